@@ -1,0 +1,67 @@
+# Build helpers shared by every folder.
+
+# Warnings are errors in our own targets (never in third-party code).
+function(qrv_target_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# qrv_add_library(<name> [SOURCES ...] [LIBS ...])
+# Without SOURCES, every .cpp/.h below the calling folder is taken, so adding
+# a file does not mean editing a shared list.
+function(qrv_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(FILTER ARG_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+  endif()
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    qrv_target_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  endif()
+endfunction()
+
+# qrv_add_test(<folder> <Source.cpp> [LIBS ...] [SERVICES x11 tray pulse keyring] [GUI] [QTEST]
+#              [TIMEOUT seconds] [EXTRA_SOURCES ...])
+# Builds one test program per source; the ctest name is <folder>.<SourceName>.
+# Every test runs under tests/support/with-services, which gives it a fresh
+# temporary home (XDG_* folders) and the services it asks for, each its own
+# instance, so tests can run in parallel.
+#  GUI    the program gets a QApplication (offscreen unless x11 is asked for)
+#  QTEST  the source has its own main (QTEST_MAIN); otherwise GoogleTest with our main
+function(qrv_add_test folder source)
+  cmake_parse_arguments(ARG "GUI;QTEST" "TIMEOUT" "LIBS;SERVICES;EXTRA_SOURCES" ${ARGN})
+  get_filename_component(base ${source} NAME_WE)
+  set(target test_${folder}_${base})
+  add_executable(${target} ${source} ${ARG_EXTRA_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} qrv_test_support Qt6::Test)
+  if(NOT ARG_QTEST)
+    target_link_libraries(${target} PRIVATE qrv_test_main GTest::gtest GTest::gmock)
+  endif()
+  qrv_target_warnings(${target})
+  set(flags)
+  foreach(s IN LISTS ARG_SERVICES)
+    list(APPEND flags --${s})
+  endforeach()
+  add_test(NAME ${folder}.${base}
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-services ${flags} -- $<TARGET_FILE:${target}>)
+  set(env "QRV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QRV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_GUI)
+    list(APPEND env "QRV_TEST_APP=gui")
+  endif()
+  if("x11" IN_LIST ARG_SERVICES OR "tray" IN_LIST ARG_SERVICES)
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+  else()
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${folder}.${base} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()
