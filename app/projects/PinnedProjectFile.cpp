@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#include "projects/PinnedProjectFile.h"
+
+#include "projects/JsonFields.h"
+
+namespace qrv {
+
+QJsonObject PinnedProjectFile::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("addedAt"), json::isoDateText(addedAt));
+    object.insert(QStringLiteral("id"), json::uuidText(id));
+    object.insert(QStringLiteral("isDirectory"), isDirectory);
+    object.insert(QStringLiteral("relativePath"), relativePath);
+    return object;
+}
+
+std::optional<PinnedProjectFile> PinnedProjectFile::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const auto addedAt = json::requiredIsoDate(object, QStringLiteral("addedAt"));
+    const auto id = json::requiredUuid(object, QStringLiteral("id"));
+    const QJsonValue isDirectory = object.value(QStringLiteral("isDirectory"));
+    const auto relativePath = json::requiredString(object, QStringLiteral("relativePath"));
+    if (!addedAt || !id || !isDirectory.isBool() || !relativePath)
+        return std::nullopt;
+    return PinnedProjectFile{*id, *relativePath, isDirectory.toBool(), *addedAt};
+}
+
+} // namespace qrv

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ProjectProfile.h"
+
+#include "projects/JsonFields.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+
+namespace qrv {
+
+namespace {
+
+std::optional<QList<PinnedProjectFile>> readFavouriteList(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isArray())
+        return std::nullopt;
+    QList<PinnedProjectFile> files;
+    for (const QJsonValue& element : value.toArray()) {
+        auto file = PinnedProjectFile::fromJson(element);
+        if (!file)
+            return std::nullopt; // one bad element fails the whole list
+        files.append(*file);
+    }
+    return files;
+}
+
+} // namespace
+
+QString ProjectProfile::profileFileName() const
+{
+    return json::uuidText(id) + QStringLiteral(".project.json");
+}
+
+QJsonObject ProjectProfile::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("createdAt"), json::isoDateText(createdAt));
+    object.insert(QStringLiteral("excludedPaths"), QJsonArray::fromStringList(excludedPaths));
+    QJsonArray favourites;
+    for (const PinnedProjectFile& file : favoriteFiles)
+        favourites.append(file.toJson());
+    object.insert(QStringLiteral("favoriteFiles"), favourites);
+    object.insert(QStringLiteral("id"), json::uuidText(id));
+    object.insert(QStringLiteral("name"), name);
+    object.insert(QStringLiteral("rootPath"), rootPath);
+    object.insert(QStringLiteral("schemaVersion"), kSchemaVersion);
+    object.insert(QStringLiteral("updatedAt"), json::isoDateText(updatedAt));
+    return object;
+}
+
+std::optional<ProjectProfile> ProjectProfile::fromJson(const QJsonObject& object)
+{
+    ProjectProfile profile;
+    const auto id = json::requiredUuid(object, QStringLiteral("id"));
+    if (!id)
+        return std::nullopt;
+    const auto name = json::requiredString(object, QStringLiteral("name"));
+    if (!name)
+        return std::nullopt;
+    const auto rootPath = json::requiredString(object, QStringLiteral("rootPath"));
+    if (!rootPath)
+        return std::nullopt;
+    const auto createdAt = json::requiredIsoDate(object, QStringLiteral("createdAt"));
+    if (!createdAt)
+        return std::nullopt;
+    const auto updatedAt = json::requiredIsoDate(object, QStringLiteral("updatedAt"));
+    if (!updatedAt)
+        return std::nullopt;
+    profile.id = *id;
+    profile.name = *name;
+    profile.rootPath = *rootPath;
+    profile.createdAt = *createdAt;
+    profile.updatedAt = *updatedAt;
+
+    if (auto favourites = readFavouriteList(object, QStringLiteral("favoriteFiles"))) {
+        favourites->removeIf([](const PinnedProjectFile& file) { return file.isDirectory; });
+        profile.favoriteFiles = *favourites;
+    } else if (auto pinned = readFavouriteList(object, QStringLiteral("pinnedFiles"))) {
+        profile.favoriteFiles = migratePinnedFiles(*pinned, profile.rootPath, profile.updatedAt);
+    } else if (object.value(QStringLiteral("aliases")).isArray()) {
+        QList<PinnedProjectFile> files;
+        bool ok = true;
+        for (const QJsonValue& element : object.value(QStringLiteral("aliases")).toArray()) {
+            const QJsonValue path = element.toObject().value(QStringLiteral("relativePath"));
+            if (!element.isObject() || !path.isString()) {
+                ok = false;
+                break;
+            }
+            files.append(PinnedProjectFile{QUuid::createUuid(), path.toString(), false, profile.updatedAt});
+        }
+        if (ok)
+            profile.favoriteFiles = files;
+    }
+
+    const QJsonValue excluded = object.value(QStringLiteral("excludedPaths"));
+    if (excluded.isArray()) {
+        QStringList paths;
+        bool ok = true;
+        for (const QJsonValue& element : excluded.toArray()) {
+            if (!element.isString()) {
+                ok = false;
+                break;
+            }
+            paths.append(element.toString());
+        }
+        if (ok)
+            profile.excludedPaths = paths;
+    }
+    profile.schemaVersion = kSchemaVersion;
+    return profile;
+}
+
+const QStringList& ProjectProfile::ignoredNames()
+{
+    static const QStringList names = {
+        QStringLiteral(".DS_Store"), QStringLiteral(".git"),  QStringLiteral(".swiftpm"),
+        QStringLiteral(".build"),    QStringLiteral("DerivedData"), QStringLiteral("node_modules"),
+        QStringLiteral("build"),     QStringLiteral("dist"),  QStringLiteral(".next"),
+        QStringLiteral(".turbo"),
+    };
+    return names;
+}
+
+QList<PinnedProjectFile> ProjectProfile::listFiles(const QString& folder, const QString& root,
+                                                   const QDateTime& addedAt,
+                                                   const QStringList& ignoredNames, int depth)
+{
+    if (depth > 9)
+        return {};
+    QDir dir(folder);
+    if (!dir.exists())
+        return {};
+    QList<PinnedProjectFile> files;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (ignoredNames.contains(entry.fileName()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            files.append(listFiles(entry.filePath(), root, addedAt, ignoredNames, depth + 1));
+            continue;
+        }
+        QString relative = entry.filePath();
+        if (relative.startsWith(root + QLatin1Char('/')))
+            relative = relative.mid(root.size() + 1);
+        files.append(PinnedProjectFile{QUuid::createUuid(), relative, false, addedAt});
+    }
+    return files;
+}
+
+QList<PinnedProjectFile> ProjectProfile::migratePinnedFiles(const QList<PinnedProjectFile>& pinned,
+                                                            const QString& rootPath,
+                                                            const QDateTime& addedAt)
+{
+    QString root = QDir::cleanPath(rootPath);
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    QList<PinnedProjectFile> collected;
+    for (const PinnedProjectFile& entry : pinned) {
+        if (entry.isDirectory) {
+            collected.append(listFiles(root + QLatin1Char('/') + entry.relativePath, root, addedAt,
+                                       ignoredNames(), 0));
+        } else {
+            collected.append(PinnedProjectFile{QUuid::createUuid(), entry.relativePath, false, entry.addedAt});
+        }
+    }
+    QSet<QString> seen;
+    QList<PinnedProjectFile> unique;
+    for (const PinnedProjectFile& file : collected) {
+        if (seen.contains(file.relativePath))
+            continue;
+        seen.insert(file.relativePath);
+        unique.append(file);
+    }
+    sortByRelativePath(unique);
+    return unique;
+}
+
+void ProjectProfile::sortByRelativePath(QList<PinnedProjectFile>& files)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(files.begin(), files.end(), [&](const PinnedProjectFile& a, const PinnedProjectFile& b) {
+        return collator.compare(a.relativePath, b.relativePath) < 0;
+    });
+}
+
+} // namespace qrv

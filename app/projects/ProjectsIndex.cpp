@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ProjectsIndex.h"
+
+#include "projects/JsonFields.h"
+
+#include <QJsonArray>
+
+namespace qrv {
+
+QJsonObject ProjectsIndex::toJson() const
+{
+    QJsonObject object;
+    if (activeProjectId)
+        object.insert(QStringLiteral("activeProjectId"), json::uuidText(*activeProjectId));
+    QJsonArray list;
+    for (const ProjectProfileSummary& summary : projects) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("id"), json::uuidText(summary.id));
+        entry.insert(QStringLiteral("lastOpenedAt"), json::isoDateText(summary.lastOpenedAt));
+        entry.insert(QStringLiteral("name"), summary.name);
+        entry.insert(QStringLiteral("profileFile"), summary.profileFile);
+        entry.insert(QStringLiteral("rootPath"), summary.rootPath);
+        list.append(entry);
+    }
+    object.insert(QStringLiteral("projects"), list);
+    return object;
+}
+
+std::optional<ProjectsIndex> ProjectsIndex::fromJson(const QJsonObject& object)
+{
+    ProjectsIndex index;
+    if (!json::isAbsent(object, QStringLiteral("activeProjectId"))) {
+        const auto active = json::requiredUuid(object, QStringLiteral("activeProjectId"));
+        if (!active)
+            return std::nullopt;
+        index.activeProjectId = *active;
+    }
+    const QJsonValue projects = object.value(QStringLiteral("projects"));
+    if (!projects.isArray())
+        return std::nullopt;
+    for (const QJsonValue& element : projects.toArray()) {
+        const QJsonObject entry = element.toObject();
+        const auto id = json::requiredUuid(entry, QStringLiteral("id"));
+        const auto lastOpenedAt = json::requiredIsoDate(entry, QStringLiteral("lastOpenedAt"));
+        const auto name = json::requiredString(entry, QStringLiteral("name"));
+        const auto profileFile = json::requiredString(entry, QStringLiteral("profileFile"));
+        const auto rootPath = json::requiredString(entry, QStringLiteral("rootPath"));
+        if (!element.isObject() || !id || !lastOpenedAt || !name || !profileFile || !rootPath)
+            return std::nullopt;
+        index.projects.append(ProjectProfileSummary{*id, *name, *rootPath, *profileFile, *lastOpenedAt});
+    }
+    return index;
+}
+
+} // namespace qrv
