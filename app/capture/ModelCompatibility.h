@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "capture/HardwareProfile.h"
+#include "capture/WhisperModel.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qrv {
+
+// How well one Whisper model suits one machine.
+class ModelCompatibility {
+public:
+    enum Value { recommended, workable, notRecommended };
+
+    constexpr ModelCompatibility(Value value) : m_value(value) { }
+    constexpr operator Value() const { return m_value; }
+
+    QString rawValue() const;
+    static std::optional<ModelCompatibility> fromRawValue(const QString& raw);
+
+    // The rating of `model` on the machine `profile` describes: the table row
+    // of its chip family and tier (Apple chips) or of its tier (Linux CPU
+    // classes), a family fallback row, then the memory rules.
+    static ModelCompatibility evaluate(WhisperModel model, const HardwareProfile& profile);
+
+private:
+    Value m_value;
+};
+
+} // namespace qrv
