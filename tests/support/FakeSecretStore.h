@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+namespace qrv::test {
+
+// An in-memory SecretStore whose calls can be made to fail, for the keyring
+// failures a real daemon will not produce on demand. Like the real one it
+// answers later, from the event loop, in call order.
+class FakeSecretStore final : public QObject, public SecretStore {
+    Q_OBJECT
+
+public:
+    using Item = QPair<QString, QString>;
+
+    void read(const QString& service, const QString& account, ReadCallback done) override;
+    void write(const QString& service, const QString& account, const QString& text,
+               StatusCallback done) override;
+    void remove(const QString& service, const QString& account, StatusCallback done) override;
+
+    QMap<Item, QByteArray> items;
+    bool failReads = false;
+    bool failWrites = false;
+    bool failRemovals = false;
+    int calls = 0;
+};
+
+} // namespace qrv::test
