@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// The shared recognition enums: raw values, JSON form, equality, descriptions.
+#include "core/RecognitionLanguage.h"
+#include "core/TranscriptionEngine.h"
+#include "core/TranscriptionError.h"
+#include "core/TranscriptionState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+namespace {
+
+struct RawCase {
+    const char* name;
+    QString raw;
+    std::optional<RecognitionLanguage> expected;
+};
+
+class RecognitionLanguageRaw : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(RecognitionLanguageRaw, BuildsOnlyFromTheExactCode)
+{
+    EXPECT_EQ(recognitionLanguageFromRawValue(GetParam().raw), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecognitionLanguageRaw,
+    ::testing::Values(RawCase{"russian", QStringLiteral("ru"), RecognitionLanguage::russian},
+                      RawCase{"english", QStringLiteral("en"), RecognitionLanguage::english},
+                      RawCase{"ukrainian", QStringLiteral("uk"), RecognitionLanguage::ukrainian},
+                      RawCase{"auto_gives_automatic", QStringLiteral("auto"), RecognitionLanguage::automatic},
+                      RawCase{"upper_case_code_gives_nothing", QStringLiteral("RU"), std::nullopt},
+                      RawCase{"code_with_region_gives_nothing", QStringLiteral("en-US"), std::nullopt},
+                      RawCase{"empty_string_gives_nothing", QString(), std::nullopt},
+                      RawCase{"automatic_spelt_out_gives_nothing", QStringLiteral("automatic"), std::nullopt},
+                      RawCase{"german_gives_nothing", QStringLiteral("de"), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecognitionLanguage, ListsItsCasesInOrderAndTheirCodesRoundTrip)
+{
+    const QStringList codes{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("uk"), QStringLiteral("auto")};
+    ASSERT_EQ(kAllRecognitionLanguages.size(), 4u);
+    for (size_t i = 0; i < kAllRecognitionLanguages.size(); ++i) {
+        EXPECT_EQ(rawValue(kAllRecognitionLanguages[i]), codes[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(recognitionLanguageFromRawValue(codes[static_cast<qsizetype>(i)]), kAllRecognitionLanguages[i]);
+    }
+}
+
+TEST(RecognitionLanguage, EncodesAsItsCodeStringInsideARecord)
+{
+    const QJsonArray array{toJson(RecognitionLanguage::automatic), toJson(RecognitionLanguage::ukrainian)};
+    EXPECT_EQ(QJsonDocument(array).toJson(QJsonDocument::Compact), QByteArray(R"(["auto","uk"])"));
+}
+
+TEST(RecognitionLanguage, DecodingAnUnknownCodeFailsAsCorruptedData)
+{
+    struct Row {
+        const char* what;
+        QJsonValue value;
+    };
+    const Row rows[] = {
+        {"a German code", QJsonValue(QStringLiteral("de"))},
+        {"an upper-case code", QJsonValue(QStringLiteral("EN"))},
+        {"a number", QJsonValue(1)},
+        {"null", QJsonValue(QJsonValue::Null)},
+    };
+    for (const Row& row : rows) {
+        DecodingError error;
+        EXPECT_FALSE(recognitionLanguageFromJson(row.value, &error).has_value()) << row.what;
+        EXPECT_EQ(error.kind, DecodingError::Kind::dataCorrupted) << row.what;
+        EXPECT_FALSE(error.description.isEmpty()) << row.what;
+    }
+    EXPECT_EQ(recognitionLanguageFromJson(QJsonValue(QStringLiteral("ru"))), RecognitionLanguage::russian);
+}
+
+TEST(TranscriptionEngine, BuildsOnlyFromTheExactRawValue)
+{
+    EXPECT_EQ(transcriptionEngineFromRawValue(u"local"), TranscriptionEngine::local);
+    EXPECT_EQ(transcriptionEngineFromRawValue(u"openai"), TranscriptionEngine::openai);
+    EXPECT_EQ(transcriptionEngineFromRawValue(u"OpenAI"), std::nullopt);
+    EXPECT_EQ(transcriptionEngineFromRawValue(u"Local"), std::nullopt);
+    EXPECT_EQ(transcriptionEngineFromRawValue(u""), std::nullopt);
+    ASSERT_EQ(kAllTranscriptionEngines.size(), 2u);
+    EXPECT_EQ(rawValue(kAllTranscriptionEngines[0]), QStringLiteral("local"));
+    EXPECT_EQ(rawValue(kAllTranscriptionEngines[1]), QStringLiteral("openai"));
+}
+
+TEST(TranscriptionState, EqualityComparesCaseAndResultTexts)
+{
+    using S = TranscriptionState;
+    struct Row {
+        const char* what;
+        S a;
+        S b;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"two results without translation", S::result("a"), S::result("a"), true},
+        {"no translation vs an empty one", S::result("a"), S::result("a", QString()), false},
+        {"no translation vs a translation", S::result("a"), S::result("a", QStringLiteral("b")), false},
+        {"equal translations", S::result("a", QStringLiteral("b")), S::result("a", QStringLiteral("b")), true},
+        {"different originals", S::result("a"), S::result("b"), false},
+        {"idle vs recording", S::idle(), S::recording(), false},
+        {"idle vs an empty result", S::idle(), S::result(QString()), false},
+        {"transcribing vs transcribing", S::transcribing(), S::transcribing(), true},
+        {"default is idle", S(), S::idle(), true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.a == row.b, row.equal) << row.what;
+        EXPECT_EQ(row.b == row.a, row.equal) << row.what;
+    }
+}
+
+TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
+{
+    struct Row {
+        TranscriptionError error;
+        QString description;
+    };
+    const Row rows[] = {
+        {TranscriptionError::networkError(QString()), QStringLiteral("Network error: ")},
+        {TranscriptionError::networkError(QStringLiteral("Unknown error")), QStringLiteral("Network error: Unknown error")},
+        {TranscriptionError::noAPIKey(), QStringLiteral("OpenAI API key is missing. Add it in Settings.")},
+        {TranscriptionError::modelNotReady(),
+         QStringLiteral("Whisper model is not ready. Wait for the download to finish.")},
+        {TranscriptionError::audioFileError(), QStringLiteral("Audio file error.")},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.error.localizedDescription(), row.description);
+    EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("x")).message(), QStringLiteral("x"));
+    EXPECT_NE(TranscriptionError::networkError(QStringLiteral("x")), TranscriptionError::networkError(QStringLiteral("y")));
+}
+
+} // namespace
