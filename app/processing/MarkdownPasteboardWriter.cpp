@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "processing/MarkdownPasteboardWriter.h"
 
+#include "platform/Clipboard.h"
+
+#include <QMimeData>
 #include <QStringList>
 
 #include <utility>
@@ -280,6 +283,17 @@ std::optional<MarkdownListItem> parseListItem(const QString& line)
     if (item.text.isEmpty())
         return std::nullopt;
     return item;
+}
+
+WriteResult write(const QString& text, MarkdownFormattingMode mode, Clipboard& clipboard)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    if (mode == MarkdownFormattingMode::markdownRich) {
+        data->setData(QStringLiteral("text/html"), htmlDocument(text).toUtf8());
+        data->setData(QStringLiteral("text/rtf"), richText(text));
+    }
+    return clipboard.setMimeData(std::move(data)) ? WriteResult::Written : WriteResult::Failed;
 }
 
 QString htmlFragment(const QString& markdown)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/MarkdownFormattingMode.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -33,7 +35,7 @@ enum class WriteResult {
 // Replaces the clipboard's content with one item: text/plain always, plus
 // text/html and text/rtf in the markdownRich mode. Failed when the write did
 // not take, so callers never report "copied" for a clipboard left unchanged.
-// WRITE_DECL
+WriteResult write(const QString& text, MarkdownFormattingMode mode, Clipboard& clipboard);
 
 // The HTML body fragment of a markdown text: paragraphs, quotes, nested
 // lists, fenced code and inline code; nothing else is interpreted. Pure.

@@ -126,3 +126,19 @@ TEST(ListItems, LevelsKindsAndTextFollowTheIndentation)
 }
 
 } // namespace
+
+#include "platform/SystemClipboard.h"
+
+namespace {
+
+TEST(ClipboardWrite, WithoutADisplayTheWriteIsReportedAsFailedNotAsCopied)
+{
+    // This program has no GUI application, so there is no clipboard to own.
+    qrv::SystemClipboard clipboard;
+    EXPECT_EQ(qrv::MarkdownPasteboardWriter::write(QStringLiteral("text"), qrv::MarkdownFormattingMode::markdownRich,
+                                                   clipboard),
+              qrv::MarkdownPasteboardWriter::WriteResult::Failed);
+    EXPECT_EQ(clipboard.mimeData(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+class QMimeData;
+
+namespace qrv {
+
+// The desktop's clipboard (the CLIPBOARD selection on X11), as the app reads
+// and writes it. Main thread only.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Replaces the clipboard's content with `data`, all of its formats as one
+    // item. Returns true when the app owns the clipboard afterwards, so other
+    // applications now paste `data`; false when the write did not take (no
+    // display, or the display refused the ownership).
+    virtual bool setMimeData(std::unique_ptr<QMimeData> data) = 0;
+
+    // The current content, whoever owns it; nullptr when there is none. The
+    // object stays valid until the clipboard changes.
+    virtual const QMimeData* mimeData() const = 0;
+};
+
+} // namespace qrv
