@@ -1,0 +1,406 @@
+// SPDX-License-Identifier: MIT
+#include "capture/AudioRecorder.h"
+
+#include "capture/AudioLevel.h"
+#include "capture/CaptureLog.h"
+#include "core/AppPaths.h"
+#include "platform/AudioSourceBackend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPromise>
+#include <QThread>
+#include <QUuid>
+
+namespace qrv {
+
+namespace {
+
+QList<double> flatWaveform(qsizetype count)
+{
+    return QList<double>(count, AudioLevel::kWaveformFloor);
+}
+
+AudioRecorderError openError(const CaptureOpenResult& result)
+{
+    return AudioRecorderError(result.failure == CaptureOpenFailure::ServerUnreachable
+                                  ? AudioRecorderError::Kind::SoundServerUnavailable
+                                  : AudioRecorderError::Kind::CaptureFailed,
+                              result.detail);
+}
+
+} // namespace
+
+AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock clock, QObject* parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
+    , m_clock(std::move(clock))
+    , m_waveformLevels(flatWaveform(AudioLevel::kWaveformBarCount))
+{
+    m_controls.silenceThreshold.store(kDefaultSilenceThreshold);
+    m_warmUpTimer.setSingleShot(true);
+    connect(&m_warmUpTimer, &QTimer::timeout, this, [this] {
+        m_warmUpStream.reset();
+        m_isWarmingUpInput = false;
+        m_hasWarmedUpInput = true;
+        emit warmUpFinished();
+    });
+    refreshAvailableMicrophones();
+}
+
+AudioRecorder::~AudioRecorder()
+{
+    m_warmUpStream.reset();
+    m_monitoringStream.reset();
+    closeRecording();
+}
+
+QDateTime AudioRecorder::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+// ---- recording ------------------------------------------------------------
+
+QString AudioRecorder::recordingsDirectory()
+{
+    QString base = AppPaths::dataFolder();
+    if (base.isEmpty())
+        base = QDir::tempPath() + QStringLiteral("/Quorvellantis");
+    const QString folder = base + QStringLiteral("/audio");
+    if (!QDir().mkpath(folder))
+        throw AudioRecorderError(AudioRecorderError::Kind::RecordingsFolderUnavailable, folder, folder);
+    return folder;
+}
+
+std::optional<QString> AudioRecorder::resolveSource(const QString& uid, QString* error)
+{
+    const AudioSourceList list = m_backend->listSources();
+    if (!list.serverReachable) {
+        *error = list.error;
+        return std::nullopt;
+    }
+    if (uid.isEmpty())
+        return QString();
+    for (const AudioInputSource& source : list.sources) {
+        if (source.name == uid)
+            return uid;
+    }
+    qCInfo(lcCapture) << "Chosen microphone" << uid << "is not present; recording from the default input";
+    return QString();
+}
+
+QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
+{
+    // The level meter and the warm-up give the input to the recording.
+    stopMonitoring(false);
+    if (m_warmUpStream) {
+        m_warmUpTimer.stop();
+        m_warmUpStream.reset();
+        m_isWarmingUpInput = false;
+        m_hasWarmedUpInput = true;
+    }
+    if (isRecording())
+        stopRecording();
+
+    QString serverError;
+    const std::optional<QString> source = resolveSource(preferredMicrophoneUID, &serverError);
+    if (!source)
+        throw AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable, serverError);
+
+    const QString folder = recordingsDirectory();
+    const QString path =
+        folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
+    QString fileError;
+    if (!m_writer.open(path, kSampleRate, &fileError))
+        throw AudioRecorderError(AudioRecorderError::Kind::FileOpenFailed, fileError, path);
+
+    const quint64 generation = ++m_generation;
+    m_interruption.reset();
+    m_processor = std::make_unique<CaptureBlockProcessor>(
+        kSampleRate, kRecordingBlockFrames, m_controls,
+        [this, generation](const CaptureBlockProcessor::Block& block) {
+            QMetaObject::invokeMethod(
+                this, [this, generation, block] { applyBlock(generation, block); }, Qt::QueuedConnection);
+        },
+        [this](std::vector<std::int16_t> pcm) { m_writer.append(std::move(pcm)); });
+
+    CaptureCallbacks callbacks;
+    CaptureBlockProcessor* processor = m_processor.get();
+    callbacks.onSamples = [processor](const float* samples, std::size_t frames) { processor->push(samples, frames); };
+    callbacks.onFailure = [this, generation](const QString& reason) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, reason] {
+                if (generation != m_generation || !isRecording() || m_interruption)
+                    return;
+                qCWarning(lcCapture) << "Recording interrupted:" << reason;
+                m_interruption = reason;
+                emit recordingInterrupted(reason);
+            },
+            Qt::QueuedConnection);
+    };
+    CaptureFormat format;
+    format.sampleRate = kSampleRate;
+    format.channels = 1;
+    format.fragmentFrames = kRecordingBlockFrames;
+    CaptureOpenResult opened = m_backend->openCapture(*source, format, std::move(callbacks));
+    if (!opened.stream) {
+        // Nothing was captured: the empty file goes, so a failed start
+        // leaves nothing behind.
+        m_writer.finish();
+        QFile::remove(path);
+        m_processor.reset();
+        ++m_generation;
+        throw openError(opened);
+    }
+    m_recordingStream = std::move(opened.stream);
+
+    m_tempPath = path;
+    m_recordingStartedAt = now();
+    m_speechDuration = 0.0;
+    m_lastRecordingError.reset();
+    m_lastStopFailed = false;
+    setLastVoiceActivityAt(QDateTime());
+    setDetectedSpeechDuration(0.0);
+    qCInfo(lcCapture) << "Recording started" << (source->isEmpty() ? QStringLiteral("(default input)") : *source);
+    return path;
+}
+
+void AudioRecorder::closeRecording()
+{
+    m_recordingStream.reset(); // no samples arrive after this
+    if (m_processor)
+        m_processor->flush();
+    m_writer.finish();
+}
+
+std::optional<QString> AudioRecorder::stopRecording()
+{
+    if (!isRecording())
+        return (m_tempPath.isEmpty() || m_lastStopFailed) ? std::nullopt : std::optional(m_tempPath);
+
+    const int overflows = m_recordingStream ? m_recordingStream->overflowCount() : 0;
+    m_recordingStream.reset();
+    if (m_processor)
+        m_processor->flush();
+    const RecordingFileWriter::Outcome outcome = m_writer.finish();
+
+    // The audio thread's count is exact; block updates still queued for this
+    // recording are dropped by the generation change.
+    if (m_processor)
+        m_speechDuration = m_processor->speechSeconds();
+    m_processor.reset();
+    ++m_generation;
+
+    m_recordingStartedAt = QDateTime();
+    setDetectedSpeechDuration(m_speechDuration);
+    setLastVoiceActivityAt(QDateTime());
+    setLevel(0.0);
+    resetWaveform();
+
+    if (overflows > 0)
+        qCWarning(lcCapture) << "The sound server dropped samples" << overflows << "time(s) during the recording";
+
+    if (outcome.failedWrites > 0) {
+        m_lastRecordingError = AudioRecorderError(
+            AudioRecorderError::Kind::FileWriteFailed,
+            QStringLiteral("%1 (%2 failed writes)").arg(outcome.firstError).arg(outcome.failedWrites), m_tempPath);
+        qCWarning(lcCapture) << "Recording failed:" << m_lastRecordingError->description();
+        m_lastStopFailed = true;
+        return std::nullopt;
+    }
+    if (m_interruption) {
+        m_lastRecordingError =
+            AudioRecorderError(AudioRecorderError::Kind::CaptureInterrupted, *m_interruption, m_tempPath);
+    }
+    qCInfo(lcCapture) << "Recording stopped," << outcome.framesWritten << "frames";
+    return m_tempPath;
+}
+
+void AudioRecorder::markVoiceActivity(const QDateTime& at)
+{
+    if (QThread::currentThread() == thread()) {
+        setLastVoiceActivityAt(at);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, at] { setLastVoiceActivityAt(at); }, Qt::QueuedConnection);
+}
+
+void AudioRecorder::applyBlock(quint64 generation, const CaptureBlockProcessor::Block& block)
+{
+    if (generation != m_generation)
+        return;
+    setLevel(block.level);
+    if (!m_waveformLevels.isEmpty())
+        m_waveformLevels.removeFirst();
+    m_waveformLevels.append(AudioLevel::waveformBar(block.level));
+    emit waveformLevelsChanged();
+    if (block.speech) {
+        m_speechDuration += block.seconds;
+        setDetectedSpeechDuration(m_speechDuration);
+        setLastVoiceActivityAt(now());
+    }
+}
+
+void AudioRecorder::setLevel(double level)
+{
+    if (m_currentMicrophoneLevel == level)
+        return;
+    m_currentMicrophoneLevel = level;
+    emit currentMicrophoneLevelChanged();
+}
+
+void AudioRecorder::setDetectedSpeechDuration(double seconds)
+{
+    if (m_detectedSpeechDuration == seconds)
+        return;
+    m_detectedSpeechDuration = seconds;
+    emit detectedSpeechDurationChanged();
+}
+
+void AudioRecorder::setLastVoiceActivityAt(const QDateTime& at)
+{
+    if (m_lastVoiceActivityAt == at && m_lastVoiceActivityAt.isValid() == at.isValid())
+        return;
+    m_lastVoiceActivityAt = at;
+    emit lastVoiceActivityAtChanged();
+}
+
+void AudioRecorder::resetWaveform()
+{
+    m_waveformLevels = flatWaveform(m_waveformLevels.size());
+    emit waveformLevelsChanged();
+}
+
+// ---- devices, warm-up, level meter, permission ----------------------------
+
+void AudioRecorder::refreshAvailableMicrophones()
+{
+    QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
+    const AudioSourceList list = m_backend->listSources();
+    for (const AudioInputSource& source : list.sources) {
+        if (!source.name.isEmpty() && !source.description.isEmpty())
+            devices.append({source.name, source.description});
+    }
+    if (!list.serverReachable)
+        qCInfo(lcCapture) << "No input devices listed:" << list.error;
+    if (devices == m_availableMicrophones)
+        return;
+    m_availableMicrophones = devices;
+    emit availableMicrophonesChanged();
+}
+
+void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
+{
+    if (m_hasWarmedUpInput || m_isWarmingUpInput)
+        return;
+    // Busy input, or no sound server to ask: not marked done, a later call
+    // may still run it.
+    if (isRecording() || m_monitoringStream)
+        return;
+    QString serverError;
+    const std::optional<QString> source = resolveSource(preferredMicrophoneUID, &serverError);
+    if (!source)
+        return;
+
+    m_isWarmingUpInput = true;
+    CaptureFormat format;
+    format.sampleRate = kSampleRate;
+    format.fragmentFrames = kMeterBlockFrames;
+    CaptureOpenResult opened = m_backend->openCapture(*source, format, CaptureCallbacks{});
+    if (opened.failure == CaptureOpenFailure::ServerUnreachable) {
+        m_isWarmingUpInput = false;
+        return;
+    }
+    if (!opened.stream) {
+        qCInfo(lcCapture) << "Input warm-up could not open the microphone:" << opened.detail;
+        m_isWarmingUpInput = false;
+        m_hasWarmedUpInput = true;
+        emit warmUpFinished();
+        return;
+    }
+    m_warmUpStream = std::move(opened.stream);
+    m_warmUpTimer.start(kWarmUpMilliseconds);
+}
+
+void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
+{
+    if (isRecording())
+        return;
+    stopMonitoring(false);
+    QString serverError;
+    const std::optional<QString> source = resolveSource(preferredMicrophoneUID, &serverError);
+    if (!source)
+        return;
+
+    const quint64 generation = ++m_monitorGeneration;
+    m_monitorProcessor = std::make_unique<CaptureBlockProcessor>(
+        kSampleRate, kMeterBlockFrames, m_controls,
+        [this, generation](const CaptureBlockProcessor::Block& block) {
+            const double level = block.level;
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, level] {
+                    if (generation == m_monitorGeneration && m_monitoringStream)
+                        setLevel(level);
+                },
+                Qt::QueuedConnection);
+        },
+        CaptureBlockProcessor::PcmHandler{});
+    CaptureCallbacks callbacks;
+    CaptureBlockProcessor* processor = m_monitorProcessor.get();
+    callbacks.onSamples = [processor](const float* samples, std::size_t frames) { processor->push(samples, frames); };
+    CaptureFormat format;
+    format.sampleRate = kSampleRate;
+    format.fragmentFrames = kMeterBlockFrames;
+    CaptureOpenResult opened = m_backend->openCapture(*source, format, std::move(callbacks));
+    if (!opened.stream) {
+        qCInfo(lcCapture) << "Level meter could not open the microphone:" << opened.detail;
+        m_monitorProcessor.reset();
+        return;
+    }
+    m_monitoringStream = std::move(opened.stream);
+}
+
+void AudioRecorder::stopMonitoring(bool resetLevel)
+{
+    if (m_monitoringStream) {
+        m_monitoringStream.reset();
+        m_monitorProcessor.reset();
+        ++m_monitorGeneration;
+    }
+    if (resetLevel)
+        setLevel(0.0);
+}
+
+QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    // Opening a stream may wait on the server; that wait happens off the
+    // main thread.
+    std::shared_ptr<AudioSourceBackend> backend = m_backend;
+    QThread* probe = QThread::create([backend, promise] {
+        CaptureFormat format;
+        format.sampleRate = kSampleRate;
+        format.fragmentFrames = kMeterBlockFrames;
+        CaptureOpenResult opened = backend->openCapture(QString(), format, CaptureCallbacks{});
+        if (!opened.stream) {
+            const AudioRecorderError error = opened.failure == CaptureOpenFailure::ServerUnreachable
+                                                 ? AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable,
+                                                                      opened.detail)
+                                                 : AudioRecorderError(
+                                                       AudioRecorderError::Kind::MicrophonePermissionDenied);
+            promise->setException(std::make_exception_ptr(error));
+        }
+        opened.stream.reset();
+        promise->finish();
+    });
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
+    return future;
+}
+
+} // namespace qrv

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "capture/AudioRecorderError.h"
+#include "capture/AudioSegment.h"
+#include "capture/CaptureBlockProcessor.h"
+#include "capture/MicrophoneDevice.h"
+#include "capture/RecordingFileWriter.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qrv {
+
+class AudioSourceBackend;
+class AudioCaptureStream;
+
+// Captures the microphone into one 16 kHz mono 16-bit WAV file per dictation
+// and publishes, while it records, the input level, a 34-bar waveform, the
+// speech time and when speech was last heard. It also lists the input
+// devices, warms the input up once, drives the settings level meter and
+// answers whether the microphone may be used.
+//
+// Threads: every public member is called on the thread that owns the object
+// (the main thread), except markVoiceActivity(), which may be called from
+// any thread. Samples arrive on the sound backend's audio thread; they are
+// measured there, written by a writer thread of their own, and every
+// published value is changed on the owner's thread through queued calls.
+//
+// The chosen microphone is recorded by its source name; the system's default
+// input stays as the user set it.
+class AudioRecorder final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AudioRecorder)
+    Q_PROPERTY(QList<qrv::MicrophoneDevice> availableMicrophones READ availableMicrophones NOTIFY
+                   availableMicrophonesChanged)
+    Q_PROPERTY(QList<double> waveformLevels READ waveformLevels NOTIFY waveformLevelsChanged)
+    Q_PROPERTY(double currentMicrophoneLevel READ currentMicrophoneLevel NOTIFY currentMicrophoneLevelChanged)
+    Q_PROPERTY(double detectedSpeechDuration READ detectedSpeechDuration NOTIFY detectedSpeechDurationChanged)
+    Q_PROPERTY(QDateTime lastVoiceActivityAt READ lastVoiceActivityAt NOTIFY lastVoiceActivityAtChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Blocks of 1365 frames (85 ms at 16 kHz) set the update rate of the
+    // level, the waveform and the speech time during a recording; the level
+    // meter measures 341-frame blocks (21 ms).
+    static constexpr int kSampleRate = 16000;
+    static constexpr int kRecordingBlockFrames = 1365;
+    static constexpr int kMeterBlockFrames = 341;
+    static constexpr int kWarmUpMilliseconds = 150;
+    static constexpr float kDefaultSilenceThreshold = 0.012f;
+    static inline const QString kSystemDefaultName = QStringLiteral("System Default");
+
+    // `clock` gives the current time (the wall clock when empty).
+    explicit AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock clock = {},
+                           QObject* parent = nullptr);
+    ~AudioRecorder() override;
+
+    // Published values.
+    QList<MicrophoneDevice> availableMicrophones() const { return m_availableMicrophones; }
+    QList<double> waveformLevels() const { return m_waveformLevels; }
+    double currentMicrophoneLevel() const { return m_currentMicrophoneLevel; }
+    double detectedSpeechDuration() const { return m_detectedSpeechDuration; }
+    QDateTime lastVoiceActivityAt() const { return m_lastVoiceActivityAt; } // invalid: absent
+
+    // Recording.
+    // Starts a recording from the source named `preferredMicrophoneUID` (the
+    // default input when empty or unknown) and returns the file's path.
+    // Throws AudioRecorderError; a start that fails leaves no file behind.
+    QString startRecording(const QString& preferredMicrophoneUID);
+    // Stops the recording, closes the file and returns its path. Returns
+    // nothing when samples could not be written (the file is then not a
+    // faithful recording); lastRecordingError() says why. A recording cut
+    // short by the server going away keeps what was captured: its path is
+    // returned and lastRecordingError() tells of the interruption. Without a
+    // recording running it returns what the last stop returned.
+    std::optional<QString> stopRecording();
+    std::optional<AudioRecorderError> lastRecordingError() const { return m_lastRecordingError; }
+    bool isRecording() const { return m_recordingStream != nullptr || m_writer.isOpen(); }
+    QDateTime recordingStartedAt() const { return m_recordingStartedAt; } // invalid: absent
+    double speechDuration() const { return m_speechDuration; }
+    void markVoiceActivity(const QDateTime& at);
+
+    float silenceThreshold() const { return m_controls.silenceThreshold.load(); }
+    void setSilenceThreshold(float threshold) { m_controls.silenceThreshold.store(threshold); }
+    // The user's microphone gain; applied to every block from the next on.
+    void setMicrophoneGain(double gain) { m_controls.gain.store(static_cast<float>(gain)); }
+
+    // "<data folder>/audio" (under the temporary folder when there is no
+    // data folder), created with its parents. Throws AudioRecorderError.
+    static QString recordingsDirectory();
+
+    // Input devices, warm-up, level meter, permission.
+    void refreshAvailableMicrophones();
+    void warmUpInput(const QString& preferredMicrophoneUID);
+    bool hasWarmedUpInput() const { return m_hasWarmedUpInput; }
+    bool isWarmingUpInput() const { return m_isWarmingUpInput; }
+    void startMonitoring(const QString& preferredMicrophoneUID);
+    void stopMonitoring(bool resetLevel);
+    bool isMonitoring() const { return m_monitoringStream != nullptr; }
+    // Finishes when the microphone may be used; fails with
+    // AudioRecorderError (MicrophonePermissionDenied, or
+    // SoundServerUnavailable when no sound server runs).
+    QFuture<void> requestMicrophonePermissionIfNeeded();
+
+    // Slices of a recording. Blocking; they touch no recorder state, so they
+    // may run on any thread. Each throws AudioRecorderError.
+    static double audioDuration(const QString& path);
+    // Copies the samples from `start` to `end` seconds (clamped to the
+    // recording) into a new "Quorvellantis-<UUID>.wav" in the temporary
+    // folder and returns its path. A failed export leaves no file.
+    static QString exportSegment(const QString& sourcePath, double start, double end);
+    static void deleteSegments(const std::vector<AudioSegment>& segments);
+
+signals:
+    void availableMicrophonesChanged();
+    void waveformLevelsChanged();
+    void currentMicrophoneLevelChanged();
+    void detectedSpeechDurationChanged();
+    void lastVoiceActivityAtChanged();
+    void warmUpFinished();
+    // The recording's source went away; the recording stays open until
+    // stopRecording(), which keeps what was captured.
+    void recordingInterrupted(const QString& reason);
+
+private:
+    QDateTime now() const;
+    // The source to open for a device id: the id when such a source exists,
+    // else "" (the default input). Fails when no server answers.
+    std::optional<QString> resolveSource(const QString& uid, QString* error);
+    void closeRecording();
+    void applyBlock(quint64 generation, const CaptureBlockProcessor::Block& block);
+    void setLevel(double level);
+    void setDetectedSpeechDuration(double seconds);
+    void setLastVoiceActivityAt(const QDateTime& at);
+    void resetWaveform();
+
+    std::shared_ptr<AudioSourceBackend> m_backend;
+    Clock m_clock;
+    CaptureControls m_controls;
+
+    QList<MicrophoneDevice> m_availableMicrophones;
+    QList<double> m_waveformLevels;
+    double m_currentMicrophoneLevel = 0.0;
+    double m_detectedSpeechDuration = 0.0;
+    QDateTime m_lastVoiceActivityAt;
+
+    // The current (or last) recording. Destruction order matters: the stream
+    // goes first, so no callback reaches the processor or the writer after.
+    RecordingFileWriter m_writer;
+    std::unique_ptr<CaptureBlockProcessor> m_processor;
+    std::unique_ptr<AudioCaptureStream> m_recordingStream;
+    quint64 m_generation = 0; // tags queued updates with the recording they belong to
+    QString m_tempPath;
+    QDateTime m_recordingStartedAt;
+    double m_speechDuration = 0.0;
+    std::optional<QString> m_interruption;
+    std::optional<AudioRecorderError> m_lastRecordingError;
+    bool m_lastStopFailed = false;
+
+    // Level meter and warm-up.
+    std::unique_ptr<CaptureBlockProcessor> m_monitorProcessor;
+    std::unique_ptr<AudioCaptureStream> m_monitoringStream;
+    quint64 m_monitorGeneration = 0;
+    std::unique_ptr<AudioCaptureStream> m_warmUpStream;
+    QTimer m_warmUpTimer;
+    bool m_hasWarmedUpInput = false;
+    bool m_isWarmingUpInput = false;
+};
+
+} // namespace qrv

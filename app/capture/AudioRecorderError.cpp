@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "capture/AudioRecorderError.h"
+
+namespace qrv {
+
+AudioRecorderError::AudioRecorderError(Kind kind, QString detail, QString path)
+    : m_kind(kind)
+    , m_detail(std::move(detail))
+    , m_path(std::move(path))
+    , m_what(description().toUtf8())
+{
+}
+
+QString AudioRecorderError::description() const
+{
+    const auto withDetail = [this](const char* text) {
+        const QString base = QString::fromUtf8(text);
+        return m_detail.isEmpty() ? base : base + QStringLiteral(": ") + m_detail;
+    };
+    switch (m_kind) {
+    case Kind::MicrophonePermissionDenied:
+        return QStringLiteral("Microphone permission is required.");
+    case Kind::SoundServerUnavailable:
+        return withDetail("The sound server is not running");
+    case Kind::CaptureFailed:
+        return withDetail("The microphone could not be opened");
+    case Kind::CaptureInterrupted:
+        return withDetail("Recording stopped because the microphone went away");
+    case Kind::RecordingsFolderUnavailable:
+        return withDetail("The recordings folder could not be created");
+    case Kind::FileOpenFailed:
+        return withDetail("The recording file could not be created");
+    case Kind::FileWriteFailed:
+        return withDetail("The recording could not be written to disk");
+    case Kind::AudioFileUnreadable:
+        return withDetail("The recording could not be read");
+    case Kind::SliceExportFailed:
+        return withDetail("A part of the recording could not be saved");
+    }
+    return {};
+}
+
+QString AudioRecorderError::localizationKey() const
+{
+    switch (m_kind) {
+    case Kind::MicrophonePermissionDenied:
+        return {};
+    case Kind::SoundServerUnavailable:
+        return QStringLiteral("capture.error.sound_server_unavailable");
+    case Kind::CaptureFailed:
+        return QStringLiteral("capture.error.capture_failed");
+    case Kind::CaptureInterrupted:
+        return QStringLiteral("capture.error.capture_interrupted");
+    case Kind::RecordingsFolderUnavailable:
+        return QStringLiteral("capture.error.folder_unavailable");
+    case Kind::FileOpenFailed:
+        return QStringLiteral("capture.error.file_open_failed");
+    case Kind::FileWriteFailed:
+        return QStringLiteral("capture.error.file_write_failed");
+    case Kind::AudioFileUnreadable:
+        return QStringLiteral("capture.error.audio_file_unreadable");
+    case Kind::SliceExportFailed:
+        return QStringLiteral("capture.error.slice_export_failed");
+    }
+    return {};
+}
+
+} // namespace qrv

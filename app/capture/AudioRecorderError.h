@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace qrv {
+
+// Why the recorder could not do what it was asked. Thrown by the start of a
+// recording, the permission request and the slice operations; reported by
+// the stop of a recording that failed on the way.
+class AudioRecorderError final : public std::exception {
+public:
+    enum class Kind {
+        MicrophonePermissionDenied, // the server refuses to let us capture
+        SoundServerUnavailable,     // no sound server answers
+        CaptureFailed,              // the server answers but the source will not open
+        CaptureInterrupted,         // the server or the device went away mid-recording
+        RecordingsFolderUnavailable,
+        FileOpenFailed,
+        FileWriteFailed,            // samples did not reach the disk; the recording is not usable
+        AudioFileUnreadable,        // a recording to measure or cut is missing or not a WAV file
+        SliceExportFailed,
+    };
+
+    explicit AudioRecorderError(Kind kind, QString detail = {}, QString path = {});
+
+    Kind kind() const { return m_kind; }
+    QString detail() const { return m_detail; }
+    QString path() const { return m_path; }
+
+    // The English text for logs and, for the permission case, the user (that
+    // text is fixed: "Microphone permission is required.").
+    QString description() const;
+    // The string-table key of the text shown to the user; its "%1" takes
+    // detail(). Empty for the permission case.
+    QString localizationKey() const;
+
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    friend bool operator==(const AudioRecorderError& a, const AudioRecorderError& b)
+    {
+        return a.m_kind == b.m_kind && a.m_detail == b.m_detail && a.m_path == b.m_path;
+    }
+
+private:
+    Kind m_kind;
+    QString m_detail;
+    QString m_path;
+    QByteArray m_what;
+};
+
+} // namespace qrv

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "capture/WavFormat.h"
+
+#include <QFile>
+#include <QtEndian>
+
+namespace qrv::WavFormat {
+
+namespace {
+
+void putU32(QByteArray& out, std::uint32_t value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void putU16(QByteArray& out, std::uint16_t value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+} // namespace
+
+QByteArray header(int sampleRate, int channels, std::uint32_t dataBytes)
+{
+    const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * 2);
+    QByteArray out;
+    out.reserve(kHeaderBytes);
+    out.append("RIFF", 4);
+    putU32(out, 36u + dataBytes);
+    out.append("WAVE", 4);
+    out.append("fmt ", 4);
+    putU32(out, 16);
+    putU16(out, 1); // integer PCM
+    putU16(out, static_cast<std::uint16_t>(channels));
+    putU32(out, static_cast<std::uint32_t>(sampleRate));
+    putU32(out, static_cast<std::uint32_t>(sampleRate) * blockAlign);
+    putU16(out, blockAlign);
+    putU16(out, 16);
+    out.append("data", 4);
+    putU32(out, dataBytes);
+    return out;
+}
+
+std::optional<WavInfo> read(const QString& path, QString* error)
+{
+    const auto fail = [error](const QString& why) -> std::optional<WavInfo> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray riff = file.read(12);
+    if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
+        return fail(QStringLiteral("not a WAV file"));
+
+    WavInfo info;
+    bool haveFormat = false;
+    const qint64 fileSize = file.size();
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            break;
+        const QByteArray id = chunk.left(4);
+        const std::uint32_t size = qFromLittleEndian<std::uint32_t>(chunk.constData() + 4);
+        if (id == "fmt ") {
+            const QByteArray fmt = file.read(size);
+            if (fmt.size() < 16)
+                return fail(QStringLiteral("truncated format chunk"));
+            const auto formatTag = qFromLittleEndian<std::uint16_t>(fmt.constData());
+            info.channels = qFromLittleEndian<std::uint16_t>(fmt.constData() + 2);
+            info.sampleRate = static_cast<int>(qFromLittleEndian<std::uint32_t>(fmt.constData() + 4));
+            info.bitsPerSample = qFromLittleEndian<std::uint16_t>(fmt.constData() + 14);
+            const bool extensible = formatTag == 0xFFFE;
+            if ((formatTag != 1 && !extensible) || info.channels <= 0 || info.sampleRate <= 0
+                || (info.bitsPerSample != 8 && info.bitsPerSample != 16 && info.bitsPerSample != 24
+                    && info.bitsPerSample != 32))
+                return fail(QStringLiteral("not integer PCM"));
+            haveFormat = true;
+            if (size % 2)
+                file.read(1);
+        } else if (id == "data") {
+            if (!haveFormat)
+                return fail(QStringLiteral("data before format"));
+            info.dataOffset = file.pos();
+            info.dataBytes = std::min<qint64>(size, fileSize - info.dataOffset);
+            // A header that was never completed says 0 although samples follow.
+            if (size == 0)
+                info.dataBytes = fileSize - info.dataOffset;
+            info.dataBytes -= info.dataBytes % std::max(1, info.bytesPerFrame());
+            return info;
+        } else {
+            if (!file.seek(file.pos() + size + (size % 2)))
+                break;
+        }
+    }
+    return fail(QStringLiteral("no sample data"));
+}
+
+} // namespace qrv::WavFormat

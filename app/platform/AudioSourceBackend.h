@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qrv {
+
+// One capture source the sound server offers. Monitors of outputs are never
+// listed: they are not microphones.
+struct AudioInputSource {
+    QString name;        // the server's identifier; a recording asks for the source by it
+    QString description; // the name people read
+};
+
+struct AudioSourceList {
+    bool serverReachable = false;
+    QString error; // why the server could not be asked, when it could not
+    std::vector<AudioInputSource> sources;
+};
+
+// What a capture stream delivers: interleaved 32-bit float samples at this
+// rate and channel count. The server converts from the device's own format,
+// with one resampler for the whole life of the stream.
+struct CaptureFormat {
+    int sampleRate = 16000;
+    int channels = 1;
+    // The amount the server is asked to hand over at a time. Only a hint:
+    // chunks of any size may arrive, and after a stall much larger ones.
+    int fragmentFrames = 1024;
+};
+
+struct CaptureCallbacks {
+    // New samples, `frames` frames of `CaptureFormat::channels` floats each.
+    // Runs on the backend's audio thread with the backend's lock held: it
+    // must not block on the main thread or the disk, and must not call back
+    // into the backend. Copy what is needed and hand it over.
+    std::function<void(const float* samples, std::size_t frames)> onSamples;
+    // The stream ended although nobody closed it (the server went away, the
+    // device vanished). Audio thread, at most once per stream, never after
+    // the stream object was destroyed.
+    std::function<void(const QString& reason)> onFailure;
+};
+
+// An open capture stream. Destroying it closes the stream; once the
+// destructor returns no callback of this stream runs any more. Destroy it
+// from any thread but the backend's audio thread (not from a callback).
+class AudioCaptureStream {
+public:
+    virtual ~AudioCaptureStream() = default;
+    // How often the server had to throw samples away because this client
+    // did not read them in time (should stay 0).
+    virtual int overflowCount() const = 0;
+};
+
+enum class CaptureOpenFailure {
+    None,
+    ServerUnreachable, // no sound server answers
+    StreamRefused,     // the server answers but will not open the stream
+};
+
+struct CaptureOpenResult {
+    std::unique_ptr<AudioCaptureStream> stream; // present on success
+    CaptureOpenFailure failure = CaptureOpenFailure::None;
+    QString detail; // the server's reason, for logs and error texts
+};
+
+// The sound server's capture side. Every call blocks its caller until the
+// server answered (or a few seconds passed); calls may come from any thread
+// except the backend's own audio thread.
+class AudioSourceBackend {
+public:
+    virtual ~AudioSourceBackend() = default;
+
+    // The capture sources, in the server's order, monitors left out.
+    virtual AudioSourceList listSources() = 0;
+
+    // Opens a capture stream on the source named `sourceName`, or on the
+    // server's default source when the name is empty. The stream is
+    // running when this returns with success. The server's default source
+    // is never changed.
+    virtual CaptureOpenResult openCapture(const QString& sourceName, const CaptureFormat& format,
+                                          CaptureCallbacks callbacks) = 0;
+};
+
+} // namespace qrv

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "platform/pulse/PulseConnection.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+#include <QCoreApplication>
+
+namespace qrv::pulse {
+
+namespace {
+
+void contextStateChanged(pa_context*, void* userdata)
+{
+    static_cast<PulseConnection*>(userdata)->signal();
+}
+
+struct Deadline {
+    PulseConnection* connection = nullptr;
+    bool passed = false;
+};
+
+void deadlinePassed(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata)
+{
+    auto* deadline = static_cast<Deadline*>(userdata);
+    deadline->passed = true;
+    deadline->connection->signal();
+}
+
+} // namespace
+
+PulseConnection::PulseConnection()
+{
+    m_mainloop = pa_threaded_mainloop_new();
+    if (m_mainloop) {
+        pa_threaded_mainloop_set_name(m_mainloop, "qrv-pulse");
+        if (pa_threaded_mainloop_start(m_mainloop) < 0) {
+            pa_threaded_mainloop_free(m_mainloop);
+            m_mainloop = nullptr;
+        }
+    }
+}
+
+PulseConnection::~PulseConnection()
+{
+    if (!m_mainloop)
+        return;
+    pa_threaded_mainloop_lock(m_mainloop);
+    dropContext();
+    pa_threaded_mainloop_unlock(m_mainloop);
+    pa_threaded_mainloop_stop(m_mainloop);
+    pa_threaded_mainloop_free(m_mainloop);
+}
+
+PulseConnection::Lock::Lock(PulseConnection& connection)
+    : m_connection(connection)
+{
+    if (m_connection.m_mainloop)
+        pa_threaded_mainloop_lock(m_connection.m_mainloop);
+}
+
+PulseConnection::Lock::~Lock()
+{
+    if (m_connection.m_mainloop)
+        pa_threaded_mainloop_unlock(m_connection.m_mainloop);
+}
+
+void PulseConnection::signal()
+{
+    pa_threaded_mainloop_signal(m_mainloop, 0);
+}
+
+bool PulseConnection::waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    if (done())
+        return true;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_mainloop);
+    Deadline deadline{this, false};
+    struct timeval when {};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC);
+    pa_time_event* event = api->time_new(api, &when, deadlinePassed, &deadline);
+    while (!done() && !deadline.passed)
+        pa_threaded_mainloop_wait(m_mainloop);
+    api->time_free(event);
+    return done();
+}
+
+void PulseConnection::dropContext()
+{
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+}
+
+QString PulseConnection::lastError() const
+{
+    if (!m_context)
+        return QString::fromUtf8(pa_strerror(PA_ERR_CONNECTIONREFUSED));
+    return QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
+}
+
+pa_context* PulseConnection::ensureConnected(QString* error)
+{
+    if (!m_mainloop) {
+        if (error)
+            *error = QStringLiteral("the PulseAudio main loop could not be started");
+        return nullptr;
+    }
+    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        return m_context;
+    dropContext();
+
+    const QByteArray clientName = QCoreApplication::applicationName().toUtf8();
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop),
+                               clientName.isEmpty() ? "Quorvellantis" : clientName.constData());
+    if (!m_context) {
+        if (error)
+            *error = QStringLiteral("the PulseAudio context could not be created");
+        return nullptr;
+    }
+    pa_context_set_state_callback(m_context, contextStateChanged, this);
+    // No autospawn: a desktop without a running sound server must get a
+    // clear error, not a daemon started behind its back.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (error)
+            *error = lastError();
+        dropContext();
+        return nullptr;
+    }
+    const auto settled = [this] {
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    };
+    waitFor(settled, kServerTimeout);
+    if (pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+        if (error) {
+            *error = settled() ? lastError() : QStringLiteral("the sound server did not answer in time");
+        }
+        dropContext();
+        return nullptr;
+    }
+    return m_context;
+}
+
+} // namespace qrv::pulse

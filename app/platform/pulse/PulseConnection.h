@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+
+namespace qrv::pulse {
+
+// One connection to the PulseAudio server: a threaded main loop and a
+// context on it.
+//
+// Threading rules:
+// - The main loop runs its own thread ("the PulseAudio thread"); every
+//   libpulse callback of this connection and of its streams runs there with
+//   the main-loop lock held.
+// - Every other thread must hold the lock (Lock below) around any libpulse
+//   call on this connection or its streams. The lock is recursive for the
+//   thread that holds it, but it must never be taken on the PulseAudio
+//   thread itself, so callbacks never call lock() or the blocking helpers.
+// - waitFor() blocks the calling thread (lock held) until a condition set
+//   by a callback becomes true or the deadline passes; callbacks wake it
+//   with signal().
+// - When the server goes away the context fails; ensureConnected() then
+//   builds a new context, so a later call reaches a restarted server.
+class PulseConnection final {
+public:
+    PulseConnection();
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    class Lock final {
+    public:
+        explicit Lock(PulseConnection& connection);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        PulseConnection& m_connection;
+    };
+
+    // Lock held. Connects (or reconnects after a failure) and waits until the
+    // context is ready. Returns the context, or nullptr with `error` set.
+    pa_context* ensureConnected(QString* error);
+
+    // Lock held. Waits until `done` is true or `limit` passed; returns `done()`.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+    // PulseAudio thread (from a callback): wakes every waitFor().
+    void signal();
+
+    pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+
+    // Lock held: the text of the context's last error.
+    QString lastError() const;
+
+    static constexpr std::chrono::milliseconds kServerTimeout{5000};
+
+private:
+    void dropContext();
+
+    pa_threaded_mainloop* m_mainloop = nullptr;
+    pa_context* m_context = nullptr;
+};
+
+} // namespace qrv::pulse

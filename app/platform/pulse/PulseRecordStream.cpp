@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+#include "platform/pulse/PulseRecordStream.h"
+
+#include "platform/pulse/PulseConnection.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/stream.h>
+
+#include <algorithm>
+
+namespace qrv::pulse {
+
+PulseRecordStream::PulseRecordStream(std::shared_ptr<PulseConnection> connection, CaptureCallbacks callbacks,
+                                     int channels)
+    : m_connection(std::move(connection))
+    , m_callbacks(std::move(callbacks))
+    , m_channels(std::max(1, channels))
+{
+}
+
+CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> connection, const QString& sourceName,
+                                          const CaptureFormat& format, CaptureCallbacks callbacks)
+{
+    CaptureOpenResult result;
+    PulseConnection::Lock lock(*connection);
+    QString error;
+    pa_context* context = connection->ensureConnected(&error);
+    if (!context) {
+        result.failure = CaptureOpenFailure::ServerUnreachable;
+        result.detail = error;
+        return result;
+    }
+
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = static_cast<uint32_t>(format.sampleRate);
+    spec.channels = static_cast<uint8_t>(format.channels);
+    if (!pa_sample_spec_valid(&spec)) {
+        result.failure = CaptureOpenFailure::StreamRefused;
+        result.detail = QStringLiteral("invalid sample format");
+        return result;
+    }
+
+    std::unique_ptr<PulseRecordStream> self(new PulseRecordStream(connection, std::move(callbacks), format.channels));
+    self->m_stream = pa_stream_new(context, "Dictation", &spec, nullptr);
+    if (!self->m_stream) {
+        result.failure = CaptureOpenFailure::StreamRefused;
+        result.detail = connection->lastError();
+        return result;
+    }
+    pa_stream_set_state_callback(self->m_stream, &PulseRecordStream::stateChanged, self.get());
+
+    pa_buffer_attr attr{};
+    // The server keeps up to its own maximum (seconds of audio) when the
+    // client falls behind, so a busy moment delays samples instead of
+    // losing them.
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(std::max(1, format.fragmentFrames)) * pa_frame_size(&spec);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+
+    const QByteArray device = sourceName.toUtf8();
+    if (pa_stream_connect_record(self->m_stream, device.isEmpty() ? nullptr : device.constData(), &attr,
+                                 PA_STREAM_ADJUST_LATENCY)
+        < 0) {
+        result.failure = CaptureOpenFailure::StreamRefused;
+        result.detail = connection->lastError();
+        return result; // the destructor disconnects and releases the stream
+    }
+
+    pa_stream* stream = self->m_stream;
+    const bool settled = connection->waitFor(
+        [stream] {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        },
+        PulseConnection::kServerTimeout);
+    if (pa_stream_get_state(stream) != PA_STREAM_READY) {
+        result.failure = CaptureOpenFailure::StreamRefused;
+        result.detail = settled ? connection->lastError() : QStringLiteral("the sound server did not answer in time");
+        return result;
+    }
+
+    self->m_running = true;
+    pa_stream_set_read_callback(stream, &PulseRecordStream::readable, self.get());
+    pa_stream_set_overflow_callback(stream, &PulseRecordStream::overflowed, self.get());
+    // Samples that arrived between READY and now are read at once.
+    if (pa_stream_readable_size(stream) > 0)
+        self->deliver();
+    result.stream = std::move(self);
+    return result;
+}
+
+PulseRecordStream::~PulseRecordStream()
+{
+    if (!m_stream)
+        return;
+    PulseConnection::Lock lock(*m_connection);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_overflow_callback(m_stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+        pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+}
+
+void PulseRecordStream::stateChanged(pa_stream* stream, void* userdata)
+{
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    self->m_connection->signal();
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        // A failure while opening is reported by open(), not here.
+        pa_context* context = pa_stream_get_context(stream);
+        QString reason = QString::fromUtf8(pa_strerror(context ? pa_context_errno(context) : PA_ERR_UNKNOWN));
+        self->reportFailure(reason);
+    }
+}
+
+void PulseRecordStream::readable(pa_stream*, size_t, void* userdata)
+{
+    static_cast<PulseRecordStream*>(userdata)->deliver();
+}
+
+void PulseRecordStream::overflowed(pa_stream*, void* userdata)
+{
+    static_cast<PulseRecordStream*>(userdata)->m_overflows.fetch_add(1);
+}
+
+void PulseRecordStream::deliver()
+{
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(m_channels);
+    while (pa_stream_readable_size(m_stream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(m_stream, &data, &bytes) < 0) {
+            reportFailure(QString::fromUtf8(pa_strerror(pa_context_errno(pa_stream_get_context(m_stream)))));
+            return;
+        }
+        if (bytes == 0)
+            return; // nothing buffered after all
+        const std::size_t frames = bytes / frameBytes;
+        if (m_callbacks.onSamples && frames > 0) {
+            if (data) {
+                m_callbacks.onSamples(static_cast<const float*>(data), frames);
+            } else {
+                // A hole: the server lost these samples. Silence of the same
+                // length keeps the timing of everything after it.
+                m_silence.assign(frames * static_cast<std::size_t>(m_channels), 0.0f);
+                m_callbacks.onSamples(m_silence.data(), frames);
+            }
+        }
+        pa_stream_drop(m_stream);
+    }
+}
+
+void PulseRecordStream::reportFailure(const QString& reason)
+{
+    if (!m_running || m_failureReported || !m_callbacks.onFailure)
+        return;
+    m_failureReported = true;
+    m_callbacks.onFailure(reason);
+}
+
+} // namespace qrv::pulse

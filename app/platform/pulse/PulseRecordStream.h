@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/AudioSourceBackend.h"
+
+#include <atomic>
+#include <memory>
+
+struct pa_stream;
+
+namespace qrv::pulse {
+
+class PulseConnection;
+
+// A PulseAudio record stream delivering 32-bit float samples.
+//
+// Threading rules: open() and the destructor run on any thread but the
+// PulseAudio thread and take the connection's lock themselves. The sample
+// and failure callbacks run on the PulseAudio thread with that lock held;
+// they must copy the samples and hand them over (a queue, a queued signal),
+// never wait on another thread. After the destructor returned, no callback
+// of this stream runs again.
+class PulseRecordStream final : public AudioCaptureStream {
+public:
+    // Opens the stream and waits until it runs or fails.
+    static CaptureOpenResult open(std::shared_ptr<PulseConnection> connection, const QString& sourceName,
+                                  const CaptureFormat& format, CaptureCallbacks callbacks);
+    ~PulseRecordStream() override;
+
+    int overflowCount() const override { return m_overflows.load(); }
+
+private:
+    PulseRecordStream(std::shared_ptr<PulseConnection> connection, CaptureCallbacks callbacks, int channels);
+
+    static void stateChanged(pa_stream* stream, void* userdata);
+    static void readable(pa_stream* stream, size_t bytes, void* userdata);
+    static void overflowed(pa_stream* stream, void* userdata);
+
+    void deliver();
+    void reportFailure(const QString& reason);
+
+    std::shared_ptr<PulseConnection> m_connection;
+    CaptureCallbacks m_callbacks;
+    int m_channels = 1;
+    pa_stream* m_stream = nullptr;
+    bool m_running = false; // READY was reached; later failures are reported
+    bool m_failureReported = false;
+    std::vector<float> m_silence; // stands in for holes the server reports
+    std::atomic<int> m_overflows{0};
+};
+
+} // namespace qrv::pulse
