@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: MIT
+#include "processing/MarkdownTechnicalFormatter.h"
+
+#include "processing/IcuRegex.h"
+#include "processing/TextClasses.h"
+
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace qrv {
+
+namespace {
+
+struct Candidate {
+    qsizetype location = 0;
+    qsizetype length = 0;
+    int priority = 0;
+    qsizetype end() const { return location + length; }
+};
+
+struct Rule {
+    std::shared_ptr<const IcuRegex> regex;
+    int priority = 0;
+};
+
+const QString& fileExtensions()
+{
+    static const QString joined = QStringList {
+        QStringLiteral("swift"), QStringLiteral("js"), QStringLiteral("jsx"), QStringLiteral("ts"),
+        QStringLiteral("tsx"), QStringLiteral("vue"), QStringLiteral("py"), QStringLiteral("go"),
+        QStringLiteral("rs"), QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("html"),
+        QStringLiteral("css"), QStringLiteral("scss"), QStringLiteral("json"), QStringLiteral("yml"),
+        QStringLiteral("yaml"), QStringLiteral("toml"), QStringLiteral("xml"), QStringLiteral("md"),
+        QStringLiteral("txt"), QStringLiteral("plist"), QStringLiteral("sh"), QStringLiteral("zsh"),
+        QStringLiteral("bash"), QStringLiteral("sql"), QStringLiteral("mjs"), QStringLiteral("cjs"),
+        QStringLiteral("lock"), QStringLiteral("env"),
+    }.join(QLatin1Char('|'));
+    return joined;
+}
+
+// Product and company names that look like identifiers but are not code.
+// (The app's update checker is its own and has no product name to add here.)
+bool isIgnoredWord(const QString& lowered)
+{
+    static const std::array<QString, 18> words {
+        QStringLiteral("openai"), QStringLiteral("chatgpt"), QStringLiteral("claude"),
+        QStringLiteral("anthropic"), QStringLiteral("apple"), QStringLiteral("google"),
+        QStringLiteral("microsoft"), QStringLiteral("github"), QStringLiteral("gitlab"),
+        QStringLiteral("cloudflare"), QStringLiteral("aws"), QStringLiteral("azure"),
+        QStringLiteral("telegram"), QStringLiteral("whatsapp"), QStringLiteral("safari"),
+        QStringLiteral("chrome"), QStringLiteral("cursor"), QStringLiteral("codex"),
+    };
+    return std::find(words.begin(), words.end(), lowered) != words.end();
+}
+
+// The token rules, in order. The identifier alternatives are written without
+// nested quantified groups ("[a-z]+[A-Z][A-Za-z0-9]*" rather than
+// "[a-z]+(?:[A-Z][A-Za-z0-9]*)+"): they match exactly the same text, but the
+// nested form backtracks exponentially when a run of capitals ends in a word
+// character outside [A-Za-z0-9], such as a Cyrillic letter.
+const std::vector<Rule>& rules()
+{
+    static const std::vector<Rule> compiled = [] {
+        const QString path = QStringLiteral(
+            R"((?<![\w`])(?:~\/|\.{1,2}\/|\/)?(?:[A-Za-z0-9_@+.-]+\/)+[A-Za-z0-9_@+.-]+(?:\.[A-Za-z0-9]+)?(?![\w`]))");
+        const QString fileName = QStringLiteral(
+            R"((?<![\w`])(?:\.[A-Za-z][A-Za-z0-9_.-]*|Dockerfile|Makefile|README\.md|package-lock\.json|package\.json|tsconfig\.json|docker-compose\.ya?ml|[A-Za-z0-9_@+-][A-Za-z0-9_@+.-]*\.(?:)")
+            + fileExtensions() + QStringLiteral(R"())(?![\w`]))");
+        const QString command = QStringLiteral(
+            R"((?<![\w`])(?:docker\s+compose|docker-compose|npm|pnpm|yarn|git|npx|bun|uv|pip|python|swift|xcodebuild|xcodegen|brew|curl|ssh)\s+[A-Za-z0-9_./:@=+\-]+(?:\s+[A-Za-z0-9_./:@=+\-]+){0,5}(?![\w`]))");
+        const QString identifier = QStringLiteral(
+            R"((?<![\w`])(?:[a-z]+[A-Z][A-Za-z0-9]*|[A-Z][a-z0-9]+[A-Z][A-Za-z0-9]+|[A-Za-z][A-Za-z0-9]*_[A-Za-z0-9_]+|[A-Za-z_][A-Za-z0-9_]*\(\))(?![\w`]))");
+        std::vector<Rule> list;
+        list.push_back({ IcuRegex::compile(path, IcuRegex::Case::Sensitive), 100 });
+        list.push_back({ IcuRegex::compile(fileName, IcuRegex::Case::Sensitive), 90 });
+        list.push_back({ IcuRegex::compile(command, IcuRegex::Case::Sensitive), 80 });
+        list.push_back({ IcuRegex::compile(identifier, IcuRegex::Case::Sensitive), 60 });
+        return list;
+    }();
+    return compiled;
+}
+
+const std::shared_ptr<const IcuRegex>& branchRegex()
+{
+    static const auto compiled = IcuRegex::compile(
+        QStringLiteral(R"((?i)\b(?:ветк[ауе]?|branch|бранч|гілк[ауиі]?)\s+([A-Za-z0-9._/-]{2,}))"),
+        IcuRegex::Case::Sensitive);
+    return compiled;
+}
+
+constexpr int kBranchPriority = 70;
+
+// Web and e-mail addresses: a token found inside one ("example.com/api" in
+// "https://example.com/api", "notes.md" in "me@notes.md") is a piece of the
+// address, not a path or a file name, and is not wrapped.
+const std::shared_ptr<const IcuRegex>& addressRegex()
+{
+    static const auto compiled = IcuRegex::compile(
+        QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s`]*|[A-Za-z0-9_.+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)"),
+        IcuRegex::Case::Sensitive);
+    return compiled;
+}
+
+// Grapheme-cluster boundaries of one segment, so that ranges are trimmed and
+// checked by whole user-perceived characters.
+class Graphemes
+{
+public:
+    explicit Graphemes(const QString& segment)
+        : m_boundaries(static_cast<size_t>(segment.size()) + 1, false)
+    {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, segment);
+        finder.toStart();
+        for (qsizetype pos = finder.position(); pos >= 0; pos = finder.toNextBoundary())
+            m_boundaries[static_cast<size_t>(pos)] = true;
+    }
+    bool isBoundary(qsizetype pos) const { return m_boundaries[static_cast<size_t>(pos)]; }
+    qsizetype next(qsizetype pos) const
+    {
+        do
+            ++pos;
+        while (!isBoundary(pos));
+        return pos;
+    }
+    qsizetype previous(qsizetype pos) const
+    {
+        do
+            --pos;
+        while (!isBoundary(pos));
+        return pos;
+    }
+
+private:
+    std::vector<bool> m_boundaries;
+};
+
+bool mapsOnto(const Graphemes& graphemes, const QString& segment, qsizetype location, qsizetype length)
+{
+    return location >= 0 && length >= 0 && location + length <= segment.size()
+        && graphemes.isBoundary(location) && graphemes.isBoundary(location + length);
+}
+
+bool isTrimmable(char32_t c)
+{
+    return text::isWhitespaceOrNewline(c) || text::isPunctuation(c);
+}
+
+// Drops whitespace and punctuation from both edges of a match. A leading "."
+// (dotfiles, "./"), a leading "/" (absolute paths) and underscores at either
+// edge ("__init__()", "name_") belong to the token and stay; so does a
+// trailing ")".
+Candidate trimmedRange(Candidate range, const QString& segment, const Graphemes& graphemes)
+{
+    if (!mapsOnto(graphemes, segment, range.location, range.length))
+        return range;
+    qsizetype begin = range.location;
+    qsizetype end = range.end();
+    while (begin < end) {
+        const qsizetype next = graphemes.next(begin);
+        const char32_t first = text::codePointAt(segment, begin);
+        const bool single = next - begin == 1;
+        const bool kept = single && (first == U'.' || first == U'/' || first == U'_');
+        if (kept || !isTrimmable(first))
+            break;
+        begin = next;
+    }
+    while (begin < end) {
+        const qsizetype previous = graphemes.previous(end);
+        const char32_t first = text::codePointAt(segment, previous);
+        const bool single = end - previous == 1;
+        const bool kept = single && (first == U')' || first == U'_');
+        if (kept || !isTrimmable(first))
+            break;
+        end = previous;
+    }
+    range.location = begin;
+    range.length = end - begin;
+    return range;
+}
+
+std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const QString& segment,
+                                        const Graphemes& graphemes)
+{
+    std::vector<IcuRegex::Span> addresses;
+    if ((segment.contains(QLatin1String("://")) || segment.contains(QLatin1Char('@'))) && addressRegex()) {
+        if (const auto found = addressRegex()->findAll(segment)) {
+            for (const IcuRegex::Match& m : *found)
+                addresses.push_back(m.whole);
+        }
+    }
+    std::erase_if(candidates, [&](const Candidate& c) {
+        if (c.length <= 0 || !mapsOnto(graphemes, segment, c.location, c.length))
+            return true;
+        for (const IcuRegex::Span& address : addresses) {
+            if (c.location < address.end && address.start < c.end())
+                return true;
+        }
+        const QString token = segment.mid(c.location, c.length);
+        return token.contains(QLatin1String("://")) || token.contains(QLatin1Char('@'))
+            || text::trimmed(token).isEmpty() || isIgnoredWord(token.toLower());
+    });
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.location != b.location)
+            return a.location < b.location;
+        if (a.length != b.length)
+            return a.length > b.length;
+        return a.priority > b.priority;
+    });
+    // Sorted by start, so an accepted candidate can only overlap the last one
+    // accepted: its end is the furthest covered position.
+    std::vector<Candidate> accepted;
+    qsizetype coveredUntil = 0;
+    for (const Candidate& c : candidates) {
+        if (!accepted.empty() && c.location < coveredUntil)
+            continue;
+        accepted.push_back(c);
+        coveredUntil = c.end();
+    }
+    return accepted;
+}
+
+QString formatSegment(const QString& segment)
+{
+    if (segment.isEmpty())
+        return segment;
+    const Graphemes graphemes(segment);
+    std::vector<Candidate> candidates;
+    for (const Rule& rule : rules()) {
+        if (!rule.regex)
+            continue;
+        const auto matches = rule.regex->findAll(segment);
+        if (!matches)
+            continue;
+        for (const IcuRegex::Match& m : *matches) {
+            const Candidate raw { m.whole.start, m.whole.length(), rule.priority };
+            candidates.push_back(trimmedRange(raw, segment, graphemes));
+        }
+    }
+    if (const auto& branch = branchRegex()) {
+        if (const auto matches = branch->findAll(segment)) {
+            for (const IcuRegex::Match& m : *matches) {
+                if (m.groups.empty() || !m.groups.front().isValid())
+                    continue;
+                const IcuRegex::Span name = m.groups.front();
+                const Candidate raw { name.start, name.length(), kBranchPriority };
+                candidates.push_back(trimmedRange(raw, segment, graphemes));
+            }
+        }
+    }
+    const std::vector<Candidate> selected = selectCandidates(std::move(candidates), segment, graphemes);
+    if (selected.empty())
+        return segment;
+    QString result;
+    result.reserve(segment.size() + 2 * static_cast<qsizetype>(selected.size()));
+    qsizetype copied = 0;
+    for (const Candidate& c : selected) {
+        result += QStringView(segment).mid(copied, c.location - copied);
+        result += QLatin1Char('`');
+        result += QStringView(segment).mid(c.location, c.length);
+        result += QLatin1Char('`');
+        copied = c.end();
+    }
+    result += QStringView(segment).mid(copied);
+    return result;
+}
+
+} // namespace
+
+QString MarkdownTechnicalFormatter::format(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QStringList segments = text.split(QLatin1Char('`'));
+    QStringList formatted;
+    formatted.reserve(segments.size());
+    for (qsizetype i = 0; i < segments.size(); ++i)
+        formatted.append(i % 2 == 0 ? formatSegment(segments.at(i)) : segments.at(i));
+    return formatted.join(QLatin1Char('`'));
+}
+
+} // namespace qrv

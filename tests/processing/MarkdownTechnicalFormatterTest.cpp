@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "processing/MarkdownTechnicalFormatter.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace qrv {
+namespace {
+
+struct FormatCase {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MarkdownFormatting : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(MarkdownFormatting, wrapsTechnicalTokens)
+{
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(MarkdownTechnicalFormatter::format(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
+        << c.name;
+}
+
+const FormatCase kCases[] = {
+    { "an empty text stays empty", "", "" },
+    { "a text without technical tokens is returned character for character",
+      "Привет!  Как дела?\nВсё хорошо, спасибо.", "Привет!  Как дела?\nВсё хорошо, спасибо." },
+    { "text between backticks is never changed", "see `src/app/main.swift` and `fooBar`",
+      "see `src/app/main.swift` and `fooBar`" },
+    { "after an unmatched backtick the rest stays as it is", "open src/a.ts then `src/b.ts or fooBar",
+      "open `src/a.ts` then `src/b.ts or fooBar" },
+    { "a relative path with a file name is one span", "Open src/components/Button.tsx now",
+      "Open `src/components/Button.tsx` now" },
+    { "a dot-slash prefix is part of the path", "run ./scripts/run.sh first", "run `./scripts/run.sh` first" },
+    { "a dot-dot-slash prefix is part of the path", "see ../lib/util.py", "see `../lib/util.py`" },
+    { "a tilde prefix is part of the path", "в ~/projects/app/notes.md лежит", "в `~/projects/app/notes.md` лежит" },
+    { "an absolute path keeps its leading slash inside the span", "edit /etc/nginx/nginx.conf please",
+      "edit `/etc/nginx/nginx.conf` please" },
+    { "a file name ending a sentence leaves its full stop outside", "Check README.md.", "Check `README.md`." },
+    { "known file names and dotfiles are wrapped", "Dockerfile, Makefile and .env here",
+      "`Dockerfile`, `Makefile` and `.env` here" },
+    { "a file name in Cyrillic text is wrapped", "открой файл config.yaml и поправь",
+      "открой файл `config.yaml` и поправь" },
+    { "an extension outside the list is not a file name", "send notes.docx and photo.jpeg",
+      "send notes.docx and photo.jpeg" },
+    { "a command with its arguments is one span", "then git commit -m fix and push",
+      "then `git commit -m fix and push`" },
+    { "a seventh argument of a command stays outside", "git log --oneline -n 5 --graph --all --stat",
+      "`git log --oneline -n 5 --graph --all` --stat" },
+    { "docker compose with a space is a command", "run docker compose up -d", "run `docker compose up -d`" },
+    { "a command with a web address is not wrapped, nor is any piece of the address",
+      "curl https://example.com/api/v1 now", "curl https://example.com/api/v1 now" },
+    { "an e-mail address is not wrapped", "write to dev.team@example.md today", "write to dev.team@example.md today" },
+    { "ignored product names are not wrapped", "OpenAI and GitHub and ChatGPT", "OpenAI and GitHub and ChatGPT" },
+    { "camel case identifiers are wrapped", "вызови useState и MyViewModel", "вызови `useState` и `MyViewModel`" },
+    { "a snake case identifier is wrapped", "set max_retry_count to 3", "set `max_retry_count` to 3" },
+    { "a camel case name keeps its parentheses outside", "call fetchData() now", "call `fetchData`() now" },
+    { "a lower-case name keeps its parentheses inside", "call init() now", "call `init()` now" },
+    { "leading underscores stay inside the span", "call __init__() now", "call `__init__()` now" },
+    { "a trailing underscore stays inside the span", "set foo_bar_ now", "set `foo_bar_` now" },
+    { "a branch name after a Russian word for branch is wrapped", "переключись на ветку main", "переключись на ветку `main`" },
+    { "a branch name after a Ukrainian word for branch is wrapped", "створи гілку fix-42", "створи гілку `fix-42`" },
+    { "a branch name with a slash gives one span", "ветка feature/login-form готова", "ветка `feature/login-form` готова" },
+    { "a branch word in capitals still counts", "BRANCH release-1 is out", "BRANCH `release-1` is out" },
+    { "a run of capitals ending in a Cyrillic letter is left alone", "xABCDEFGHIJKLMNOPQRSTUVWXYZы",
+      "xABCDEFGHIJKLMNOPQRSTUVWXYZы" },
+    { "an UpperCamel run ending in an underscore word is taken as snake case", "AbCdEfGhIjKlMnOpQrStUvWxYz_x",
+      "`AbCdEfGhIjKlMnOpQrStUvWxYz_x`" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MarkdownFormatting, ::testing::ValuesIn(kCases));
+
+TEST(MarkdownFormattingHazards, backtrackingInputsFinishAtOnce)
+{
+    // The nested identifier patterns took minutes on these; the flattened ones
+    // are linear. A generous bound only keeps a regression from hanging.
+    const QStringList inputs {
+        QStringLiteral("xABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZы"),
+        QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYzAbCdEfGhIjKlMnOpQrStUvWxYzé"),
+        QStringLiteral("aBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB_"),
+    };
+    for (const QString& input : inputs)
+        EXPECT_EQ(MarkdownTechnicalFormatter::format(input).remove(QLatin1Char('`')), input);
+}
+
+} // namespace
+} // namespace qrv
