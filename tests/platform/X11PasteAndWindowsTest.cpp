@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The X11 layer against a real X server: the paste shortcut reaches another
+// application's focused field, the frontmost application is found and brought
+// back, and the input capabilities are read from the server.
+#include "platform/x11/X11ActiveWindowTracker.h"
+#include "platform/x11/X11InputCapabilities.h"
+#include "platform/x11/X11PasteInjector.h"
+#include "support/PasteTarget.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using qrv::test::waitUntil;
+
+namespace {
+
+int xdotool(const QStringList& args, QByteArray* out = nullptr)
+{
+    return qrv::test::runProgram(QStringLiteral("xdotool"), args, out);
+}
+
+} // namespace
+
+TEST(X11Paste, TheShortcutPastesIntoAnotherApplicationEvenWhileAModifierIsHeld)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    QApplication::clipboard()->setText(QStringLiteral("текст from the clipboard"));
+
+    // The user still holds Alt (a hotkey just ended the dictation): Ctrl+Alt+V
+    // would not paste, so the injector releases it first.
+    ASSERT_EQ(xdotool({"keydown", "Alt_L"}), 0);
+    X11PasteInjector injector;
+    ASSERT_TRUE(injector.canInject());
+    ASSERT_TRUE(injector.postPaste());
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("текст from the clipboard"); }))
+        << target.text().toStdString();
+}
+
+TEST(X11Paste, NoDisplayMeansNoInjection)
+{
+    X11PasteInjector injector(QStringLiteral(":9999"));
+    EXPECT_FALSE(injector.canInject());
+    EXPECT_FALSE(injector.postPaste());
+}
+
+TEST(X11Windows, TheFrontmostApplicationIsRememberedWhileOurOwnWindowIsActiveAndCanBeBroughtBack)
+{
+    X11ActiveWindowTracker tracker;
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+
+    auto front = tracker.frontmostApplication();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->pid, target.pid());
+    EXPECT_EQ(front->windowId, target.windowId());
+    EXPECT_FALSE(front->appId.isEmpty());
+    EXPECT_TRUE(tracker.isRunning(*front));
+
+    // One of our own windows becomes active: the target is still "frontmost".
+    QWidget own;
+    own.setWindowTitle(QStringLiteral("qrv-own-window"));
+    own.resize(200, 100);
+    own.show();
+    own.activateWindow();
+    ASSERT_TRUE(waitUntil([&] {
+        QByteArray out;
+        xdotool({"getactivewindow"}, &out);
+        return out.trimmed().toULongLong() == own.winId();
+    }));
+    auto whileOwnIsActive = tracker.frontmostApplication();
+    ASSERT_TRUE(whileOwnIsActive.has_value());
+    EXPECT_EQ(whileOwnIsActive->windowId, target.windowId());
+
+    // Reactivation by _NET_ACTIVE_WINDOW.
+    ASSERT_TRUE(tracker.activate(*whileOwnIsActive));
+    EXPECT_TRUE(waitUntil([&] {
+        QByteArray out;
+        xdotool({"getactivewindow"}, &out);
+        return out.trimmed().toULongLong() == target.windowId();
+    }));
+
+    // A target that has quit is not running and is not activated.
+    target.kill();
+    EXPECT_TRUE(waitUntil([&] { return !tracker.isRunning(*front); }));
+    EXPECT_FALSE(tracker.activate(*front));
+}
+
+TEST(X11Capabilities, TheVirtualServerOffersSyntheticInputAndSessionKeyEvents)
+{
+    const InputCapabilities onXvfb = probeX11InputCapabilities();
+    EXPECT_TRUE(onXvfb.canInjectInput);
+    EXPECT_TRUE(onXvfb.canObserveKeys);
+
+    const InputCapabilities noServer = probeX11InputCapabilities(QStringLiteral(":9999"));
+    EXPECT_FALSE(noServer.canInjectInput);
+    EXPECT_FALSE(noServer.canObserveKeys);
+}

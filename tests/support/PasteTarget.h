@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace qrv::test {
+
+// The qrv-paste-target program (one focused text field) running on the
+// test's display; text() reads what the field holds now.
+class PasteTarget final {
+public:
+    explicit PasteTarget(bool ownClipboard = false);
+    ~PasteTarget();
+    PasteTarget(const PasteTarget&) = delete;
+    PasteTarget& operator=(const PasteTarget&) = delete;
+
+    // Waits until its window is mapped and active; false when it never was.
+    bool waitUntilActive();
+    QString text() const;
+    qint64 pid() const { return m_process.processId(); }
+    quint64 windowId() const { return m_windowId; }
+    void kill();
+
+private:
+    QProcess m_process;
+    QString m_outputPath;
+    quint64 m_windowId = 0;
+};
+
+} // namespace qrv::test
