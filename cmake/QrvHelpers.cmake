@@ -17,6 +17,20 @@ function(qrv_add_library name)
   endif()
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
+    # moc must run again when the globbed file list changes: with Ninja the
+    # automoc step only watches the headers it already knew, so a newly added
+    # Q_OBJECT header would never be moc'ed (undefined vtable and signals).
+    # A changed list removes the automoc stamp, which makes the step rerun.
+    string(REPLACE ";" "\n" qrv_source_list "${ARG_SOURCES}")
+    set(qrv_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+    set(qrv_old_list "")
+    if(EXISTS ${qrv_list_file})
+      file(READ ${qrv_list_file} qrv_old_list)
+    endif()
+    if(NOT qrv_old_list STREQUAL qrv_source_list)
+      file(WRITE ${qrv_list_file} "${qrv_source_list}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     qrv_target_warnings(${name})
