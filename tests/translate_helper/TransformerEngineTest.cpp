@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+// The engine's numbers against the test's own reference forward pass, for
+// each kind of layer the converted models use: encoder states, decoder logits
+// step by step through the key/value cache, padding in a batch, and greedy
+// decoding with the repetition penalty, the n-gram ban and the length bounds.
+#include "TestModel.h"
+
+#include "support/TestUtil.h"
+#include "translate_helper/engine/Translator.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <string>
+
+using qrv::test::Storage;
+using qrv::test::TestTransformer;
+using qrv::test::TestTransformerConfig;
+
+namespace {
+
+struct EngineRow
+{
+    const char* name;
+    TestTransformerConfig config;
+    std::uint32_t formatVersion = 6;
+    std::uint32_t revision = 7;
+};
+
+TestTransformerConfig base()
+{
+    return TestTransformerConfig{};
+}
+
+std::vector<EngineRow> engineRows()
+{
+    std::vector<EngineRow> rows;
+    {
+        auto c = base();
+        c.preNorm = false;
+        c.activation = 2;
+        c.floatEmbeddingScale = 4.0f;
+        c.startFromZeroEmbedding = true;
+        c.tiedEmbeddings = true;
+        c.projectionBias = false;
+        rows.push_back({"post_norm_swish_tied_and_zero_start_like_converted_opus_models", c});
+    }
+    {
+        auto c = base();
+        c.preNorm = true;
+        c.finalNorm = true;
+        c.activation = 0;
+        c.positions = 0;
+        rows.push_back({"pre_norm_relu_with_final_norms_and_sinusoidal_positions", c});
+    }
+    {
+        auto c = base();
+        c.activation = 1;
+        c.layernormEmbedding = true;
+        rows.push_back({"gelu_tanh_with_norm_after_the_embeddings", c});
+    }
+    {
+        auto c = base();
+        c.activation = 3;
+        c.scaleEmbeddings = false;
+        c.positions = 0;
+        rows.push_back({"gelu_erf_unscaled_embeddings", c});
+    }
+    {
+        auto c = base();
+        c.activation = 4;
+        c.queriesScale = 0.5f;
+        rows.push_back({"gelu_sigmoid_with_stored_query_scale", c});
+    }
+    {
+        auto c = base();
+        c.activation = 5;
+        c.heads = 4;
+        c.encoderLayers = 3;
+        c.decoderLayers = 1;
+        rows.push_back({"tanh_four_heads_three_encoder_layers_one_decoder_layer", c});
+    }
+    {
+        auto c = base();
+        c.weightStorage = Storage::Float16;
+        rows.push_back({"float16_weights", c});
+    }
+    {
+        auto c = base();
+        c.weightStorage = Storage::BFloat16;
+        c.preNorm = true;
+        rows.push_back({"bfloat16_weights_pre_norm_without_final_norm", c});
+    }
+    {
+        auto c = base();
+        c.weightStorage = Storage::Int8;
+        c.tiedEmbeddings = true;
+        rows.push_back({"int8_weights_with_tied_projection", c});
+    }
+    {
+        auto c = base();
+        c.weightStorage = Storage::Int16;
+        rows.push_back({"int16_weights", c});
+    }
+    {
+        auto c = base();
+        c.oldTopLevelAttributes = true;
+        rows.push_back({"older_layout_with_attributes_at_the_top_level", c, 6, 4});
+    }
+    {
+        auto c = base();
+        c.layerNormEpsilon = 1e-3f;
+        rows.push_back({"format_version_3_and_a_configured_norm_epsilon", c, 3, 3});
+    }
+    return rows;
+}
+
+class EngineAgainstReference : public ::testing::TestWithParam<EngineRow>
+{
+protected:
+    void SetUp() override
+    {
+        const EngineRow& row = GetParam();
+        m_reference = std::make_unique<TestTransformer>(row.config);
+        m_reference->randomize(1234);
+        m_folder = qrv::test::testTempDir().toStdString() + "/" + row.name;
+        QDir().mkpath(QString::fromStdString(m_folder));
+        m_reference->writeFolder(m_folder, row.formatVersion, row.revision);
+    }
+
+    static void expectClose(const float* actual, const std::vector<double>& expected, const std::string& what)
+    {
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const double tolerance = 2e-4 * std::max(1.0, std::fabs(expected[i]));
+            ASSERT_NEAR(actual[i], expected[i], tolerance) << what << " at " << i;
+        }
+    }
+
+    std::unique_ptr<TestTransformer> m_reference;
+    std::string m_folder;
+};
+
+TEST_P(EngineAgainstReference, EncoderStatesMatchForEverySequenceOfAPaddedBatch)
+{
+    const qrv::mt::TranslationModel model(m_folder);
+    const std::vector<std::vector<std::size_t>> sources{{3, 5, 7, 9, 4, 0}, {6, 2, 0}, {11, 0}};
+    const qrv::mt::EncodedBatch encoded = model.encoder().encode(sources);
+    for (std::size_t b = 0; b < sources.size(); ++b) {
+        const auto expected = m_reference->encode(sources[b]);
+        ASSERT_EQ(encoded.lengths[b], sources[b].size());
+        for (std::size_t t = 0; t < sources[b].size(); ++t)
+            expectClose(encoded.row(b, t), expected[t],
+                        "sequence " + std::to_string(b) + " position " + std::to_string(t));
+    }
+}
+
+TEST_P(EngineAgainstReference, DecoderLogitsMatchAtEveryStepThroughTheCache)
+{
+    const qrv::mt::TranslationModel model(m_folder);
+    const std::vector<std::vector<std::size_t>> sources{{3, 5, 7, 9, 4, 0}, {6, 2, 0}};
+    const std::vector<std::vector<std::size_t>> targets{{0, 4, 8, 2, 6, 6}, {0, 9, 3, 12}};
+    const auto encoded = model.encoder().encode(sources);
+    auto state = model.decoder().start(encoded);
+    const std::size_t vocabulary = model.decoder().vocabularySize();
+    std::vector<float> logits;
+    for (std::size_t position = 0; position < targets[0].size(); ++position) {
+        // The shorter example leaves the batch early, as a finished one does.
+        std::vector<std::size_t> examples{0};
+        if (position < targets[1].size())
+            examples.push_back(1);
+        std::vector<std::size_t> tokens;
+        for (const std::size_t b : examples)
+            tokens.push_back(targets[b][position]);
+        model.decoder().step(state, examples, tokens, position, logits);
+        for (std::size_t r = 0; r < examples.size(); ++r) {
+            const std::size_t b = examples[r];
+            const std::vector<std::size_t> prefix(targets[b].begin(),
+                                                  targets[b].begin() + static_cast<std::ptrdiff_t>(position + 1));
+            const auto expected = m_reference->nextLogits(m_reference->encode(sources[b]), prefix);
+            expectClose(logits.data() + r * vocabulary, expected,
+                        "example " + std::to_string(b) + " step " + std::to_string(position));
+        }
+    }
+}
+
+TEST_P(EngineAgainstReference, GreedyDecodingFollowsTheReference)
+{
+    const qrv::mt::Translator translator{qrv::mt::ModelLoader(m_folder)};
+    const auto& tokens = m_reference->tokens();
+    const std::vector<std::vector<std::size_t>> sources{{3, 5, 7, 9, 4, 0}, {6, 2, 0}, {13, 14, 15, 16, 17, 18, 19, 0}};
+    std::vector<std::vector<std::string>> batch;
+    for (const auto& source : sources) {
+        std::vector<std::string> words;
+        for (const std::size_t id : source)
+            words.push_back(tokens[id]);
+        batch.push_back(words);
+    }
+
+    struct Options
+    {
+        const char* name;
+        qrv::mt::TranslationOptions engine;
+        TestTransformer::GreedyOptions reference;
+    };
+    Options plain{"plain", {}, {}};
+    plain.engine.beam_size = 1;
+    plain.engine.max_decoding_length = 12;
+    plain.reference.maxLength = 12;
+    Options constrained{"constrained", {}, {}};
+    constrained.engine.beam_size = 1;
+    constrained.engine.repetition_penalty = 1.35f;
+    constrained.engine.no_repeat_ngram_size = 2;
+    constrained.engine.disable_unk = true;
+    constrained.engine.replace_unknowns = true;
+    constrained.engine.max_decoding_length = 12;
+    constrained.reference = {1.35, 2, true, 12, 1};
+
+    std::vector<std::vector<std::string>> outputs;
+    for (const Options& options : {plain, constrained}) {
+        const auto results = translator.translate_batch(batch, options.engine);
+        ASSERT_EQ(results.size(), sources.size());
+        for (const auto& result : results)
+            outputs.push_back(result.output());
+        for (std::size_t b = 0; b < sources.size(); ++b) {
+            const auto expected = m_reference->greedy(sources[b], options.reference);
+            std::vector<std::string> expectedWords;
+            for (const std::size_t id : expected.tokens)
+                expectedWords.push_back(tokens[id]);
+            EXPECT_EQ(results[b].output(), expectedWords) << options.name << " sentence " << b;
+            EXPECT_EQ(results[b].complete, expected.complete) << options.name << " sentence " << b;
+        }
+    }
+    // The constraints changed something, and what they forbid never appears.
+    EXPECT_NE(std::vector(outputs.begin(), outputs.begin() + 3), std::vector(outputs.begin() + 3, outputs.end()));
+    for (std::size_t k = 3; k < outputs.size(); ++k) {
+        const auto& words = outputs[k];
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            EXPECT_NE(words[i], "<unk>");
+            for (std::size_t j = i + 1; j + 1 < words.size(); ++j)
+                EXPECT_FALSE(words[i] == words[j] && words[i + 1] == words[j + 1]) << "a repeated pair at " << j;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EngineAgainstReference, ::testing::ValuesIn(engineRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qrv::mt {
+
+// Element types a converted model may store, numbered as in the file.
+enum class DataType : std::uint8_t { Float32 = 0, Int8 = 1, Int16 = 2, Int32 = 3, Float16 = 4, BFloat16 = 5 };
+
+// One variable of the model after loading. Every value is held as float:
+// weights stored in reduced precision or quantised to 8 or 16 bits are
+// dequantised while the file is read, and integer attributes (head counts,
+// flags) convert exactly.
+struct Variable
+{
+    std::vector<std::size_t> shape;
+    std::shared_ptr<const std::vector<float>> data;
+    DataType storedType = DataType::Float32;
+    bool dequantised = false; // an integer weight turned into float through its scale
+
+    std::size_t size() const { return data ? data->size() : 0; }
+    bool isScalar() const { return size() == 1; }
+    const float* values() const { return data->data(); }
+};
+
+// The weights file "model.bin" of a converted Transformer model: a header
+// (format version, model kind and its layout revision), the variables with
+// their rank, shape, element type and bytes, and an alias table that lets one
+// stored variable serve under several names (tied embeddings). Format
+// versions 1 to 6 are read. Every fault is a std::runtime_error whose message
+// names the file and what is wrong with it.
+class ModelFile
+{
+public:
+    static constexpr std::uint32_t kNewestFormatVersion = 6;
+
+    explicit ModelFile(const std::string& path);
+
+    std::uint32_t formatVersion() const { return m_formatVersion; }
+    const std::string& specName() const { return m_specName; }
+    std::uint32_t specRevision() const { return m_specRevision; }
+
+    bool has(const std::string& name) const { return m_variables.count(name) != 0; }
+    // Throws when the model lacks the variable.
+    const Variable& get(const std::string& name) const;
+    const std::map<std::string, Variable>& variables() const { return m_variables; }
+
+private:
+    void read();
+
+    std::string m_path;
+    std::uint32_t m_formatVersion = 0;
+    std::string m_specName;
+    std::uint32_t m_specRevision = 1;
+    std::map<std::string, Variable> m_variables;
+};
+
+// Half-precision conversions, exposed for the tests' model writer.
+float halfToFloat(std::uint16_t bits);
+float bfloat16ToFloat(std::uint16_t bits);
+
+} // namespace qrv::mt

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "Ops.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qrv::mt::ops {
+
+void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y)
+{
+    const auto out = static_cast<blasint>(w.weight.rows);
+    const auto in = static_cast<blasint>(w.weight.columns);
+    if (rows == 1) {
+        // One row is a matrix-vector product; the dedicated routine streams
+        // the weights once without packing them.
+        cblas_sgemv(CblasRowMajor, CblasNoTrans, out, in, 1.0f, w.weight.data(), in, x, 1, 0.0f, y, 1);
+    } else {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), out, in, 1.0f, x, in,
+                    w.weight.data(), in, 0.0f, y, out);
+    }
+    if (const float* bias = w.biasData()) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            float* row = y + r * w.weight.rows;
+            for (std::size_t i = 0; i < w.weight.rows; ++i)
+                row[i] += bias[i];
+        }
+    }
+}
+
+void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& w, float epsilon,
+               float* y)
+{
+    const float* gamma = w.gamma->data();
+    const float* beta = w.beta->data();
+    for (std::size_t r = 0; r < rows; ++r) {
+        const float* in = x + r * depth;
+        float* out = y + r * depth;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < depth; ++i)
+            sum += in[i];
+        const float mean = static_cast<float>(sum / static_cast<double>(depth));
+        double squares = 0.0;
+        for (std::size_t i = 0; i < depth; ++i) {
+            const float centred = in[i] - mean;
+            squares += static_cast<double>(centred) * centred;
+        }
+        const float inverse =
+            1.0f / std::sqrt(static_cast<float>(squares / static_cast<double>(depth)) + epsilon);
+        for (std::size_t i = 0; i < depth; ++i)
+            out[i] = (in[i] - mean) * inverse * gamma[i] + beta[i];
+    }
+}
+
+void activate(float* x, std::size_t count, Activation activation)
+{
+    constexpr float kSqrt2OverPi = 0.7978845608028654f;
+    constexpr float kInvSqrt2 = 0.7071067811865476f;
+    switch (activation) {
+    case Activation::Relu:
+        for (std::size_t i = 0; i < count; ++i)
+            x[i] = std::max(x[i], 0.0f);
+        break;
+    case Activation::GeluTanh:
+        for (std::size_t i = 0; i < count; ++i) {
+            const float v = x[i];
+            x[i] = 0.5f * v * (1.0f + std::tanh(kSqrt2OverPi * (v + 0.044715f * v * v * v)));
+        }
+        break;
+    case Activation::Swish:
+        for (std::size_t i = 0; i < count; ++i)
+            x[i] = x[i] / (1.0f + std::exp(-x[i]));
+        break;
+    case Activation::Gelu:
+        for (std::size_t i = 0; i < count; ++i)
+            x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * kInvSqrt2));
+        break;
+    case Activation::GeluSigmoid:
+        for (std::size_t i = 0; i < count; ++i)
+            x[i] = x[i] / (1.0f + std::exp(-1.702f * x[i]));
+        break;
+    case Activation::Tanh:
+        for (std::size_t i = 0; i < count; ++i)
+            x[i] = std::tanh(x[i]);
+        break;
+    }
+}
+
+void softmax(float* x, std::size_t count)
+{
+    float maximum = -std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < count; ++i)
+        maximum = std::max(maximum, x[i]);
+    if (!std::isfinite(maximum)) {
+        std::fill(x, x + count, 0.0f);
+        return;
+    }
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        x[i] = std::exp(x[i] - maximum);
+        sum += x[i];
+    }
+    const float inverse = 1.0f / sum;
+    for (std::size_t i = 0; i < count; ++i)
+        x[i] *= inverse;
+}
+
+void addPositionEncoding(float* row, std::size_t depth, std::size_t position, const Matrix* stored)
+{
+    if (stored) {
+        const float* encoding = stored->data() + position * depth;
+        for (std::size_t i = 0; i < depth; ++i)
+            row[i] += encoding[i];
+        return;
+    }
+    const std::size_t half = depth / 2;
+    const float increment = std::log(10000.0f) / static_cast<float>(std::max<std::size_t>(half, 2) - 1);
+    for (std::size_t i = 0; i < half; ++i) {
+        const float angle = static_cast<float>(position) * std::exp(-static_cast<float>(i) * increment);
+        row[i] += std::sin(angle);
+        row[half + i] += std::cos(angle);
+    }
+}
+
+void setThreadCount(int threads)
+{
+    openblas_set_num_threads(std::max(1, threads));
+}
+
+} // namespace qrv::mt::ops

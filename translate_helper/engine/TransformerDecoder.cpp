@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+#include "TransformerDecoder.h"
+
+#include "Ops.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace qrv::mt {
+
+namespace {
+
+float dot(const float* a, const float* b, std::size_t n)
+{
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+// One query row against `count` key rows spaced `stride` apart, per head;
+// writes the attended values (spaced like the keys) into `context`.
+void attendRow(const float* query, const float* keys, const float* values, std::size_t count, std::size_t stride,
+               std::size_t depth, std::size_t heads, float scale, std::vector<float>& weights, float* context)
+{
+    const std::size_t headDepth = depth / heads;
+    weights.resize(count);
+    for (std::size_t h = 0; h < heads; ++h) {
+        const std::size_t offset = h * headDepth;
+        for (std::size_t j = 0; j < count; ++j)
+            weights[j] = scale * dot(query + offset, keys + j * stride + offset, headDepth);
+        ops::softmax(weights.data(), count);
+        float* out = context + offset;
+        for (std::size_t i = 0; i < headDepth; ++i)
+            out[i] = 0.0f;
+        for (std::size_t j = 0; j < count; ++j) {
+            const float w = weights[j];
+            const float* v = values + j * stride + offset;
+            for (std::size_t i = 0; i < headDepth; ++i)
+                out[i] += w * v[i];
+        }
+    }
+}
+
+} // namespace
+
+TransformerDecoder::TransformerDecoder(const DecoderWeights& weights, std::size_t depth, float epsilon)
+    : m_weights(weights)
+    , m_depth(depth)
+    , m_epsilon(epsilon)
+{
+}
+
+std::size_t TransformerDecoder::positionLimit() const
+{
+    return m_weights.positionEncodings ? m_weights.positionEncodings->rows : std::numeric_limits<std::size_t>::max();
+}
+
+DecoderState TransformerDecoder::start(const EncodedBatch& encoded) const
+{
+    DecoderState state;
+    const std::size_t layers = m_weights.layers.size();
+    const std::size_t rows = encoded.lengths.size() * encoded.maxLength;
+    state.sourceStride = encoded.maxLength;
+    state.sourceKeyValue.resize(layers);
+    for (std::size_t l = 0; l < layers; ++l) {
+        state.sourceKeyValue[l].resize(rows * 2 * m_depth);
+        ops::linear(encoded.states.data(), rows, m_weights.layers[l].crossAttention->keyValue,
+                    state.sourceKeyValue[l].data());
+    }
+    state.examples.resize(encoded.lengths.size());
+    for (std::size_t b = 0; b < encoded.lengths.size(); ++b) {
+        state.examples[b].sourceLength = encoded.lengths[b];
+        state.examples[b].keys.resize(layers);
+        state.examples[b].values.resize(layers);
+    }
+    return state;
+}
+
+void TransformerDecoder::step(DecoderState& state, const std::vector<std::size_t>& examples,
+                              const std::vector<std::size_t>& tokens, std::size_t position,
+                              std::vector<float>& logits) const
+{
+    const std::size_t d = m_depth;
+    const std::size_t n = examples.size();
+    if (position >= positionLimit())
+        throw std::runtime_error("The translation is longer than the " + std::to_string(positionLimit())
+                                 + " positions the translation model has.");
+    const Matrix* stored = m_weights.positionEncodings ? &*m_weights.positionEncodings : nullptr;
+
+    std::vector<float> x(n * d, 0.0f);
+    for (std::size_t r = 0; r < n; ++r) {
+        float* row = x.data() + r * d;
+        if (!(position == 0 && m_weights.startFromZeroEmbedding)) {
+            if (tokens[r] >= m_weights.embeddings.rows)
+                throw std::logic_error("a target token id is outside the vocabulary");
+            const float* embedding = m_weights.embeddings.data() + tokens[r] * d;
+            for (std::size_t i = 0; i < d; ++i)
+                row[i] = embedding[i] * m_weights.embeddingScale;
+        }
+        ops::addPositionEncoding(row, d, position, stored);
+    }
+    if (m_weights.embeddingNorm)
+        ops::layerNorm(x.data(), n, d, *m_weights.embeddingNorm, m_epsilon, x.data());
+
+    std::vector<float> normed(n * d);
+    std::vector<float> projected(n * 3 * d);
+    std::vector<float> context(n * d);
+    std::vector<float> sublayer(n * d);
+    std::vector<float> weights;
+    std::vector<float> hidden;
+
+    const auto sublayerInput = [&](const LayerNormWeights& norm) -> const float* {
+        if (!m_weights.preNorm)
+            return x.data();
+        ops::layerNorm(x.data(), n, d, norm, m_epsilon, normed.data());
+        return normed.data();
+    };
+    const auto addResidual = [&](const LayerNormWeights& norm) {
+        for (std::size_t i = 0; i < n * d; ++i)
+            x[i] += sublayer[i];
+        if (!m_weights.preNorm)
+            ops::layerNorm(x.data(), n, d, norm, m_epsilon, x.data());
+    };
+
+    for (std::size_t l = 0; l < m_weights.layers.size(); ++l) {
+        const DecoderLayerWeights& layer = m_weights.layers[l];
+
+        const SelfAttentionWeights& self = layer.selfAttention;
+        ops::linear(sublayerInput(self.norm), n, self.queryKeyValue, projected.data());
+        for (std::size_t r = 0; r < n; ++r) {
+            DecoderState::Example& example = state.examples[examples[r]];
+            const float* qkv = projected.data() + r * 3 * d;
+            std::vector<float>& keys = example.keys[l];
+            std::vector<float>& values = example.values[l];
+            keys.insert(keys.end(), qkv + d, qkv + 2 * d);
+            values.insert(values.end(), qkv + 2 * d, qkv + 3 * d);
+            attendRow(qkv, keys.data(), values.data(), keys.size() / d, d, d, m_weights.heads, self.queryScale,
+                      weights, context.data() + r * d);
+        }
+        ops::linear(context.data(), n, self.output, sublayer.data());
+        addResidual(self.norm);
+
+        const CrossAttentionWeights& cross = *layer.crossAttention;
+        ops::linear(sublayerInput(cross.norm), n, cross.query, projected.data());
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::size_t b = examples[r];
+            const float* source = state.sourceKeyValue[l].data() + b * state.sourceStride * 2 * d;
+            attendRow(projected.data() + r * d, source, source + d, state.examples[b].sourceLength, 2 * d, d,
+                      m_weights.heads, cross.queryScale, weights, context.data() + r * d);
+        }
+        ops::linear(context.data(), n, cross.output, sublayer.data());
+        addResidual(cross.norm);
+
+        const FeedForwardWeights& ffn = layer.feedForward;
+        hidden.resize(n * ffn.inner.weight.rows);
+        ops::linear(sublayerInput(ffn.norm), n, ffn.inner, hidden.data());
+        ops::activate(hidden.data(), hidden.size(), m_weights.activation);
+        ops::linear(hidden.data(), n, ffn.outer, sublayer.data());
+        addResidual(ffn.norm);
+    }
+    for (std::size_t r = 0; r < n; ++r)
+        ++state.examples[examples[r]].steps;
+    if (m_weights.finalNorm)
+        ops::layerNorm(x.data(), n, d, *m_weights.finalNorm, m_epsilon, x.data());
+    logits.resize(n * vocabularySize());
+    ops::linear(x.data(), n, m_weights.projection, logits.data());
+}
+
+} // namespace qrv::mt

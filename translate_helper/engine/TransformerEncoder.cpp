@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "TransformerEncoder.h"
+
+#include "Ops.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qrv::mt {
+
+TransformerEncoder::TransformerEncoder(const EncoderWeights& weights, std::size_t depth, float epsilon)
+    : m_weights(weights)
+    , m_depth(depth)
+    , m_epsilon(epsilon)
+{
+}
+
+EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_t>>& ids) const
+{
+    const std::size_t d = m_depth;
+    EncodedBatch out;
+    out.depth = d;
+    for (const auto& sequence : ids) {
+        if (sequence.empty())
+            throw std::logic_error("the encoder was given an empty sequence");
+        out.lengths.push_back(sequence.size());
+        out.maxLength = std::max(out.maxLength, sequence.size());
+    }
+    const std::size_t batch = ids.size();
+    const std::size_t length = out.maxLength;
+    const std::size_t rows = batch * length;
+    const Matrix* stored = m_weights.positionEncodings ? &*m_weights.positionEncodings : nullptr;
+    if (stored && length > stored->rows)
+        throw std::runtime_error("A sentence has " + std::to_string(length) + " tokens; the translation model reads at most "
+                                 + std::to_string(stored->rows) + ".");
+
+    std::vector<float>& x = out.states;
+    x.assign(rows * d, 0.0f);
+    for (std::size_t b = 0; b < batch; ++b) {
+        for (std::size_t t = 0; t < ids[b].size(); ++t) {
+            const std::size_t id = ids[b][t];
+            if (id >= m_weights.embeddings.rows)
+                throw std::logic_error("a source token id is outside the vocabulary");
+            float* row = x.data() + (b * length + t) * d;
+            const float* embedding = m_weights.embeddings.data() + id * d;
+            for (std::size_t i = 0; i < d; ++i)
+                row[i] = embedding[i] * m_weights.embeddingScale;
+            ops::addPositionEncoding(row, d, t, stored);
+        }
+    }
+    if (m_weights.embeddingNorm)
+        ops::layerNorm(x.data(), rows, d, *m_weights.embeddingNorm, m_epsilon, x.data());
+
+    const std::size_t heads = m_weights.heads;
+    const std::size_t headDepth = d / heads;
+    std::vector<float> normed(rows * d);
+    std::vector<float> qkv(rows * 3 * d);
+    std::vector<float> context(rows * d, 0.0f);
+    std::vector<float> sublayer(rows * d);
+    std::vector<float> scores(length * length);
+    std::vector<float> hidden;
+
+    const auto sublayerInput = [&](const LayerNormWeights& norm) -> const float* {
+        if (!m_weights.preNorm)
+            return x.data();
+        ops::layerNorm(x.data(), rows, d, norm, m_epsilon, normed.data());
+        return normed.data();
+    };
+    const auto addResidual = [&](const LayerNormWeights& norm) {
+        for (std::size_t i = 0; i < rows * d; ++i)
+            x[i] += sublayer[i];
+        if (!m_weights.preNorm)
+            ops::layerNorm(x.data(), rows, d, norm, m_epsilon, x.data());
+    };
+
+    for (const EncoderLayerWeights& layer : m_weights.layers) {
+        const SelfAttentionWeights& attention = layer.selfAttention;
+        ops::linear(sublayerInput(attention.norm), rows, attention.queryKeyValue, qkv.data());
+        const auto stride = static_cast<blasint>(3 * d);
+        for (std::size_t b = 0; b < batch; ++b) {
+            const std::size_t keys = out.lengths[b];
+            const float* base = qkv.data() + b * length * 3 * d;
+            for (std::size_t h = 0; h < heads; ++h) {
+                const float* q = base + h * headDepth;
+                const float* k = base + d + h * headDepth;
+                const float* v = base + 2 * d + h * headDepth;
+                // Every query row of the sequence, padded ones included, looks
+                // at the sequence's real positions only.
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(length),
+                            static_cast<blasint>(keys), static_cast<blasint>(headDepth), attention.queryScale, q,
+                            stride, k, stride, 0.0f, scores.data(), static_cast<blasint>(keys));
+                for (std::size_t t = 0; t < length; ++t)
+                    ops::softmax(scores.data() + t * keys, keys);
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<blasint>(length),
+                            static_cast<blasint>(headDepth), static_cast<blasint>(keys), 1.0f, scores.data(),
+                            static_cast<blasint>(keys), v, stride, 0.0f, context.data() + b * length * d + h * headDepth,
+                            static_cast<blasint>(d));
+            }
+        }
+        ops::linear(context.data(), rows, attention.output, sublayer.data());
+        addResidual(attention.norm);
+
+        const FeedForwardWeights& ffn = layer.feedForward;
+        hidden.resize(rows * ffn.inner.weight.rows);
+        ops::linear(sublayerInput(ffn.norm), rows, ffn.inner, hidden.data());
+        ops::activate(hidden.data(), hidden.size(), m_weights.activation);
+        ops::linear(hidden.data(), rows, ffn.outer, sublayer.data());
+        addResidual(ffn.norm);
+    }
+    if (m_weights.finalNorm)
+        ops::layerNorm(x.data(), rows, d, *m_weights.finalNorm, m_epsilon, x.data());
+    return out;
+}
+
+} // namespace qrv::mt

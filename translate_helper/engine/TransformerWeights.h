@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "ModelFile.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qrv::mt {
+
+enum class Activation { Relu = 0, GeluTanh = 1, Swish = 2, Gelu = 3, GeluSigmoid = 4, Tanh = 5 };
+
+// A matrix held by the model, row-major [rows × columns].
+struct Matrix
+{
+    std::shared_ptr<const std::vector<float>> storage;
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    const float* data() const { return storage->data(); }
+};
+
+// y = x · weightᵀ + bias, weight [out × in].
+struct LinearWeights
+{
+    Matrix weight;
+    std::shared_ptr<const std::vector<float>> bias; // may be empty
+    const float* biasData() const { return bias ? bias->data() : nullptr; }
+};
+
+struct LayerNormWeights
+{
+    std::shared_ptr<const std::vector<float>> gamma;
+    std::shared_ptr<const std::vector<float>> beta;
+};
+
+struct FeedForwardWeights
+{
+    LayerNormWeights norm;
+    LinearWeights inner; // [ffn × d]
+    LinearWeights outer; // [d × ffn]
+};
+
+struct SelfAttentionWeights
+{
+    LayerNormWeights norm;
+    LinearWeights queryKeyValue; // fused [3d × d]: queries, keys, values
+    LinearWeights output;        // [d × d]
+    float queryScale = 1.0f;
+};
+
+struct CrossAttentionWeights
+{
+    LayerNormWeights norm;
+    LinearWeights query;    // [d × d]
+    LinearWeights keyValue; // fused [2d × d]: keys, values
+    LinearWeights output;   // [d × d]
+    float queryScale = 1.0f;
+};
+
+struct EncoderLayerWeights
+{
+    SelfAttentionWeights selfAttention;
+    FeedForwardWeights feedForward;
+};
+
+struct DecoderLayerWeights
+{
+    SelfAttentionWeights selfAttention;
+    std::optional<CrossAttentionWeights> crossAttention;
+    FeedForwardWeights feedForward;
+};
+
+// What encoder and decoder share: embeddings and how they enter the stack.
+struct StackWeights
+{
+    Matrix embeddings;      // [vocabulary × d]
+    float embeddingScale = 1.0f;
+    std::optional<Matrix> positionEncodings; // [positions × d]; sinusoidal when absent
+    std::optional<LayerNormWeights> embeddingNorm;
+    std::optional<LayerNormWeights> finalNorm;
+    std::size_t heads = 0;
+    bool preNorm = true;
+    Activation activation = Activation::Relu;
+};
+
+struct EncoderWeights : StackWeights
+{
+    std::vector<EncoderLayerWeights> layers;
+};
+
+struct DecoderWeights : StackWeights
+{
+    std::vector<DecoderLayerWeights> layers;
+    LinearWeights projection; // [vocabulary × d]
+    bool startFromZeroEmbedding = false;
+};
+
+// The encoder-decoder Transformer of a converted model, with every variable
+// checked for shape. A model whose file holds a variable this engine would
+// not use (relative positions, rotary embeddings, gated feed-forward, several
+// source embeddings, ...) is refused, so it is never run wrongly.
+struct TransformerWeights
+{
+    std::size_t modelDepth = 0; // d
+    EncoderWeights encoder;
+    DecoderWeights decoder;
+
+    static TransformerWeights fromModelFile(const ModelFile& file);
+};
+
+} // namespace qrv::mt
