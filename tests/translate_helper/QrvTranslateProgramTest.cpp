@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// The qrv-translate program end to end: one request on standard input, one
+// response on standard output, byte for byte, nothing on standard error, and
+// exit status 0 — for every kind of request, good or bad.
+#include "MapModel.h"
+
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <string>
+
+namespace {
+
+struct Outcome
+{
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+};
+
+Outcome runHelper(const std::string& request)
+{
+    QProcess process;
+    process.start(qrv::test::binaryDir() + QStringLiteral("/translate_helper/qrv-translate"), {});
+    EXPECT_TRUE(process.waitForStarted(10000));
+    process.write(QByteArray::fromStdString(request));
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    Outcome outcome;
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return outcome;
+}
+
+class QrvTranslateProgram : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A folder like the app's, with spaces in its path.
+        s_model = qrv::test::testTempDir().toStdString()
+                  + "/home/.local/share/Quorvellantis Data/translation-models/Pelkam7__opus-mt-ru-en";
+        qrv::test::writeMapModel(s_model);
+    }
+
+    // The model path as the app's encoder writes it: every "/" as "\/".
+    static std::string escapedModelPath()
+    {
+        std::string escaped;
+        for (const char c : s_model) {
+            if (c == '/')
+                escaped += "\\/";
+            else
+                escaped += c;
+        }
+        return escaped;
+    }
+
+    static std::string s_model;
+};
+
+std::string QrvTranslateProgram::s_model;
+
+struct Row
+{
+    const char* name;
+    std::string request;
+    std::string response;
+};
+
+TEST_F(QrvTranslateProgram, AnswersEveryRequestWithExactlyOneResponseAndStatusZero)
+{
+    const std::string m = escapedModelPath();
+    const std::string missingModelError =
+        R"({"translatedText":null,"error":"Could not load SentencePiece model: /no/such/folder/source.spm"})";
+    const Row rows[] = {
+        {"empty input", "", R"({"translatedText":null,"error":"Unexpected end of JSON."})"},
+        {"an empty object", "{}", R"({"translatedText":null,"error":"Missing request field: modelPath"})"},
+        {"an empty object and trailing data", "{} x", R"({"translatedText":null,"error":"Unexpected trailing JSON data."})"},
+        {"whitespace around the object", " \t\n{}\r\n ", R"({"translatedText":null,"error":"Missing request field: modelPath"})"},
+        {"a byte-order mark before the object", "\xEF\xBB\xBF{}", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"only the text", R"({"text":"кот"})", R"({"translatedText":null,"error":"Missing request field: modelPath"})"},
+        {"only the model path", R"({"modelPath":"/m"})", R"({"translatedText":null,"error":"Missing request field: text"})"},
+        {"a blank text with a missing model folder", R"({"modelPath":"/no/such/folder","text":" \t\n \n"})",
+         R"({"translatedText":"","error":null})"},
+        {"a single line feed", R"({"modelPath":"/no/such/folder","text":"\n"})", R"({"translatedText":"","error":null})"},
+        {"whitespace sent as unicode escapes is blank", R"({"modelPath":"/no","text":"\u0020\u000b\u000C"})",
+         R"({"translatedText":"","error":null})"},
+        {"a text with a missing model folder", R"({"modelPath":"/no/such/folder","text":"кот"})", missingModelError},
+        {"a number as a value", R"({"modelPath":1,"text":"a"})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"true as a value", R"({"modelPath":"m","text":true})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"false as a value", R"({"modelPath":false})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"null as a value", R"({"modelPath":null})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"an array as a value", R"({"text":["a"]})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"an object as a value", R"({"text":{}})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"a trailing comma", R"({"modelPath":"m","text":"a",})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"two members without a comma", R"({"modelPath":"m" "text":"a"})", R"({"translatedText":null,"error":"Invalid JSON object."})"},
+        {"a key without a colon", R"({"modelPath" "m"})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"input that ends after a member", R"({"modelPath":"m")", R"({"translatedText":null,"error":"Unexpected end of JSON."})"},
+        {"input that ends inside a string", R"({"modelPath":"m)", R"({"translatedText":null,"error":"Unterminated JSON string."})"},
+        {"input that ends after a backslash", "{\"modelPath\":\"m\\", R"({"translatedText":null,"error":"Invalid JSON escape."})"},
+        {"an unknown escape", R"({"modelPath":"\x"})", R"({"translatedText":null,"error":"Unsupported JSON escape."})"},
+        {"a broken unicode escape", R"({"text":"\u12"})", R"({"translatedText":null,"error":"Invalid JSON unicode escape."})"},
+        {"a lone surrogate", R"({"text":"\ud800"})", R"({"translatedText":null,"error":"Invalid JSON unicode escape."})"},
+        {"a syntax fault wins over a missing field", R"({"text":"a" x)", R"({"translatedText":null,"error":"Invalid JSON object."})"},
+        {"control bytes, a solidus, DEL and Cyrillic in an error message",
+         "{\"modelPath\":\"/no/\\u0001\x1f\x7f\\u0444/d\",\"text\":\"a\"}",
+         "{\"translatedText\":null,\"error\":\"Could not load SentencePiece model: /no/\\u0001\\u001f\x7f\xD1\x84/d/source.spm\"}"},
+        {"a translation, the language members ignored in any position",
+         R"({"sourceLanguage":"ru","modelPath":")" + m + R"(","text":"привет мир.","targetLanguage":"en"})",
+         R"({"translatedText":"hello world.","error":null})"},
+        {"a repeated text key translates the last value",
+         R"({"text":"кот спит.","modelPath":")" + m + R"(","text":"где дом?"})",
+         R"({"translatedText":"where home?","error":null})"},
+        {"text written with unicode escapes", R"({"modelPath":")" + m + R"(","text":"\u043f\u0440\u0438\u0432\u0435\u0442"})",
+         R"({"translatedText":"hello","error":null})"},
+        {"a raw line feed and tab inside the text", "{\"modelPath\":\"" + m + "\",\"text\":\"привет мир.\nкот спит.\tгде дом?\n\"}",
+         R"({"translatedText":"hello world.\ncat sleeps. where home?\n","error":null})"},
+        {"quotation marks and backslashes in the translation",
+         R"({"modelPath":")" + m + R"(","text":"\"цитата\" путь\\к"})",
+         R"({"translatedText":"\"quote\" path\\to","error":null})"},
+    };
+    for (const Row& row : rows) {
+        const Outcome outcome = runHelper(row.request);
+        EXPECT_EQ(outcome.out.toStdString(), row.response) << row.name;
+        EXPECT_TRUE(outcome.err.isEmpty()) << row.name << ": " << outcome.err.toStdString();
+        EXPECT_EQ(outcome.status, 0) << row.name;
+    }
+}
+
+TEST_F(QrvTranslateProgram, ARequestAsTheAppWritesItIsTranslated)
+{
+    // Compact, slashes escaped, member order the encoder's own.
+    const std::string request = R"({"targetLanguage":"en","text":"привет мир.\n\nкот спит. где дом?","modelPath":")"
+                                + escapedModelPath() + R"(","sourceLanguage":"ru"})";
+    const Outcome outcome = runHelper(request);
+    EXPECT_EQ(outcome.out.toStdString(), R"({"translatedText":"hello world.\n\ncat sleeps. where home?","error":null})");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+} // namespace
