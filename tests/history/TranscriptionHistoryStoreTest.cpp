@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+#include "history/TranscriptionHistoryStore.h"
+
+#include "core/AppPaths.h"
+#include "core/DiagnosticLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+namespace {
+
+QString makeRecording(const QString& name)
+{
+    const QString folder = AppPaths::dataFolder() + QStringLiteral("/Recordings");
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + name);
+    file.open(QIODevice::WriteOnly);
+    file.write("RIFF");
+    return file.fileName();
+}
+
+QByteArray storedValue(const QString& key = TranscriptionHistoryStore::kStorageKey)
+{
+    return AppPaths::openSettings()->value(key).toByteArray();
+}
+
+void storeValue(const QByteArray& data)
+{
+    auto settings = AppPaths::openSettings();
+    settings->setValue(TranscriptionHistoryStore::kStorageKey, data);
+    settings->sync();
+}
+
+class HistoryStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto settings = AppPaths::openSettings();
+        settings->clear();
+        settings->sync();
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryStore, AddingTrimsTextsAndSkipsEmptyItemsWithoutARecording)
+{
+    TranscriptionHistoryStore store;
+    EXPECT_FALSE(store.add(QStringLiteral("  "), QStringLiteral("\n"), RecognitionLanguage::english, std::nullopt,
+                           {}, 10));
+    EXPECT_TRUE(store.items().isEmpty());
+    EXPECT_FALSE(AppPaths::openSettings()->contains(TranscriptionHistoryStore::kStorageKey));
+
+    const QUrl audio = QUrl::fromLocalFile(makeRecording(QStringLiteral("a.wav")));
+    const auto pending = store.add(QString(), QString(), RecognitionLanguage::russian, audio, {}, 10);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->text, QString());
+    EXPECT_TRUE(pending->hasAudioFile());
+
+    const auto item = store.add(QStringLiteral(" raw\n"), QStringLiteral(" line one\nline two\n"),
+                                RecognitionLanguage::english, std::nullopt, {}, 10);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QStringLiteral("line one\nline two"));
+    EXPECT_EQ(store.items().first().id, item->id);
+
+    const QJsonArray stored = QJsonDocument::fromJson(storedValue()).array();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_FALSE(stored.at(0).toObject().contains(QStringLiteral("audioFileURL")));
+    EXPECT_EQ(stored.at(0).toObject().value(QStringLiteral("projectFileMarkers")).toArray().size(), 0);
+    EXPECT_TRUE(stored.at(1).toObject().contains(QStringLiteral("audioFileURL")));
+}
+
+TEST_F(HistoryStore, TheLimitDropsTheOldestItemAndDeletesItsRecording)
+{
+    TranscriptionHistoryStore store;
+    const QString oldest = makeRecording(QStringLiteral("oldest.wav"));
+    store.add(QStringLiteral("1"), QStringLiteral("1"), RecognitionLanguage::english, QUrl::fromLocalFile(oldest), {},
+              3);
+    store.add(QStringLiteral("2"), QStringLiteral("2"), RecognitionLanguage::english, std::nullopt, {}, 3);
+    store.add(QStringLiteral("3"), QStringLiteral("3"), RecognitionLanguage::english, std::nullopt, {}, 3);
+    store.add(QStringLiteral("4"), QStringLiteral("4"), RecognitionLanguage::english, std::nullopt, {}, 3);
+    ASSERT_EQ(store.items().size(), 3);
+    EXPECT_EQ(store.items().at(0).text, QStringLiteral("4"));
+    EXPECT_EQ(store.items().at(2).text, QStringLiteral("2"));
+    EXPECT_FALSE(QFile::exists(oldest));
+    EXPECT_EQ(QJsonDocument::fromJson(storedValue()).array().size(), 3);
+
+    store.trim(0);
+    EXPECT_EQ(store.items().size(), 1);
+}
+
+TEST_F(HistoryStore, ARecordingOutsideTheAppFoldersIsNeverDeleted)
+{
+    TranscriptionHistoryStore store;
+    const QString outside = QDir::homePath() + QStringLiteral("/keep-me.wav");
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto item = store.add(QString(), QString(), RecognitionLanguage::english, QUrl::fromLocalFile(outside), {},
+                                10);
+    EXPECT_TRUE(store.deleteItem(item->id));
+    EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(HistoryStore, UpdatesKeepIdentityDateRecordingMarkersAndPosition)
+{
+    TranscriptionHistoryStore store;
+    const ProjectFileMarker marker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
+                                   QStringLiteral("Clipboard"), QStringLiteral("x"), 1.5};
+    const auto first = store.add(QString(), QString(), RecognitionLanguage::ukrainian,
+                                 QUrl::fromLocalFile(makeRecording(QStringLiteral("u.wav"))), {marker}, 10);
+    store.add(QStringLiteral("b"), QStringLiteral("b"), RecognitionLanguage::english, std::nullopt, {}, 10);
+
+    store.update(first->id, QStringLiteral(" raw "), QStringLiteral(" final "), std::nullopt);
+    auto updated = store.item(first->id);
+    EXPECT_EQ(store.items().at(1).id, first->id);
+    EXPECT_EQ(updated->rawText, QStringLiteral("raw"));
+    EXPECT_EQ(updated->text, QStringLiteral("final"));
+    EXPECT_EQ(updated->language, RecognitionLanguage::ukrainian);
+    EXPECT_EQ(updated->createdAt, first->createdAt);
+    EXPECT_EQ(updated->audioFileURL, first->audioFileURL);
+    EXPECT_EQ(updated->projectFileMarkers, ProjectFileMarkers{marker});
+
+    store.update(first->id, QStringLiteral("r"), QStringLiteral("t"), RecognitionLanguage::russian);
+    EXPECT_EQ(store.item(first->id)->language, RecognitionLanguage::russian);
+    store.update(first->id, QStringLiteral("  better  "));
+    EXPECT_EQ(store.item(first->id)->text, QStringLiteral("better"));
+    EXPECT_EQ(store.item(first->id)->rawText, QStringLiteral("r"));
+
+    // Unknown ids change and write nothing.
+    const QByteArray before = storedValue();
+    QSignalSpy changed(&store, &TranscriptionHistoryStore::itemsChanged);
+    store.update(QUuid::createUuid(), QStringLiteral("x"));
+    EXPECT_TRUE(store.deleteItem(QUuid::createUuid()));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(storedValue(), before);
+
+    // What was written reads back equal.
+    TranscriptionHistoryStore reread;
+    EXPECT_EQ(reread.items(), store.items());
+}
+
+TEST_F(HistoryStore, ClearingAnEmptyHistoryWritesAnEmptyArray)
+{
+    TranscriptionHistoryStore store;
+    EXPECT_TRUE(store.clearAll());
+    EXPECT_EQ(storedValue(), QByteArray("[]"));
+}
+
+TEST_F(HistoryStore, OlderItemsWithoutRawTextOrMarkersReadWithDefaults)
+{
+    storeValue(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","text":"hello","createdAt":700000000.5,"language":"ru"}])");
+    TranscriptionHistoryStore store;
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().first().rawText, QStringLiteral("hello"));
+    EXPECT_TRUE(store.items().first().projectFileMarkers.isEmpty());
+    EXPECT_FALSE(store.items().first().audioFileURL.has_value());
+}
+
+TEST_F(HistoryStore, OneUnreadableItemIsSkippedLoggedAndKeptAsideInsteadOfLosingTheHistory)
+{
+    const QByteArray data = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","text":"kept","createdAt":1,"language":"en"},)"
+                            R"({"id":"7F9619FF-8B86-D011-B42D-00C04FC964FF","text":"bad","createdAt":2,"language":"de"}])";
+    storeValue(data);
+    TranscriptionHistoryStore store;
+    ASSERT_EQ(store.items().size(), 1);
+    EXPECT_EQ(store.items().first().text, QStringLiteral("kept"));
+    EXPECT_EQ(storedValue(TranscriptionHistoryStore::kUnreadableKey), data);
+
+    const QStringList lines = DiagnosticLog::readLastLines(10);
+    ASSERT_FALSE(lines.isEmpty());
+    const auto entry = DiagnosticLog::Entry::fromJsonLine(lines.last().toUtf8());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->action, QStringLiteral("history.load.decode"));
+    EXPECT_EQ(entry->context->value(QStringLiteral("byteCount")), QString::number(data.size()));
+}
+
+TEST_F(HistoryStore, AMarkerThatCannotBeEncodedFailsTheSaveAndKeepsTheStoredList)
+{
+    TranscriptionHistoryStore store;
+    store.add(QStringLiteral("a"), QStringLiteral("a"), RecognitionLanguage::english, std::nullopt, {}, 10);
+    const QByteArray before = storedValue();
+    ProjectFileMarker broken{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile, QStringLiteral("p"),
+                             QStringLiteral("p"), std::nullopt, std::numeric_limits<double>::quiet_NaN()};
+    store.add(QStringLiteral("b"), QStringLiteral("b"), RecognitionLanguage::english, std::nullopt, {broken}, 10);
+    EXPECT_EQ(store.items().size(), 2);
+    EXPECT_EQ(storedValue(), before);
+    EXPECT_FALSE(store.save(QStringLiteral("history.item.add")));
+}
