@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: MIT
+// Interface language, string lookup with English fallback, and the
+// formatters built on it.
+#include "core/InterfaceLanguage.h"
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+#include "core/RecognitionLanguage.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+namespace {
+
+using L = InterfaceLanguage;
+
+TEST(InterfaceLanguage, RawValuesAndOrderMatchTheRecognitionLanguages)
+{
+    ASSERT_EQ(kAllInterfaceLanguages.size(), 3u);
+    for (size_t i = 0; i < kAllInterfaceLanguages.size(); ++i) {
+        EXPECT_EQ(rawValue(kAllInterfaceLanguages[i]), rawValue(kAllRecognitionLanguages[i]));
+        EXPECT_EQ(interfaceLanguageFromRawValue(rawValue(kAllInterfaceLanguages[i])), kAllInterfaceLanguages[i]);
+    }
+    EXPECT_EQ(interfaceLanguageFromRawValue(u"auto"), std::nullopt);
+    EXPECT_EQ(interfaceLanguageFromRawValue(u"RU"), std::nullopt);
+    EXPECT_EQ(interfaceLanguageFromRawValue(u""), std::nullopt);
+}
+
+TEST(InterfaceLanguage, DefaultIsTheFirstRussianOrUkrainianPreference)
+{
+    struct Row {
+        const char* what;
+        QStringList preferred;
+        InterfaceLanguage expected;
+    };
+    const Row rows[] = {
+        {"Ukrainian before Russian", {"uk_UA.UTF-8", "ru"}, L::ukrainian},
+        {"English does not stop the walk", {"en_US.UTF-8", "ru_RU.UTF-8"}, L::russian},
+        {"German and French fall back to English", {"de_DE", "fr"}, L::english},
+        {"no preferences give English", {}, L::english},
+        {"the C locale has no language", {"C.UTF-8", "POSIX", "uk"}, L::ukrainian},
+        {"a modifier and a BCP 47 tag", {"ru_RU@euro"}, L::russian},
+        {"a region that is not a language", {"en_UK"}, L::english},
+        {"upper-case codes", {"UK"}, L::ukrainian},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(interfaceLanguageForPreferredLanguages(row.preferred), row.expected) << row.what;
+}
+
+TEST(InterfaceLanguage, PreferencesComeFromLanguageThenTheLocaleVariables)
+{
+    struct Row {
+        const char* what;
+        QByteArray language, lcAll, lcMessages, lang;
+        InterfaceLanguage expected;
+    };
+    const Row rows[] = {
+        {"LANGUAGE list first", "de:uk:ru", "", "", "ru_RU.UTF-8", L::ukrainian},
+        {"LC_ALL before LANG", "", "ru_RU.UTF-8", "", "uk_UA.UTF-8", L::russian},
+        {"LC_MESSAGES before LANG", "", "", "uk_UA.UTF-8", "ru_RU.UTF-8", L::ukrainian},
+        {"LANG alone", "", "", "", "ru_UA.UTF-8", L::russian},
+        {"English everywhere", "en_GB:en", "", "", "en_US.UTF-8", L::english},
+        {"nothing set", "", "", "", "", L::english},
+    };
+    const QByteArray saved[] = {qgetenv("LANGUAGE"), qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    for (const Row& row : rows) {
+        qputenv("LANGUAGE", row.language);
+        qputenv("LC_ALL", row.lcAll);
+        qputenv("LC_MESSAGES", row.lcMessages);
+        qputenv("LANG", row.lang);
+        EXPECT_EQ(systemDefaultInterfaceLanguage(), row.expected) << row.what;
+    }
+    qputenv("LANGUAGE", saved[0]);
+    qputenv("LC_ALL", saved[1]);
+    qputenv("LC_MESSAGES", saved[2]);
+    qputenv("LANG", saved[3]);
+}
+
+// String tables written to disk for one test.
+class TableFolder
+{
+public:
+    TableFolder()
+    {
+        static int counter = 0;
+        m_root = test::testTempDir() + QStringLiteral("/strings-%1").arg(++counter);
+    }
+    void write(const QString& language, const QString& file, const QByteArray& json)
+    {
+        QDir().mkpath(m_root + QLatin1Char('/') + language);
+        QFile out(m_root + QLatin1Char('/') + language + QLatin1Char('/') + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(json);
+    }
+    const QString& root() const { return m_root; }
+
+private:
+    QString m_root;
+};
+
+TEST(Localizer, FallsBackToEnglishAndThenToTheKey)
+{
+    TableFolder folder;
+    folder.write("en", "core.json", R"({"only.english":"English text","both":"Both EN","same.as.key":"Fixed"})");
+    folder.write("ru", "core.json", R"({"both":"Оба RU","same.as.key":"same.as.key"})");
+    folder.write("uk", "core.json", R"({})");
+    const Localizer localizer(folder.root());
+
+    struct Row {
+        const char* what;
+        QString key;
+        InterfaceLanguage language;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a translated key", "both", L::russian, "Оба RU"},
+        {"a key only in English, asked in Russian", "only.english", L::russian, "English text"},
+        {"a key only in English, asked in Ukrainian", "only.english", L::ukrainian, "English text"},
+        {"a Russian text equal to its key", "same.as.key", L::russian, "Fixed"},
+        {"a key in no table, Russian", "nowhere", L::russian, "nowhere"},
+        {"a key in no table, English", "nowhere", L::english, "nowhere"},
+        {"a key in no table, Ukrainian", "nowhere", L::ukrainian, "nowhere"},
+        {"the empty key", "", L::english, ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(localizer.string(row.key, row.language), row.expected) << row.what;
+}
+
+TEST(Localizer, EnglishIsNotLookedUpTwiceAndAMissingFolderReadsEnglish)
+{
+    TableFolder folder;
+    folder.write("en", "a.json", R"({"k":"k","t":"English"})");
+    folder.write("uk", "a.json", R"({"t":"Українська"})");
+    const Localizer localizer(folder.root());
+    EXPECT_FALSE(localizer.hasTable(L::russian));
+    EXPECT_TRUE(localizer.hasTable(L::ukrainian));
+    EXPECT_EQ(localizer.string("t", L::russian), QStringLiteral("English"));
+    EXPECT_EQ(localizer.string("t", L::ukrainian), QStringLiteral("Українська"));
+    EXPECT_EQ(localizer.string("k", L::english), QStringLiteral("k"));
+
+    const Localizer empty(folder.root() + QStringLiteral("/none"));
+    EXPECT_EQ(empty.string("t", L::russian), QStringLiteral("t"));
+}
+
+TEST(Localizer, MergesEveryAreaFileAndKeepsTheFirstOfTwoTexts)
+{
+    TableFolder folder;
+    folder.write("en", "b_capture.json", R"({"capture.x":"Capture","shared":"From b"})");
+    folder.write("en", "a_core.json", R"({"core.x":"Core","shared":"From a"})");
+    folder.write("en", "c_broken.json", R"({"broken":)");
+    folder.write("en", "d_odd.json", R"({"number":5,"fine":"Fine"})");
+    folder.write("en", "notes.txt", R"({"txt":"ignored"})");
+    const Localizer localizer(folder.root());
+    EXPECT_EQ(localizer.string("core.x", L::english), QStringLiteral("Core"));
+    EXPECT_EQ(localizer.string("capture.x", L::english), QStringLiteral("Capture"));
+    EXPECT_EQ(localizer.string("shared", L::english), QStringLiteral("From a"));
+    EXPECT_EQ(localizer.string("fine", L::english), QStringLiteral("Fine"));
+    EXPECT_EQ(localizer.string("number", L::english), QStringLiteral("number"));
+    EXPECT_EQ(localizer.string("txt", L::english), QStringLiteral("txt"));
+}
+
+TEST(Localizer, CompiledInTablesServeEveryLanguage)
+{
+    for (InterfaceLanguage language : kAllInterfaceLanguages)
+        EXPECT_TRUE(Localizer::shared().hasTable(language)) << rawValue(language).toStdString();
+    EXPECT_EQ(localizedString("recognition.russian", L::russian), QStringLiteral("Русский"));
+    EXPECT_EQ(localizedString("recognition.russian", L::ukrainian), QStringLiteral("Російська"));
+    EXPECT_EQ(localizedString("recognition.russian", L::english), QStringLiteral("Russian"));
+}
+
+// Each core key has a text in every language, with the same placeholder.
+TEST(Localizer, CoreTablesAgreeAcrossLanguages)
+{
+    auto load = [](const QString& language) {
+        QFile file(QStringLiteral(":/strings/%1/core.json").arg(language));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    };
+    const QJsonObject en = load("en");
+    ASSERT_FALSE(en.isEmpty());
+    static const QRegularExpression placeholder(QStringLiteral("%L?\\d"));
+    auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (auto it = placeholder.globalMatch(text); it.hasNext();)
+            found.append(it.next().captured());
+        return found;
+    };
+    for (const QString& language : {QStringLiteral("ru"), QStringLiteral("uk")}) {
+        const QJsonObject other = load(language);
+        EXPECT_EQ(other.keys(), en.keys()) << language.toStdString();
+        for (const QString& key : en.keys()) {
+            const QString text = other.value(key).toString();
+            EXPECT_FALSE(text.isEmpty()) << key.toStdString();
+            EXPECT_EQ(placeholders(text), placeholders(en.value(key).toString()))
+                << language.toStdString() << " " << key.toStdString();
+        }
+    }
+}
+
+TEST(LocalizedText, FormattersFillTheirOneArgument)
+{
+    EXPECT_EQ(resultPlaceholderText("Right Option", L::english),
+              QStringLiteral("Press Right Option and start speaking. The text will appear here."));
+    EXPECT_EQ(dictationWillStopInText(15, L::russian), QStringLiteral("Диктовка остановится через 15 с"));
+    EXPECT_EQ(dictionaryAliasCountText(0, L::english), QStringLiteral("Spoken variants: 0"));
+    EXPECT_EQ(modelDownloadedSizeText("1.5 GB", L::ukrainian), QStringLiteral("Завантажено: 1.5 GB"));
+    EXPECT_EQ(modelRecommendedForChipText("x86-64-v3", L::english), QStringLiteral("Recommended for x86-64-v3"));
+    EXPECT_EQ(modelWorkableForChipText("arm64", L::english), QStringLiteral("Works on arm64, but may be slow"));
+    EXPECT_EQ(modelNotRecommendedForChipText("x86-64-v2", L::russian), QStringLiteral("Не рекомендуется для x86-64-v2"));
+    EXPECT_EQ(dictionaryLanguageText("English", L::english), QStringLiteral("Language: English"));
+    // An argument that looks like a placeholder is inserted as it is.
+    EXPECT_EQ(resultPlaceholderText("%1 %2", L::english),
+              QStringLiteral("Press %1 %2 and start speaking. The text will appear here."));
+}
+
+TEST(LocalizedText, WhatsNewTitleNormalisesTheVersion)
+{
+    struct Row {
+        const char* what;
+        QString version;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"blanks and a line end are trimmed, v added", "  1.4.2 \n", "What's new in v1.4.2"},
+        {"a leading v is kept", "v2.0", "What's new in v2.0"},
+        {"a leading V is kept", "V2.0", "What's new in V2.0"},
+        {"blanks only read unknown", " \t ", "What's new in vunknown"},
+        {"empty reads unknown", "", "What's new in vunknown"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(whatsNewTitle(row.version, L::english), row.expected) << row.what;
+    EXPECT_EQ(whatsNewTitle("1.0", L::ukrainian), QStringLiteral("Що нового у v1.0"));
+}
+
+TEST(LocalizedText, WhisperStatusMapsTheKnownEnglishTexts)
+{
+    struct Row {
+        const char* what;
+        QString status;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"not initialized", "Not initialized", "Модель не загружена"},
+        {"downloading", "Downloading...", "Загрузка…"},
+        {"installed", "Installed", "Установлена"},
+        {"installed with a trailing blank is not matched", "Installed ", "Installed "},
+        {"clearing cache drops the detail", "Clearing cache for base", "Очистка кэша…"},
+        {"download error drops the detail", "Download error: HTTP 404", "Ошибка загрузки"},
+        {"failed to clear cache", "Failed to clear cache: busy", "Не удалось очистить кэш"},
+        {"error keeps its trimmed detail", "Error: \t disk full  ", "Ошибка: disk full"},
+        {"error keeps line ends in the detail", "Error: a\nb\n", "Ошибка: a\nb\n"},
+        {"an empty error detail", "Error:", "Ошибка: "},
+        {"prefixes compare with case", "error: x", "error: x"},
+        {"an unknown status passes unchanged", "Loading model base", "Loading model base"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(localizedWhisperStatus(row.status, L::russian), row.expected) << row.what;
+}
+
+TEST(LocalizedText, LabelsBuiltFromRawValues)
+{
+    EXPECT_EQ(localizedTitle(MarkdownFormattingMode::markdownRich, L::english),
+              QStringLiteral("Markdown with rich text (HTML and RTF)"));
+    EXPECT_EQ(localizedShortTitle(MarkdownFormattingMode::plain, L::ukrainian), QStringLiteral("Текст"));
+    const QStringList modes{"anywhere", "tailOnly", "headOnly", "edgeOnly", "fullMatchOnly", "shortResultOnly"};
+    for (InterfaceLanguage language : kAllInterfaceLanguages) {
+        for (MarkdownFormattingMode mode : kAllMarkdownFormattingModes) {
+            EXPECT_FALSE(localizedTitle(mode, language).startsWith("markdown_formatting."));
+            EXPECT_FALSE(localizedShortTitle(mode, language).startsWith("markdown_formatting."));
+        }
+        for (const QString& mode : modes)
+            EXPECT_FALSE(exclusionMatchModeTitle(mode, language).startsWith("exclusion_match_mode.")) << mode.toStdString();
+    }
+    EXPECT_EQ(exclusionMatchModeTitle("tailOnly", L::russian), QStringLiteral("Только в конце"));
+}
+
+TEST(LocalizedText, AppIdentityHasFallbacks)
+{
+    const QString savedVersion = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QString());
+    EXPECT_EQ(appVersionString(), QStringLiteral("unknown"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    EXPECT_EQ(appVersionString(), QStringLiteral("1.2.3"));
+    QCoreApplication::setApplicationVersion(savedVersion);
+
+    EXPECT_EQ(appDisplayName(), QStringLiteral("Quorvellantis"));
+    qApp->setProperty("applicationDisplayName", QStringLiteral("Dictation"));
+    EXPECT_EQ(appDisplayName(), QStringLiteral("Dictation"));
+    qApp->setProperty("applicationDisplayName", QVariant());
+}
+
+} // namespace
