@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+#include "dictation/PermissionsService.h"
+
+#include "core/AppPaths.h"
+#include "platform/AudioSourceBackend.h"
+#include "platform/PlatformFactory.h"
+#include "platform/x11/X11InputCapabilities.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace qrv {
+
+namespace {
+
+MicrophoneAuthorization probeMicrophone()
+{
+    auto backend = PlatformFactory::createAudioSourceBackend();
+    const CaptureOpenResult result = backend->openCapture(QString(), CaptureFormat{}, CaptureCallbacks{});
+    if (result.stream)
+        return MicrophoneAuthorization::authorized;
+    return result.failure == CaptureOpenFailure::ServerUnreachable ? MicrophoneAuthorization::restricted
+                                                                   : MicrophoneAuthorization::denied;
+}
+
+// The desktop's own settings for sound or keyboard, when one is installed.
+bool openDesktopSettings(const QString& pane)
+{
+    const bool microphone = pane == PermissionsService::kMicrophonePane;
+    const QList<QStringList> candidates =
+        microphone ? QList<QStringList>{{QStringLiteral("gnome-control-center"), QStringLiteral("sound")},
+                                        {QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")},
+                                        {QStringLiteral("pavucontrol"), QStringLiteral("--tab=4")}}
+                   : QList<QStringList>{{QStringLiteral("gnome-control-center"), QStringLiteral("keyboard")},
+                                        {QStringLiteral("systemsettings"), QStringLiteral("kcm_keyboard")}};
+    for (const QStringList& command : candidates) {
+        const QString program = QStandardPaths::findExecutable(command.first());
+        if (!program.isEmpty() && QProcess::startDetached(program, command.mid(1)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PermissionsService& PermissionsService::shared()
+{
+    static SystemDictationClock clock;
+    static PermissionsService* service = new PermissionsService(
+        PermissionProbes{[] { return probeX11InputCapabilities(); }, probeMicrophone, openDesktopSettings}, clock);
+    return *service;
+}
+
+PermissionsService::PermissionsService(PermissionProbes probes, DictationClock& clock, QObject* parent)
+    : QObject(parent), m_probes(std::move(probes)), m_clock(clock)
+{
+    refresh();
+}
+
+bool PermissionsService::allPermissionsGranted() const
+{
+    return m_accessibility && m_inputMonitoring && m_microphone == MicrophoneAuthorization::authorized;
+}
+
+void PermissionsService::refresh()
+{
+    if (QThread::currentThread() != thread()) {
+        QPointer<PermissionsService> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                self->refresh();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()
+                                                                      : InputCapabilities{};
+    m_accessibility = capabilities.canInjectInput;
+    emit accessibilityGrantedChanged(m_accessibility);
+    m_inputMonitoring = capabilities.canObserveKeys;
+    emit inputMonitoringGrantedChanged(m_inputMonitoring);
+    m_microphone = m_probes.microphoneAuthorization ? m_probes.microphoneAuthorization()
+                                                    : MicrophoneAuthorization::notDetermined;
+    emit microphoneAuthorizationStatusChanged(m_microphone);
+    noteChangeAfterRequest();
+    if (!m_inputMonitoring && m_accessibility)
+        scheduleInputMonitoringFollowUp();
+}
+
+void PermissionsService::scheduleInputMonitoringFollowUp()
+{
+    if (m_followUpScheduled)
+        return;
+    m_followUpScheduled = true;
+    const int generation = ++m_followUpGeneration;
+    const std::chrono::milliseconds delays[] = {std::chrono::milliseconds(350), std::chrono::milliseconds(800),
+                                                std::chrono::milliseconds(1300), std::chrono::milliseconds(2000)};
+    for (int number = 0; number < 4; ++number)
+        m_clock.runAfter(delays[number], this, [this, generation, number] { followUpCheck(generation, number); });
+}
+
+void PermissionsService::followUpCheck(int generation, int number)
+{
+    if (generation != m_followUpGeneration)
+        return;
+    const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()
+                                                                      : InputCapabilities{};
+    m_inputMonitoring = capabilities.canObserveKeys;
+    emit inputMonitoringGrantedChanged(m_inputMonitoring);
+    noteChangeAfterRequest();
+    if (m_inputMonitoring || number == 3)
+        m_followUpScheduled = false;
+}
+
+void PermissionsService::refreshAfterDelay()
+{
+    m_clock.runAfter(kDelayedRefresh, this, [this] { refresh(); });
+}
+
+void PermissionsService::startPermissionPolling(std::chrono::milliseconds duration)
+{
+    const int generation = ++m_pollingGeneration; // replaces a running poll
+    m_pollingDeadline = m_clock.now().addMSecs(duration.count());
+    m_clock.runAfter(kPollingInterval, this, [this, generation] { pollTick(generation); });
+}
+
+void PermissionsService::pollTick(int pollingGeneration)
+{
+    if (pollingGeneration != m_pollingGeneration || !m_pollingDeadline)
+        return;
+    refresh();
+    if (allPermissionsGranted() || m_clock.now() >= *m_pollingDeadline) {
+        stopPolling();
+        return;
+    }
+    m_clock.runAfter(kPollingInterval, this, [this, pollingGeneration] { pollTick(pollingGeneration); });
+}
+
+void PermissionsService::stopPolling()
+{
+    ++m_pollingGeneration;
+    m_pollingDeadline.reset();
+    // The request's checks are over; later changes are not its doing.
+    m_stateAtRequest.reset();
+}
+
+void PermissionsService::watchForChangeAfterRequest()
+{
+    // A request alone changes nothing on this desktop; the relaunch is only
+    // worth it when a permission really changed after the user was asked.
+    if (!m_stateAtRequest)
+        m_stateAtRequest = current();
+}
+
+void PermissionsService::noteChangeAfterRequest()
+{
+    if (!m_stateAtRequest || *m_stateAtRequest == current())
+        return;
+    m_stateAtRequest.reset();
+    auto settings = AppPaths::openSettings();
+    settings->setValue(kRelaunchKey, true);
+    settings->sync();
+}
+
+bool PermissionsService::shouldRelaunchAfterPermissionsChange()
+{
+    return AppPaths::openSettings()->value(kRelaunchKey, false).toBool();
+}
+
+void PermissionsService::requestAccessibilityPermission()
+{
+    watchForChangeAfterRequest();
+    refresh();
+    refreshAfterDelay();
+    startPermissionPolling(kPollingDuration);
+}
+
+void PermissionsService::requestInputMonitoringPermission()
+{
+    watchForChangeAfterRequest();
+    refresh();
+    refreshAfterDelay();
+    startPermissionPolling(kPollingDuration);
+    openSystemSettingsURL(kInputMonitoringPane);
+}
+
+void PermissionsService::requestMicrophonePermission()
+{
+    if (m_microphone == MicrophoneAuthorization::authorized) {
+        refresh();
+        return;
+    }
+    watchForChangeAfterRequest();
+    openSystemSettingsURL(kMicrophonePane);
+    refresh();
+    refreshAfterDelay();
+    startPermissionPolling(kPollingDuration);
+}
+
+void PermissionsService::openSystemSettingsURL(const QString& pane)
+{
+    if (pane.isEmpty())
+        return;
+    if (!m_probes.openSettingsPane || !m_probes.openSettingsPane(pane))
+        emit settingsPaneUnavailable(pane);
+}
+
+} // namespace qrv

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "dictation/DictationClock.h"
+#include "platform/InputCapabilities.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace qrv {
+
+// The microphone's authorisation, numbered as the platform numbers it.
+enum class MicrophoneAuthorization {
+    notDetermined = 0,
+    restricted = 1, // no sound server to record from
+    denied = 2,     // the server refuses a record stream
+    authorized = 3, // a record stream opens
+};
+
+// How the permission monitor reads the session and opens settings.
+struct PermissionProbes {
+    std::function<InputCapabilities()> inputCapabilities;
+    std::function<MicrophoneAuthorization()> microphoneAuthorization;
+    // Opens the desktop's settings for a pane (kMicrophonePane or
+    // kInputMonitoringPane); false when none could be opened.
+    std::function<bool(const QString& pane)> openSettingsPane;
+};
+
+// Watches the three things the app needs of the session: Accessibility
+// (synthetic input can be sent), Input Monitoring (session-wide key events
+// can be read) and the microphone (a record stream opens). It re-reads them
+// after requests at fixed delays and by polling, and records that the app
+// should be relaunched when a request led to a real change.
+// State lives on the main thread; refresh() may be called from any thread.
+class PermissionsService final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PermissionsService)
+public:
+    static inline const QString kMicrophonePane =
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone");
+    static inline const QString kInputMonitoringPane =
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent");
+    static inline const QString kRelaunchKey = QStringLiteral("shouldRelaunchAfterPermissionsChange");
+
+    static constexpr std::chrono::milliseconds kDelayedRefresh{800};
+    static constexpr std::chrono::milliseconds kPollingInterval{1000};
+    static constexpr std::chrono::seconds kPollingDuration{30};
+
+    // The one service of the app, on the real X display and sound server.
+    static PermissionsService& shared();
+
+    PermissionsService(PermissionProbes probes, DictationClock& clock, QObject* parent = nullptr);
+
+    bool isAccessibilityGranted() const { return m_accessibility; }
+    bool isInputMonitoringGranted() const { return m_inputMonitoring; }
+    MicrophoneAuthorization microphoneAuthorizationStatus() const { return m_microphone; }
+    bool allPermissionsGranted() const;
+    bool isInputMonitoringFollowUpScheduled() const { return m_followUpScheduled; }
+    bool isPolling() const { return m_pollingDeadline.has_value(); }
+
+    void refresh();
+    void refreshAfterDelay();
+    void startPermissionPolling(std::chrono::milliseconds duration);
+    void requestAccessibilityPermission();
+    void requestInputMonitoringPermission();
+    void requestMicrophonePermission();
+    // Opens a settings pane; when the desktop has none, asks the app to show
+    // its help on permissions instead (settingsPaneUnavailable).
+    void openSystemSettingsURL(const QString& pane);
+
+    static bool shouldRelaunchAfterPermissionsChange();
+
+signals:
+    // Every refresh publishes all three values, also when nothing changed.
+    void accessibilityGrantedChanged(bool granted);
+    void inputMonitoringGrantedChanged(bool granted);
+    void microphoneAuthorizationStatusChanged(qrv::MicrophoneAuthorization status);
+    void settingsPaneUnavailable(const QString& pane);
+
+private:
+    struct Snapshot {
+        bool accessibility = false;
+        bool inputMonitoring = false;
+        MicrophoneAuthorization microphone = MicrophoneAuthorization::notDetermined;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    Snapshot current() const { return {m_accessibility, m_inputMonitoring, m_microphone}; }
+    void scheduleInputMonitoringFollowUp();
+    void followUpCheck(int generation, int number);
+    void pollTick(int pollingGeneration);
+    void stopPolling();
+    void watchForChangeAfterRequest();
+    void noteChangeAfterRequest();
+
+    PermissionProbes m_probes;
+    DictationClock& m_clock;
+    bool m_accessibility = false;
+    bool m_inputMonitoring = false;
+    MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;
+    bool m_followUpScheduled = false;
+    int m_followUpGeneration = 0;
+    int m_pollingGeneration = 0;
+    std::optional<QDateTime> m_pollingDeadline;
+    std::optional<Snapshot> m_stateAtRequest;
+};
+
+} // namespace qrv
+
+Q_DECLARE_METATYPE(qrv::MicrophoneAuthorization)
