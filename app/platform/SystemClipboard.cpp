@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/SystemClipboard.h"
 
+#include "platform/x11/X11ClipboardOwnership.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -16,6 +18,19 @@ QClipboard* systemClipboard()
     return QGuiApplication::clipboard();
 }
 
+bool onX11()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+}
+
+std::unique_ptr<QMimeData> copyOf(const QMimeData& data)
+{
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& format : data.formats())
+        copy->setData(format, data.data(format));
+    return copy;
+}
+
 } // namespace
 
 bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
@@ -23,10 +38,19 @@ bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
     QClipboard* clipboard = systemClipboard();
     if (!clipboard || !data)
         return false;
+    if (!onX11()) {
+        clipboard->setMimeData(data.release(), QClipboard::Clipboard);
+        return clipboard->ownsClipboard();
+    }
+    // On X11 the claim takes only when the server made us the selection's
+    // owner, and QClipboard does not notice a refusal: ask the server. A claim
+    // refused for a stale timestamp is made once more with a fresh one.
+    clipboard->setMimeData(copyOf(*data).release(), QClipboard::Clipboard);
+    if (X11ClipboardOwnership::ownedByUs())
+        return true;
+    X11ClipboardOwnership::refreshServerTime();
     clipboard->setMimeData(data.release(), QClipboard::Clipboard);
-    // On X11 the write takes only when the server made us the selection's
-    // owner; QClipboard does not report a refusal by itself.
-    return clipboard->ownsClipboard();
+    return X11ClipboardOwnership::ownedByUs();
 }
 
 const QMimeData* SystemClipboard::mimeData() const

@@ -86,4 +86,30 @@ TEST(SystemClipboardOnX11, SeesAnotherClientTakeTheClipboardAndReadsItsContent)
     EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("again"));
 }
 
+TEST(SystemClipboardOnX11, AClaimMadeWithAStaleServerTimeIsRetriedAndTakes)
+{
+    SystemClipboard clipboard;
+    ASSERT_EQ(MarkdownPasteboardWriter::write(QStringLiteral("ours"), MarkdownFormattingMode::plain, clipboard),
+              MarkdownPasteboardWriter::WriteResult::Written);
+    // Another client takes the clipboard while this program runs no event
+    // loop, so Qt's last known server time is older than the other claim.
+    QByteArray out;
+    ASSERT_EQ(qrv::test::runProgram(QStringLiteral("sh"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("printf theirs | xclip -selection clipboard -i")}),
+              0);
+    bool theirs = false;
+    for (int attempt = 0; attempt < 200 && !theirs; ++attempt) {
+        qrv::test::runProgram(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                        QStringLiteral("-o")},
+                              &out);
+        theirs = out == "theirs";
+    }
+    ASSERT_TRUE(theirs);
+
+    EXPECT_EQ(MarkdownPasteboardWriter::write(QStringLiteral("mine"), MarkdownFormattingMode::plain, clipboard),
+              MarkdownPasteboardWriter::WriteResult::Written);
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("mine"));
+}
+
 } // namespace

@@ -14,8 +14,11 @@ void LocalHttpServer::start()
 {
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // The socket listens from bind on, so clients may connect at once; the
-    // accept loop picks their connections up when it starts.
+    // The socket listens from bind on, so clients may connect at once. Wait
+    // for the accept loop all the same: stop() before it runs would not end
+    // it, and the join in stop() would hang.
+    while (!m_server.is_running())
+        std::this_thread::yield();
 }
 
 void LocalHttpServer::stop()
