@@ -104,7 +104,7 @@ QString redactSecrets(const QString& text, const QString& apiKey)
     if (key.size() >= 8)
         result.replace(key, QStringLiteral("<redacted>"));
     // "sk-..." keys, also in the masked form the API echoes ("sk-ab***yz").
-    static const QRegularExpression keyLike(QStringLiteral("\\bsk-[A-Za-z0-9_\\-*.]{3,}"));
+    static const QRegularExpression keyLike(QStringLiteral("\\bsk-[A-Za-z0-9_\\-*]{3,}"));
     static const QRegularExpression bearer(QStringLiteral("(?i)\\bbearer\\s+\\S+"));
     result.replace(keyLike, QStringLiteral("<redacted>"));
     result.replace(bearer, QStringLiteral("Bearer <redacted>"));
