@@ -9,10 +9,31 @@
 
 namespace qrv::mt::ops {
 
+namespace {
+
+// Products smaller than this run on the calling thread alone: waking the BLAS
+// worker threads costs more than it saves on them, and a product that has
+// to wait for a descheduled worker on a busy machine stalls the whole step.
+constexpr std::size_t kParallelMultiplyAdds = std::size_t{4} << 20;
+
+int g_threads = 1;        // what the caller asked for
+int g_activeThreads = -1; // what the BLAS library is set to now
+
+void useThreads(int threads)
+{
+    if (threads != g_activeThreads) {
+        openblas_set_num_threads(threads);
+        g_activeThreads = threads;
+    }
+}
+
+} // namespace
+
 void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y)
 {
     const auto out = static_cast<blasint>(w.weight.rows);
     const auto in = static_cast<blasint>(w.weight.columns);
+    useThreads(rows * w.weight.rows * w.weight.columns >= kParallelMultiplyAdds ? g_threads : 1);
     if (rows == 1) {
         // One row is a matrix-vector product; the dedicated routine streams
         // the weights once without packing them.
@@ -126,7 +147,8 @@ void addPositionEncoding(float* row, std::size_t depth, std::size_t position, co
 
 void setThreadCount(int threads)
 {
-    openblas_set_num_threads(std::max(1, threads));
+    g_threads = std::max(1, threads);
+    useThreads(g_threads);
 }
 
 } // namespace qrv::mt::ops
