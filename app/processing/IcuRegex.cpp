@@ -106,6 +106,77 @@ std::optional<std::vector<IcuRegex::Match>> IcuRegex::findAll(const QString& tex
     return matches;
 }
 
+struct IcuRegex::Scanner::State {
+    icu::UnicodeString input;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    qsizetype size = 0;
+};
+
+IcuRegex::Scanner::Scanner(std::unique_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+IcuRegex::Scanner::~Scanner() = default;
+IcuRegex::Scanner::Scanner(Scanner&&) noexcept = default;
+
+namespace {
+
+IcuRegex::Match currentMatch(icu::RegexMatcher& matcher, UErrorCode& status)
+{
+    IcuRegex::Match match;
+    match.whole = { matcher.start(status), matcher.end(status) };
+    const int32_t groupCount = matcher.groupCount();
+    match.groups.reserve(static_cast<size_t>(groupCount));
+    for (int32_t g = 1; g <= groupCount; ++g)
+        match.groups.push_back({ matcher.start(g, status), matcher.end(g, status) });
+    return match;
+}
+
+} // namespace
+
+std::optional<std::vector<IcuRegex::Match>> IcuRegex::Scanner::findAll(qsizetype start, qsizetype end)
+{
+    std::vector<Match> matches;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RegexMatcher& matcher = *m_state->matcher;
+    matcher.region(start, end, status);
+    matcher.useTransparentBounds(true);
+    matcher.useAnchoringBounds(false);
+    while (U_SUCCESS(status) && matcher.find(status) && U_SUCCESS(status))
+        matches.push_back(currentMatch(matcher, status));
+    if (U_FAILURE(status)) {
+        qCWarning(lcProcessing) << "pattern search abandoned:" << u_errorName(status);
+        return std::nullopt;
+    }
+    return matches;
+}
+
+std::optional<IcuRegex::Match> IcuRegex::Scanner::matchAt(qsizetype start)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RegexMatcher& matcher = *m_state->matcher;
+    matcher.region(start, m_state->size, status);
+    matcher.useTransparentBounds(true);
+    matcher.useAnchoringBounds(false);
+    if (U_FAILURE(status) || !matcher.lookingAt(status) || U_FAILURE(status))
+        return std::nullopt;
+    return currentMatch(matcher, status);
+}
+
+std::unique_ptr<IcuRegex::Scanner> IcuRegex::scanner(const QString& text) const
+{
+    auto state = std::make_unique<Scanner::State>();
+    state->input = aliasOf(text);
+    state->size = text.size();
+    UErrorCode status = U_ZERO_ERROR;
+    state->matcher.reset(m_compiled->matcher(state->input, status));
+    if (U_FAILURE(status) || !state->matcher)
+        return nullptr;
+    state->matcher->setTimeLimit(kTimeLimitSteps, status);
+    return std::unique_ptr<Scanner>(new Scanner(std::move(state)));
+}
+
 bool IcuRegex::contains(const QString& text) const
 {
     const icu::UnicodeString input = aliasOf(text);

@@ -64,6 +64,32 @@ public:
     // Whether the pattern matches somewhere in the text (false on time-out).
     bool contains(const QString& text) const;
 
+    // Repeated searches in parts of one text. Look-behind and look-ahead see
+    // the whole text, beyond the part searched. The text must outlive it.
+    class Scanner
+    {
+    public:
+        ~Scanner();
+        Scanner(Scanner&&) noexcept;
+        Scanner& operator=(Scanner&&) = delete;
+        Scanner(const Scanner&) = delete;
+        Scanner& operator=(const Scanner&) = delete;
+
+        // Every match that lies within [start, end), left to right;
+        // std::nullopt on time-out.
+        std::optional<std::vector<Match>> findAll(qsizetype start, qsizetype end);
+        // The match that begins exactly at `start`, if any.
+        std::optional<Match> matchAt(qsizetype start);
+
+    private:
+        friend class IcuRegex;
+        struct State;
+        explicit Scanner(std::unique_ptr<State> state);
+        std::unique_ptr<State> m_state;
+    };
+    // A scanner over `text`; nullptr when ICU cannot make one.
+    std::unique_ptr<Scanner> scanner(const QString& text) const;
+
     const QString& pattern() const { return m_pattern; }
 
     // The time limit given to every match operation, in ICU match-engine steps

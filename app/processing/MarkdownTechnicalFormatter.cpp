@@ -106,19 +106,23 @@ const std::shared_ptr<const IcuRegex>& addressRegex()
 }
 
 // Grapheme-cluster boundaries of one segment, so that ranges are trimmed and
-// checked by whole user-perceived characters.
+// checked by whole user-perceived characters. Text made only of characters
+// that stand alone (Latin, Cyrillic, punctuation, no combining marks, no
+// CR LF) has a boundary at every position and needs no analysis.
 class Graphemes
 {
 public:
     explicit Graphemes(const QString& segment)
-        : m_boundaries(static_cast<size_t>(segment.size()) + 1, false)
     {
+        if (std::all_of(segment.cbegin(), segment.cend(), [](QChar c) { return standsAlone(c.unicode()); }))
+            return;
+        m_boundaries.assign(static_cast<size_t>(segment.size()) + 1, false);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, segment);
         finder.toStart();
         for (qsizetype pos = finder.position(); pos >= 0; pos = finder.toNextBoundary())
             m_boundaries[static_cast<size_t>(pos)] = true;
     }
-    bool isBoundary(qsizetype pos) const { return m_boundaries[static_cast<size_t>(pos)]; }
+    bool isBoundary(qsizetype pos) const { return m_boundaries.empty() || m_boundaries[static_cast<size_t>(pos)]; }
     qsizetype next(qsizetype pos) const
     {
         do
@@ -135,6 +139,13 @@ public:
     }
 
 private:
+    static bool standsAlone(char16_t c)
+    {
+        if (c < 0x300)
+            return c != u'\r';
+        return (c >= 0x400 && c <= 0x482) || (c >= 0x48A && c <= 0x4FF) || (c >= 0x2010 && c <= 0x2027);
+    }
+
     std::vector<bool> m_boundaries;
 };
 
@@ -223,32 +234,155 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
     return accepted;
 }
 
+// The characters a path, a file name or an identifier can be made of. Such
+// tokens never reach past a run of them, so each rule only searches the runs
+// that can hold its tokens (look-behind and look-ahead still see the text
+// around the run).
+bool isTokenCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+        || u == u'@' || u == u'+' || u == u'.' || u == u'-' || u == u'/' || u == u'~' || u == u'(' || u == u')';
+}
+
+struct Run {
+    qsizetype start;
+    qsizetype end;
+};
+
+std::vector<Run> tokenRuns(const QString& segment)
+{
+    std::vector<Run> runs;
+    const qsizetype size = segment.size();
+    for (qsizetype i = 0; i < size;) {
+        if (!isTokenCharacter(segment.at(i))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < size && isTokenCharacter(segment.at(i)))
+            ++i;
+        runs.push_back({ start, i });
+    }
+    return runs;
+}
+
+// What a run must contain for each table rule to find something in it.
+bool mayHoldPath(QStringView run)
+{
+    return run.contains(QLatin1Char('/'));
+}
+
+bool mayHoldFileName(QStringView run)
+{
+    return run.contains(QLatin1Char('.')) || run.contains(QLatin1String("Dockerfile"))
+        || run.contains(QLatin1String("Makefile"));
+}
+
+bool mayHoldIdentifier(QStringView run)
+{
+    return std::any_of(run.begin(), run.end(), [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_') || c == QLatin1Char('(');
+    });
+}
+
+using RunFilter = bool (*)(QStringView);
+
+// Where a command can begin: one of the command words.
+bool mayStartCommand(QStringView rest)
+{
+    static const std::array<QLatin1String, 16> words {
+        QLatin1String("docker"), QLatin1String("npm"),   QLatin1String("pnpm"),       QLatin1String("yarn"),
+        QLatin1String("git"),    QLatin1String("npx"),   QLatin1String("bun"),        QLatin1String("uv"),
+        QLatin1String("pip"),    QLatin1String("python"), QLatin1String("swift"),     QLatin1String("xcodebuild"),
+        QLatin1String("xcodegen"), QLatin1String("brew"), QLatin1String("curl"),      QLatin1String("ssh"),
+    };
+    const char16_t first = rest.front().unicode();
+    if (first < u'b' || first > u'y' || !QLatin1String("bcdgnpsuxy").contains(QLatin1Char(char(first))))
+        return false;
+    return std::any_of(words.begin(), words.end(), [&](QLatin1String w) { return rest.startsWith(w); });
+}
+
+// Where a branch phrase can begin: a word for "branch", in any letter case.
+bool mayStartBranch(QStringView rest)
+{
+    static const std::array<QString, 4> stems {
+        QStringLiteral("ветк"), QStringLiteral("branch"), QStringLiteral("бранч"), QStringLiteral("гілк"),
+    };
+    const char16_t first = rest.front().toCaseFolded().unicode();
+    if (first != u'в' && first != u'b' && first != u'б' && first != u'г')
+        return false;
+    auto startsWithStem = [&](const QString& stem) {
+        if (rest.size() < stem.size())
+            return false;
+        for (qsizetype i = 0; i < stem.size(); ++i) {
+            if (rest.at(i).toCaseFolded() != stem.at(i))
+                return false;
+        }
+        return true;
+    };
+    return std::any_of(stems.begin(), stems.end(), startsWithStem);
+}
+
+// Matches of a rule that can only begin where `mayStart` says, found as a
+// left-to-right search would find them.
+std::vector<IcuRegex::Match> matchesStartingAt(const IcuRegex& regex, const QString& segment,
+                                                bool (*mayStart)(QStringView))
+{
+    std::vector<IcuRegex::Match> matches;
+    std::unique_ptr<IcuRegex::Scanner> scanner;
+    const QStringView view(segment);
+    for (qsizetype pos = 0; pos < segment.size(); ++pos) {
+        if (!mayStart(view.mid(pos)))
+            continue;
+        if (!scanner && !(scanner = regex.scanner(segment)))
+            return matches;
+        if (auto match = scanner->matchAt(pos)) {
+            pos = std::max(pos, match->whole.end - 1);
+            matches.push_back(std::move(*match));
+        }
+    }
+    return matches;
+}
+
 QString formatSegment(const QString& segment)
 {
     if (segment.isEmpty())
         return segment;
     const Graphemes graphemes(segment);
     std::vector<Candidate> candidates;
-    for (const Rule& rule : rules()) {
+    auto addCandidates = [&](const std::vector<IcuRegex::Match>& matches, int priority) {
+        for (const IcuRegex::Match& m : matches)
+            candidates.push_back(trimmedRange({ m.whole.start, m.whole.length(), priority }, segment, graphemes));
+    };
+
+    const std::vector<Run> runs = tokenRuns(segment);
+    const RunFilter runFilters[] = { mayHoldPath, mayHoldFileName, nullptr, mayHoldIdentifier };
+    const std::vector<Rule>& table = rules();
+    for (size_t r = 0; r < table.size(); ++r) {
+        const Rule& rule = table[r];
         if (!rule.regex)
             continue;
-        const auto matches = rule.regex->findAll(segment);
-        if (!matches)
+        if (!runFilters[r]) {
+            addCandidates(matchesStartingAt(*rule.regex, segment, mayStartCommand), rule.priority);
             continue;
-        for (const IcuRegex::Match& m : *matches) {
-            const Candidate raw { m.whole.start, m.whole.length(), rule.priority };
-            candidates.push_back(trimmedRange(raw, segment, graphemes));
+        }
+        std::unique_ptr<IcuRegex::Scanner> scanner;
+        for (const Run& run : runs) {
+            if (!runFilters[r](QStringView(segment).mid(run.start, run.end - run.start)))
+                continue;
+            if (!scanner && !(scanner = rule.regex->scanner(segment)))
+                break;
+            if (const auto matches = scanner->findAll(run.start, run.end))
+                addCandidates(*matches, rule.priority);
         }
     }
     if (const auto& branch = branchRegex()) {
-        if (const auto matches = branch->findAll(segment)) {
-            for (const IcuRegex::Match& m : *matches) {
-                if (m.groups.empty() || !m.groups.front().isValid())
-                    continue;
-                const IcuRegex::Span name = m.groups.front();
-                const Candidate raw { name.start, name.length(), kBranchPriority };
-                candidates.push_back(trimmedRange(raw, segment, graphemes));
-            }
+        for (const IcuRegex::Match& m : matchesStartingAt(*branch, segment, mayStartBranch)) {
+            if (m.groups.empty() || !m.groups.front().isValid())
+                continue;
+            const IcuRegex::Span name = m.groups.front();
+            candidates.push_back(trimmedRange({ name.start, name.length(), kBranchPriority }, segment, graphemes));
         }
     }
     const std::vector<Candidate> selected = selectCandidates(std::move(candidates), segment, graphemes);

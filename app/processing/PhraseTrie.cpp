@@ -8,13 +8,26 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace qrv {
 
 namespace {
 
+// Simple case folding, from a table for the Basic Multilingual Plane (which
+// folds into itself), built once.
 char32_t folded(char32_t c)
 {
+    static const std::unique_ptr<const char16_t[]> table = [] {
+        auto built = std::make_unique<char16_t[]>(0x10000);
+        for (char32_t bmp = 0; bmp < 0x10000; ++bmp) {
+            const UChar32 f = u_foldCase(static_cast<UChar32>(bmp), U_FOLD_CASE_DEFAULT);
+            built[bmp] = f < 0x10000 ? static_cast<char16_t>(f) : static_cast<char16_t>(bmp);
+        }
+        return std::unique_ptr<const char16_t[]>(std::move(built));
+    }();
+    if (c < 0x10000)
+        return table[c];
     return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
 
@@ -27,6 +40,8 @@ qsizetype codeUnits(char32_t c)
 
 int PhraseTrie::child(int node, char32_t key) const
 {
+    if (node == 0 && key < kRootTableSize)
+        return m_rootTable[key];
     const auto& children = m_nodes[static_cast<size_t>(node)].children;
     const auto it = std::lower_bound(children.begin(), children.end(), key,
                                      [](const std::pair<char32_t, int>& c, char32_t k) { return c.first < k; });
@@ -54,6 +69,8 @@ void PhraseTrie::insert(const QString& phrase, int value)
             const auto at = std::lower_bound(children.begin(), children.end(), key,
                                              [](const std::pair<char32_t, int>& e, char32_t k) { return e.first < k; });
             children.insert(at, { key, next });
+            if (node == 0 && key < kRootTableSize)
+                m_rootTable[key] = next;
         }
         node = next;
     }
@@ -73,7 +90,10 @@ std::vector<PhraseTrie::Occurrence> PhraseTrie::findAll(const QString& text, Bou
         const char32_t first = text::codePointAt(text, start);
         const qsizetype firstUnits = codeUnits(first);
         const bool wordBefore = start > 0 && text::isWordCharacter(text::codePointBefore(text, start));
-        if (bounds == Bounds::WholeWords && wordBefore) {
+        // Inside a word nothing can start: a phrase that begins with a word
+        // character needs a boundary, and one that begins otherwise does not
+        // match a word character.
+        if (wordBefore && (bounds == Bounds::WholeWords || text::isWordCharacter(first))) {
             start += firstUnits;
             continue;
         }

@@ -50,7 +50,12 @@ private:
 
     int child(int node, char32_t key) const;
 
+    // Every scan starts at the root, so its children are also kept in a
+    // direct table for the keys most texts use (Latin and Cyrillic).
+    static constexpr char32_t kRootTableSize = 0x500;
+
     std::vector<Node> m_nodes { Node {} };
+    std::vector<int> m_rootTable = std::vector<int>(kRootTableSize, -1);
 };
 
 } // namespace qrv

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace qrv::TranscriptionFilterFile {
@@ -141,7 +143,23 @@ ReadResult read(const QString& path)
         result.problems.append(QStringLiteral("cannot be read: %1").arg(file.errorString()));
         return result;
     }
-    return decode(file.readAll());
+    const QByteArray content = file.readAll();
+    // Dictation reads the file on every pass; decoding the same bytes again
+    // gives the same rules, so the last decoding is kept and reused while the
+    // bytes stay the same. Any change to the file is seen at once.
+    static QMutex mutex;
+    static QByteArray lastContent;
+    static ReadResult lastResult;
+    {
+        QMutexLocker lock(&mutex);
+        if (lastResult.status == ReadStatus::Decoded && lastContent == content)
+            return lastResult;
+    }
+    ReadResult result = decode(content);
+    QMutexLocker lock(&mutex);
+    lastContent = content;
+    lastResult = result;
+    return result;
 }
 
 QByteArray encode(const QList<TranscriptionExclusionRule>& rules)

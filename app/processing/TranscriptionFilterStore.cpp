@@ -71,6 +71,78 @@ void recordDamageOnce(const QString& path, const TranscriptionFilterFile::ReadRe
         recordProblem(QStringLiteral("processing.transcription_filters.load"), path, problem);
 }
 
+// The normalised text with what every match test needs of it, computed once:
+// its words, so that finding a phrase as whole words compares words rather
+// than searching through the text.
+struct PreparedText {
+    explicit PreparedText(QString normalized)
+        : text(std::move(normalized))
+    {
+        if (text.isEmpty())
+            return;
+        const QStringView view(text);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= view.size(); ++i) {
+            if (i == view.size() || view.at(i) == QLatin1Char(' ')) {
+                words.push_back(view.mid(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+    QString text;
+    std::vector<QStringView> words;
+};
+
+// Whether the words of `phrase` stand one after another in the text.
+bool containsWords(const PreparedText& t, const QString& phrase)
+{
+    const QList<QStringView> phraseWords = QStringView(phrase).split(QLatin1Char(' '));
+    const auto count = static_cast<size_t>(phraseWords.size());
+    if (count > t.words.size())
+        return false;
+    for (size_t start = 0; start + count <= t.words.size(); ++start) {
+        bool all = true;
+        for (size_t k = 0; k < count && all; ++k) {
+            const QStringView word = t.words[start + k];
+            const QStringView wanted = phraseWords.at(static_cast<qsizetype>(k));
+            all = word.size() == wanted.size() && word == wanted;
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+bool matchesPrepared(TranscriptionExclusionMatchMode mode, const PreparedText& t, const QString& phrase)
+{
+    if (t.text.isEmpty() || phrase.isEmpty())
+        return false;
+    const QStringView text(t.text);
+    const bool whole = text == phrase;
+    auto endsWithWords = [&] {
+        return text.size() > phrase.size() && text.endsWith(phrase)
+            && text.at(text.size() - phrase.size() - 1) == QLatin1Char(' ');
+    };
+    auto startsWithWords = [&] {
+        return text.size() > phrase.size() && text.startsWith(phrase) && text.at(phrase.size()) == QLatin1Char(' ');
+    };
+    switch (mode) {
+    case Mode::anywhere:
+        return containsWords(t, phrase);
+    case Mode::tailOnly:
+        return whole || endsWithWords();
+    case Mode::headOnly:
+        return whole || startsWithWords();
+    case Mode::edgeOnly:
+        return whole || startsWithWords() || endsWithWords();
+    case Mode::fullMatchOnly:
+        return whole;
+    case Mode::shortResultOnly:
+        return t.words.size() <= 7 && containsWords(t, phrase);
+    }
+    return false;
+}
+
 bool isSpace(QChar c)
 {
     return c == QLatin1Char(' ');
@@ -159,21 +231,38 @@ TranscriptionFilterStore& TranscriptionFilterStore::shared()
 
 QString TranscriptionFilterStore::normalize(const QString& text)
 {
-    const QString lowered = text.toLower();
-    QStringList words;
-    QString word;
-    const QList<uint> codePoints = lowered.toUcs4();
-    for (const uint c : codePoints) {
-        if (text::isAlphanumeric(c)) {
-            word += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        } else if (!word.isEmpty()) {
-            words.append(word);
-            word.clear();
+    // Lower-cased code point by code point; the one full lower-case mapping
+    // that is not one-to-one (U+0130, capital I with dot) is spelled out.
+    QString result(text.size() * 2, Qt::Uninitialized);
+    QChar* out = result.data();
+    QChar* const begin = out;
+    bool inWord = false;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const char32_t c = text::codePointAt(text, i);
+        i += c > 0xFFFF ? 2 : 1;
+        if (!text::isAlphanumeric(c)) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord && out != begin)
+            *out++ = QLatin1Char(' ');
+        inWord = true;
+        if (c == 0x130) {
+            *out++ = QLatin1Char('i');
+            *out++ = QChar(0x307);
+            continue;
+        }
+        const char32_t lower = QChar::toLower(c);
+        if (lower > 0xFFFF) {
+            *out++ = QChar(QChar::highSurrogate(lower));
+            *out++ = QChar(QChar::lowSurrogate(lower));
+        } else {
+            *out++ = QChar(static_cast<char16_t>(lower));
         }
     }
-    if (!word.isEmpty())
-        words.append(word);
-    return words.join(QLatin1Char(' '));
+    result.truncate(out - begin);
+    return result;
 }
 
 QString TranscriptionFilterStore::fileURL()
@@ -295,7 +384,7 @@ TranscriptionProcessingResult TranscriptionFilterStore::processWithRules(
     if (result.originalText.isEmpty())
         return result;
 
-    const QString normalizedText = normalize(result.originalText);
+    const PreparedText normalizedText(normalize(result.originalText));
     struct Prepared {
         const TranscriptionExclusionRule* rule;
         QString normalizedPhrase;
@@ -312,7 +401,7 @@ TranscriptionProcessingResult TranscriptionFilterStore::processWithRules(
     for (const Prepared& p : prepared) {
         // The test always looks at the text as dictated, so a later rule
         // still sees words an earlier rule has cut.
-        if (!matches(p.rule->matchMode, normalizedText, p.normalizedPhrase))
+        if (!matchesPrepared(p.rule->matchMode, normalizedText, p.normalizedPhrase))
             continue;
         if (!result.matchedExclusion)
             result.matchedExclusion = p.rule->phrase;
@@ -334,9 +423,8 @@ TranscriptionProcessingResult TranscriptionFilterStore::processWithRules(
 
     if (!result.matchedExclusion) {
         // Name a phrase that is present but not where its mode wants it.
-        const QString padded = QLatin1Char(' ') + normalizedText + QLatin1Char(' ');
         for (const Prepared& p : prepared) {
-            if (padded.contains(QLatin1Char(' ') + p.normalizedPhrase + QLatin1Char(' '))) {
+            if (matchesPrepared(Mode::anywhere, normalizedText, p.normalizedPhrase)) {
                 result.matchedExclusion = p.rule->phrase;
                 break;
             }
@@ -349,26 +437,7 @@ TranscriptionProcessingResult TranscriptionFilterStore::processWithRules(
 bool TranscriptionFilterStore::matches(TranscriptionExclusionMatchMode mode, const QString& text,
                                        const QString& phrase)
 {
-    if (text.isEmpty() || phrase.isEmpty())
-        return false;
-    const QString space = QStringLiteral(" ");
-    const bool whole = text == phrase;
-    const bool contains = (space + text + space).contains(space + phrase + space);
-    switch (mode) {
-    case Mode::anywhere:
-        return contains;
-    case Mode::tailOnly:
-        return whole || text.endsWith(space + phrase);
-    case Mode::headOnly:
-        return whole || text.startsWith(phrase + space);
-    case Mode::edgeOnly:
-        return whole || text.startsWith(phrase + space) || text.endsWith(space + phrase);
-    case Mode::fullMatchOnly:
-        return whole;
-    case Mode::shortResultOnly:
-        return text.split(space, Qt::SkipEmptyParts).size() <= 7 && contains;
-    }
-    return false;
+    return matchesPrepared(mode, PreparedText(text), phrase);
 }
 
 QString TranscriptionFilterStore::removalPattern(const QString& phrase, TranscriptionExclusionMatchMode mode)
