@@ -140,6 +140,7 @@ ReadResult read(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         ReadResult result;
         result.status = ReadStatus::Unreadable;
+        result.readError = ErrorInfo::fromFile(file);
         result.problems.append(QStringLiteral("cannot be read: %1").arg(file.errorString()));
         return result;
     }
@@ -177,32 +178,33 @@ QByteArray encode(const QList<TranscriptionExclusionRule>& rules)
     return QJsonDocument(QJsonObject { { kRules, array } }).toJson(QJsonDocument::Indented);
 }
 
-bool writeAtomically(const QString& path, const QList<TranscriptionExclusionRule>& rules, QString* error)
+bool writeAtomically(const QString& path, const QList<TranscriptionExclusionRule>& rules, ErrorInfo* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        *error = { QStringLiteral("qrv.file"), QFileDevice::OpenError,
+                   QStringLiteral("The folder %1 cannot be created.").arg(folder) };
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = ErrorInfo::fromFile(file);
         return false;
     }
     const QByteArray content = encode(rules);
     if (file.write(content) != content.size()) {
-        *error = file.errorString();
+        *error = ErrorInfo::fromFile(file);
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        *error = file.errorString();
+        *error = ErrorInfo::fromFile(file);
         return false;
     }
     return true;
 }
 
-QString keepAside(const QString& path, QString* error)
+QString keepAside(const QString& path, ErrorInfo* error)
 {
     const QFileInfo info(path);
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -218,7 +220,7 @@ QString keepAside(const QString& path, QString* error)
     // the way, which keeps it just as well.
     if (QFile::rename(path, target))
         return target;
-    *error = file.errorString();
+    *error = ErrorInfo::fromFile(file);
     return {};
 }
 

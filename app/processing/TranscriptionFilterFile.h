@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/ErrorInfo.h"
 #include "processing/TranscriptionExclusionRule.h"
 
 #include <QList>
@@ -30,6 +31,7 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Missing;
     QList<TranscriptionExclusionRule> rules; // only with Decoded
     QStringList problems;                    // what did not read, one line each
+    ErrorInfo readError;                     // with Unreadable
     QByteArray content;                      // the bytes read, when any
     bool isDamaged() const { return status == ReadStatus::Unreadable || status == ReadStatus::Undecodable || !problems.isEmpty(); }
 };
@@ -41,14 +43,17 @@ ReadResult decode(const QByteArray& content);
 
 QByteArray encode(const QList<TranscriptionExclusionRule>& rules);
 
+// The error domain of problems in the content of a rules file.
+inline const QString kErrorDomain = QStringLiteral("qrv.transcription_filters");
+
 // Creates the folder and replaces the file atomically. On failure returns
-// false with a reason in `error`; the old file is then untouched.
-bool writeAtomically(const QString& path, const QList<TranscriptionExclusionRule>& rules, QString* error);
+// false with the reason in `error`; the old file is then untouched.
+bool writeAtomically(const QString& path, const QList<TranscriptionExclusionRule>& rules, ErrorInfo* error);
 
 // Copies a damaged file aside ("<name>.damaged-<UTC time>.json" beside it),
 // so that the next write cannot lose what the user had. Returns the copy's
-// path, or an empty string with a reason in `error`.
-QString keepAside(const QString& path, QString* error);
+// path, or an empty string with the reason in `error`.
+QString keepAside(const QString& path, ErrorInfo* error);
 
 } // namespace TranscriptionFilterFile
 } // namespace qrv

@@ -2,6 +2,8 @@
 #include "processing/TranscriptionFilterStore.h"
 
 #include "core/AppPaths.h"
+#include "core/DiagnosticLog.h"
+#include "core/ErrorInfo.h"
 #include "processing/IcuRegex.h"
 #include "processing/ProcessingLog.h"
 #include "processing/TextClasses.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QMap>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
@@ -47,10 +50,14 @@ const QSet<QString>& tailPhrases()
     return phrases;
 }
 
+const QString kCategory = QStringLiteral("processing");
+
 // Records a problem with the rules file in the diagnostics log.
-void recordProblem(const QString& action, const QString& path, const QString& description)
+void recordProblem(const QString& action, const QString& path, const ErrorInfo& error,
+                   const QMap<QString, QString>& context = {})
 {
-    qCWarning(lcProcessing).noquote() << action << path << description;
+    qCWarning(lcProcessing).noquote() << action << path << error.description;
+    DiagnosticLog::recordError(kCategory, action, path, error, context);
 }
 
 // A damaged file is read on every dictation; its problems are recorded once
@@ -67,8 +74,17 @@ void recordDamageOnce(const QString& path, const TranscriptionFilterFile::ReadRe
             return;
         recorded.insert(key);
     }
+    const QString action = QStringLiteral("processing.transcription_filters.load");
+    if (read.status == TranscriptionFilterFile::ReadStatus::Unreadable) {
+        recordProblem(action, path, read.readError);
+        return;
+    }
+    const QMap<QString, QString> context {
+        { QStringLiteral("byteCount"), QString::number(read.content.size()) },
+        { QStringLiteral("rulesKept"), QString::number(read.rules.size()) },
+    };
     for (const QString& problem : read.problems)
-        recordProblem(QStringLiteral("processing.transcription_filters.load"), path, problem);
+        recordProblem(action, path, { TranscriptionFilterFile::kErrorDomain, 1, problem }, context);
 }
 
 // The normalised text with what every match test needs of it, computed once:
@@ -358,7 +374,7 @@ void TranscriptionFilterStore::write(const QList<TranscriptionExclusionRule>& ru
 {
     if (QFileInfo::exists(filePath))
         return;
-    QString error;
+    ErrorInfo error;
     if (!TranscriptionFilterFile::writeAtomically(filePath, rules, &error))
         recordProblem(QStringLiteral("processing.transcription_filters.write_defaults"), filePath, error);
 }
@@ -486,21 +502,21 @@ bool TranscriptionFilterStore::save()
     // What the user had in a damaged file must survive this write.
     const TranscriptionFilterFile::ReadResult existing = TranscriptionFilterFile::read(m_filePath);
     if (existing.isDamaged()) {
-        QString error;
+        ErrorInfo error;
         const QString copy = TranscriptionFilterFile::keepAside(m_filePath, &error);
         if (copy.isEmpty()) {
-            const QString reason = QStringLiteral("the damaged rules file could not be kept aside: %1").arg(error);
-            recordProblem(QStringLiteral("processing.transcription_filters.keep_aside"), m_filePath, reason);
-            emit saveFailed(reason);
+            recordProblem(QStringLiteral("processing.transcription_filters.keep_aside"), m_filePath, error);
+            emit saveFailed(QStringLiteral("The damaged rules file could not be kept aside: %1").arg(error.description));
             return false;
         }
         qCInfo(lcProcessing) << "damaged rules file kept as" << copy;
     }
 
-    QString error;
+    ErrorInfo error;
     if (!TranscriptionFilterFile::writeAtomically(m_filePath, cleaned, &error)) {
-        recordProblem(QStringLiteral("processing.transcription_filters.save"), m_filePath, error);
-        emit saveFailed(error);
+        recordProblem(QStringLiteral("processing.transcription_filters.save"), m_filePath, error,
+                      { { QStringLiteral("ruleCount"), QString::number(cleaned.size()) } });
+        emit saveFailed(error.description);
         return false;
     }
     return true;

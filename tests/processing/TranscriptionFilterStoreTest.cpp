@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "processing/TranscriptionFilterStore.h"
 
+#include "core/DiagnosticLog.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -48,6 +49,19 @@ protected:
     QStringList damagedCopies() const
     {
         return QDir(m_folder).entryList({ QStringLiteral("transcription_filters.damaged-*.json") }, QDir::Files);
+    }
+
+    // The diagnostics records about this test's rules file.
+    QList<DiagnosticLog::Entry> diagnostics(const QString& action) const
+    {
+        QList<DiagnosticLog::Entry> found;
+        for (const QString& line : DiagnosticLog::readLastLines(1000)) {
+            const auto entry = DiagnosticLog::Entry::fromJsonLine(line.toUtf8());
+            if (entry && entry->action == action && entry->path
+                && entry->path->endsWith(QFileInfo(m_folder).fileName() + QStringLiteral("/transcription_filters.json")))
+                found.append(*entry);
+        }
+        return found;
     }
 
     QString m_folder;
@@ -133,6 +147,14 @@ TEST_F(RulesFile, oneBadRuleCostsOnlyThatRule)
     };
     EXPECT_EQ(TranscriptionFilterStore::loadRules(m_path), expected);
     EXPECT_EQ(fileContent(), content) << "loading never rewrites the file";
+
+    TranscriptionFilterStore::loadRules(m_path);
+    const QList<DiagnosticLog::Entry> records = diagnostics(QStringLiteral("processing.transcription_filters.load"));
+    ASSERT_EQ(records.size(), 2) << "each bad rule once, however often the file is read";
+    EXPECT_EQ(records.at(0).category, QStringLiteral("processing"));
+    EXPECT_TRUE(records.at(0).errorDescription.contains(QStringLiteral("sometimes")));
+    EXPECT_TRUE(records.at(1).errorDescription.startsWith(QStringLiteral("rule 2")));
+    EXPECT_EQ(records.at(0).context->value(QStringLiteral("rulesKept")), QStringLiteral("2"));
 }
 
 TEST_F(RulesFile, aDamagedFileIsCopiedAsideBeforeTheFirstSave)
@@ -241,6 +263,14 @@ TEST_F(RulesFile, aFailedSaveIsReportedAndTheWorkingCopyKeepsTheEdit)
     EXPECT_EQ(store.rules().last().phrase, QStringLiteral("new phrase"));
     EXPECT_EQ(failed.count(), 1);
     EXPECT_FALSE(store.save());
+    bool recorded = false;
+    for (const QString& line : DiagnosticLog::readLastLines(1000)) {
+        const auto entry = DiagnosticLog::Entry::fromJsonLine(line.toUtf8());
+        recorded = recorded
+            || (entry && entry->action == QStringLiteral("processing.transcription_filters.save")
+                && entry->path && entry->path->contains(QStringLiteral("/blocked/")));
+    }
+    EXPECT_TRUE(recorded) << "the failed write is in the diagnostics log";
 }
 
 TEST_F(RulesFile, processingReadsTheFileAfreshOnEveryCall)
