@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "dictation/AudioRecorderSession.h"
+
+#include "capture/AudioRecorder.h"
+#include "capture/AudioRecorderError.h"
+
+#include <QFutureWatcher>
+
+namespace qrv {
+
+void AudioRecorderSession::requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done)
+{
+    auto* watcher = new QFutureWatcher<void>(&m_recorder);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        try {
+            watcher->waitForFinished();
+            done(std::nullopt);
+        } catch (const AudioRecorderError& error) {
+            done(RecorderStartFailure{error.kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
+                                      error.description()});
+        } catch (const std::exception& error) {
+            done(RecorderStartFailure{false, QString::fromLocal8Bit(error.what())});
+        }
+    });
+    watcher->setFuture(m_recorder.requestMicrophonePermissionIfNeeded());
+}
+
+std::optional<RecorderStartFailure> AudioRecorderSession::startRecording(const QString& preferredMicrophoneUID)
+{
+    try {
+        m_recorder.startRecording(preferredMicrophoneUID);
+        return std::nullopt;
+    } catch (const AudioRecorderError& error) {
+        // The recorder reports every failure with its own error type; only a
+        // refused microphone counts as a permission problem.
+        return RecorderStartFailure{error.kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
+                                    error.description()};
+    }
+}
+
+std::optional<QString> AudioRecorderSession::stopRecording()
+{
+    return m_recorder.stopRecording();
+}
+
+double AudioRecorderSession::speechDuration() const
+{
+    return m_recorder.speechDuration();
+}
+
+void AudioRecorderSession::setSilenceThreshold(float threshold)
+{
+    m_recorder.setSilenceThreshold(threshold);
+}
+
+float AudioRecorderSession::silenceThreshold() const
+{
+    return m_recorder.silenceThreshold();
+}
+
+} // namespace qrv

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "dictation/DictationRecorder.h"
+
+namespace qrv {
+
+class AudioRecorder;
+
+// The dictation recorder over the app's AudioRecorder.
+class AudioRecorderSession final : public DictationRecorder {
+public:
+    explicit AudioRecorderSession(AudioRecorder& recorder) : m_recorder(recorder) {}
+
+    void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) override;
+    std::optional<RecorderStartFailure> startRecording(const QString& preferredMicrophoneUID) override;
+    std::optional<QString> stopRecording() override;
+    double speechDuration() const override;
+    void setSilenceThreshold(float threshold) override;
+    float silenceThreshold() const override;
+
+private:
+    AudioRecorder& m_recorder;
+};
+
+} // namespace qrv

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qrv {
+
+// Why a recording could not begin.
+struct RecorderStartFailure {
+    bool microphoneRefused = false; // the microphone may not be used (the recorder's own error type)
+    QString description;            // the error's text, shown to the user
+};
+
+// What the dictation coordinator needs of the microphone recorder.
+// Main thread only.
+class DictationRecorder {
+public:
+    virtual ~DictationRecorder() = default;
+    // Asks for microphone access when needed; `done` gets nothing on success.
+    virtual void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) = 0;
+    // Starts recording; a failure is returned instead.
+    virtual std::optional<RecorderStartFailure> startRecording(const QString& preferredMicrophoneUID) = 0;
+    // Stops; the recording's file, or nothing when there is none.
+    virtual std::optional<QString> stopRecording() = 0;
+    // Seconds of speech heard in the last recording.
+    virtual double speechDuration() const = 0;
+    virtual void setSilenceThreshold(float threshold) = 0;
+    virtual float silenceThreshold() const = 0;
+};
+
+} // namespace qrv

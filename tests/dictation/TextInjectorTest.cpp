@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// Pasting through the clipboard on a real X server: the text reaches another
+// application's field, and the user's clipboard, served by another client,
+// is back afterwards unless the user copied something meanwhile.
+#include "dictation/TextInjector.h"
+
+#include "platform/SystemClipboard.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11PasteInjector.h"
+#include "support/ManualDictationClock.h"
+#include "support/PasteTarget.h"
+#include "support/TestUtil.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::runProgram;
+using qrv::test::waitUntil;
+
+namespace {
+
+// Reads the clipboard with xclip while our event loop runs: we may be the
+// owner it asks.
+QByteArray readClipboard(const QStringList& extra = {})
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), QStringList{"-selection", "clipboard", "-o"} + extra);
+    waitUntil([&] { return xclip.state() == QProcess::NotRunning; });
+    return xclip.readAllStandardOutput();
+}
+
+QByteArray clipboardTargets()
+{
+    return readClipboard({"-t", "TARGETS"});
+}
+
+QByteArray clipboardText()
+{
+    return readClipboard();
+}
+
+// Puts data on the clipboard from a separate xclip process, which serves it
+// until someone else takes the clipboard.
+void ownClipboardWithXclip(const QString& type, const QByteArray& data)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", type, "-i"});
+    xclip.write(data);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(); // xclip forks a server and its first process ends
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Injection {
+    std::optional<PasteOutcome> outcome;
+    std::function<void(PasteOutcome)> callback()
+    {
+        return [this](PasteOutcome value) { outcome = value; };
+    }
+};
+
+} // namespace
+
+TEST(TextInjector, PastesIntoTheTargetAndPutsTheUsersImageBack)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("image/png"), pngBytes());
+    ASSERT_TRUE(waitUntil([] { return clipboardTargets().contains("image/png"); }));
+
+    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    X11PasteInjector injector;
+    test::ManualDictationClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated text"), MarkdownFormattingMode::plain, injection.callback());
+
+    // We serve the text until the target has fetched it.
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated text"); }))
+        << target.text().toStdString();
+    EXPECT_FALSE(injection.outcome.has_value());
+    clock.advance(499ms);
+    EXPECT_FALSE(injection.outcome.has_value());
+    clock.advance(1ms);
+    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+
+    const QByteArray targets = clipboardTargets();
+    EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
+    const QByteArray image = readClipboard({"-t", "image/png"});
+    EXPECT_EQ(QImage::fromData(image).pixel(0, 0), QColor(Qt::blue).rgb());
+}
+
+TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "before");
+
+    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    X11PasteInjector injector;
+    test::ManualDictationClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    QSignalSpy skipped(&textInjector, &TextInjector::restoreSkipped);
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated"); }));
+
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied meanwhile");
+    ASSERT_TRUE(waitUntil([] { return clipboardText() == "copied meanwhile"; }));
+    clock.advance(500ms);
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_EQ(skipped.count(), 1);
+    EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
+}
+
+TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipboard)
+{
+    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    X11PasteInjector noInput(QStringLiteral(":9999"));
+    test::ManualDictationClock clock;
+    TextInjector textInjector(clipboard, noInput, clock);
+    EXPECT_FALSE(textInjector.canPaste());
+    Injection injection;
+    textInjector.insert(QStringLiteral("copy me"), MarkdownFormattingMode::plain, injection.callback());
+    EXPECT_EQ(injection.outcome, PasteOutcome::CopiedInstead);
+    clock.advance(1s);
+    EXPECT_EQ(clipboardText(), QByteArray("copy me"));
+}
+
+TEST(TextInjector, AnEmptyTextLeavesTheClipboardUntouched)
+{
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "untouched");
+    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    X11PasteInjector injector;
+    test::ManualDictationClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    textInjector.insert(QString(), MarkdownFormattingMode::plain, injection.callback());
+    EXPECT_EQ(injection.outcome, PasteOutcome::NothingToDo);
+    EXPECT_EQ(clipboardText(), QByteArray("untouched"));
+}
