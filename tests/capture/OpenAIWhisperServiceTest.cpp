@@ -1,0 +1,485 @@
+// SPDX-License-Identifier: MIT
+// Cloud recognition against local HTTP servers: the request body byte for
+// byte, and every kind of answer (and non-answer) the service can get.
+#include "capture/NetworkTransportError.h"
+#include "capture/OpenAIWhisperService.h"
+#include "core/TranscriptionError.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <variant>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
+
+// What a finished transcription future held.
+using Outcome = std::variant<QString, TranscriptionError, NetworkTransportError>;
+
+Outcome outcomeOf(QFuture<QString> future)
+{
+    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
+    try {
+        return future.result();
+    } catch (const TranscriptionError& error) {
+        return error;
+    } catch (const NetworkTransportError& error) {
+        return error;
+    }
+}
+
+QString describe(const Outcome& outcome)
+{
+    if (const auto* text = std::get_if<QString>(&outcome))
+        return QStringLiteral("text \"%1\"").arg(*text);
+    if (const auto* error = std::get_if<TranscriptionError>(&outcome))
+        return QStringLiteral("TranscriptionError \"%1\"").arg(error->localizedDescription());
+    return QStringLiteral("transport error \"%1\"").arg(std::get<NetworkTransportError>(outcome).message);
+}
+
+QString writeFile(const QString& name, const QByteArray& content)
+{
+    const QString path = testTempDir() + QLatin1Char('/') + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+
+// Every log line the process writes while it lives.
+class LogCapture {
+public:
+    LogCapture() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    static QString all() { return s_lines.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        s_lines << message;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+class BaseUrlOverride {
+public:
+    explicit BaseUrlOverride(const QString& url) { qputenv("QRV_OPENAI_BASE_URL", url.toUtf8()); }
+    ~BaseUrlOverride() { qunsetenv("QRV_OPENAI_BASE_URL"); }
+};
+
+// A bare HTTP/1.1 server that keeps each request exactly as it came off the
+// socket, so the multipart body can be compared byte for byte.
+class RawCaptureServer {
+public:
+    struct Request {
+        QByteArray requestLine;
+        QMap<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+
+    RawCaptureServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+                    if (headerEnd < 0)
+                        return;
+                    Request request;
+                    const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+                    request.requestLine = lines.first().trimmed();
+                    for (qsizetype i = 1; i < lines.size(); ++i) {
+                        const qsizetype colon = lines[i].indexOf(':');
+                        request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                               lines[i].mid(colon + 1).trimmed());
+                    }
+                    const qsizetype length = request.headers.value("content-length").toLongLong();
+                    if (buffer->size() < headerEnd + 4 + length)
+                        return;
+                    request.body = buffer->mid(headerEnd + 4, length);
+                    requests.push_back(request);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 7\r\n"
+                                  "Connection: close\r\n\r\n  ok \n\n");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    std::vector<Request> requests;
+
+private:
+    QTcpServer m_server;
+};
+
+QByteArray textPart(const QByteArray& boundary, const QByteArray& name, const QByteArray& value)
+{
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
+struct BodyCase {
+    const char* name;
+    const char* fileName;
+    std::optional<QString> language;
+    std::optional<QString> prompt;
+    const char* mediaType;
+};
+
+class MultipartBody : public ::testing::TestWithParam<BodyCase> {};
+
+} // namespace
+
+TEST_P(MultipartBody, IsSentExactlyAsTheApiExpectsIt)
+{
+    const BodyCase c = GetParam();
+    RawCaptureServer server;
+    BaseUrlOverride base(server.baseUrl());
+    QByteArray audio;
+    for (int i = 0; i < 70000; ++i)
+        audio.append(char(i * 7 + 3)); // every byte value, CR and LF included
+    const QString path = writeFile(QString::fromUtf8(c.fileName), audio);
+
+    OpenAIWhisperService service([] { return kKey; });
+    const Outcome outcome = outcomeOf(service.transcribe(path, c.language, c.prompt));
+    ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describe(outcome).toStdString();
+    EXPECT_EQ(std::get<QString>(outcome), QStringLiteral("ok")) << "the answer is trimmed";
+
+    ASSERT_EQ(server.requests.size(), 1u);
+    const auto& request = server.requests.front();
+    EXPECT_EQ(request.requestLine, "POST /v1/audio/transcriptions HTTP/1.1");
+    EXPECT_EQ(request.headers.value("authorization"), "Bearer " + kKey.toUtf8());
+    const QByteArray contentType = request.headers.value("content-type");
+    const QRegularExpression form(QStringLiteral(
+        "^multipart/form-data; boundary=([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$"));
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(contentType));
+    ASSERT_TRUE(match.hasMatch()) << contentType.constData();
+    const QByteArray b = match.captured(1).toLatin1();
+
+    QByteArray expected = textPart(b, "model", "whisper-1");
+    if (c.language)
+        expected += textPart(b, "language", c.language->toUtf8());
+    if (c.prompt && !c.prompt->isEmpty())
+        expected += textPart(b, "prompt", c.prompt->toUtf8());
+    expected += textPart(b, "response_format", "text");
+    expected += "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + QByteArray(c.fileName)
+                + "\"\r\nContent-Type: " + c.mediaType + "\r\n\r\n" + audio + "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(request.body.size(), expected.size());
+    EXPECT_TRUE(request.body == expected) << "sent:\n"
+                                          << request.body.left(600).constData() << "\nexpected:\n"
+                                          << expected.left(600).constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, MultipartBody,
+    ::testing::Values(
+        BodyCase{"NoLanguageAndNoPromptSendModelFormatAndFileOnly", "rec.wav", std::nullopt, std::nullopt, "audio/wav"},
+        BodyCase{"AnEmptyLanguageIsStillSentAndAnEmptyPromptIsNot", "rec.wav", QString(""), QString(""), "audio/wav"},
+        BodyCase{"LanguageAndPromptGoBetweenModelAndFormatUnescaped", "rec.wav", QString("uk"),
+                 QString("Терміни: \"README.md\", git rebase"), "audio/wav"},
+        BodyCase{"AnUpperCaseWavExtensionIsStillWav", "REC.WAV", QString("en"), std::nullopt, "audio/wav"},
+        BodyCase{"ASliceIsSentAsM4a", "Quorvellantis-slice.m4a", QString("ru"), std::nullopt, "audio/m4a"},
+        BodyCase{"AFileWithoutExtensionIsSentAsM4a", "recording", std::nullopt, QString("hi"), "audio/m4a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenAIWhisperService, EveryRequestHasABoundaryOfItsOwn)
+{
+    RawCaptureServer server;
+    BaseUrlOverride base(server.baseUrl());
+    const QString path = writeFile(QStringLiteral("twice.wav"), QByteArray(100, 'x'));
+    OpenAIWhisperService service([] { return kKey; });
+    outcomeOf(service.transcribe(path, std::nullopt, std::nullopt));
+    outcomeOf(service.transcribe(path, std::nullopt, std::nullopt));
+    ASSERT_EQ(server.requests.size(), 2u);
+    EXPECT_NE(server.requests[0].headers.value("content-type"), server.requests[1].headers.value("content-type"));
+}
+
+namespace {
+
+struct AnswerCase {
+    const char* name;
+    int status;
+    QByteArray body;
+    Outcome expected;
+};
+
+class Answers : public ::testing::TestWithParam<AnswerCase> {};
+
+const QByteArray kInvalidKeyJson =
+    "{\n    \"error\": {\n        \"message\": \"Incorrect API key provided: sk-test-****************a9f3. You can "
+    "find your API key at https://platform.openai.com/account/api-keys.\",\n        \"type\": "
+    "\"invalid_request_error\",\n        \"param\": null,\n        \"code\": \"invalid_api_key\"\n    }\n}\n";
+const QByteArray kRateLimitJson =
+    "{\n    \"error\": {\n        \"message\": \"Rate limit reached for requests\",\n        \"type\": "
+    "\"requests\",\n        \"param\": null,\n        \"code\": \"rate_limit_exceeded\"\n    }\n}\n";
+
+} // namespace
+
+TEST_P(Answers, AreMappedToTextOrTheirError)
+{
+    const AnswerCase c = GetParam();
+    LocalHttpServer server;
+    std::mutex mutex;
+    std::string authorization;
+    server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex);
+            authorization = request.get_header_value("Authorization");
+        }
+        response.status = c.status;
+        response.set_content(c.body.toStdString(), "application/json");
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    LogCapture logs;
+    const QString path = writeFile(QStringLiteral("answer.wav"), QByteArray(3200, '\0'));
+
+    OpenAIWhisperService service([] { return kKey; });
+    const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("en"), std::nullopt));
+    EXPECT_TRUE(outcome.index() == c.expected.index() && describe(outcome) == describe(c.expected))
+        << "got " << describe(outcome).toStdString() << ", expected " << describe(c.expected).toStdString();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(authorization, "Bearer " + kKey.toStdString());
+    }
+    EXPECT_FALSE(describe(outcome).contains(kKey));
+    EXPECT_FALSE(logs.all().contains(kKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, Answers,
+    ::testing::Values(
+        AnswerCase{"TextIsTrimmed", 200, "  Привіт, світ \n", QString("Привіт, світ")},
+        AnswerCase{"AnEmptyAnswerIsAnEmptyText", 200, " \n", QString("")},
+        AnswerCase{"A2xxBodyThatIsNotUtf8CountsAsEmpty", 201, QByteArray("\xff\xfe\x80", 3), QString("")},
+        AnswerCase{"ARevokedKeyCarriesTheErrorJsonUntrimmed", 401, kInvalidKeyJson,
+                   TranscriptionError::networkError(QString::fromUtf8(kInvalidKeyJson))},
+        AnswerCase{"ARateLimitCarriesItsJson", 429, kRateLimitJson,
+                   TranscriptionError::networkError(QString::fromUtf8(kRateLimitJson))},
+        AnswerCase{"AServerErrorCarriesItsText", 500, "Internal Server Error",
+                   TranscriptionError::networkError(QStringLiteral("Internal Server Error"))},
+        AnswerCase{"ANonJsonBadRequestCarriesItsBody", 400, "<html>bad</html>\n",
+                   TranscriptionError::networkError(QStringLiteral("<html>bad</html>\n"))},
+        AnswerCase{"AnErrorBodyThatIsNotUtf8IsUnknownError", 502, QByteArray("\xc3\x28", 2),
+                   TranscriptionError::networkError(QStringLiteral("Unknown error"))},
+        AnswerCase{"AnEchoedKeyIsRedacted", 401, "{\"error\":\"bad key sk-test-4f1c9a0b7e2d44c1a9f3\"}",
+                   TranscriptionError::networkError(QStringLiteral("{\"error\":\"bad key <redacted>\"}"))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)
+{
+    LocalHttpServer server;
+    std::atomic<int> requests{0};
+    server.server().Post("/v1/audio/transcriptions",
+                         [&](const httplib::Request&, httplib::Response& response) {
+                             ++requests;
+                             response.set_content("x", "text/plain");
+                         });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    OpenAIWhisperService service([] { return QString(); });
+    const Outcome missingFile = outcomeOf(service.transcribe(testTempDir() + QStringLiteral("/none.wav"), {}, {}));
+    EXPECT_EQ(describe(missingFile), describe(TranscriptionError::noAPIKey()));
+
+    OpenAIWhisperService keyed([] { return kKey; });
+    const Outcome unreadable = outcomeOf(keyed.transcribe(testTempDir() + QStringLiteral("/none.wav"), {}, {}));
+    EXPECT_EQ(describe(unreadable), describe(TranscriptionError::audioFileError()));
+    EXPECT_EQ(requests.load(), 0);
+}
+
+TEST(OpenAIWhisperService, AKeyChangedInTheSettingsIsUsedByTheNextRequest)
+{
+    LocalHttpServer server;
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        seen.push_back(request.get_header_value("Authorization"));
+        response.set_content("ok", "text/plain");
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    QString stored = QStringLiteral("first-key-123");
+    OpenAIWhisperService service([&] { return stored; });
+    const QString path = writeFile(QStringLiteral("keys.wav"), QByteArray(10, 'a'));
+    outcomeOf(service.transcribe(path, {}, {}));
+    stored = QStringLiteral(" second-key-456");
+    outcomeOf(service.transcribe(path, {}, {}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Bearer first-key-123", "Bearer  second-key-456"}));
+}
+
+namespace {
+
+// Holds a handler until the test lets it go: a server that answers nothing.
+class Gate {
+public:
+    void waitOpen()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+} // namespace
+
+TEST(OpenAIWhisperService, NoAnswerIsATransportErrorNotATranscriptionError)
+{
+    Gate gate;
+    LocalHttpServer server;
+    server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request&, httplib::Response& response) {
+        gate.waitOpen();
+        response.set_content("too late", "text/plain");
+    });
+    server.server().Get("/v1/models", [&](const httplib::Request&, httplib::Response& response) {
+        gate.waitOpen();
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    LogCapture logs;
+    const QString path = writeFile(QStringLiteral("stall.wav"), QByteArray(1000, 'a'));
+
+    {
+        BaseUrlOverride base(server.baseUrl());
+        OpenAIWhisperService service([] { return kKey; }, std::chrono::milliseconds(300));
+        const Outcome stalled = outcomeOf(service.transcribe(path, {}, {}));
+        ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(stalled)) << describe(stalled).toStdString();
+        EXPECT_TRUE(std::get<NetworkTransportError>(stalled).timedOut);
+
+        QFuture<OpenAIKeyValidationResult> check =
+            OpenAIWhisperService::validateAPIKey(kKey, std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+        EXPECT_EQ(check.result(), OpenAIKeyValidationResult::failed);
+    }
+    gate.open();
+    const QString refusedBase = server.baseUrl();
+    server.stop();
+    {
+        BaseUrlOverride base(refusedBase);
+        OpenAIWhisperService service([] { return kKey; });
+        const Outcome refused = outcomeOf(service.transcribe(path, {}, {}));
+        ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(refused)) << describe(refused).toStdString();
+        EXPECT_FALSE(std::get<NetworkTransportError>(refused).message.isEmpty());
+        QFuture<OpenAIKeyValidationResult> check = OpenAIWhisperService::validateAPIKey(kKey);
+        ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+        EXPECT_EQ(check.result(), OpenAIKeyValidationResult::failed);
+    }
+    EXPECT_FALSE(logs.all().contains(kKey));
+}
+
+TEST(OpenAIWhisperService, CancellingTheFutureAbandonsTheRequest)
+{
+    Gate gate;
+    LocalHttpServer server;
+    std::atomic<bool> arrived{false};
+    server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request&, httplib::Response& response) {
+        arrived = true;
+        gate.waitOpen();
+        response.set_content("late", "text/plain");
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    OpenAIWhisperService service([] { return kKey; });
+    QFuture<QString> future = service.transcribe(writeFile(QStringLiteral("c.wav"), QByteArray(10, 'a')), {}, {});
+    ASSERT_TRUE(waitUntil([&] { return arrived.load(); }));
+    future.cancel();
+    ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
+    EXPECT_TRUE(future.isCanceled());
+    gate.open();
+}
+
+namespace {
+
+struct KeyCheckCase {
+    const char* name;
+    int status;
+    OpenAIKeyValidationResult expected;
+};
+
+class KeyCheck : public ::testing::TestWithParam<KeyCheckCase> {};
+
+} // namespace
+
+TEST_P(KeyCheck, MapsTheModelListAnswer)
+{
+    const KeyCheckCase c = GetParam();
+    LocalHttpServer server;
+    std::mutex mutex;
+    std::string authorization;
+    server.server().Get("/v1/models", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex);
+            authorization = request.get_header_value("Authorization");
+        }
+        response.status = c.status;
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    QFuture<OpenAIKeyValidationResult> check = OpenAIWhisperService::validateAPIKey(QStringLiteral("  sk-typed \n"));
+    ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+    EXPECT_EQ(check.result(), c.expected);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(authorization, "Bearer sk-typed") << "the typed key is checked without its blanks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, KeyCheck,
+                         ::testing::Values(KeyCheckCase{"OkIsValid", 200, OpenAIKeyValidationResult::valid},
+                                           KeyCheckCase{"UnauthorisedIsInvalid", 401, OpenAIKeyValidationResult::invalid},
+                                           KeyCheckCase{"ForbiddenIsInvalid", 403, OpenAIKeyValidationResult::invalid},
+                                           KeyCheckCase{"RateLimitIsFailed", 429, OpenAIKeyValidationResult::failed},
+                                           KeyCheckCase{"ServerErrorIsFailed", 500, OpenAIKeyValidationResult::failed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenAIWhisperService, AKeyOfBlanksIsInvalidWithoutARequest)
+{
+    LocalHttpServer server;
+    std::atomic<int> requests{0};
+    server.server().Get("/v1/models", [&](const httplib::Request&, httplib::Response&) { ++requests; });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    QFuture<OpenAIKeyValidationResult> check = OpenAIWhisperService::validateAPIKey(QStringLiteral(" \t\n"));
+    ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+    EXPECT_EQ(check.result(), OpenAIKeyValidationResult::invalid);
+    EXPECT_EQ(requests.load(), 0);
+}
+
+TEST(OpenAIWhisperService, TheBaseAddressDefaultsToThePublicApi)
+{
+    qunsetenv("QRV_OPENAI_BASE_URL");
+    EXPECT_EQ(OpenAIWhisperService::baseUrl(), QStringLiteral("https://api.openai.com"));
+    BaseUrlOverride base(QStringLiteral("http://127.0.0.1:9/"));
+    EXPECT_EQ(OpenAIWhisperService::baseUrl(), QStringLiteral("http://127.0.0.1:9"));
+}
