@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "processing/PromptTranslationEngine.h"
+
+namespace qrv {
+
+class LocalTranslationService;
+
+// Translates with the local models through LocalTranslationService, the same
+// instance that the settings window and the setup wizard show.
+class CTranslatePromptTranslationEngine final : public PromptTranslationEngine {
+public:
+    explicit CTranslatePromptTranslationEngine(LocalTranslationService& service) : m_service(service) {}
+
+    QString id() const override { return QStringLiteral("ctranslate2"); }
+    QString displayName() const override { return QStringLiteral("CTranslate2"); }
+    QFuture<QString> translate(const QString& text, RecognitionLanguage source,
+                               RecognitionLanguage target) override;
+
+private:
+    LocalTranslationService& m_service;
+};
+
+} // namespace qrv

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/RecognitionLanguage.h"
+
+#include <QString>
+
+namespace qrv {
+
+// The failures of local translation. The descriptions are fixed English
+// texts in every interface language.
+class PromptTranslationError {
+public:
+    enum class Kind {
+        unsupportedLanguage,     // a source language the local models cannot take (automatic)
+        unsupportedLanguagePair, // a pair other than Russian or Ukrainian to English
+        localModelNotInstalled,  // carries the model's display name
+        localRuntimeFailed,      // carries the failure message
+        localRuntimeMissing,     // no helper program found
+    };
+
+    static PromptTranslationError unsupportedLanguage(RecognitionLanguage language)
+    {
+        return {Kind::unsupportedLanguage, language, language, {}};
+    }
+    static PromptTranslationError unsupportedLanguagePair(RecognitionLanguage source, RecognitionLanguage target)
+    {
+        return {Kind::unsupportedLanguagePair, source, target, {}};
+    }
+    static PromptTranslationError localModelNotInstalled(const QString& displayName)
+    {
+        return {Kind::localModelNotInstalled, RecognitionLanguage::automatic, RecognitionLanguage::automatic,
+                displayName};
+    }
+    static PromptTranslationError localRuntimeFailed(const QString& message)
+    {
+        return {Kind::localRuntimeFailed, RecognitionLanguage::automatic, RecognitionLanguage::automatic, message};
+    }
+    static PromptTranslationError localRuntimeMissing()
+    {
+        return {Kind::localRuntimeMissing, RecognitionLanguage::automatic, RecognitionLanguage::automatic, {}};
+    }
+
+    Kind kind() const { return m_kind; }
+    RecognitionLanguage source() const { return m_source; }
+    RecognitionLanguage target() const { return m_target; }
+    const QString& text() const { return m_text; }
+
+    QString localizedDescription() const;
+
+    friend bool operator==(const PromptTranslationError&, const PromptTranslationError&) = default;
+
+private:
+    PromptTranslationError(Kind kind, RecognitionLanguage source, RecognitionLanguage target, const QString& text)
+        : m_kind(kind), m_source(source), m_target(target), m_text(text)
+    {
+    }
+
+    Kind m_kind;
+    RecognitionLanguage m_source;
+    RecognitionLanguage m_target;
+    QString m_text;
+};
+
+} // namespace qrv

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#include "processing/TranslationService.h"
+
+#include "processing/CTranslatePromptTranslationEngine.h"
+#include "processing/OpenAIPromptTranslationEngine.h"
+
+namespace qrv {
+
+TranslationService::TranslationService(OpenAIKeyProvider apiKey, LocalTranslationService& localTranslationService)
+    : m_openAIEngine(std::make_unique<OpenAIPromptTranslationEngine>(std::move(apiKey)))
+    , m_localEngine(std::make_unique<CTranslatePromptTranslationEngine>(localTranslationService))
+{
+}
+
+TranslationService::~TranslationService() = default;
+
+} // namespace qrv

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// The cloud translation engine against a local chat-completions server, the
+// engines behind TranslationService, and the texts of the translation errors.
+#include "core/TranscriptionError.h"
+#include "processing/ChatServerFixture.h"
+#include "processing/LocalTranslationService.h"
+#include "processing/PromptTranslationError.h"
+#include "processing/SystemError.h"
+#include "processing/OpenAIPromptTranslationEngine.h"
+#include "processing/TranslationService.h"
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace {
+
+using namespace qrv;
+using qrv::test::ChatServer;
+using qrv::test::chatAnswer;
+
+using Outcome = std::variant<QString, TranscriptionError, SystemError, PromptTranslationError>;
+
+Outcome await(QFuture<QString> future)
+{
+    EXPECT_TRUE(qrv::test::waitUntil([&] { return future.isFinished(); }));
+    try {
+        return future.result();
+    } catch (const TranscriptionError& error) {
+        return error;
+    } catch (const SystemError& error) {
+        return error;
+    } catch (const PromptTranslationError& error) {
+        return error;
+    }
+}
+
+QString describe(const Outcome& outcome)
+{
+    return std::visit(
+        [](const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
+                return QStringLiteral("text: ") + value;
+            else
+                return QStringLiteral("error: ") + value.localizedDescription();
+        },
+        outcome);
+}
+
+struct CloudCase {
+    const char* name;
+    int status;
+    QByteArray body;
+    const char* input;
+    const char* expected; // the translation, or the error's description
+    bool isError;
+};
+
+class CloudTranslation : public ::testing::TestWithParam<CloudCase> {};
+
+TEST_P(CloudTranslation, AnswersAreJudgedAsExpected)
+{
+    const CloudCase& c = GetParam();
+    ChatServer server;
+    server.answer(c.status, c.body);
+    LocalTranslationService local;
+    TranslationService service([] { return QStringLiteral("sk-cloud-key-123456789"); }, local);
+    const Outcome outcome = await(service.openAIEngine().translate(QString::fromUtf8(c.input),
+                                                                   RecognitionLanguage::russian,
+                                                                   RecognitionLanguage::english));
+    EXPECT_EQ(std::holds_alternative<QString>(outcome), !c.isError) << describe(outcome).toStdString();
+    const QString text = std::holds_alternative<QString>(outcome) ? std::get<QString>(outcome) : describe(outcome).mid(7);
+    EXPECT_EQ(text, QString::fromUtf8(c.expected));
+}
+
+const CloudCase kCloudCases[] = {
+    {"the_translation_is_trimmed", 200, chatAnswer(QStringLiteral("  Hello, world\n")), "Привет, мир", "Hello, world",
+     false},
+    {"a_refusal_gives_the_apis_message_with_the_key_redacted", 401,
+     R"({"error":{"message":"Incorrect API key provided: sk-cloud-key-123456789.","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})",
+     "text", "Network error: Incorrect API key provided: <redacted>.", true},
+    {"a_server_error_gives_the_status_never_the_raw_body", 500, "<h1>upstream sk-cloud-key-123456789</h1>", "text",
+     "Network error: OpenAI request failed with HTTP status 500.", true},
+    {"no_choices_is_an_error_not_an_empty_translation", 200, R"({"choices":[]})", "Привет",
+     "Network error: OpenAI returned no translation.", true},
+    {"empty_content_for_a_real_text_is_an_error", 200, chatAnswer(QStringLiteral("  \n")), "Привет",
+     "Network error: OpenAI returned no translation.", true},
+    {"a_body_that_is_not_json_is_an_error", 200, "not json", "Привет", "The answer of OpenAI is not JSON.", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(ChatCompletions, CloudTranslation, ::testing::ValuesIn(kCloudCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CloudTranslationRequest, SendsTheTranslatorPromptTheUnchangedTextAndTheKeyAsGiven)
+{
+    ChatServer server;
+    server.answer(200, chatAnswer(QStringLiteral("Hi")));
+    LocalTranslationService local;
+    TranslationService service([] { return QStringLiteral("key with spaces"); }, local);
+    // English in, English asked: the prompt and the request are the same.
+    const Outcome outcome = await(service.openAIEngine().translate(QStringLiteral(" Hi \"there\"\n"),
+                                                                   RecognitionLanguage::english,
+                                                                   RecognitionLanguage::english));
+    ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describe(outcome).toStdString();
+    EXPECT_EQ(server.lastAuthorization(), QStringLiteral("Bearer key with spaces"));
+    const QJsonObject body = server.lastBody();
+    EXPECT_EQ(body.keys(), (QStringList{QStringLiteral("messages"), QStringLiteral("model"), QStringLiteral("temperature")}));
+    EXPECT_EQ(body.value(QStringLiteral("model")).toString(), QStringLiteral("gpt-4o-mini"));
+    EXPECT_DOUBLE_EQ(body.value(QStringLiteral("temperature")).toDouble(), 0.3);
+    const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].toObject().value(QStringLiteral("content")).toString(),
+              QStringLiteral("You are a translator. Translate the given text to English. Output only the translation, "
+                             "nothing else."));
+    EXPECT_EQ(messages[1].toObject().value(QStringLiteral("content")).toString(), QStringLiteral(" Hi \"there\"\n"));
+}
+
+TEST(CloudTranslationRequest, WithoutAKeyFailsAtOnceAndSendsNothing)
+{
+    ChatServer server;
+    LocalTranslationService local;
+    TranslationService service([] { return QString(); }, local);
+    const Outcome outcome = await(service.openAIEngine().translate(QStringLiteral("Привет"), RecognitionLanguage::russian,
+                                                                   RecognitionLanguage::english));
+    ASSERT_TRUE(std::holds_alternative<TranscriptionError>(outcome));
+    EXPECT_EQ(std::get<TranscriptionError>(outcome), TranscriptionError::noAPIKey());
+    EXPECT_EQ(server.requests(), 0);
+}
+
+TEST(CloudTranslationRequest, ASlowAnswerEndsAtTheDeadlineAndACancelEndsQuietly)
+{
+    ChatServer server;
+    server.holdAnswers();
+    OpenAIPromptTranslationEngine engine([] { return QStringLiteral("sk-k"); }, std::chrono::milliseconds(200));
+    const Outcome timedOut = await(engine.translate(QStringLiteral("a"), RecognitionLanguage::russian,
+                                                    RecognitionLanguage::english));
+    ASSERT_TRUE(std::holds_alternative<SystemError>(timedOut)) << describe(timedOut).toStdString();
+    EXPECT_EQ(std::get<SystemError>(timedOut).kind(), SystemError::Kind::timedOut);
+
+    OpenAIPromptTranslationEngine patient([] { return QStringLiteral("sk-k"); });
+    QFuture<QString> future = patient.translate(QStringLiteral("b"), RecognitionLanguage::russian,
+                                                RecognitionLanguage::english);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return server.requests() == 2; }));
+    future.cancel();
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return future.isFinished(); }));
+    EXPECT_TRUE(future.isCanceled());
+    EXPECT_NO_THROW(future.waitForFinished());
+}
+
+TEST(TranslationService, HoldsTheCloudAndTheLocalEngine)
+{
+    LocalTranslationService local;
+    TranslationService service([] { return QString(); }, local);
+    EXPECT_EQ(service.openAIEngine().id(), QStringLiteral("openai"));
+    EXPECT_EQ(service.openAIEngine().displayName(), QStringLiteral("OpenAI"));
+    EXPECT_EQ(service.localEngine().id(), QStringLiteral("ctranslate2"));
+    EXPECT_EQ(service.localEngine().displayName(), QStringLiteral("CTranslate2"));
+    // The local engine is the service's: without a model it says so.
+    const Outcome outcome = await(service.localEngine().translate(QStringLiteral("Привет"), RecognitionLanguage::russian,
+                                                                  RecognitionLanguage::english));
+    EXPECT_EQ(describe(outcome), QStringLiteral("error: Local translation model is not installed: Russian \u2192 English."));
+}
+
+TEST(PromptTranslationErrors, DescribeThemselvesInFixedEnglish)
+{
+    struct Row {
+        PromptTranslationError error;
+        const char* text;
+    };
+    const Row rows[] = {
+        {PromptTranslationError::unsupportedLanguage(RecognitionLanguage::automatic),
+         "Local translation does not support auto as a fixed source language."},
+        {PromptTranslationError::unsupportedLanguagePair(RecognitionLanguage::english, RecognitionLanguage::english),
+         "Local translation does not support en \xe2\x86\x92 en."},
+        {PromptTranslationError::localModelNotInstalled(QStringLiteral("Ukrainian \u2192 English")),
+         "Local translation model is not installed: Ukrainian \xe2\x86\x92 English."},
+        {PromptTranslationError::localRuntimeFailed(QStringLiteral("boom")), "Local translation failed: boom"},
+        {PromptTranslationError::localRuntimeFailed(QString()), "Local translation failed: "},
+        {PromptTranslationError::localRuntimeMissing(),
+         "Local translation runtime is missing. Bundle qrv-translate with the app."},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.error.localizedDescription(), QString::fromUtf8(row.text));
+}
+
+} // namespace
