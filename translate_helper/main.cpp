@@ -7,5 +7,8 @@
 
 int main()
 {
+    // The streams are used alone, never mixed with C stdio: reading a long
+    // request need not go through stdio byte by byte.
+    std::ios::sync_with_stdio(false);
     return qrv::translate::runHelper(std::cin, std::cout);
 }

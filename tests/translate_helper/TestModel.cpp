@@ -539,40 +539,55 @@ std::vector<double> TestTransformer::embed(const std::string& stack, std::size_t
     return x;
 }
 
-std::vector<std::vector<double>> TestTransformer::encode(const std::vector<std::size_t>& source) const
+void TestTransformer::selfAttentionBlock(const std::string& scope, std::vector<std::vector<double>>& x,
+                                         bool causal) const
 {
     const std::size_t d = m_config.depth;
+    std::vector<std::vector<double>> q, k, v;
+    for (const auto& row : x) {
+        const auto in = m_config.preNorm ? layerNorm(scope + "/layer_norm", row) : row;
+        const auto qkv = linear(scope + "/linear_0", in);
+        q.emplace_back(qkv.begin(), qkv.begin() + static_cast<std::ptrdiff_t>(d));
+        k.emplace_back(qkv.begin() + static_cast<std::ptrdiff_t>(d), qkv.begin() + static_cast<std::ptrdiff_t>(2 * d));
+        v.emplace_back(qkv.begin() + static_cast<std::ptrdiff_t>(2 * d), qkv.end());
+    }
+    for (std::size_t t = 0; t < x.size(); ++t) {
+        // Causal: position t sees positions 0..t only.
+        const std::size_t visible = causal ? t + 1 : x.size();
+        const std::vector<std::vector<double>> keys(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(visible));
+        const std::vector<std::vector<double>> values(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(visible));
+        residual(scope + "/layer_norm", x[t], linear(scope + "/linear_1", attention(q[t], keys, values)));
+    }
+}
+
+void TestTransformer::feedForwardBlock(const std::string& scope, std::vector<std::vector<double>>& x) const
+{
+    for (auto& row : x) {
+        const auto in = m_config.preNorm ? layerNorm(scope + "/layer_norm", row) : row;
+        auto hidden = linear(scope + "/linear_0", in);
+        for (double& h : hidden)
+            h = activate(h);
+        residual(scope + "/layer_norm", row, linear(scope + "/linear_1", hidden));
+    }
+}
+
+void TestTransformer::residual(const std::string& norm, std::vector<double>& row, const std::vector<double>& y) const
+{
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] += y[i];
+    if (!m_config.preNorm)
+        row = layerNorm(norm, row);
+}
+
+std::vector<std::vector<double>> TestTransformer::encode(const std::vector<std::size_t>& source) const
+{
     std::vector<std::vector<double>> x;
     for (std::size_t t = 0; t < source.size(); ++t)
         x.push_back(embed("encoder", source[t], t, false));
     for (std::size_t l = 0; l < m_config.encoderLayers; ++l) {
         const std::string scope = "encoder/layer_" + std::to_string(l);
-        std::vector<std::vector<double>> q, k, v;
-        for (const auto& row : x) {
-            const auto in = m_config.preNorm ? layerNorm(scope + "/self_attention/layer_norm", row) : row;
-            const auto qkv = linear(scope + "/self_attention/linear_0", in);
-            q.emplace_back(qkv.begin(), qkv.begin() + static_cast<std::ptrdiff_t>(d));
-            k.emplace_back(qkv.begin() + static_cast<std::ptrdiff_t>(d), qkv.begin() + static_cast<std::ptrdiff_t>(2 * d));
-            v.emplace_back(qkv.begin() + static_cast<std::ptrdiff_t>(2 * d), qkv.end());
-        }
-        for (std::size_t t = 0; t < x.size(); ++t) {
-            const auto y = linear(scope + "/self_attention/linear_1", attention(q[t], k, v));
-            for (std::size_t i = 0; i < d; ++i)
-                x[t][i] += y[i];
-            if (!m_config.preNorm)
-                x[t] = layerNorm(scope + "/self_attention/layer_norm", x[t]);
-        }
-        for (auto& row : x) {
-            const auto in = m_config.preNorm ? layerNorm(scope + "/ffn/layer_norm", row) : row;
-            auto hidden = linear(scope + "/ffn/linear_0", in);
-            for (double& h : hidden)
-                h = activate(h);
-            const auto y = linear(scope + "/ffn/linear_1", hidden);
-            for (std::size_t i = 0; i < d; ++i)
-                row[i] += y[i];
-            if (!m_config.preNorm)
-                row = layerNorm(scope + "/ffn/layer_norm", row);
-        }
+        selfAttentionBlock(scope + "/self_attention", x, false);
+        feedForwardBlock(scope + "/ffn", x);
     }
     if (m_config.preNorm && m_config.finalNorm)
         for (auto& row : x)
@@ -589,24 +604,7 @@ std::vector<double> TestTransformer::nextLogits(const std::vector<std::vector<do
         x.push_back(embed("decoder", prefix[t], t, t == 0 && m_config.startFromZeroEmbedding));
     for (std::size_t l = 0; l < m_config.decoderLayers; ++l) {
         const std::string scope = "decoder/layer_" + std::to_string(l);
-        std::vector<std::vector<double>> q, k, v;
-        for (const auto& row : x) {
-            const auto in = m_config.preNorm ? layerNorm(scope + "/self_attention/layer_norm", row) : row;
-            const auto qkv = linear(scope + "/self_attention/linear_0", in);
-            q.emplace_back(qkv.begin(), qkv.begin() + static_cast<std::ptrdiff_t>(d));
-            k.emplace_back(qkv.begin() + static_cast<std::ptrdiff_t>(d), qkv.begin() + static_cast<std::ptrdiff_t>(2 * d));
-            v.emplace_back(qkv.begin() + static_cast<std::ptrdiff_t>(2 * d), qkv.end());
-        }
-        for (std::size_t t = 0; t < x.size(); ++t) {
-            // Causal: position t sees positions 0..t.
-            const std::vector<std::vector<double>> keys(k.begin(), k.begin() + static_cast<std::ptrdiff_t>(t + 1));
-            const std::vector<std::vector<double>> values(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(t + 1));
-            const auto y = linear(scope + "/self_attention/linear_1", attention(q[t], keys, values));
-            for (std::size_t i = 0; i < d; ++i)
-                x[t][i] += y[i];
-            if (!m_config.preNorm)
-                x[t] = layerNorm(scope + "/self_attention/layer_norm", x[t]);
-        }
+        selfAttentionBlock(scope + "/self_attention", x, true);
         std::vector<std::vector<double>> sourceKeys, sourceValues;
         for (const auto& row : encoded) {
             const auto kv = linear(scope + "/attention/linear_1", row);
@@ -616,23 +614,10 @@ std::vector<double> TestTransformer::nextLogits(const std::vector<std::vector<do
         for (auto& row : x) {
             const auto in = m_config.preNorm ? layerNorm(scope + "/attention/layer_norm", row) : row;
             const auto query = linear(scope + "/attention/linear_0", in);
-            const auto y = linear(scope + "/attention/linear_2", attention(query, sourceKeys, sourceValues));
-            for (std::size_t i = 0; i < d; ++i)
-                row[i] += y[i];
-            if (!m_config.preNorm)
-                row = layerNorm(scope + "/attention/layer_norm", row);
+            residual(scope + "/attention/layer_norm", row,
+                     linear(scope + "/attention/linear_2", attention(query, sourceKeys, sourceValues)));
         }
-        for (auto& row : x) {
-            const auto in = m_config.preNorm ? layerNorm(scope + "/ffn/layer_norm", row) : row;
-            auto hidden = linear(scope + "/ffn/linear_0", in);
-            for (double& h : hidden)
-                h = activate(h);
-            const auto y = linear(scope + "/ffn/linear_1", hidden);
-            for (std::size_t i = 0; i < d; ++i)
-                row[i] += y[i];
-            if (!m_config.preNorm)
-                row = layerNorm(scope + "/ffn/layer_norm", row);
-        }
+        feedForwardBlock(scope + "/ffn", x);
     }
     std::vector<double> last = x.back();
     if (m_config.preNorm && m_config.finalNorm)

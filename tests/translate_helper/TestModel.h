@@ -128,6 +128,9 @@ private:
     std::vector<double> attention(const std::vector<double>& query, const std::vector<std::vector<double>>& keys,
                                   const std::vector<std::vector<double>>& values) const;
     double activate(double x) const;
+    void selfAttentionBlock(const std::string& scope, std::vector<std::vector<double>>& x, bool causal) const;
+    void feedForwardBlock(const std::string& scope, std::vector<std::vector<double>>& x) const;
+    void residual(const std::string& norm, std::vector<double>& row, const std::vector<double>& y) const;
 
     TestTransformerConfig m_config;
     std::map<std::string, std::vector<float>> m_weights;

@@ -75,6 +75,24 @@ void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerN
     }
 }
 
+const float* sublayerInput(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& norm,
+                           bool preNorm, float epsilon, float* scratch)
+{
+    if (!preNorm)
+        return x;
+    layerNorm(x, rows, depth, norm, epsilon, scratch);
+    return scratch;
+}
+
+void addResidual(float* x, const float* sublayer, std::size_t rows, std::size_t depth, const LayerNormWeights& norm,
+                 bool preNorm, float epsilon)
+{
+    for (std::size_t i = 0; i < rows * depth; ++i)
+        x[i] += sublayer[i];
+    if (!preNorm)
+        layerNorm(x, rows, depth, norm, epsilon, x);
+}
+
 void activate(float* x, std::size_t count, Activation activation)
 {
     constexpr float kSqrt2OverPi = 0.7978845608028654f;

@@ -20,6 +20,16 @@ void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerN
 
 void activate(float* x, std::size_t count, Activation activation);
 
+// What a sublayer reads: its rows normalised first in a pre-norm stack (into
+// `scratch`), the rows themselves in a post-norm one.
+const float* sublayerInput(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& norm,
+                           bool preNorm, float epsilon, float* scratch);
+
+// Adds a sublayer's output to the rows it read; a post-norm stack then
+// normalises the sum.
+void addResidual(float* x, const float* sublayer, std::size_t rows, std::size_t depth, const LayerNormWeights& norm,
+                 bool preNorm, float epsilon);
+
 // Softmax over `count` values, in place; -infinity entries get 0.
 void softmax(float* x, std::size_t count);
 

@@ -110,17 +110,11 @@ void TransformerDecoder::step(DecoderState& state, const std::vector<std::size_t
     std::vector<float> weights;
     std::vector<float> hidden;
 
-    const auto sublayerInput = [&](const LayerNormWeights& norm) -> const float* {
-        if (!m_weights.preNorm)
-            return x.data();
-        ops::layerNorm(x.data(), n, d, norm, m_epsilon, normed.data());
-        return normed.data();
+    const auto sublayerInput = [&](const LayerNormWeights& norm) {
+        return ops::sublayerInput(x.data(), n, d, norm, m_weights.preNorm, m_epsilon, normed.data());
     };
     const auto addResidual = [&](const LayerNormWeights& norm) {
-        for (std::size_t i = 0; i < n * d; ++i)
-            x[i] += sublayer[i];
-        if (!m_weights.preNorm)
-            ops::layerNorm(x.data(), n, d, norm, m_epsilon, x.data());
+        ops::addResidual(x.data(), sublayer.data(), n, d, norm, m_weights.preNorm, m_epsilon);
     };
 
     for (std::size_t l = 0; l < m_weights.layers.size(); ++l) {

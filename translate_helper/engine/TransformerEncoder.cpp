@@ -62,17 +62,11 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
     std::vector<float> scores(length * length);
     std::vector<float> hidden;
 
-    const auto sublayerInput = [&](const LayerNormWeights& norm) -> const float* {
-        if (!m_weights.preNorm)
-            return x.data();
-        ops::layerNorm(x.data(), rows, d, norm, m_epsilon, normed.data());
-        return normed.data();
+    const auto sublayerInput = [&](const LayerNormWeights& norm) {
+        return ops::sublayerInput(x.data(), rows, d, norm, m_weights.preNorm, m_epsilon, normed.data());
     };
     const auto addResidual = [&](const LayerNormWeights& norm) {
-        for (std::size_t i = 0; i < rows * d; ++i)
-            x[i] += sublayer[i];
-        if (!m_weights.preNorm)
-            ops::layerNorm(x.data(), rows, d, norm, m_epsilon, x.data());
+        ops::addResidual(x.data(), sublayer.data(), rows, d, norm, m_weights.preNorm, m_epsilon);
     };
 
     for (const EncoderLayerWeights& layer : m_weights.layers) {
