@@ -248,3 +248,75 @@ INSTANTIATE_TEST_SUITE_P(Engine, EngineAgainstReference, ::testing::ValuesIn(eng
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(Engine, OptionsItCannotHonourAreRefusedRatherThanIgnored)
+{
+    TestTransformer reference{TestTransformerConfig{}};
+    reference.randomize(5);
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/options";
+    QDir().mkpath(QString::fromStdString(folder));
+    reference.writeFolder(folder);
+    const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)};
+    const std::vector<std::vector<std::string>> batch{{"tok3", "tok4", "</s>"}};
+
+    struct Row
+    {
+        const char* name;
+        void (*change)(qrv::mt::TranslationOptions&);
+        const char* message;
+    };
+    const Row rows[] = {
+        {"beam search", [](auto& o) { o.beam_size = 4; }, "greedily only"},
+        {"several hypotheses", [](auto& o) { o.num_hypotheses = 2; }, "one hypothesis"},
+        {"replacing unknown tokens that may be produced",
+         [](auto& o) {
+             o.disable_unk = false;
+             o.replace_unknowns = true;
+         },
+         "Replacing produced unknown tokens"},
+    };
+    for (const Row& row : rows) {
+        qrv::mt::TranslationOptions options;
+        options.beam_size = 1;
+        options.disable_unk = true;
+        row.change(options);
+        try {
+            translator.translate_batch(batch, options);
+            ADD_FAILURE() << row.name << " was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << row.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(Engine, EachSentenceStopsAtItsOwnBound)
+{
+    TestTransformer reference{TestTransformerConfig{}};
+    reference.randomize(99);
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/bounds";
+    QDir().mkpath(QString::fromStdString(folder));
+    reference.writeFolder(folder);
+    const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)};
+    const std::vector<std::vector<std::string>> batch{{"tok3", "</s>"}, {"tok5", "tok6", "</s>"}, {"tok7", "</s>"}};
+    qrv::mt::TranslationOptions options;
+    options.beam_size = 1;
+    const auto results = translator.translate_batch(batch, options, 0, qrv::mt::BatchType::Examples, {3, 7, 0});
+    for (std::size_t b = 0; b < batch.size(); ++b) {
+        const std::size_t bound = std::vector<std::size_t>{3, 7, 0}[b];
+        std::vector<std::size_t> ids;
+        for (const auto& token : batch[b])
+            ids.push_back(token == "</s>" ? 0 : std::stoul(token.substr(3)));
+        const auto expected = reference.greedy(ids, {1.0, 0, false, bound, 1});
+        std::vector<std::string> words;
+        for (const std::size_t id : expected.tokens)
+            words.push_back(reference.tokens()[id]);
+        EXPECT_EQ(results[b].output(), words) << "sentence " << b;
+        EXPECT_LE(results[b].output().size(), bound);
+        EXPECT_EQ(results[b].complete, expected.complete) << "sentence " << b;
+    }
+    EXPECT_FALSE(results[2].complete) << "a bound of 0 leaves an unfinished, empty hypothesis";
+}
+
+} // namespace

@@ -15,6 +15,16 @@ namespace {
 // worker threads costs more than it saves on them, and a product that has
 // to wait for a descheduled worker on a busy machine stalls the whole step.
 constexpr std::size_t kParallelMultiplyAdds = std::size_t{4} << 20;
+// The library shares a matrix product among its threads by rows of the
+// input, so with a handful of rows every thread streams the whole weight
+// matrix: between one row (a matrix-vector product, shared by outputs) and
+// this many, one thread is faster.
+constexpr std::size_t kParallelMinimumRows = 32;
+
+bool worthThreads(std::size_t rows, std::size_t out, std::size_t in)
+{
+    return rows * out * in >= kParallelMultiplyAdds && (rows == 1 || rows >= kParallelMinimumRows);
+}
 
 int g_threads = 1;        // what the caller asked for
 int g_activeThreads = -1; // what the BLAS library is set to now
@@ -33,7 +43,7 @@ void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y)
 {
     const auto out = static_cast<blasint>(w.weight.rows);
     const auto in = static_cast<blasint>(w.weight.columns);
-    useThreads(rows * w.weight.rows * w.weight.columns >= kParallelMultiplyAdds ? g_threads : 1);
+    useThreads(worthThreads(rows, w.weight.rows, w.weight.columns) ? g_threads : 1);
     if (rows == 1) {
         // One row is a matrix-vector product; the dedicated routine streams
         // the weights once without packing them.
