@@ -4,6 +4,7 @@
 #include "capture/AudioLevel.h"
 #include "capture/CaptureLog.h"
 #include "core/AppPaths.h"
+#include "core/DiagnosticLog.h"
 #include "platform/AudioSourceBackend.h"
 
 #include <QDir>
@@ -207,6 +208,10 @@ std::optional<QString> AudioRecorder::stopRecording()
             AudioRecorderError::Kind::FileWriteFailed,
             QStringLiteral("%1 (%2 failed writes)").arg(outcome.firstError).arg(outcome.failedWrites), m_tempPath);
         qCWarning(lcCapture) << "Recording failed:" << m_lastRecordingError->description();
+        DiagnosticLog::recordError(QStringLiteral("recording"), QStringLiteral("recording.write"), m_tempPath,
+                                   ErrorInfo{QStringLiteral("qrv.file"), outcome.failedWrites, outcome.firstError},
+                                   {{QStringLiteral("failedWrites"), QString::number(outcome.failedWrites)},
+                                    {QStringLiteral("framesWritten"), QString::number(outcome.framesWritten)}});
         m_lastStopFailed = true;
         return std::nullopt;
     }

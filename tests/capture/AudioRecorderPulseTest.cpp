@@ -6,6 +6,7 @@
 #include "capture/AudioLevel.h"
 #include "capture/AudioRecorder.h"
 #include "capture/WavFormat.h"
+#include "core/DiagnosticLog.h"
 #include "platform/PlatformFactory.h"
 #include "support/TestUtil.h"
 
@@ -287,6 +288,8 @@ TEST_F(AudioRecorderPulse, AFailedWriteFailsTheRecordingAtStop)
     ASSERT_TRUE(recorder.lastRecordingError().has_value());
     EXPECT_EQ(recorder.lastRecordingError()->kind(), AudioRecorderError::Kind::FileWriteFailed);
     EXPECT_FALSE(recorder.stopRecording().has_value());
+    EXPECT_TRUE(DiagnosticLog::readLastLines(10).join(QLatin1Char('\n')).contains(QStringLiteral("recording.write")))
+        << "the failure is in the diagnostics log";
 }
 
 TEST_F(AudioRecorderPulse, WarmUpRunsOnceAndNotWhileTheLevelMeterRuns)
