@@ -195,10 +195,17 @@ DictionaryAliasNormalizer::Result DictionaryAliasNormalizer::apply(const QString
 
     // An alias may cover a canonical form (it then replaces it, as "rest api"
     // covers "rest"), but may not cut into one ("readme" in "README.md").
+    qsizetype longestCanonical = 0;
+    for (const PhraseTrie::Occurrence& c : canonicals)
+        longestCanonical = std::max(longestCanonical, c.end - c.start);
     auto cutsIntoCanonical = [&](const PhraseTrie::Occurrence& m) {
-        for (const PhraseTrie::Occurrence& c : canonicals) {
-            const bool overlaps = c.start < m.end && m.start < c.end;
-            const bool covered = m.start <= c.start && c.end <= m.end;
+        // Occurrences come ordered by start: only those that start within
+        // reach of the alias can overlap it.
+        auto c = std::lower_bound(canonicals.begin(), canonicals.end(), m.start - longestCanonical,
+                                  [](const PhraseTrie::Occurrence& o, qsizetype start) { return o.start < start; });
+        for (; c != canonicals.end() && c->start < m.end; ++c) {
+            const bool overlaps = m.start < c->end;
+            const bool covered = m.start <= c->start && c->end <= m.end;
             if (overlaps && !covered)
                 return true;
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "processing/ExclusionMatching.h"
 #include "processing/TranscriptionExclusionRule.h"
 
 #include <QList>
@@ -10,16 +11,6 @@
 #include <optional>
 
 namespace qrv {
-
-// The outcome of applying the exclusion rules to one recognised text.
-struct TranscriptionProcessingResult {
-    QString originalText;                   // the input, trimmed
-    QString outputText;                     // after the removals, trimmed; empty when excluded
-    bool isExcluded = false;                // a rule that discards the result matched
-    std::optional<QString> matchedExclusion; // the phrase of the rule found, as stored
-
-    bool operator==(const TranscriptionProcessingResult&) const = default;
-};
 
 // The exclusion rules: phrases that speech recognition invents on silence and
 // noise, and what to do when one turns up.
