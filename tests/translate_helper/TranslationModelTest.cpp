@@ -250,3 +250,34 @@ INSTANTIATE_TEST_SUITE_P(TranslationModel, VocabularyLayouts,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(TranslationModel, ReadsTheConfigurationAsConvertersWriteIt)
+{
+    ModelFolder folder;
+    folder.config = R"({
+  "add_source_bos": false,
+  "add_source_eos": false,
+  "bos_token": "<s>",
+  "decoder_start_token": "</s>",
+  "eos_token": "</s>",
+  "layer_norm_epsilon": null,
+  "multi_query_attention": false,
+  "unk_token": "<unk>"
+}
+)";
+    const qrv::mt::TranslationModel model(folder.write("converted_config"));
+    EXPECT_FLOAT_EQ(model.config().layerNormEpsilon, 1e-5f) << "null means the default";
+    EXPECT_EQ(model.decoderStartId(), 0u);
+    EXPECT_FALSE(model.config().addSourceEos);
+
+    ModelFolder withEpsilon;
+    withEpsilon.config = R"({"layer_norm_epsilon": 1e-06, "decoder_start_token": "</s>", "add_source_eos": true})";
+    const qrv::mt::TranslationModel other(withEpsilon.write("epsilon_config"));
+    EXPECT_FLOAT_EQ(other.config().layerNormEpsilon, 1e-6f);
+    EXPECT_TRUE(other.config().addSourceEos);
+    EXPECT_EQ(other.sourceEosId(), 0u);
+}
+
+} // namespace
