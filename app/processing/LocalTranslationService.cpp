@@ -2,6 +2,7 @@
 #include "processing/LocalTranslationService.h"
 
 #include "core/AppPaths.h"
+#include "core/Localizer.h"
 #include "processing/PromptTranslationError.h"
 #include "processing/TranslationModelDownload.h"
 
@@ -161,6 +162,13 @@ void LocalTranslationService::setState(LocalTranslationModel model, const LocalT
     m_modelStates.insert(rawValue(model), state);
     emit modelStatesChanged();
     emit changed();
+}
+
+QString LocalTranslationService::localizedDownloadFailure(InterfaceLanguage language) const
+{
+    if (m_downloadFailureMessage.isEmpty())
+        return {};
+    return localizedString(QStringLiteral("translation.download.failed"), language).arg(m_downloadFailureMessage);
 }
 
 void LocalTranslationService::download(LocalTranslationModel model)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
 #include "core/RecognitionLanguage.h"
 #include "processing/CTranslateRuntime.h"
 #include "processing/LocalTranslationModel.h"
@@ -64,6 +65,8 @@ public:
     // a new download starts); the views show it next to the model.
     QString downloadFailureMessage() const { return m_downloadFailureMessage; }
     std::optional<LocalTranslationModel> failedModel() const { return m_failedModel; }
+    // That failure as the views show it, in `language`; "" when there is none.
+    QString localizedDownloadFailure(InterfaceLanguage language) const;
 
     // Starts downloading `model` unless a download runs already (for either
     // model); a second call in the same turn of the event loop does nothing.

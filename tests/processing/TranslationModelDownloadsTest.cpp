@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: MIT
+// Local translation models: states from the disk, and downloads from a local
+// model hub that serves, refuses, cuts off or stalls the five files.
+#include "processing/LocalTranslationService.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using namespace qrv;
+using State = LocalTranslationModelState;
+
+// How the hub serves one file.
+struct Served {
+    enum class Mode { Whole, CutOff, Stall } mode = Mode::Whole;
+    int status = 200;
+    std::string body;
+};
+
+class ModelHub {
+public:
+    ModelHub()
+    {
+        m_http.server().Get(R"(/(.+)/resolve/main/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            Served served;
+            {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(req.path);
+                const auto it = m_files.find(req.matches[2]);
+                if (it == m_files.end()) {
+                    res.status = 404;
+                    res.set_content("Entry not found", "text/plain");
+                    return;
+                }
+                served = it->second;
+            }
+            res.status = served.status;
+            if (served.mode == Served::Mode::Whole) {
+                res.set_content(served.body, "application/octet-stream");
+                return;
+            }
+            // Announce the whole length, send the first half, then stop.
+            const bool stall = served.mode == Served::Mode::Stall;
+            res.set_content_provider(served.body.size(), "application/octet-stream",
+                                     [this, served, stall](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                             sink.write(served.body.data(), served.body.size() / 2);
+                                             std::unique_lock lock(m_mutex);
+                                             m_stalled = true;
+                                             if (stall)
+                                                 m_cv.wait(lock, [this] { return m_released; });
+                                         }
+                                         return false; // closes the connection early
+                                     });
+        });
+        m_http.start();
+        qputenv("QRV_MODEL_HUB_URL", m_http.baseUrl().toUtf8());
+    }
+    ~ModelHub()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_cv.notify_all();
+        m_http.stop();
+    }
+
+    void serve(const std::string& name, Served served)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files[name] = std::move(served);
+    }
+    void serveAll()
+    {
+        serve("config.json", {Served::Mode::Whole, 200, R"({"model_type": "marian", "decoder_start_token_id": 1})"});
+        serve("model.bin", {Served::Mode::Whole, 200, std::string(70000, '\x01')});
+        serve("shared_vocabulary.json", {Served::Mode::Whole, 200, R"(["<s>", "</s>", "a"])"});
+        serve("source.spm", {Served::Mode::Whole, 200, std::string(5000, 's')});
+        serve("target.spm", {Served::Mode::Whole, 200, std::string(5000, 't')});
+    }
+    std::vector<std::string> requests()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    bool stalled()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stalled;
+    }
+
+private:
+    qrv::test::LocalHttpServer m_http;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::map<std::string, Served> m_files;
+    std::vector<std::string> m_requests;
+    bool m_stalled = false;
+    bool m_released = false;
+};
+
+constexpr auto kRu = LocalTranslationModel::opusMtRuEn;
+constexpr auto kUk = LocalTranslationModel::opusMtUkEn;
+
+class TranslationModels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each test starts from an empty models folder.
+        QDir(LocalTranslationService::modelsDirectory()).removeRecursively();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    }
+    // An installed model of an earlier download, with a marker file of its own.
+    static void installOld(LocalTranslationModel model)
+    {
+        const QString folder = LocalTranslationService::modelFolder(model);
+        for (const QString& name : localTranslationModelFiles())
+            writeFile(folder + QLatin1Char('/') + name, "old");
+        writeFile(folder + QStringLiteral("/old-marker"), "x");
+    }
+    static bool idle(const LocalTranslationService& service) { return !service.downloadingModel().has_value(); }
+
+    ModelHub m_hub;
+};
+
+TEST_F(TranslationModels, NothingOnDiskMeansNotDownloadedAndNoSize)
+{
+    LocalTranslationService service;
+    EXPECT_EQ(service.modelState(kRu), State::notDownloaded());
+    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+    EXPECT_EQ(service.modelStates().size(), 2);
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
+    EXPECT_EQ(service.statusMessage(), QStringLiteral("Not initialized"));
+}
+
+TEST_F(TranslationModels, AFolderMissingOneFileIsNotInstalled)
+{
+    installOld(kRu);
+    QFile::remove(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/target.spm"));
+    installOld(kUk);
+    LocalTranslationService service;
+    EXPECT_EQ(service.modelState(kRu), State::notDownloaded());
+    EXPECT_EQ(service.modelState(kUk).kind, State::Kind::installed);
+    EXPECT_GT(service.modelState(kUk).sizeBytes, 0);
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), service.modelState(kUk).sizeBytes);
+}
+
+TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgressAndInstalls)
+{
+    m_hub.serveAll();
+    // A folder left by a download that was interrupted by quitting.
+    writeFile(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin"), "stale");
+    LocalTranslationService service;
+    std::vector<State> seen;
+    QObject::connect(&service, &LocalTranslationService::modelStatesChanged, [&] { seen.push_back(service.modelState(kRu)); });
+
+    service.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+
+    std::vector<State> expected;
+    for (const double progress : {0.0, 0.2, 0.4, 0.6, 0.8, 1.0})
+        expected.push_back(State::downloading(progress));
+    ASSERT_EQ(seen.size(), expected.size() + 1);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), seen.begin()));
+    EXPECT_EQ(seen.back().kind, State::Kind::installed);
+    EXPECT_GT(seen.back().sizeBytes, 70000);
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), seen.back().sizeBytes);
+    EXPECT_EQ(service.statusMessage(), QStringLiteral("Installed"));
+    EXPECT_TRUE(service.downloadFailureMessage().isEmpty());
+
+    const std::vector<std::string> paths = {
+        "/Pelkam7/opus-mt-ru-en/resolve/main/config.json", "/Pelkam7/opus-mt-ru-en/resolve/main/model.bin",
+        "/Pelkam7/opus-mt-ru-en/resolve/main/shared_vocabulary.json", "/Pelkam7/opus-mt-ru-en/resolve/main/source.spm",
+        "/Pelkam7/opus-mt-ru-en/resolve/main/target.spm"};
+    EXPECT_EQ(m_hub.requests(), paths);
+    const QString folder = LocalTranslationService::modelFolder(kRu);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/model.bin")).size(), 70000);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no .part files are left";
+    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
+    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+}
+
+TEST_F(TranslationModels, TwoDownloadCallsInTheSameTurnStartOneDownload)
+{
+    m_hub.serveAll();
+    LocalTranslationService service;
+    service.download(kRu);
+    service.download(kRu);
+    service.download(kUk);
+    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    EXPECT_EQ(m_hub.requests().size(), 5u);
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+}
+
+struct FailureCase {
+    const char* name;
+    const char* file;
+    Served served;
+    const char* message; // what statusMessage and the published failure say
+};
+
+class DownloadFailures : public TranslationModels, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DownloadFailures, LeaveNothingHalfInstalledAndArePublished)
+{
+    const FailureCase& c = GetParam();
+    m_hub.serveAll();
+    m_hub.serve(c.file, c.served);
+    LocalTranslationService service;
+    QSignalSpy failures(&service, &LocalTranslationService::downloadFailureChanged);
+
+    service.download(kUk);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+
+    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kUk)));
+    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::modelFolder(kUk)));
+    const QString expected = QString::fromUtf8(c.message);
+    EXPECT_EQ(service.statusMessage().toStdString(), "Error: Local translation failed: " + expected.toStdString());
+    EXPECT_EQ(service.downloadFailureMessage().toStdString(), "Local translation failed: " + expected.toStdString());
+    EXPECT_EQ(service.failedModel(), std::optional(kUk));
+    EXPECT_GE(failures.count(), 1);
+    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian,
+                                             InterfaceLanguage::ukrainian}) {
+        const QString shown = service.localizedDownloadFailure(language);
+        EXPECT_TRUE(shown.endsWith(service.downloadFailureMessage())) << shown.toStdString();
+        EXPECT_FALSE(shown.startsWith(QStringLiteral("translation."))) << "the key has a text";
+    }
+}
+
+const FailureCase kFailures[] = {
+    {"a_missing_file", "model.bin", {Served::Mode::Whole, 404, "Entry not found"}, "Could not download model.bin."},
+    {"a_server_error", "source.spm", {Served::Mode::Whole, 500, "oops"}, "Could not download source.spm."},
+    {"an_html_error_page_with_status_200", "target.spm",
+     {Served::Mode::Whole, 200, "\n  <!DOCTYPE html><html><body>Sign in</body></html>"},
+     "The hub sent a web page instead of target.spm."},
+    {"an_empty_file", "shared_vocabulary.json", {Served::Mode::Whole, 200, ""},
+     "The downloaded shared_vocabulary.json is empty."},
+    {"a_config_that_is_not_json", "config.json", {Served::Mode::Whole, 200, "model_type = marian"},
+     "The downloaded config.json is not a JSON object."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hub, DownloadFailures, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TranslationModels, AConnectionCutMidFileFailsTheDownload)
+{
+    m_hub.serveAll();
+    m_hub.serve("model.bin", {Served::Mode::CutOff, 200, std::string(200000, 'm')});
+    LocalTranslationService service;
+    service.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    EXPECT_EQ(service.modelState(kRu), State::notDownloaded());
+    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: Local translation failed: Could not download model.bin")))
+        << service.statusMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
+}
+
+TEST_F(TranslationModels, ReplacingAnInstalledModelKeepsTheOldOneUntilTheNewOneIsComplete)
+{
+    installOld(kRu);
+    const QString folder = LocalTranslationService::modelFolder(kRu);
+    m_hub.serveAll();
+    m_hub.serve("model.bin", {Served::Mode::CutOff, 200, std::string(200000, 'm')});
+    LocalTranslationService service;
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+
+    // A failed replacement leaves the installed model as it was.
+    service.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/old-marker")));
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+
+    // A complete one takes its place, and nothing is left aside.
+    m_hub.serveAll();
+    service.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old-marker")));
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/model.bin")).size(), 70000);
+    EXPECT_EQ(QDir(LocalTranslationService::modelsDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{folderName(kRu)});
+}
+
+TEST_F(TranslationModels, DeletingTheDownloadingModelStopsTheTransferAndKeepsAnInstalledCopy)
+{
+    installOld(kRu);
+    m_hub.serveAll();
+    m_hub.serve("model.bin", {Served::Mode::Stall, 200, std::string(200000, 'm')});
+    LocalTranslationService service;
+    service.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return m_hub.stalled(); }));
+    EXPECT_EQ(service.modelState(kRu), State::downloading(0.2));
+
+    service.deleteModel(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    EXPECT_EQ(service.statusMessage(), QStringLiteral("Not initialized"));
+    EXPECT_TRUE(service.downloadFailureMessage().isEmpty()) << "a cancel is not a failure";
+    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
+    EXPECT_TRUE(QFileInfo::exists(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/old-marker")));
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+}
+
+TEST_F(TranslationModels, DeletingAModelRemovesItsFolderAndALeftoverIncompleteOne)
+{
+    installOld(kUk);
+    writeFile(LocalTranslationService::incompleteFolder(kUk) + QStringLiteral("/config.json"), "{}");
+    installOld(kRu);
+    LocalTranslationService service;
+    service.deleteModel(kUk);
+    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::modelFolder(kUk)));
+    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kUk)));
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), service.modelState(kRu).sizeBytes);
+}
+
+TEST_F(TranslationModels, AModelLeftAsideByAnInterruptedReplacementIsPutBack)
+{
+    installOld(kRu);
+    const QString folder = LocalTranslationService::modelFolder(kRu);
+    const QString aside = LocalTranslationService::modelsDirectory() + QStringLiteral("/.") + folderName(kRu)
+                          + QStringLiteral(".previous");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    LocalTranslationService service;
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/old-marker")));
+}
+
+TEST(TranslationModelCatalogue, NamesRepositoriesAndFolders)
+{
+    EXPECT_EQ(rawValue(kRu), QStringLiteral("opus-mt-ru-en"));
+    EXPECT_EQ(rawValue(kUk), QStringLiteral("opus-mt-uk-en"));
+    EXPECT_EQ(displayName(kRu), QStringLiteral("Russian \u2192 English"));
+    EXPECT_EQ(repositoryID(kUk), QStringLiteral("Pelkam7/opus-mt-uk-en"));
+    EXPECT_EQ(folderName(kRu), QStringLiteral("Pelkam7__opus-mt-ru-en"));
+    EXPECT_TRUE(LocalTranslationService::incompleteFolder(kRu).endsWith(QStringLiteral("/translation-models/.Pelkam7__opus-mt-ru-en.incomplete")));
+    EXPECT_EQ(localTranslationModelFromRawValue(QStringLiteral("opus-mt-uk-en")), std::optional(kUk));
+    EXPECT_FALSE(localTranslationModelFromRawValue(QStringLiteral("Opus-mt-uk-en")).has_value());
+}
+
+} // namespace
