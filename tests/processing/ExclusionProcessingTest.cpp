@@ -140,6 +140,8 @@ const ProcessCase kProcessCases[] = {
     { "a punctuation-only phrase never matches", { rule("!!!", Mode::anywhere, Action::cancelResult) },
       "Hello !!!", "Hello !!!", false, std::nullopt },
     { "a punctuation-only input is kept", {}, "...", "...", false, std::nullopt },
+    { "runs of spaces stay when nothing is removed", {}, "if  x:\n    return   y", "if  x:\n    return   y", false,
+      std::nullopt },
     { "a full-match phrase among other words is only named", {}, "I like music a lot", "I like music a lot",
       false, "music" },
     { "a word of music alone discards the result", {}, "Music.", "", true, "music" },
