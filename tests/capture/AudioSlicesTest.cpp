@@ -46,7 +46,8 @@ std::vector<std::int16_t> samplesOf(const QString& path)
     file.seek(info->dataOffset);
     const QByteArray bytes = file.read(info->dataBytes);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size() / 2));
-    std::memcpy(samples.data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!bytes.isEmpty())
+        std::memcpy(samples.data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return samples;
 }
 
