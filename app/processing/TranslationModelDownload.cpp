@@ -12,6 +12,10 @@
 
 namespace qrv {
 
+namespace {
+constexpr int kStallTimeoutMs = 60000;
+} // namespace
+
 TranslationModelDownload::TranslationModelDownload(QNetworkAccessManager& network, LocalTranslationModel model,
                                                    const QString& folder, QObject* parent)
     : QObject(parent)
@@ -65,6 +69,8 @@ void TranslationModelDownload::startFile()
     QNetworkRequest request(QUrl(hubBaseUrl() + QLatin1Char('/') + repositoryID(m_model)
                                  + QStringLiteral("/resolve/main/") + name));
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // A hub that stops sending data ends the download instead of holding it forever.
+    request.setTransferTimeout(kStallTimeoutMs);
     m_reply = m_network.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &TranslationModelDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &TranslationModelDownload::onReplyFinished);
@@ -104,6 +110,8 @@ void TranslationModelDownload::onReplyFinished()
     };
     if (status < 200 || status > 299)
         return fail(QStringLiteral("Could not download %1.").arg(name));
+    if (error == QNetworkReply::OperationCanceledError)
+        return fail(QStringLiteral("Could not download %1: the hub stopped sending data.").arg(name));
     if (error != QNetworkReply::NoError)
         return fail(QStringLiteral("Could not download %1: %2").arg(name, errorText));
     if (m_writeFailed || !flushed)

@@ -23,7 +23,7 @@ using State = LocalTranslationModelState;
 
 // How the hub serves one file.
 struct Served {
-    enum class Mode { Whole, CutOff, Stall } mode = Mode::Whole;
+    enum class Mode { Whole, CutOff, Stall, Chunked } mode = Mode::Whole;
     int status = 200;
     std::string body;
 };
@@ -48,6 +48,21 @@ public:
             res.status = served.status;
             if (served.mode == Served::Mode::Whole) {
                 res.set_content(served.body, "application/octet-stream");
+                return;
+            }
+            if (served.mode == Served::Mode::Chunked) {
+                // Four chunks, each sent when the test releases it.
+                res.set_content_provider(served.body.size(), "application/octet-stream",
+                                         [this, served](size_t offset, size_t, httplib::DataSink& sink) {
+                                             const size_t chunk = served.body.size() / 4;
+                                             const int index = static_cast<int>(offset / chunk);
+                                             {
+                                                 std::unique_lock lock(m_mutex);
+                                                 m_cv.wait(lock, [&] { return m_released || m_chunksReleased > index; });
+                                             }
+                                             const size_t size = std::min(chunk, served.body.size() - offset);
+                                             return sink.write(served.body.data() + offset, size);
+                                         });
                 return;
             }
             // Announce the whole length, send the first half, then stop.
@@ -95,6 +110,14 @@ public:
         std::lock_guard lock(m_mutex);
         return m_requests;
     }
+    void releaseChunk()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_chunksReleased;
+        }
+        m_cv.notify_all();
+    }
     bool stalled()
     {
         std::lock_guard lock(m_mutex);
@@ -109,6 +132,7 @@ private:
     std::vector<std::string> m_requests;
     bool m_stalled = false;
     bool m_released = false;
+    int m_chunksReleased = 0;
 };
 
 constexpr auto kRu = LocalTranslationModel::opusMtRuEn;
@@ -275,6 +299,33 @@ TEST_F(TranslationModels, AConnectionCutMidFileFailsTheDownload)
     EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: Local translation failed: Could not download model.bin")))
         << service.statusMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
+}
+
+TEST_F(TranslationModels, ASlowTransferStreamsToDiskAndCompletes)
+{
+    m_hub.serveAll();
+    std::string body(400000, 'b');
+    for (size_t i = 0; i < body.size(); i += 7)
+        body[i] = static_cast<char>('a' + i % 26);
+    m_hub.serve("model.bin", {Served::Mode::Chunked, 200, body});
+    LocalTranslationService service;
+    service.download(kRu);
+    const QString part = LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin.part");
+    for (int chunk = 1; chunk <= 4; ++chunk) {
+        m_hub.releaseChunk();
+        // What arrived is on disk before the next chunk is sent.
+        ASSERT_TRUE(qrv::test::waitUntil([&] {
+            return QFileInfo(part).size() >= chunk * 100000 || !service.downloadingModel().has_value();
+        })) << chunk;
+        if (chunk < 4) {
+            EXPECT_EQ(service.modelState(kRu), State::downloading(0.2));
+        }
+    }
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    QFile file(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/model.bin"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == QByteArray::fromStdString(body));
 }
 
 TEST_F(TranslationModels, ReplacingAnInstalledModelKeepsTheOldOneUntilTheNewOneIsComplete)
