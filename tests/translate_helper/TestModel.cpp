@@ -370,10 +370,14 @@ ModelBinWriter TestTransformer::makeWriter()
             writer.addScalar(prefix + "pre_norm", c.preNorm ? 1.0f : 0.0f, Storage::Int8);
             writer.addScalar(prefix + "activation", static_cast<float>(c.activation), Storage::Int8);
         }
+        // Older layouts kept the flag with the embeddings themselves.
+        const std::string flag = c.oldTopLevelAttributes
+                                     ? stack + (stack == "encoder" ? "/embeddings_0" : "/embeddings") + "/multiply_by_sqrt_depth"
+                                     : stack + "/scale_embeddings";
         if (c.floatEmbeddingScale)
             writer.addScalar(stack + "/scale_embeddings", *c.floatEmbeddingScale, Storage::Float32);
         else
-            writer.addScalar(stack + "/scale_embeddings", c.scaleEmbeddings ? 1.0f : 0.0f, Storage::Int8);
+            writer.addScalar(flag, c.scaleEmbeddings ? 1.0f : 0.0f, Storage::Int8);
         const std::size_t layers = stack == "encoder" ? c.encoderLayers : c.decoderLayers;
         if (c.queriesScale) {
             for (std::size_t i = 0; i < layers; ++i) {

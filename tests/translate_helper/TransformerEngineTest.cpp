@@ -107,7 +107,8 @@ std::vector<EngineRow> engineRows()
     {
         auto c = base();
         c.oldTopLevelAttributes = true;
-        rows.push_back({"older_layout_with_attributes_at_the_top_level", c, 6, 4});
+        c.scaleEmbeddings = false;
+        rows.push_back({"older_layout_with_attributes_at_the_top_level_and_unscaled_embeddings", c, 6, 4});
     }
     {
         auto c = base();

@@ -173,7 +173,8 @@ public:
             w.activation = static_cast<Activation>(id);
         }
         w.embeddingScale = std::sqrt(static_cast<float>(depth));
-        for (const std::string& name : {scope + "/scale_embeddings", scope + "/embeddings/multiply_by_sqrt_depth"}) {
+        for (const std::string& name : {scope + "/scale_embeddings", scope + "/embeddings/multiply_by_sqrt_depth",
+                                        scope + "/embeddings_0/multiply_by_sqrt_depth"}) {
             if (!has(name))
                 continue;
             const Variable& v = take(name);
