@@ -3,6 +3,7 @@
 
 #include "core/AppKeychainSecretStore.h"
 #include "core/AppPaths.h"
+#include "core/DecodingError.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,10 +37,10 @@ QString AppConfigSecretStore::configFilePath() const
     return m_folder + QLatin1Char('/') + kFileName;
 }
 
-void AppConfigSecretStore::record(const QString& action, const QString& description) const
+void AppConfigSecretStore::record(const QString& action, const ErrorInfo& error) const
 {
     if (m_recordFailure)
-        m_recordFailure({kCategory, action, configFilePath(), description});
+        m_recordFailure({kCategory, action, configFilePath(), error, {}});
 }
 
 std::optional<QString> AppConfigSecretStore::readLegacyValue() const
@@ -49,18 +50,19 @@ std::optional<QString> AppConfigSecretStore::readLegacyValue() const
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        record(QStringLiteral("settings.legacy_config.read"), file.errorString());
+        record(QStringLiteral("settings.legacy_config.read"), ErrorInfo::fromFile(file));
         return std::nullopt;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-        record(QStringLiteral("settings.legacy_config.read"), error.errorString());
+        record(QStringLiteral("settings.legacy_config.read"),
+               DecodingError::dataCorrupted(error.errorString()).toErrorInfo());
         return std::nullopt;
     }
     if (!doc.isObject()) {
         record(QStringLiteral("settings.legacy_config.read"),
-               QStringLiteral("the file does not hold a JSON object"));
+               DecodingError::typeMismatch(QString(), QStringLiteral("a JSON object")).toErrorInfo());
         return std::nullopt;
     }
     const QJsonValue key = doc.object().value(QStringLiteral("openAIKey"));
@@ -68,7 +70,7 @@ std::optional<QString> AppConfigSecretStore::readLegacyValue() const
         return std::nullopt;
     if (!key.isString()) {
         record(QStringLiteral("settings.legacy_config.read"),
-               QStringLiteral("\"openAIKey\" is not a string"));
+               DecodingError::typeMismatch(QStringLiteral("openAIKey"), QStringLiteral("a string")).toErrorInfo());
         return std::nullopt;
     }
     return key.toString();
@@ -95,13 +97,13 @@ std::optional<QString> AppConfigSecretStore::deobfuscate(const QString& value) c
     const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
     if (payload.size() % 4 != 0 || !decoded) {
         record(QStringLiteral("settings.legacy_config.decode"),
-               QStringLiteral("the scrambled key is not valid base64"));
+               DecodingError::dataCorrupted(QStringLiteral("The scrambled key is not valid base64.")).toErrorInfo());
         return std::nullopt;
     }
     const auto plain = decodeStrictUtf8(scramble(*decoded));
     if (!plain) {
         record(QStringLiteral("settings.legacy_config.decode"),
-               QStringLiteral("the unscrambled key is not valid UTF-8"));
+               DecodingError::dataCorrupted(QStringLiteral("The unscrambled key is not valid UTF-8.")).toErrorInfo());
         return std::nullopt;
     }
     return plain;
@@ -114,7 +116,7 @@ void AppConfigSecretStore::deleteLegacyConfig() const
         return;
     QFile file(path);
     if (!file.remove())
-        record(QStringLiteral("settings.legacy_config.delete"), file.errorString());
+        record(QStringLiteral("settings.legacy_config.delete"), ErrorInfo::fromFile(file));
 }
 
 } // namespace qrv

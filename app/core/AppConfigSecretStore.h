@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include "core/ErrorInfo.h"
+
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -14,8 +17,9 @@ namespace qrv {
 struct StoredDataFailure {
     QString category;
     QString action;
-    QString path;
-    QString description;
+    std::optional<QString> path;
+    ErrorInfo error;
+    QMap<QString, QString> context;
 };
 using StoredDataFailureRecorder = std::function<void(const StoredDataFailure&)>;
 
@@ -54,7 +58,7 @@ public:
     static QByteArray scramble(const QByteArray& bytes);
 
 private:
-    void record(const QString& action, const QString& description) const;
+    void record(const QString& action, const ErrorInfo& error) const;
 
     QString m_folder;
     StoredDataFailureRecorder m_recordFailure;

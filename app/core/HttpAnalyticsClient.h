@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/AnalyticsClient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace qrv {
+
+// A small analytics client of our own: each event is POSTed as one JSON
+// object {"name", "parameters", "timestamp"} to the endpoint its service-info
+// file names:
+//   {"endpoint": "https://collector.example/v1/events"}
+// Nothing is sent without such a file, before configure(), or while
+// collection is off. Events go out one at a time, in the order they were
+// logged; a failed send is dropped (logged at debug level).
+class HttpAnalyticsClient final : public QObject, public AnalyticsClient {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HttpAnalyticsClient)
+
+public:
+    // The service-info file the app carries among its resources.
+    static inline const QString kDefaultServiceInfoPath = QStringLiteral(":/analytics/service-info.json");
+
+    explicit HttpAnalyticsClient(QString serviceInfoPath = kDefaultServiceInfoPath, QObject* parent = nullptr);
+    ~HttpAnalyticsClient() override;
+
+    bool hasServiceInfo() const override;
+    bool isConfigured() const override { return m_endpoint.isValid(); }
+    void configure() override;
+    void setCollectionEnabled(bool enabled) override { m_collectionEnabled = enabled; }
+    void logEvent(const QString& name, const QMap<QString, QString>& parameters) override;
+
+    bool isCollectionEnabled() const { return m_collectionEnabled; }
+
+private:
+    QUrl readEndpoint() const;
+    void sendNext();
+
+    QString m_serviceInfoPath;
+    QUrl m_endpoint;
+    bool m_collectionEnabled = true;
+    QNetworkAccessManager* m_network = nullptr;
+    QList<QByteArray> m_queue;
+    bool m_sending = false;
+};
+
+} // namespace qrv
