@@ -143,7 +143,6 @@ void AppSettings::load()
     s.setValue(QStringLiteral("showInMenuBar"), true);
 
     // Keys that receive their default when absent.
-    const bool activationModeWasAbsent = !s.contains(QStringLiteral("hotkeyAppActivationMode"));
     for (const PreferenceSpec& spec : preferenceSchema()) {
         if (spec.atLoad == LoadWrite::DefaultIfAbsent && spec.defaultValue.isValid() && !s.contains(spec.key))
             s.setValue(spec.key, spec.defaultValue);
@@ -267,8 +266,6 @@ void AppSettings::load()
 
     if (replaceProjectFileHotkey)
         saveKeyCombo(m_projectFileHotkey, QStringLiteral("projectFileHotkey"));
-    if (activationModeWasAbsent)
-        s.setValue(QStringLiteral("hotkeyAppActivationMode"), rawValue(m_hotkeyAppActivationMode));
     saveHotkeyAppRules();
     s.sync();
 }

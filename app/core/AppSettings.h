@@ -334,6 +334,7 @@ private:
     int m_toggleSilenceTimeoutSeconds = 30;
     double m_silenceThreshold = 0.012;
     std::atomic<double> m_microphoneGain{1.0};
+    static_assert(std::atomic<double>::is_always_lock_free, "the audio thread reads the gain without a lock");
     int m_transcriptionHistoryLimit = 3;
     bool m_showExclusionNotifications = true;
     bool m_analyticsEnabled = true;

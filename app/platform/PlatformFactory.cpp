@@ -1,13 +1,32 @@
 // SPDX-License-Identifier: MIT
 #include "platform/PlatformFactory.h"
 
+#include "platform/KeychainSecretStore.h"
+#include "platform/XdgAutostartLoginItem.h"
 #include "platform/pulse/PulseAudioSourceBackend.h"
+#include "platform/x11/X11RunningApplications.h"
 
 namespace qrv::PlatformFactory {
 
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend()
 {
     return std::make_shared<pulse::PulseAudioSourceBackend>();
+}
+
+std::unique_ptr<SecretStore> createSecretStore()
+{
+    return std::make_unique<KeychainSecretStore>();
+}
+
+std::unique_ptr<LoginItem> createLoginItem(const QString& executable)
+{
+    return std::make_unique<XdgAutostartLoginItem>(QStringLiteral("com.kelto.Quorvellantis"),
+                                                   QStringLiteral("Quorvellantis"), executable);
+}
+
+std::unique_ptr<RunningApplications> createRunningApplications(std::function<QString(quint64)> appIdOfWindow)
+{
+    return std::make_unique<X11RunningApplications>(std::move(appIdOfWindow));
 }
 
 } // namespace qrv::PlatformFactory

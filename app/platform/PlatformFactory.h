@@ -1,17 +1,34 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
 #include <memory>
 
 namespace qrv {
 
 class AudioSourceBackend;
+class LoginItem;
+class RunningApplications;
+class SecretStore;
 
 // The one place that decides which implementation of each platform
 // interface the app runs on.
 namespace PlatformFactory {
 
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend();
+
+// The desktop keyring (Secret Service).
+std::unique_ptr<SecretStore> createSecretStore();
+
+// The app's launch-at-login entry, which starts `executable`.
+std::unique_ptr<LoginItem> createLoginItem(const QString& executable);
+
+// The running applications; `appIdOfWindow` gives a window's application id
+// (the frontmost-window tracker's, so both name applications alike).
+std::unique_ptr<RunningApplications> createRunningApplications(std::function<QString(quint64)> appIdOfWindow);
 
 } // namespace PlatformFactory
 } // namespace qrv
