@@ -24,6 +24,26 @@ int main(int argc, char** argv)
     const bool skipTaskbar = argc > 4 && std::strcmp(argv[4], "skip-taskbar") == 0;
 
     const Window root = DefaultRootWindow(display);
+    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    XSelectInput(display, root, PropertyChangeMask);
+    // The window manager announces itself before it is ready to manage
+    // windows; it publishes its client list once it is. A window mapped
+    // before that can be missed.
+    for (;;) {
+        Atom actualType = None;
+        int format;
+        unsigned long count, remaining;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, root, clientList, 0, 0, False, XA_WINDOW, &actualType, &format, &count,
+                           &remaining, &data);
+        if (data)
+            XFree(data);
+        if (actualType != None)
+            break;
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+
     const Window window = XCreateSimpleWindow(display, root, 10, 10, 200, 100, 0, 0, 0);
     XClassHint hint;
     hint.res_name = argv[2];
@@ -49,8 +69,6 @@ int main(int argc, char** argv)
     XFlush(display);
 
     // Wait until the window manager lists the window among its clients.
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    XSelectInput(display, root, PropertyChangeMask);
     for (bool listed = false; !listed;) {
         Atom actualType;
         int format;

@@ -25,7 +25,15 @@ std::unique_ptr<QProcess> startWindow(const QStringList& arguments)
     auto process = std::make_unique<QProcess>();
     process->start(test::binaryDir() + QStringLiteral("/tests/platform/qrv-test-window"), arguments);
     EXPECT_TRUE(process->waitForStarted());
-    EXPECT_TRUE(test::waitUntil([&] { return process->canReadLine() || process->state() != QProcess::Running; }));
+    const bool answered = test::waitUntil([&] { return process->canReadLine() || process->state() != QProcess::Running; });
+    EXPECT_TRUE(answered) << arguments.join(' ').toStdString();
+    if (!answered) {
+        QByteArray out;
+        test::runProgram("xprop", {"-root", "_NET_CLIENT_LIST"}, &out);
+        ADD_FAILURE() << out.toStdString();
+        test::runProgram("xwininfo", {"-root", "-tree"}, &out);
+        ADD_FAILURE() << out.toStdString();
+    }
     EXPECT_EQ(process->readLine().trimmed(), QByteArray("mapped"));
     return process;
 }
