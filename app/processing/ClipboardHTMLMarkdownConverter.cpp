@@ -22,16 +22,55 @@ bool isSpace(QChar c)
     return c.isSpace();
 }
 
-// Elements whose content never renders: dropped with everything inside.
+// Comments, and elements whose content never renders, dropped with
+// everything inside. One forward scan per kind, so clipboard text full of
+// unclosed openings costs linear time, not a rescan from each of them.
 QString withoutHiddenParts(const QString& html)
 {
-    static const QRegularExpression comments(QStringLiteral("<!--[\\s\\S]*?(?:-->|$)"));
-    static const QRegularExpression hiddenElements(
-        QStringLiteral("<(head|style|script|title)\\b[^>]*>[\\s\\S]*?</\\1\\s*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString result = html;
-    result.remove(comments);
-    result.remove(hiddenElements);
+    QString result;
+    result.reserve(html.size());
+    qsizetype pos = 0;
+    while (pos < html.size()) {
+        const qsizetype open = html.indexOf(QLatin1String("<!--"), pos);
+        if (open < 0) {
+            result += QStringView(html).mid(pos);
+            break;
+        }
+        result += QStringView(html).mid(pos, open - pos);
+        const qsizetype close = html.indexOf(QLatin1String("-->"), open + 4);
+        if (close < 0)
+            break; // an unclosed comment hides the rest
+        pos = close + 3;
+    }
+
+    for (const QLatin1String name : {QLatin1String("head"), QLatin1String("style"), QLatin1String("script"),
+                                     QLatin1String("title")}) {
+        const QString opening = QLatin1Char('<') + name;
+        const QString closing = QStringLiteral("</") + name;
+        QString kept;
+        kept.reserve(result.size());
+        qsizetype from = 0;
+        qsizetype search = 0;
+        while (true) {
+            const qsizetype open = result.indexOf(opening, search, Qt::CaseInsensitive);
+            if (open < 0)
+                break;
+            const qsizetype after = open + opening.size();
+            // "<headline>" is not "<head>": the name must end there.
+            if (after < result.size() && result[after].isLetterOrNumber()) {
+                search = after;
+                continue;
+            }
+            const qsizetype close = result.indexOf(closing, after, Qt::CaseInsensitive);
+            const qsizetype closeEnd = close < 0 ? -1 : result.indexOf(QLatin1Char('>'), close);
+            if (closeEnd < 0)
+                break; // never closed: later openings cannot be closed either
+            kept += QStringView(result).mid(from, open - from);
+            from = search = closeEnd + 1;
+        }
+        kept += QStringView(result).mid(from);
+        result = kept;
+    }
     return result;
 }
 
@@ -112,15 +151,31 @@ private:
 
 QString Converter::run(const QString& html)
 {
-    static const QRegularExpression tokens(QStringLiteral("<[^>]+>|[^<]+"));
+    // Tokens: a tag "<...>" with at least one character inside, or a run of
+    // text up to the next "<". A "<" without a ">" after it is lost. The next
+    // ">" is remembered, so many such "<" cost no rescans.
     const QString source = withoutHiddenParts(html);
-    auto it = tokens.globalMatch(source);
-    while (it.hasNext()) {
-        const QString token = it.next().captured();
-        if (token.startsWith(QLatin1Char('<')))
-            handleTag(parseTag(token));
-        else
-            handleText(token);
+    qsizetype pos = 0;
+    qsizetype nextClose = -1;
+    while (pos < source.size()) {
+        if (source[pos] != QLatin1Char('<')) {
+            qsizetype end = source.indexOf(QLatin1Char('<'), pos);
+            if (end < 0)
+                end = source.size();
+            handleText(source.mid(pos, end - pos));
+            pos = end;
+            continue;
+        }
+        if (nextClose != -2 && nextClose <= pos)
+            nextClose = source.indexOf(QLatin1Char('>'), pos + 1);
+        if (nextClose < 0)
+            nextClose = -2; // no ">" anywhere after this point
+        if (nextClose == -2 || nextClose == pos + 1) {
+            ++pos; // lost
+            continue;
+        }
+        handleTag(parseTag(source.mid(pos, nextClose - pos + 1)));
+        pos = nextClose + 1;
     }
     flushInlineCode();
     if (m_blockDepth > 0)
