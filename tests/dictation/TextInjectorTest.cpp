@@ -5,7 +5,6 @@
 #include "dictation/TextInjector.h"
 
 #include "platform/SystemClipboard.h"
-#include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11PasteInjector.h"
 #include "support/ManualDictationClock.h"
 #include "support/PasteTarget.h"
@@ -87,7 +86,7 @@ TEST(TextInjector, PastesIntoTheTargetAndPutsTheUsersImageBack)
     ownClipboardWithXclip(QStringLiteral("image/png"), pngBytes());
     ASSERT_TRUE(waitUntil([] { return clipboardTargets().contains("image/png"); }));
 
-    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    SystemClipboard clipboard;
     X11PasteInjector injector;
     test::ManualDictationClock clock;
     TextInjector textInjector(clipboard, injector, clock);
@@ -115,7 +114,7 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
     ASSERT_TRUE(target.waitUntilActive());
     ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "before");
 
-    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    SystemClipboard clipboard;
     X11PasteInjector injector;
     test::ManualDictationClock clock;
     TextInjector textInjector(clipboard, injector, clock);
@@ -134,7 +133,7 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
 
 TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipboard)
 {
-    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    SystemClipboard clipboard;
     X11PasteInjector noInput(QStringLiteral(":9999"));
     test::ManualDictationClock clock;
     TextInjector textInjector(clipboard, noInput, clock);
@@ -149,7 +148,7 @@ TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipb
 TEST(TextInjector, AnEmptyTextLeavesTheClipboardUntouched)
 {
     ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "untouched");
-    X11Clipboard clipboard(std::make_unique<SystemClipboard>());
+    SystemClipboard clipboard;
     X11PasteInjector injector;
     test::ManualDictationClock clock;
     TextInjector textInjector(clipboard, injector, clock);

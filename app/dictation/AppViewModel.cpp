@@ -1,0 +1,687 @@
+// SPDX-License-Identifier: MIT
+#include "dictation/AppViewModel.h"
+
+#include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
+#include "core/Localizer.h"
+#include "dictation/DictationClock.h"
+#include "dictation/DictationRecorder.h"
+#include "dictation/InsertionText.h"
+#include "dictation/QuickInsertPanel.h"
+#include "dictation/RecognitionTask.h"
+#include "dictation/SoundPlayer.h"
+#include "dictation/TextInjector.h"
+#include "dictation/VoiceInputSound.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/ActiveWindowTracker.h"
+#include "platform/Clipboard.h"
+#include "processing/ClipboardHTMLMarkdownConverter.h"
+#include "processing/MarkdownPasteboardWriter.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QMimeData>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDictation, "qrv.dictation")
+
+namespace qrv {
+
+namespace {
+
+std::optional<QString> languageCode(RecognitionLanguage language)
+{
+    if (language == RecognitionLanguage::automatic)
+        return std::nullopt;
+    return rawValue(language);
+}
+
+RecognitionLanguage fromInterface(InterfaceLanguage language)
+{
+    switch (language) {
+    case InterfaceLanguage::russian:
+        return RecognitionLanguage::russian;
+    case InterfaceLanguage::ukrainian:
+        return RecognitionLanguage::ukrainian;
+    case InterfaceLanguage::english:
+        break;
+    }
+    return RecognitionLanguage::english;
+}
+
+QString engineName(TranscriptionEngine engine)
+{
+    return engine == TranscriptionEngine::openai ? QStringLiteral("openai") : QStringLiteral("local");
+}
+
+} // namespace
+
+AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)), m_settings(m_parts.settings)
+{
+    m_analytics = std::make_unique<DictationAnalytics>(m_settings, m_counters, m_parts.clock,
+                                                       m_parts.sendAnalytics ? m_parts.sendAnalytics
+                                                                             : DictationAnalytics::Sender(
+                                                                                   [](const QString&, const auto&) {}));
+    PostProcessingChain::Hooks hooks;
+    hooks.showToast = [this](const QString& message) { showToast(message); };
+    hooks.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
+    hooks.setAIFixing = [this](bool value) { setAIFixing(value); };
+    hooks.localize = [this](const QString& key) { return localized(key); };
+    m_chain = std::make_unique<PostProcessingChain>(m_settings, m_parts.services, *m_analytics, hooks);
+    m_textInjector = std::make_unique<TextInjector>(m_parts.clipboard, m_parts.pasteInjector, m_parts.clock, this);
+}
+
+AppViewModel::~AppViewModel() = default;
+
+QString AppViewModel::localized(const QString& key) const
+{
+    return localizedString(key, m_settings.interfaceLanguage());
+}
+
+void AppViewModel::showToast(const QString& message)
+{
+    if (m_parts.showToast)
+        m_parts.showToast(InsertionText::leftCharacters(message, 60));
+}
+
+void AppViewModel::setState(const TranscriptionState& state)
+{
+    m_state = state;
+    emit stateChanged();
+}
+
+void AppViewModel::setErrorMessage(const std::optional<QString>& message)
+{
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void AppViewModel::setCurrentHistoryItemID(const std::optional<QUuid>& id)
+{
+    m_currentHistoryItemID = id;
+    emit currentHistoryItemIDChanged();
+}
+
+void AppViewModel::setAIFixing(bool value)
+{
+    m_isAIFixing = value;
+    emit isAIFixingChanged();
+}
+
+void AppViewModel::setStatusMessage(const QString& text)
+{
+    const quint64 generation = ++m_statusGeneration; // an older clearing never erases this one
+    m_statusMessage = text;
+    emit statusMessageChanged();
+    m_parts.clock.runAfter(kStatusMessageDuration, this, [this, generation] {
+        if (generation != m_statusGeneration)
+            return;
+        m_statusMessage.reset();
+        emit statusMessageChanged();
+    });
+}
+
+RecognitionLanguage AppViewModel::effectiveLanguage(RecognitionLanguage recognition, TranscriptionEngine engine) const
+{
+    if (recognition == RecognitionLanguage::automatic && engine == TranscriptionEngine::local)
+        return fromInterface(m_settings.interfaceLanguage());
+    return recognition;
+}
+
+std::optional<QString> AppViewModel::recognitionPrompt(RecognitionLanguage language, TranscriptionEngine engine) const
+{
+    if (language == RecognitionLanguage::automatic)
+        language = fromInterface(m_settings.interfaceLanguage());
+    return engine == TranscriptionEngine::openai ? AppSettings::cloudRecognitionPrompt(language)
+                                                 : AppSettings::localRecognitionPrompt(language);
+}
+
+// --- Starting and stopping ---------------------------------------------------
+
+void AppViewModel::startRecordingFromHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+{
+    if (m_state.isRecording() || m_state.isTranscribing())
+        return;
+    m_previousFrontmostApp = frontmostApp;
+    m_shouldInjectResult = true;
+    startRecording();
+}
+
+void AppViewModel::handleProjectFileHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+{
+    if (m_state.isTranscribing())
+        return;
+    if (m_state.isRecording()) {
+        if (m_isTemporaryProjectFileMode) {
+            stopRecording();
+            return;
+        }
+        m_isTemporaryProjectFileMode = true;
+        m_counters.projectFileModeWasActive = true;
+        showProjectQuickInsertPanel();
+        return;
+    }
+    m_isTemporaryProjectFileMode = true;
+    m_previousFrontmostApp = frontmostApp;
+    m_shouldInjectResult = true;
+    startRecording();
+}
+
+void AppViewModel::startProjectFileDictation()
+{
+    if (m_state.isRecording() || m_state.isTranscribing())
+        return;
+    handleProjectFileHotkey(m_parts.windows.frontmostApplication());
+}
+
+void AppViewModel::toggleRecordingFromMainWindow()
+{
+    if (m_state.isRecording()) {
+        stopRecording();
+        return;
+    }
+    if (m_state.isTranscribing())
+        return;
+    m_shouldInjectResult = false;
+    m_previousFrontmostApp.reset();
+    startRecording();
+}
+
+std::optional<QString> AppViewModel::engineAvailabilityMessage(TranscriptionEngine engine, bool refreshModels)
+{
+    if (engine == TranscriptionEngine::openai) {
+        if (!m_settings.hasOpenAIKey())
+            return localized(QStringLiteral("openai_key_required"));
+        return std::nullopt;
+    }
+    const bool installed = m_parts.services.isLocalModelInstalled &&
+                           m_parts.services.isLocalModelInstalled(refreshModels);
+    if (!installed)
+        return localized(QStringLiteral("local_model_required"));
+    return std::nullopt;
+}
+
+void AppViewModel::refreshEngineAvailabilityError(TranscriptionEngine engine)
+{
+    const auto message = engineAvailabilityMessage(engine, true);
+    setErrorMessage(message);
+    if (message)
+        showToast(*message);
+}
+
+void AppViewModel::startRecording()
+{
+    if (m_isStartingRecording || m_state.isRecording() || m_state.isTranscribing())
+        return;
+    if (const auto refusal = engineAvailabilityMessage(m_settings.transcriptionEngine(), true)) {
+        m_isTemporaryProjectFileMode = false;
+        m_shouldInjectResult = false;
+        m_previousFrontmostApp.reset();
+        setErrorMessage(refusal);
+        showToast(*refusal);
+        return;
+    }
+    m_isStartingRecording = true;
+    setErrorMessage(std::nullopt);
+    ++m_statusGeneration;
+    m_statusMessage.reset();
+    emit statusMessageChanged();
+    setCurrentHistoryItemID(std::nullopt);
+    const quint64 generation = ++m_dictationGeneration;
+    QMetaObject::invokeMethod(this, [this, generation] { begin(generation); }, Qt::QueuedConnection);
+}
+
+void AppViewModel::begin(quint64 generation)
+{
+    if (generation != m_dictationGeneration)
+        return;
+    m_parts.recorder.setSilenceThreshold(
+        static_cast<float>(std::clamp(m_settings.silenceThreshold(), 0.003, 0.05)));
+    QPointer<AppViewModel> self(this);
+    m_parts.recorder.requestMicrophonePermission([self, generation](std::optional<RecorderStartFailure> failure) {
+        if (!self || generation != self->m_dictationGeneration)
+            return;
+        if (!failure)
+            failure = self->m_parts.recorder.startRecording(self->m_settings.selectedMicrophoneUID().value_or(QString()));
+        if (failure) {
+            self->beginFailed(*failure);
+            return;
+        }
+        if (self->m_parts.refreshPermissions)
+            self->m_parts.refreshPermissions();
+        self->setState(TranscriptionState::recording());
+        const QDateTime now = self->m_parts.clock.now();
+        self->m_counters = DictationCounters{now, self->m_isTemporaryProjectFileMode, 0, 0};
+        self->m_recordingStartedAt = now;
+        self->m_projectFileMarkers.clear();
+        self->m_didUseProjectSearchDuringRecording = false;
+        if (self->m_isTemporaryProjectFileMode)
+            self->showProjectQuickInsertPanel();
+        self->m_analytics->logDictationStarted(
+            self->effectiveLanguage(self->m_settings.recognitionLanguage(), self->m_settings.transcriptionEngine()),
+            self->m_isTemporaryProjectFileMode);
+        self->startToggleWatchers();
+        self->playVoiceInputSound(QStringLiteral("Pop"), self->m_settings.voiceInputSoundVolumeMultiplier());
+        self->m_isStartingRecording = false;
+    });
+}
+
+void AppViewModel::beginFailed(const RecorderStartFailure& failure)
+{
+    m_isTemporaryProjectFileMode = false;
+    if (failure.microphoneRefused) {
+        if (m_parts.refreshPermissions)
+            m_parts.refreshPermissions();
+        m_shouldInjectResult = false;
+        m_previousFrontmostApp.reset();
+        const QString message = localized(QStringLiteral("microphone_permission_required"));
+        setErrorMessage(message);
+        if (m_parts.showMicrophonePermissionAlert)
+            m_parts.showMicrophonePermissionAlert(message);
+    } else {
+        setErrorMessage(failure.description);
+    }
+    m_isStartingRecording = false;
+}
+
+void AppViewModel::startToggleWatchers()
+{
+    if (!m_shouldInjectResult)
+        return; // a dictation from the main window's button has no watchers
+    if (m_parts.startToggleWatchers)
+        m_parts.startToggleWatchers();
+}
+
+void AppViewModel::cancelToggleWatchers()
+{
+    if (m_parts.cancelToggleWatchers)
+        m_parts.cancelToggleWatchers();
+}
+
+void AppViewModel::closeQuickInsertPanel()
+{
+    if (m_parts.quickInsertPanel)
+        m_parts.quickInsertPanel->close();
+}
+
+void AppViewModel::resetRecordingSession()
+{
+    m_counters.startedAt.reset();
+    m_recordingStartedAt.reset();
+    m_projectFileMarkers.clear();
+    m_didUseProjectSearchDuringRecording = false;
+    m_isTemporaryProjectFileMode = false;
+    m_currentAudioURL.reset();
+    m_transcriptionTask = nullptr;
+    m_shouldInjectResult = false;
+    m_previousFrontmostApp.reset();
+    setState(TranscriptionState::idle());
+}
+
+void AppViewModel::stopRecording()
+{
+    cancelToggleWatchers();
+    const std::optional<QString> file = m_parts.recorder.stopRecording();
+    if (!file) {
+        resetRecordingSession();
+        return;
+    }
+    playVoiceInputSound(QStringLiteral("Tink"), m_settings.voiceInputSoundVolumeMultiplier());
+    closeQuickInsertPanel();
+    ProjectFileMarkers markers = m_projectFileMarkers;
+    InsertionText::sortMarkersByTime(markers);
+    m_recordingStartedAt.reset();
+    m_projectFileMarkers.clear();
+    m_didUseProjectSearchDuringRecording = false;
+    m_isTemporaryProjectFileMode = false;
+
+    const TranscriptionEngine engine = m_settings.transcriptionEngine();
+    const RecognitionLanguage language = effectiveLanguage(m_settings.recognitionLanguage(), engine);
+    if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
+        m_currentAudioURL = *file;
+        const bool translate = m_settings.translateToEnglish();
+        const auto prompt = recognitionPrompt(language, engine);
+        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
+                                                   markers, m_settings.transcriptionHistoryLimit());
+        setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
+        setState(TranscriptionState::transcribing());
+        auto* task = new RecognitionTask(*this, m_dictationGeneration,
+                                         RecognitionTask::Inputs{*file, markers, language, prompt,
+                                                                 m_currentHistoryItemID, translate});
+        m_transcriptionTask = task;
+        task->start();
+        return;
+    }
+    if (!markers.isEmpty()) {
+        if (m_parts.finishMarkerOnlyRecording) {
+            m_parts.finishMarkerOnlyRecording(*file, markers);
+            return;
+        }
+        // Without the marker-only path the recording and its markers are
+        // kept in the history, so nothing the user inserted is lost.
+        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
+                                                   markers, m_settings.transcriptionHistoryLimit());
+        setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
+        m_analytics->logDictationFailed(QStringLiteral("no_speech"));
+        resetRecordingSession();
+        setStatusMessage(localized(QStringLiteral("no_speech_detected")));
+        return;
+    }
+    DictationAnalytics::deleteRecordingFile(*file, QStringLiteral("recording.no_speech.delete_audio"));
+    m_analytics->logDictationFailed(QStringLiteral("no_speech"));
+    m_counters.startedAt.reset();
+    m_shouldInjectResult = false;
+    m_previousFrontmostApp.reset();
+    setState(TranscriptionState::idle());
+    setStatusMessage(localized(QStringLiteral("no_speech_detected")));
+}
+
+void AppViewModel::cancelRecording()
+{
+    if (!m_state.isRecording())
+        return;
+    cancelToggleWatchers();
+    closeQuickInsertPanel();
+    const std::optional<QString> file = m_parts.recorder.stopRecording();
+    if (!file) {
+        resetRecordingSession();
+        return;
+    }
+    if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
+        ProjectFileMarkers markers = m_projectFileMarkers;
+        InsertionText::sortMarkersByTime(markers);
+        const RecognitionLanguage language =
+            effectiveLanguage(m_settings.recognitionLanguage(), m_settings.transcriptionEngine());
+        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
+                                                   markers, m_settings.transcriptionHistoryLimit());
+        setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
+        m_analytics->logDictationFailed(QStringLiteral("cancelled"));
+    } else {
+        DictationAnalytics::deleteRecordingFile(*file, QStringLiteral("recording.cancel_no_speech.delete_audio"));
+        m_analytics->logDictationFailed(QStringLiteral("cancelled_no_speech"));
+    }
+    resetRecordingSession();
+}
+
+void AppViewModel::cancelTranscription()
+{
+    if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
+        task->cancel();
+    m_transcriptionTask = nullptr;
+    closeQuickInsertPanel();
+    m_currentAudioURL.reset();
+    m_recordingStartedAt.reset();
+    m_projectFileMarkers.clear();
+    m_didUseProjectSearchDuringRecording = false;
+    m_shouldInjectResult = false;
+    m_previousFrontmostApp.reset();
+    setState(TranscriptionState::idle());
+}
+
+void AppViewModel::resetToIdle()
+{
+    // Stop the work first: "idle" must never be shown over a running
+    // recording or recognition.
+    if (m_state.isRecording())
+        cancelRecording();
+    if (m_state.isTranscribing() || m_transcriptionTask)
+        cancelTranscription();
+    setState(TranscriptionState::idle());
+    setErrorMessage(std::nullopt);
+    setCurrentHistoryItemID(std::nullopt);
+}
+
+// --- Insertions during recording ----------------------------------------------
+
+void AppViewModel::insertClipboardDuringRecording()
+{
+    if (!m_state.isRecording() || !m_recordingStartedAt)
+        return;
+    const QMimeData* data = m_parts.clipboard.mimeData();
+    const std::optional<QString> html =
+        data && data->hasHtml() ? std::optional<QString>(data->html()) : std::nullopt;
+    const std::optional<QString> plain =
+        data && data->hasText() ? std::optional<QString>(data->text()) : std::nullopt;
+    const QString text = plain.value_or(QString()).trimmed();
+    if (text.isEmpty()) {
+        m_analytics->logClipboardInsertion(QStringLiteral("empty"), html.has_value(), 0);
+        setStatusMessage(localized(QStringLiteral("clipboard_insertion_empty")));
+        return;
+    }
+    const qsizetype characters = InsertionText::characterCount(text);
+    if (text.toUtf8().size() > kMaximumClipboardInsertionBytes) {
+        m_analytics->logClipboardInsertion(QStringLiteral("too_large"), html.has_value(), characters);
+        setStatusMessage(localized(QStringLiteral("clipboard_insertion_too_large")));
+        return;
+    }
+    const MarkdownFormattingMode mode = m_settings.markdownFormattingMode();
+    QString source = text;
+    if (mode != MarkdownFormattingMode::plain && html) {
+        if (const auto converted = ClipboardHTMLMarkdownConverter::markdown(*html))
+            source = *converted;
+    }
+    const QString markerText = InsertionText::clipboardInsertionText(source, mode);
+    if (m_settings.developerModeEnabled()) {
+        if (m_parts.showDeveloperLogPanel)
+            m_parts.showDeveloperLogPanel();
+        // Lengths only: what the user had on the clipboard stays out of logs.
+        DeveloperLogStore::shared().log(
+            QStringLiteral("Clipboard insertion marker"),
+            {QStringLiteral("Markdown mode: ") + rawValue(mode),
+             QStringLiteral("Pasteboard types: ") +
+                 (data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("<none>")),
+             QStringLiteral("Clipboard chars: ") + QString::number(characters),
+             QStringLiteral("Clipboard HTML chars: ") +
+                 QString::number(html ? InsertionText::characterCount(*html) : 0),
+             QStringLiteral("Insertion source chars: ") + QString::number(InsertionText::characterCount(source)),
+             QStringLiteral("Marker insertion chars: ") + QString::number(InsertionText::characterCount(markerText))});
+    }
+    m_projectFileMarkers.append(ProjectFileMarker{
+        QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
+        localized(QStringLiteral("clipboard_insertion_marker_name")), markerText,
+        double(m_recordingStartedAt->msecsTo(m_parts.clock.now())) / 1000.0});
+    ++m_counters.clipboardInsertionCount;
+    m_analytics->logClipboardInsertion(QStringLiteral("success"), html.has_value(), characters);
+    showInsertionFeedback(markerText);
+    setStatusMessage(localized(QStringLiteral("clipboard_insertion_added")));
+}
+
+void AppViewModel::showProjectQuickInsertPanel()
+{
+    if (!m_parts.quickInsertPanel)
+        return;
+    if (!m_isTemporaryProjectFileMode || !m_parts.hasActiveProject || !m_parts.hasActiveProject()) {
+        m_parts.quickInsertPanel->close();
+        return;
+    }
+    QPointer<AppViewModel> self(this);
+    m_parts.quickInsertPanel->show(m_settings.interfaceLanguage(),
+                                   [self](const PinnedProjectFile& file, bool insertPath) {
+                                       if (self)
+                                           self->insertProjectFileMarker(file, insertPath);
+                                   });
+}
+
+void AppViewModel::insertProjectFileMarker(const PinnedProjectFile& file, bool insertPath)
+{
+    if (!m_isTemporaryProjectFileMode || !m_state.isRecording() || !m_recordingStartedAt)
+        return;
+    const QString path = file.relativePath;
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const QString text = insertPath ? path : name;
+    m_projectFileMarkers.append(ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile,
+                                                  path, name, text,
+                                                  double(m_recordingStartedAt->msecsTo(m_parts.clock.now())) / 1000.0});
+    ++m_counters.projectFileInsertionCount;
+    m_analytics->logProjectFileInsertion(insertPath);
+    showInsertionFeedback(text);
+}
+
+void AppViewModel::showInsertionFeedback(const QString& text)
+{
+    const QString preview = InsertionText::insertionPreview(text);
+    if (preview.isEmpty())
+        return;
+    // The insertion sound has its own switch in the settings; the bubble
+    // always shows.
+    if (m_settings.insertionFeedbackSoundEnabled())
+        playVoiceInputSound(QStringLiteral("insertion-09"), m_settings.insertionFeedbackSoundVolumeMultiplier());
+    m_insertionFeedbackEvent = InsertionFeedbackEvent{QUuid::createUuid(), preview};
+    emit insertionFeedbackEventChanged();
+}
+
+void AppViewModel::playVoiceInputSound(const QString& name, double multiplier)
+{
+    if (!m_parts.sounds)
+        return;
+    const auto copies = VoiceInputSound::copiesFor(multiplier);
+    if (!copies)
+        return;
+    for (int i = 0; i < copies->count; ++i)
+        m_parts.sounds->play(name, copies->volume);
+}
+
+// --- Recognition and delivery ------------------------------------------------------
+
+void AppViewModel::recognize(const QString& audioPath, RecognitionLanguage language,
+                             const std::optional<QString>& prompt, const QString& label, TextCompletion done)
+{
+    const TranscriptionEngine engine = m_settings.transcriptionEngine();
+    const std::optional<QString> code = languageCode(language);
+    const bool developer = m_settings.developerModeEnabled();
+    if (developer) {
+        if (m_parts.showDeveloperLogPanel)
+            m_parts.showDeveloperLogPanel();
+        const auto size =
+            DictationAnalytics::recordingFileSize(audioPath, QStringLiteral("developer.recognition_request.audio_size"));
+        const QString promptText = prompt.value_or(QString());
+        QStringList lines{QStringLiteral("Source: ") + label,
+                          QStringLiteral("Engine: ") + engineName(engine),
+                          QStringLiteral("Audio file: ") + audioPath,
+                          QStringLiteral("Audio bytes: ") + QString::number(size.value_or(0)),
+                          QStringLiteral("Language: ") + code.value_or(QStringLiteral("auto")),
+                          QStringLiteral("Prompt chars: ") + QString::number(InsertionText::characterCount(promptText)),
+                          QStringLiteral("Prompt:"),
+                          promptText.isEmpty() ? QStringLiteral("<nil>") : promptText};
+        if (engine == TranscriptionEngine::openai) {
+            lines << QStringLiteral("OpenAI endpoint: /v1/audio/transcriptions")
+                  << QStringLiteral("OpenAI model: whisper-1") << QStringLiteral("Response format: text")
+                  << QStringLiteral("File MIME type: ") +
+                         (QFileInfo(audioPath).suffix().toLower() == QLatin1String("wav") ? QStringLiteral("audio/wav")
+                                                                                           : QStringLiteral("audio/m4a"))
+                  << QStringLiteral("API key: <redacted>");
+        } else {
+            lines << QStringLiteral("Local model: ") + m_settings.whisperModel()
+                  << QStringLiteral("Decode task: transcribe") << QStringLiteral("Temperature: 0.0")
+                  << QStringLiteral("Temperature fallback count: 3") << QStringLiteral("Without timestamps: false")
+                  << QStringLiteral("Chunking strategy: vad")
+                  << QStringLiteral("Prompt tokens: encoded by the on-device model's tokenizer, last 200 kept");
+        }
+        DeveloperLogStore::shared().log(QStringLiteral("Recognition request"), lines);
+    }
+    if (!m_parts.services.recognize) {
+        done(TextOutcome::failed({localized(QStringLiteral("recognition_unavailable")),
+                                  QStringLiteral("RecognitionUnavailable"), false}));
+        return;
+    }
+    QPointer<AppViewModel> self(this);
+    m_parts.services.recognize(
+        engine, audioPath, code, prompt, [self, label, engine, developer, done](const TextOutcome& outcome) {
+            if (self && developer) {
+                if (outcome.text) {
+                    DeveloperLogStore::shared().log(
+                        QStringLiteral("Recognition response"),
+                        {QStringLiteral("Source: ") + label, QStringLiteral("Engine: ") + engineName(engine),
+                         QStringLiteral("Result chars: ") + QString::number(InsertionText::characterCount(*outcome.text)),
+                         QStringLiteral("Result:"), outcome.text->isEmpty() ? QStringLiteral("<empty>") : *outcome.text});
+                } else {
+                    DeveloperLogStore::shared().log(QStringLiteral("Recognition error"),
+                                                    {QStringLiteral("Source: ") + label,
+                                                     QStringLiteral("Engine: ") + engineName(engine),
+                                                     QStringLiteral("Error: ") + outcome.failure.description});
+                }
+            }
+            done(outcome);
+        });
+}
+
+bool AppViewModel::copyResultToPasteboard(const QString& text)
+{
+    m_chain->logFinalMarkdownOutput(text, QStringLiteral("copy"));
+    return MarkdownPasteboardWriter::write(text, m_settings.markdownFormattingMode(), m_parts.clipboard) ==
+           MarkdownPasteboardWriter::WriteResult::Written;
+}
+
+void AppViewModel::deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
+                                 const ProjectFileMarkers& markers, std::function<void()> done)
+{
+    if (m_shouldInjectResult && m_settings.autoPasteEnabled()) {
+        insertResultIntoTargetApp(output, originalText, language, markers, std::move(done));
+        return;
+    }
+    if (m_settings.autoCopyResult()) {
+        const bool copied = copyResultToPasteboard(output);
+        setStatusMessage(localized(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
+    }
+    emit resultDelivered();
+    done();
+}
+
+void AppViewModel::insertResultIntoTargetApp(const QString& output, const QString& originalText,
+                                             RecognitionLanguage language, const ProjectFileMarkers& markers,
+                                             std::function<void()> done)
+{
+    const std::optional<ApplicationWindow> target = m_previousFrontmostApp;
+    if (target && !m_parts.windows.isRunning(*target)) {
+        // The application the dictation was meant for has gone: typing into
+        // whatever has the focus now could land anywhere. Copy instead.
+        const bool copied = copyResultToPasteboard(output);
+        setStatusMessage(localized(copied ? QStringLiteral("target_gone_copied") : QStringLiteral("copy_failed")));
+        emit resultDelivered();
+        done();
+        return;
+    }
+    QPointer<AppViewModel> self(this);
+    auto inject = [self, output, originalText, language, markers, target, done]() {
+        if (!self)
+            return;
+        self->m_textInjector->insert(
+            output, self->m_settings.markdownFormattingMode(),
+            [self, output, originalText, language, markers, target, done](PasteOutcome outcome) {
+                if (!self)
+                    return;
+                switch (outcome) {
+                case PasteOutcome::Pasted: {
+                    const QDateTime now = self->m_parts.clock.now();
+                    self->m_lastInjection = LastInjection{
+                        originalText, output, int(InsertionText::characterCount(output)), now, now,
+                        target && !target->appId.isEmpty() ? std::optional<QString>(target->appId) : std::nullopt,
+                        language, markers};
+                    self->setStatusMessage(self->localized(QStringLiteral("inserted")));
+                    break;
+                }
+                case PasteOutcome::CopiedInstead:
+                    self->setStatusMessage(self->localized(QStringLiteral("paste_unavailable_copied")));
+                    break;
+                case PasteOutcome::Failed:
+                    self->setStatusMessage(self->localized(QStringLiteral("copy_failed")));
+                    break;
+                case PasteOutcome::NothingToDo:
+                    break;
+                }
+                emit self->resultDelivered();
+                done();
+            });
+    };
+    if (target) {
+        m_parts.windows.activate(*target);
+        m_parts.clock.runAfter(kActivationDelay, this, inject);
+    } else {
+        inject();
+    }
+}
+
+} // namespace qrv

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QMap>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace qrv {
+
+class ActiveWindowTracker;
+class AppSettings;
+class AppViewModel;
+class AudioRecorder;
+class AudioRecorderSession;
+class Clipboard;
+class DictationClock;
+class LLMCorrector;
+class LocalTranslationService;
+class OpenAIWhisperService;
+class PasteInjector;
+class QuickInsertPanel;
+class SoundPlayer;
+class TranscriptionService;
+class TranslationService;
+
+// The dictation coordinator with the app's real services: the recorder on
+// the sound server, cloud recognition, the AI correction client, both
+// translation engines, the clipboard, the paste shortcut and the frontmost
+// window of this desktop. The app shell creates one and keeps it for the
+// run; the pieces other parts of the app provide (toasts, the quick-insert
+// panel, the on-device engine, sounds) are plugged in through `hooks`.
+class DictationEngine final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DictationEngine)
+public:
+    struct Hooks {
+        std::function<void(const QString& message)> showToast;
+        QuickInsertPanel* quickInsertPanel = nullptr;
+        std::function<bool()> hasActiveProject;
+        SoundPlayer* sounds = nullptr;
+        // The on-device back-end and whether its selected model is installed.
+        TranscriptionService* localRecognition = nullptr;
+        std::function<bool(bool refreshModels)> isLocalModelInstalled;
+        std::function<void(const QString& name, const QMap<QString, QString>& parameters)> sendAnalytics;
+        std::function<void()> showDeveloperLogPanel;
+        std::function<void(const QString& message)> showMicrophonePermissionAlert;
+        // The on-device service's change announcement, relayed by the coordinator.
+        QObject* localRecognitionNotifier = nullptr;
+        const char* localRecognitionChangedSignal = nullptr;
+    };
+
+    DictationEngine(AppSettings& settings, Hooks hooks, QObject* parent = nullptr);
+    ~DictationEngine() override;
+
+    AppViewModel& viewModel() { return *m_viewModel; }
+    AudioRecorder& recorder() { return *m_recorder; }
+    ActiveWindowTracker& windows() { return *m_windows; }
+    LocalTranslationService& localTranslationService() { return *m_localTranslation; }
+
+private:
+    std::unique_ptr<DictationClock> m_clock;
+    std::unique_ptr<AudioRecorder> m_recorder;
+    std::unique_ptr<AudioRecorderSession> m_session;
+    std::unique_ptr<OpenAIWhisperService> m_cloud;
+    std::unique_ptr<LLMCorrector> m_corrector;
+    std::unique_ptr<LocalTranslationService> m_localTranslation;
+    std::unique_ptr<TranslationService> m_translation;
+    std::unique_ptr<Clipboard> m_clipboard;
+    std::unique_ptr<PasteInjector> m_pasteInjector;
+    std::unique_ptr<ActiveWindowTracker> m_windows;
+    std::unique_ptr<AppViewModel> m_viewModel;
+};
+
+} // namespace qrv

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/InterfaceLanguage.h"
+#include "projects/PinnedProjectFile.h"
+
+#include <functional>
+
+namespace qrv {
+
+// The floating quick-insert panel as the dictation coordinator uses it: it
+// shows the active project's files while a project-file dictation records
+// and hands back the file the user picked, with whether the whole path
+// (true) or the file name (false) is to be inserted.
+class QuickInsertPanel {
+public:
+    using SelectionHandler = std::function<void(const PinnedProjectFile& file, bool insertPath)>;
+
+    virtual ~QuickInsertPanel() = default;
+    // Shows the panel for the active project (closes it when there is none).
+    virtual void show(InterfaceLanguage language, SelectionHandler onSelect) = 0;
+    // Hides and releases the panel and resets its search.
+    virtual void close() = 0;
+};
+
+} // namespace qrv

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/RecognitionLanguage.h"
+#include "dictation/DictationServices.h"
+#include "projects/ProjectFileMarker.h"
+
+#include <QObject>
+#include <QUuid>
+
+#include <optional>
+
+namespace qrv {
+
+class AppViewModel;
+
+// Turns one finished recording into the final text and ends the dictation:
+// recognition, the post-processing chain, the history item's texts, and the
+// paste or copy. It belongs to one dictation (its number): when the
+// coordinator has moved on to a newer dictation, its ending changes nothing.
+// Cancellation is cooperative and noticed at the checkpoints between steps
+// and when a request comes back. The task deletes itself when it ends.
+class RecognitionTask final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecognitionTask)
+public:
+    struct Inputs {
+        QString audioPath;
+        ProjectFileMarkers markers; // sorted by time
+        RecognitionLanguage language = RecognitionLanguage::automatic;
+        std::optional<QString> prompt;
+        std::optional<QUuid> historyItemID;
+        bool translate = false;
+    };
+
+    static inline const QString kLabel = QStringLiteral("main recording");
+    static inline const QString kMarkersLabel = QStringLiteral("main recording project markers");
+
+    RecognitionTask(AppViewModel& owner, quint64 generation, Inputs inputs);
+
+    void start();
+    void cancel() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+
+private:
+    bool ownsDictation() const;
+    // True when the task may go on; otherwise the cancelled ending ran.
+    bool checkpoint();
+    void recognized(const QString& rawText, const QString& processed);
+    void afterAIFix(const QString& text);
+    void afterCleanUp(const QString& text);
+    void afterTranslation(const QString& source, const std::optional<QString>& translation);
+
+    void endWithResult(const QString& source, const std::optional<QString>& translation);
+    void endEmpty();
+    void endExcluded(const QString& recognized);
+    void endCancelled();
+    void endWithError(const ServiceFailure& failure);
+    void clearFields();
+    void finish();
+
+    AppViewModel* m_owner;
+    quint64 m_generation;
+    Inputs m_inputs;
+    bool m_cancelled = false;
+    bool m_finished = false;
+    QString m_rawText;
+    QString m_fallbackText;
+    QList<QPair<QString, QString>> m_placeholders;
+};
+
+} // namespace qrv

@@ -1,0 +1,475 @@
+// SPDX-License-Identifier: MIT
+// The dictation coordinator's state machine, driven through its entry points
+// with a scripted recorder, in-memory clipboard and a clock the test moves.
+#include "dictation/AppViewModel.h"
+
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "support/DictationFakes.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Event {
+    QString name;
+    QMap<QString, QString> parameters;
+};
+
+class Coordinator : public ::testing::Test {
+protected:
+    Coordinator()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        folder = recordings.path();
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setAutoPasteEnabled(true);
+        settings->setAutoCopyResult(true);
+        storeKey(QStringLiteral("sk-test-key-1234567890"));
+        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("testHistory"));
+        target = ApplicationWindow{42, 4242, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
+        windows.running.insert(42);
+        clipboard.external(QStringLiteral("user clipboard"));
+        makeCoordinator();
+    }
+
+    void storeKey(const QString& key)
+    {
+        bool done = false;
+        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        test::waitUntil([&] { return done; });
+    }
+
+    void makeCoordinator()
+    {
+        DictationServices services;
+        services.recognize = [this](TranscriptionEngine engine, const QString& path, const std::optional<QString>& code,
+                                    const std::optional<QString>&, TextCompletion done) {
+            recognitions.append({engine, path, code});
+            pendingRecognitions.append(done);
+        };
+        services.isLocalModelInstalled = [this](bool) { return localModelInstalled; };
+        services.aiFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
+            aiRequests.append(text);
+            done(aiAnswer ? TextOutcome::success(*aiAnswer)
+                          : TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("CorrectionError")}));
+        };
+        services.isAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
+        services.translate = [this](TranslationEngineChoice engine, const QString& text, RecognitionLanguage,
+                                    TextCompletion done) {
+            translations.append(engine);
+            const auto answer = engine == TranslationEngineChoice::OpenAI ? openAITranslation : localTranslation;
+            done(answer ? TextOutcome::success(*answer)
+                        : TextOutcome::failed({QStringLiteral("engine down"), QStringLiteral("PromptTranslationError")}));
+            Q_UNUSED(text);
+        };
+        AppViewModelParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
+        parts.sounds = &sounds;
+        parts.showToast = [this](const QString& message) { toasts.append(message); };
+        parts.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
+            events.append({name, parameters});
+        };
+        vm = std::make_unique<AppViewModel>(parts);
+    }
+
+    void startFromHotkey()
+    {
+        vm->startRecordingFromHotkey(target);
+        QCoreApplication::processEvents(); // the begin steps run queued
+    }
+
+    void answerRecognition(const QString& text, int index = 0)
+    {
+        pendingRecognitions.takeAt(index)(TextOutcome::success(text));
+    }
+
+    QStringList eventNames() const
+    {
+        QStringList names;
+        for (const Event& event : events)
+            names << event.name;
+        return names;
+    }
+    const Event* lastEvent(const QString& name) const
+    {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->name == name)
+                return &*it;
+        return nullptr;
+    }
+    QString text(const char* key) const
+    {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    }
+
+    struct Recognition {
+        TranscriptionEngine engine;
+        QString path;
+        std::optional<QString> code;
+    };
+
+    QTemporaryDir recordings;
+    QString folder;
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    test::ScriptedRecorder recorder{recordings.path()};
+    test::MemoryClipboard clipboard;
+    test::CountingPasteInjector injector;
+    test::ListedWindows windows;
+    test::ManualDictationClock clock;
+    test::RecordingSoundPlayer sounds;
+    ApplicationWindow target;
+    bool localModelInstalled = false;
+    std::optional<QString> aiAnswer;
+    std::optional<QString> openAITranslation;
+    std::optional<QString> localTranslation;
+    QList<Recognition> recognitions;
+    QList<TextCompletion> pendingRecognitions;
+    QStringList aiRequests;
+    QList<TranslationEngineChoice> translations;
+    QStringList toasts;
+    QList<Event> events;
+    std::unique_ptr<AppViewModel> vm;
+};
+
+} // namespace
+
+TEST_F(Coordinator, AHotkeyDictationIsRecognisedStoredAndPastedIntoTheRememberedApplication)
+{
+    QString clipboardAtPaste;
+    injector.onPaste = [&] { clipboardAtPaste = clipboard.text(); };
+    startFromHotkey();
+    ASSERT_TRUE(vm->state().isRecording());
+    EXPECT_EQ(sounds.played, QStringList{QStringLiteral("Pop")});
+    EXPECT_EQ(eventNames(), QStringList{QStringLiteral("Dictation.Started")});
+
+    clock.advance(3s);
+    vm->stopRecording();
+    ASSERT_TRUE(vm->state().isTranscribing());
+    ASSERT_EQ(history->items().size(), 1);
+    const auto pending = history->items().first();
+    EXPECT_EQ(pending.text, QString());
+    EXPECT_TRUE(pending.hasAudioFile());
+    EXPECT_EQ(vm->currentHistoryItemID(), pending.id);
+    ASSERT_EQ(recognitions.size(), 1);
+    EXPECT_EQ(recognitions.first().code, QStringLiteral("en"));
+
+    answerRecognition(QStringLiteral("  Hello from the dictation.  "));
+    // Reactivation of the target, then 180 ms before the paste.
+    EXPECT_EQ(windows.activated, QList<quint64>{42});
+    EXPECT_EQ(injector.posts, 0);
+    clock.advance(180ms);
+    EXPECT_EQ(injector.posts, 1);
+    EXPECT_EQ(clipboardAtPaste, QStringLiteral("Hello from the dictation."));
+    EXPECT_TRUE(vm->state().isTranscribing()); // until the clipboard is back
+    clock.advance(500ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+    EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Hello from the dictation.")));
+    EXPECT_EQ(vm->statusMessage(), text("inserted"));
+    ASSERT_TRUE(vm->lastInjection().has_value());
+    EXPECT_EQ(vm->lastInjection()->targetAppBundleId, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(history->items().first().text, QStringLiteral("Hello from the dictation."));
+    EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Completed"))->parameters.value("duration_bucket"), "0-5");
+    EXPECT_FALSE(vm->isTranscriptionRunning());
+    clock.advance(2s);
+    EXPECT_FALSE(vm->statusMessage().has_value());
+}
+
+TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)
+{
+    storeKey(QString());
+    vm->startRecordingFromHotkey(target);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->errorMessage(), text("openai_key_required"));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), text("openai_key_required").left(60));
+    EXPECT_FALSE(recorder.recording);
+
+    settings->setTranscriptionEngine(TranscriptionEngine::local);
+    vm->startRecordingFromHotkey(target);
+    EXPECT_EQ(vm->errorMessage(), text("local_model_required"));
+}
+
+struct SpeechRow {
+    const char* name;
+    double speech;
+    bool recognised;
+};
+
+class SpeechThreshold : public Coordinator, public ::testing::WithParamInterface<SpeechRow> {};
+
+TEST_P(SpeechThreshold, AQuarterSecondOfSpeechIsTheLeastThatIsRecognised)
+{
+    recorder.speech = GetParam().speech;
+    startFromHotkey();
+    vm->stopRecording();
+    if (GetParam().recognised) {
+        EXPECT_TRUE(vm->state().isTranscribing());
+        EXPECT_EQ(recognitions.size(), 1);
+        return;
+    }
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->statusMessage(), text("no_speech_detected"));
+    EXPECT_TRUE(history->items().isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()); // the silent recording is gone
+    EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "no_speech");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SpeechThreshold,
+                         ::testing::Values(SpeechRow{"exactly_a_quarter_second", 0.25, true},
+                                           SpeechRow{"just_below", 0.24, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Coordinator, CancellingKeepsASpokenRecordingForRetryAndDeletesASilentOne)
+{
+    startFromHotkey();
+    vm->cancelRecording();
+    EXPECT_TRUE(vm->state().isIdle());
+    ASSERT_EQ(history->items().size(), 1);
+    EXPECT_TRUE(history->items().first().hasAudioFile());
+    EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "cancelled");
+
+    recorder.speech = 0.1;
+    startFromHotkey();
+    vm->cancelRecording();
+    EXPECT_EQ(history->items().size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "cancelled_no_speech");
+    EXPECT_FALSE(vm->statusMessage().has_value());
+}
+
+TEST_F(Coordinator, ALateAnswerOfACancelledRecognitionNeverTouchesTheNextDictation)
+{
+    startFromHotkey();
+    vm->stopRecording();
+    const QUuid firstItem = history->items().first().id;
+    vm->cancelTranscription();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(vm->isTranscriptionRunning());
+
+    startFromHotkey();
+    ASSERT_TRUE(vm->state().isRecording());
+    answerRecognition(QStringLiteral("late words"));
+    clock.advance(1s);
+    EXPECT_TRUE(vm->state().isRecording());
+    EXPECT_EQ(injector.posts, 0);
+    EXPECT_EQ(history->item(firstItem)->text, QString()); // still waiting for a retry
+    EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+}
+
+TEST_F(Coordinator, ResetCancelsTheRunningWorkBeforeShowingIdle)
+{
+    startFromHotkey();
+    vm->resetToIdle();
+    EXPECT_FALSE(recorder.recording);
+    EXPECT_TRUE(vm->state().isIdle());
+
+    startFromHotkey();
+    vm->stopRecording();
+    vm->resetToIdle();
+    EXPECT_FALSE(vm->isTranscriptionRunning());
+    answerRecognition(QStringLiteral("too late"));
+    clock.advance(1s);
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(injector.posts, 0);
+}
+
+TEST_F(Coordinator, ATargetThatHasQuitGetsTheTextCopiedInsteadOfAKeystrokeElsewhere)
+{
+    startFromHotkey();
+    vm->stopRecording();
+    windows.running.clear();
+    answerRecognition(QStringLiteral("for a closed editor"));
+    clock.advance(1s);
+    EXPECT_EQ(injector.posts, 0);
+    EXPECT_TRUE(windows.activated.isEmpty());
+    EXPECT_EQ(clipboard.text(), QStringLiteral("for a closed editor"));
+    EXPECT_EQ(vm->statusMessage(), text("target_gone_copied"));
+    EXPECT_FALSE(vm->lastInjection().has_value());
+    EXPECT_TRUE(vm->state().isResult());
+}
+
+TEST_F(Coordinator, WithoutSyntheticInputTheResultIsCopiedAndNeverCalledInserted)
+{
+    injector.available = false;
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("no typing here"));
+    clock.advance(1s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("no typing here"));
+    EXPECT_EQ(vm->statusMessage(), text("paste_unavailable_copied"));
+    EXPECT_FALSE(vm->lastInjection().has_value());
+}
+
+TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPasted)
+{
+    vm->toggleRecordingFromMainWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(vm->state().isRecording());
+    vm->toggleRecordingFromMainWindow();
+    answerRecognition(QStringLiteral("from the window"));
+    EXPECT_EQ(injector.posts, 0);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("from the window"));
+    EXPECT_EQ(vm->statusMessage(), text("copied"));
+    EXPECT_TRUE(vm->state().isResult());
+}
+
+TEST_F(Coordinator, AFailedTranslationTheUserAskedForIsReported)
+{
+    settings->setTranslateToEnglish(true);
+    settings->setRecognitionLanguage(RecognitionLanguage::russian);
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("Привет"));
+    clock.advance(1s);
+    // The cloud engine first, then the local one, both failed.
+    EXPECT_EQ(translations, (QList<TranslationEngineChoice>{TranslationEngineChoice::OpenAI,
+                                                            TranslationEngineChoice::Local}));
+    EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
+    // The paste's own notice follows; the failure stays visible as a toast.
+    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down")).left(60)));
+    EXPECT_EQ(lastEvent(QStringLiteral("Translation.Used"))->parameters.value("status"), "failed");
+}
+
+TEST_F(Coordinator, ASuccessfulTranslationIsWhatGetsPasted)
+{
+    settings->setTranslateToEnglish(true);
+    settings->setRecognitionLanguage(RecognitionLanguage::russian);
+    localTranslation = QStringLiteral("Hello");
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("Привет"));
+    clock.advance(1s);
+    EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет"), QStringLiteral("Hello")));
+    EXPECT_EQ(history->items().first().text, QStringLiteral("Hello"));
+    EXPECT_EQ(vm->statusMessage(), text("inserted"));
+}
+
+struct AIRow {
+    const char* name;
+    const char* input;
+    std::optional<const char*> answer;
+    const char* kept;
+};
+
+class AIFix : public Coordinator, public ::testing::WithParamInterface<AIRow> {};
+
+TEST_P(AIFix, AnAnswerReplacesTheTextOnlyWhenItKeepsItsSubstance)
+{
+    settings->setAutoAIFixAfterTranscription(true);
+    if (GetParam().answer)
+        aiAnswer = QString::fromUtf8(*GetParam().answer);
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QString::fromUtf8(GetParam().input));
+    clock.advance(1s);
+    EXPECT_EQ(aiRequests.size(), 1);
+    EXPECT_FALSE(vm->isAIFixing());
+    EXPECT_EQ(vm->state().original(), QString::fromUtf8(GetParam().kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AIFix,
+    ::testing::Values(
+        AIRow{"a_corrected_answer_is_used", "this are a sentence", "This is a sentence.", "This is a sentence."},
+        AIRow{"a_failed_request_keeps_the_text", "this are a sentence", std::nullopt, "this are a sentence"},
+        AIRow{"an_answer_cut_to_a_fraction_keeps_the_text",
+              "First part of a long dictation about the release. Second part with many more details here.",
+              "First part.",
+              "First part of a long dictation about the release. Second part with many more details here."},
+        AIRow{"an_empty_answer_keeps_the_text", "keep me as I am", "  ", "keep me as I am"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Coordinator, ClipboardInsertionsBecomeMarkersThatSurviveTheAIFixIntact)
+{
+    settings->setAutoAIFixAfterTranscription(true);
+    settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+    startFromHotkey();
+    clock.advance(2s);
+    clipboard.external(QStringLiteral("  snippet  "));
+    vm->insertClipboardDuringRecording();
+    ASSERT_EQ(vm->projectFileMarkers().size(), 1);
+    EXPECT_EQ(vm->projectFileMarkers().first().insertionText, QStringLiteral("\n\nsnippet\n\n"));
+    EXPECT_DOUBLE_EQ(vm->projectFileMarkers().first().timeOffset, 2.0);
+    EXPECT_EQ(vm->statusMessage(), text("clipboard_insertion_added"));
+    EXPECT_EQ(sounds.played.last(), QStringLiteral("insertion-09"));
+    ASSERT_TRUE(vm->insertionFeedbackEvent().has_value());
+    EXPECT_EQ(vm->insertionFeedbackEvent()->preview, QStringLiteral("snippet"));
+
+    // The switch for the insertion sound is honoured; the bubble still shows.
+    settings->setInsertionFeedbackSoundEnabled(false);
+    const int soundsBefore = int(sounds.played.size());
+    const QUuid firstEvent = vm->insertionFeedbackEvent()->id;
+    vm->insertClipboardDuringRecording();
+    EXPECT_EQ(sounds.played.size(), soundsBefore);
+    EXPECT_NE(vm->insertionFeedbackEvent()->id, firstEvent);
+
+    clipboard.external(QString(20481, QLatin1Char('x')));
+    vm->insertClipboardDuringRecording();
+    EXPECT_EQ(vm->statusMessage(), text("clipboard_insertion_too_large"));
+    clipboard.external(QString(20480, QLatin1Char('x')));
+    vm->insertClipboardDuringRecording();
+    EXPECT_EQ(vm->projectFileMarkers().size(), 3);
+    EXPECT_EQ(lastEvent(QStringLiteral("ClipboardInsertion.Used"))->parameters.value("length_bucket"), "2000+");
+}
+
+TEST_F(Coordinator, TwoStatusMessagesOneSecondApartEachGetTheirFullTwoSeconds)
+{
+    vm->setStatusMessage(QStringLiteral("first"));
+    clock.advance(1s);
+    vm->setStatusMessage(QStringLiteral("second"));
+    clock.advance(1500ms);
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("second"));
+    clock.advance(500ms);
+    EXPECT_FALSE(vm->statusMessage().has_value());
+}
+
+TEST_F(Coordinator, ARecognitionErrorEndsIdleWithItsMessageAndKeepsTheRecordingForRetry)
+{
+    startFromHotkey();
+    vm->stopRecording();
+    pendingRecognitions.takeFirst()(
+        TextOutcome::failed({QStringLiteral("Network error: 500"), QStringLiteral("network_error")}));
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->errorMessage(), QStringLiteral("Network error: 500"));
+    EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "network_error");
+    EXPECT_TRUE(history->items().first().hasAudioFile());
+    EXPECT_EQ(history->items().first().text, QString());
+}
+
+TEST_F(Coordinator, AMicrophoneRefusalShowsThePermissionMessageAndForgetsTheTarget)
+{
+    recorder.permissionFailure = RecorderStartFailure{true, QStringLiteral("denied")};
+    startFromHotkey();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->errorMessage(), text("microphone_permission_required"));
+    EXPECT_FALSE(vm->isStartingRecording());
+}
+
+TEST_F(Coordinator, TheSilenceThresholdIsClampedForTheRecorder)
+{
+    settings->setSilenceThreshold(0.2);
+    startFromHotkey();
+    EXPECT_FLOAT_EQ(recorder.silenceThreshold(), 0.05f);
+}

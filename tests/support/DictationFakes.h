@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Small in-process implementations of the dictation's platform interfaces,
+// for logic tests that run without a display or a sound server.
+
+#include "dictation/DictationRecorder.h"
+#include "dictation/SoundPlayer.h"
+#include "platform/ActiveWindowTracker.h"
+#include "platform/Clipboard.h"
+#include "platform/PasteInjector.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QStringList>
+
+#include <memory>
+#include <set>
+
+namespace qrv::test {
+
+// A clipboard that keeps its content in memory; `external` stands in for
+// another application taking the clipboard.
+class MemoryClipboard final : public Clipboard {
+public:
+    bool setMimeData(std::unique_ptr<QMimeData> data) override
+    {
+        if (refuseWrites)
+            return false;
+        m_data = std::move(data);
+        ++writes;
+        return true;
+    }
+    const QMimeData* mimeData() const override { return m_data.get(); }
+
+    void external(const QString& text)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(text);
+        m_data = std::move(data);
+    }
+    QString text() const { return m_data ? m_data->text() : QString(); }
+
+    bool refuseWrites = false;
+    int writes = 0;
+
+private:
+    std::unique_ptr<QMimeData> m_data;
+};
+
+class CountingPasteInjector final : public PasteInjector {
+public:
+    bool canInject() const override { return available; }
+    bool postPaste() override
+    {
+        if (!available)
+            return false;
+        ++posts;
+        if (onPaste)
+            onPaste();
+        return true;
+    }
+    bool available = true;
+    int posts = 0;
+    std::function<void()> onPaste;
+};
+
+class ListedWindows final : public ActiveWindowTracker {
+public:
+    std::optional<ApplicationWindow> frontmostApplication() override { return frontmost; }
+    bool isRunning(const ApplicationWindow& window) override { return running.count(window.windowId) > 0; }
+    bool activate(const ApplicationWindow& window) override
+    {
+        activated.append(window.windowId);
+        return isRunning(window);
+    }
+    std::optional<ApplicationWindow> frontmost;
+    std::set<quint64> running;
+    QList<quint64> activated;
+};
+
+// A recorder whose outcomes the test sets; stopRecording() hands out a real
+// file in `folder`.
+class ScriptedRecorder final : public DictationRecorder {
+public:
+    explicit ScriptedRecorder(QString folder) : m_folder(std::move(folder)) {}
+
+    void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) override
+    {
+        done(permissionFailure);
+    }
+    std::optional<RecorderStartFailure> startRecording(const QString& microphone) override
+    {
+        startedWith = microphone;
+        if (startFailure)
+            return startFailure;
+        recording = true;
+        return std::nullopt;
+    }
+    std::optional<QString> stopRecording() override
+    {
+        if (!recording)
+            return std::nullopt;
+        recording = false;
+        if (noFile)
+            return std::nullopt;
+        const QString path = m_folder + QStringLiteral("/recording-%1.wav").arg(++m_count);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("RIFF....WAVE");
+        return path;
+    }
+    double speechDuration() const override { return speech; }
+    void setSilenceThreshold(float threshold) override { m_threshold = threshold; }
+    float silenceThreshold() const override { return m_threshold; }
+
+    std::optional<RecorderStartFailure> permissionFailure;
+    std::optional<RecorderStartFailure> startFailure;
+    bool noFile = false;
+    bool recording = false;
+    double speech = 2.0;
+    QString startedWith;
+
+private:
+    QString m_folder;
+    int m_count = 0;
+    float m_threshold = 0.0f;
+};
+
+class RecordingSoundPlayer final : public SoundPlayer {
+public:
+    bool play(const QString& name, float volume) override
+    {
+        played.append(name);
+        volumes.append(volume);
+        return true;
+    }
+    QStringList played;
+    QList<float> volumes;
+};
+
+} // namespace qrv::test
