@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+// A whole dictation on real parts: an X server with a window manager and a
+// focused text field in another application, a sound server playing speech
+// into a capture source, a local server answering the transcription, the
+// exclusion rules and term dictionaries, and the paste through the clipboard
+// with the user's clipboard (an image and a text) put back afterwards.
+#include "dictation/AppViewModel.h"
+
+#include "../capture/PipeSource.h"
+#include "capture/AudioRecorder.h"
+#include "capture/OpenAIWhisperService.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "dictation/AudioRecorderSession.h"
+#include "dictation/DictationClock.h"
+#include "dictation/DictationServiceAdapters.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SystemClipboard.h"
+#include "platform/x11/X11ActiveWindowTracker.h"
+#include "platform/x11/X11PasteInjector.h"
+#include "processing/TranscriptionFilterFile.h"
+#include "processing/TranscriptionFilterStore.h"
+#include "support/FakeSecretStore.h"
+#include "support/LocalHttpServer.h"
+#include "support/PasteTarget.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+
+const char* kRecognised = "Open the readme file and check the tests. Thanks for watching!";
+const char* kProcessed = "Open the `README.md` file and check the tests.";
+
+// Reads the clipboard with xclip while our event loop runs (we may be the
+// owner it asks).
+QByteArray readClipboard(const QStringList& extra = {})
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), QStringList{"-selection", "clipboard", "-o"} + extra);
+    waitUntil([&] { return xclip.state() == QProcess::NotRunning; });
+    return xclip.readAllStandardOutput();
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    EndToEnd()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::markdown);
+        settings->setEnabledDictionaries(QStringLiteral("development"));
+        settings->setAutoPasteEnabled(true);
+        settings->setAutoAIFixAfterTranscription(false);
+        settings->setTranslateToEnglish(false);
+        settings->setSelectedMicrophoneUID(source.name());
+
+        // A rule that removes the sign-off recognisers like to invent.
+        TranscriptionFilterFile::writeAtomically(
+            TranscriptionFilterStore::fileURL(),
+            {TranscriptionExclusionRule{QStringLiteral("Thanks for watching"), TranscriptionExclusionMatchMode::tailOnly,
+                                        TranscriptionExclusionAction::removePhrase}},
+            nullptr);
+
+        server.server().Post("/v1/audio/transcriptions", [this](const httplib::Request& request,
+                                                                httplib::Response& response) {
+            requestAudioBytes = request.has_file("file") ? request.get_file_value("file").content.size() : 0;
+            ++requests;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [this] { return answerReleased; });
+            response.set_content(kRecognised, "text/plain");
+        });
+        server.start();
+        qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+
+        cloud = std::make_unique<OpenAIWhisperService>(settings->storedOpenAIKey());
+        recorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
+        session = std::make_unique<AudioRecorderSession>(*recorder);
+        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("endToEndHistory"));
+
+        DictationServices services;
+        services.recognize = DictationServiceAdapters::recognizer(
+            [this](TranscriptionEngine) -> TranscriptionService* { return cloud.get(); }, &context);
+        services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
+        services.isLocalModelInstalled = [](bool) { return false; };
+        AppViewModelParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
+        vm = std::make_unique<AppViewModel>(parts);
+    }
+
+    ~EndToEnd() override
+    {
+        releaseAnswer();
+        server.stop();
+    }
+
+    void storeKey(const QString& key)
+    {
+        bool done = false;
+        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
+    void releaseAnswer()
+    {
+        {
+            std::lock_guard lock(mutex);
+            answerReleased = true;
+        }
+        released.notify_all();
+    }
+
+    // Speaks into the microphone while the dictation records.
+    void speak()
+    {
+        const auto speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
+        ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+        auto samples = test::silence(0.3);
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        const auto tail = test::silence(0.3);
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        source.write(samples);
+        ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.5; }));
+    }
+
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    test::PipeSource source{QStringLiteral("qrv_e2e_mic")};
+    test::LocalHttpServer server;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool answerReleased = true;
+    std::atomic<int> requests{0};
+    std::atomic<std::size_t> requestAudioBytes{0};
+    QObject context;
+    std::unique_ptr<OpenAIWhisperService> cloud;
+    std::unique_ptr<AudioRecorder> recorder;
+    std::unique_ptr<AudioRecorderSession> session;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    SystemClipboard clipboard;
+    X11PasteInjector injector;
+    X11ActiveWindowTracker windows;
+    SystemDictationClock clock;
+    std::unique_ptr<AppViewModel> vm;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboardIsTheUsersAgain)
+{
+    ASSERT_TRUE(source.isLoaded());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target(/*ownClipboard=*/true);
+    ASSERT_TRUE(target.waitUntilActive());
+    ASSERT_TRUE(waitUntil([] { return readClipboard({"-t", "TARGETS"}).contains("image/png"); }));
+
+    const auto frontmost = windows.frontmostApplication();
+    ASSERT_TRUE(frontmost.has_value());
+    ASSERT_EQ(frontmost->pid, target.pid());
+    vm->startRecordingFromHotkey(frontmost);
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
+    speak();
+    vm->stopRecording();
+    ASSERT_TRUE(vm->state().isTranscribing());
+
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); })) << vm->errorMessage().value_or("").toStdString();
+    EXPECT_GT(requestAudioBytes.load(), 16000u);
+    EXPECT_EQ(target.text(), QString::fromUtf8(kProcessed));
+    EXPECT_EQ(vm->state().original(), QString::fromUtf8(kProcessed));
+    EXPECT_EQ(vm->statusMessage(), localizedString(QStringLiteral("inserted"), InterfaceLanguage::english));
+    ASSERT_EQ(history->items().size(), 1);
+    EXPECT_EQ(history->items().first().text, QString::fromUtf8(kProcessed));
+    EXPECT_EQ(history->items().first().rawText, QString::fromUtf8(kRecognised));
+
+    // The user's image and text are offered again, served by us now.
+    const QByteArray targets = readClipboard({"-t", "TARGETS"});
+    EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
+    EXPECT_EQ(readClipboard(), QByteArray("text the user copied"));
+    EXPECT_EQ(QImage::fromData(readClipboard({"-t", "image/png"})).pixel(0, 0), QColor(Qt::red).rgb());
+}
+
+TEST_F(EndToEnd, WithoutACloudKeyOrALocalModelTheDictationEndsIdleWithTheReason)
+{
+    storeKey(QString());
+    vm->startRecordingFromHotkey(windows.frontmostApplication());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("openai_key_required"), InterfaceLanguage::english));
+    EXPECT_FALSE(recorder->isRecording());
+
+    settings->setTranscriptionEngine(TranscriptionEngine::local);
+    vm->startRecordingFromHotkey(windows.frontmostApplication());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("local_model_required"), InterfaceLanguage::english));
+    EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(EndToEnd, CancellingDuringRecognitionLeavesNothingWaitingAndTheLateAnswerChangesNothing)
+{
+    ASSERT_TRUE(source.isLoaded());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target(/*ownClipboard=*/true);
+    ASSERT_TRUE(target.waitUntilActive());
+    answerReleased = false;
+
+    vm->startRecordingFromHotkey(windows.frontmostApplication());
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
+    speak();
+    vm->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return requests.load() == 1; }));
+    const QUuid item = *vm->currentHistoryItemID();
+
+    vm->cancelTranscription();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(vm->isTranscriptionRunning());
+
+    releaseAnswer();
+    // The answer arrives; nothing may come of it.
+    EXPECT_FALSE(waitUntil([&] { return !history->item(item)->text.isEmpty() || !target.text().isEmpty(); }, 3s));
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_TRUE(history->item(item)->hasAudioFile()); // kept so it can be retried
+    EXPECT_EQ(readClipboard(), QByteArray("text the user copied"));
+}
