@@ -111,6 +111,17 @@ std::vector<EngineRow> engineRows()
         rows.push_back({"older_layout_with_attributes_at_the_top_level_and_unscaled_embeddings", c, 6, 4});
     }
     {
+        // Products this large are shared among threads, cut by output rows
+        // (8200 of them: slices of whole cache lines and a shorter last one).
+        auto c = base();
+        c.depth = 64;
+        c.heads = 4;
+        c.ffn = 8200;
+        c.encoderLayers = 1;
+        c.decoderLayers = 1;
+        rows.push_back({"feed_forward_wide_enough_to_be_shared_among_threads", c});
+    }
+    {
         auto c = base();
         c.layerNormEpsilon = 1e-3f;
         rows.push_back({"format_version_3_and_a_configured_norm_epsilon", c, 3, 3});

@@ -1,33 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "Ops.h"
 
+#include "WorkerPool.h"
+
 #include <cblas.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace qrv::mt::ops {
 
 namespace {
 
-// Products smaller than this run on the calling thread alone: waking the BLAS
-// worker threads costs more than it saves on them, and a product that has
-// to wait for a descheduled worker on a busy machine stalls the whole step.
-constexpr std::size_t kParallelMultiplyAdds = std::size_t{4} << 20;
-// The library shares a matrix product among its threads by rows of the
-// input, so with a handful of rows every thread streams the whole weight
-// matrix: between one row (a matrix-vector product, shared by outputs) and
-// this many, one thread is faster.
-constexpr std::size_t kParallelMinimumRows = 32;
-
-bool worthThreads(std::size_t rows, std::size_t out, std::size_t in)
-{
-    return rows * out * in >= kParallelMultiplyAdds && (rows == 1 || rows >= kParallelMinimumRows);
-}
+// Products smaller than this run on the calling thread alone: sharing them
+// out costs more than it saves.
+constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 19;
+// From this many rows on, the BLAS library shares a product among its own
+// threads well. Below it the library would cut the few input rows among its
+// threads, each streaming the whole weight matrix, so the worker pool cuts
+// the weight matrix by output rows instead.
+constexpr std::size_t kLibraryThreadsMinimumRows = 32;
 
 int g_threads = 1;        // what the caller asked for
 int g_activeThreads = -1; // what the BLAS library is set to now
+std::unique_ptr<WorkerPool> g_pool;
 
 void useThreads(int threads)
 {
@@ -37,25 +35,45 @@ void useThreads(int threads)
     }
 }
 
+// y[:, first..first+count) = x · W[first..first+count)ᵀ, on the calling thread's BLAS call.
+void multiplySlice(const float* x, std::size_t rows, const Matrix& w, std::size_t first, std::size_t count, float* y)
+{
+    const auto in = static_cast<blasint>(w.columns);
+    const float* slice = w.data() + first * w.columns;
+    if (rows == 1) {
+        // One row is a matrix-vector product, which streams the weights once without packing them.
+        cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<blasint>(count), in, 1.0f, slice, in, x, 1, 0.0f,
+                    y + first, 1);
+    } else {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), static_cast<blasint>(count),
+                    in, 1.0f, x, in, slice, in, 0.0f, y + first, static_cast<blasint>(w.rows));
+    }
+}
+
 } // namespace
 
 void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y)
 {
-    const auto out = static_cast<blasint>(w.weight.rows);
-    const auto in = static_cast<blasint>(w.weight.columns);
-    useThreads(worthThreads(rows, w.weight.rows, w.weight.columns) ? g_threads : 1);
-    if (rows == 1) {
-        // One row is a matrix-vector product; the dedicated routine streams
-        // the weights once without packing them.
-        cblas_sgemv(CblasRowMajor, CblasNoTrans, out, in, 1.0f, w.weight.data(), in, x, 1, 0.0f, y, 1);
+    const std::size_t out = w.weight.rows;
+    const bool large = rows * out * w.weight.columns >= kParallelMultiplyAdds;
+    if (large && rows < kLibraryThreadsMinimumRows && g_pool && g_pool->size() > 1) {
+        useThreads(1);
+        const std::size_t parts = g_pool->size();
+        // Slices of whole cache lines of output.
+        const std::size_t slice = ((out + parts - 1) / parts + 15) & ~std::size_t{15};
+        g_pool->run([&](std::size_t part) {
+            const std::size_t first = part * slice;
+            if (first < out)
+                multiplySlice(x, rows, w.weight, first, std::min(slice, out - first), y);
+        });
     } else {
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), out, in, 1.0f, x, in,
-                    w.weight.data(), in, 0.0f, y, out);
+        useThreads(large ? g_threads : 1);
+        multiplySlice(x, rows, w.weight, 0, out, y);
     }
     if (const float* bias = w.biasData()) {
         for (std::size_t r = 0; r < rows; ++r) {
-            float* row = y + r * w.weight.rows;
-            for (std::size_t i = 0; i < w.weight.rows; ++i)
+            float* row = y + r * out;
+            for (std::size_t i = 0; i < out; ++i)
                 row[i] += bias[i];
         }
     }
@@ -176,6 +194,8 @@ void addPositionEncoding(float* row, std::size_t depth, std::size_t position, co
 void setThreadCount(int threads)
 {
     g_threads = std::max(1, threads);
+    if (!g_pool || g_pool->size() != static_cast<std::size_t>(g_threads))
+        g_pool = std::make_unique<WorkerPool>(static_cast<std::size_t>(g_threads));
     useThreads(g_threads);
 }
 
