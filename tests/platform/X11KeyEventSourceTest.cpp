@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: MIT
+// The X11 key source on a real X server: xdotool types through XTest, as a
+// keyboard would, into a focused window of our own.
+#include "platform/x11/X11KeyEventSource.h"
+
+#include "support/TestUtil.h"
+
+#include <QLineEdit>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+// Xlib last: its macros (None, Bool) clash with Qt and GoogleTest names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+using qrv::KeyEvent;
+using qrv::KeyEventType;
+
+namespace {
+
+constexpr std::int64_t kKeyD = 2;
+constexpr std::int64_t kKeyA = 0;
+constexpr std::int64_t kEscape = 53;
+constexpr std::int64_t kPeriod = 47;
+constexpr std::int64_t kRightOption = 61;
+constexpr std::uint64_t kOption = 0x80000;
+constexpr std::uint64_t kShift = 0x20000;
+
+void xdotool(const QStringList& args)
+{
+    ASSERT_EQ(qrv::test::runProgram(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
+
+class X11KeyEventSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_field.setWindowTitle(QStringLiteral("qrv-key-target"));
+        m_field.resize(300, 40);
+        m_field.show();
+        m_field.activateWindow();
+        ASSERT_TRUE(m_source.start([this](const KeyEvent& event) {
+            m_events.push_back(event);
+            return m_swallow && m_swallow(event);
+        }));
+        // The window manager maps and focuses the window in its own time:
+        // activate it until the X input focus is on it and a typed key
+        // arrives in the field.
+        const bool ready = qrv::test::waitUntil([&] {
+            qrv::test::runProgram(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--name"),
+                                   QStringLiteral("qrv-key-target"), QStringLiteral("windowactivate")});
+            QByteArray focus;
+            qrv::test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focus);
+            if (focus.trimmed().toULongLong() != static_cast<qulonglong>(m_field.winId()))
+                return false;
+            qrv::test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("period")});
+            return qrv::test::waitUntil([&] { return m_field.text().endsWith(QLatin1Char('.')); },
+                                        std::chrono::milliseconds(1000));
+        });
+        ASSERT_TRUE(ready);
+        // Let the last probe's release arrive, then start clean.
+        settle();
+        m_field.clear();
+        m_events.clear();
+    }
+
+    // Types a marker key the source does not hold back and waits until both
+    // the source and the field have seen it, so everything typed before has
+    // arrived everywhere.
+    void settle()
+    {
+        auto periodUps = [&] {
+            return std::count_if(m_events.begin(), m_events.end(), [](const KeyEvent& event) {
+                return event.keyCode == kPeriod && event.type == KeyEventType::KeyUp;
+            });
+        };
+        const auto upsBefore = periodUps();
+        const auto dotsBefore = m_field.text().count(QLatin1Char('.'));
+        xdotool({QStringLiteral("key"), QStringLiteral("period")});
+        ASSERT_TRUE(qrv::test::waitUntil([&] {
+            return periodUps() > upsBefore && m_field.text().count(QLatin1Char('.')) > dotsBefore;
+        })) << "source saw the period: " << periodUps() << ", field holds: " << m_field.text().toStdString();
+        m_field.setText(m_field.text().remove(QLatin1Char('.')));
+        std::erase_if(m_events, [](const KeyEvent& event) { return event.keyCode == kPeriod; });
+    }
+
+    std::vector<KeyEvent> eventsOf(std::int64_t keyCode) const
+    {
+        std::vector<KeyEvent> found;
+        for (const auto& event : m_events) {
+            if (event.keyCode == keyCode)
+                found.push_back(event);
+        }
+        return found;
+    }
+
+    QLineEdit m_field;
+    qrv::X11KeyEventSource m_source;
+    std::vector<KeyEvent> m_events;
+    std::function<bool(const KeyEvent&)> m_swallow;
+};
+
+TEST_F(X11KeyEventSourceTest, ObservedKeysReachTheSourceAndTheFocusedWindowAlike)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("d")});
+    settle();
+    EXPECT_EQ(m_field.text(), QStringLiteral("ad"));
+    const auto a = eventsOf(kKeyA);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].type, KeyEventType::KeyDown);
+    EXPECT_EQ(a[0].text, QStringLiteral("a"));
+    EXPECT_FALSE(a[0].isAutoRepeat);
+    EXPECT_EQ(a[1].type, KeyEventType::KeyUp);
+}
+
+TEST_F(X11KeyEventSourceTest, RightAltAloneIsAFlagsChangeOfTheRightOptionKey)
+{
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Shift_L")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Shift_L")});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Alt_R")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Alt_R")});
+    settle();
+    const auto option = eventsOf(kRightOption);
+    ASSERT_EQ(option.size(), 2u);
+    EXPECT_EQ(option[0].type, KeyEventType::FlagsChanged);
+    EXPECT_EQ(option[0].flags & 0x1E0000, kOption);
+    EXPECT_EQ(option[1].type, KeyEventType::FlagsChanged);
+    EXPECT_EQ(option[1].flags & 0x1E0000, 0u);
+    const auto shift = eventsOf(56);
+    ASSERT_EQ(shift.size(), 2u);
+    EXPECT_EQ(shift[0].flags & 0x1E0000, kShift);
+}
+
+TEST_F(X11KeyEventSourceTest, ASwallowedPressNeverReachesTheFocusedWindowAndOthersPassOn)
+{
+    m_source.setSwallowableKeys({kKeyD, kEscape});
+    // Swallow D; let Escape through although it is held back for a decision.
+    m_swallow = [](const KeyEvent& event) { return event.keyCode == kKeyD; };
+    xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("a"),
+             QStringLiteral("Escape")});
+    settle();
+    EXPECT_EQ(m_field.text(), QStringLiteral("aa"));
+    const auto d = eventsOf(kKeyD);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].type, KeyEventType::KeyDown);
+    EXPECT_EQ(d[1].type, KeyEventType::KeyUp);
+    const auto escape = eventsOf(kEscape);
+    ASSERT_EQ(escape.size(), 2u);
+    EXPECT_EQ(escape[0].type, KeyEventType::KeyDown);
+
+    // Once the key is no longer swallowable it types again.
+    m_source.setSwallowableKeys({});
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    settle();
+    EXPECT_EQ(m_field.text(), QStringLiteral("aad"));
+}
+
+TEST_F(X11KeyEventSourceTest, AHeldKeyRepeatsAsMarkedRepeatsAndStaysSwallowed)
+{
+    // A short auto-repeat delay, so holding the key repeats it soon.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 40, 20);
+    XSync(display, False);
+
+    m_source.setSwallowableKeys({kKeyD});
+    m_swallow = [](const KeyEvent& event) { return event.keyCode == kKeyD; };
+    xdotool({QStringLiteral("keydown"), QStringLiteral("d")});
+    const bool repeated = qrv::test::waitUntil([&] {
+        const auto d = eventsOf(kKeyD);
+        return d.size() >= 3;
+    });
+    xdotool({QStringLiteral("keyup"), QStringLiteral("d")});
+    XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 660, 40);
+    XCloseDisplay(display);
+    ASSERT_TRUE(repeated);
+    settle();
+
+    const auto d = eventsOf(kKeyD);
+    ASSERT_GE(d.size(), 4u);
+    EXPECT_EQ(d.front().type, KeyEventType::KeyDown);
+    EXPECT_FALSE(d.front().isAutoRepeat);
+    for (std::size_t i = 1; i + 1 < d.size(); ++i) {
+        EXPECT_EQ(d[i].type, KeyEventType::KeyDown);
+        EXPECT_TRUE(d[i].isAutoRepeat);
+    }
+    EXPECT_EQ(d.back().type, KeyEventType::KeyUp);
+    EXPECT_EQ(m_field.text(), QString());
+}
+
+TEST_F(X11KeyEventSourceTest, WholeKeyboardHoldTakesTypedTextForThePanelSearch)
+{
+    m_source.setKeyboardSwallowable(true);
+    QString typed;
+    m_swallow = [&](const KeyEvent& event) {
+        if (event.type == KeyEventType::KeyDown && event.keyCode != kPeriod) {
+            typed += event.text;
+            return true;
+        }
+        return false;
+    };
+    xdotool({QStringLiteral("type"), QStringLiteral("Ab")});
+    settle();
+    EXPECT_EQ(typed, QStringLiteral("Ab"));
+    EXPECT_EQ(m_field.text(), QString());
+}
+
+} // namespace
