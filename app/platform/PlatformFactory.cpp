@@ -4,6 +4,7 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "platform/pulse/PulseAudioSourceBackend.h"
+#include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11RunningApplications.h"
 
 namespace qrv::PlatformFactory {
@@ -11,6 +12,11 @@ namespace qrv::PlatformFactory {
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend()
 {
     return std::make_shared<pulse::PulseAudioSourceBackend>();
+}
+
+std::unique_ptr<KeyEventSource> createKeyEventSource()
+{
+    return std::make_unique<X11KeyEventSource>();
 }
 
 std::unique_ptr<SecretStore> createSecretStore()

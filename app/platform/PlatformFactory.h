@@ -10,6 +10,7 @@
 namespace qrv {
 
 class AudioSourceBackend;
+class KeyEventSource;
 class LoginItem;
 class RunningApplications;
 class SecretStore;
@@ -19,6 +20,9 @@ class SecretStore;
 namespace PlatformFactory {
 
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend();
+
+// The session's key events (global hotkeys); reads the X server.
+std::unique_ptr<KeyEventSource> createKeyEventSource();
 
 // The desktop keyring (Secret Service).
 std::unique_ptr<SecretStore> createSecretStore();

@@ -238,18 +238,34 @@ void X11KeyEventSource::applyGrabs()
             m_unheldCombinations.remove(keycode);
         }
     }
+    // First one grab per key for every modifier combination at once; where
+    // another client holds some combination of the key, that fails as a
+    // whole, and the key is grabbed combination by combination instead.
+    QList<int> newKeycodes;
+    for (int keycode : std::as_const(wanted)) {
+        if (!m_grabbedKeycodes.contains(keycode))
+            newKeycodes.append(keycode);
+    }
     QSet<unsigned long> failedSerials;
     QHash<unsigned long, QPair<int, unsigned int>> requests;
-    for (int keycode : std::as_const(wanted)) {
-        if (m_grabbedKeycodes.contains(keycode))
-            continue;
+    g_failedSerials = &failedSerials;
+    auto* previous = XSetErrorHandler(recordGrabError);
+    for (int keycode : std::as_const(newKeycodes)) {
+        requests.insert(NextRequest(m_display), {keycode, AnyModifier});
+        XGrabKey(m_display, keycode, AnyModifier, m_root, False, GrabModeAsync, GrabModeSync);
+    }
+    XSync(m_display, False);
+    QList<int> contested;
+    for (unsigned long serial : std::as_const(failedSerials))
+        contested.append(requests.value(serial).first);
+    failedSerials.clear();
+    requests.clear();
+    for (int keycode : std::as_const(contested)) {
         for (unsigned int modifiers = 0; modifiers < kModifierCombinations; ++modifiers) {
             requests.insert(NextRequest(m_display), {keycode, modifiers});
             XGrabKey(m_display, keycode, modifiers, m_root, False, GrabModeAsync, GrabModeSync);
         }
     }
-    g_failedSerials = &failedSerials;
-    auto* previous = XSetErrorHandler(recordGrabError);
     XSync(m_display, False);
     XSetErrorHandler(previous);
     g_failedSerials = nullptr;
