@@ -202,6 +202,10 @@ public:
     OpenAIKeyProvider storedOpenAIKey() const { return m_keyStorage->keyProvider(); }
     // Stores the key the user entered ("" deletes it); the outcome goes to `done`.
     void setOpenAIKey(const QString& key, std::function<void(OpenAIKeyStorage::Update)> done = {});
+    // Reads the keyring item again, so that hasOpenAIKey() and the provider
+    // notice a key changed or deleted by another program (before a dictation
+    // that needs the key, when the settings window appears).
+    void refreshOpenAIKey(std::function<void()> done = {}) { m_keyStorage->refresh(std::move(done)); }
 
     // --- Operations ---
     // Stores `hotkeyAppRules`; a failure is recorded, the stored rules stay.

@@ -8,6 +8,7 @@
 #include "platform/XdgAutostartLoginItem.h"
 #include "support/FakeSecretStore.h"
 #include "support/TestUtil.h"
+#include "tests/core/ProcessRestart.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -53,9 +54,10 @@ public:
     std::unique_ptr<AppSettings> settings;
 };
 
-// The settings file as another process would read it.
+// The settings file as the next process reads it (as text).
 StoredMap storedValues()
 {
+    test::restartFromDisk();
     QSettings file(AppPaths::settingsFilePath(), QSettings::IniFormat);
     StoredMap map;
     for (const QString& key : file.allKeys())
@@ -63,23 +65,26 @@ StoredMap storedValues()
     return map;
 }
 
+// A settings file left by an earlier run, found on disk by the next start.
 void writeStored(const StoredMap& values)
 {
-    QFile::remove(AppPaths::settingsFilePath());
-    QSettings file(AppPaths::settingsFilePath(), QSettings::IniFormat);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        file.setValue(it.key(), it.value());
-    file.sync();
+    static int count = 0;
+    const QString scratch = test::testTempDir() + QStringLiteral("/before-%1.conf").arg(++count);
+    {
+        QSettings file(scratch, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            file.setValue(it.key(), it.value());
+    }
+    test::freshConfigFolder();
+    QDir().mkpath(QFileInfo(AppPaths::settingsFilePath()).absolutePath());
+    if (!values.isEmpty()) {
+        ASSERT_TRUE(QFile::copy(scratch, AppPaths::settingsFilePath()));
+    }
 }
 
 class AppSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QFile::remove(AppPaths::settingsFilePath());
-        QFile::remove(XdgAutostartLoginItem(QStringLiteral("com.kelto.Quorvellantis"), QString(), QString())
-                          .entryPath());
-    }
+    void SetUp() override { test::freshConfigFolder(); }
 };
 
 TEST_F(AppSettingsTest, AFreshInstallWritesExactlyTheSettledKeys)
@@ -244,6 +249,7 @@ TEST_F(AppSettingsTest, EverySetValueSurvivesARestart)
         rules << custom;
         app->setHotkeyAppRules(rules);
     }
+    test::restartFromDisk();
     Launch again(/*supportsLocalModels=*/true);
     for (const RoundTripRow& row : rows)
         EXPECT_EQ(again->property(row.property), row.value) << row.property;
@@ -393,6 +399,7 @@ TEST_F(AppSettingsTest, AutoPasteIsSwitchedOnOnceForAnOlderInstallThenTheChoiceS
         app->setAutoPasteEnabled(false);
     }
     EXPECT_EQ(storedValues().value("didApplyAutoPasteEnabledDefault").toString(), "true");
+    test::restartFromDisk();
     Launch again;
     EXPECT_FALSE(again->autoPasteEnabled());
 }
@@ -487,13 +494,17 @@ TEST(PreferenceSchema, ReadsOnlyValuesOfTheRightKind)
         {"empty text", v(""), {}, {}, {}},
         {"a list", QStringList{"1", "2"}, {}, {}, {}},
     };
-    const QString path = test::testTempDir() + "/strict.conf";
+    int n = 0;
     for (const StrictReadRow& row : rows) {
         SCOPED_TRACE(row.name);
-        QSettings settings(path, QSettings::IniFormat);
+        // As this process wrote it (typed), and as the next one reads it (text).
+        const QString written = test::testTempDir() + QStringLiteral("/strict-%1.conf").arg(++n);
+        const QString onDisk = written + QStringLiteral(".copy");
+        QSettings settings(written, QSettings::IniFormat);
         settings.setValue("k", row.stored);
         settings.sync();
-        QSettings reread(path, QSettings::IniFormat);
+        ASSERT_TRUE(QFile::copy(written, onDisk));
+        QSettings reread(onDisk, QSettings::IniFormat);
         for (const QSettings* s : {&settings, &reread}) {
             EXPECT_EQ(readStoredBool(*s, "k"), row.asBool);
             EXPECT_EQ(readStoredInteger(*s, "k"), row.asInteger);

@@ -8,6 +8,7 @@
 #include "platform/RunningApplications.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "support/TestUtil.h"
+#include "tests/core/ProcessRestart.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,15 +27,21 @@ class SettingsOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QFile::remove(AppPaths::settingsFilePath());
-        QFile::remove(m_loginItem.entryPath());
+        test::freshConfigFolder();
         QFile::remove(legacyConfigPath());
+        launch();
+    }
+
+    // The app quits and starts again, reading what it left on disk.
+    void relaunch()
+    {
+        m_settings.reset();
+        test::restartFromDisk();
         launch();
     }
 
     void launch(bool supportsLocalModels = true)
     {
-        m_settings.reset();
         AppSettingsEnvironment environment;
         environment.keyring = &m_keyring;
         environment.legacyConfigFolder = test::testTempDir();
@@ -114,7 +121,7 @@ TEST_F(SettingsOperationsTest, ResetAllForgetsTheKeyThePreferencesAndEveryStore)
     EXPECT_EQ(file.value("interfaceLanguage").toString(), "ru");
 
     // And the next launch sees a fresh install.
-    launch();
+    relaunch();
     EXPECT_FALSE(m_settings->isOpenAIKeyStored());
     EXPECT_EQ(m_settings->recognitionLanguage(), RecognitionLanguage::automatic);
 }
@@ -135,7 +142,7 @@ TEST_F(SettingsOperationsTest, LaunchAtLoginSwitchesTheAutostartEntry)
     EXPECT_EQ(s.launchAtLoginError(), std::nullopt);
 
     // A later launch keeps the user's choice.
-    launch();
+    relaunch();
     EXPECT_FALSE(m_settings->launchAtLogin());
 
     m_settings->setLaunchAtLogin(true);
@@ -190,7 +197,7 @@ TEST_F(SettingsOperationsTest, TheAppCheckboxSetsTheFlagOfTheCurrentMode)
     EXPECT_EQ(spy.size(), 0);
     EXPECT_EQ(s.hotkeyAppRules(), before);
 
-    launch();
+    relaunch();
     EXPECT_TRUE(m_settings->hotkeyAppRules().contains(HotkeyAppRule{"firefox", "Firefox", false, true, false}));
 }
 
