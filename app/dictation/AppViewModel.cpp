@@ -4,21 +4,20 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
+#include "dictation/ClipboardInsertion.h"
 #include "dictation/DictationClock.h"
 #include "dictation/DictationRecorder.h"
 #include "dictation/InsertionText.h"
 #include "dictation/QuickInsertPanel.h"
+#include "dictation/RecognitionRecords.h"
 #include "dictation/RecognitionTask.h"
 #include "dictation/SoundPlayer.h"
-#include "dictation/TextInjector.h"
+#include "dictation/ResultDelivery.h"
 #include "dictation/VoiceInputSound.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/Clipboard.h"
-#include "processing/ClipboardHTMLMarkdownConverter.h"
-#include "processing/MarkdownPasteboardWriter.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMimeData>
@@ -51,11 +50,6 @@ RecognitionLanguage fromInterface(InterfaceLanguage language)
     return RecognitionLanguage::english;
 }
 
-QString engineName(TranscriptionEngine engine)
-{
-    return engine == TranscriptionEngine::openai ? QStringLiteral("openai") : QStringLiteral("local");
-}
-
 } // namespace
 
 AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
@@ -71,7 +65,11 @@ AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
     hooks.setAIFixing = [this](bool value) { setAIFixing(value); };
     hooks.localize = [this](const QString& key) { return localized(key); };
     m_chain = std::make_unique<PostProcessingChain>(m_settings, m_parts.services, *m_analytics, hooks);
-    m_textInjector = std::make_unique<TextInjector>(m_parts.clipboard, m_parts.pasteInjector, m_parts.clock, this);
+    ResultDelivery::Hooks deliveryHooks;
+    deliveryHooks.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
+    deliveryHooks.localize = [this](const QString& key) { return localized(key); };
+    m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
+                                                  m_parts.clock, *m_chain, this, deliveryHooks);
 }
 
 AppViewModel::~AppViewModel() = default;
@@ -441,51 +439,31 @@ void AppViewModel::insertClipboardDuringRecording()
     if (!m_state.isRecording() || !m_recordingStartedAt)
         return;
     const QMimeData* data = m_parts.clipboard.mimeData();
-    const std::optional<QString> html =
-        data && data->hasHtml() ? std::optional<QString>(data->html()) : std::nullopt;
-    const std::optional<QString> plain =
-        data && data->hasText() ? std::optional<QString>(data->text()) : std::nullopt;
-    const QString text = plain.value_or(QString()).trimmed();
-    if (text.isEmpty()) {
-        m_analytics->logClipboardInsertion(QStringLiteral("empty"), html.has_value(), 0);
+    const MarkdownFormattingMode mode = m_settings.markdownFormattingMode();
+    const ClipboardInsertion insertion = ClipboardInsertion::prepare(data, mode);
+    if (insertion.status == ClipboardInsertion::Status::Empty) {
+        m_analytics->logClipboardInsertion(QStringLiteral("empty"), insertion.hasHTML, 0);
         setStatusMessage(localized(QStringLiteral("clipboard_insertion_empty")));
         return;
     }
-    const qsizetype characters = InsertionText::characterCount(text);
-    if (text.toUtf8().size() > kMaximumClipboardInsertionBytes) {
-        m_analytics->logClipboardInsertion(QStringLiteral("too_large"), html.has_value(), characters);
+    if (insertion.status == ClipboardInsertion::Status::TooLarge) {
+        m_analytics->logClipboardInsertion(QStringLiteral("too_large"), insertion.hasHTML, insertion.characters);
         setStatusMessage(localized(QStringLiteral("clipboard_insertion_too_large")));
         return;
     }
-    const MarkdownFormattingMode mode = m_settings.markdownFormattingMode();
-    QString source = text;
-    if (mode != MarkdownFormattingMode::plain && html) {
-        if (const auto converted = ClipboardHTMLMarkdownConverter::markdown(*html))
-            source = *converted;
-    }
-    const QString markerText = InsertionText::clipboardInsertionText(source, mode);
     if (m_settings.developerModeEnabled()) {
         if (m_parts.showDeveloperLogPanel)
             m_parts.showDeveloperLogPanel();
-        // Lengths only: what the user had on the clipboard stays out of logs.
-        DeveloperLogStore::shared().log(
-            QStringLiteral("Clipboard insertion marker"),
-            {QStringLiteral("Markdown mode: ") + rawValue(mode),
-             QStringLiteral("Pasteboard types: ") +
-                 (data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("<none>")),
-             QStringLiteral("Clipboard chars: ") + QString::number(characters),
-             QStringLiteral("Clipboard HTML chars: ") +
-                 QString::number(html ? InsertionText::characterCount(*html) : 0),
-             QStringLiteral("Insertion source chars: ") + QString::number(InsertionText::characterCount(source)),
-             QStringLiteral("Marker insertion chars: ") + QString::number(InsertionText::characterCount(markerText))});
+        DeveloperLogStore::shared().log(QStringLiteral("Clipboard insertion marker"),
+                                        insertion.developerLogLines(data, mode));
     }
     m_projectFileMarkers.append(ProjectFileMarker{
         QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
-        localized(QStringLiteral("clipboard_insertion_marker_name")), markerText,
+        localized(QStringLiteral("clipboard_insertion_marker_name")), insertion.markerText,
         double(m_recordingStartedAt->msecsTo(m_parts.clock.now())) / 1000.0});
     ++m_counters.clipboardInsertionCount;
-    m_analytics->logClipboardInsertion(QStringLiteral("success"), html.has_value(), characters);
-    showInsertionFeedback(markerText);
+    m_analytics->logClipboardInsertion(QStringLiteral("success"), insertion.hasHTML, insertion.characters);
+    showInsertionFeedback(insertion.markerText);
     setStatusMessage(localized(QStringLiteral("clipboard_insertion_added")));
 }
 
@@ -555,32 +533,9 @@ void AppViewModel::recognize(const QString& audioPath, RecognitionLanguage langu
     if (developer) {
         if (m_parts.showDeveloperLogPanel)
             m_parts.showDeveloperLogPanel();
-        const auto size =
-            DictationAnalytics::recordingFileSize(audioPath, QStringLiteral("developer.recognition_request.audio_size"));
-        const QString promptText = prompt.value_or(QString());
-        QStringList lines{QStringLiteral("Source: ") + label,
-                          QStringLiteral("Engine: ") + engineName(engine),
-                          QStringLiteral("Audio file: ") + audioPath,
-                          QStringLiteral("Audio bytes: ") + QString::number(size.value_or(0)),
-                          QStringLiteral("Language: ") + code.value_or(QStringLiteral("auto")),
-                          QStringLiteral("Prompt chars: ") + QString::number(InsertionText::characterCount(promptText)),
-                          QStringLiteral("Prompt:"),
-                          promptText.isEmpty() ? QStringLiteral("<nil>") : promptText};
-        if (engine == TranscriptionEngine::openai) {
-            lines << QStringLiteral("OpenAI endpoint: /v1/audio/transcriptions")
-                  << QStringLiteral("OpenAI model: whisper-1") << QStringLiteral("Response format: text")
-                  << QStringLiteral("File MIME type: ") +
-                         (QFileInfo(audioPath).suffix().toLower() == QLatin1String("wav") ? QStringLiteral("audio/wav")
-                                                                                           : QStringLiteral("audio/m4a"))
-                  << QStringLiteral("API key: <redacted>");
-        } else {
-            lines << QStringLiteral("Local model: ") + m_settings.whisperModel()
-                  << QStringLiteral("Decode task: transcribe") << QStringLiteral("Temperature: 0.0")
-                  << QStringLiteral("Temperature fallback count: 3") << QStringLiteral("Without timestamps: false")
-                  << QStringLiteral("Chunking strategy: vad")
-                  << QStringLiteral("Prompt tokens: encoded by the on-device model's tokenizer, last 200 kept");
-        }
-        DeveloperLogStore::shared().log(QStringLiteral("Recognition request"), lines);
+        DeveloperLogStore::shared().log(
+            QStringLiteral("Recognition request"),
+            RecognitionRecords::requestLines(label, engine, audioPath, code, prompt, m_settings.whisperModel()));
     }
     if (!m_parts.services.recognize) {
         done(TextOutcome::failed({localized(QStringLiteral("recognition_unavailable")),
@@ -588,100 +543,42 @@ void AppViewModel::recognize(const QString& audioPath, RecognitionLanguage langu
         return;
     }
     QPointer<AppViewModel> self(this);
-    m_parts.services.recognize(
-        engine, audioPath, code, prompt, [self, label, engine, developer, done](const TextOutcome& outcome) {
-            if (self && developer) {
-                if (outcome.text) {
-                    DeveloperLogStore::shared().log(
-                        QStringLiteral("Recognition response"),
-                        {QStringLiteral("Source: ") + label, QStringLiteral("Engine: ") + engineName(engine),
-                         QStringLiteral("Result chars: ") + QString::number(InsertionText::characterCount(*outcome.text)),
-                         QStringLiteral("Result:"), outcome.text->isEmpty() ? QStringLiteral("<empty>") : *outcome.text});
-                } else {
-                    DeveloperLogStore::shared().log(QStringLiteral("Recognition error"),
-                                                    {QStringLiteral("Source: ") + label,
-                                                     QStringLiteral("Engine: ") + engineName(engine),
-                                                     QStringLiteral("Error: ") + outcome.failure.description});
-                }
-            }
-            done(outcome);
-        });
+    m_parts.services.recognize(engine, audioPath, code, prompt,
+                               [self, label, engine, developer, done](const TextOutcome& outcome) {
+                                   if (self && developer) {
+                                       if (outcome.text)
+                                           DeveloperLogStore::shared().log(
+                                               QStringLiteral("Recognition response"),
+                                               RecognitionRecords::responseLines(label, engine, *outcome.text));
+                                       else
+                                           DeveloperLogStore::shared().log(
+                                               QStringLiteral("Recognition error"),
+                                               RecognitionRecords::errorLines(label, engine,
+                                                                              outcome.failure.description));
+                                   }
+                                   done(outcome);
+                               });
 }
 
 bool AppViewModel::copyResultToPasteboard(const QString& text)
 {
-    m_chain->logFinalMarkdownOutput(text, QStringLiteral("copy"));
-    return MarkdownPasteboardWriter::write(text, m_settings.markdownFormattingMode(), m_parts.clipboard) ==
-           MarkdownPasteboardWriter::WriteResult::Written;
+    return m_delivery->copy(text);
 }
 
 void AppViewModel::deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
                                  const ProjectFileMarkers& markers, std::function<void()> done)
 {
-    if (m_shouldInjectResult && m_settings.autoPasteEnabled()) {
-        insertResultIntoTargetApp(output, originalText, language, markers, std::move(done));
-        return;
-    }
-    if (m_settings.autoCopyResult()) {
-        const bool copied = copyResultToPasteboard(output);
-        setStatusMessage(localized(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
-    }
-    emit resultDelivered();
-    done();
-}
-
-void AppViewModel::insertResultIntoTargetApp(const QString& output, const QString& originalText,
-                                             RecognitionLanguage language, const ProjectFileMarkers& markers,
-                                             std::function<void()> done)
-{
-    const std::optional<ApplicationWindow> target = m_previousFrontmostApp;
-    if (target && !m_parts.windows.isRunning(*target)) {
-        // The application the dictation was meant for has gone: typing into
-        // whatever has the focus now could land anywhere. Copy instead.
-        const bool copied = copyResultToPasteboard(output);
-        setStatusMessage(localized(copied ? QStringLiteral("target_gone_copied") : QStringLiteral("copy_failed")));
-        emit resultDelivered();
-        done();
-        return;
-    }
+    const ResultDelivery::Request request{output, originalText, language, markers, m_previousFrontmostApp,
+                                          m_shouldInjectResult};
     QPointer<AppViewModel> self(this);
-    auto inject = [self, output, originalText, language, markers, target, done]() {
+    m_delivery->deliver(request, [self, done](std::optional<LastInjection> record) {
         if (!self)
             return;
-        self->m_textInjector->insert(
-            output, self->m_settings.markdownFormattingMode(),
-            [self, output, originalText, language, markers, target, done](PasteOutcome outcome) {
-                if (!self)
-                    return;
-                switch (outcome) {
-                case PasteOutcome::Pasted: {
-                    const QDateTime now = self->m_parts.clock.now();
-                    self->m_lastInjection = LastInjection{
-                        originalText, output, int(InsertionText::characterCount(output)), now, now,
-                        target && !target->appId.isEmpty() ? std::optional<QString>(target->appId) : std::nullopt,
-                        language, markers};
-                    self->setStatusMessage(self->localized(QStringLiteral("inserted")));
-                    break;
-                }
-                case PasteOutcome::CopiedInstead:
-                    self->setStatusMessage(self->localized(QStringLiteral("paste_unavailable_copied")));
-                    break;
-                case PasteOutcome::Failed:
-                    self->setStatusMessage(self->localized(QStringLiteral("copy_failed")));
-                    break;
-                case PasteOutcome::NothingToDo:
-                    break;
-                }
-                emit self->resultDelivered();
-                done();
-            });
-    };
-    if (target) {
-        m_parts.windows.activate(*target);
-        m_parts.clock.runAfter(kActivationDelay, this, inject);
-    } else {
-        inject();
-    }
+        if (record)
+            self->m_lastInjection = record;
+        emit self->resultDelivered();
+        done();
+    });
 }
 
 } // namespace qrv

@@ -33,7 +33,7 @@ class PasteInjector;
 class QuickInsertPanel;
 class RecognitionTask;
 class SoundPlayer;
-class TextInjector;
+class ResultDelivery;
 class TranscriptionHistoryStore;
 
 // What the coordinator works with. The app shell hands in the real ones;
@@ -80,8 +80,6 @@ class AppViewModel final : public QObject {
 public:
     static constexpr double kMinimumSpeechSeconds = 0.25;
     static constexpr std::chrono::milliseconds kStatusMessageDuration{2000};
-    static constexpr std::chrono::milliseconds kActivationDelay{180};
-    static constexpr qsizetype kMaximumClipboardInsertionBytes = 20480;
 
     explicit AppViewModel(AppViewModelParts parts, QObject* parent = nullptr);
     ~AppViewModel() override;
@@ -172,8 +170,6 @@ private:
     // Paste (hotkey dictations with automatic paste) or copy, then `done`.
     void deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
                        const ProjectFileMarkers& markers, std::function<void()> done);
-    void insertResultIntoTargetApp(const QString& output, const QString& originalText, RecognitionLanguage language,
-                                   const ProjectFileMarkers& markers, std::function<void()> done);
     void clearDictationFields();
 
     AppViewModelParts m_parts;
@@ -181,7 +177,7 @@ private:
     DictationCounters m_counters;
     std::unique_ptr<DictationAnalytics> m_analytics;
     std::unique_ptr<PostProcessingChain> m_chain;
-    std::unique_ptr<TextInjector> m_textInjector;
+    std::unique_ptr<ResultDelivery> m_delivery;
 
     TranscriptionState m_state;
     std::optional<QString> m_errorMessage;

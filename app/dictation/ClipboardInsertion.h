@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/MarkdownFormattingMode.h"
+
+#include <QString>
+#include <QStringList>
+
+class QMimeData;
+
+namespace qrv {
+
+// What the clipboard hotkey found on the clipboard during a recording, and
+// the text it inserts: the trimmed plain text, or in the markdown modes its
+// HTML turned into markdown, shaped for the mode.
+struct ClipboardInsertion {
+    static constexpr qsizetype kMaximumBytes = 20480;
+
+    enum class Status { Empty, TooLarge, Ready };
+    Status status = Status::Empty;
+    bool hasHTML = false;
+    qsizetype characters = 0; // of the trimmed plain text
+    QString markerText;
+
+    static ClipboardInsertion prepare(const QMimeData* data, MarkdownFormattingMode mode);
+
+    // The developer-log lines of an insertion: lengths and types only, never
+    // what the user had on the clipboard.
+    QStringList developerLogLines(const QMimeData* data, MarkdownFormattingMode mode) const;
+
+private:
+    qsizetype m_htmlCharacters = 0;
+    qsizetype m_sourceCharacters = 0;
+};
+
+} // namespace qrv

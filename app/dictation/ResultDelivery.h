@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/RecognitionLanguage.h"
+#include "dictation/LastInjection.h"
+#include "platform/ApplicationWindow.h"
+#include "projects/ProjectFileMarker.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qrv {
+
+class ActiveWindowTracker;
+class AppSettings;
+class Clipboard;
+class DictationClock;
+class PasteInjector;
+class PostProcessingChain;
+class TextInjector;
+
+// The end of a dictation: the text is pasted into the application that was
+// in front when the hotkey was pressed (brought back first, 180 ms to
+// settle), or copied. A target that has quit, or a display that takes no
+// synthetic input, gets the text copied instead of a keystroke into
+// whatever has the focus, and the user is told so.
+class ResultDelivery final {
+public:
+    static constexpr std::chrono::milliseconds kActivationDelay{180};
+
+    struct Request {
+        QString output;
+        QString originalText; // before the AI steps, for the record of the paste
+        RecognitionLanguage language = RecognitionLanguage::automatic;
+        ProjectFileMarkers markers;
+        std::optional<ApplicationWindow> target;
+        bool paste = false; // a hotkey dictation with automatic paste on
+    };
+    struct Hooks {
+        std::function<void(const QString& message)> setStatusMessage;
+        std::function<QString(const QString& key)> localize;
+    };
+
+    ResultDelivery(const AppSettings& settings, Clipboard& clipboard, PasteInjector& injector,
+                   ActiveWindowTracker& windows, DictationClock& clock, const PostProcessingChain& chain,
+                   QObject* context, Hooks hooks);
+    ~ResultDelivery();
+
+    // `done` gets the record of the paste, when a paste happened.
+    void deliver(const Request& request, std::function<void(std::optional<LastInjection>)> done);
+    // Writes the text to the clipboard as the formatting mode says; false
+    // when the clipboard did not take it.
+    bool copy(const QString& text);
+
+private:
+    void paste(const Request& request, std::function<void(std::optional<LastInjection>)> done);
+
+    const AppSettings& m_settings;
+    Clipboard& m_clipboard;
+    ActiveWindowTracker& m_windows;
+    DictationClock& m_clock;
+    const PostProcessingChain& m_chain;
+    QObject* m_context;
+    Hooks m_hooks;
+    std::unique_ptr<TextInjector> m_textInjector;
+};
+
+} // namespace qrv
