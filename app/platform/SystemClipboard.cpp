@@ -20,7 +20,7 @@ QClipboard* systemClipboard()
 
 bool onX11()
 {
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 std::unique_ptr<QMimeData> copyOf(const QMimeData& data)
@@ -39,8 +39,11 @@ bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
     if (!clipboard || !data)
         return false;
     if (!onX11()) {
-        clipboard->setMimeData(data.release(), QClipboard::Clipboard);
-        return clipboard->ownsClipboard();
+        // Platforms without an owner notion of their own (the offscreen one)
+        // keep the data in the process: then it is ours when it reads back.
+        QMimeData* raw = data.release();
+        clipboard->setMimeData(raw, QClipboard::Clipboard);
+        return clipboard->ownsClipboard() || clipboard->mimeData(QClipboard::Clipboard) == raw;
     }
     // On X11 the claim takes only when the server made us the selection's
     // owner, and QClipboard does not notice a refusal: ask the server. A claim
