@@ -2,19 +2,17 @@
 #include "core/AppSettings.h"
 
 #include "core/AppPaths.h"
+#include "core/CoreLog.h"
 #include "core/DiagnosticLog.h"
 #include "core/PreferenceSchema.h"
 #include "platform/LoginItem.h"
 #include "platform/RunningApplications.h"
 
-#include <QLoggingCategory>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcSettings, "qrv.settings")
 
 namespace qrv {
 
@@ -100,7 +98,7 @@ AppSettings::~AppSettings()
 
 void AppSettings::record(const QString& action, const ErrorInfo& error, const QMap<QString, QString>& context)
 {
-    qCWarning(lcSettings) << action << error.description;
+    qCWarning(lcCore) << action << error.description;
     if (m_environment.recordFailure)
         m_environment.recordFailure({kSettingsCategory, action, std::nullopt, error, context});
 }
@@ -484,7 +482,7 @@ void AppSettings::refreshLaunchAtLogin()
     m_settings->setValue(kDidApplyLaunchAtLoginDefault, true);
     if (!item->isEnabled()) {
         if (const auto error = item->registerItem()) {
-            qCWarning(lcSettings) << "cannot register the login entry:" << *error;
+            qCWarning(lcCore) << "cannot register the login entry:" << *error;
             setLaunchAtLoginError(kLaunchAtLoginRegisterFailed);
         } else {
             setLaunchAtLoginError(std::nullopt);
@@ -504,12 +502,12 @@ void AppSettings::setLaunchAtLogin(bool on)
     std::optional<QString> error;
     if (on && !enabled) {
         if (const auto failure = item->registerItem()) {
-            qCWarning(lcSettings) << "cannot register the login entry:" << *failure;
+            qCWarning(lcCore) << "cannot register the login entry:" << *failure;
             error = kLaunchAtLoginRegisterFailed;
         }
     } else if (!on && enabled) {
         if (const auto failure = item->unregisterItem()) {
-            qCWarning(lcSettings) << "cannot remove the login entry:" << *failure;
+            qCWarning(lcCore) << "cannot remove the login entry:" << *failure;
             error = kLaunchAtLoginUnregisterFailed;
         }
     }
@@ -669,13 +667,13 @@ void AppSettings::resetAll()
     // it too, so nothing comes back at their next save and no recording is
     // left without its history entry.
     for (const auto& [name, reset] : m_resetParticipants) {
-        qCInfo(lcSettings) << "resetting" << name;
+        qCInfo(lcCore) << "resetting" << name;
         reset();
     }
 
     if (m_environment.loginItem && m_environment.loginItem->isEnabled()) {
         if (const auto error = m_environment.loginItem->unregisterItem()) {
-            qCWarning(lcSettings) << "cannot remove the login entry:" << *error;
+            qCWarning(lcCore) << "cannot remove the login entry:" << *error;
             setLaunchAtLoginError(kLaunchAtLoginUnregisterFailed);
         }
     }

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "core/HttpAnalyticsClient.h"
 
+#include "core/CoreLog.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-Q_LOGGING_CATEGORY(lcAnalytics, "qrv.analytics")
 
 namespace qrv {
 
@@ -74,7 +73,7 @@ void HttpAnalyticsClient::sendNext()
     QNetworkReply* reply = m_network->post(request, m_queue.takeFirst());
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply->error() != QNetworkReply::NoError)
-            qCDebug(lcAnalytics) << "event not delivered:" << reply->errorString();
+            qCDebug(lcCore) << "event not delivered:" << reply->errorString();
         reply->deleteLater();
         sendNext();
     });
