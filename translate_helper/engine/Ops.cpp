@@ -16,7 +16,7 @@ namespace {
 
 // Products smaller than this run on the calling thread alone: sharing them
 // out costs more than it saves.
-constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 19;
+constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 17;
 // From this many rows on, the BLAS library shares a product among its own
 // threads well. Below it the library would cut the few input rows among its
 // threads, each streaming the whole weight matrix, so the worker pool cuts
