@@ -185,3 +185,16 @@ TEST(PromptTranslationErrors, DescribeThemselvesInFixedEnglish)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SystemErrors, AreStandardExceptionsThatCarryTheirDescription)
+{
+    try {
+        throw qrv::SystemError(qrv::SystemError::Kind::network, QStringLiteral("Соединение разорвано"));
+    } catch (const std::exception& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("Соединение разорвано"));
+    }
+}
+
+} // namespace
