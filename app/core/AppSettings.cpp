@@ -228,7 +228,8 @@ void AppSettings::load()
 
     m_toggleSilenceTimeoutSeconds = intOf(QStringLiteral("toggleSilenceTimeoutSeconds"));
     m_silenceThreshold = doubleOf(QStringLiteral("silenceThreshold"));
-    m_microphoneGain.store(doubleOf(QStringLiteral("microphoneGain")));
+    m_microphoneGain = doubleOf(QStringLiteral("microphoneGain"));
+    m_microphoneGainForAudio.store(m_microphoneGain);
     m_transcriptionHistoryLimit = intOf(QStringLiteral("transcriptionHistoryLimit"));
 
     m_showExclusionNotifications = boolOf(QStringLiteral("showExclusionNotifications"));
@@ -444,9 +445,11 @@ void AppSettings::setSilenceThreshold(double value)
 
 void AppSettings::setMicrophoneGain(double value)
 {
-    double gain = m_microphoneGain.load();
-    setClampedDouble(gain, value, QStringLiteral("microphoneGain"), &AppSettings::microphoneGainChanged);
-    m_microphoneGain.store(gain);
+    const QString key = QStringLiteral("microphoneGain");
+    // The audio thread only ever sees the clamped value.
+    if (!std::isnan(value))
+        m_microphoneGainForAudio.store(clampToRange(preferenceSpec(key), value), std::memory_order_relaxed);
+    setClampedDouble(m_microphoneGain, value, key, &AppSettings::microphoneGainChanged);
 }
 
 void AppSettings::setTranscriptionHistoryLimit(int value)

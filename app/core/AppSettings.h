@@ -158,10 +158,10 @@ public:
     void setToggleSilenceTimeoutSeconds(int value);
     double silenceThreshold() const { return m_silenceThreshold; }
     void setSilenceThreshold(double value);
-    double microphoneGain() const { return m_microphoneGain.load(std::memory_order_relaxed); }
+    double microphoneGain() const { return m_microphoneGain; }
     void setMicrophoneGain(double value);
     // The gain for the audio thread: lock-free, never torn, never allocates.
-    double microphoneGainForAudioThread() const { return m_microphoneGain.load(std::memory_order_relaxed); }
+    double microphoneGainForAudioThread() const { return m_microphoneGainForAudio.load(std::memory_order_relaxed); }
     int transcriptionHistoryLimit() const { return m_transcriptionHistoryLimit; }
     void setTranscriptionHistoryLimit(int value);
     bool showExclusionNotifications() const { return m_showExclusionNotifications; }
@@ -337,7 +337,9 @@ private:
     double m_insertionFeedbackSoundVolumeMultiplier = 1.0;
     int m_toggleSilenceTimeoutSeconds = 30;
     double m_silenceThreshold = 0.012;
-    std::atomic<double> m_microphoneGain{1.0};
+    double m_microphoneGain = 1.0;
+    // The gain as the audio thread reads it: always within its range.
+    std::atomic<double> m_microphoneGainForAudio{1.0};
     static_assert(std::atomic<double>::is_always_lock_free, "the audio thread reads the gain without a lock");
     int m_transcriptionHistoryLimit = 3;
     bool m_showExclusionNotifications = true;

@@ -272,12 +272,21 @@ TEST_F(AppSettingsTest, AnOutOfRangeSetIsPublishedThenClampedAndOnlyTheClampedVa
 {
     Launch app;
     QSignalSpy gain(app.settings.get(), &AppSettings::microphoneGainChanged);
-    QSignalSpy changes(app.settings.get(), &AppSettings::aboutToChange);
+    // The will-change signal comes before each new value is in place.
+    std::vector<double> seenBeforeChange;
+    QObject::connect(app.settings.get(), &AppSettings::aboutToChange,
+                     [&] { seenBeforeChange.push_back(app->microphoneGain()); });
+    // The audio thread never gets the out-of-range value, not even briefly.
+    std::vector<double> seenByAudio;
+    QObject::connect(app.settings.get(), &AppSettings::microphoneGainChanged,
+                     [&] { seenByAudio.push_back(app->microphoneGainForAudioThread()); });
     app->setMicrophoneGain(7);
     ASSERT_EQ(gain.size(), 2);
     EXPECT_DOUBLE_EQ(gain.at(0).at(0).toDouble(), 7.0);
     EXPECT_DOUBLE_EQ(gain.at(1).at(0).toDouble(), 5.0);
-    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(seenBeforeChange, (std::vector<double>{1.0, 7.0}));
+    EXPECT_DOUBLE_EQ(app->microphoneGain(), 5.0);
+    EXPECT_EQ(seenByAudio, (std::vector<double>{5.0, 5.0}));
     EXPECT_DOUBLE_EQ(app->microphoneGainForAudioThread(), 5.0);
     EXPECT_EQ(app->store().value("microphoneGain").toDouble(), 5.0);
 
