@@ -53,7 +53,7 @@ private:
     std::uint32_t m_state = 2463534242u;
 };
 
-struct Spec
+struct VariablePlan
 {
     std::string name;
     std::vector<std::size_t> shape;
@@ -65,23 +65,23 @@ struct Spec
 // never holds the whole model in memory.
 void writeModelBin(const std::string& path)
 {
-    std::vector<Spec> specs;
+    std::vector<VariablePlan> plans;
     const auto linear = [&](const std::string& scope, std::size_t out, std::size_t in, bool bias = true) {
-        specs.push_back({scope + "/weight", {out, in}});
+        plans.push_back({scope + "/weight", {out, in}});
         if (bias)
-            specs.push_back({scope + "/bias", {out}, Spec::Bias});
+            plans.push_back({scope + "/bias", {out}, VariablePlan::Bias});
     };
     const auto norm = [&](const std::string& scope) {
-        specs.push_back({scope + "/gamma", {kDepth}, Spec::Gamma});
-        specs.push_back({scope + "/beta", {kDepth}, Spec::Beta});
+        plans.push_back({scope + "/gamma", {kDepth}, VariablePlan::Gamma});
+        plans.push_back({scope + "/beta", {kDepth}, VariablePlan::Beta});
     };
-    specs.push_back({"decoder/embeddings/weight", {kVocabulary, kDepth}});
+    plans.push_back({"decoder/embeddings/weight", {kVocabulary, kDepth}});
     for (const std::string stack : {"encoder", "decoder"}) {
-        specs.push_back({stack + "/position_encodings/encodings", {kPositions, kDepth}, Spec::Positions});
-        specs.push_back({stack + "/num_heads", {}, Spec::Int16Value, static_cast<float>(kHeads)});
-        specs.push_back({stack + "/pre_norm", {}, Spec::Int8Flag, 0.0f});
-        specs.push_back({stack + "/activation", {}, Spec::Int8Flag, 2.0f}); // swish
-        specs.push_back({stack + "/scale_embeddings", {}, Spec::FloatValue, std::sqrt(static_cast<float>(kDepth))});
+        plans.push_back({stack + "/position_encodings/encodings", {kPositions, kDepth}, VariablePlan::Positions});
+        plans.push_back({stack + "/num_heads", {}, VariablePlan::Int16Value, static_cast<float>(kHeads)});
+        plans.push_back({stack + "/pre_norm", {}, VariablePlan::Int8Flag, 0.0f});
+        plans.push_back({stack + "/activation", {}, VariablePlan::Int8Flag, 2.0f}); // swish
+        plans.push_back({stack + "/scale_embeddings", {}, VariablePlan::FloatValue, std::sqrt(static_cast<float>(kDepth))});
         for (std::size_t i = 0; i < kLayers; ++i) {
             const std::string scope = stack + "/layer_" + std::to_string(i);
             norm(scope + "/self_attention/layer_norm");
@@ -98,8 +98,8 @@ void writeModelBin(const std::string& path)
             linear(scope + "/ffn/linear_1", kDepth, kFeedForward);
         }
     }
-    specs.push_back({"decoder/start_from_zero_embedding", {}, Spec::Int8Flag, 1.0f});
-    specs.push_back({"decoder/projection/bias", {kVocabulary}, Spec::Bias});
+    plans.push_back({"decoder/start_from_zero_embedding", {}, VariablePlan::Int8Flag, 1.0f});
+    plans.push_back({"decoder/projection/bias", {kVocabulary}, VariablePlan::Bias});
 
     std::ofstream out(path, std::ios::binary);
     const auto u8 = [&](std::uint8_t v) { out.write(reinterpret_cast<const char*>(&v), 1); };
@@ -112,37 +112,37 @@ void writeModelBin(const std::string& path)
     u32(6);
     str("TransformerSpec");
     u32(7);
-    u32(static_cast<std::uint32_t>(specs.size()));
+    u32(static_cast<std::uint32_t>(plans.size()));
     RandomStream random;
     std::vector<float> values;
-    for (const Spec& spec : specs) {
-        str(spec.name);
-        u8(static_cast<std::uint8_t>(spec.shape.size()));
+    for (const VariablePlan& plan : plans) {
+        str(plan.name);
+        u8(static_cast<std::uint8_t>(plan.shape.size()));
         std::size_t count = 1;
-        for (const std::size_t dim : spec.shape) {
+        for (const std::size_t dim : plan.shape) {
             u32(static_cast<std::uint32_t>(dim));
             count *= dim;
         }
-        if (spec.kind == Spec::Int8Flag) {
+        if (plan.kind == VariablePlan::Int8Flag) {
             u8(1);
             u32(1);
-            u8(static_cast<std::uint8_t>(spec.value));
+            u8(static_cast<std::uint8_t>(plan.value));
             continue;
         }
-        if (spec.kind == Spec::Int16Value) {
+        if (plan.kind == VariablePlan::Int16Value) {
             u8(2);
             u32(2);
-            u16(static_cast<std::uint16_t>(spec.value));
+            u16(static_cast<std::uint16_t>(plan.value));
             continue;
         }
         values.resize(count);
-        const float scale = spec.shape.size() == 2 ? 1.0f / std::sqrt(static_cast<float>(spec.shape[1])) : 0.1f;
+        const float scale = plan.shape.size() == 2 ? 1.0f / std::sqrt(static_cast<float>(plan.shape[1])) : 0.1f;
         for (std::size_t i = 0; i < count; ++i) {
-            switch (spec.kind) {
-            case Spec::Gamma:
+            switch (plan.kind) {
+            case VariablePlan::Gamma:
                 values[i] = 1.0f;
                 break;
-            case Spec::Positions: {
+            case VariablePlan::Positions: {
                 const std::size_t position = i / kDepth;
                 const std::size_t k = i % kDepth;
                 const std::size_t half = kDepth / 2;
@@ -150,14 +150,14 @@ void writeModelBin(const std::string& path)
                 values[i] = static_cast<float>(k < half ? std::sin(position * rate) : std::cos(position * rate));
                 break;
             }
-            case Spec::FloatValue:
-                values[i] = spec.value;
+            case VariablePlan::FloatValue:
+                values[i] = plan.value;
                 break;
             default:
                 values[i] = random.next() * scale;
             }
         }
-        if (spec.name == "decoder/projection/bias")
+        if (plan.name == "decoder/projection/bias")
             values[0] = -1.0e4f; // the end token ("</s>") never wins
         u8(0);
         u32(static_cast<std::uint32_t>(count * 4));

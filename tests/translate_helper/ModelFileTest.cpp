@@ -53,8 +53,8 @@ TEST_P(EveryFormatVersion, ReadsShapesValuesAndHeader)
 
     const ModelFile file(path);
     EXPECT_EQ(file.formatVersion(), row.version);
-    EXPECT_EQ(file.specName(), row.version >= 2 ? "TransformerSpec" : "");
-    EXPECT_EQ(file.specRevision(), row.version >= 2 ? 7u : 1u);
+    EXPECT_EQ(file.modelKind(), row.version >= 2 ? "TransformerSpec" : "");
+    EXPECT_EQ(file.layoutRevision(), row.version >= 2 ? 7u : 1u);
     const auto& weight = file.get("encoder/layer_0/ffn/linear_0/weight");
     EXPECT_EQ(weight.shape, (std::vector<std::size_t>{2, 3}));
     if (row.storage == Storage::Int8 || row.storage == Storage::Int16) {
@@ -162,7 +162,7 @@ const BrokenRow kBrokenRows[] = {
     {"format_version_zero", [] { return bytesOf({0, 0, 0, 0}); }, "format version 0"},
     {"cut_inside_the_data", [] { return writtenModel(true); }, "truncated"},
     {"bytes_after_the_alias_table", [] { return writtenModel(false, "xx"); }, "unexpected data"},
-    // version 6, spec "" (length 1, its NUL), revision 0, one variable "w" of rank 0 and type 9
+    // version 6, model kind "" (length 1, its NUL), revision 0, one variable "w" of rank 0 and type 9
     {"an_unknown_element_type",
      [] { return bytesOf({6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 'w', 0, 0, 9, 1, 0, 0, 0, 0}); },
      "element type 9"},

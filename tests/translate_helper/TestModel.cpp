@@ -196,7 +196,7 @@ void ModelBinWriter::alias(const std::string& alias, const std::string& target)
     m_aliases.emplace_back(alias, target);
 }
 
-void ModelBinWriter::write(const std::string& path, std::uint32_t formatVersion, const std::string& specName,
+void ModelBinWriter::write(const std::string& path, std::uint32_t formatVersion, const std::string& modelKind,
                            std::uint32_t revision) const
 {
     std::vector<Encoded> encoded;
@@ -221,7 +221,7 @@ void ModelBinWriter::write(const std::string& path, std::uint32_t formatVersion,
     std::string out;
     put<std::uint32_t>(out, formatVersion);
     if (formatVersion >= 2) {
-        putString(out, specName);
+        putString(out, modelKind);
         put<std::uint32_t>(out, revision);
     }
     put<std::uint32_t>(out, static_cast<std::uint32_t>(encoded.size()));

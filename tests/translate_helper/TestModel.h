@@ -35,7 +35,7 @@ public:
     void addScalar(const std::string& name, float value, Storage storage);
     void alias(const std::string& alias, const std::string& target);
     // Raw bytes appended after the alias table (to make a damaged file).
-    void write(const std::string& path, std::uint32_t formatVersion = 6, const std::string& specName = "TransformerSpec",
+    void write(const std::string& path, std::uint32_t formatVersion = 6, const std::string& modelKind = "TransformerSpec",
                std::uint32_t revision = 7) const;
 
     std::map<std::string, WrittenVariable>& variables() { return m_variables; }

@@ -30,7 +30,7 @@ struct ModelFolder
     TestTransformer model{TestTransformerConfig{}};
     ModelBinWriter writer;
     std::string config;
-    std::string spec = "TransformerSpec";
+    std::string kind = "TransformerSpec";
     std::uint32_t revision = 7;
     std::vector<std::string> sourceTokens;
     std::vector<std::string> targetTokens;
@@ -67,7 +67,7 @@ struct ModelFolder
         const std::string folder = qrv::test::testTempDir().toStdString() + "/" + name;
         QDir().mkpath(QString::fromStdString(folder));
         if (writeModel)
-            writer.write(folder + "/model.bin", 6, spec, revision);
+            writer.write(folder + "/model.bin", 6, kind, revision);
         if (!config.empty())
             std::ofstream(folder + "/config.json") << config;
         switch (layout) {
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                        f.writer.addScalar("decoder/layer_0/self_attention/num_heads_kv", 1.0f, Storage::Int32);
                    },
                    "grouped key/value heads"},
-        RefusedRow{"another_kind_of_model", [](ModelFolder& f) { f.spec = "WhisperSpec"; }, "\"WhisperSpec\""},
+        RefusedRow{"another_kind_of_model", [](ModelFolder& f) { f.kind = "WhisperSpec"; }, "\"WhisperSpec\""},
         RefusedRow{"a_newer_layout_revision", [](ModelFolder& f) { f.revision = 8; }, "layout revision 8"},
         RefusedRow{"a_missing_weight",
                    [](ModelFolder& f) { f.writer.variables().erase("decoder/layer_1/ffn/linear_1/weight"); },

@@ -206,8 +206,8 @@ void ModelFile::read()
                                  + "; this helper reads versions 1 to " + std::to_string(kNewestFormatVersion)
                                  + ": " + m_path);
     if (m_formatVersion >= 2) {
-        m_specName = in.string();
-        m_specRevision = in.value<std::uint32_t>();
+        m_modelKind = in.string();
+        m_layoutRevision = in.value<std::uint32_t>();
     }
 
     std::map<std::string, RawVariable> raw;

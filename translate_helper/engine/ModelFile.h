@@ -43,8 +43,8 @@ public:
     explicit ModelFile(const std::string& path);
 
     std::uint32_t formatVersion() const { return m_formatVersion; }
-    const std::string& specName() const { return m_specName; }
-    std::uint32_t specRevision() const { return m_specRevision; }
+    const std::string& modelKind() const { return m_modelKind; }
+    std::uint32_t layoutRevision() const { return m_layoutRevision; }
 
     bool has(const std::string& name) const { return m_variables.count(name) != 0; }
     // Throws when the model lacks the variable.
@@ -56,8 +56,8 @@ private:
 
     std::string m_path;
     std::uint32_t m_formatVersion = 0;
-    std::string m_specName;
-    std::uint32_t m_specRevision = 1;
+    std::string m_modelKind;
+    std::uint32_t m_layoutRevision = 1;
     std::map<std::string, Variable> m_variables;
 };
 

@@ -242,15 +242,15 @@ private:
 
 TransformerWeights TransformerWeights::fromModelFile(const ModelFile& file)
 {
-    const std::string& spec = file.specName();
-    if (!spec.empty() && spec != "TransformerSpec" && spec != "TransformerBase" && spec != "TransformerBig")
-        throw std::runtime_error("The translation model is of the kind \"" + spec
+    const std::string& kind = file.modelKind();
+    if (!kind.empty() && kind != "TransformerSpec" && kind != "TransformerBase" && kind != "TransformerBig")
+        throw std::runtime_error("The translation model is of the kind \"" + kind
                                  + "\"; this helper runs Transformer encoder-decoder models only.");
-    if (file.specRevision() > kNewestLayoutRevision)
-        throw std::runtime_error("The translation model uses layout revision " + std::to_string(file.specRevision())
+    if (file.layoutRevision() > kNewestLayoutRevision)
+        throw std::runtime_error("The translation model uses layout revision " + std::to_string(file.layoutRevision())
                                  + ", newer than this helper reads (" + std::to_string(kNewestLayoutRevision)
                                  + ").");
-    const std::size_t defaultHeads = spec == "TransformerBig" ? 16 : 8;
+    const std::size_t defaultHeads = kind == "TransformerBig" ? 16 : 8;
 
     Builder b(file);
     TransformerWeights w;
