@@ -333,8 +333,8 @@ void Converter::handleTag(const Tag& tag)
                 paragraphBreak();
         }
     } else if (name == QLatin1String("li")) {
-        if (m_lists.empty())
-            return;
+        if (open && m_lists.empty())
+            return; // an item outside a list gets no marker
         flushInlineCode();
         newlineIfNeeded();
         if (open) {

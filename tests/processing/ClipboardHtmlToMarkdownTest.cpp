@@ -67,6 +67,7 @@ const ConversionCase kCases[] = {
     {"only_tags_give_nothing", "<div><span></span></div>", nullptr},
     {"only_whitespace_gives_nothing", " \n\t ", nullptr},
     {"an_orphan_list_item_has_no_marker", "<li>orphan</li>", "orphan"},
+    {"orphan_list_items_end_their_lines", "<li>a</li><li>b</li>", "a\nb"},
     {"style_script_head_and_comments_are_dropped",
      "<head><title>T</title></head><style>p{}</style><script>x<y</script><!-- c > d -->text",
      "text"},
