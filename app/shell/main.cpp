@@ -1,17 +1,79 @@
 // SPDX-License-Identifier: MIT
-// Program entry of the tray app.
+// Program entry: one app per session, the shared objects of the process, and
+// the app delegate that runs everything else from the tray.
+#include "capture/HardwareProfiler.h"
+#include "capture/WhisperModel.h"
+#include "core/AnalyticsService.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/HttpAnalyticsClient.h"
+#include "dictation/DictationClock.h"
+#include "dictation/PermissionsService.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/LoginItem.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SecretStore.h"
+#include "shell/AppDelegate.h"
+#include "shell/Relauncher.h"
+#include "shell/SingleInstance.h"
+#include "shell/TerminationSignals.h"
+#include "shell/UpdateState.h"
+
 #include <QApplication>
-#include <QIcon>
-#include <QSystemTrayIcon>
+#include <QTimer>
+
+using namespace qrv;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvellantis"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvellantis"));
+    QApplication::setApplicationVersion(QStringLiteral(QRV_APP_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvellantis"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QSystemTrayIcon tray(QIcon::fromTheme(QStringLiteral("audio-input-microphone")));
-    tray.setToolTip(QStringLiteral("Quorvellantis"));
-    tray.show();
-    return app.exec();
+    // A second launch asks the running app to reopen and ends.
+    SingleInstance instance;
+    if (instance.handOverToRunningInstance())
+        return 0;
+    instance.listen();
+
+    const auto keyring = PlatformFactory::createSecretStore();
+    const auto loginItem = PlatformFactory::createLoginItem(QCoreApplication::applicationFilePath());
+    const HardwareProfile& profile = HardwareProfiler::shared().profile();
+    AppSettingsEnvironment environment;
+    environment.keyring = keyring.get();
+    environment.legacyConfigFolder = AppPaths::dataFolder();
+    environment.loginItem = loginItem.get();
+    environment.supportsLocalModels = profile.supportsLocalModels();
+    environment.recommendedWhisperModel = profile.recommendedWhisperModel().rawValue();
+    environment.trimHistory = [](int limit) { TranscriptionHistoryStore::shared().trim(limit); };
+    AppSettings settings(std::move(environment));
+
+    HttpAnalyticsClient analyticsClient;
+    AnalyticsService analytics(settings, analyticsClient);
+    SystemDictationClock clock;
+    Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+    relauncher.clearStaleFlag();
+
+    AppDelegate delegate({settings, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
+                          clock, relauncher, &analytics});
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate] { delegate.sessionIsEnding(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+
+    // SIGTERM and SIGINT end the app the way a quit does (without clearing a
+    // relaunch request of this run), SIGHUP as the end of the session.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &delegate, [&delegate](bool sessionEnding) {
+        if (sessionEnding)
+            delegate.sessionIsEnding();
+        delegate.applicationShouldTerminate();
+        QCoreApplication::quit();
+    });
+
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    const int status = QApplication::exec();
+    return status;
 }

@@ -1,0 +1,659 @@
+// SPDX-License-Identifier: MIT
+#include "shell/AppDelegate.h"
+
+#include "capture/AudioRecorder.h"
+#include "capture/HardwareProfiler.h"
+#include "core/AnalyticsService.h"
+#include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
+#include "core/Localizer.h"
+#include "dictation/AppViewModel.h"
+#include "dictation/DictationClock.h"
+#include "dictation/DictationEngine.h"
+#include "dictation/PermissionsService.h"
+#include "platform/ActiveWindowTracker.h"
+#include "platform/KeyEventSource.h"
+#include "platform/PlatformFactory.h"
+#include "shell/AppNotifications.h"
+#include "shell/LaunchSequence.h"
+#include "shell/MainContent.h"
+#include "shell/PanelController.h"
+#include "shell/PanelWindow.h"
+#include "shell/PopoverPresenter.h"
+#include "shell/Relauncher.h"
+#include "shell/SetupGate.h"
+#include "shell/ShellLog.h"
+#include "shell/StatusItem.h"
+#include "shell/ToastPresenter.h"
+#include "shell/UpdateController.h"
+#include "shell/UpdateState.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#if __has_include("dictation/HotkeyManager.h")
+#include "dictation/HotkeyManager.h"
+#define QRV_SHELL_HAS_HOTKEY_MANAGER 1
+#else
+#define QRV_SHELL_HAS_HOTKEY_MANAGER 0
+#endif
+
+namespace qrv {
+
+// The global hotkey monitor over the session's key events.
+struct HotkeyWiring {
+    std::unique_ptr<KeyEventSource> source;
+#if QRV_SHELL_HAS_HOTKEY_MANAGER
+    std::unique_ptr<HotkeyManager> manager;
+#endif
+};
+
+namespace {
+QString text(const AppSettings& settings, const char* key)
+{
+    return localizedString(QString::fromLatin1(key), settings.interfaceLanguage());
+}
+
+// Runs `work` on a later turn of the main event loop unless `context` is gone
+// (the hotkey actions never run inside the key handler).
+void runSoon(QObject* context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context, std::move(work));
+}
+} // namespace
+
+AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
+    : QObject(parent)
+    , m_settings(parts.settings)
+    , m_permissions(parts.permissions)
+    , m_hardwareProfiler(parts.hardwareProfiler)
+    , m_updateState(parts.updateState)
+    , m_clock(parts.clock)
+    , m_relauncher(parts.relauncher)
+    , m_analytics(parts.analytics)
+{
+    DictationEngine::Hooks hooks;
+    hooks.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
+    hooks.isLocalModelInstalled = [](bool) { return false; };
+    if (m_analytics) {
+        hooks.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
+            m_analytics->log(name, parameters);
+        };
+    }
+    m_engine = std::make_unique<DictationEngine>(m_settings, hooks);
+
+    m_statusItem = std::make_unique<StatusItem>();
+    m_statusItem->setStateSource([this] {
+        return std::pair<TranscriptionState, bool>{appViewModel().state(), appViewModel().isAIFixing()};
+    });
+    connect(m_statusItem.get(), &StatusItem::leftClicked, this, [this] { statusItemClicked(false); });
+    connect(m_statusItem.get(), &StatusItem::contextMenuRequested, this, [this] { statusItemClicked(true); });
+
+    PopoverPresenter::Hooks popoverHooks;
+    popoverHooks.isSetupDone = &AppDelegate::isSetupDone;
+    popoverHooks.showSetupPanel = [this] { showSetupPanel(); };
+    popoverHooks.installStatusItem = [this] {
+        installStatusItem();
+        return m_statusItem->exists();
+    };
+    popoverHooks.anchorRect = [this] {
+        return m_statusItem->trayIcon() ? m_statusItem->trayIcon()->geometry() : QRect();
+    };
+    popoverHooks.isRecording = [this] { return appViewModel().state().isRecording(); };
+    popoverHooks.makeContent = [this] { return makeMainContent(*this); };
+    m_popover = std::make_unique<PopoverPresenter>(popoverHooks);
+
+    PanelController::Hooks panelHooks;
+    panelHooks.isSetupDone = &AppDelegate::isSetupDone;
+    panelHooks.isQuitting = [this] { return m_isQuitting; };
+    panelHooks.closePopover = [this] { m_popover->closePopover(); };
+    panelHooks.showPopoverActivating = [this] { showPopover(true); };
+    panelHooks.refreshPermissions = [this] { m_permissions.refresh(); };
+    panelHooks.schedulePermissionCheck = [this] { m_launch->schedulePermissionCheck(); };
+    m_panels = std::make_unique<PanelController>(m_settings, panelHooks);
+
+    m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, DeveloperLogStore::shared(), m_clock);
+    m_launch = std::make_unique<LaunchSequence>(*this);
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete m_menu.data();
+    delete m_cancelRecordingConfirmation.data();
+}
+
+AppViewModel& AppDelegate::appViewModel()
+{
+    return m_engine->viewModel();
+}
+
+bool AppDelegate::isSetupDone()
+{
+    return SetupGate::isSetupDone();
+}
+
+// ---------------------------------------------------------------- launch
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_didLaunch)
+        return;
+    m_didLaunch = true;
+    // The app has no window of its own at start and lives in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_launch->startAnalytics();
+    setStatusItemVisible(m_settings.showInMenuBar());
+    m_popover->setupPopover();
+    configureHotkeys();
+    if (!isSetupDone())
+        showSetupPanel();
+    else
+        m_launch->schedulePermissionCheck();
+    m_launch->scheduleMicrophoneWarmUps();
+    m_launch->scheduleWhatsNewCheck();
+    m_updates->logUpdateDiagnosticsOnLaunch();
+    m_updates->updaterController();
+    m_updates->scheduleUpdateChecks();
+    subscribe();
+    observeNotifications();
+}
+
+void AppDelegate::subscribe()
+{
+    connect(&m_settings, &AppSettings::interfaceLanguageChanged, this,
+            [this](InterfaceLanguage) { m_statusItem->setToolTip(text(m_settings, "show_window")); },
+            Qt::QueuedConnection);
+    connect(&appViewModel(), &AppViewModel::stateChanged, this, &AppDelegate::onDictationStateChanged,
+            Qt::QueuedConnection);
+    connect(&appViewModel(), &AppViewModel::isAIFixingChanged, this, &AppDelegate::onDictationStateChanged,
+            Qt::QueuedConnection);
+    // Published values are delivered once on subscription.
+    QTimer::singleShot(0, this, [this] { onDictationStateChanged(); });
+}
+
+void AppDelegate::onDictationStateChanged()
+{
+    const TranscriptionState& state = appViewModel().state();
+    m_statusItem->updateStatusIcon(state, appViewModel().isAIFixing());
+    if (state.isRecording())
+        m_popover->enterRecordingPopoverMode();
+    else
+        m_popover->exitRecordingPopoverMode();
+}
+
+void AppDelegate::observeNotifications()
+{
+    AppNotifications& hub = AppNotifications::shared();
+    connect(&hub, &AppNotifications::showSettings, this,
+            [this](const std::optional<QString>& page) { showSettingsPanel(page); }, Qt::QueuedConnection);
+    connect(&hub, &AppNotifications::showPanel, this, [this] { showPopover(true); }, Qt::QueuedConnection);
+    connect(&hub, &AppNotifications::closeSettings, this, [this] { m_panels->dropSettingsPanel(); },
+            Qt::QueuedConnection);
+    connect(&hub, &AppNotifications::repeatMainOnboarding, this,
+            [this] {
+                m_panels->dropSettingsPanel();
+                showPopover(true);
+            },
+            Qt::QueuedConnection);
+    connect(&hub, &AppNotifications::showProjects, this, [this] { showProjectsPanel(); }, Qt::QueuedConnection);
+    connect(&hub, &AppNotifications::showSetupWizard, this, [this] { m_panels->showSetupPanel(); },
+            Qt::QueuedConnection);
+    connect(&hub, &AppNotifications::checkForUpdates, this, [this] { m_updates->checkForUpdatesManually(); },
+            Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive)
+            handleDidResignActive();
+    });
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    if (!isSetupDone())
+        showSetupPanel();
+    else
+        showPopover(true);
+}
+
+// ---------------------------------------------------------------- menu actions
+
+void AppDelegate::showPanel()
+{
+    if (!isSetupDone())
+        showSetupPanel();
+    else
+        showPopover(true);
+}
+
+void AppDelegate::showSettings()
+{
+    if (!isSetupDone())
+        showSetupPanel();
+    else
+        showSettingsPanel(std::nullopt);
+}
+
+void AppDelegate::showProjects()
+{
+    if (!isSetupDone())
+        showSetupPanel();
+    else
+        showProjectsPanel();
+}
+
+void AppDelegate::showHelp()
+{
+    if (!isSetupDone()) {
+        showSetupPanel();
+        return;
+    }
+    emit AppNotifications::shared().showHelp();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    m_updates->checkForUpdatesManually();
+}
+
+// ---------------------------------------------------------------- quitting
+
+void AppDelegate::quit()
+{
+    m_isQuitting = true;
+    m_relauncher.clearFlag();
+    m_popover->closePopover();
+    m_panels->closeAllForQuit();
+    // Modal prompts and alerts end first, then every window closes.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->close();
+    }
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+void AppDelegate::applicationShouldTerminate()
+{
+    m_isQuitting = true;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_updates->invalidateHourlyTimer();
+    m_relauncher.relaunchIfRequested();
+}
+
+void AppDelegate::sessionIsEnding()
+{
+    m_relauncher.noteSessionEnding();
+}
+
+// ---------------------------------------------------------------- tray icon
+
+void AppDelegate::setStatusItemVisible(bool visible)
+{
+    if (visible) {
+        installStatusItem();
+        return;
+    }
+    if (!m_statusItem->exists())
+        return;
+    m_statusItem->stopStatusSpinner();
+    m_popover->closePopover();
+    m_statusItem->remove();
+    ToastPresenter::shared().setAnchorButton(nullptr);
+}
+
+void AppDelegate::installStatusItem()
+{
+    if (!m_statusItem->install(text(m_settings, "show_window")))
+        return;
+    ToastPresenter::shared().setAnchorButton(m_statusItem->trayIcon());
+    m_statusItem->updateStatusIcon(appViewModel().state(), appViewModel().isAIFixing());
+}
+
+void AppDelegate::statusItemClicked(bool contextClick)
+{
+    if (contextClick) {
+        if (appViewModel().state().isRecording() || !m_statusItem->exists())
+            return;
+        QMenu* menu = buildStatusMenu();
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        const QRect anchor = m_statusItem->trayIcon()->geometry();
+        menu->popup(anchor.isEmpty() ? QCursor::pos() : anchor.bottomLeft());
+        return;
+    }
+    if (!isSetupDone()) {
+        showSetupPanel();
+        return;
+    }
+    m_panels->dropSettingsPanel();
+    togglePopover();
+}
+
+QMenu* AppDelegate::buildStatusMenu()
+{
+    delete m_menu.data();
+    auto* menu = new QMenu;
+    menu->setObjectName(QStringLiteral("qrv-status-menu"));
+    const bool setupDone = isSetupDone();
+    auto add = [&](const char* key, void (AppDelegate::*action)(), bool enabled, const QKeySequence& shortcut = {}) {
+        QAction* item = menu->addAction(text(m_settings, key));
+        item->setObjectName(QString::fromLatin1(key));
+        item->setToolTip(item->text());
+        item->setEnabled(enabled);
+        if (!shortcut.isEmpty())
+            item->setShortcut(shortcut);
+        // Queued: the action runs after the menu has closed.
+        connect(item, &QAction::triggered, this, action, Qt::QueuedConnection);
+    };
+    add("check_for_updates", &AppDelegate::checkForUpdates, true);
+    menu->addSeparator();
+    add("show_window", &AppDelegate::showPanel, setupDone);
+    add("settings", &AppDelegate::showSettings, setupDone, QKeySequence(QStringLiteral("Ctrl+,")));
+    add("projects", &AppDelegate::showProjects, setupDone);
+    add("help", &AppDelegate::showHelp, setupDone);
+    menu->addSeparator();
+    add("quit", &AppDelegate::quit, true, QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_menu = menu;
+    return menu;
+}
+
+// ---------------------------------------------------------------- windows
+
+void AppDelegate::showSetupPanel()
+{
+    m_panels->showSetupPanel();
+}
+
+void AppDelegate::showSettingsPanel(const std::optional<QString>& tab)
+{
+    m_panels->showSettingsPanel(tab);
+}
+
+void AppDelegate::showProjectsPanel()
+{
+    m_panels->showProjectsPanel();
+}
+
+void AppDelegate::showPermissionsPanel()
+{
+    m_panels->showPermissionsPanel();
+}
+
+void AppDelegate::showPopover(bool activate)
+{
+    m_popover->showPopover(activate);
+}
+
+void AppDelegate::togglePopover()
+{
+    m_popover->togglePopover();
+}
+
+void AppDelegate::handleDidResignActive()
+{
+    // Only the main window closes (and not while it shows a recording): the
+    // settings and projects windows, and what the user typed there, stay.
+    if (!appViewModel().state().isRecording())
+        m_popover->closePopover();
+}
+
+// ---------------------------------------------------------------- hotkeys
+
+void AppDelegate::configureHotkeys()
+{
+    m_hotkeys = std::make_unique<HotkeyWiring>();
+    m_hotkeys->source = PlatformFactory::createKeyEventSource();
+#if QRV_SHELL_HAS_HOTKEY_MANAGER
+    if (m_hotkeys->source) {
+        m_hotkeys->manager = std::make_unique<HotkeyManager>(m_settings, m_permissions, *m_hotkeys->source,
+                                                             m_engine->windows());
+        HotkeyManager& manager = *m_hotkeys->manager;
+        QPointer<AppDelegate> self(this);
+        manager.onStartRecording = [self](const std::optional<ApplicationWindow>& app) {
+            if (self)
+                self->handleStartRecordingHotkey(app);
+        };
+        manager.onStopRecording = [self] {
+            if (self)
+                self->handleStopRecordingHotkey();
+        };
+        manager.onProjectFileModeHotkey = [self](const std::optional<ApplicationWindow>& app) {
+            if (self)
+                self->handleProjectFileModeHotkey(app);
+        };
+        manager.isRecordingBlocked = [self] { return !self || self->isRecordingBlocked(); };
+        manager.onBlockedRecordingHotkey = [self] {
+            if (self)
+                self->handleBlockedRecordingHotkey();
+        };
+        manager.onEscapePressed = [self] { return self && self->handleEscapeKey(); };
+        // This version has no quick-insert panel: its typed search takes no key.
+        manager.onProjectSearchKeyDown = [](const KeyEvent&) { return false; };
+        manager.isRecordingActive = [self] { return self && self->isRecordingActive(); };
+        manager.onClipboardInsertionHotkey = [self] {
+            if (self)
+                self->handleClipboardInsertionHotkey();
+        };
+        manager.areHotkeysSuppressed = [self] { return !self || self->areHotkeysSuppressed(); };
+        // Escape and the clipboard hotkey may be swallowed only while recording.
+        connect(&appViewModel(), &AppViewModel::stateChanged, this, [this] {
+            if (m_hotkeys && m_hotkeys->manager)
+                m_hotkeys->manager->refreshSwallowableKeys();
+        });
+        QTimer::singleShot(0, this, [this] {
+            if (m_hotkeys && m_hotkeys->manager)
+                m_hotkeys->manager->start();
+        });
+    }
+#endif
+    // The monitor runs only while both permissions are granted; follow the pair.
+    auto onPermissions = [this] {
+        const std::pair<bool, bool> pair{m_permissions.isAccessibilityGranted(),
+                                         m_permissions.isInputMonitoringGranted()};
+        if (m_lastPermissionPair == pair)
+            return;
+        m_lastPermissionPair = pair;
+        handlePermissionChange(pair.first, pair.second);
+    };
+    connect(&m_permissions, &PermissionsService::accessibilityGrantedChanged, this, onPermissions,
+            Qt::QueuedConnection);
+    connect(&m_permissions, &PermissionsService::inputMonitoringGrantedChanged, this, onPermissions,
+            Qt::QueuedConnection);
+    QTimer::singleShot(0, this, onPermissions);
+}
+
+bool AppDelegate::areHotkeysWatching() const
+{
+#if QRV_SHELL_HAS_HOTKEY_MANAGER
+    return m_hotkeys && m_hotkeys->manager && m_hotkeys->manager->isWatching();
+#else
+    return false;
+#endif
+}
+
+void AppDelegate::handleStartRecordingHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+{
+    QPointer<AppDelegate> self(this);
+    runSoon(this, [self, frontmostApp] {
+        if (!self)
+            return;
+        if (!isSetupDone())
+            self->showSetupPanel();
+        else
+            self->appViewModel().startRecordingFromHotkey(frontmostApp);
+    });
+}
+
+void AppDelegate::handleStopRecordingHotkey()
+{
+    runSoon(this, [this] {
+        if (isSetupDone() && appViewModel().state().isRecording())
+            appViewModel().stopRecording();
+    });
+}
+
+void AppDelegate::handleProjectFileModeHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+{
+    runSoon(this, [this, frontmostApp] {
+        if (!isSetupDone())
+            showSetupPanel();
+        else
+            appViewModel().handleProjectFileHotkey(frontmostApp);
+    });
+}
+
+bool AppDelegate::isRecordingBlocked() const
+{
+    return !isSetupDone();
+}
+
+void AppDelegate::handleBlockedRecordingHotkey()
+{
+    runSoon(this, [this] {
+        if (!isSetupDone())
+            showSetupPanel();
+        else
+            showPopover(false);
+    });
+}
+
+bool AppDelegate::isRecordingActive() const
+{
+    return m_engine->viewModel().state().isRecording();
+}
+
+void AppDelegate::handleClipboardInsertionHotkey()
+{
+    runSoon(this, [this] {
+        if (isSetupDone() && appViewModel().state().isRecording())
+            appViewModel().insertClipboardDuringRecording();
+    });
+}
+
+bool AppDelegate::areHotkeysSuppressed() const
+{
+    if (!isSetupDone())
+        return true;
+    if (m_panels->setupPanel() && m_panels->setupPanel()->isVisible())
+        return true;
+    return m_settings.isMainOnboardingActive();
+}
+
+bool AppDelegate::handleEscapeKey()
+{
+    if (dismissCancelRecordingConfirmation())
+        return true;
+    AppViewModel& model = appViewModel();
+    if (model.state().isRecording()) {
+        const bool confirm = model.isTemporaryProjectFileMode() && model.didUseProjectSearchDuringRecording();
+        runSoon(this, [this, confirm] {
+            if (confirm)
+                confirmCancelRecording();
+            else
+                appViewModel().cancelRecording();
+        });
+        return true;
+    }
+    return hideAllWindows();
+}
+
+bool AppDelegate::hideAllWindows()
+{
+    if (!m_popover->isShown() && !m_panels->isAnyDroppablePanelVisible())
+        return false;
+    m_popover->closePopover();
+    m_panels->dropSettingsPanel();
+    m_panels->dropProjectsPanel();
+    m_panels->dropPermissionsPanel();
+    return true;
+}
+
+void AppDelegate::confirmCancelRecording()
+{
+    if (!appViewModel().state().isRecording() || m_cancelRecordingConfirmation)
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, text(m_settings, "recording.cancel_confirm_title"),
+                                  text(m_settings, "recording.cancel_confirm_title"));
+    alert->setInformativeText(text(m_settings, "recording.cancel_confirm_message"));
+    QPushButton* keep = alert->addButton(text(m_settings, "recording.continue_dictation"), QMessageBox::RejectRole);
+    QPushButton* cancel = alert->addButton(text(m_settings, "recording.cancel_recording"), QMessageBox::DestructiveRole);
+    alert->setEscapeButton(keep);
+    alert->setDefaultButton(keep);
+    alert->setWindowFlag(Qt::WindowStaysOnTopHint);
+    m_cancelRecordingConfirmation = alert;
+    alert->exec();
+    const bool cancelled = alert->clickedButton() == cancel;
+    alert->deleteLater();
+    if (cancelled)
+        appViewModel().cancelRecording();
+}
+
+bool AppDelegate::dismissCancelRecordingConfirmation()
+{
+    if (!m_cancelRecordingConfirmation)
+        return false;
+    QMessageBox* alert = m_cancelRecordingConfirmation;
+    m_cancelRecordingConfirmation = nullptr;
+    alert->reject(); // the first button: the recording goes on
+    return true;
+}
+
+void AppDelegate::handlePermissionChange(bool accessibility, bool inputMonitoring)
+{
+#if QRV_SHELL_HAS_HOTKEY_MANAGER
+    HotkeyManager* manager = m_hotkeys ? m_hotkeys->manager.get() : nullptr;
+#endif
+    if (!accessibility) {
+        m_hasAutoRequestedInputMonitoring = false;
+#if QRV_SHELL_HAS_HOTKEY_MANAGER
+        if (manager)
+            manager->stop();
+#endif
+        return;
+    }
+    if (inputMonitoring) {
+        m_panels->dropPermissionsPanel();
+#if QRV_SHELL_HAS_HOTKEY_MANAGER
+        if (manager)
+            QTimer::singleShot(0, this, [this] {
+                if (m_hotkeys && m_hotkeys->manager)
+                    m_hotkeys->manager->start();
+            });
+#endif
+        return;
+    }
+    scheduleInputMonitoringRequest(LaunchSequence::kInputMonitoringRequestDelay);
+#if QRV_SHELL_HAS_HOTKEY_MANAGER
+    if (manager)
+        manager->stop();
+#endif
+}
+
+void AppDelegate::scheduleInputMonitoringRequest(std::chrono::milliseconds delay)
+{
+    if (m_hasAutoRequestedInputMonitoring)
+        return;
+    m_hasAutoRequestedInputMonitoring = true;
+    m_clock.runAfter(delay, this, [this] { requestInputMonitoringAccess(); });
+}
+
+void AppDelegate::requestInputMonitoringAccess()
+{
+    m_permissions.refresh();
+    if (!m_permissions.isAccessibilityGranted() || m_permissions.isInputMonitoringGranted())
+        return;
+    m_permissions.requestInputMonitoringPermission();
+}
+
+} // namespace qrv

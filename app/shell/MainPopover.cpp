@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "shell/MainPopover.h"
+
+#include "platform/x11/X11WindowDesktops.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+namespace {
+constexpr int kGap = 4;
+constexpr Qt::WindowFlags kBaseFlags = Qt::Tool | Qt::FramelessWindowHint;
+} // namespace
+
+MainPopover::MainPopover(QWidget* content) : QWidget(nullptr, kBaseFlags), m_content(content)
+{
+    setObjectName(QStringLiteral("qrv-main-popover"));
+    setWindowTitle(QStringLiteral("Quorvellantis"));
+    setFixedSize(kWidth, kHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+    qApp->installEventFilter(this);
+}
+
+MainPopover::~MainPopover()
+{
+    qApp->removeEventFilter(this);
+}
+
+QPoint MainPopover::placement(const QRect& anchor, const QRect& screenArea, QSize size)
+{
+    if (!anchor.isValid() || anchor.isEmpty())
+        return {screenArea.right() + 1 - size.width() - kGap, screenArea.top() + kGap};
+    int x = anchor.center().x() + 1 - size.width() / 2;
+    // A tray at the bottom of the screen: the window opens above the icon.
+    const bool trayAtBottom = anchor.center().y() > screenArea.center().y();
+    int y = trayAtBottom ? anchor.top() - kGap - size.height() : anchor.bottom() + 1 + kGap;
+    x = std::clamp(x, screenArea.left(), std::max(screenArea.left(), screenArea.right() + 1 - size.width()));
+    y = std::clamp(y, screenArea.top(), std::max(screenArea.top(), screenArea.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+void MainPopover::showRelativeTo(const QRect& anchor, bool activate)
+{
+    const QScreen* screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    move(placement(anchor, area, size()));
+    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    m_wasActive = false;
+    show();
+    raise();
+    if (activate) {
+        activateWindow();
+        m_content->setFocus();
+    }
+}
+
+void MainPopover::setLevel(Level level)
+{
+    if (m_level == level)
+        return;
+    m_level = level;
+    const bool visible = isVisible();
+    const QPoint position = pos();
+    // Changing the flags re-creates the native window; a shown one is shown
+    // again in place, without taking the focus.
+    setWindowFlag(Qt::WindowStaysOnTopHint, level == Level::status);
+    if (visible) {
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        move(position);
+        show();
+    }
+    if (level == Level::status && windowHandle())
+        showWindowOnAllDesktops(winId());
+}
+
+void MainPopover::orderFrontRegardless()
+{
+    if (!isVisible())
+        return;
+    raise();
+    if (m_level == Level::status)
+        showWindowOnAllDesktops(winId());
+}
+
+void MainPopover::closeTransient()
+{
+    if (m_behavior != Behavior::transient || !isVisible())
+        return;
+    hide();
+    emit closedByUser();
+}
+
+void MainPopover::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        m_wasActive = true;
+    } else if (m_wasActive) {
+        m_wasActive = false;
+        closeTransient();
+    }
+}
+
+bool MainPopover::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click in another window of ours counts as a click outside.
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() && widget->window() != this) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!geometry().contains(mouse->globalPosition().toPoint()))
+                closeTransient();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainPopover::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_behavior == Behavior::transient) {
+        closeTransient();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace qrv

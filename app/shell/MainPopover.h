@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+namespace qrv {
+
+// The main window: a frameless tool window of 494 x 300 under the tray
+// icon that hosts the main view. Transient by default: it closes when it
+// loses the focus or the user clicks outside it. While a dictation records
+// it is "application defined" instead (only the app closes it) and can be
+// raised above other windows on every desktop without taking the focus.
+// Main thread only.
+class MainPopover final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainPopover)
+public:
+    static constexpr int kWidth = 494;
+    static constexpr int kHeight = 300;
+
+    enum class Behavior { applicationDefined = 0, transient = 1 };
+    enum class Level { normal, status };
+
+    // Takes `content` as its one child, filling the window.
+    explicit MainPopover(QWidget* content);
+    ~MainPopover() override;
+
+    QWidget* content() const { return m_content; }
+
+    Behavior behavior() const { return m_behavior; }
+    void setBehavior(Behavior behavior) { m_behavior = behavior; }
+    Level level() const { return m_level; }
+    // The status level keeps the window above others and on every desktop.
+    void setLevel(Level level);
+
+    bool isShown() const { return isVisible(); }
+    // Shows the window hanging under `anchor` (the tray icon, in screen
+    // coordinates; an empty rectangle puts it at the top right of the
+    // primary screen). `activate` gives it the focus.
+    void showRelativeTo(const QRect& anchor, bool activate);
+    // Brings a shown window to the front without activating it.
+    void orderFrontRegardless();
+
+    // Where the window goes for an anchor on the given screen area.
+    static QPoint placement(const QRect& anchor, const QRect& screenArea, QSize size);
+
+signals:
+    void closedByUser();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void closeTransient();
+
+    QWidget* m_content;
+    Behavior m_behavior = Behavior::transient;
+    Level m_level = Level::normal;
+    bool m_wasActive = false;
+};
+
+} // namespace qrv

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+#include "shell/PanelController.h"
+
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "shell/AppNotifications.h"
+#include "shell/PanelWindow.h"
+#include "shell/PlaceholderView.h"
+#include "shell/SetupGate.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace qrv {
+
+namespace {
+const QSize kSetupSize(760, 660);
+const QSize kSettingsSize(690, 760);
+const QSize kProjectsSize(860, 620);
+const QSize kPermissionsSize(500, 390);
+
+void call(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+} // namespace
+
+PanelController::PanelController(AppSettings& settings, Hooks hooks, QObject* parent)
+    : QObject(parent), m_settings(settings), m_hooks(std::move(hooks))
+{
+}
+
+PanelController::~PanelController()
+{
+    for (auto* field : {&m_setupPanel, &m_settingsPanel, &m_projectsPanel, &m_permissionsPanel})
+        drop(*field);
+}
+
+void PanelController::drop(QPointer<PanelWindow>& field)
+{
+    if (!field)
+        return;
+    PanelWindow* panel = field;
+    field = nullptr;
+    panel->clearShouldClose();
+    panel->hide();
+    panel->deleteLater();
+}
+
+QWidget* PanelController::placeholder(const QString& titleKey, const QString& messageKey)
+{
+    const auto language = m_settings.interfaceLanguage();
+    return new PlaceholderView(localizedString(titleKey, language), localizedString(messageKey, language));
+}
+
+PanelWindow* PanelController::build(const QString& titleKey, QSize size, int style, QWidget* content)
+{
+    auto* panel = new PanelWindow(localizedString(titleKey, m_settings.interfaceLanguage()), size,
+                                  static_cast<PanelWindow::Style>(style), content);
+    panel->setShouldClose([this](PanelWindow* window) { return windowShouldClose(window); });
+    return panel;
+}
+
+bool PanelController::isAnyDroppablePanelVisible() const
+{
+    for (const auto* field : {&m_settingsPanel, &m_projectsPanel, &m_permissionsPanel}) {
+        if (*field && (*field)->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void PanelController::showSetupPanel()
+{
+    drop(m_settingsPanel);
+    drop(m_projectsPanel);
+    drop(m_permissionsPanel);
+    call(m_hooks.closePopover);
+    call(m_hooks.closeQuickInsertPanel);
+    call(m_hooks.declinePendingContinuePrompt);
+    if (m_setupPanel && m_setupPanel->isVisible()) {
+        centerOnMainScreen(m_setupPanel);
+        m_setupPanel->makeKeyAndOrderFront();
+        return;
+    }
+    drop(m_setupPanel);
+
+    // This version has no setup wizard yet: the window says so and lets the
+    // user finish setup the way the wizard's last step does.
+    auto* view = new PlaceholderView(
+        localizedString(QStringLiteral("setup.title"), m_settings.interfaceLanguage()),
+        localizedString(QStringLiteral("shell.placeholder.setup"), m_settings.interfaceLanguage()));
+    QPointer<PanelController> self(this);
+    view->addAction(localizedString(QStringLiteral("shell.placeholder.setup_finish"), m_settings.interfaceLanguage()),
+                    [self] {
+                        const auto store = AppPaths::openSettings();
+                        store->setValue(SetupGate::kSetupCompletedVersionKey, 1);
+                        store->setValue(SetupGate::kHasSeenPermissionsOnboardingKey, true);
+                        store->sync();
+                        if (self)
+                            self->finishSetup();
+                    });
+    m_setupPanel = build(QStringLiteral("setup.title"), kSetupSize, int(PanelWindow::Style::titledNoClose), view);
+    centerOnMainScreen(m_setupPanel);
+    m_setupPanel->makeKeyAndOrderFront();
+}
+
+void PanelController::finishSetup()
+{
+    drop(m_setupPanel);
+    call(m_hooks.refreshPermissions);
+    call(m_hooks.schedulePermissionCheck);
+    call(m_hooks.showPopoverActivating);
+}
+
+void PanelController::showSettingsPanel(const std::optional<QString>& tab)
+{
+    if (m_hooks.isSetupDone && !m_hooks.isSetupDone()) {
+        showSetupPanel();
+        return;
+    }
+    call(m_hooks.closePopover);
+    if (m_settingsPanel && m_settingsPanel->isVisible()) {
+        if (tab) {
+            emit navigateSettings(*tab);
+            emit AppNotifications::shared().navigateSettings(*tab);
+        }
+        QPointer<PanelWindow> panel = m_settingsPanel;
+        QTimer::singleShot(0, this, [panel] {
+            if (panel)
+                panel->makeKeyAndOrderFront();
+        });
+        return;
+    }
+    drop(m_settingsPanel);
+    m_settingsPanel = build(QStringLiteral("settings"), kSettingsSize, int(PanelWindow::Style::titledClosable),
+                            placeholder(QStringLiteral("settings"), QStringLiteral("shell.placeholder.settings")));
+    m_settingsPanel->setProperty("initialPage", tab.value_or(QStringLiteral("general")));
+    centerOnMainScreen(m_settingsPanel);
+    m_settingsPanel->makeKeyAndOrderFront();
+}
+
+void PanelController::showProjectsPanel()
+{
+    if (m_hooks.isSetupDone && !m_hooks.isSetupDone()) {
+        showSetupPanel();
+        return;
+    }
+    if (m_projectsPanel && m_projectsPanel->isVisible()) {
+        m_projectsPanel->makeKeyAndOrderFront();
+        return;
+    }
+    drop(m_projectsPanel);
+    m_projectsPanel = build(QStringLiteral("projects"), kProjectsSize, int(PanelWindow::Style::titledClosable),
+                            placeholder(QStringLiteral("projects"), QStringLiteral("shell.placeholder.projects")));
+    m_projectsPanel->setMinimumSize(760, 520);
+    m_projectsPanel->setMaximumSize(1100, 820);
+    centerOnMainScreen(m_projectsPanel);
+    m_projectsPanel->makeKeyAndOrderFront();
+}
+
+void PanelController::showPermissionsPanel()
+{
+    if (m_hooks.isSetupDone && !m_hooks.isSetupDone()) {
+        showSetupPanel();
+        return;
+    }
+    if (m_permissionsPanel && m_permissionsPanel->isVisible()) {
+        m_permissionsPanel->makeKeyAndOrderFront();
+        return;
+    }
+    drop(m_permissionsPanel);
+    {
+        const auto store = AppPaths::openSettings();
+        store->setValue(SetupGate::kHasSeenPermissionsOnboardingKey, true);
+    }
+    auto* view = new PlaceholderView(
+        localizedString(QStringLiteral("permissions_title"), m_settings.interfaceLanguage()),
+        localizedString(QStringLiteral("shell.placeholder.permissions"), m_settings.interfaceLanguage()));
+    QPointer<PanelController> self(this);
+    view->addAction(localizedString(QStringLiteral("shell.placeholder.done"), m_settings.interfaceLanguage()), [self] {
+        if (!self)
+            return;
+        call(self->m_hooks.refreshPermissions);
+        self->drop(self->m_permissionsPanel);
+    });
+    m_permissionsPanel =
+        build(QStringLiteral("permissions_title"), kPermissionsSize, int(PanelWindow::Style::floating), view);
+    centerOnMainScreen(m_permissionsPanel);
+    m_permissionsPanel->makeKeyAndOrderFront();
+}
+
+bool PanelController::windowShouldClose(PanelWindow* window)
+{
+    if (m_hooks.isQuitting && m_hooks.isQuitting())
+        return true;
+    if (window == m_settingsPanel) {
+        drop(m_settingsPanel);
+        return false;
+    }
+    if (window == m_projectsPanel) {
+        drop(m_projectsPanel);
+        return false;
+    }
+    if (window == m_permissionsPanel) {
+        drop(m_permissionsPanel);
+        return false;
+    }
+    if (window == m_setupPanel) {
+        showSetupPanel();
+        return false;
+    }
+    window->hide();
+    return false;
+}
+
+void PanelController::closeAllForQuit()
+{
+    for (auto* field : {&m_settingsPanel, &m_projectsPanel, &m_permissionsPanel, &m_setupPanel}) {
+        if (*field)
+            (*field)->close();
+    }
+}
+
+void PanelController::centerOnMainScreen(QWidget* window)
+{
+    if (!window)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        const auto screens = QGuiApplication::screens();
+        screen = screens.isEmpty() ? nullptr : screens.first();
+    }
+    if (!screen || screen->availableGeometry().isEmpty())
+        return; // the window manager places it
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    window->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+}
+
+} // namespace qrv

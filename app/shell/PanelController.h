@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "shell/PanelWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qrv {
+
+class AppSettings;
+
+
+// The windows the app delegate owns: the first-run setup, settings,
+// projects and permissions. A window that is not on screen is built afresh
+// when asked for, so its content starts from its defaults; a visible one is
+// only brought to the front. "Dropping" a window detaches its close handler,
+// hides it and releases it. Main thread only.
+class PanelController final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PanelController)
+public:
+    struct Hooks {
+        std::function<bool()> isSetupDone;
+        std::function<bool()> isQuitting;
+        std::function<void()> closePopover;
+        std::function<void()> showPopoverActivating;
+        // The quick-insert panel and the continue prompt, when the app has them.
+        std::function<void()> closeQuickInsertPanel;
+        std::function<void()> declinePendingContinuePrompt;
+        std::function<void()> refreshPermissions;
+        std::function<void()> schedulePermissionCheck;
+    };
+
+    PanelController(AppSettings& settings, Hooks hooks, QObject* parent = nullptr);
+    ~PanelController() override;
+
+    void showSetupPanel();
+    void finishSetup();
+    void showSettingsPanel(const std::optional<QString>& tab);
+    void showProjectsPanel();
+    void showPermissionsPanel();
+
+    void dropSetupPanel() { drop(m_setupPanel); }
+    void dropSettingsPanel() { drop(m_settingsPanel); }
+    void dropProjectsPanel() { drop(m_projectsPanel); }
+    void dropPermissionsPanel() { drop(m_permissionsPanel); }
+
+    // Closes every panel without dropping it (quitting).
+    void closeAllForQuit();
+
+    PanelWindow* setupPanel() const { return m_setupPanel; }
+    PanelWindow* settingsPanel() const { return m_settingsPanel; }
+    PanelWindow* projectsPanel() const { return m_projectsPanel; }
+    PanelWindow* permissionsPanel() const { return m_permissionsPanel; }
+    bool isAnyDroppablePanelVisible() const;
+
+    // The window's close request: see the .cpp.
+    bool windowShouldClose(PanelWindow* window);
+
+    // Places a window in the middle of the primary screen's available area.
+    static void centerOnMainScreen(QWidget* window);
+
+signals:
+    // The settings window is open and should switch to a page.
+    void navigateSettings(const QString& page);
+
+private:
+    void drop(QPointer<PanelWindow>& field);
+    PanelWindow* build(const QString& titleKey, QSize size, int style, QWidget* content);
+    QWidget* placeholder(const QString& titleKey, const QString& messageKey);
+
+    AppSettings& m_settings;
+    Hooks m_hooks;
+    QPointer<PanelWindow> m_setupPanel;
+    QPointer<PanelWindow> m_settingsPanel;
+    QPointer<PanelWindow> m_projectsPanel;
+    QPointer<PanelWindow> m_permissionsPanel;
+};
+
+} // namespace qrv

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "shell/MainPopover.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace qrv {
+
+// Shows the main window under the tray icon and switches it into and out of
+// its recording mode: while a dictation records it opens without taking the
+// focus, no longer closes on outside clicks, and stays above other windows
+// on every desktop, so the recording stays in sight over the application
+// the user dictates into. When the recording ends it closes.
+// Main thread only.
+class PopoverPresenter final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PopoverPresenter)
+public:
+    struct Hooks {
+        std::function<bool()> isSetupDone;
+        std::function<void()> showSetupPanel;
+        // Installs the tray icon when there is none; false when there is none after.
+        std::function<bool()> installStatusItem;
+        // The tray icon's rectangle on screen (empty when the tray gives none).
+        std::function<QRect()> anchorRect;
+        std::function<bool()> isRecording;
+        // Makes the main window's content.
+        std::function<QWidget*()> makeContent;
+    };
+
+    explicit PopoverPresenter(Hooks hooks, QObject* parent = nullptr);
+    ~PopoverPresenter() override;
+
+    void setupPopover();
+    MainPopover* popover() const { return m_popover; }
+    bool isShown() const { return m_popover && m_popover->isShown(); }
+
+    void showPopover(bool activate);
+    void togglePopover();
+    void closePopover();
+    void enterRecordingPopoverMode();
+    void exitRecordingPopoverMode();
+    void raisePopoverWindowForRecording();
+
+    bool isInRecordingMode() const { return m_originalBehavior.has_value(); }
+    const std::optional<MainPopover::Behavior>& recordingPopoverOriginalBehavior() const { return m_originalBehavior; }
+    const std::optional<MainPopover::Level>& recordingPopoverOriginalLevel() const { return m_originalLevel; }
+
+private:
+    Hooks m_hooks;
+    QPointer<MainPopover> m_popover;
+    std::optional<MainPopover::Behavior> m_originalBehavior;
+    std::optional<MainPopover::Level> m_originalLevel;
+};
+
+} // namespace qrv

@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "shell/ShellLog.h"
+
+Q_LOGGING_CATEGORY(lcShell, "qrv.shell")

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "shell/StatusItem.h"
+
+#include "shell/StatusIcons.h"
+
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
+
+namespace qrv {
+
+namespace {
+// Tray hosts ask for larger sizes than 18 px; a 2x image keeps the icon sharp.
+constexpr qreal kImageRatio = 2.0;
+} // namespace
+
+StatusItem::StatusItem(QObject* parent) : QObject(parent)
+{
+    m_spinnerTimer.setInterval(kSpinnerInterval);
+    m_pulseTimer.setInterval(kPulseInterval);
+    connect(&m_spinnerTimer, &QTimer::timeout, this, &StatusItem::advanceStatusSpinner);
+    connect(&m_pulseTimer, &QTimer::timeout, this, &StatusItem::advanceAIFixPulse);
+}
+
+StatusItem::~StatusItem() = default;
+
+bool StatusItem::install(const QString& tooltip)
+{
+    if (m_icon)
+        return false;
+    m_icon = std::make_unique<QSystemTrayIcon>();
+    m_icon->setToolTip(tooltip);
+    setImage(StatusIcons::statusIconImage(false, kImageRatio));
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+        case QSystemTrayIcon::Context:
+            emit contextMenuRequested();
+            break;
+        case QSystemTrayIcon::Trigger:
+        case QSystemTrayIcon::DoubleClick:
+            emit leftClicked();
+            break;
+        default:
+            break;
+        }
+    });
+    m_icon->show();
+    return true;
+}
+
+void StatusItem::remove()
+{
+    stopStatusSpinner();
+    stopAIFixPulse();
+    m_icon.reset();
+}
+
+void StatusItem::setToolTip(const QString& tooltip)
+{
+    if (m_icon)
+        m_icon->setToolTip(tooltip);
+}
+
+void StatusItem::setImage(const QImage& image)
+{
+    if (m_icon)
+        m_icon->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void StatusItem::updateStatusIcon(const TranscriptionState& state, bool isAIFixing)
+{
+    if (isAIFixing) {
+        stopStatusSpinner();
+        startAIFixPulse();
+        return;
+    }
+    stopAIFixPulse();
+    if (state.isTranscribing()) {
+        startStatusSpinner();
+        return;
+    }
+    stopStatusSpinner();
+    m_kind = state.isRecording() ? IconKind::recording : IconKind::idle;
+    setImage(StatusIcons::statusIconImage(state.isRecording(), kImageRatio));
+}
+
+void StatusItem::startStatusSpinner()
+{
+    if (!m_icon)
+        return;
+    m_spinnerTimer.stop();
+    m_spinnerFrame = 0;
+    m_kind = IconKind::spinner;
+    setImage(StatusIcons::spinnerFrameImage(0, kImageRatio));
+    m_spinnerTimer.start();
+}
+
+void StatusItem::stopStatusSpinner()
+{
+    m_spinnerTimer.stop();
+    m_spinnerFrame = 0;
+}
+
+void StatusItem::advanceStatusSpinner()
+{
+    if (!m_icon)
+        return;
+    const auto [state, isAIFixing] =
+        m_stateSource ? m_stateSource() : std::pair<TranscriptionState, bool>{TranscriptionState::transcribing(), false};
+    if (state.isTranscribing() && !isAIFixing) {
+        m_spinnerFrame = (m_spinnerFrame + 1) % StatusIcons::kSpinnerFrames;
+        setImage(StatusIcons::spinnerFrameImage(m_spinnerFrame, kImageRatio));
+        return;
+    }
+    // The state moved on without telling us yet: show what it is now.
+    updateStatusIcon(state, isAIFixing);
+}
+
+void StatusItem::startAIFixPulse()
+{
+    if (!m_icon)
+        return;
+    m_pulseTimer.stop();
+    m_pulseFrame = 0;
+    m_pulseAlpha = 1.0;
+    m_kind = IconKind::aiFixPulse;
+    setImage(StatusIcons::tintedImage(StatusIcons::statusIconImage(false, kImageRatio), StatusIcons::aiFixColor()));
+    m_pulseTimer.start();
+}
+
+void StatusItem::stopAIFixPulse()
+{
+    m_pulseTimer.stop();
+    m_pulseFrame = 0;
+    m_pulseAlpha = 1.0;
+}
+
+void StatusItem::advanceAIFixPulse()
+{
+    if (!m_icon)
+        return;
+    m_pulseFrame = (m_pulseFrame + 1) % StatusIcons::kPulseFrames;
+    m_pulseAlpha = StatusIcons::aiFixPulseAlpha(m_pulseFrame);
+    QColor blue = StatusIcons::aiFixColor();
+    blue.setAlphaF(m_pulseAlpha);
+    setImage(StatusIcons::tintedImage(StatusIcons::statusIconImage(false, kImageRatio), blue));
+}
+
+} // namespace qrv

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/TranscriptionState.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace qrv {
+
+// The tray icon: present while the app shows in the panel, its image
+// following the dictation (the microphone; red while recording; a turning
+// ring of dots while a recording is recognised; a blue pulse while the AI
+// fix runs), its tooltip, and its clicks: a left click and a context click
+// are handed to the owner, which decides what they open.
+// Main thread only.
+class StatusItem final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StatusItem)
+public:
+    static constexpr std::chrono::milliseconds kSpinnerInterval{80};
+    static constexpr std::chrono::milliseconds kPulseInterval{180};
+
+    enum class IconKind { idle, recording, spinner, aiFixPulse };
+
+    explicit StatusItem(QObject* parent = nullptr);
+    ~StatusItem() override;
+
+    // Creates the tray icon when there is none; nothing otherwise. Returns
+    // whether an icon was created.
+    bool install(const QString& tooltip);
+    // Removes the tray icon (stopping the spinner).
+    void remove();
+    QSystemTrayIcon* trayIcon() const { return m_icon.get(); }
+    bool exists() const { return m_icon != nullptr; }
+
+    void setToolTip(const QString& tooltip);
+
+    // Shows the image of the state; every call restarts an animation from
+    // its first frame.
+    void updateStatusIcon(const TranscriptionState& state, bool isAIFixing);
+    // The state the spinner's ticks re-read (they stop it when it is over).
+    void setStateSource(std::function<std::pair<TranscriptionState, bool>()> source)
+    {
+        m_stateSource = std::move(source);
+    }
+
+    void startStatusSpinner();
+    void stopStatusSpinner();
+    void startAIFixPulse();
+    void stopAIFixPulse();
+    // One tick of each animation (the timers call these).
+    void advanceStatusSpinner();
+    void advanceAIFixPulse();
+
+    IconKind iconKind() const { return m_kind; }
+    int statusSpinnerFrame() const { return m_spinnerFrame; }
+    int aiFixPulseFrame() const { return m_pulseFrame; }
+    bool isSpinnerRunning() const { return m_spinnerTimer.isActive(); }
+    bool isPulseRunning() const { return m_pulseTimer.isActive(); }
+    // Alpha of the pulse's blue now (1 when no pulse runs).
+    double pulseAlpha() const { return m_pulseAlpha; }
+
+signals:
+    void leftClicked();
+    void contextMenuRequested();
+
+private:
+    void setImage(const QImage& image);
+
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+    QTimer m_spinnerTimer;
+    QTimer m_pulseTimer;
+    int m_spinnerFrame = 0;
+    int m_pulseFrame = 0;
+    double m_pulseAlpha = 1.0;
+    IconKind m_kind = IconKind::idle;
+    std::function<std::pair<TranscriptionState, bool>()> m_stateSource;
+};
+
+} // namespace qrv

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "shell/ToastPanel.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qrv {
+
+namespace {
+constexpr int kHorizontalInset = 12;
+constexpr int kVerticalInset = 8;
+constexpr qreal kCornerRadius = 10;
+constexpr qreal kBackgroundAlpha = 0.82;
+} // namespace
+
+ToastPanel::ToastPanel(const QString& message, QSize size)
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint)
+    , m_message(message)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(size);
+    setObjectName(QStringLiteral("qrv-toast"));
+    setWindowTitle(QStringLiteral("Quorvellantis toast"));
+
+    m_label = new QLabel(this);
+    QFont font = m_label->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    m_label->setFont(font);
+    m_label->setAlignment(Qt::AlignCenter);
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_label->setPalette(palette);
+    m_label->setGeometry(rect().adjusted(kHorizontalInset, kVerticalInset, -kHorizontalInset, -kVerticalInset));
+    // One line, cut at the end.
+    m_label->setText(QFontMetrics(font).elidedText(message,
+                                                   Qt::ElideRight, m_label->width()));
+}
+
+QString ToastPanel::shownText() const
+{
+    return m_label->text();
+}
+
+void ToastPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    QColor background(Qt::black);
+    background.setAlphaF(kBackgroundAlpha);
+    painter.fillPath(path, background);
+}
+
+} // namespace qrv

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "shell/ToastPresenter.h"
+
+#include "dictation/DictationClock.h"
+#include "shell/ToastPanel.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace qrv {
+
+ToastPresenter::ToastPresenter(DictationClock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+
+ToastPresenter::~ToastPresenter() = default;
+
+ToastPresenter& ToastPresenter::shared()
+{
+    static SystemDictationClock clock;
+    static ToastPresenter* instance = new ToastPresenter(clock); // lives for the process
+    return *instance;
+}
+
+void ToastPresenter::show(const QString& message)
+{
+    m_queue.append(message);
+    presentNext();
+}
+
+void ToastPresenter::presentNext()
+{
+    if (m_isPresenting || m_queue.isEmpty())
+        return;
+    m_isPresenting = true;
+    const QString message = m_queue.takeFirst();
+
+    auto panel = std::make_unique<ToastPanel>(message, QSize(kWidth, kHeight));
+    panel->move(panelOrigin(kWidth, kHeight));
+    panel->show();
+    panel->raise();
+    m_currentPanel = std::move(panel);
+
+    m_clock.runAfter(kDisplayDuration, this, [this] { dismissCurrent(); });
+}
+
+void ToastPresenter::dismissCurrent()
+{
+    if (m_currentPanel) {
+        m_currentPanel->hide();
+        m_currentPanel.reset();
+    }
+    m_isPresenting = false;
+    presentNext();
+}
+
+QPoint ToastPresenter::panelOrigin(int width, int height) const
+{
+    if (m_anchorButton && m_anchorButton->isVisible()) {
+        const QRect anchor = m_anchorButton->geometry();
+        // A tray without positions (some StatusNotifier hosts) reports an empty rectangle.
+        if (anchor.isValid() && !anchor.isEmpty()) {
+            const int x = anchor.center().x() + 1 - width / 2;
+            return {x, anchor.bottom() + 1 + 8};
+        }
+    }
+    QRect frame(0, 0, 1440, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frame = screen->availableGeometry();
+    const int x = frame.x() + frame.width() / 2 - width / 2;
+    const int y = frame.y() + 24;
+    Q_UNUSED(height);
+    return {x, y};
+}
+
+} // namespace qrv

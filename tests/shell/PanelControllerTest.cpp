@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include "shell/PanelController.h"
+
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "shell/AppNotifications.h"
+#include "shell/PanelWindow.h"
+#include "shell/SetupGate.h"
+#include "support/FakeSecretStore.h"
+#include "support/TestUtil.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using qrv::test::waitUntil;
+
+namespace {
+
+void setSetupDone(bool done)
+{
+    const auto store = AppPaths::openSettings();
+    store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
+    store->sync();
+}
+
+class Panels : public ::testing::Test {
+protected:
+    Panels()
+    {
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        setSetupDone(true);
+        PanelController::Hooks hooks;
+        hooks.isSetupDone = &SetupGate::isSetupDone;
+        hooks.isQuitting = [this] { return quitting; };
+        hooks.closePopover = [this] { ++popoverCloses; };
+        hooks.showPopoverActivating = [this] { ++popoverShows; };
+        hooks.refreshPermissions = [this] { ++permissionRefreshes; };
+        hooks.schedulePermissionCheck = [this] { ++permissionChecks; };
+        panels = std::make_unique<PanelController>(*settings, hooks);
+    }
+
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<PanelController> panels;
+    bool quitting = false;
+    int popoverCloses = 0;
+    int popoverShows = 0;
+    int permissionRefreshes = 0;
+    int permissionChecks = 0;
+};
+
+} // namespace
+
+TEST_F(Panels, OpeningVisibleSettingsWithAPageNavigatesAndBuildsNothingNew)
+{
+    panels->showSettingsPanel(std::nullopt);
+    PanelWindow* first = panels->settingsPanel();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->property("initialPage").toString(), QStringLiteral("general"));
+    EXPECT_EQ(first->size(), QSize(690, 760));
+    EXPECT_EQ(popoverCloses, 1);
+
+    QSignalSpy navigated(&AppNotifications::shared(), &AppNotifications::navigateSettings);
+    panels->showSettingsPanel(QStringLiteral("speechRecognition"));
+    EXPECT_EQ(panels->settingsPanel(), first);
+    ASSERT_EQ(navigated.count(), 1);
+    EXPECT_EQ(navigated.first().first().toString(), QStringLiteral("speechRecognition"));
+
+    panels->showSettingsPanel(std::nullopt); // no page: nothing is posted
+    EXPECT_EQ(navigated.count(), 1);
+}
+
+TEST_F(Panels, ClosingSettingsProjectsOrPermissionsDropsThemAndTheNextOpenBuildsAfresh)
+{
+    panels->showSettingsPanel(std::nullopt);
+    panels->showProjectsPanel();
+    panels->showPermissionsPanel();
+    EXPECT_EQ(panels->projectsPanel()->minimumSize(), QSize(760, 520));
+    EXPECT_TRUE(AppPaths::openSettings()->value(SetupGate::kHasSeenPermissionsOnboardingKey).toBool());
+
+    QPointer<PanelWindow> settingsWindow = panels->settingsPanel();
+    settingsWindow->close();
+    EXPECT_EQ(panels->settingsPanel(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return settingsWindow.isNull(); }));
+    panels->projectsPanel()->close();
+    panels->permissionsPanel()->close();
+    EXPECT_EQ(panels->projectsPanel(), nullptr);
+    EXPECT_EQ(panels->permissionsPanel(), nullptr);
+
+    AppPaths::openSettings()->remove(SetupGate::kHasSeenPermissionsOnboardingKey);
+    panels->showPermissionsPanel();
+    EXPECT_NE(panels->permissionsPanel(), nullptr);
+    EXPECT_TRUE(AppPaths::openSettings()->value(SetupGate::kHasSeenPermissionsOnboardingKey).toBool());
+}
+
+TEST_F(Panels, TheSetupWindowCannotBeClosedBeforeSetupIsDoneButCloseFreelyWhileQuitting)
+{
+    setSetupDone(false);
+    panels->showSettingsPanel(QStringLiteral("general")); // the gate opens setup instead
+    EXPECT_EQ(panels->settingsPanel(), nullptr);
+    PanelWindow* setup = panels->setupPanel();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_FALSE(setup->windowFlags() & Qt::WindowCloseButtonHint);
+
+    EXPECT_FALSE(setup->close());
+    EXPECT_EQ(panels->setupPanel(), setup);
+    EXPECT_TRUE(setup->isVisible());
+
+    quitting = true;
+    EXPECT_TRUE(setup->close());
+}
+
+TEST_F(Panels, FinishingSetupStoresItDropsTheWindowAndShowsTheMainWindow)
+{
+    setSetupDone(false);
+    panels->showSetupPanel();
+    ASSERT_NE(panels->setupPanel(), nullptr);
+    auto* finish = panels->setupPanel()->findChild<QPushButton*>();
+    ASSERT_NE(finish, nullptr);
+    finish->click();
+    EXPECT_TRUE(SetupGate::isSetupDone());
+    EXPECT_EQ(panels->setupPanel(), nullptr);
+    EXPECT_EQ(permissionRefreshes, 1);
+    EXPECT_EQ(permissionChecks, 1);
+    EXPECT_EQ(popoverShows, 1);
+}
+
+TEST_F(Panels, OpeningSetupDropsTheOtherWindows)
+{
+    panels->showSettingsPanel(std::nullopt);
+    panels->showProjectsPanel();
+    panels->showSetupPanel();
+    EXPECT_EQ(panels->settingsPanel(), nullptr);
+    EXPECT_EQ(panels->projectsPanel(), nullptr);
+    EXPECT_NE(panels->setupPanel(), nullptr);
+}

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include "shell/PopoverPresenter.h"
+
+#include "support/TestUtil.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using qrv::test::waitUntil;
+
+namespace {
+
+class Popover : public ::testing::Test {
+protected:
+    Popover()
+    {
+        PopoverPresenter::Hooks hooks;
+        hooks.isSetupDone = [this] { return setupDone; };
+        hooks.showSetupPanel = [this] { ++setupShown; };
+        hooks.installStatusItem = [] { return true; };
+        hooks.anchorRect = [] { return QRect(1200, 0, 24, 24); };
+        hooks.isRecording = [this] { return recording; };
+        presenter = std::make_unique<PopoverPresenter>(hooks);
+    }
+
+    void setRecording(bool value)
+    {
+        recording = value;
+        if (value)
+            presenter->enterRecordingPopoverMode();
+        else
+            presenter->exitRecordingPopoverMode();
+    }
+
+    bool setupDone = true;
+    bool recording = false;
+    int setupShown = 0;
+    std::unique_ptr<PopoverPresenter> presenter;
+};
+
+} // namespace
+
+TEST_F(Popover, RecordingShowsItAboveOthersWithoutFocusAndTheEndRestoresAndClosesIt)
+{
+    setRecording(true);
+    MainPopover* window = presenter->popover();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(494, 300));
+    EXPECT_EQ(window->behavior(), MainPopover::Behavior::applicationDefined);
+    EXPECT_EQ(window->level(), MainPopover::Level::status);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_NE(QApplication::activeWindow(), window); // shown without taking the focus
+    // Hanging under the tray icon, kept on the screen's right edge.
+    EXPECT_EQ(window->pos().x(), 1280 - 494);
+    EXPECT_GE(window->pos().y(), 24);
+
+    // A change while still recording (the AI fix flag) keeps the saved values.
+    presenter->enterRecordingPopoverMode();
+    EXPECT_EQ(presenter->recordingPopoverOriginalBehavior(), MainPopover::Behavior::transient);
+    EXPECT_EQ(presenter->recordingPopoverOriginalLevel(), MainPopover::Level::normal);
+
+    setRecording(false);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->behavior(), MainPopover::Behavior::transient);
+    EXPECT_EQ(window->level(), MainPopover::Level::normal);
+    EXPECT_FALSE(presenter->isInRecordingMode());
+}
+
+TEST_F(Popover, APopoverOpenBeforeTheRecordingClosesWhenItEnds)
+{
+    presenter->showPopover(true);
+    ASSERT_TRUE(presenter->isShown());
+    setRecording(true);
+    setRecording(false);
+    EXPECT_FALSE(presenter->isShown());
+
+    // Other state changes outside the mode leave a shown popover alone.
+    presenter->showPopover(true);
+    presenter->exitRecordingPopoverMode();
+    EXPECT_TRUE(presenter->isShown());
+}
+
+TEST_F(Popover, BeforeSetupARecordingLeavesThePopoverAloneAndShowingItOpensSetup)
+{
+    setupDone = false;
+    setRecording(true);
+    EXPECT_EQ(presenter->popover(), nullptr);
+    EXPECT_FALSE(presenter->isInRecordingMode());
+    presenter->showPopover(true);
+    EXPECT_EQ(setupShown, 1);
+}
+
+TEST_F(Popover, ToggleClosesEvenInRecordingModeWhichEndsOnlyWithTheState)
+{
+    setRecording(true);
+    presenter->togglePopover();
+    EXPECT_FALSE(presenter->isShown());
+    EXPECT_TRUE(presenter->isInRecordingMode());
+    setRecording(false);
+    EXPECT_FALSE(presenter->isInRecordingMode());
+}
+
+TEST_F(Popover, TransientPopoverClosesWhenAnotherWindowTakesTheFocus)
+{
+    presenter->showPopover(true);
+    MainPopover* window = presenter->popover();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+}
+
+TEST(MainPopoverPlacement, StaysOnScreenAndOpensAboveATrayAtTheBottom)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(494, 300);
+    EXPECT_EQ(MainPopover::placement(QRect(1250, 0, 24, 24), screen, size), QPoint(1280 - 494, 28));
+    EXPECT_EQ(MainPopover::placement(QRect(600, 776, 24, 24), screen, size), QPoint(611 + 1 - 247, 776 - 4 - 300));
+    EXPECT_EQ(MainPopover::placement(QRect(), screen, size), QPoint(1280 - 494 - 4, 4));
+}

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "shell/ToastPresenter.h"
+
+#include "shell/ToastPanel.h"
+#include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+QString shownText(const ToastPresenter& presenter)
+{
+    auto* panel = qobject_cast<ToastPanel*>(presenter.currentPanel());
+    return panel ? panel->message() : QStringLiteral("<none>");
+}
+} // namespace
+
+TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachInTheOrderGiven)
+{
+    test::ManualDictationClock clock;
+    ToastPresenter presenter(clock);
+    presenter.show(QStringLiteral("one"));
+    presenter.show(QStringLiteral("two"));
+    presenter.show(QStringLiteral("three"));
+
+    EXPECT_EQ(shownText(presenter), QStringLiteral("one"));
+    // Only the waiting messages are queued, never the one on screen.
+    EXPECT_EQ(presenter.queue(), (QStringList{"two", "three"}));
+    clock.advance(1999ms);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("one"));
+    clock.advance(1ms);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("two"));
+    clock.advance(2s);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("three"));
+    EXPECT_TRUE(presenter.queue().isEmpty());
+    clock.advance(2s); // 6 s after the first
+    EXPECT_EQ(presenter.currentPanel(), nullptr);
+    EXPECT_FALSE(presenter.isPresenting());
+
+    // The same text twice is shown twice.
+    presenter.show(QStringLiteral("again"));
+    presenter.show(QStringLiteral("again"));
+    EXPECT_EQ(presenter.queue(), QStringList{"again"});
+}
+
+TEST(ToastPresenter, WithoutATrayIconTheToastSitsAtTheTopCentreOfThePrimaryScreen)
+{
+    test::ManualDictationClock clock;
+    ToastPresenter presenter(clock);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint origin = presenter.panelOrigin(280, 38);
+    EXPECT_EQ(origin.x() + 140, area.center().x() + 1);
+    EXPECT_EQ(origin.y(), area.top() + 24);
+
+    presenter.show(QString()); // an empty message still shows its panel
+    ASSERT_NE(presenter.currentPanel(), nullptr);
+    EXPECT_EQ(presenter.currentPanel()->pos(), origin);
+    EXPECT_EQ(presenter.currentPanel()->size(), QSize(280, 38));
+}
+
+TEST(ToastPresenter, UnderTheTrayIconTheToastIsCentredEightPixelsBelowIt)
+{
+    test::ManualDictationClock clock;
+    ToastPresenter presenter(clock);
+    QSystemTrayIcon icon;
+    icon.setIcon(QIcon(QPixmap(16, 16)));
+    icon.show();
+    ASSERT_TRUE(waitUntil([&] { return !icon.geometry().isEmpty(); })) << "the tray host did not embed the icon";
+    presenter.setAnchorButton(&icon);
+    const QRect anchor = icon.geometry();
+    const QPoint origin = presenter.panelOrigin(280, 38);
+    EXPECT_EQ(origin.x() + 140, anchor.center().x() + 1);
+    EXPECT_EQ(origin.y(), anchor.bottom() + 1 + 8);
+
+    // The anchor is held weakly: once the icon is gone the screen position is used.
+    {
+        QSystemTrayIcon gone;
+        presenter.setAnchorButton(&gone);
+    }
+    EXPECT_EQ(presenter.anchorButton(), nullptr);
+    EXPECT_EQ(presenter.panelOrigin(280, 38).y(), QGuiApplication::primaryScreen()->availableGeometry().top() + 24);
+}
+
+TEST(ToastPresenter, ALongMessageIsCutWithAnEllipsisAndTheToastTakesNoFocus)
+{
+    test::ManualDictationClock clock;
+    ToastPresenter presenter(clock);
+    QWidget focused;
+    focused.setWindowTitle(QStringLiteral("the user's window"));
+    focused.show();
+    focused.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &focused; }));
+
+    presenter.show(QString(60, QLatin1Char('W')));
+    auto* panel = qobject_cast<ToastPanel*>(presenter.currentPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    EXPECT_TRUE(panel->shownText().endsWith(QChar(0x2026)));
+    EXPECT_LT(panel->shownText().size(), 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &focused);
+}

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "shell/QRVTextFieldChrome.h"
+#include "shell/TinyLoadingSpinner.h"
+
+#include "support/TestUtil.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using qrv::test::waitUntil;
+
+TEST(TinyLoadingSpinner, OccupiesItsSquareAndTurnsOnceEveryThreeQuartersOfASecondFromZeroOnEachShow)
+{
+    QWidget host;
+    TinyLoadingSpinner spinner(Qt::blue, 12, 2, &host);
+    EXPECT_EQ(spinner.size(), QSize(12, 12));
+    EXPECT_EQ(spinner.animation().duration(), 750);
+    EXPECT_EQ(spinner.animation().loopCount(), -1); // forever
+    EXPECT_EQ(spinner.animation().easingCurve().type(), QEasingCurve::Linear);
+    EXPECT_DOUBLE_EQ(spinner.animation().endValue().toDouble(), 360.0);
+
+    host.show();
+    EXPECT_EQ(spinner.animation().state(), QAbstractAnimation::Running);
+    ASSERT_TRUE(waitUntil([&] { return spinner.rotation() > 0; }));
+
+    spinner.hide();
+    EXPECT_EQ(spinner.animation().state(), QAbstractAnimation::Stopped);
+    spinner.show();
+    EXPECT_DOUBLE_EQ(spinner.rotation(), 0.0); // starts again from 0 degrees
+    EXPECT_EQ(spinner.animation().state(), QAbstractAnimation::Running);
+
+    // The arc leaves a visible gap: the circle's rightmost point stays clear.
+    spinner.hide();
+    QImage image(12, 12, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    spinner.render(&image, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(image.pixel(10, 6)), 0);  // rightmost point: the gap
+    EXPECT_GT(qAlpha(image.pixel(1, 6)), 100); // leftmost point: the arc
+}
+
+TEST(TinyLoadingSpinner, SpinnersShownTogetherTurnIndependently)
+{
+    QWidget host;
+    TinyLoadingSpinner a(Qt::red, 12, 2, &host);
+    TinyLoadingSpinner b(Qt::red, 12, 2, &host);
+    TinyLoadingSpinner c(Qt::red, 12, 2, &host);
+    host.show();
+    c.hide();
+    EXPECT_EQ(a.animation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(b.animation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(c.animation().state(), QAbstractAnimation::Stopped);
+}
+
+namespace {
+struct BorderRow {
+    const char* name;
+    bool isError;
+    bool isFocused;
+    QPalette::ColorRole role; // NoRole: red
+    double alpha;
+    double width;
+};
+class ChromeBorder : public ::testing::TestWithParam<BorderRow> {};
+} // namespace
+
+TEST_P(ChromeBorder, FollowsErrorThenFocus)
+{
+    const BorderRow row = GetParam();
+    QPalette palette;
+    const auto border = QRVTextFieldChrome::borderFor(row.isError, row.isFocused, palette);
+    QColor expected = row.role == QPalette::NoRole ? QColor(Qt::red) : palette.color(row.role);
+    expected.setAlphaF(row.alpha);
+    EXPECT_EQ(border.color, expected);
+    EXPECT_DOUBLE_EQ(border.width, row.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChromeBorder,
+                         ::testing::Values(BorderRow{"error wins over focus", true, true, QPalette::NoRole, 1.0, 1.4},
+                                           BorderRow{"error without focus", true, false, QPalette::NoRole, 1.0, 1.4},
+                                           BorderRow{"focus shows the accent", false, true, QPalette::Highlight, 0.75, 1.4},
+                                           BorderRow{"rest shows the separator", false, false, QPalette::Mid, 0.75, 1.0}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(QRVTextFieldChrome, PadsTheFieldAndCrossFadesItsBorderWhenFocusChanges)
+{
+    auto* field = new QLineEdit;
+    QRVTextFieldChrome chrome(field);
+    EXPECT_FALSE(field->hasFrame()); // the plain style, without the toolkit's own frame
+    EXPECT_EQ(chrome.sizeHint(), field->sizeHint() + QSize(18, 14));
+    field->setText(QStringLiteral("kept"));
+
+    chrome.show();
+    chrome.setFocused(true);
+    EXPECT_EQ(chrome.animation().duration(), 180);
+    EXPECT_EQ(chrome.animation().state(), QAbstractAnimation::Running);
+    ASSERT_TRUE(waitUntil([&] { return chrome.animation().state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(chrome.currentBorder().color, chrome.targetBorder().color);
+    EXPECT_DOUBLE_EQ(chrome.currentBorder().width, 1.4);
+
+    chrome.setFocused(false);
+    ASSERT_TRUE(waitUntil([&] { return chrome.animation().state() == QAbstractAnimation::Stopped; }));
+    EXPECT_DOUBLE_EQ(chrome.currentBorder().width, 1.0);
+    EXPECT_EQ(field->text(), QStringLiteral("kept")); // the frame leaves the text alone
+}
