@@ -8,9 +8,11 @@
 #include "dictation/DictationClock.h"
 #include "dictation/DictationRecorder.h"
 #include "dictation/InsertionText.h"
+#include "dictation/MarkerOnlyResult.h"
 #include "dictation/QuickInsertPanel.h"
 #include "dictation/RecognitionRecords.h"
 #include "dictation/RecognitionTask.h"
+#include "dictation/SegmentedRecognition.h"
 #include "dictation/SoundPlayer.h"
 #include "dictation/ResultDelivery.h"
 #include "dictation/VoiceInputSound.h"
@@ -70,6 +72,35 @@ AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
     deliveryHooks.localize = [this](const QString& key) { return localized(key); };
     m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
                                                   m_parts.clock, *m_chain, this, deliveryHooks);
+    if (!m_parts.finishMarkerOnlyRecording) {
+        m_parts.finishMarkerOnlyRecording = [this](const QString& path, const ProjectFileMarkers& markers) {
+            MarkerOnlyResult::finish(*this, path, markers);
+        };
+    }
+    if (!m_parts.transcribeWithProjectMarkers) {
+        // Recordings with markers are recognised slice by slice with this
+        // coordinator's recognition call and post-processing steps.
+        QPointer<AppViewModel> self(this);
+        SegmentedRecognition::Steps steps;
+        steps.recognize = [self](const QString& path, RecognitionLanguage language,
+                                 const std::optional<QString>& prompt, const QString& label, TextCompletion done) {
+            if (self)
+                self->recognize(path, language, prompt, label, std::move(done));
+        };
+        steps.applyExclusionRules = [self](const QString& text) {
+            return self ? self->chain().applyExclusionRules(text, /*quiet=*/true) : TranscriptionProcessingResult{};
+        };
+        steps.applyDictionaryAliases = [self](const QString& text, RecognitionLanguage language, const QString& label) {
+            return self ? self->chain().applyDictionaryAliases(text, language, label) : text;
+        };
+        steps.developerMode = [self] { return self && self->m_settings.developerModeEnabled(); };
+        m_parts.transcribeWithProjectMarkers = [steps = SegmentedRecognition::withRecorderSlices(steps)](
+                                                   const QString& path, const ProjectFileMarkers& markers,
+                                                   RecognitionLanguage language, const std::optional<QString>& prompt,
+                                                   const QString& label, TextCompletion done) {
+            SegmentedRecognition::run(steps, path, markers, language, prompt, label, std::move(done));
+        };
+    }
 }
 
 AppViewModel::~AppViewModel() = default;

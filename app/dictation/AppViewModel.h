@@ -147,6 +147,7 @@ signals:
 
 private:
     friend class RecognitionTask;
+    friend class MarkerOnlyResult;
 
     QString localized(const QString& key) const;
     void showToast(const QString& message);

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/InterfaceLanguage.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+
+namespace qrv {
+
+class ContinueDictationPrompt;
+class DictationClock;
+
+// The two guards of a hotkey dictation against being forgotten: the silence
+// watcher asks whether to go on once no speech has been heard for the
+// silence timeout, and the maximum-duration watcher asks after every full
+// hour. No answer within the countdown, or the answer no, stops the
+// recording, which is then recognised like any other.
+//
+// Main thread only; both watchers wait on the dictation clock.
+class RecordingWatchers final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordingWatchers)
+public:
+    static constexpr std::chrono::milliseconds kSilencePollInterval{500};
+    static constexpr std::chrono::seconds kMaximumRecordingTime{3600};
+    static constexpr std::chrono::milliseconds kPromptRecheckInterval{250};
+
+    // What the watchers read of the dictation and the recorder.
+    struct Hooks {
+        std::function<bool()> isRecording;
+        std::function<void()> stopRecording;
+        std::function<int()> silenceTimeoutSeconds;
+        std::function<InterfaceLanguage()> interfaceLanguage;
+        // Invalid when absent.
+        std::function<QDateTime()> lastVoiceActivityAt;
+        std::function<QDateTime()> recordingStartedAt;
+        std::function<void(const QDateTime&)> markVoiceActivity;
+    };
+
+    RecordingWatchers(DictationClock& clock, ContinueDictationPrompt& prompt, Hooks hooks, QObject* parent = nullptr);
+    ~RecordingWatchers() override;
+
+    // Starts both watchers for a new hotkey recording (ending any running).
+    void start();
+    // Ends both watchers and answers an open question with no.
+    void cancel();
+    bool isRunning() const { return m_silence || m_maximum; }
+
+private:
+    void pollSilence();
+    void scheduleSilencePoll();
+    void maximumDurationReached();
+    void scheduleMaximumDuration(std::chrono::milliseconds after);
+    bool recording() const { return m_hooks.isRecording && m_hooks.isRecording(); }
+    void ask(std::function<void(bool)> answer);
+
+    DictationClock& m_clock;
+    ContinueDictationPrompt& m_prompt;
+    Hooks m_hooks;
+    // Each watcher's pending wait lives on its own context; deleting the
+    // context cancels the wait.
+    QPointer<QObject> m_silence;
+    QPointer<QObject> m_maximum;
+};
+
+} // namespace qrv

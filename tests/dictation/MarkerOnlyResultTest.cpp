@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+// Recordings without speech but with markers: the markers' texts are the
+// result, delivered like a dictation's.
+#include "dictation/MarkerOnlyResult.h"
+
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "dictation/AppViewModel.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "support/DictationFakes.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MarkerOnly : public ::testing::Test {
+protected:
+    MarkerOnly()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        settings->setAutoPasteEnabled(true);
+        settings->setAutoCopyResult(true);
+        settings->setTranslateToEnglish(false);
+        bool stored = false;
+        settings->setOpenAIKey(QStringLiteral("sk-test-key-1234567890"), [&](auto) { stored = true; });
+        test::waitUntil([&] { return stored; });
+        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("markerOnlyHistory"));
+        target = ApplicationWindow{42, 4242, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
+        windows.running.insert(42);
+        recorder.speech = 0.1; // below the speech threshold
+        DictationServices services;
+        services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
+                                    const std::optional<QString>&, TextCompletion) { ++recognitions; };
+        services.isLocalModelInstalled = [](bool) { return false; };
+        services.translate = [this](TranslationEngineChoice, const QString&, RecognitionLanguage,
+                                    TextCompletion done) {
+            ++translations;
+            done(TextOutcome::success(QStringLiteral("translated")));
+        };
+        AppViewModelParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
+        parts.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
+            events.append({name, parameters.value(QStringLiteral("error_type"))});
+        };
+        vm = std::make_unique<AppViewModel>(parts);
+    }
+
+    void recordWithClipboard(const QString& clip, bool fromHotkey = true)
+    {
+        if (fromHotkey)
+            vm->startRecordingFromHotkey(target);
+        else
+            vm->toggleRecordingFromMainWindow();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(vm->state().isRecording());
+        clock.advance(1s);
+        clipboard.external(clip);
+        vm->insertClipboardDuringRecording();
+        clipboard.external(QStringLiteral("user clipboard"));
+        clock.advance(1s);
+    }
+
+    QString text(const char* key) const { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+
+    QTemporaryDir recordings;
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    test::ScriptedRecorder recorder{recordings.path()};
+    test::MemoryClipboard clipboard;
+    test::CountingPasteInjector injector;
+    test::ListedWindows windows;
+    test::ManualDictationClock clock;
+    ApplicationWindow target;
+    int recognitions = 0;
+    int translations = 0;
+    QList<QPair<QString, QString>> events;
+    std::unique_ptr<AppViewModel> vm;
+};
+
+} // namespace
+
+TEST_F(MarkerOnly, AClipboardMarkerIsPastedIntoTheRememberedApplicationAndKeptWithItsRecording)
+{
+    settings->setTranslateToEnglish(true); // never applied to markers
+    QString pasted;
+    injector.onPaste = [&] { pasted = clipboard.text(); };
+    recordWithClipboard(QStringLiteral("  word \n"));
+    vm->stopRecording();
+    EXPECT_TRUE(vm->state().isTranscribing());
+    EXPECT_EQ(windows.activated, QList<quint64>{42});
+    EXPECT_EQ(injector.posts, 0); // the application gets time to come forward first
+    clock.advance(MarkerOnlyResult::kActivationDelay);
+    EXPECT_EQ(injector.posts, 1);
+    clock.advance(1s); // the user's clipboard comes back
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
+
+    EXPECT_EQ(pasted.trimmed(), QStringLiteral("word"));
+    ASSERT_TRUE(vm->state().isResult());
+    EXPECT_EQ(vm->state().original().trimmed(), QStringLiteral("word"));
+    EXPECT_EQ(vm->statusMessage(), text("inserted"));
+    ASSERT_EQ(history->items().size(), 1);
+    const auto item = history->items().first();
+    EXPECT_EQ(item.rawText, QStringLiteral("word"));
+    EXPECT_EQ(item.text, QStringLiteral("word"));
+    EXPECT_EQ(item.projectFileMarkers.size(), 1);
+    // The recording stays with the item, so it can still be retried.
+    ASSERT_TRUE(item.hasAudioFile());
+    EXPECT_TRUE(QFile::exists(item.audioFileURL->toLocalFile()));
+    ASSERT_TRUE(vm->lastInjection().has_value());
+    EXPECT_EQ(vm->lastInjection()->targetAppBundleId, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(recognitions, 0);
+    EXPECT_EQ(translations, 0);
+    EXPECT_EQ(events.last().first, QStringLiteral("Dictation.Completed"));
+}
+
+TEST_F(MarkerOnly, ACancelDuringThePasteWaitSendsNoKeystroke)
+{
+    recordWithClipboard(QStringLiteral("word"));
+    vm->stopRecording();
+    ASSERT_TRUE(vm->state().isTranscribing());
+    vm->cancelTranscription();
+    EXPECT_TRUE(vm->state().isIdle());
+    clock.advance(1s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(injector.posts, 0);
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+}
+
+TEST_F(MarkerOnly, AMainWindowDictationIsCopiedAtOnceAndNeverPasted)
+{
+    recordWithClipboard(QStringLiteral("snippet"), /*fromHotkey=*/false);
+    vm->stopRecording();
+    EXPECT_TRUE(vm->state().isResult());
+    EXPECT_EQ(injector.posts, 0);
+    EXPECT_EQ(clipboard.text().trimmed(), QStringLiteral("snippet"));
+    EXPECT_EQ(vm->statusMessage(), text("copied"));
+}
+
+TEST_F(MarkerOnly, MarkersWhoseTextsAreBlankEndIdleWithNoSpeechAndNoHistoryItem)
+{
+    const QString path = recordings.path() + QStringLiteral("/blank.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    file.close();
+    MarkerOnlyResult::finish(*vm, path,
+                             {ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText,
+                                                QString(), QStringLiteral("Clipboard"), QStringLiteral(" \n "), 1.0}});
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->statusMessage(), text("no_speech_detected"));
+    EXPECT_TRUE(history->items().isEmpty());
+    EXPECT_FALSE(QFile::exists(path)); // nothing keeps it
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last(), qMakePair(QStringLiteral("Dictation.Failed"), QStringLiteral("empty_marker_only_result")));
+}
+
+TEST_F(MarkerOnly, MarkerTextsAreJoinedOnePerLineInTimeOrder)
+{
+    settings->setAutoPasteEnabled(false);
+    const QString path = recordings.path() + QStringLiteral("/two.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ProjectFileMarkers markers{
+        {QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile, QStringLiteral("a/first.txt"),
+         QStringLiteral("first.txt"), QStringLiteral("a/first.txt"), 1.0},
+        {QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile, QStringLiteral("b/second.txt"),
+         QStringLiteral("second.txt"), std::nullopt, 2.0},
+    };
+    MarkerOnlyResult::finish(*vm, path, markers);
+    ASSERT_TRUE(vm->state().isResult());
+    EXPECT_EQ(vm->state().original(), QStringLiteral("a/first.txt\nb/second.txt"));
+}
+
+TEST(MarkerOnlyRecord, ListsCountsTheResultAndEachMarker)
+{
+    const QStringList lines = MarkerOnlyResult::assemblyLines(
+        {ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
+                           QStringLiteral("Clipboard"), QStringLiteral("x"), 0.5}},
+        QStringLiteral("x"));
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines.mid(0, 6), (QStringList{"Recognition skipped: true", "Marker count: 1", "Clipboard marker count: 1",
+                                            "Result chars: 1", "Result text:", "x"}));
+    EXPECT_EQ(lines[6], QStringLiteral("Marker 1:"));
+}

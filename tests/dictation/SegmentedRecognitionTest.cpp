@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// Recognition cut at markers: real WAV recordings cut by the recorder's
+// slicing, a recogniser that names each slice by its label.
+#include "dictation/SegmentedRecognition.h"
+
+#include "capture/WavFormat.h"
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+namespace {
+
+QString writeRecording(double seconds)
+{
+    const auto frames = static_cast<std::uint32_t>(seconds * 16000);
+    const QString path = test::testTempDir() + QStringLiteral("/rec-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                         QStringLiteral(".wav");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WavFormat::header(16000, 1, frames * 2));
+    file.write(QByteArray(static_cast<qsizetype>(frames) * 2, '\0'));
+    return path;
+}
+
+ProjectFileMarker clipboardMarker(double at, const QString& text)
+{
+    return {QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(), QStringLiteral("Clipboard"),
+            text, at};
+}
+
+ProjectFileMarker fileMarker(double at, const QString& path, std::optional<QString> text = std::nullopt)
+{
+    return {QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile, path, path, std::move(text), at};
+}
+
+struct Recognition {
+    QStringList labels;
+    QStringList sliceFiles;
+    QList<double> sliceSeconds;
+    std::optional<TextOutcome> outcome;
+    int failOnCall = 0; // 1-based call that fails; 0: none
+    bool excludeEverything = false;
+
+    SegmentedRecognition::Steps steps()
+    {
+        SegmentedRecognition::Steps steps;
+        steps.recognize = [this](const QString& path, RecognitionLanguage, const std::optional<QString>&,
+                                 const QString& label, TextCompletion done) {
+            labels << label;
+            sliceFiles << path;
+            const auto info = WavFormat::read(path);
+            sliceSeconds << (info ? double(info->dataBytes) / 32000.0 : -1.0);
+            if (labels.size() == failOnCall) {
+                done(TextOutcome::failed({QStringLiteral("offline"), QStringLiteral("network_error"), false}));
+                return;
+            }
+            done(TextOutcome::success(QStringLiteral("  text ") + label.section(QLatin1Char(' '), -1) +
+                                      QStringLiteral(" ")));
+        };
+        steps.applyExclusionRules = [this](const QString& text) {
+            TranscriptionProcessingResult result;
+            result.originalText = text.trimmed();
+            result.isExcluded = excludeEverything;
+            result.outputText = excludeEverything ? QString() : text.trimmed();
+            return result;
+        };
+        steps.applyDictionaryAliases = [](const QString& text, RecognitionLanguage, const QString&) {
+            return text.toUpper();
+        };
+        return SegmentedRecognition::withRecorderSlices(steps);
+    }
+
+    void run(const QString& recording, const ProjectFileMarkers& markers)
+    {
+        SegmentedRecognition::run(steps(), recording, markers, RecognitionLanguage::english, std::nullopt,
+                                  QStringLiteral("main recording project markers"),
+                                  [this](const TextOutcome& result) { outcome = result; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+    }
+};
+
+struct Row {
+    const char* name;
+    double seconds;
+    ProjectFileMarkers markers;
+    QString text;
+    QStringList sliceNumbers;
+};
+
+class SlicesAroundMarkers : public ::testing::TestWithParam<Row> {};
+
+TEST_P(SlicesAroundMarkers, SliceTextsAndMarkerTextsAreJoinedInTimeOrder)
+{
+    const Row& row = GetParam();
+    Recognition recognition;
+    recognition.run(writeRecording(row.seconds), row.markers);
+    ASSERT_TRUE(recognition.outcome->text) << recognition.outcome->failure.description.toStdString();
+    EXPECT_EQ(*recognition.outcome->text, row.text);
+    QStringList numbers;
+    for (const QString& label : recognition.labels)
+        numbers << label.section(QLatin1Char(' '), -1);
+    EXPECT_EQ(numbers, row.sliceNumbers);
+    for (const QString& file : recognition.sliceFiles)
+        EXPECT_FALSE(QFile::exists(file)) << "slice left behind: " << file.toStdString();
+}
+
+const std::vector<Row> kRows = {
+    {"one marker cuts the recording in two", 10.0, {clipboardMarker(3.0, QStringLiteral("<clip>"))},
+     QStringLiteral("TEXT 1 <clip> TEXT 2"), {"1", "2"}},
+    {"a marker at the very start makes no first slice", 10.0, {clipboardMarker(0.02, QStringLiteral("<clip>"))},
+     QStringLiteral("<clip> TEXT 2"), {"2"}},
+    {"two markers at one time are adjacent and skip the empty slice's number", 10.0,
+     {fileMarker(3.0, QStringLiteral("b.txt"), QStringLiteral("B")),
+      fileMarker(3.0, QStringLiteral("a.txt"), QStringLiteral("A"))},
+     QStringLiteral("TEXT 1 B A TEXT 3"), {"1", "3"}},
+    {"markers are taken in time order whatever order they came in", 10.0,
+     {fileMarker(6.0, QStringLiteral("late"), QStringLiteral("LATE")),
+      fileMarker(2.0, QStringLiteral("early"), QStringLiteral("EARLY"))},
+     QStringLiteral("TEXT 1 EARLY TEXT 2 LATE TEXT 3"), {"1", "2", "3"}},
+    {"a marker beyond the end is clamped and no final slice follows", 4.0,
+     {clipboardMarker(9.0, QStringLiteral("<clip>"))}, QStringLiteral("TEXT 1 <clip>"), {"1"}},
+    {"a project file marker without insertion text gives its path", 10.0,
+     {fileMarker(5.0, QStringLiteral("src/main.cpp"))}, QStringLiteral("TEXT 1 src/main.cpp TEXT 2"), {"1", "2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlicesAroundMarkers, ::testing::ValuesIn(kRows), [](const auto& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
+
+TEST(SegmentedRecognition, SlicesCoverTheTimeBetweenTheMarkers)
+{
+    Recognition recognition;
+    recognition.run(writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("x"))});
+    ASSERT_EQ(recognition.sliceSeconds.size(), 2);
+    EXPECT_NEAR(recognition.sliceSeconds[0], 3.0, 0.01);
+    EXPECT_NEAR(recognition.sliceSeconds[1], 7.0, 0.01);
+}
+
+TEST(SegmentedRecognition, ExcludedSlicesLeaveOnlyTheMarkerTexts)
+{
+    Recognition recognition;
+    recognition.excludeEverything = true;
+    recognition.run(writeRecording(10.0),
+                    {clipboardMarker(3.0, QStringLiteral("one")), clipboardMarker(6.0, QStringLiteral("two"))});
+    ASSERT_TRUE(recognition.outcome->text);
+    EXPECT_EQ(*recognition.outcome->text, QStringLiteral("one two"));
+}
+
+TEST(SegmentedRecognition, AFailedSliceEndsTheRunAndLeavesNoSliceFile)
+{
+    Recognition recognition;
+    recognition.failOnCall = 2;
+    recognition.run(writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("x"))});
+    EXPECT_FALSE(recognition.outcome->text);
+    EXPECT_EQ(recognition.outcome->failure.description, QStringLiteral("offline"));
+    ASSERT_EQ(recognition.sliceFiles.size(), 2);
+    for (const QString& file : recognition.sliceFiles)
+        EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(SegmentedRecognition, AnUnreadableRecordingFailsBeforeAnySlice)
+{
+    Recognition recognition;
+    recognition.run(test::testTempDir() + QStringLiteral("/missing.wav"), {clipboardMarker(1.0, QStringLiteral("x"))});
+    EXPECT_FALSE(recognition.outcome->text);
+    EXPECT_FALSE(recognition.outcome->failure.description.isEmpty());
+    EXPECT_TRUE(recognition.labels.isEmpty());
+}
+
+} // namespace
