@@ -209,6 +209,21 @@ QStringList DictationAnalytics::markerLines(const ProjectFileMarkers& markers, s
     return lines;
 }
 
+void DictationAnalytics::logProjectMarkedMarkers(const ProjectFileMarkers& markers, const QString& label,
+                                                 double duration) const
+{
+    if (!m_settings.developerModeEnabled())
+        return;
+    const auto clipboardCount = std::count_if(markers.begin(), markers.end(), [](const ProjectFileMarker& marker) {
+        return marker.kind == DictationInsertionMarkerKind::ClipboardText;
+    });
+    QStringList lines{QStringLiteral("Source: ") + label,
+                      QStringLiteral("Marker count: ") + QString::number(markers.size()),
+                      QStringLiteral("Clipboard marker count: ") + QString::number(clipboardCount)};
+    lines << markerLines(markers, duration);
+    DeveloperLogStore::shared().log(QStringLiteral("Project marked transcription markers"), lines);
+}
+
 void DictationAnalytics::logClipboardMarkerSearch(const QString& label, const QString& text,
                                                   const ProjectFileMarkers& markers,
                                                   const QList<ClipboardMarkerSearchResult>& results) const

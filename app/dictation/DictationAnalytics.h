@@ -67,6 +67,9 @@ public:
     // Developer-log records (written only in developer mode).
     void logClipboardMarkerSearch(const QString& label, const QString& text, const ProjectFileMarkers& markers,
                                   const QList<ClipboardMarkerSearchResult>& results) const;
+    // "Project marked transcription markers", written before a marked
+    // recording is cut into slices.
+    void logProjectMarkedMarkers(const ProjectFileMarkers& markers, const QString& label, double duration) const;
     static QStringList markerLines(const ProjectFileMarkers& markers, std::optional<double> duration = std::nullopt);
 
 private:

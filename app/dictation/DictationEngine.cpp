@@ -10,13 +10,15 @@
 #include "dictation/DictationServiceAdapters.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "platform/ActiveWindowTracker.h"
+#include "platform/PasteInjector.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClipboard.h"
-#include "platform/x11/X11ActiveWindowTracker.h"
-#include "platform/x11/X11PasteInjector.h"
 #include "processing/LLMCorrector.h"
 #include "processing/LocalTranslationService.h"
 #include "processing/TranslationService.h"
+
+#include <QMetaObject>
 
 namespace qrv {
 
@@ -30,8 +32,8 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     , m_localTranslation(std::make_unique<LocalTranslationService>())
     , m_translation(std::make_unique<TranslationService>(settings.storedOpenAIKey(), *m_localTranslation))
     , m_clipboard(std::make_unique<SystemClipboard>())
-    , m_pasteInjector(std::make_unique<X11PasteInjector>())
-    , m_windows(std::make_unique<X11ActiveWindowTracker>())
+    , m_pasteInjector(PlatformFactory::createPasteInjector())
+    , m_windows(PlatformFactory::createActiveWindowTracker())
 {
     DictationServices services;
     TranscriptionService* local = hooks.localRecognition;
@@ -58,6 +60,10 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     parts.showDeveloperLogPanel = hooks.showDeveloperLogPanel;
     parts.showMicrophonePermissionAlert = hooks.showMicrophonePermissionAlert;
     m_viewModel = std::make_unique<AppViewModel>(parts);
+    // The on-device model is loaded in the background; its outcome is
+    // published by its service, nobody waits for it here.
+    if (hooks.loadLocalModel)
+        QMetaObject::invokeMethod(this, hooks.loadLocalModel, Qt::QueuedConnection);
 
     // Change relays: views observing the coordinator redraw when model
     // download or install states change.

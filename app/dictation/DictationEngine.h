@@ -43,6 +43,7 @@ public:
         // The on-device back-end and whether its selected model is installed.
         TranscriptionService* localRecognition = nullptr;
         std::function<bool(bool refreshModels)> isLocalModelInstalled;
+        std::function<void()> loadLocalModel;
         std::function<void(const QString& name, const QMap<QString, QString>& parameters)> sendAnalytics;
         std::function<void()> showDeveloperLogPanel;
         std::function<void(const QString& message)> showMicrophonePermissionAlert;

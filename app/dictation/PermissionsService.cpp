@@ -4,7 +4,7 @@
 #include "core/AppPaths.h"
 #include "platform/AudioSourceBackend.h"
 #include "platform/PlatformFactory.h"
-#include "platform/x11/X11InputCapabilities.h"
+#include "platform/InputCapabilities.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -51,7 +51,7 @@ PermissionsService& PermissionsService::shared()
 {
     static SystemDictationClock clock;
     static PermissionsService* service = new PermissionsService(
-        PermissionProbes{[] { return probeX11InputCapabilities(); }, probeMicrophone, openDesktopSettings}, clock);
+        PermissionProbes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone, openDesktopSettings}, clock);
     return *service;
 }
 

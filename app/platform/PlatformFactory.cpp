@@ -4,7 +4,10 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "platform/pulse/PulseAudioSourceBackend.h"
+#include "platform/x11/X11ActiveWindowTracker.h"
+#include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11KeyEventSource.h"
+#include "platform/x11/X11PasteInjector.h"
 #include "platform/x11/X11RunningApplications.h"
 
 namespace qrv::PlatformFactory {
@@ -33,6 +36,21 @@ std::unique_ptr<LoginItem> createLoginItem(const QString& executable)
 std::unique_ptr<RunningApplications> createRunningApplications(std::function<QString(quint64)> appIdOfWindow)
 {
     return std::make_unique<X11RunningApplications>(std::move(appIdOfWindow));
+}
+
+std::unique_ptr<PasteInjector> createPasteInjector()
+{
+    return std::make_unique<X11PasteInjector>();
+}
+
+std::unique_ptr<ActiveWindowTracker> createActiveWindowTracker()
+{
+    return std::make_unique<X11ActiveWindowTracker>();
+}
+
+InputCapabilities probeInputCapabilities()
+{
+    return probeX11InputCapabilities();
 }
 
 } // namespace qrv::PlatformFactory

@@ -9,7 +9,10 @@
 
 namespace qrv {
 
+class ActiveWindowTracker;
 class AudioSourceBackend;
+struct InputCapabilities;
+class PasteInjector;
 class KeyEventSource;
 class LoginItem;
 class RunningApplications;
@@ -33,6 +36,15 @@ std::unique_ptr<LoginItem> createLoginItem(const QString& executable);
 // The running applications; `appIdOfWindow` gives a window's application id
 // (the frontmost-window tracker's, so both name applications alike).
 std::unique_ptr<RunningApplications> createRunningApplications(std::function<QString(quint64)> appIdOfWindow);
+
+// The paste shortcut into the focused window (XTest on X11).
+std::unique_ptr<PasteInjector> createPasteInjector();
+
+// The frontmost application and its reactivation (EWMH on X11).
+std::unique_ptr<ActiveWindowTracker> createActiveWindowTracker();
+
+// What the session lets the app do with the keyboard (XTest, XInput2).
+InputCapabilities probeInputCapabilities();
 
 } // namespace PlatformFactory
 } // namespace qrv
