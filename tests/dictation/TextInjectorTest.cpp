@@ -27,6 +27,7 @@ using qrv::test::waitUntil;
 
 namespace {
 
+
 // Reads the clipboard with xclip while our event loop runs: we may be the
 // owner it asks.
 QByteArray readClipboard(const QStringList& extra = {})
@@ -48,14 +49,17 @@ QByteArray clipboardText()
 }
 
 // Puts data on the clipboard from a separate xclip process, which serves it
-// until someone else takes the clipboard.
+// until someone else takes the clipboard. xclip claims the clipboard from a
+// child it forks, after the command itself has ended: wait until the claim
+// is visible, or it may land after ours.
 void ownClipboardWithXclip(const QString& type, const QByteArray& data)
 {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", type, "-i"});
     xclip.write(data);
     xclip.closeWriteChannel();
-    xclip.waitForFinished(); // xclip forks a server and its first process ends
+    xclip.waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return readClipboard({"-t", type}) == data; }));
 }
 
 QByteArray pngBytes()
@@ -84,7 +88,6 @@ TEST(TextInjector, PastesIntoTheTargetAndPutsTheUsersImageBack)
     test::PasteTarget target;
     ASSERT_TRUE(target.waitUntilActive());
     ownClipboardWithXclip(QStringLiteral("image/png"), pngBytes());
-    ASSERT_TRUE(waitUntil([] { return clipboardTargets().contains("image/png"); }));
 
     SystemClipboard clipboard;
     X11PasteInjector injector;
@@ -121,7 +124,7 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
     QSignalSpy skipped(&textInjector, &TextInjector::restoreSkipped);
     Injection injection;
     textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
-    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated"); }));
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated"); })) << target.text().toStdString();
 
     ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied meanwhile");
     ASSERT_TRUE(waitUntil([] { return clipboardText() == "copied meanwhile"; }));
