@@ -62,6 +62,7 @@ void writeMapModel(const std::string& folder, const MapModelOptions& options)
     TestTransformerConfig config;
     config.vocabulary = v;
     config.positions = p;
+    config.decoderPositions = options.decoderPositions;
     config.depth = 2 * v + p; // source-token slots, previous-target-token slots, position slots
     config.heads = 1;
     config.ffn = 4;
@@ -86,10 +87,11 @@ void writeMapModel(const std::string& folder, const MapModelOptions& options)
         model.weight("encoder/embeddings_0/weight")[token * d + sourceSlot(token)] = 1.0f;
         model.weight("decoder/embeddings/weight")[token * d + targetSlot(token)] = 1.0f;
     }
-    for (std::size_t position = 0; position < p; ++position) {
+    const std::size_t targetPositions = options.decoderPositions > 0 ? options.decoderPositions : p;
+    for (std::size_t position = 0; position < p; ++position)
         model.weight("encoder/position_encodings/encodings")[position * d + positionSlot(position)] = 1.0f;
+    for (std::size_t position = 0; position < targetPositions; ++position)
         model.weight("decoder/position_encodings/encodings")[position * d + positionSlot(position)] = 1.0f;
-    }
     // The query picks the (normalised) target position, the key the source
     // position: they meet only where the two are equal.
     auto& query = model.weight("decoder/layer_0/attention/linear_0/weight");

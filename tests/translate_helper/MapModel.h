@@ -15,6 +15,7 @@ namespace qrv::test {
 struct MapModelOptions
 {
     std::size_t positions = 64;
+    std::size_t decoderPositions = 0; // 0: as many as the source side
     // The end marker maps to a word and the end token is never chosen.
     bool neverEnding = false;
 };

@@ -278,8 +278,10 @@ TestTransformer::TestTransformer(TestTransformerConfig config)
     };
     for (const std::string stack : {"encoder", "decoder"}) {
         declare(stack == "encoder" ? "encoder/embeddings_0/weight" : "decoder/embeddings/weight", {v, d});
-        if (config.positions > 0)
-            declare(stack + "/position_encodings/encodings", {config.positions, d});
+        if (config.positions > 0) {
+            const bool fewer = stack == "decoder" && config.decoderPositions > 0;
+            declare(stack + "/position_encodings/encodings", {fewer ? config.decoderPositions : config.positions, d});
+        }
         if (config.layernormEmbedding)
             norm(stack + "/layernorm_embedding");
         if (config.preNorm && config.finalNorm)

@@ -58,6 +58,7 @@ struct TestTransformerConfig
     std::size_t decoderLayers = 2;
     std::size_t vocabulary = 24;
     std::size_t positions = 40; // stored position encodings; 0: sinusoidal
+    std::size_t decoderPositions = 0; // fewer stored positions for the decoder; 0: as many as the encoder
     bool preNorm = false;
     bool finalNorm = false; // only with preNorm
     int activation = 2;     // 0 ReLU, 1 GELU tanh, 2 Swish, 3 GELU, 4 GELU sigmoid, 5 tanh

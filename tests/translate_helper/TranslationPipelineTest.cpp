@@ -183,10 +183,21 @@ TEST_F(PipelineWithModel, MissingTokenizerFilesAreNamed)
 TEST(PipelineLimits, ASentenceLongerThanTheModelsPositionsIsTranslatedInPieces)
 {
     const std::string folder = qrv::test::testTempDir().toStdString() + "/eight-positions";
-    qrv::test::writeMapModel(folder, {.positions = 8, .neverEnding = false});
+    qrv::test::writeMapModel(folder, {.positions = 8});
     // 12 words: more than the 7 pieces and end marker the model reads at once.
     const std::string text = "один два три четыре пять шесть семь восемь девять десять тут мир.";
     EXPECT_EQ(translateText(folder, text), "one two three four five six seven eight nine ten here world.");
+}
+
+TEST(PipelineLimits, ASentenceWhoseTranslationIsCutOffIsTranslatedAgainInHalves)
+{
+    // The decoder has 6 positions: room for five words and the end token,
+    // where the sentence needs ten and the end token.
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/six-target-positions";
+    qrv::test::writeMapModel(folder, {.positions = 64, .decoderPositions = 6});
+    const std::string text = "один два три четыре пять шесть семь восемь девять мир.";
+    EXPECT_EQ(translateText(folder, text), "one two three four five six seven eight nine world.");
+    EXPECT_EQ(translateText(folder, "кот спит."), "cat sleeps.") << "a sentence that fits is translated at once";
 }
 
 TEST(PipelineLimits, ATranslationCutAtItsBoundIsAnErrorNotAResult)
