@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#include "history/ui/SymbolIcon.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QWidget>
+
+namespace qrv {
+
+QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
+{
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    const QString path = QStringLiteral(":/icons/mainview/%1.svg").arg(name);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (QFile::exists(path)) {
+        QSvgRenderer renderer(path);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    } else {
+        const QIcon themed = QIcon::fromTheme(name);
+        if (!themed.isNull())
+            painter.drawPixmap(0, 0, themed.pixmap(pixels, pixels));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon symbolIcon(const QString& name, const QColor& color, int size)
+{
+    QIcon icon;
+    icon.addPixmap(symbolPixmap(name, color, size, 1.0));
+    icon.addPixmap(symbolPixmap(name, color, size, 2.0));
+    return icon;
+}
+
+namespace ViewColors {
+
+static QPalette paletteOf(const QWidget* widget)
+{
+    return widget ? widget->palette() : QPalette();
+}
+
+QColor accent(const QWidget* widget)
+{
+    return paletteOf(widget).color(QPalette::Highlight);
+}
+QColor primary(const QWidget* widget)
+{
+    return paletteOf(widget).color(QPalette::WindowText);
+}
+QColor secondary(const QWidget* widget)
+{
+    QColor color = primary(widget);
+    color.setAlphaF(0.62f);
+    return color;
+}
+QColor control(const QWidget* widget)
+{
+    return paletteOf(widget).color(QPalette::Button);
+}
+QColor controlBackground(const QWidget* widget)
+{
+    return paletteOf(widget).color(QPalette::Base);
+}
+QColor separator(const QWidget* widget)
+{
+    QColor color = primary(widget);
+    color.setAlphaF(0.16f);
+    return color;
+}
+QColor windowBackground(const QWidget* widget)
+{
+    return paletteOf(widget).color(QPalette::Window);
+}
+QColor orange()
+{
+    return QColor(0xff, 0x95, 0x00);
+}
+QColor red()
+{
+    return QColor(0xff, 0x3b, 0x30);
+}
+QColor green()
+{
+    return QColor(0x28, 0xa7, 0x45);
+}
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+QString css(const QColor& color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+} // namespace ViewColors
+} // namespace qrv

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "history/ui/TranscriptionTextView.h"
+
+#include "history/ui/SymbolIcon.h"
+#include "processing/MarkdownPasteboardWriter.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+TranscriptionTextView::TranscriptionTextView(QString text, QString copiedText, QString clickToCopyText,
+                                             MarkdownFormattingMode markdownMode, Clipboard& clipboard,
+                                             RunAfter runAfter, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_copiedText(std::move(copiedText)),
+      m_clickToCopyText(std::move(clickToCopyText)), m_mode(markdownMode), m_clipboard(clipboard),
+      m_runAfter(std::move(runAfter)), m_label(new QLabel(this)), m_hint(new QLabel(this))
+{
+    setObjectName(QStringLiteral("transcriptionTextView"));
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(m_clickToCopyText);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    m_label->setText(m_text);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = m_label->font();
+    font.setPixelSize(14);
+    m_label->setFont(font);
+    layout->addWidget(m_label);
+    QFont hintFont = m_hint->font();
+    hintFont.setPixelSize(10);
+    m_hint->setFont(hintFont);
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hint->setContentsMargins(6, 3, 6, 3);
+    m_hint->hide();
+}
+
+QString TranscriptionTextView::hintText() const
+{
+    return m_hint->isVisibleTo(this) ? m_hint->text() : QString();
+}
+
+void TranscriptionTextView::copyToPasteboard()
+{
+    MarkdownPasteboardWriter::write(m_text, m_mode, m_clipboard);
+    m_showCopiedHint = true;
+    updateHint();
+    emit copied();
+    // Every click schedules its own reset; an earlier one is not cancelled,
+    // so the confirmation ends 2 s after the first of quick clicks.
+    m_runAfter(kCopiedHintDuration, this, [this] {
+        m_showCopiedHint = false;
+        updateHint();
+    });
+}
+
+void TranscriptionTextView::updateHint()
+{
+    const bool visible = m_hovered || m_showCopiedHint;
+    if (!visible) {
+        m_hint->hide();
+        update();
+        return;
+    }
+    m_hint->setText(m_showCopiedHint ? m_copiedText : m_clickToCopyText);
+    const QColor fill = m_showCopiedHint ? ViewColors::accent(this)
+                                         : ViewColors::withAlpha(ViewColors::controlBackground(this), 0.9);
+    const QColor ink = m_showCopiedHint ? QColor(Qt::white) : ViewColors::secondary(this);
+    m_hint->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; }")
+                              .arg(ViewColors::css(fill), ViewColors::css(ink)));
+    m_hint->adjustSize();
+    m_hint->move(width() - m_hint->width() - 6, height() - m_hint->height() - 6);
+    m_hint->show();
+    m_hint->raise();
+    update();
+}
+
+void TranscriptionTextView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    const QColor accent = ViewColors::accent(this);
+    painter.fillPath(path, m_hovered ? ViewColors::withAlpha(accent, 0.12) : ViewColors::controlBackground(this));
+    painter.setPen(QPen(m_hovered ? ViewColors::withAlpha(accent, 0.4) : ViewColors::separator(this), 1));
+    painter.drawPath(path);
+}
+
+void TranscriptionTextView::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    updateHint();
+}
+
+void TranscriptionTextView::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    updateHint();
+}
+
+void TranscriptionTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        copyToPasteboard();
+}
+
+void TranscriptionTextView::resizeEvent(QResizeEvent*)
+{
+    if (m_hint->isVisibleTo(this))
+        m_hint->move(width() - m_hint->width() - 6, height() - m_hint->height() - 6);
+}
+
+} // namespace qrv

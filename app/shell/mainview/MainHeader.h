@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace qrv {
+
+class ContentView;
+class PillButton;
+
+// The top row of the main window: the product name and version centred
+// across the full width, the update button beside them while an update
+// waits, and the settings and projects buttons at the leading edge.
+class MainHeader final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainHeader)
+public:
+    explicit MainHeader(ContentView& view, QWidget* parent = nullptr);
+
+    void refresh();
+
+    // "(v1.4.2)": the version trimmed, "v" put in front unless it starts
+    // with "v" or "V"; a blank version reads "vunknown".
+    static QString versionLabel(const QString& version);
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* versionLabelWidget() const { return m_version; }
+    QPushButton* updateButton() const { return m_update; }
+    PillButton* settingsButton() const { return m_settings; }
+    PillButton* projectsButton() const { return m_projects; }
+
+private:
+    ContentView& m_view;
+    QLabel* m_title;
+    QLabel* m_version;
+    QPushButton* m_update;
+    PillButton* m_settings;
+    PillButton* m_projects;
+};
+
+// The row under the header while Accessibility or Input Monitoring is
+// missing: the hotkeys are off, and a button opens the permissions window.
+class HotkeyWarningRow final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HotkeyWarningRow)
+public:
+    explicit HotkeyWarningRow(ContentView& view, QWidget* parent = nullptr);
+    void refresh();
+    QPushButton* openButton() const { return m_open; }
+    QLabel* message() const { return m_message; }
+
+private:
+    ContentView& m_view;
+    QLabel* m_icon;
+    QLabel* m_message;
+    QPushButton* m_open;
+};
+
+} // namespace qrv

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "shell/mainview/MainOnboardingOverlay.h"
+
+#include "core/Localizer.h"
+#include "history/ui/SymbolIcon.h"
+#include "shell/mainview/PillButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qrv {
+namespace {
+
+QPushButton* linkButton(const QString& title, const QString& tip, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = button->font();
+    font.setPixelSize(12);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }"
+                                         "QPushButton:hover { background: %2; border-radius: 4px; }")
+                              .arg(ViewColors::css(ViewColors::accent(parent)),
+                                   ViewColors::css(ViewColors::withAlpha(ViewColors::accent(parent), 0.1))));
+    return button;
+}
+
+} // namespace
+
+MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int currentIndex, int totalCount,
+                                             InterfaceLanguage language, bool canGoBack, double arrowOffset,
+                                             const MainOnboardingBubbleGeometry& geometry, Actions actions,
+                                             QWidget* parent)
+    : QWidget(parent), m_step(step), m_arrowOffset(arrowOffset), m_geometry(geometry)
+{
+    setObjectName(QStringLiteral("mainOnboardingCallout"));
+    auto text = [language](const char* key) { return localizedString(QString::fromLatin1(key), language); };
+    const int arrow = qRound(geometry.arrowSize.height());
+    const int top = kMargin + 10 + (step.placement == MainOnboardingPlacement::below ? arrow : 0);
+    const int bottom = 10 + (step.placement == MainOnboardingPlacement::above ? arrow : 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, top, 14 + kMargin, bottom);
+    column->setSpacing(6);
+
+    auto* message = new QWidget(this);
+    auto* lines = new QVBoxLayout(message);
+    lines->setContentsMargins(0, 0, 24, 0);
+    lines->setSpacing(3);
+    for (const QString& line : step.message.split(QLatin1Char('\n'))) {
+        auto* label = new QLabel(line, message);
+        label->setObjectName(QStringLiteral("mainOnboardingLine"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        QFont font = label->font();
+        const bool hotkey = isMainOnboardingHotkeyLine(line);
+        font.setPixelSize(hotkey ? 12 : 13);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(
+            ViewColors::css(hotkey ? ViewColors::secondary(this) : ViewColors::primary(this))));
+        lines->addWidget(label);
+    }
+    if (mainOnboardingMessageNeedsScrolling(step.message)) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("mainOnboardingScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setMaximumHeight(82);
+        scroll->setWidget(message);
+        scroll->viewport()->setAutoFillBackground(false);
+        message->setAutoFillBackground(false);
+        column->addWidget(scroll);
+    } else {
+        column->addWidget(message);
+    }
+
+    auto* controls = new QHBoxLayout();
+    if (canGoBack) {
+        auto* back = linkButton(QStringLiteral("‹ ") + text("setup.back"), text("setup.back"), this);
+        back->setObjectName(QStringLiteral("mainOnboardingBack"));
+        connect(back, &QPushButton::clicked, this, [actions] { actions.onBack(); });
+        controls->addWidget(back);
+    }
+    controls->addStretch(1);
+    auto* counter = new QLabel(QStringLiteral("%1/%2").arg(currentIndex).arg(totalCount), this);
+    counter->setObjectName(QStringLiteral("mainOnboardingCounter"));
+    QFont counterFont = counter->font();
+    counterFont.setPixelSize(10);
+    counterFont.setStyleHint(QFont::Monospace);
+    counter->setFont(counterFont);
+    counter->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+    controls->addWidget(counter);
+    controls->addStretch(1);
+    const bool last = currentIndex == totalCount;
+    auto* next = linkButton(last ? text("done") : text("setup.next") + QStringLiteral(" ›"),
+                            last ? text("done") : text("setup.next"), this);
+    next->setObjectName(QStringLiteral("mainOnboardingNext"));
+    connect(next, &QPushButton::clicked, this, [actions] { actions.onNext(); });
+    controls->addWidget(next);
+    column->addLayout(controls);
+
+    auto* close = new PillButton(this);
+    close->setObjectName(QStringLiteral("mainOnboardingClose"));
+    {
+        PillButton::Look look;
+        look.symbol = QStringLiteral("xmark");
+        look.symbolSize = 9;
+        look.fill = [](const QWidget* w) { return ViewColors::control(w); };
+        look.ink = [](const QWidget* w) { return ViewColors::secondary(w); };
+        look.horizontalPadding = 0;
+        look.fixedSize = QSize(18, 18);
+        look.radius = 9;
+        close->setLook(look);
+    }
+    close->setToolTip(text("close"));
+    connect(close, &QAbstractButton::clicked, this, [actions] { actions.onClose(); });
+
+    const int width = qRound(geometry.bubbleWidth) + kMargin;
+    setFixedWidth(width);
+    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                               : column->totalSizeHint().height());
+    close->move(width - 18, 0);
+    close->raise();
+}
+
+QRectF MainOnboardingCallout::bubbleRect() const
+{
+    return QRectF(0, kMargin, width() - kMargin, height() - kMargin);
+}
+
+void MainOnboardingCallout::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = mainOnboardingBubblePath(bubbleRect().adjusted(0.5, 0.5, -0.5, -0.5), m_step.placement,
+                                                       m_arrowOffset, m_geometry.arrowSize, m_geometry.cornerRadius);
+    painter.fillPath(path.translated(0, 3), QColor(0, 0, 0, 40));
+    painter.fillPath(path, ViewColors::windowBackground(this));
+    painter.setPen(QPen(ViewColors::separator(this), 1));
+    painter.drawPath(path);
+}
+
+MainOnboardingOverlay::MainOnboardingOverlay(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainOnboardingOverlay"));
+    hide();
+}
+
+void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, int count,
+                                     std::optional<QRectF> targetRect, InterfaceLanguage language,
+                                     MainOnboardingCallout::Actions actions)
+{
+    clear();
+    const MainOnboardingBubbleGeometry geometry;
+    m_highlight = targetRect;
+    const QSizeF container = size();
+    const QPointF centre = mainOnboardingBubbleCenter(targetRect, container, step.placement, geometry);
+    const double arrowOffset = mainOnboardingArrowOffset(targetRect, centre, geometry);
+    m_callout = new MainOnboardingCallout(step, index + 1, count, language, index > 0, arrowOffset, geometry,
+                                          std::move(actions), this);
+    const QRectF bubble = m_callout->bubbleRect();
+    m_callout->move(qRound(centre.x() - bubble.width() / 2.0 - bubble.left()),
+                    qRound(centre.y() - bubble.height() / 2.0 - bubble.top()));
+    m_callout->show();
+    show();
+    raise();
+    update();
+}
+
+void MainOnboardingOverlay::clear()
+{
+    // Deleted later: clear() runs from the callout's own button handlers.
+    if (m_callout) {
+        m_callout->hide();
+        m_callout->deleteLater();
+    }
+    m_callout = nullptr;
+    m_highlight.reset();
+    hide();
+}
+
+void MainOnboardingOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    std::optional<QRectF> hole;
+    if (m_highlight)
+        hole = m_highlight->adjusted(-6, -6, 6, 6);
+    painter.fillPath(mainOnboardingScrimPath(hole, 10, size()), QColor(0, 0, 0, qRound(0.46 * 255)));
+}
+
+void MainOnboardingOverlay::mousePressEvent(QMouseEvent* event)
+{
+    event->accept(); // the window's own controls cannot be used during the tour
+}
+
+void MainOnboardingOverlay::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+} // namespace qrv

@@ -1,0 +1,407 @@
+// SPDX-License-Identifier: MIT
+#include "shell/mainview/OptionsBar.h"
+
+#include "core/AppSettings.h"
+#include "core/LocalizedText.h"
+#include "dictation/AppViewModel.h"
+#include "history/ui/SymbolIcon.h"
+#include "shell/mainview/ContentView.h"
+#include "shell/mainview/PillButton.h"
+#include "shell/mainview/ProjectMenuClickArea.h"
+#include "shell/mainview/StateArea.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace qrv {
+namespace {
+
+QIcon checkIcon(bool checked, const QWidget* widget)
+{
+    if (!checked) {
+        QPixmap empty(16, 16);
+        empty.fill(Qt::transparent);
+        return QIcon(empty);
+    }
+    return symbolIcon(QStringLiteral("checkmark"), ViewColors::primary(widget), 16);
+}
+
+int displayRank(WhisperModel model)
+{
+    switch (model) {
+    case WhisperModel::tiny: return 1;
+    case WhisperModel::base: return 2;
+    case WhisperModel::small: return 3;
+    case WhisperModel::medium: return 4;
+    case WhisperModel::largeV3: return 5;
+    case WhisperModel::turbo: return 4;
+    }
+    return 0;
+}
+
+// Lets the local-engine submenu entry itself be chosen with a click, as the
+// engine menu asks, besides opening its submenu on hover.
+class SubmenuClickFilter final : public QObject {
+public:
+    SubmenuClickFilter(QMenu* menu, QAction* submenuAction, std::function<void()> onClick)
+        : QObject(menu), m_menu(menu), m_action(submenuAction), m_onClick(std::move(onClick))
+    {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_menu->actionAt(mouse->position().toPoint()) != m_action)
+            return false;
+        m_onClick();
+        m_menu->close();
+        return true;
+    }
+
+private:
+    QMenu* m_menu;
+    QAction* m_action;
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+OptionsBar::OptionsBar(ContentView& view, QWidget* parent)
+    : QWidget(parent), m_view(view), m_record(new PillButton(this)), m_projectSegment(new PillButton(this)),
+      m_history(new PillButton(this)), m_engine(new PillButton(this)), m_format(new PillButton(this)),
+      m_language(new PillButton(this)), m_translation(new PillButton(this))
+{
+    setObjectName(QStringLiteral("optionsBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+
+    auto* pill = new QHBoxLayout();
+    pill->setSpacing(1);
+    m_record->setObjectName(QStringLiteral("recordButton"));
+    connect(m_record, &QAbstractButton::clicked, this, [this] { m_view.toggleRecordingFromWindow(); });
+    m_projectSegment->setObjectName(QStringLiteral("projectDictationSegment"));
+    m_projectArea = new ProjectMenuClickArea(QString(), {}, {}, m_projectSegment);
+    m_projectArea->setGeometry(0, 0, 24, 32);
+    pill->addWidget(m_record);
+    pill->addWidget(m_projectSegment);
+    row->addLayout(pill);
+    m_history->setObjectName(QStringLiteral("historyButton"));
+    connect(m_history, &QAbstractButton::clicked, this, [this] { m_view.setShowHistory(!m_view.showHistory()); });
+    row->addWidget(m_history);
+    m_engine->setObjectName(QStringLiteral("engineMenuButton"));
+    connect(m_engine, &QAbstractButton::clicked, this, [this] { popUp(m_engine, &OptionsBar::buildEngineMenu); });
+    row->addWidget(m_engine);
+    m_format->setObjectName(QStringLiteral("formatMenuButton"));
+    connect(m_format, &QAbstractButton::clicked, this, [this] { popUp(m_format, &OptionsBar::buildFormatMenu); });
+    row->addWidget(m_format);
+    m_language->setObjectName(QStringLiteral("languageMenuButton"));
+    connect(m_language, &QAbstractButton::clicked, this,
+            [this] { popUp(m_language, &OptionsBar::buildLanguageMenu); });
+    row->addWidget(m_language);
+    m_translation->setObjectName(QStringLiteral("translationToggle"));
+    connect(m_translation, &QAbstractButton::clicked, this, [this] { toggleTranslation(); });
+    row->addWidget(m_translation);
+    row->addStretch(1);
+
+    m_view.registerAnchor(MainOnboardingTarget::record, m_record);
+    m_view.registerAnchor(MainOnboardingTarget::projectDictation, m_projectArea);
+    m_view.registerAnchor(MainOnboardingTarget::history, m_history);
+    m_view.registerAnchor(MainOnboardingTarget::engine, m_engine);
+    m_view.registerAnchor(MainOnboardingTarget::format, m_format);
+    m_view.registerAnchor(MainOnboardingTarget::language, m_language);
+    m_view.registerAnchor(MainOnboardingTarget::translation, m_translation);
+}
+
+QString OptionsBar::languageLabel(RecognitionLanguage language)
+{
+    switch (language) {
+    case RecognitionLanguage::automatic: return QStringLiteral("Auto");
+    case RecognitionLanguage::russian: return QStringLiteral("Ru");
+    case RecognitionLanguage::english: return QStringLiteral("En");
+    case RecognitionLanguage::ukrainian: return QStringLiteral("Uk");
+    }
+    return QString();
+}
+
+bool OptionsBar::isRecordingUnavailable() const
+{
+    if (m_view.environment().viewModel.state().isRecording())
+        return false;
+    return m_view.engineMessage().has_value();
+}
+
+QString OptionsBar::recordButtonHelp() const
+{
+    if (m_view.environment().viewModel.state().isRecording())
+        return m_view.text("stop");
+    if (const auto message = m_view.engineMessage())
+        return *message;
+    return m_view.text("record") + QStringLiteral(" (") + m_view.environment().settings.toggleHotkey().displayName +
+           QStringLiteral(")");
+}
+
+void OptionsBar::refresh()
+{
+    MainViewEnvironment& env = m_view.environment();
+    const TranscriptionState& state = env.viewModel.state();
+    const bool recording = state.isRecording();
+    const bool transcribing = state.isTranscribing();
+    const bool idleOrResult = state.isIdle() || state.isResult();
+    const bool unavailable = isRecordingUnavailable();
+    auto segmentFill = [recording, unavailable](const QWidget* w) {
+        if (recording)
+            return ViewColors::red();
+        return ViewColors::withAlpha(ViewColors::control(w), unavailable ? 0.55 : 1.0);
+    };
+    auto symbolInk = [recording, unavailable](const QWidget* w) {
+        if (recording)
+            return QColor(Qt::white);
+        return unavailable ? ViewColors::secondary(w) : ViewColors::primary(w);
+    };
+
+    {
+        PillButton::Look look;
+        look.symbol = recording ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill");
+        look.symbolSize = 15;
+        look.fill = segmentFill;
+        look.ink = symbolInk;
+        look.fixedSize = QSize(38, 32);
+        look.corners = PillButton::Corners::Leading;
+        m_record->setLook(look);
+    }
+    m_record->setEnabled(!transcribing && !unavailable);
+    m_record->setToolTip(recordButtonHelp());
+
+    {
+        PillButton::Look look;
+        look.symbol = QStringLiteral("chevron.down");
+        look.symbolSize = 8;
+        look.fill = segmentFill;
+        look.ink = symbolInk;
+        look.fixedSize = QSize(24, 32);
+        look.corners = PillButton::Corners::Trailing;
+        look.opacity = (recording || transcribing) ? 0.55 : 1.0;
+        look.pressedOverlay = m_view.isProjectRecordMenuPressed();
+        m_projectSegment->setLook(look);
+    }
+    const QString projectTitle = m_view.text("projects.start_file_dictation");
+    m_projectArea->update(
+        projectTitle, [this](bool pressed) { m_view.setProjectRecordMenuPressed(pressed); },
+        [this] { m_view.startProjectFileDictation(); });
+    m_projectArea->setToolTip(projectTitle + QStringLiteral(" (") + env.settings.projectFileHotkey().displayName +
+                              QStringLiteral(")"));
+    m_projectArea->setAttribute(Qt::WA_TransparentForMouseEvents, !idleOrResult);
+
+    auto neutralFill = [](const QWidget* w) { return ViewColors::control(w); };
+    auto accentFill = [](const QWidget* w) { return ViewColors::accent(w); };
+    auto white = [](const QWidget*) { return QColor(Qt::white); };
+    auto primary = [](const QWidget* w) { return ViewColors::primary(w); };
+
+    {
+        PillButton::Look look;
+        look.symbol = QStringLiteral("clock.arrow.circlepath");
+        look.symbolSize = 14;
+        look.fill = neutralFill;
+        look.ink = primary;
+        look.fixedSize = QSize(34, 32);
+        look.disabledOpacity = 0.55;
+        m_history->setLook(look);
+    }
+    m_history->setEnabled(idleOrResult);
+    m_history->setToolTip(m_view.text("history"));
+
+    m_engine->setVisible(m_view.supportsLocalModels());
+    {
+        PillButton::Look look;
+        look.text = m_view.text(env.settings.transcriptionEngine() == TranscriptionEngine::openai ? "engine.cloud_label" : "engine.local_label");
+        look.fill = accentFill;
+        look.ink = white;
+        look.minimumSize = QSize(64, 28);
+        look.disabledOpacity = 0.55;
+        m_engine->setLook(look);
+    }
+    m_engine->setEnabled(idleOrResult);
+    m_engine->setToolTip(m_view.text("engine"));
+
+    const MarkdownFormattingMode mode = env.settings.markdownFormattingMode();
+    const bool plain = mode == MarkdownFormattingMode::plain;
+    {
+        PillButton::Look look;
+        look.text = localizedShortTitle(mode, m_view.language());
+        look.fill = plain ? std::function<QColor(const QWidget*)>(neutralFill) : accentFill;
+        look.ink = plain ? std::function<QColor(const QWidget*)>(primary) : white;
+        look.minimumSize = QSize(64, 28);
+        look.disabledOpacity = 0.55;
+        m_format->setLook(look);
+    }
+    m_format->setEnabled(idleOrResult);
+    m_format->setToolTip(m_view.text("markdown_formatting"));
+
+    {
+        PillButton::Look look;
+        look.text = languageLabel(env.settings.recognitionLanguage());
+        look.fill = accentFill;
+        look.ink = white;
+        look.minimumSize = QSize(54, 28);
+        look.disabledOpacity = 0.55;
+        m_language->setLook(look);
+    }
+    m_language->setEnabled(idleOrResult);
+    m_language->setToolTip(m_view.text("source_language"));
+
+    const bool translate = env.settings.translateToEnglish();
+    {
+        PillButton::Look look;
+        look.symbol = QStringLiteral("character.bubble");
+        look.symbolSize = 13;
+        look.text = QStringLiteral("EN");
+        look.textPixelSize = 11;
+        look.fill = translate ? accentFill : std::function<QColor(const QWidget*)>(neutralFill);
+        look.ink = translate ? white : std::function<QColor(const QWidget*)>(primary);
+        look.spacing = 4;
+        look.minimumSize = QSize(48, 28);
+        look.disabledOpacity = 0.55;
+        m_translation->setLook(look);
+    }
+    m_translation->setEnabled(idleOrResult);
+    m_translation->setToolTip(m_view.text("translate_to_english"));
+}
+
+void OptionsBar::popUp(PillButton* button, void (OptionsBar::*build)(QMenu&))
+{
+    QMenu menu(this);
+    (this->*build)(menu);
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+WhisperModel OptionsBar::selectedModel() const
+{
+    return WhisperModel::fromModelName(m_view.environment().settings.whisperModel()).value_or(WhisperModel::base);
+}
+
+QList<WhisperModel> OptionsBar::installedWhisperModels() const
+{
+    const auto all = WhisperModel::allCases();
+    QList<WhisperModel> models(all.begin(), all.end());
+    std::stable_sort(models.begin(), models.end(),
+                     [](WhisperModel a, WhisperModel b) { return displayRank(a) < displayRank(b); });
+    MainViewEnvironment& env = m_view.environment();
+    QList<WhisperModel> installed;
+    for (WhisperModel model : models)
+        if (env.localModelStatus && env.localModelStatus(model.rawValue()).installed)
+            installed.append(model);
+    return installed;
+}
+
+void OptionsBar::buildEngineMenu(QMenu& menu)
+{
+    MainViewEnvironment& env = m_view.environment();
+    const bool cloud = env.settings.transcriptionEngine() == TranscriptionEngine::openai;
+    QAction* cloudItem = menu.addAction(checkIcon(cloud, this),
+                                        m_view.text("engine.cloud_label") + QStringLiteral("    (OpenAI)"));
+    cloudItem->setObjectName(QStringLiteral("engineCloud"));
+    connect(cloudItem, &QAction::triggered, this, [this] { selectCloudEngine(); });
+
+    auto* local = menu.addMenu(checkIcon(!cloud, this), m_view.text("engine.local_label") + QStringLiteral(" (") +
+                                                             StateArea::modelDisplayName(selectedModel()) +
+                                                             QStringLiteral(")"));
+    local->menuAction()->setObjectName(QStringLiteral("engineLocal"));
+    new SubmenuClickFilter(&menu, local->menuAction(), [this] { selectLocalEngine(); });
+    const QList<WhisperModel> installed = installedWhisperModels();
+    if (installed.isEmpty()) {
+        QAction* none = local->addAction(m_view.text("local_models.no_installed"));
+        none->setEnabled(false);
+    }
+    const WhisperModel selected = selectedModel();
+    for (WhisperModel model : installed) {
+        QAction* item = local->addAction(checkIcon(model == selected, this), StateArea::modelDisplayName(model));
+        item->setObjectName(QStringLiteral("model:") + model.rawValue());
+        connect(item, &QAction::triggered, this, [this, model] { selectLocalModel(model); });
+    }
+    local->addSeparator();
+    QAction* settings = local->addAction(checkIcon(false, this), m_view.text("settings"));
+    settings->setObjectName(QStringLiteral("engineSettings"));
+    connect(settings, &QAction::triggered, this, [this] { openSpeechRecognitionSettings(); });
+}
+
+void OptionsBar::buildFormatMenu(QMenu& menu)
+{
+    const MarkdownFormattingMode current = m_view.environment().settings.markdownFormattingMode();
+    for (MarkdownFormattingMode mode : kAllMarkdownFormattingModes) {
+        QAction* item = menu.addAction(checkIcon(mode == current, this), localizedTitle(mode, m_view.language()));
+        item->setObjectName(QStringLiteral("format:") + rawValue(mode));
+        connect(item, &QAction::triggered, this, [this, mode] { setFormattingMode(mode); });
+    }
+}
+
+void OptionsBar::buildLanguageMenu(QMenu& menu)
+{
+    const RecognitionLanguage current = m_view.environment().settings.recognitionLanguage();
+    const std::pair<RecognitionLanguage, const char*> items[] = {
+        {RecognitionLanguage::automatic, "automatic"},
+        {RecognitionLanguage::russian, "recognition.russian"},
+        {RecognitionLanguage::english, "recognition.english"},
+        {RecognitionLanguage::ukrainian, "recognition.ukrainian"},
+    };
+    for (const auto& [language, key] : items) {
+        QAction* item = menu.addAction(checkIcon(language == current, this), m_view.text(key));
+        item->setObjectName(QStringLiteral("language:") + rawValue(language));
+        connect(item, &QAction::triggered, this, [this, language = language] { setRecognitionLanguage(language); });
+    }
+}
+
+void OptionsBar::selectCloudEngine()
+{
+    MainViewEnvironment& env = m_view.environment();
+    env.settings.setTranscriptionEngine(TranscriptionEngine::openai);
+    env.viewModel.refreshEngineAvailabilityError(TranscriptionEngine::openai);
+}
+
+void OptionsBar::selectLocalEngine()
+{
+    MainViewEnvironment& env = m_view.environment();
+    env.settings.setTranscriptionEngine(TranscriptionEngine::local);
+    env.viewModel.refreshEngineAvailabilityError(TranscriptionEngine::local);
+}
+
+void OptionsBar::selectLocalModel(WhisperModel model)
+{
+    MainViewEnvironment& env = m_view.environment();
+    env.settings.setWhisperModel(model.rawValue());
+    if (env.selectLocalModel)
+        env.selectLocalModel(model.rawValue());
+    env.settings.setTranscriptionEngine(TranscriptionEngine::local);
+    env.viewModel.refreshEngineAvailabilityError(TranscriptionEngine::local);
+}
+
+void OptionsBar::openSpeechRecognitionSettings()
+{
+    m_view.postNotification(MainViewNotification::showSettings, QStringLiteral("speechRecognition"));
+}
+
+void OptionsBar::setFormattingMode(MarkdownFormattingMode mode)
+{
+    m_view.environment().settings.setMarkdownFormattingMode(mode);
+}
+
+void OptionsBar::setRecognitionLanguage(RecognitionLanguage language)
+{
+    m_view.environment().settings.setRecognitionLanguage(language);
+}
+
+void OptionsBar::toggleTranslation()
+{
+    AppSettings& settings = m_view.environment().settings;
+    settings.setTranslateToEnglish(!settings.translateToEnglish());
+}
+
+} // namespace qrv

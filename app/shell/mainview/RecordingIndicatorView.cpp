@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "shell/mainview/RecordingIndicatorView.h"
+
+#include "capture/AudioRecorder.h"
+#include "core/Localizer.h"
+#include "history/ui/SymbolIcon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace qrv {
+
+WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("waveformView"));
+    setFixedHeight(42);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WaveformView::setLevels(QList<double> levels)
+{
+    m_levels = std::move(levels);
+    update();
+}
+
+double WaveformView::barHeight(double level)
+{
+    return std::max(40.0 * level, 5.0);
+}
+
+double WaveformView::barOpacity(int index, int count)
+{
+    const int d = count >= 3 ? count - 1 : 1;
+    return 0.35 + 0.65 * index / d;
+}
+
+void WaveformView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const int n = static_cast<int>(m_levels.size());
+    const double total = n * 4.0 + std::max(0, n - 1) * 3.0;
+    double x = (width() - total) / 2.0;
+    const QColor accent = ViewColors::accent(this);
+    for (int i = 0; i < n; ++i) {
+        const double h = barHeight(m_levels.at(i));
+        painter.setBrush(ViewColors::withAlpha(accent, barOpacity(i, n)));
+        painter.drawRoundedRect(QRectF(x, (height() - h) / 2.0, 4, h), 2, 2);
+        x += 7;
+    }
+}
+
+InsertionWaveformFeedbackView::InsertionWaveformFeedbackView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("insertionFeedbackView"));
+    setAttribute(Qt::WA_Hover);
+    hide();
+}
+
+void InsertionWaveformFeedbackView::setText(const QString& text)
+{
+    m_text = text;
+    update();
+}
+
+void InsertionWaveformFeedbackView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double cx = width() / 2.0;
+    // Badge: a green circle with a white check.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.drawEllipse(QPointF(cx, 19 + 3), 19, 19);
+    painter.setBrush(ViewColors::green());
+    painter.drawEllipse(QPointF(cx, 19), 19, 19);
+    painter.drawPixmap(QPointF(cx - 9.5, 9.5), symbolPixmap(QStringLiteral("checkmark"), Qt::white, 19,
+                                                            devicePixelRatioF()));
+    // Label: one line on a capsule, truncated at the end.
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    painter.setFont(f);
+    const QFontMetrics metrics(f);
+    const int maxText = std::min(360, width()) - 20;
+    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, maxText);
+    const double labelWidth = metrics.horizontalAdvance(shown) + 20;
+    const QRectF capsule(cx - labelWidth / 2.0, 38 + 6, labelWidth, metrics.height() + 8);
+    painter.setBrush(ViewColors::withAlpha(ViewColors::windowBackground(this), 0.92));
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    painter.setPen(ViewColors::primary(this));
+    painter.drawText(capsule, Qt::AlignCenter, shown);
+}
+
+void InsertionWaveformFeedbackView::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+}
+
+void InsertionWaveformFeedbackView::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+}
+
+void InsertionWaveformFeedbackView::hideEvent(QHideEvent*)
+{
+    m_hovered = false;
+}
+
+RecordingIndicatorView::RecordingIndicatorView(AudioRecorder* recorder, InterfaceLanguage language, RunAfter runAfter,
+                                               QWidget* parent)
+    : QWidget(parent), m_recorder(recorder), m_language(language), m_runAfter(std::move(runAfter)),
+      m_waveform(new WaveformView(this)), m_feedback(new InsertionWaveformFeedbackView(this)),
+      m_pulse(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("recordingIndicator"));
+    setMinimumHeight(11 + 14 + 42 + 8);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The dot pulses between 1.0 and 1.5, 0.7 s each way, while shown.
+    m_pulse->setStartValue(1.0);
+    m_pulse->setKeyValueAt(0.5, 1.5);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setDuration(1400);
+    m_pulse->setEasingCurve(QEasingCurve::InOutSine);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    m_pulse->start();
+    if (m_recorder) {
+        m_waveform->setLevels(m_recorder->waveformLevels());
+        connect(m_recorder, &AudioRecorder::waveformLevelsChanged, this,
+                [this] { m_waveform->setLevels(m_recorder->waveformLevels()); });
+    }
+}
+
+RecordingIndicatorView::~RecordingIndicatorView()
+{
+    ++m_dismissGeneration; // the pending dismissal finds nothing to do
+}
+
+double RecordingIndicatorView::dotScale() const
+{
+    return m_pulse->currentValue().toDouble();
+}
+
+void RecordingIndicatorView::insertionFeedbackEventChanged(const std::optional<InsertionFeedbackEvent>& event)
+{
+    if (event)
+        presentInsertionFeedback(*event);
+}
+
+void RecordingIndicatorView::presentInsertionFeedback(const InsertionFeedbackEvent& event)
+{
+    const quint64 generation = ++m_dismissGeneration;
+    m_feedbackText = localizedString(QStringLiteral("insertion_feedback_inserted"), m_language).arg(event.preview);
+    m_feedback->setText(m_feedbackText);
+    m_showingFeedback = true;
+    m_feedback->show();
+    m_feedback->raise();
+    m_runAfter(kBubbleDuration, this, [this, generation] { hideWhenNotHovered(generation); });
+}
+
+void RecordingIndicatorView::hideWhenNotHovered(quint64 generation)
+{
+    if (generation != m_dismissGeneration)
+        return;
+    if (m_feedback->isHovered()) {
+        m_runAfter(kHoverPoll, this, [this, generation] { hideWhenNotHovered(generation); });
+        return;
+    }
+    m_showingFeedback = false;
+    m_feedback->hide();
+}
+
+void RecordingIndicatorView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ViewColors::red());
+    const double radius = 5.5 * dotScale();
+    painter.drawEllipse(QPointF(width() / 2.0, m_waveform->y() - 14 - 5.5), radius, radius);
+}
+
+void RecordingIndicatorView::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+void RecordingIndicatorView::layoutChildren()
+{
+    const int contentHeight = 11 + 14 + 42;
+    const int top = std::max(0, (height() - contentHeight) / 2);
+    m_waveform->setGeometry(0, top + 25, width(), 42);
+    // The bubble is centred over the waveform; it may reach beyond it.
+    const int bubbleHeight = 38 + 6 + fontMetrics().height() + 10;
+    m_feedback->setGeometry(0, top + 25 + 21 - bubbleHeight / 2, width(), bubbleHeight);
+}
+
+} // namespace qrv

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "shell/mainview/ResultCard.h"
+
+#include "core/AppSettings.h"
+#include "dictation/AppViewModel.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "history/ui/SymbolIcon.h"
+#include "history/ui/TranscriptionTextView.h"
+#include "platform/SystemClipboard.h"
+#include "shell/mainview/ContentView.h"
+#include "shell/mainview/ResultActionButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qrv {
+namespace {
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+Clipboard& systemClipboard()
+{
+    static SystemClipboard clipboard;
+    return clipboard;
+}
+
+} // namespace
+
+ResultCard::ResultCard(ContentView& view, QWidget* parent)
+    : QWidget(parent), m_view(view), m_column(new QVBoxLayout(this)), m_status(new QLabel(this)),
+      m_actions(new QWidget(this))
+{
+    setObjectName(QStringLiteral("resultCard"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(6);
+    m_status->setObjectName(QStringLiteral("resultStatus"));
+    QFont small = m_status->font();
+    small.setPixelSize(10);
+    m_status->setFont(small);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::green())));
+    m_column->addWidget(m_status);
+
+    auto* row = new QHBoxLayout(m_actions);
+    row->setContentsMargins(0, 2, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    const QColor accent = ViewColors::accent(this);
+    auto make = [&](const char* name, const char* symbol, const QColor& color) {
+        auto* button = new ResultActionButton(QString::fromLatin1(symbol), color, QString(), m_actions);
+        button->setObjectName(QString::fromLatin1(name));
+        row->addWidget(button);
+        return button;
+    };
+    m_retry = make("resultRetry", "waveform", accent);
+    m_improve = make("resultImprove", "sparkles", accent);
+    m_download = make("resultDownload", "arrow.down.circle", accent);
+    m_report = make("resultReport", "hand.thumbsdown", ViewColors::orange());
+    m_delete = make("resultDelete", "trash", ViewColors::red());
+    row->addStretch(1);
+    m_column->addWidget(m_actions);
+    connect(m_retry, &QAbstractButton::clicked, this, [this] {
+        if (m_item)
+            m_view.retryCurrentResult(*m_item);
+    });
+    connect(m_improve, &QAbstractButton::clicked, this, [this] {
+        if (m_item)
+            m_view.improveCurrentResult(*m_item);
+    });
+    connect(m_download, &QAbstractButton::clicked, this, [this] {
+        if (m_item)
+            m_view.downloadCurrentResult(*m_item);
+    });
+    connect(m_report, &QAbstractButton::clicked, this, [this] {
+        if (m_item)
+            m_view.reportCurrentResult(*m_item);
+    });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] {
+        if (m_item)
+            m_view.requestDeleteCurrentResult(m_item->id);
+    });
+}
+
+ResultActionButton* ResultCard::button(const QString& objectName) const
+{
+    return m_actions->findChild<ResultActionButton*>(objectName);
+}
+
+bool ResultCard::hasActionsRow() const
+{
+    return m_actions->isVisibleTo(this);
+}
+
+void ResultCard::refresh(const QString& text)
+{
+    MainViewEnvironment& env = m_view.environment();
+    const MarkdownFormattingMode mode = env.settings.markdownFormattingMode();
+    const int language = static_cast<int>(m_view.language());
+    if (!m_textView || text != m_shownText || mode != m_shownMode || language != m_shownLanguage) {
+        delete m_textView;
+        m_textView = new TranscriptionTextView(text, m_view.text("copied"), m_view.text("click_to_copy"), mode,
+                                               env.clipboard ? *env.clipboard : systemClipboard(), env.runAfter, this);
+        m_column->insertWidget(0, m_textView);
+        m_shownText = text;
+        m_shownMode = mode;
+        m_shownLanguage = language;
+    }
+
+    const auto& status = env.viewModel.statusMessage();
+    m_status->setVisible(status.has_value());
+    if (status)
+        m_status->setText(QStringLiteral("✓ ") + *status);
+
+    m_item = env.historyStore.item(env.viewModel.currentHistoryItemID());
+    m_actions->setVisible(m_item.has_value());
+    if (!m_item)
+        return;
+    const bool busy = m_view.isResultCardBusy();
+    const bool hasAudio = m_item->hasAudioFile();
+    const bool textsBlank = isBlank(m_item->text) && isBlank(m_item->rawText);
+    const bool reportable = hasAudio || !isBlank(m_item->text) || !isBlank(m_item->rawText);
+    m_retry->setProcessing(m_view.isRetryingCurrentResult());
+    m_retry->setEnabled(hasAudio && !busy);
+    m_retry->setToolTip(m_view.text("retry_transcription"));
+    m_improve->setProcessing(m_view.isImprovingCurrentResult());
+    m_improve->setEnabled(!textsBlank && !busy);
+    m_improve->setToolTip(m_view.text("improve_transcription"));
+    m_download->setEnabled(hasAudio);
+    m_download->setToolTip(m_view.text("download_audio_recording"));
+    m_report->setEnabled(reportable && !busy);
+    m_report->setToolTip(m_view.text("feedback.report_problem_tooltip"));
+    m_delete->setEnabled(!busy);
+    m_delete->setToolTip(m_view.text("delete_history_item"));
+}
+
+} // namespace qrv

@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: MIT
+#include "shell/mainview/StateArea.h"
+
+#include "core/AppSettings.h"
+#include "core/LocalizedText.h"
+#include "dictation/AppViewModel.h"
+#include "history/ui/SymbolIcon.h"
+#include "shell/mainview/ContentView.h"
+#include "shell/mainview/MainViewEnvironment.h"
+#include "shell/mainview/PillButton.h"
+#include "shell/mainview/RecordingIndicatorView.h"
+#include "shell/mainview/ResultCard.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace qrv {
+namespace {
+
+QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbolPixmap(symbol, color, size, parent->devicePixelRatioF()));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(color)));
+    return label;
+}
+
+} // namespace
+
+StateArea::StateArea(ContentView& view, QWidget* parent) : QWidget(parent), m_view(view), m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("stateArea"));
+    m_layout->setContentsMargins(12, 12, 12, 12);
+    setMinimumHeight(92);
+}
+
+QString StateArea::modelDisplayName(WhisperModel model)
+{
+    switch (model) {
+    case WhisperModel::tiny: return QStringLiteral("Whisper Tiny");
+    case WhisperModel::base: return QStringLiteral("Whisper Base");
+    case WhisperModel::small: return QStringLiteral("Whisper Small");
+    case WhisperModel::medium: return QStringLiteral("Whisper Medium");
+    case WhisperModel::largeV3: return QStringLiteral("Whisper Large v3");
+    case WhisperModel::turbo: return QStringLiteral("Whisper Turbo");
+    }
+    return QString();
+}
+
+double StateArea::clampedProgress(double progress)
+{
+    if (!std::isfinite(progress))
+        return 0.0;
+    return std::clamp(progress, 0.0, 1.0);
+}
+
+std::optional<std::pair<WhisperModel, double>> StateArea::downloadingModel() const
+{
+    MainViewEnvironment& env = m_view.environment();
+    if (env.settings.transcriptionEngine() != TranscriptionEngine::local || !env.localModelStatus)
+        return std::nullopt;
+    const auto model = WhisperModel::fromModelName(env.settings.whisperModel());
+    if (!model)
+        return std::nullopt;
+    const LocalModelStatus status = env.localModelStatus(model->rawValue());
+    if (!status.downloadProgress)
+        return std::nullopt;
+    return std::make_pair(*model, *status.downloadProgress);
+}
+
+StateArea::Content StateArea::decide() const
+{
+    const TranscriptionState& state = m_view.environment().viewModel.state();
+    // A recording or recognition in progress keeps its indicator and its
+    // Cancel button even when the engine became unusable meanwhile.
+    if (state.isRecording())
+        return Content::recording;
+    if (state.isTranscribing())
+        return Content::transcribing;
+    const bool engineMessage = m_view.engineMessage().has_value();
+    if (!engineMessage && state.isResult())
+        return Content::result;
+    if (downloadingModel())
+        return Content::download;
+    if (engineMessage)
+        return Content::engineNotReady;
+    if (m_view.environment().viewModel.errorMessage())
+        return Content::error;
+    return Content::hint;
+}
+
+void StateArea::refresh()
+{
+    const Content content = decide();
+    MainViewEnvironment& env = m_view.environment();
+    if (content == Content::result) {
+        const TranscriptionState& state = env.viewModel.state();
+        const QString text = state.translated() ? *state.translated() : state.original();
+        if (m_content != Content::result || !m_resultCard)
+            rebuild(content);
+        m_resultCard->refresh(text);
+        return;
+    }
+    if (content == Content::recording) {
+        if (m_content != Content::recording || !m_indicator)
+            rebuild(content);
+        return;
+    }
+    // The idle panels and the spinner are cheap: rebuilt when what they show
+    // changes.
+    QString signature = QString::number(static_cast<int>(content)) + QLatin1Char('|') +
+                        QString::number(static_cast<int>(m_view.language()));
+    if (content == Content::download) {
+        const auto download = downloadingModel();
+        signature += QString::number(download->first) + QLatin1Char('|') +
+                     QString::number(clampedProgress(download->second), 'f', 4);
+    } else if (content == Content::engineNotReady) {
+        signature += *m_view.engineMessage() + QString::number(static_cast<int>(env.settings.transcriptionEngine()));
+    } else if (content == Content::error) {
+        signature += *env.viewModel.errorMessage();
+    } else if (content == Content::hint) {
+        signature += env.settings.toggleHotkey().displayName;
+    }
+    if (content != m_content || signature != m_signature || !m_current)
+        rebuild(content);
+    m_signature = signature;
+}
+
+void StateArea::rebuild(Content content)
+{
+    if (m_current) {
+        m_layout->removeWidget(m_current);
+        delete m_current;
+    }
+    m_current = nullptr;
+    m_indicator = nullptr;
+    m_resultCard = nullptr;
+    m_content = content;
+    MainViewEnvironment& env = m_view.environment();
+    switch (content) {
+    case Content::recording: {
+        m_indicator = new RecordingIndicatorView(env.recorder, m_view.language(), env.runAfter, this);
+        connect(&env.viewModel, &AppViewModel::insertionFeedbackEventChanged, m_indicator,
+                [indicator = m_indicator, &vm = env.viewModel] {
+                    indicator->insertionFeedbackEventChanged(vm.insertionFeedbackEvent());
+                });
+        m_current = m_indicator;
+        break;
+    }
+    case Content::transcribing:
+        m_current = makeTranscribingView();
+        break;
+    case Content::result:
+        m_resultCard = new ResultCard(m_view, this);
+        m_current = m_resultCard;
+        break;
+    default:
+        m_current = makeIdlePanel(content);
+        break;
+    }
+    m_layout->addWidget(m_current);
+}
+
+QWidget* StateArea::makeIdlePanel(Content content)
+{
+    MainViewEnvironment& env = m_view.environment();
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("idlePanel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addStretch(1);
+    const QColor secondary = ViewColors::secondary(this);
+    switch (content) {
+    case Content::download: {
+        const auto download = downloadingModel();
+        const double progress = clampedProgress(download->second);
+        column->addWidget(symbolLabel(QStringLiteral("arrow.down.circle"), ViewColors::accent(this), 18, panel));
+        column->addWidget(captionLabel(m_view.text("local_model_downloading").arg(modelDisplayName(download->first)),
+                                       secondary, 11, panel));
+        auto* bar = new QProgressBar(panel);
+        bar->setObjectName(QStringLiteral("downloadProgress"));
+        bar->setRange(0, 1000);
+        bar->setValue(qRound(progress * 1000));
+        bar->setTextVisible(false);
+        bar->setMaximumWidth(240);
+        bar->setFixedHeight(6);
+        column->addWidget(bar, 0, Qt::AlignHCenter);
+        auto* percent = captionLabel(QStringLiteral("%1%").arg(static_cast<int>(progress * 100)), secondary, 10, panel);
+        percent->setObjectName(QStringLiteral("downloadPercent"));
+        column->addWidget(percent);
+        break;
+    }
+    case Content::engineNotReady: {
+        column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ViewColors::orange(), 18, panel));
+        auto* message = captionLabel(*m_view.engineMessage(), secondary, 11, panel);
+        message->setObjectName(QStringLiteral("engineMessage"));
+        column->addWidget(message);
+        const bool local = env.settings.transcriptionEngine() == TranscriptionEngine::local;
+        auto* settings = new QPushButton(m_view.text(local ? "choose" : "go_to_settings"), panel);
+        settings->setObjectName(QStringLiteral("settingsShortcut"));
+        settings->setToolTip(m_view.text(local ? "whisper_model" : "openai_api"));
+        settings->setDefault(true);
+        connect(settings, &QPushButton::clicked, this, [this] {
+            m_view.postNotification(MainViewNotification::showSettings, QStringLiteral("speechRecognition"));
+        });
+        column->addSpacing(4);
+        column->addWidget(settings, 0, Qt::AlignHCenter);
+        if (!local) {
+            auto* link = new QPushButton(m_view.text("openai_key_help.title"), panel);
+            link->setObjectName(QStringLiteral("openAIKeyHelpLink"));
+            link->setFlat(true);
+            link->setCursor(Qt::PointingHandCursor);
+            link->setToolTip(link->text());
+            QFont font = link->font();
+            font.setPixelSize(11);
+            link->setFont(font);
+            link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 6px; }"
+                                               "QPushButton:hover { background: %2; border-radius: 4px; }")
+                                    .arg(ViewColors::css(ViewColors::accent(this)),
+                                         ViewColors::css(ViewColors::withAlpha(ViewColors::accent(this), 0.1))));
+            connect(link, &QPushButton::clicked, this, [this] { m_view.openOpenAIKeyHelp(); });
+            column->addSpacing(12);
+            column->addWidget(link, 0, Qt::AlignHCenter);
+        }
+        break;
+    }
+    case Content::error: {
+        column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ViewColors::orange(), 18, panel));
+        auto* message = captionLabel(*env.viewModel.errorMessage(), secondary, 11, panel);
+        message->setObjectName(QStringLiteral("errorMessage"));
+        column->addWidget(message);
+        break;
+    }
+    default: {
+        column->addWidget(symbolLabel(QStringLiteral("waveform.and.mic"), ViewColors::withAlpha(secondary, 0.5), 24,
+                                      panel));
+        auto* hint = captionLabel(resultPlaceholderText(env.settings.toggleHotkey().displayName, m_view.language()),
+                                  ViewColors::withAlpha(secondary, 0.7), 11, panel);
+        hint->setObjectName(QStringLiteral("hintText"));
+        column->addWidget(hint);
+        break;
+    }
+    }
+    column->addStretch(1);
+    return panel;
+}
+
+QWidget* StateArea::makeTranscribingView()
+{
+    auto* view = new QWidget(this);
+    view->setObjectName(QStringLiteral("transcribingView"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addStretch(1);
+    auto* spinner = new QProgressBar(view);
+    spinner->setObjectName(QStringLiteral("transcribingSpinner"));
+    spinner->setRange(0, 0); // busy indicator
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(120, 4);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addWidget(captionLabel(m_view.text("transcribing"), ViewColors::secondary(this), 11, view));
+    auto* cancel = new QPushButton(m_view.text("cancel"), view);
+    cancel->setObjectName(QStringLiteral("cancelTranscription"));
+    cancel->setToolTip(cancel->text());
+    connect(cancel, &QPushButton::clicked, this, [this] { m_view.environment().viewModel.cancelTranscription(); });
+    column->addWidget(cancel, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+} // namespace qrv

@@ -1,0 +1,526 @@
+// SPDX-License-Identifier: MIT
+// The main window over the real coordinator: what the state area shows in
+// each state, the header, the record pill, the menus' choices reaching the
+// stored preferences, and the result card's actions.
+#include "MainViewFixture.h"
+
+#include "core/LocalizedText.h"
+#include "history/ui/HistoryActionButton.h"
+#include "history/ui/SymbolIcon.h"
+#include "history/ui/TranscriptionHistoryView.h"
+#include "history/ui/TranscriptionTextView.h"
+#include "shell/mainview/MainHeader.h"
+#include "shell/mainview/OptionsBar.h"
+#include "shell/mainview/PillButton.h"
+#include "shell/mainview/ProjectMenuClickArea.h"
+#include "shell/mainview/RecordingIndicatorView.h"
+#include "shell/mainview/ResultActionButton.h"
+#include "shell/mainview/ResultCard.h"
+#include "shell/mainview/StateArea.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MainView : public ::testing::Test, public test::MainViewFixture {
+protected:
+    StateArea::Content content() { return view->stateArea()->content(); }
+    QString labelText(const char* name)
+    {
+        auto* label = view->stateArea()->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    QPushButton* button(const char* name) { return view->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QAction* menuAction(QMenu& menu, const QString& name)
+    {
+        for (QAction* action : menu.findChildren<QAction*>())
+            if (action->objectName() == name)
+                return action;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(MainView, TheIdleHintQuotesTheToggleHotkeyAndAnErrorReplacesIt)
+{
+    installModel();
+    makeView();
+    EXPECT_EQ(content(), StateArea::Content::hint);
+    EXPECT_TRUE(labelText("hintText").contains(settings->toggleHotkey().displayName));
+
+    KeyCombo hotkey = settings->toggleHotkey();
+    hotkey.displayName = QStringLiteral("Pause");
+    settings->setToggleHotkey(hotkey);
+    EXPECT_TRUE(labelText("hintText").contains(QStringLiteral("Pause")));
+
+    // A failed start leaves an error message; the area shows it until it clears.
+    backend->refuseStreams = true;
+    vm->startRecording();
+    ASSERT_TRUE(test::waitUntil([&] { return vm->errorMessage().has_value(); }));
+    EXPECT_EQ(content(), StateArea::Content::error);
+    EXPECT_EQ(labelText("errorMessage"), *vm->errorMessage());
+    vm->resetToIdle();
+    EXPECT_EQ(content(), StateArea::Content::hint);
+}
+
+struct DownloadRow {
+    const char* name;
+    double progress;
+    int barValue; // per mille
+    QString percent;
+};
+
+class ModelDownload : public ::testing::TestWithParam<DownloadRow>, public test::MainViewFixture {};
+
+TEST_P(ModelDownload, ShowsTheClampedProgressOfTheSelectedModel)
+{
+    const DownloadRow& row = GetParam();
+    modelStatus[QStringLiteral("openai_whisper-small")] = LocalModelStatus{false, row.progress};
+    settings->setWhisperModel(QStringLiteral("openai_whisper-small"));
+    makeView();
+    ASSERT_EQ(view->stateArea()->content(), StateArea::Content::download);
+    auto* bar = view->findChild<QProgressBar*>(QStringLiteral("downloadProgress"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), row.barValue);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("downloadPercent"))->text(), row.percent);
+    bool named = false;
+    for (auto* label : view->stateArea()->findChildren<QLabel*>())
+        named = named || label->text().contains(QStringLiteral("Whisper Small"));
+    EXPECT_TRUE(named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ModelDownload,
+                         ::testing::Values(DownloadRow{"a_third_and_more", 0.376, 376, QStringLiteral("37%")},
+                                           DownloadRow{"above_one_is_full", 1.7, 1000, QStringLiteral("100%")},
+                                           DownloadRow{"negative_is_empty", -0.2, 0, QStringLiteral("0%")},
+                                           DownloadRow{"not_a_number_is_empty", std::nan(""), 0,
+                                                       QStringLiteral("0%")}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainView, AnUnusableEngineOffersTheSettingsAndForTheCloudTheKeyHelp)
+{
+    makeView();
+    // Local engine, no installed model: one button to the recognition settings.
+    EXPECT_EQ(content(), StateArea::Content::engineNotReady);
+    EXPECT_EQ(labelText("engineMessage"), text("local_model_required"));
+    ASSERT_NE(button("settingsShortcut"), nullptr);
+    EXPECT_EQ(button("settingsShortcut")->text(), text("choose"));
+    EXPECT_EQ(button("openAIKeyHelpLink"), nullptr);
+    button("settingsShortcut")->click();
+    EXPECT_EQ(notifications, QStringList{QStringLiteral("QuorvellantisShowSettings:speechRecognition")});
+
+    // Cloud engine without a key: the settings button and the key-help link.
+    settings->setTranscriptionEngine(TranscriptionEngine::openai);
+    EXPECT_EQ(labelText("engineMessage"), text("openai_key_required"));
+    EXPECT_EQ(button("settingsShortcut")->text(), text("go_to_settings"));
+    ASSERT_NE(button("openAIKeyHelpLink"), nullptr);
+    button("openAIKeyHelpLink")->click();
+    EXPECT_TRUE(view->showOpenAIKeyHelp());
+    EXPECT_TRUE(openWindows.contains(QStringLiteral("openai-key-help")));
+    closeWindow(QStringLiteral("openai-key-help"));
+    EXPECT_FALSE(view->showOpenAIKeyHelp());
+
+    // Storing a key makes the engine usable: the hint returns.
+    storeKey(QStringLiteral("sk-test-key-1234567890"));
+    EXPECT_EQ(content(), StateArea::Content::hint);
+}
+
+TEST_F(MainView, RecordingTranscribingAndResultEachHaveTheirView)
+{
+    installModel();
+    makeView();
+    startRecording();
+    EXPECT_EQ(content(), StateArea::Content::recording);
+    RecordingIndicatorView* indicator = view->stateArea()->recordingIndicator();
+    ASSERT_NE(indicator, nullptr);
+
+    vm->stopRecording();
+    if (vm->state().isTranscribing()) {
+        EXPECT_EQ(content(), StateArea::Content::transcribing);
+        ASSERT_NE(button("cancelTranscription"), nullptr);
+        button("cancelTranscription")->click();
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(content(), StateArea::Content::hint);
+    }
+
+    finishWithText(QStringLiteral("The dictated text"));
+    EXPECT_EQ(content(), StateArea::Content::result);
+    ResultCard* card = view->stateArea()->resultCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->textView()->text(), QStringLiteral("The dictated text"));
+    EXPECT_TRUE(card->hasActionsRow());
+}
+
+TEST_F(MainView, AnEngineThatBreaksDuringRecordingOrTranscriptionNeverHidesTheCancelControl)
+{
+    installModel();
+    makeView();
+    startRecording();
+    speak(1.0);
+    test::waitUntil([&] { return recorder->speechDuration() > 0.3; }, 5s);
+    // The model disappears while the recording runs.
+    modelStatus.clear();
+    emit vm->servicesChanged();
+    EXPECT_EQ(content(), StateArea::Content::recording);
+    EXPECT_TRUE(view->optionsBar()->recordButton()->isEnabled()); // stop stays reachable
+
+    vm->stopRecording();
+    ASSERT_TRUE(vm->state().isTranscribing());
+    EXPECT_EQ(content(), StateArea::Content::transcribing);
+    ASSERT_NE(button("cancelTranscription"), nullptr);
+    button("cancelTranscription")->click();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(content(), StateArea::Content::engineNotReady);
+}
+
+TEST_F(MainView, TheHeaderShowsTheVersionAndLocksItsButtonsOnlyWhileRecording)
+{
+    struct Row {
+        QString version;
+        QString shown;
+    };
+    for (const Row& row : {Row{QStringLiteral(" 1.4.2\n"), QStringLiteral("(v1.4.2)")},
+                           Row{QStringLiteral("V2.0"), QStringLiteral("(V2.0)")},
+                           Row{QStringLiteral("v3"), QStringLiteral("(v3)")},
+                           Row{QStringLiteral("  "), QStringLiteral("(vunknown)")},
+                           Row{QStringLiteral("unknown"), QStringLiteral("(vunknown)")}})
+        EXPECT_EQ(MainHeader::versionLabel(row.version), row.shown) << row.version.toStdString();
+
+    installModel();
+    makeView();
+    MainHeader* header = view->header();
+    view->setUpdateAvailable(true);
+    EXPECT_TRUE(header->updateButton()->isVisibleTo(view.get()));
+    header->settingsButton()->click();
+    header->projectsButton()->click();
+    header->updateButton()->click();
+    EXPECT_EQ(notifications, (QStringList{QStringLiteral("QuorvellantisShowSettings"),
+                                          QStringLiteral("QuorvellantisShowProjects"),
+                                          QStringLiteral("QuorvellantisCheckForUpdates")}));
+    startRecording();
+    EXPECT_FALSE(header->settingsButton()->isEnabled());
+    EXPECT_FALSE(header->projectsButton()->isEnabled());
+    EXPECT_FALSE(header->updateButton()->isEnabled());
+    vm->stopRecording();
+    if (vm->state().isTranscribing()) {
+        EXPECT_TRUE(header->settingsButton()->isEnabled());
+    }
+    view->setUpdateAvailable(false);
+    EXPECT_FALSE(header->updateButton()->isVisibleTo(view.get()));
+}
+
+TEST_F(MainView, TheWarningRowFollowsTheTwoKeyboardPermissions)
+{
+    capabilities = {true, false};
+    permissions->refresh();
+    makeView();
+    EXPECT_TRUE(view->warningRow()->isVisibleTo(view.get()));
+    capabilities = {true, true};
+    permissions->refresh();
+    EXPECT_FALSE(view->warningRow()->isVisibleTo(view.get()));
+}
+
+TEST_F(MainView, TheRecordButtonExplainsAnUnusableEngineAndStartsDictationsThatAreNeverPasted)
+{
+    makeView();
+    OptionsBar* bar = view->optionsBar();
+    EXPECT_FALSE(bar->recordButton()->isEnabled());
+    EXPECT_EQ(bar->recordButton()->toolTip(), text("local_model_required"));
+    settings->setTranscriptionEngine(TranscriptionEngine::openai);
+    EXPECT_EQ(bar->recordButton()->toolTip(), text("openai_key_required"));
+
+    settings->setTranscriptionEngine(TranscriptionEngine::local);
+    installModel();
+    EXPECT_TRUE(bar->recordButton()->isEnabled());
+    EXPECT_EQ(bar->recordButton()->toolTip(), text("record") + QStringLiteral(" (Right Option)"));
+    bar->recordButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));
+    EXPECT_EQ(bar->recordButton()->look().symbol, QStringLiteral("stop.fill"));
+    EXPECT_EQ(bar->recordButton()->toolTip(), text("stop"));
+    EXPECT_FALSE(bar->historyButton()->isEnabled());
+    EXPECT_FALSE(bar->formatButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(bar->projectSegment()->look().opacity, 0.55);
+}
+
+TEST_F(MainView, TheProjectMenuReportsItsPressAndStartsOnlyWhenItsItemIsChosen)
+{
+    installModel();
+    makeView();
+    view->show();
+    ProjectMenuClickArea* area = view->optionsBar()->projectClickArea();
+    QList<bool> pressed;
+    bool chooseItem = false;
+    QObject::connect(area, &ProjectMenuClickArea::menuShown, area, [&](QMenu* menu) {
+        pressed.append(view->isProjectRecordMenuPressed());
+        EXPECT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->text(), text("projects.start_file_dictation"));
+        QTimer::singleShot(0, menu, [menu, &chooseItem] {
+            if (chooseItem)
+                menu->actions().first()->trigger();
+            menu->close();
+        });
+    });
+    QTest::mousePress(area, Qt::LeftButton);
+    EXPECT_EQ(pressed, QList<bool>{true});
+    EXPECT_FALSE(view->isProjectRecordMenuPressed());
+    EXPECT_TRUE(vm->state().isIdle());
+
+    chooseItem = true;
+    QTest::mousePress(area, Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));
+    EXPECT_TRUE(vm->isTemporaryProjectFileMode());
+}
+
+TEST_F(MainView, FormatLanguageAndTranslationChoicesAreStoredAtOnce)
+{
+    installModel();
+    makeView();
+    OptionsBar* bar = view->optionsBar();
+    struct FormatRow {
+        MarkdownFormattingMode mode;
+        const char* stored;
+        bool accent;
+    };
+    for (const FormatRow& row : {FormatRow{MarkdownFormattingMode::markdown, "markdown", true},
+                                 FormatRow{MarkdownFormattingMode::markdownRich, "markdownRich", true},
+                                 FormatRow{MarkdownFormattingMode::plain, "plain", false}}) {
+        QMenu menu;
+        bar->buildFormatMenu(menu);
+        ASSERT_EQ(menu.actions().size(), 3);
+        menuAction(menu, QStringLiteral("format:") + QString::fromLatin1(row.stored))->trigger();
+        EXPECT_EQ(stored(QStringLiteral("markdownFormattingMode")).toString(), QString::fromLatin1(row.stored));
+        EXPECT_EQ(bar->formatButton()->look().text, localizedShortTitle(row.mode, InterfaceLanguage::english));
+        EXPECT_EQ(bar->formatButton()->look().fill(bar) == ViewColors::accent(bar), row.accent);
+    }
+    struct LanguageRow {
+        const char* stored;
+        const char* label;
+    };
+    QMenu languages;
+    bar->buildLanguageMenu(languages);
+    ASSERT_EQ(languages.actions().size(), 4);
+    EXPECT_EQ(languages.actions().first()->text(), text("automatic"));
+    for (const LanguageRow& row : {LanguageRow{"ru", "Ru"}, LanguageRow{"uk", "Uk"}, LanguageRow{"en", "En"},
+                                   LanguageRow{"auto", "Auto"}}) {
+        menuAction(languages, QStringLiteral("language:") + QString::fromLatin1(row.stored))->trigger();
+        EXPECT_EQ(stored(QStringLiteral("recognitionLanguage")).toString(), QString::fromLatin1(row.stored));
+        EXPECT_EQ(bar->languageButton()->look().text, QString::fromLatin1(row.label));
+    }
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    EXPECT_EQ(bar->languageButton()->look().text, QStringLiteral("Auto"));
+    EXPECT_EQ(bar->translationButton()->look().text, QStringLiteral("EN"));
+
+    bar->translationButton()->click();
+    EXPECT_EQ(stored(QStringLiteral("translateToEnglish")).toBool(), true);
+    EXPECT_TRUE(bar->translationButton()->look().fill(bar) == ViewColors::accent(bar));
+    bar->translationButton()->click();
+    EXPECT_EQ(stored(QStringLiteral("translateToEnglish")).toBool(), false);
+}
+
+TEST_F(MainView, TheEngineMenuListsInstalledModelsInDisplayOrderAndStoresTheChoice)
+{
+    modelStatus[QStringLiteral("openai_whisper-large-v3")] = {true, std::nullopt};
+    modelStatus[QStringLiteral("openai_whisper-large-v3_turbo")] = {true, std::nullopt};
+    modelStatus[QStringLiteral("openai_whisper-tiny")] = {true, std::nullopt};
+    modelStatus[QStringLiteral("openai_whisper-small")] = {false, 0.4}; // still downloading
+    settings->setTranscriptionEngine(TranscriptionEngine::openai);
+    makeView();
+    OptionsBar* bar = view->optionsBar();
+    EXPECT_TRUE(bar->engineButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(bar->engineButton()->look().text, text("engine.cloud_label"));
+    QList<WhisperModel> expected{WhisperModel::tiny, WhisperModel::turbo, WhisperModel::largeV3};
+    EXPECT_EQ(bar->installedWhisperModels(), expected);
+
+    QMenu menu;
+    bar->buildEngineMenu(menu);
+    QAction* local = menuAction(menu, QStringLiteral("engineLocal"));
+    ASSERT_NE(local, nullptr);
+    // The stored base model is not installed; the title still names it.
+    EXPECT_TRUE(local->text().endsWith(QStringLiteral("(Whisper Base)")));
+    menuAction(*local->menu(), QStringLiteral("model:openai_whisper-large-v3_turbo"))->trigger();
+    EXPECT_EQ(stored(QStringLiteral("whisperModel")).toString(), QStringLiteral("openai_whisper-large-v3_turbo"));
+    EXPECT_EQ(stored(QStringLiteral("transcriptionEngine")).toString(), QStringLiteral("local"));
+    EXPECT_EQ(selectedModels, QStringList{QStringLiteral("openai_whisper-large-v3_turbo")});
+    EXPECT_FALSE(vm->errorMessage().has_value());
+
+    bar->selectCloudEngine();
+    EXPECT_EQ(stored(QStringLiteral("transcriptionEngine")).toString(), QStringLiteral("openai"));
+    EXPECT_EQ(vm->errorMessage(), text("openai_key_required")); // stored all the same
+    QMenu again;
+    bar->buildEngineMenu(again);
+    menuAction(*menuAction(again, QStringLiteral("engineLocal"))->menu(), QStringLiteral("engineSettings"))->trigger();
+    EXPECT_EQ(notifications.last(), QStringLiteral("QuorvellantisShowSettings:speechRecognition"));
+
+    // A stored legacy turbo name reads as turbo.
+    settings->setWhisperModel(QStringLiteral("openai_whisper-large-v3-v20240930_turbo"));
+    EXPECT_EQ(bar->selectedModel(), WhisperModel::turbo);
+}
+
+TEST_F(MainView, WithoutLocalModelsTheOptionsBarHasNoEngineMenu)
+{
+    makeView();
+    view.reset();
+    MainViewEnvironment env = environment();
+    env.hardwareProfile = HardwareProfile{};
+    env.hardwareProfile.chipFamily = ChipFamily::intel;
+    view = std::make_unique<ContentView>(env);
+    EXPECT_FALSE(view->optionsBar()->engineButton()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->onboardingSteps().size(), 9);
+}
+
+TEST_F(MainView, TheResultCardActionsFollowTheItemAndTheBusyFlags)
+{
+    installModel();
+    makeView();
+    finishWithText(QStringLiteral("Result text"));
+    ResultCard* card = view->stateArea()->resultCard();
+    ASSERT_NE(card, nullptr);
+    ResultActionButton* retry = card->button(QStringLiteral("resultRetry"));
+    ResultActionButton* improve = card->button(QStringLiteral("resultImprove"));
+    ResultActionButton* download = card->button(QStringLiteral("resultDownload"));
+    ResultActionButton* report = card->button(QStringLiteral("resultReport"));
+    ResultActionButton* remove = card->button(QStringLiteral("resultDelete"));
+    for (auto* b : {retry, improve, download, report, remove})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    retry->click();
+    ASSERT_EQ(retries.size(), 1);
+    EXPECT_TRUE(retry->isProcessing());
+    EXPECT_FALSE(improve->isEnabled());
+    EXPECT_FALSE(report->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_TRUE(download->isEnabled());
+    retry->click(); // busy: nothing more
+    EXPECT_EQ(retries.size(), 1);
+    pendingWork.takeFirst()();
+    EXPECT_FALSE(retry->isProcessing());
+    EXPECT_TRUE(improve->isEnabled());
+
+    improve->click();
+    EXPECT_EQ(improvements.size(), 1);
+    EXPECT_TRUE(improve->isProcessing());
+    pendingWork.takeFirst()();
+
+    report->click();
+    EXPECT_EQ(reports.size(), 1);
+
+    // The recording disappears: retry and download go grey, report stays.
+    const auto item = history->item(vm->currentHistoryItemID());
+    ASSERT_TRUE(item && item->audioFileURL);
+    QFile::remove(item->audioFileURL->toLocalFile());
+    view->refresh();
+    EXPECT_FALSE(retry->isEnabled());
+    EXPECT_FALSE(download->isEnabled());
+    EXPECT_TRUE(report->isEnabled());
+
+    // A status message shows between the text and the actions.
+    vm->setStatusMessage(QStringLiteral("Copied"));
+    EXPECT_TRUE(card->statusLabel()->isVisibleTo(card));
+    clock.advance(2s);
+    EXPECT_FALSE(card->statusLabel()->isVisibleTo(card));
+}
+
+TEST_F(MainView, DeletingTheShownResultAsksFirstAndReturnsToIdle)
+{
+    installModel();
+    makeView();
+    finishWithText(QStringLiteral("Delete me"));
+    ResultCard* card = view->stateArea()->resultCard();
+    card->button(QStringLiteral("resultDelete"))->click();
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_EQ(confirmations.first().title, text("confirm_delete_history_item_title"));
+    const QUuid id = *vm->currentHistoryItemID();
+    EXPECT_EQ(view->pendingDeleteCurrentResultID(), id);
+    confirmations.takeFirst().onCancel();
+    EXPECT_FALSE(view->pendingDeleteCurrentResultID().has_value());
+    EXPECT_TRUE(history->item(id).has_value());
+
+    view->stateArea()->resultCard()->button(QStringLiteral("resultDelete"))->click();
+    confirmations.takeFirst().onConfirm();
+    EXPECT_FALSE(history->item(id).has_value());
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(view->pendingDeleteCurrentResultID().has_value());
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(MainView, DownloadFromTheResultCardWritesTheRecordingUnderADatedName)
+{
+    installModel();
+    makeView();
+    finishWithText(QStringLiteral("Keep the audio"));
+    const auto item = history->item(vm->currentHistoryItemID());
+    ASSERT_TRUE(item.has_value());
+    saveTarget = folder.filePath(QStringLiteral("saved.wav"));
+    view->stateArea()->resultCard()->button(QStringLiteral("resultDownload"))->click();
+    ASSERT_EQ(suggestedNames.size(), 1);
+    EXPECT_EQ(suggestedNames.first(), QStringLiteral("Quorvellantis-") +
+                                          item->createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) +
+                                          QStringLiteral(".wav"));
+    QFile saved(saveTarget);
+    QFile original(item->audioFileURL->toLocalFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), original.readAll());
+    EXPECT_TRUE(fileErrors.isEmpty());
+}
+
+TEST_F(MainView, TheHistoryButtonOpensAFreshListAndARecordingClosesItWithTheOtherWindows)
+{
+    installModel();
+    makeView();
+    view->show();
+    finishWithText(QStringLiteral("One"));
+    view->optionsBar()->historyButton()->click();
+    ASSERT_TRUE(view->showHistory());
+    ASSERT_NE(view->historyView(), nullptr);
+    view->historyView()->setHistoryWidth(700);
+    view->setShowHistory(false);
+    view->setShowHistory(true);
+    EXPECT_EQ(view->historyView()->historyWidth(), 510);
+
+    view->openHelpWindow();
+    ASSERT_TRUE(view->showHelp());
+    const int feedbackClosedBefore = feedbackClosed;
+    startRecording();
+    EXPECT_FALSE(view->showHistory());
+    EXPECT_FALSE(view->showHelp());
+    EXPECT_FALSE(openWindows.contains(QStringLiteral("help")));
+    EXPECT_EQ(feedbackClosed, feedbackClosedBefore + 1);
+    // While recording the history button does nothing.
+    view->optionsBar()->historyButton()->click();
+    EXPECT_FALSE(view->showHistory());
+}
+
+TEST_F(MainView, AReportFromTheHistoryClosesThePopupFirst)
+{
+    installModel();
+    makeView();
+    view->show();
+    finishWithText(QStringLiteral("Report me"));
+    view->setShowHistory(true);
+    TranscriptionHistoryView* list = view->historyView();
+    ASSERT_NE(list, nullptr);
+    QWidget* row = list->rowFor(history->items().first().id);
+    ASSERT_NE(row, nullptr);
+    auto* report = row->findChild<HistoryActionButton*>(QStringLiteral("historyReport"));
+    bool closedBeforeReport = false;
+    auto original = view->environment().openRecognitionFeedback;
+    view->environment().openRecognitionFeedback = [&](const TranscriptionHistoryItem& item) {
+        closedBeforeReport = !view->showHistory();
+        original(item);
+    };
+    report->click();
+    EXPECT_TRUE(closedBeforeReport);
+    EXPECT_EQ(reports.size(), 1);
+}

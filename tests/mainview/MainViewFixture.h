@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A main window over the real coordinator, settings, history store and
+// recorder (on an in-memory sound server), with a clock the test moves and
+// the windows of other parts of the app recorded instead of opened.
+
+#include "capture/AudioRecorder.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "dictation/AppViewModel.h"
+#include "dictation/AudioRecorderSession.h"
+#include "dictation/PermissionsService.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "shell/mainview/ContentView.h"
+#include "support/DictationFakes.h"
+#include "support/FakeAudioSourceBackend.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace qrv::test {
+
+class MainViewFixture {
+public:
+    MainViewFixture()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = testTempDir();
+        environment.supportsLocalModels = true;
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setTranscriptionEngine(TranscriptionEngine::local);
+        settings->setWhisperModel(QStringLiteral("openai_whisper-base"));
+        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("mainViewHistory"));
+        backend = std::make_shared<FakeAudioSourceBackend>();
+        backend->sources = {{QStringLiteral("mic"), QStringLiteral("Microphone")}};
+        recorder = std::make_unique<AudioRecorder>(backend);
+        session = std::make_unique<AudioRecorderSession>(*recorder);
+        PermissionProbes probes;
+        probes.inputCapabilities = [this] { return capabilities; };
+        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.openSettingsPane = [](const QString&) { return true; };
+        permissions = std::make_unique<PermissionsService>(probes, clock);
+        permissions->refresh();
+
+        DictationServices services;
+        services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
+                                    const std::optional<QString>&, TextCompletion done) {
+            pendingRecognitions.append(done);
+        };
+        services.isLocalModelInstalled = [this](bool) {
+            return modelStatus.value(settings->whisperModel()).installed;
+        };
+        AppViewModelParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
+        parts.showToast = [this](const QString& message) { toasts.append(message); };
+        vm = std::make_unique<AppViewModel>(parts);
+    }
+
+    virtual ~MainViewFixture()
+    {
+        view.reset();
+        vm.reset();
+    }
+
+    MainViewEnvironment environment()
+    {
+        MainViewEnvironment env{*settings, *vm, *history};
+        env.permissions = permissions.get();
+        env.recorder = recorder.get();
+        env.clipboard = &clipboard;
+        env.hardwareProfile.chipFamily = ChipFamily::x86_64_v3;
+        env.hardwareProfile.memoryGB = 16;
+        env.hardwareProfile.coreCount = 8;
+        env.runAfter = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+            clock.runAfter(delay, context, std::move(work));
+        };
+        env.postNotification = [this](const QString& name, const QString& object) {
+            notifications.append(name + (object.isEmpty() ? QString() : QLatin1Char(':') + object));
+        };
+        env.showToast = [this](const QString& message) { toasts.append(message); };
+        env.localModelStatus = [this](const QString& id) { return modelStatus.value(id); };
+        env.selectLocalModel = [this](const QString& id) { selectedModels.append(id); };
+        env.retryTranscription = [this](const TranscriptionHistoryItem& item, std::function<void()> done) {
+            retries.append(item.id);
+            pendingWork.append(std::move(done));
+        };
+        env.improveTranscription = [this](const TranscriptionHistoryItem& item, std::function<void()> done) {
+            improvements.append(item.id);
+            pendingWork.append(std::move(done));
+        };
+        env.openRecognitionFeedback = [this](const TranscriptionHistoryItem& item) { reports.append(item.id); };
+        env.closeFeedbackWindow = [this] { ++feedbackClosed; };
+        env.presentUtilityWindow = [this](const QString& id, std::function<void()> onClose) {
+            openWindows.insert(id, std::move(onClose));
+        };
+        env.closeUtilityWindow = [this](const QString& id) { closeWindow(id); };
+        env.chooseSaveFile = [this](const QString&, const QString& suggested) {
+            suggestedNames.append(suggested);
+            return saveTarget;
+        };
+        env.showFileError = [this](const QString& message) { fileErrors.append(message); };
+        env.confirm = [this](QWidget*, Confirmation confirmation) { confirmations.append(confirmation); };
+        return env;
+    }
+
+    ContentView& makeView()
+    {
+        view = std::make_unique<ContentView>(environment());
+        view->resize(494, 300);
+        return *view;
+    }
+
+    // The registry closes the window and runs the opener's close callback.
+    void closeWindow(const QString& id)
+    {
+        if (auto onClose = openWindows.take(id))
+            onClose();
+    }
+
+    void storeKey(const QString& key)
+    {
+        bool done = false;
+        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        waitUntil([&] { return done; });
+    }
+
+    void installModel(const QString& id = QStringLiteral("openai_whisper-base"))
+    {
+        modelStatus[id] = LocalModelStatus{true, std::nullopt};
+        emit vm->servicesChanged();
+    }
+
+    // Records from the in-memory sound server until the coordinator says so.
+    void startRecording()
+    {
+        vm->startRecording();
+        waitUntil([&] { return vm->state().isRecording(); });
+    }
+
+    // A second of a loud tone, so the recorder hears speech and draws bars.
+    void speak(double seconds = 1.0, double amplitude = 0.5)
+    {
+        const int frames = static_cast<int>(16000 * seconds);
+        std::vector<float> samples(static_cast<std::size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            samples[static_cast<std::size_t>(i)] =
+                static_cast<float>(amplitude * std::sin(2 * 3.14159265 * 220 * i / 16000.0) * (0.5 + 0.5 * std::sin(i / 900.0)));
+        backend->play(samples);
+        QCoreApplication::processEvents();
+    }
+
+    void finishWithText(const QString& text)
+    {
+        startRecording();
+        speak(1.0);
+        waitUntil([&] { return recorder->speechDuration() > 0.3 || recorder->detectedSpeechDuration() > 0.3; }, std::chrono::seconds(5));
+        vm->stopRecording();
+        waitUntil([&] { return !pendingRecognitions.isEmpty(); });
+        pendingRecognitions.takeFirst()(TextOutcome::success(text));
+        waitUntil([&] { return vm->state().isResult(); });
+    }
+
+    QString text(const char* key) const
+    {
+        return localizedString(QString::fromLatin1(key), settings->interfaceLanguage());
+    }
+
+    static QVariant stored(const QString& key)
+    {
+        return AppPaths::openSettings()->value(key);
+    }
+
+    QTemporaryDir folder;
+    FakeSecretStore keyring;
+    ManualDictationClock clock;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    std::shared_ptr<FakeAudioSourceBackend> backend;
+    std::unique_ptr<AudioRecorder> recorder;
+    std::unique_ptr<AudioRecorderSession> session;
+    InputCapabilities capabilities{true, true};
+    std::unique_ptr<PermissionsService> permissions;
+    MemoryClipboard clipboard;
+    CountingPasteInjector injector;
+    ListedWindows windows;
+    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<ContentView> view;
+
+    QHash<QString, LocalModelStatus> modelStatus;
+    QList<TextCompletion> pendingRecognitions;
+    QStringList toasts;
+    QStringList notifications;
+    QStringList selectedModels;
+    QList<QUuid> retries;
+    QList<QUuid> improvements;
+    QList<QUuid> reports;
+    QList<std::function<void()>> pendingWork;
+    int feedbackClosed = 0;
+    QHash<QString, std::function<void()>> openWindows;
+    QStringList suggestedNames;
+    QString saveTarget;
+    QStringList fileErrors;
+    QList<Confirmation> confirmations;
+};
+
+} // namespace qrv::test

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// Pictures of the main window in its four states and of the tour, in the
+// three interface languages, written under the build tree
+// (artifacts/mainview/) for people to look at; each also checks that no
+// text of the window is cut off at its width.
+#include "MainViewFixture.h"
+
+#include "history/ui/TranscriptionHistoryView.h"
+#include "shell/mainview/PillButton.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString artifactsDir()
+{
+    const QString dir = test::binaryDir() + QStringLiteral("/artifacts/mainview");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Every visible text fits the space it was given.
+void expectNothingClipped(QWidget* root, const std::string& where)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        if (label->wordWrap()) {
+            if (label->maximumHeight() < QWIDGETSIZE_MAX)
+                continue; // deliberately limited to a few lines
+            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
+                << where << ": " << label->text().toStdString();
+        } else {
+            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
+        }
+    }
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
+            EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
+        }
+    }
+    for (PillButton* pill : root->findChildren<PillButton*>()) {
+        if (pill->isVisibleTo(root)) {
+            EXPECT_LE(pill->sizeHint().width(), pill->width()) << where << ": " << pill->look().text.toStdString();
+        }
+    }
+    // The window itself is as wide as its content needs, within 420...620.
+    EXPECT_LE(root->minimumSizeHint().width(), 620) << where;
+}
+
+class Screenshots : public ::testing::TestWithParam<InterfaceLanguage>, public test::MainViewFixture {
+protected:
+    void shoot(const QString& state)
+    {
+        QCoreApplication::processEvents();
+        const std::string where = (state + QLatin1Char('-') + rawValue(GetParam())).toStdString();
+        expectNothingClipped(view.get(), where);
+        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(state, rawValue(GetParam()));
+        ASSERT_TRUE(view->grab().save(path)) << path.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_P(Screenshots, IdleRecordingTranscribingAndResult)
+{
+    settings->setInterfaceLanguage(GetParam());
+    AppPaths::openSettings()->setValue(QStringLiteral("hasSeenMainOnboarding"), true);
+    installModel();
+    makeView();
+    view->setUpdateAvailable(true);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    shoot(QStringLiteral("idle"));
+
+    startRecording();
+    for (int i = 0; i < 6; ++i)
+        speak(0.25, 0.15 + 0.12 * i);
+    test::waitUntil([&] { return recorder->waveformLevels().last() > 0.2; }, 5s);
+    QCoreApplication::processEvents();
+    shoot(QStringLiteral("recording"));
+
+    vm->stopRecording();
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isTranscribing(); }));
+    shoot(QStringLiteral("transcribing"));
+
+    pendingRecognitions.takeFirst()(TextOutcome::success(
+        QStringLiteral("Open the settings file config/app.yaml and raise the retry limit to five, then rerun the "
+                       "integration tests.")));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
+    vm->setStatusMessage(text("copied"));
+    shoot(QStringLiteral("result"));
+}
+
+TEST_P(Screenshots, EngineNotReadyAndTheTour)
+{
+    settings->setInterfaceLanguage(GetParam());
+    settings->setTranscriptionEngine(TranscriptionEngine::openai);
+    capabilities = {true, false};
+    permissions->refresh();
+    AppPaths::openSettings()->setValue(QStringLiteral("hasSeenPermissionsOnboarding"), true);
+    makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    shoot(QStringLiteral("engine-not-ready"));
+    settings->setTranscriptionEngine(TranscriptionEngine::local);
+    installModel();
+    clock.advance(450ms);
+    ASSERT_TRUE(view->mainOnboardingStepIndex().has_value());
+    shoot(QStringLiteral("tour-step1"));
+    view->showNextOnboardingStep();
+    view->showNextOnboardingStep();
+    shoot(QStringLiteral("tour-step3"));
+    for (int i = 0; i < 7; ++i)
+        view->showNextOnboardingStep();
+    shoot(QStringLiteral("tour-last"));
+}
+
+TEST_P(Screenshots, HistoryList)
+{
+    settings->setInterfaceLanguage(GetParam());
+    settings->setTranscriptionHistoryLimit(5);
+    history->add(QStringLiteral("raw"), QStringLiteral("A short dictation"), RecognitionLanguage::english,
+                 std::nullopt, {}, 5);
+    history->add(QString(), QString(), RecognitionLanguage::russian, std::nullopt, {}, 5);
+    history->add(QStringLiteral("raw"),
+                 QStringLiteral("A longer dictation that wraps over several lines of the card so that the layout "
+                                "of the text next to the five buttons can be seen, with a path src/main.cpp."),
+                 RecognitionLanguage::english, std::nullopt, {}, 5);
+    HistoryViewActions actions;
+    actions.runAfter = [this](std::chrono::milliseconds d, QObject* c, std::function<void()> w) {
+        clock.runAfter(d, c, std::move(w));
+    };
+    TranscriptionHistoryView list(*history, *settings, actions);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.copyItem(history->items().first());
+    QCoreApplication::processEvents();
+    const QString path = artifactsDir() + QStringLiteral("/history-%1.png").arg(rawValue(GetParam()));
+    ASSERT_TRUE(list.grab().save(path));
+    expectNothingClipped(&list, "history");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Screenshots,
+                         ::testing::Values(InterfaceLanguage::english, InterfaceLanguage::russian,
+                                           InterfaceLanguage::ukrainian),
+                         [](const auto& info) { return rawValue(info.param).toStdString(); });
