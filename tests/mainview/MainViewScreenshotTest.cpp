@@ -9,6 +9,7 @@
 #include "shell/mainview/PillButton.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +60,8 @@ void expectNothingClipped(QWidget* root, const std::string& where)
 
 class Screenshots : public ::testing::TestWithParam<InterfaceLanguage>, public test::MainViewFixture {
 protected:
+    Screenshots() { QCursor::setPos(0, 0); } // no hover look in the pictures
+
     void shoot(const QString& state)
     {
         QCoreApplication::processEvents();

@@ -62,7 +62,16 @@ QColor secondary(const QWidget* widget)
 }
 QColor control(const QWidget* widget)
 {
-    return paletteOf(widget).color(QPalette::Button);
+    // A shade of the window towards the text colour, so the fill shows in
+    // light and dark palettes alike (styles often paint buttons in the
+    // window's own colour).
+    const QPalette palette = paletteOf(widget);
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const double t = 0.12;
+    return QColor::fromRgbF(static_cast<float>(window.redF() * (1 - t) + text.redF() * t),
+                            static_cast<float>(window.greenF() * (1 - t) + text.greenF() * t),
+                            static_cast<float>(window.blueF() * (1 - t) + text.blueF() * t));
 }
 QColor controlBackground(const QWidget* widget)
 {

@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "history/ui/ClampedTextLabel.h"
 #include "history/ui/HistoryActionButton.h"
 #include "history/ui/SymbolIcon.h"
 
@@ -78,8 +79,21 @@ protected:
 class HistoryCard final : public QWidget {
 public:
     explicit HistoryCard(QWidget* parent) : QWidget(parent) {}
+    // The "copied" mark, kept in the bottom-trailing corner, clear of the buttons.
+    void setCopiedLabel(QLabel* label)
+    {
+        m_copied = label;
+        placeCopiedLabel();
+    }
 
 protected:
+    void resizeEvent(QResizeEvent*) override { placeCopiedLabel(); }
+    void placeCopiedLabel()
+    {
+        if (m_copied)
+            m_copied->move(width() - m_copied->width() - 56, height() - m_copied->height() - 10);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -90,6 +104,9 @@ protected:
         painter.setPen(QPen(ViewColors::separator(this), 1));
         painter.drawPath(path);
     }
+
+private:
+    QLabel* m_copied = nullptr;
 };
 
 // The invisible 10 pt strip on the right edge that drags the list wider or
@@ -295,15 +312,12 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
     areaColumn->setContentsMargins(0, 0, 0, 0);
     areaColumn->setSpacing(5);
     if (!textBlank) {
-        auto* label = new QLabel(item.text, area);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
+        auto* label = new ClampedTextLabel(item.text, 4, area);
+        label->setObjectName(QStringLiteral("historyItemText"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         QFont font = label->font();
         font.setPixelSize(13);
         label->setFont(font);
-        label->setMaximumHeight(QFontMetrics(font).lineSpacing() * 4);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         areaColumn->addWidget(label);
     } else if (hasAudio) {
         areaColumn->addWidget(new StaticWaveformPlaceholder(area));
@@ -367,11 +381,7 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         copied->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::green())));
         copied->adjustSize();
         copied->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // Bottom-trailing corner, clear of the action buttons.
-        auto place = [card, copied] {
-            copied->move(card->width() - copied->width() - 56, card->height() - copied->height() - 10);
-        };
-        QMetaObject::invokeMethod(card, place, Qt::QueuedConnection);
+        card->setCopiedLabel(copied);
         copied->show();
     }
     return card;

@@ -24,7 +24,12 @@ TranscriptionTextView::TranscriptionTextView(QString text, QString copiedText, Q
     setCursor(Qt::PointingHandCursor);
     setToolTip(m_clickToCopyText);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    // The hint sits in the bottom-trailing corner; the bottom inset leaves it
+    // room below the last line, so it never covers the text.
+    QFont hintMetricsFont = font();
+    hintMetricsFont.setPixelSize(10);
+    const int hintHeight = QFontMetrics(hintMetricsFont).height() + 6;
+    layout->setContentsMargins(12, 12, 12, std::max(12, hintHeight + 6));
     m_label->setText(m_text);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);

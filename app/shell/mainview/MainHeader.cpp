@@ -8,7 +8,6 @@
 #include "shell/mainview/ContentView.h"
 #include "shell/mainview/PillButton.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,13 +29,18 @@ MainHeader::MainHeader(ContentView& view, QWidget* parent)
       m_update(new QPushButton(this)), m_settings(new PillButton(this)), m_projects(new PillButton(this))
 {
     setObjectName(QStringLiteral("mainHeader"));
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(12, 8, 12, 8);
+    // Two layers: the buttons at the leading edge, and the title group
+    // centred across the full width; resizeEvent() keeps the title clear of
+    // the buttons when the window is narrow or the texts are long.
+    m_buttons = new QWidget(this);
+    auto* buttonRow = new QHBoxLayout(m_buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(6);
+    m_titleGroup = new QWidget(this);
+    auto* titleRow = new QHBoxLayout(m_titleGroup);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(4);
 
-    auto* titleRow = new QHBoxLayout();
-    titleRow->setSpacing(8);
-    auto* titleGroup = new QHBoxLayout();
-    titleGroup->setSpacing(4);
     QFont headline = m_title->font();
     headline.setPixelSize(13);
     headline.setWeight(QFont::DemiBold);
@@ -45,19 +49,20 @@ MainHeader::MainHeader(ContentView& view, QWidget* parent)
     headline.setWeight(QFont::Normal);
     m_version->setFont(headline);
     m_version->setObjectName(QStringLiteral("headerVersion"));
-    titleGroup->addWidget(m_title);
-    titleGroup->addWidget(m_version);
-    titleRow->addStretch(1);
-    titleRow->addLayout(titleGroup);
+    m_title->setParent(m_titleGroup);
+    m_version->setParent(m_titleGroup);
+    m_update->setParent(m_titleGroup);
+    titleRow->addWidget(m_title);
+    titleRow->addWidget(m_version);
+    titleRow->addSpacing(4); // 8 between the title group and the update button
     m_update->setObjectName(QStringLiteral("updateButton"));
     m_update->setDefault(true);
     connect(m_update, &QPushButton::clicked, this,
             [this] { m_view.postNotification(MainViewNotification::checkForUpdates); });
     titleRow->addWidget(m_update);
-    titleRow->addStretch(1);
 
-    auto* buttonRow = new QHBoxLayout();
-    buttonRow->setSpacing(6);
+    m_settings->setParent(m_buttons);
+    m_projects->setParent(m_buttons);
     m_settings->setObjectName(QStringLiteral("settingsButton"));
     {
         PillButton::Look look;
@@ -76,12 +81,37 @@ MainHeader::MainHeader(ContentView& view, QWidget* parent)
             [this] { m_view.postNotification(MainViewNotification::showProjects); });
     buttonRow->addWidget(m_settings);
     buttonRow->addWidget(m_projects);
-    buttonRow->addStretch(1);
-
-    grid->addLayout(buttonRow, 0, 0);
-    grid->addLayout(titleRow, 0, 0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_view.registerAnchor(MainOnboardingTarget::settings, m_settings);
     m_view.registerAnchor(MainOnboardingTarget::projects, m_projects);
+}
+
+QSize MainHeader::sizeHint() const
+{
+    const QSize buttons = m_buttons->sizeHint();
+    const QSize title = m_titleGroup->sizeHint();
+    return {12 + buttons.width() + 8 + title.width() + 12, std::max(buttons.height(), title.height()) + 16};
+}
+
+QSize MainHeader::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void MainHeader::resizeEvent(QResizeEvent*)
+{
+    layoutLayers();
+}
+
+void MainHeader::layoutLayers()
+{
+    const QSize buttons = m_buttons->sizeHint();
+    const QSize title = m_titleGroup->sizeHint();
+    m_buttons->setGeometry(12, (height() - buttons.height()) / 2, buttons.width(), buttons.height());
+    int x = (width() - title.width()) / 2;
+    x = std::max(x, 12 + buttons.width() + 8);
+    x = std::min(x, width() - 12 - title.width());
+    m_titleGroup->setGeometry(x, (height() - title.height()) / 2, title.width(), title.height());
 }
 
 void MainHeader::refresh()
@@ -113,6 +143,10 @@ void MainHeader::refresh()
     m_projects->setFixedHeight(24);
     m_projects->setToolTip(m_view.text("projects.manage"));
     m_projects->setEnabled(!recording);
+    m_titleGroup->adjustSize();
+    m_buttons->adjustSize();
+    updateGeometry();
+    layoutLayers();
 }
 
 HotkeyWarningRow::HotkeyWarningRow(ContentView& view, QWidget* parent)

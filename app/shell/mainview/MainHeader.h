@@ -21,6 +21,8 @@ public:
     explicit MainHeader(ContentView& view, QWidget* parent = nullptr);
 
     void refresh();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // "(v1.4.2)": the version trimmed, "v" put in front unless it starts
     // with "v" or "V"; a blank version reads "vunknown".
@@ -32,8 +34,15 @@ public:
     PillButton* settingsButton() const { return m_settings; }
     PillButton* projectsButton() const { return m_projects; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void layoutLayers();
+
     ContentView& m_view;
+    QWidget* m_buttons = nullptr;
+    QWidget* m_titleGroup = nullptr;
     QLabel* m_title;
     QLabel* m_version;
     QPushButton* m_update;

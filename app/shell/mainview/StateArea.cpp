@@ -175,7 +175,9 @@ void StateArea::rebuild(Content content)
         m_current = makeIdlePanel(content);
         break;
     }
-    m_layout->addWidget(m_current);
+    // Centred vertically in the area, as tall as its content.
+    m_layout->addWidget(m_current, 0);
+    m_layout->setAlignment(m_current, content == Content::recording ? Qt::Alignment() : Qt::AlignVCenter);
 }
 
 QWidget* StateArea::makeIdlePanel(Content content)
