@@ -148,6 +148,7 @@ signals:
 private:
     friend class RecognitionTask;
     friend class MarkerOnlyResult;
+    friend class HistoryActions;
 
     QString localized(const QString& key) const;
     void showToast(const QString& message);

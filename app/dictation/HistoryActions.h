@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/RecognitionLanguage.h"
+#include "core/TranscriptionState.h"
+#include "history/TranscriptionHistoryItem.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+namespace qrv {
+
+class AppViewModel;
+
+// The history list's two actions that run in the dictation engine:
+// - retry recognises an item's saved recording again with the current engine
+//   and settings (cut at its markers when it has any), runs the rules,
+//   dictionaries, marker restoration, translation and markdown pass, and
+//   replaces the item's texts;
+// - improve sends the item's text to the AI fix and replaces its text.
+// Neither pastes: the text is shown in the main window and copied when
+// automatic copying is on. A dictation that records or transcribes while one
+// of them ends keeps its state.
+//
+// Main thread only.
+class HistoryActions final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HistoryActions)
+public:
+    static inline const QString kRetryLabel = QStringLiteral("history retry");
+    static inline const QString kRetryMarkersLabel = QStringLiteral("history retry project markers");
+    static inline const QString kAIFixLabel = QStringLiteral("history AI Fix");
+
+    explicit HistoryActions(AppViewModel& owner, QObject* parent = nullptr);
+
+    void retryTranscription(const TranscriptionHistoryItem& item);
+    void improveTranscription(const TranscriptionHistoryItem& item);
+
+    bool isRetrying(const QUuid& id) const { return m_retrying.contains(id); }
+
+signals:
+    // A text was produced: the app shell shows the main window.
+    void showPanelRequested();
+
+private:
+    void retryRecognized(const TranscriptionHistoryItem& item, const QString& rawText, const QString& source,
+                         RecognitionLanguage language, bool translate);
+    void finishRetry(const TranscriptionHistoryItem& item, const QString& rawText, const QString& source,
+                     const std::optional<QString>& translation, RecognitionLanguage language);
+    void setStateUnlessDictating(const TranscriptionState& state);
+
+    AppViewModel& m_owner;
+    QSet<QUuid> m_retrying;
+};
+
+} // namespace qrv

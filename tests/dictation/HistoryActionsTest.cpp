@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+// Retry and AI fix of history items, with the recognition and the AI fix
+// answered by the test.
+#include "dictation/HistoryActions.h"
+
+#include "capture/WavFormat.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "dictation/AppViewModel.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "processing/TranscriptionFilterFile.h"
+#include "processing/TranscriptionFilterStore.h"
+#include "support/DictationFakes.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+namespace {
+
+class History : public ::testing::Test {
+protected:
+    History()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        settings->setAutoCopyResult(true);
+        settings->setTranslateToEnglish(false);
+        settings->setShowCorrectionCost(false);
+        storeKey(QStringLiteral("sk-test-key-1234567890"));
+        TranscriptionFilterFile::writeAtomically(
+            TranscriptionFilterStore::fileURL(),
+            {TranscriptionExclusionRule{QStringLiteral("Subscribe to the channel"),
+                                        TranscriptionExclusionMatchMode::fullMatchOnly,
+                                        TranscriptionExclusionAction::cancelResult}},
+            nullptr);
+        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("historyActionsHistory"));
+        DictationServices services;
+        services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
+                                    const std::optional<QString>&, TextCompletion done) { pending.append(done); };
+        services.isLocalModelInstalled = [](bool) { return false; };
+        services.aiFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
+            aiRequests << text;
+            done(aiAnswer ? TextOutcome::success(*aiAnswer)
+                          : TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("CorrectionError")}));
+        };
+        services.isAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
+        AppViewModelParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
+        parts.showToast = [this](const QString& message) { toasts << message; };
+        vm = std::make_unique<AppViewModel>(parts);
+        actions = std::make_unique<HistoryActions>(*vm);
+    }
+
+    void storeKey(const QString& key)
+    {
+        bool done = false;
+        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        test::waitUntil([&] { return done; });
+    }
+
+    // A history item with a real recording of `seconds` of silence.
+    TranscriptionHistoryItem itemWithAudio(const QString& text = {}, const ProjectFileMarkers& markers = {},
+                                           double seconds = 1.0)
+    {
+        const QString path = recordings.path() + QStringLiteral("/item-%1.wav").arg(++count);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        const auto bytes = static_cast<std::uint32_t>(seconds * 16000) * 2;
+        file.write(WavFormat::header(16000, 1, bytes));
+        file.write(QByteArray(bytes, '\0'));
+        file.close();
+        return *history->add(text, text, RecognitionLanguage::english, QUrl::fromLocalFile(path), markers, 50);
+    }
+
+    void answer(const QString& text) { pending.takeFirst()(TextOutcome::success(text)); }
+    QString text(const char* key) const { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+
+    QTemporaryDir recordings;
+    int count = 0;
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    test::ScriptedRecorder recorder{recordings.path()};
+    test::MemoryClipboard clipboard;
+    test::CountingPasteInjector injector;
+    test::ListedWindows windows;
+    test::ManualDictationClock clock;
+    QList<TextCompletion> pending;
+    std::optional<QString> aiAnswer;
+    QStringList aiRequests;
+    QStringList toasts;
+    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<HistoryActions> actions;
+};
+
+} // namespace
+
+TEST_F(History, ARetryGivesAnEmptyItemItsTextsShowsAndCopiesIt)
+{
+    const auto item = itemWithAudio();
+    QSignalSpy shown(actions.get(), &HistoryActions::showPanelRequested);
+    actions->retryTranscription(item);
+    EXPECT_EQ(vm->statusMessage(), text("transcribing"));
+    ASSERT_EQ(pending.size(), 1);
+    answer(QStringLiteral("hello there"));
+    const auto updated = *history->item(item.id);
+    EXPECT_EQ(updated.rawText, QStringLiteral("hello there"));
+    EXPECT_EQ(updated.text, QStringLiteral("hello there"));
+    EXPECT_TRUE(updated.hasAudioFile());
+    ASSERT_TRUE(vm->state().isResult());
+    EXPECT_EQ(vm->state().original(), QStringLiteral("hello there"));
+    EXPECT_EQ(vm->currentHistoryItemID(), item.id);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello there"));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(vm->statusMessage(), text("transcription_updated"));
+    EXPECT_FALSE(actions->isRetrying(item.id));
+}
+
+TEST_F(History, ARetryThatRecognisesNothingOrOnlyRejectedTextSaysNoSpeechAndKeepsNothing)
+{
+    for (const QString& recognised : {QString(), QStringLiteral("Subscribe to the channel")}) {
+        const auto item = itemWithAudio(QStringLiteral("old text"));
+        clipboard.external(QStringLiteral("user clipboard"));
+        QSignalSpy shown(actions.get(), &HistoryActions::showPanelRequested);
+        actions->retryTranscription(item);
+        answer(recognised);
+        const auto updated = *history->item(item.id);
+        EXPECT_EQ(updated.text, QString()) << recognised.toStdString();
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(vm->statusMessage(), text("no_speech_detected"));
+        EXPECT_EQ(shown.count(), 0);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+    }
+}
+
+TEST_F(History, ARecognitionErrorIsShownAndChangesNothingElse)
+{
+    const auto item = itemWithAudio(QStringLiteral("old text"));
+    actions->retryTranscription(item);
+    pending.takeFirst()(TextOutcome::failed({QStringLiteral("Network error: 502"), QStringLiteral("network_error")}));
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Network error: 502"));
+    EXPECT_EQ(history->item(item.id)->text, QStringLiteral("old text"));
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(actions->isRetrying(item.id));
+}
+
+TEST_F(History, ItemsWithoutTheirRecordingAreNotRetriedAndOneItemRetriesOnceAtATime)
+{
+    auto item = itemWithAudio();
+    QFile::remove(item.audioFileURL->toLocalFile());
+    actions->retryTranscription(item);
+    item.audioFileURL.reset();
+    actions->retryTranscription(item);
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_FALSE(vm->statusMessage().has_value());
+
+    const auto other = itemWithAudio();
+    actions->retryTranscription(other);
+    actions->retryTranscription(other);
+    EXPECT_EQ(pending.size(), 1);
+    answer(QStringLiteral("once"));
+    actions->retryTranscription(other); // finished: may run again
+    EXPECT_EQ(pending.size(), 1);
+}
+
+TEST_F(History, ARetryWithoutAUsableEngineSaysWhy)
+{
+    storeKey(QString());
+    actions->retryTranscription(itemWithAudio());
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_EQ(vm->statusMessage(), text("openai_key_required"));
+    ASSERT_EQ(toasts.size(), 1); // the toast shows the first 60 characters
+    EXPECT_EQ(toasts.first(), text("openai_key_required").left(60));
+}
+
+TEST_F(History, ARetryThatEndsDuringADictationLeavesTheDictationsState)
+{
+    const auto item = itemWithAudio();
+    actions->retryTranscription(item);
+    vm->startRecordingFromHotkey(std::nullopt);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(vm->state().isRecording());
+    answer(QStringLiteral("late text"));
+    EXPECT_TRUE(vm->state().isRecording());
+    EXPECT_EQ(history->item(item.id)->text, QStringLiteral("late text"));
+}
+
+TEST_F(History, ARetryOfAMarkedRecordingRecognisesEachSliceAndPutsTheMarkersBack)
+{
+    const ProjectFileMarkers markers{{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile,
+                                      QStringLiteral("src/app.cpp"), QStringLiteral("app.cpp"),
+                                      QStringLiteral("src/app.cpp"), 2.0}};
+    const auto item = itemWithAudio(QString(), markers, 4.0);
+    actions->retryTranscription(item);
+    ASSERT_TRUE(test::waitUntil([&] { return pending.size() == 1; }));
+    answer(QStringLiteral("open"));
+    ASSERT_TRUE(test::waitUntil([&] { return pending.size() == 1; }));
+    answer(QStringLiteral("and fix it"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
+    EXPECT_EQ(history->item(item.id)->text, QStringLiteral("open src/app.cpp and fix it"));
+}
+
+TEST_F(History, TheAIFixReplacesOnlyTheTextAndTellsTheCost)
+{
+    settings->setShowCorrectionCost(true);
+    const auto item = *history->add(QStringLiteral("raw words"), QStringLiteral("  "), RecognitionLanguage::english,
+                                    std::nullopt, {}, 50);
+    aiAnswer = QStringLiteral("Raw words.");
+    QSignalSpy shown(actions.get(), &HistoryActions::showPanelRequested);
+    actions->improveTranscription(*history->item(item.id));
+    EXPECT_EQ(aiRequests, QStringList{QStringLiteral("raw words")});
+    EXPECT_EQ(history->item(item.id)->text, QStringLiteral("Raw words."));
+    EXPECT_EQ(history->item(item.id)->rawText, QStringLiteral("raw words"));
+    EXPECT_EQ(vm->state().original(), QStringLiteral("Raw words."));
+    EXPECT_EQ(shown.count(), 1);
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.first().startsWith(text("fixed_by_ai") + QStringLiteral(" (~$")));
+    EXPECT_LE(toasts.first().size(), 60);
+    EXPECT_FALSE(vm->isAIFixing());
+}
+
+TEST_F(History, TheAIFixSaysWhenThereIsNothingToDo)
+{
+    struct Row {
+        const char* name;
+        QString text;
+        std::optional<QString> answer;
+        bool key;
+        const char* toast;
+    };
+    const std::vector<Row> rows{
+        {"no key", QStringLiteral("words"), QStringLiteral("Words."), false, "ai_correction_unavailable"},
+        {"blank item", QStringLiteral(" \n"), QStringLiteral("x"), true, "nothing_to_fix"},
+        {"failed request", QStringLiteral("words"), std::nullopt, true, "ai_correction_unavailable"},
+        {"same text back", QStringLiteral("words"), QStringLiteral("words"), true, "looks_correct_already"},
+    };
+    for (const Row& row : rows) {
+        storeKey(row.key ? QStringLiteral("sk-test-key-1234567890") : QString());
+        const auto item = *history->add(row.text, row.text, RecognitionLanguage::english,
+                                        QUrl::fromLocalFile(recordings.path() + QStringLiteral("/x.wav")), {}, 50);
+        aiAnswer = row.answer;
+        toasts.clear();
+        actions->improveTranscription(*history->item(item.id));
+        EXPECT_EQ(toasts, QStringList{text(row.toast)}) << row.name;
+        EXPECT_EQ(history->item(item.id)->text, row.text.trimmed()) << row.name;
+        EXPECT_FALSE(vm->isAIFixing()) << row.name;
+    }
+}
