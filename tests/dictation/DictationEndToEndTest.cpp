@@ -8,18 +8,12 @@
 
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
-#include "capture/OpenAIWhisperService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/AudioRecorderSession.h"
-#include "dictation/DictationClock.h"
-#include "dictation/DictationServiceAdapters.h"
+#include "dictation/DictationEngine.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "platform/PlatformFactory.h"
-#include "platform/SystemClipboard.h"
-#include "platform/x11/X11ActiveWindowTracker.h"
-#include "platform/x11/X11PasteInjector.h"
+#include "platform/ActiveWindowTracker.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "support/FakeSecretStore.h"
@@ -94,18 +88,13 @@ protected:
         server.start();
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
-        cloud = std::make_unique<OpenAIWhisperService>(settings->storedOpenAIKey());
-        recorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
-        session = std::make_unique<AudioRecorderSession>(*recorder);
-        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("endToEndHistory"));
-
-        DictationServices services;
-        services.recognize = DictationServiceAdapters::recognizer(
-            [this](TranscriptionEngine) -> TranscriptionService* { return cloud.get(); }, &context);
-        services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
-        services.isLocalModelInstalled = [](bool) { return false; };
-        AppViewModelParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
-        vm = std::make_unique<AppViewModel>(parts);
+        // The app's own composition of the coordinator and its services.
+        DictationEngine::Hooks hooks;
+        hooks.isLocalModelInstalled = [](bool) { return false; };
+        engine = std::make_unique<DictationEngine>(*settings, hooks);
+        vm = &engine->viewModel();
+        recorder = &engine->recorder();
+        history = &TranscriptionHistoryStore::shared();
     }
 
     ~EndToEnd() override
@@ -152,16 +141,10 @@ protected:
     bool answerReleased = true;
     std::atomic<int> requests{0};
     std::atomic<std::size_t> requestAudioBytes{0};
-    QObject context;
-    std::unique_ptr<OpenAIWhisperService> cloud;
-    std::unique_ptr<AudioRecorder> recorder;
-    std::unique_ptr<AudioRecorderSession> session;
-    std::unique_ptr<TranscriptionHistoryStore> history;
-    SystemClipboard clipboard;
-    X11PasteInjector injector;
-    X11ActiveWindowTracker windows;
-    SystemDictationClock clock;
-    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<DictationEngine> engine;
+    AppViewModel* vm = nullptr;
+    AudioRecorder* recorder = nullptr;
+    TranscriptionHistoryStore* history = nullptr;
 };
 
 } // namespace
@@ -174,7 +157,7 @@ TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboard
     ASSERT_TRUE(target.waitUntilActive());
     ASSERT_TRUE(waitUntil([] { return readClipboard({"-t", "TARGETS"}).contains("image/png"); }));
 
-    const auto frontmost = windows.frontmostApplication();
+    const auto frontmost = engine->windows().frontmostApplication();
     ASSERT_TRUE(frontmost.has_value());
     ASSERT_EQ(frontmost->pid, target.pid());
     vm->startRecordingFromHotkey(frontmost);
@@ -188,7 +171,7 @@ TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboard
     EXPECT_EQ(target.text(), QString::fromUtf8(kProcessed));
     EXPECT_EQ(vm->state().original(), QString::fromUtf8(kProcessed));
     EXPECT_EQ(vm->statusMessage(), localizedString(QStringLiteral("inserted"), InterfaceLanguage::english));
-    ASSERT_EQ(history->items().size(), 1);
+    ASSERT_FALSE(history->items().isEmpty());
     EXPECT_EQ(history->items().first().text, QString::fromUtf8(kProcessed));
     EXPECT_EQ(history->items().first().rawText, QString::fromUtf8(kRecognised));
 
@@ -202,14 +185,14 @@ TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboard
 TEST_F(EndToEnd, WithoutACloudKeyOrALocalModelTheDictationEndsIdleWithTheReason)
 {
     storeKey(QString());
-    vm->startRecordingFromHotkey(windows.frontmostApplication());
+    vm->startRecordingFromHotkey(engine->windows().frontmostApplication());
     QCoreApplication::processEvents();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("openai_key_required"), InterfaceLanguage::english));
     EXPECT_FALSE(recorder->isRecording());
 
     settings->setTranscriptionEngine(TranscriptionEngine::local);
-    vm->startRecordingFromHotkey(windows.frontmostApplication());
+    vm->startRecordingFromHotkey(engine->windows().frontmostApplication());
     QCoreApplication::processEvents();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("local_model_required"), InterfaceLanguage::english));
@@ -224,7 +207,7 @@ TEST_F(EndToEnd, CancellingDuringRecognitionLeavesNothingWaitingAndTheLateAnswer
     ASSERT_TRUE(target.waitUntilActive());
     answerReleased = false;
 
-    vm->startRecordingFromHotkey(windows.frontmostApplication());
+    vm->startRecordingFromHotkey(engine->windows().frontmostApplication());
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
     speak();
     vm->stopRecording();
