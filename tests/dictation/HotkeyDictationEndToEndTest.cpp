@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: MIT
+// A dictation driven by the global hotkeys on real parts: an X server with a
+// window manager and a focused text field in another application, keys
+// pressed through XTest as a keyboard would, speech played into a capture
+// source, a local server answering each slice of the recording, and the
+// result pasted where the cursor was.
+#include "dictation/AppViewModel.h"
+
+#include "../capture/PipeSource.h"
+#include "capture/AudioRecorder.h"
+#include "capture/OpenAIWhisperService.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
+#include "dictation/AudioRecorderSession.h"
+#include "dictation/DictationClock.h"
+#include "dictation/DictationServiceAdapters.h"
+#include "dictation/HotkeyManager.h"
+#include "dictation/PermissionsService.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/KeyEventSource.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SystemClipboard.h"
+#include "platform/x11/X11ActiveWindowTracker.h"
+#include "platform/x11/X11InputCapabilities.h"
+#include "platform/x11/X11PasteInjector.h"
+#include "support/FakeSecretStore.h"
+#include "support/LocalHttpServer.h"
+#include "support/PasteTarget.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+// Xlib last: its macros clash with Qt and GoogleTest names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+
+// The dictation's clock: real timers, but "now" is the position in the
+// recorded audio, which the test sets as it writes speech. The capture
+// source hands samples on as fast as they are written, so wall time says
+// nothing about where in the recording a marker falls.
+class AudioPositionClock final : public DictationClock {
+public:
+    QDateTime now() const override { return m_start.addMSecs(m_positionMs); }
+    void runAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) override
+    {
+        m_timers.runAfter(delay, context, std::move(work));
+    }
+    void setPosition(std::size_t samples) { m_positionMs = qint64(samples) * 1000 / 16000; }
+
+private:
+    QDateTime m_start = QDateTime::currentDateTimeUtc();
+    qint64 m_positionMs = 0;
+    SystemDictationClock m_timers;
+};
+
+// Presses exactly one physical key per call, by keysym.
+class Keyboard {
+public:
+    Keyboard() : m_display(XOpenDisplay(nullptr)) {}
+    ~Keyboard()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    void down(KeySym keysym) { send(keysym, true); }
+    void up(KeySym keysym) { send(keysym, false); }
+    void tap(KeySym keysym)
+    {
+        down(keysym);
+        up(keysym);
+    }
+
+private:
+    void send(KeySym keysym, bool press)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        ASSERT_NE(code, 0) << "no key for keysym " << keysym;
+        XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    Display* m_display;
+};
+
+class HotkeyEndToEnd : public ::testing::Test {
+protected:
+    HotkeyEndToEnd()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        settings->setAutoPasteEnabled(true);
+        settings->setAutoAIFixAfterTranscription(false);
+        settings->setTranslateToEnglish(false);
+        settings->setSelectedMicrophoneUID(source.name());
+        settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
+        settings->setHotkeyAppRules({});
+        settings->setToggleHotkey(KeyCombo::defaultToggleHotkey());
+        settings->setClipboardInsertionHotkey(KeyCombo::defaultClipboardInsertionHotkey());
+        settings->setClipboardInsertionEnabled(true);
+
+        // Each slice gets its own answer, in the order they are sent.
+        server.server().Post("/v1/audio/transcriptions",
+                             [this](const httplib::Request&, httplib::Response& response) {
+                                 const int number = ++requests;
+                                 response.set_content(number == 1 ? "First part of the prompt."
+                                                                  : "Second part after the snippet.",
+                                                      "text/plain");
+                             });
+        server.start();
+        qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+
+        cloud = std::make_unique<OpenAIWhisperService>(settings->storedOpenAIKey());
+        recorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
+        session = std::make_unique<AudioRecorderSession>(*recorder);
+        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("hotkeyEndToEndHistory"));
+        DictationServices services;
+        services.recognize = DictationServiceAdapters::recognizer(
+            [this](TranscriptionEngine) -> TranscriptionService* { return cloud.get(); }, &context);
+        services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
+        services.isLocalModelInstalled = [](bool) { return false; };
+        AppViewModelParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
+        vm = std::make_unique<AppViewModel>(parts);
+
+        // The monitor wired to the coordinator as the app shell wires it.
+        keySource = PlatformFactory::createKeyEventSource();
+        permissions = std::make_unique<PermissionsService>(
+            PermissionProbes{[] { return probeX11InputCapabilities(); },
+                             [] { return MicrophoneAuthorization::authorized; }, {}},
+            clock);
+        manager = std::make_unique<HotkeyManager>(*settings, *permissions, *keySource, windows);
+        manager->onStartRecording = [this](const std::optional<ApplicationWindow>& app) {
+            vm->startRecordingFromHotkey(app);
+        };
+        manager->onStopRecording = [this] {
+            if (vm->state().isRecording())
+                vm->stopRecording();
+        };
+        manager->isRecordingActive = [this] { return vm->state().isRecording(); };
+        manager->onClipboardInsertionHotkey = [this] {
+            if (vm->state().isRecording())
+                vm->insertClipboardDuringRecording();
+        };
+        QObject::connect(vm.get(), &AppViewModel::stateChanged, manager.get(),
+                         [this] { manager->refreshSwallowableKeys(); });
+    }
+
+    ~HotkeyEndToEnd() override
+    {
+        manager->stop();
+        server.stop();
+    }
+
+    void storeKey(const QString& key)
+    {
+        bool done = false;
+        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
+    // Plays speech into the microphone and moves the dictation's clock to
+    // the end of it.
+    void speak(const QString& words)
+    {
+        auto samples = test::silence(0.3);
+        const auto speech = test::speechSamples(QStringLiteral("en"), words);
+        ASSERT_GT(speech.size(), 8000u) << "espeak-ng made no speech";
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        const auto tail = test::silence(0.3);
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        const double heardBefore = recorder->speechDuration();
+        source.write(samples);
+        written += samples.size();
+        ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= heardBefore + 0.3; }));
+        clock.setPosition(written);
+    }
+
+    void pressRightAlt() { keyboard.tap(XK_Alt_R); }
+    void pressClipboardHotkey()
+    {
+        keyboard.down(XK_Super_L);
+        keyboard.tap(XK_v);
+        keyboard.up(XK_Super_L);
+    }
+
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    test::PipeSource source{QStringLiteral("qrv_hotkey_mic")};
+    test::LocalHttpServer server;
+    std::atomic<int> requests{0};
+    QObject context;
+    std::unique_ptr<OpenAIWhisperService> cloud;
+    std::unique_ptr<AudioRecorder> recorder;
+    std::unique_ptr<AudioRecorderSession> session;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    SystemClipboard clipboard;
+    X11PasteInjector injector;
+    X11ActiveWindowTracker windows;
+    AudioPositionClock clock;
+    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<KeyEventSource> keySource;
+    std::unique_ptr<PermissionsService> permissions;
+    std::unique_ptr<HotkeyManager> manager;
+    Keyboard keyboard;
+    std::size_t written = 0;
+};
+
+} // namespace
+
+TEST_F(HotkeyEndToEnd, RightAltDictatesAndTheClipboardHotkeyPutsTheSnippetBetweenTheSlices)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target(/*ownClipboard=*/true);
+    ASSERT_TRUE(target.waitUntilActive());
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+
+    pressRightAlt();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
+    speak(QStringLiteral("first part of the prompt"));
+    pressClipboardHotkey();
+    ASSERT_TRUE(waitUntil([&] { return vm->projectFileMarkers().size() == 1; }));
+    speak(QStringLiteral("second part after the snippet"));
+    pressRightAlt();
+
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s)) << vm->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(requests.load(), 2); // one request per slice
+    ASSERT_EQ(history->items().size(), 1);
+    const QString result = history->items().first().text;
+    const auto first = result.indexOf(QStringLiteral("First part of the prompt."));
+    const auto snippet = result.indexOf(QStringLiteral("text the user copied"));
+    const auto second = result.indexOf(QStringLiteral("Second part after the snippet."));
+    EXPECT_GE(first, 0) << result.toStdString();
+    EXPECT_GT(snippet, first) << result.toStdString();
+    EXPECT_GT(second, snippet) << result.toStdString();
+    // The pasted text is in the field, in the same order; the swallowed
+    // clipboard hotkey never reached it.
+    ASSERT_TRUE(waitUntil([&] { return target.text().contains(QStringLiteral("Second part")); }));
+    const QString field = target.text();
+    EXPECT_GE(field.indexOf(QStringLiteral("First part of the prompt.")), 0) << field.toStdString();
+    EXPECT_GT(field.indexOf(QStringLiteral("text the user copied")),
+              field.indexOf(QStringLiteral("First part of the prompt.")))
+        << field.toStdString();
+    EXPECT_GT(field.indexOf(QStringLiteral("Second part after the snippet.")),
+              field.indexOf(QStringLiteral("text the user copied")))
+        << field.toStdString();
+}
+
+TEST_F(HotkeyEndToEnd, ARuleBlockingTheFocusedApplicationMakesTheSamePressesDoNothing)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target(/*ownClipboard=*/true);
+    ASSERT_TRUE(target.waitUntilActive());
+    const auto frontmost = windows.frontmostApplication();
+    ASSERT_TRUE(frontmost.has_value());
+    ASSERT_FALSE(frontmost->appId.isEmpty());
+    settings->setHotkeyAppRules(
+        {HotkeyAppRule{frontmost->appId, QStringLiteral("Paste target"), true, /*isBlocked=*/true, true}});
+    // The clipboard hotkey's record tells when the monitor has decided on
+    // the presses before it.
+    settings->setDeveloperModeEnabled(true);
+    DeveloperLogStore::shared().setEntries({});
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+
+    pressRightAlt();
+    pressClipboardHotkey();
+    pressRightAlt();
+    pressClipboardHotkey();
+    const auto decided = [] {
+        int count = 0;
+        for (const auto& entry : DeveloperLogStore::shared().entries())
+            count += entry.message.contains(QStringLiteral("Reason: frontmost app is not allowed")) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return decided() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_TRUE(history->items().isEmpty());
+    EXPECT_EQ(requests.load(), 0);
+}
