@@ -456,11 +456,17 @@ void AppViewModel::resetToIdle()
     // recording or recognition.
     if (m_state.isRecording())
         cancelRecording();
+    setErrorMessage(std::nullopt);
+    setCurrentHistoryItemID(std::nullopt);
+    if (m_deliveryInFlight) {
+        // The paste runs to its end (the user's clipboard comes back then);
+        // the state turns idle when it has.
+        m_resetAfterDelivery = true;
+        return;
+    }
     if (m_state.isTranscribing() || m_transcriptionTask)
         cancelTranscription();
     setState(TranscriptionState::idle());
-    setErrorMessage(std::nullopt);
-    setCurrentHistoryItemID(std::nullopt);
 }
 
 // --- Insertions during recording ----------------------------------------------
@@ -602,13 +608,20 @@ void AppViewModel::deliverResult(const QString& output, const QString& originalT
     const ResultDelivery::Request request{output, originalText, language, markers, m_previousFrontmostApp,
                                           m_shouldInjectResult};
     QPointer<AppViewModel> self(this);
+    m_deliveryInFlight = true;
+    m_resetAfterDelivery = false;
     m_delivery->deliver(request, [self, done](std::optional<LastInjection> record) {
         if (!self)
             return;
+        self->m_deliveryInFlight = false;
         if (record)
             self->m_lastInjection = record;
         emit self->resultDelivered();
         done();
+        if (self && self->m_resetAfterDelivery) {
+            self->m_resetAfterDelivery = false;
+            self->setState(TranscriptionState::idle());
+        }
     });
 }
 

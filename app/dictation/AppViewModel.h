@@ -200,6 +200,10 @@ private:
     ProjectFileMarkers m_projectFileMarkers;
     bool m_isTemporaryProjectFileMode = false;
     bool m_didUseProjectSearchDuringRecording = false;
+    // A paste is under way (it cannot be taken back once the text is on the
+    // clipboard); a reset asked for meanwhile is applied when it ends.
+    bool m_deliveryInFlight = false;
+    bool m_resetAfterDelivery = false;
 };
 
 } // namespace qrv

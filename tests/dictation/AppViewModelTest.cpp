@@ -295,6 +295,22 @@ TEST_F(Coordinator, ResetCancelsTheRunningWorkBeforeShowingIdle)
     EXPECT_EQ(injector.posts, 0);
 }
 
+TEST_F(Coordinator, AResetDuringThePasteLetsItFinishAndOnlyThenShowsIdle)
+{
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("being pasted"));
+    vm->resetToIdle(); // during the 180 ms before the keystroke
+    EXPECT_TRUE(vm->state().isTranscribing());
+    clock.advance(180ms);
+    EXPECT_EQ(injector.posts, 1);
+    EXPECT_TRUE(vm->state().isTranscribing());
+    clock.advance(500ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(vm->currentHistoryItemID().has_value());
+}
+
 TEST_F(Coordinator, ATargetThatHasQuitGetsTheTextCopiedInsteadOfAKeystrokeElsewhere)
 {
     startFromHotkey();
