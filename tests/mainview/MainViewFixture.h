@@ -54,7 +54,21 @@ public:
         probes.openSettingsPane = [](const QString&) { return true; };
         permissions = std::make_unique<PermissionsService>(probes, clock);
         permissions->refresh();
+        makeCoordinator();
+    }
 
+    // Records from another sound server (the test's PulseAudio daemon).
+    void useAudioBackend(std::shared_ptr<AudioSourceBackend> other)
+    {
+        vm.reset();
+        session.reset();
+        recorder = std::make_unique<AudioRecorder>(std::move(other));
+        session = std::make_unique<AudioRecorderSession>(*recorder);
+        makeCoordinator();
+    }
+
+    void makeCoordinator()
+    {
         DictationServices services;
         services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
                                     const std::optional<QString>&, TextCompletion done) {
