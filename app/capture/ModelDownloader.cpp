@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "capture/ModelDownloader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+namespace qrv {
+
+namespace {
+
+constexpr int kTransferTimeoutMs = 60'000;
+
+// "bytes 100-199/1000" → (100, 1000); (-1, -1) when it does not parse.
+std::pair<qint64, qint64> parseContentRange(const QByteArray& header)
+{
+    static const QRegularExpression re(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"));
+    const auto match = re.match(QString::fromLatin1(header).trimmed());
+    if (!match.hasMatch())
+        return { -1, -1 };
+    const qint64 total = match.captured(3) == QLatin1String("*") ? -1 : match.captured(3).toLongLong();
+    return { match.captured(1).toLongLong(), total };
+}
+
+} // namespace
+
+ModelDownloader::ModelDownloader(QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent)
+    , m_network(network)
+{
+}
+
+ModelDownloader::~ModelDownloader()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void ModelDownloader::start(const QUrl& url, const QString& destination)
+{
+    m_url = url;
+    m_destination = destination;
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    m_file.setFileName(partialPath(destination));
+    if (!m_file.open(QIODevice::ReadWrite)) {
+        finish(Outcome::Failed, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        return;
+    }
+    m_file.seek(m_file.size());
+    sendRequest();
+}
+
+void ModelDownloader::cancel()
+{
+    if (m_done)
+        return;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    finish(Outcome::Cancelled);
+}
+
+void ModelDownloader::sendRequest()
+{
+    QNetworkRequest request(m_url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    // The body is written to disk as it comes; compression would hide its size.
+    request.setRawHeader("Accept-Encoding", "identity");
+    const qint64 offset = m_file.size();
+    if (offset > 0)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+    m_headersChecked = false;
+    m_replyError.clear();
+    m_attemptStartSize = offset;
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &ModelDownloader::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownloader::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &ModelDownloader::onReplyFinished);
+}
+
+void ModelDownloader::onMetaData()
+{
+    if (!m_reply || m_headersChecked)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0 || (status >= 300 && status < 400))
+        return;   // redirects are followed; wait for the final answer
+    m_headersChecked = true;
+    if (m_reply->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes")
+        m_acceptsRanges = true;
+
+    if (status == 206) {
+        const auto [start, total] = parseContentRange(m_reply->rawHeader("Content-Range"));
+        if (start != m_file.size()) {
+            m_replyError = QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName());
+            m_file.resize(0);
+            m_reply->abort();
+            return;
+        }
+        m_acceptsRanges = true;
+        if (total > 0)
+            m_total = total;
+    } else if (status == 200) {
+        // A full answer: whatever was on disk is replaced.
+        m_file.resize(0);
+        m_file.seek(0);
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_total = length.isValid() ? length.toLongLong() : -1;
+    } else if (status == 416 && m_file.size() > 0) {
+        // The range no longer fits (the file changed on the server): start over.
+        m_file.resize(0);
+        m_replyError = QStringLiteral("range not satisfiable");
+        m_reply->abort();
+        return;
+    } else {
+        m_replyError = QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName());
+        m_fatal = true;   // an answer, not a dropped connection: no retry
+        m_reply->abort();
+        return;
+    }
+    emit progress(m_file.size(), m_total);
+}
+
+void ModelDownloader::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    if (!m_headersChecked)
+        onMetaData();
+    if (!m_reply || !m_headersChecked || !m_replyError.isEmpty())
+        return;
+    const QByteArray chunk = m_reply->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (m_file.write(chunk) != chunk.size()) {
+        m_replyError = QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString());
+        m_fatal = true;
+        m_reply->abort();
+        return;
+    }
+    emit progress(m_file.size(), m_total);
+}
+
+void ModelDownloader::onReplyFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply)
+        return;
+    if (m_replyError.isEmpty() && reply->error() == QNetworkReply::NoError)
+        onReadyRead();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    reply->disconnect(this);
+    reply->deleteLater();
+    m_reply = nullptr;
+    if (m_done)
+        return;
+
+    if (!m_replyError.isEmpty()) {
+        retryOrFail(m_replyError);
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
+        retryOrFail(QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), errorText));
+        return;
+    }
+    m_file.flush();
+    const qint64 size = m_file.size();
+    if (m_total >= 0 && size != m_total) {
+        retryOrFail(QStringLiteral("The download stopped early: %1 holds %2 of %3 bytes.")
+                        .arg(QFileInfo(m_file.fileName()).fileName()).arg(size).arg(m_total));
+        return;
+    }
+    m_file.close();
+    QFile::remove(m_destination);
+    if (!QFile::rename(m_file.fileName(), m_destination)) {
+        finish(Outcome::Failed, QStringLiteral("The downloaded file couldn't be moved into place at %1.").arg(m_destination));
+        return;
+    }
+    finish(Outcome::Finished);
+}
+
+void ModelDownloader::retryOrFail(const QString& error)
+{
+    // A resumed attempt that brought more bytes starts a fresh count.
+    if (m_acceptsRanges && m_file.size() > m_attemptStartSize)
+        m_retries = 0;
+    if (m_fatal || m_retries >= kMaxRetries) {
+        finish(Outcome::Failed, error);
+        return;
+    }
+    ++m_retries;
+    if (!m_acceptsRanges) {
+        m_file.resize(0);
+        m_file.seek(0);
+    } else {
+        m_file.seek(m_file.size());
+    }
+    sendRequest();
+}
+
+void ModelDownloader::finish(Outcome outcome, const QString& error)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    const qint64 size = outcome == Outcome::Finished ? QFileInfo(m_destination).size() : 0;
+    if (m_file.isOpen())
+        m_file.close();
+    emit finished(outcome, error, size);
+}
+
+} // namespace qrv

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+namespace qrv {
+
+// A structural check of a ggml Whisper model file, run before the engine
+// loads it. The engine's own loader reads a file that ends early as far as it
+// goes (a file cut inside its last tensor even loads "successfully"), so a
+// truncated or damaged download is caught here with a clear message instead.
+// The check reads the headers and seeks over the tensor data: it costs a few
+// milliseconds even for large models.
+class WhisperModelFile {
+public:
+    // Empty when the file is sound; otherwise what is wrong with it (English).
+    static QString check(const QString& path);
+};
+
+} // namespace qrv

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// Our transcription of one WAV file against whisper.cpp's own command-line
+// tool, same model, same audio, same thread count and decoding options.
+// The model is synthetic with the sizes of the real "tiny" model (see
+// tests/capture/TinyWhisperModel.h); the speech is made by espeak-ng.
+//
+//   bench_capture_whisper [--threads=N] [google-benchmark flags]
+//
+// Both sides are measured end to end (load the model, read the audio,
+// transcribe): whisper-cli loads its model at every start, so ours does too.
+// The tool is found at the path of the whisper-cli target (build it first)
+// or in QRV_WHISPER_CLI; without it only our side runs.
+#include "SpeechFixture.h"
+#include "TinyWhisperModel.h"
+#include "capture/WavSampleReader.h"
+#include "capture/WhisperEngine.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int g_threads = 4;
+QString g_model;
+QString g_speech;
+
+QString whisperCliPath()
+{
+    const QByteArray overridden = qgetenv("QRV_WHISPER_CLI");
+    if (!overridden.isEmpty())
+        return QString::fromLocal8Bit(overridden);
+#ifdef QRV_WHISPER_CLI_PATH
+    return QStringLiteral(QRV_WHISPER_CLI_PATH);
+#else
+    return {};
+#endif
+}
+
+void BM_OurTranscription(benchmark::State& state)
+{
+    qrv::WhisperDecodingOptions options;
+    options.language = QStringLiteral("en");
+    options.threadCount = g_threads;
+    for (auto _ : state) {
+        QString error;
+        const auto engine = qrv::WhisperEngine::load(g_model, &error);
+        if (!engine) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        const auto audio = qrv::WavSampleReader::read(g_speech);
+        const auto run = engine->transcribe(audio.samples, options, [] { return false; });
+        if (run.outcome != qrv::WhisperEngine::Outcome::Done) {
+            state.SkipWithError(run.error.toStdString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(run.result.text);
+    }
+}
+
+void BM_OurTranscriptionWithLoadedModel(benchmark::State& state)
+{
+    QString error;
+    const auto engine = qrv::WhisperEngine::load(g_model, &error);
+    if (!engine) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    qrv::WhisperDecodingOptions options;
+    options.language = QStringLiteral("en");
+    options.threadCount = g_threads;
+    for (auto _ : state) {
+        const auto audio = qrv::WavSampleReader::read(g_speech);
+        const auto run = engine->transcribe(audio.samples, options, [] { return false; });
+        benchmark::DoNotOptimize(run.result.text);
+    }
+}
+
+void BM_WhisperCli(benchmark::State& state)
+{
+    const QString cli = whisperCliPath();
+    if (cli.isEmpty() || !QFileInfo(cli).isExecutable()) {
+        state.SkipWithError("whisper-cli is not built (cmake --build build --target whisper-cli)");
+        return;
+    }
+    // The options that match ours: greedy with five candidates on fallback,
+    // temperature 0 stepping by 0.2, the same thresholds, timestamps on.
+    const QStringList args { QStringLiteral("-m"), g_model, QStringLiteral("-f"), g_speech,
+                             QStringLiteral("-t"), QString::number(g_threads), QStringLiteral("-l"), QStringLiteral("en"),
+                             QStringLiteral("-bs"), QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("5"),
+                             QStringLiteral("-tp"), QStringLiteral("0.0"), QStringLiteral("-tpi"), QStringLiteral("0.2"),
+                             QStringLiteral("-et"), QStringLiteral("2.4"), QStringLiteral("-lpt"), QStringLiteral("-1.0"),
+                             QStringLiteral("-nth"), QStringLiteral("0.6"), QStringLiteral("-np") };
+    for (auto _ : state) {
+        QByteArray out;
+        if (qrv::test::runProgram(cli, args, &out) != 0) {
+            state.SkipWithError("whisper-cli failed");
+            return;
+        }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+BENCHMARK(BM_OurTranscription)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_WhisperCli)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_OurTranscriptionWithLoadedModel)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--threads=", 10) == 0)
+            g_threads = std::atoi(argv[i] + 10);
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_model = dir.filePath(QStringLiteral("ggml-tiny-synthetic.bin"));
+    g_speech = dir.filePath(QStringLiteral("speech.wav"));
+    if (!qrv::test::writeTinyWhisperModel(g_model.toStdString(), qrv::test::TinyWhisperDims::realisticTiny())
+        || !qrv::test::writeSpeechWav(g_speech, QStringLiteral("Open the settings file in the project folder, then run "
+                                                               "the build and send the result to the team.")))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,542 @@
+// SPDX-License-Identifier: MIT
+// The on-device back-end against a local model hub: downloads, states and
+// status texts, cancel, delete and remove, loading, and recognition with a
+// synthetic model in the real file layout on speech made by espeak-ng.
+#include "SpeechFixture.h"
+#include "TinyWhisperModel.h"
+#include "capture/LocalWhisperError.h"
+#include "capture/LocalWhisperService.h"
+#include "capture/ModelDownloader.h"
+#include "core/AppPaths.h"
+#include "core/TranscriptionError.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+const QString kTiny = QStringLiteral("openai_whisper-tiny");
+const QString kBase = QStringLiteral("openai_whisper-base");
+const QString kSmall = QStringLiteral("openai_whisper-small");
+const QString kLarge = QStringLiteral("openai_whisper-large-v3");
+const QString kNotInitialized = QStringLiteral("Not initialized");
+const QString kInstalled = QStringLiteral("Installed");
+const QString kDownloading = QStringLiteral("Downloading...");
+
+std::string& modelBytes()
+{
+    static std::string bytes = [] {
+        const QString path = testTempDir() + QStringLiteral("/hub-model.bin");
+        writeTinyWhisperModel(path.toStdString(), TinyWhisperDims::forTests());
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll().toStdString();
+    }();
+    return bytes;
+}
+
+QString speechWav()
+{
+    static const QString path = [] {
+        const QString p = testTempDir() + QStringLiteral("/speech.wav");
+        writeSpeechWav(p, QStringLiteral("Please open the file and run the tests."));
+        return p;
+    }();
+    return path;
+}
+
+template <typename T>
+bool waitForFuture(const QFuture<T>& future)
+{
+    return waitUntil([&future] { return future.isFinished(); }, std::chrono::seconds(120));
+}
+
+class LocalWhisperServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each test gets a data folder of its own.
+        m_dataHome = testTempDir() + QStringLiteral("/data-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir().mkpath(m_dataHome);
+        qputenv("XDG_DATA_HOME", m_dataHome.toUtf8());
+
+        auto& s = m_server.server();
+        // ggml-tiny.bin and ggml-base.bin are served; ggml-small.bin is
+        // missing; with m_slow the body is held back after a first chunk.
+        s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-(tiny|base)\.bin))",
+              [this](const httplib::Request&, httplib::Response& res) {
+                  ++m_requests;
+                  const std::string& body = modelBytes();
+                  res.status = 200;
+                  if (!m_slow) {
+                      res.set_content(body, "application/octet-stream");
+                      return;
+                  }
+                  res.set_content_provider(body.size(), "application/octet-stream",
+                                           [this, &body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                               if (offset == 0) {
+                                                   sink.write(body.data(), 4096);
+                                                   return true;
+                                               }
+                                               std::unique_lock<std::mutex> lock(m_mutex);
+                                               m_cv.wait(lock, [this] { return m_released; });
+                                               sink.write(body.data() + offset, length);
+                                               return true;
+                                           });
+              });
+        m_server.start();
+        qputenv("QRV_MODEL_HUB_URL", m_server.baseUrl().toUtf8());
+    }
+
+    void TearDown() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+    QString repository() const
+    {
+        return m_dataHome + QStringLiteral("/Quorvellantis/huggingface/models/ggerganov/whisper.cpp");
+    }
+
+    // A complete model folder made by hand, as a finished download leaves it.
+    void installByHand(const QString& folder, const QString& file, const QByteArray& bytes, qint64 recordedSize = -1)
+    {
+        const QString dir = repository() + u'/' + folder;
+        QDir().mkpath(dir);
+        QFile out(dir + u'/' + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QFile record(dir + QStringLiteral("/.download.json"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(QJsonDocument(QJsonObject { { QStringLiteral("fileName"), file },
+                                                 { QStringLiteral("sizeBytes"), recordedSize >= 0 ? recordedSize : bytes.size() } })
+                         .toJson());
+    }
+
+    // Downloads the selected tiny model and waits until it is loaded.
+    void installAndLoadTiny(LocalWhisperService& service)
+    {
+        service.download(kTiny);
+        ASSERT_TRUE(waitUntil([&service] { return service.isReady(); }, std::chrono::seconds(60)))
+            << service.statusMessage().toStdString();
+    }
+
+    QString m_dataHome;
+    LocalHttpServer m_server;
+    std::atomic<int> m_requests { 0 };
+    std::atomic<bool> m_slow { false };
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+} // namespace
+
+TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecognises)
+{
+    LocalWhisperService service(kTiny);
+    service.setThreadCount(2);
+    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+    EXPECT_EQ(service.modelStates().size(), 6);
+    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
+
+    service.download(kTiny);
+    EXPECT_EQ(service.statusMessage(), kDownloading);
+    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::downloading(0.0));
+    ASSERT_TRUE(waitUntil([&service] { return service.isReady(); }, std::chrono::seconds(60)))
+        << service.statusMessage().toStdString();
+
+    const QString file = repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin");
+    EXPECT_EQ(QFileInfo(file).size(), qint64(modelBytes().size()));
+    EXPECT_FALSE(QFileInfo::exists(ModelDownloader::partialPath(file)));
+    EXPECT_EQ(service.statusMessage(), kInstalled);
+    EXPECT_EQ(service.downloadProgress(), 1.0);
+    EXPECT_FALSE(service.downloadingModelName().has_value());
+    const LocalWhisperModelState state = service.modelState(kTiny);
+    ASSERT_EQ(state.kind(), LocalWhisperModelState::Kind::installed);
+    EXPECT_GE(state.sizeBytes(), qint64(modelBytes().size()));
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), state.sizeBytes());
+    EXPECT_EQ(service.localModelFolder(kTiny), repository() + QStringLiteral("/openai_whisper-tiny"));
+
+    QString title;
+    QStringList lines;
+    service.setDeveloperLog([] { return true; }, [&](const QString& t, const QStringList& l) {
+        title = t;
+        lines = l;
+    });
+    const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), QString());
+    ASSERT_TRUE(waitForFuture(future));
+    ASSERT_FALSE(future.isCanceled());
+    const QString text = future.result();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(text, text.trimmed());
+    EXPECT_EQ(title, QStringLiteral("Local Whisper diagnostics"));
+    ASSERT_GT(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("Audio file: ") + speechWav());
+    EXPECT_EQ(lines[1], QStringLiteral("Local model: ") + kTiny);
+    EXPECT_EQ(lines[2], QStringLiteral("Language: en"));
+    EXPECT_EQ(lines[3], QStringLiteral("Result count: 1"));
+    EXPECT_EQ(lines[5], QStringLiteral("Prompt token count: 0"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Segment 1:")));
+
+    // Developer mode off: nothing is written.
+    title.clear();
+    service.setDeveloperLog([] { return false; }, [&](const QString& t, const QStringList&) { title = t; });
+    const QFuture<QString> quiet = service.transcribe(speechWav(), QString(), QString());
+    ASSERT_TRUE(waitForFuture(quiet));
+    EXPECT_FALSE(quiet.isCanceled());
+    EXPECT_TRUE(title.isEmpty());
+}
+
+TEST_F(LocalWhisperServiceTest, AFinishedDownloadOfAnotherModelLeavesTheStatusOnTheSelectedModel)
+{
+    LocalWhisperService service(kBase);
+    service.setThreadCount(2);
+    service.download(kTiny);
+    ASSERT_TRUE(waitUntil([&service] {
+        return !service.downloadingModelName() && service.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed;
+    }));
+    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+    EXPECT_FALSE(service.isReady());
+    EXPECT_FALSE(service.hasEngine());
+}
+
+TEST_F(LocalWhisperServiceTest, AFailedDownloadOfAnotherModelKeepsTheLoadedModelReady)
+{
+    LocalWhisperService service(kTiny);
+    service.setThreadCount(2);
+    installAndLoadTiny(service);
+    service.download(kSmall);   // the hub answers 404
+    ASSERT_TRUE(waitUntil([&service] { return !service.downloadingModelName(); }));
+    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: "))) << service.statusMessage().toStdString();
+    EXPECT_TRUE(service.statusMessage().contains(QStringLiteral("404")));
+    EXPECT_TRUE(service.isReady());
+    EXPECT_TRUE(service.hasEngine());
+    EXPECT_EQ(service.modelState(kSmall), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(service.downloadProgress(), 0.0);
+    EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-small/ggml-small.bin.incomplete")));
+
+    // The loaded model still recognises without a reload.
+    const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), QString());
+    ASSERT_TRUE(waitForFuture(future));
+    EXPECT_FALSE(future.isCanceled());
+}
+
+TEST_F(LocalWhisperServiceTest, ASecondDownloadIsDroppedAndCancellingFromSettingsRemovesOnlyPartialFiles)
+{
+    LocalWhisperService service(kTiny);
+    service.setThreadCount(2);
+    installAndLoadTiny(service);
+    const QString complete = repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin");
+
+    m_slow = true;
+    service.download(kTiny);
+    ASSERT_TRUE(waitUntil([&service] { return service.downloadProgress() > 0.0 && service.downloadProgress() < 1.0; }));
+    EXPECT_EQ(service.modelState(kTiny).kind(), LocalWhisperModelState::Kind::downloading);
+    EXPECT_TRUE(QFileInfo::exists(ModelDownloader::partialPath(complete)));
+
+    const int requests = m_requests;
+    service.download(kBase);
+    EXPECT_EQ(service.downloadingModelName(), kTiny);
+    EXPECT_EQ(m_requests, requests);
+
+    const QFuture<void> cancelled = service.deleteModel(kTiny);
+    ASSERT_TRUE(waitForFuture(cancelled));
+    ASSERT_TRUE(waitUntil([&service] { return !service.downloadingModelName(); }));
+    EXPECT_FALSE(QFileInfo::exists(ModelDownloader::partialPath(complete)));
+    EXPECT_TRUE(QFileInfo::exists(complete));
+    EXPECT_EQ(service.modelState(kTiny).kind(), LocalWhisperModelState::Kind::installed);
+    EXPECT_EQ(service.statusMessage(), kInstalled);
+    EXPECT_EQ(service.downloadProgress(), 0.0);
+
+    // Removal from the setup wizard deletes the complete copy too.
+    const QFuture<void> removed = service.removeModel(kTiny);
+    ASSERT_TRUE(waitForFuture(removed));
+    EXPECT_FALSE(QFileInfo::exists(complete));
+    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+    EXPECT_FALSE(service.isReady());
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
+}
+
+TEST_F(LocalWhisperServiceTest, RemovingARunningDownloadWaitsForItToEnd)
+{
+    LocalWhisperService service(kTiny);
+    service.setThreadCount(2);
+    m_slow = true;
+    service.download(kTiny);
+    ASSERT_TRUE(waitUntil([&service] { return service.downloadProgress() > 0.0; }));
+    const QFuture<void> removed = service.removeModel(kTiny);
+    ASSERT_TRUE(waitForFuture(removed));
+    EXPECT_FALSE(service.downloadingModelName().has_value());
+    EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin.incomplete")));
+    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+}
+
+TEST_F(LocalWhisperServiceTest, WithoutADataFolderADownloadIsRefused)
+{
+    // A data home that is a file: no folder can be made below it.
+    const QString blocker = m_dataHome + QStringLiteral("/not-a-folder");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    qputenv("XDG_DATA_HOME", blocker.toUtf8());
+    ASSERT_TRUE(AppPaths::dataFolder().isEmpty());
+
+    LocalWhisperService service(kTiny);
+
+    service.setThreadCount(2);
+    service.download(kTiny);
+    EXPECT_FALSE(service.downloadingModelName().has_value());
+    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: "))) << service.statusMessage().toStdString();
+    EXPECT_EQ(m_requests, 0);
+    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_TRUE(service.modelFolderCandidates(kTiny).isEmpty());
+}
+
+TEST_F(LocalWhisperServiceTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSizedByAllocation)
+{
+    installByHand(QStringLiteral("openai_whisper-large-v3-v20240930"), QStringLiteral("ggml-large-v3-q5_0.bin"),
+                  QByteArray(100'000, 'x'));
+    // A hidden file does not count towards the size.
+    QFile hidden(repository() + QStringLiteral("/openai_whisper-large-v3-v20240930/.notes"));
+    hidden.open(QIODevice::WriteOnly);
+    hidden.write(QByteArray(1'000'000, 'h'));
+    hidden.close();
+    // A file shorter than its record says is not complete.
+    installByHand(QStringLiteral("openai_whisper-base"), QStringLiteral("ggml-base.bin"), QByteArray(1000, 'b'), 5000);
+    // A sparse file: large logically, hardly anything allocated.
+    installByHand(QStringLiteral("openai_whisper-small"), QStringLiteral("ggml-small.bin"), QByteArray());
+    {
+        QFile sparse(repository() + QStringLiteral("/openai_whisper-small/ggml-small.bin"));
+        ASSERT_TRUE(sparse.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(sparse.resize(50'000'000));
+    }
+    QFile record(repository() + QStringLiteral("/openai_whisper-small/.download.json"));
+    record.open(QIODevice::WriteOnly);
+    record.write(R"({"fileName":"ggml-small.bin","sizeBytes":50000000})");
+    record.close();
+
+    LocalWhisperService service(kLarge);
+
+    service.setThreadCount(2);
+    EXPECT_EQ(service.localModelFolder(kLarge), repository() + QStringLiteral("/openai_whisper-large-v3-v20240930"));
+    const LocalWhisperModelState large = service.modelState(kLarge);
+    ASSERT_EQ(large.kind(), LocalWhisperModelState::Kind::installed);
+    EXPECT_GE(large.sizeBytes(), 100'000);
+    EXPECT_LT(large.sizeBytes(), 1'000'000);
+    EXPECT_EQ(service.modelState(kBase), LocalWhisperModelState::notDownloaded());
+    const LocalWhisperModelState small = service.modelState(kSmall);
+    ASSERT_EQ(small.kind(), LocalWhisperModelState::Kind::installed);
+    EXPECT_LT(small.sizeBytes(), 1'000'000);
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), large.sizeBytes() + small.sizeBytes());
+    EXPECT_EQ(service.modelState(QStringLiteral("not-in-the-catalogue")), LocalWhisperModelState::notDownloaded());
+
+    // Identifiers outside the catalogue never name a folder outside the repository.
+    EXPECT_TRUE(service.modelFolderCandidates(QStringLiteral("../../..")).isEmpty());
+    EXPECT_TRUE(service.modelFolderCandidates(QStringLiteral("a/b")).isEmpty());
+    EXPECT_EQ(service.modelFolderCandidates(QStringLiteral("custom")).size(), 2);
+    EXPECT_EQ(service.modelFolderCandidates(kLarge).size(), 4);
+}
+
+TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedAllTheSame)
+{
+    const QByteArray bytes(10'000, 'x');
+    installByHand(QStringLiteral("openai_whisper-large-v3"), QStringLiteral("ggml-large-v3-q5_0.bin"), bytes);
+    installByHand(QStringLiteral("openai_whisper-large-v3-v20240930"), QStringLiteral("ggml-large-v3-q5_0.bin"), bytes);
+    const QString stuck = repository() + QStringLiteral("/openai_whisper-large-v3-v20240930/ggml-large-v3-q5_0.bin");
+    // The second copy cannot be deleted (immutable), even by root.
+    if (runProgram(QStringLiteral("chattr"), { QStringLiteral("+i"), stuck }) != 0)
+        GTEST_SKIP() << "this file system cannot make a file immutable";
+
+    LocalWhisperService service(kTiny);
+
+    service.setThreadCount(2);
+    const qint64 before = service.downloadedModelsSizeBytes();
+    const QFuture<void> deleted = service.deleteModel(kLarge);
+    ASSERT_TRUE(waitForFuture(deleted));
+    runProgram(QStringLiteral("chattr"), { QStringLiteral("-i"), stuck });
+
+    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Failed to clear cache: ")))
+        << service.statusMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-large-v3")));
+    EXPECT_TRUE(QFileInfo::exists(stuck));
+    // What could be deleted is gone (the first copy, and the record of the
+    // second), and the states say so.
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(service.modelState(kLarge), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
+}
+
+TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotReady)
+{
+    // Not installed at all, and installed but cut short.
+    const QByteArray cut = QByteArray::fromStdString(modelBytes()).left(int(modelBytes().size()) - 100);
+    installByHand(QStringLiteral("openai_whisper-base"), QStringLiteral("ggml-base.bin"), cut);
+
+    const struct {
+        const char* name;
+        QString model;
+        const char* statusStart;
+    } rows[] = {
+        { "a model that is not installed", kSmall, "Not initialized" },
+        { "a model file that ends early", kBase, "Error: The model file is truncated" },
+    };
+    for (const auto& row : rows) {
+        LocalWhisperService service(row.model);
+        service.setThreadCount(2);
+        const QFuture<QString> future = service.transcribe(speechWav(), QString(), QString());
+        ASSERT_TRUE(waitForFuture(future)) << row.name;
+        bool modelNotReady = false;
+        try {
+            future.result();
+        } catch (const TranscriptionError& error) {
+            modelNotReady = error.kind() == TranscriptionError::Kind::modelNotReady;
+        }
+        EXPECT_TRUE(modelNotReady) << row.name;
+        EXPECT_TRUE(service.statusMessage().startsWith(QLatin1String(row.statusStart)))
+            << row.name << ": " << service.statusMessage().toStdString();
+        EXPECT_FALSE(service.isReady()) << row.name;
+    }
+}
+
+TEST_F(LocalWhisperServiceTest, RecognitionCanBeCancelledAndRequestsDoNotShareTheEngine)
+{
+    LocalWhisperService service(kTiny);
+    service.setThreadCount(2);
+    installAndLoadTiny(service);
+
+    QFuture<QString> cancelled = service.transcribe(speechWav(), QStringLiteral("en"), QString());
+    cancelled.cancel();
+    ASSERT_TRUE(waitUntil([&cancelled] { return cancelled.isFinished(); }));
+    EXPECT_TRUE(cancelled.isCanceled());
+
+    // Three requests at once on one engine: each gets the whole, same answer.
+    std::vector<QFuture<QString>> futures;
+    for (int i = 0; i < 3; ++i)
+        futures.push_back(service.transcribe(speechWav(), QStringLiteral("en"), QString()));
+    for (auto& f : futures) {
+        ASSERT_TRUE(waitForFuture(f));
+        ASSERT_FALSE(f.isCanceled());
+    }
+    EXPECT_FALSE(futures[0].result().isEmpty());
+    EXPECT_EQ(futures[0].result(), futures[1].result());
+    EXPECT_EQ(futures[1].result(), futures[2].result());
+
+    // An unreadable audio file is an audio file error.
+    const QString bogus = testTempDir() + QStringLiteral("/not-audio.wav");
+    QFile(bogus).open(QIODevice::WriteOnly);
+    const QFuture<QString> bad = service.transcribe(bogus, QString(), QString());
+    ASSERT_TRUE(waitForFuture(bad));
+    bool audioError = false;
+    try {
+        bad.result();
+    } catch (const TranscriptionError& error) {
+        audioError = error.kind() == TranscriptionError::Kind::audioFileError;
+    }
+    EXPECT_TRUE(audioError);
+}
+
+TEST_F(LocalWhisperServiceTest, PromptsBecomeAtMostTheLastTwoHundredOrdinaryTokens)
+{
+    const QString path = testTempDir() + QStringLiteral("/prompt-model.bin");
+    ASSERT_TRUE(writeTinyWhisperModel(path.toStdString(), TinyWhisperDims::forTests()));
+    QString error;
+    const auto engine = WhisperEngine::load(path, &error);
+    ASSERT_TRUE(engine) << error.toStdString();
+
+    EXPECT_FALSE(LocalWhisperService::promptTokens(QString(), engine.get()));
+    EXPECT_FALSE(LocalWhisperService::promptTokens(QStringLiteral(" \n\t "), engine.get()));
+    EXPECT_FALSE(LocalWhisperService::promptTokens(QStringLiteral("hello"), nullptr));
+
+    const auto two = LocalWhisperService::promptTokens(QStringLiteral("  hello world \n"), engine.get());
+    ASSERT_TRUE(two);
+    EXPECT_EQ(*two, engine->tokenize(QStringLiteral(" hello world")));
+
+    QString words;
+    for (int i = 0; i < 175; ++i)
+        words += QStringLiteral("hello world ");
+    words += QStringLiteral("the end");
+    const std::vector<int> all = engine->tokenize(QStringLiteral(" ") + words.trimmed());
+    ASSERT_GT(all.size(), 350u);
+    const auto capped = LocalWhisperService::promptTokens(words, engine.get());
+    ASSERT_TRUE(capped);
+    ASSERT_EQ(capped->size(), 200u);
+    EXPECT_EQ(*capped, std::vector<int>(all.end() - 200, all.end()));
+}
+
+TEST(LocalWhisperServiceTexts, StatusTextsAndResultJoining)
+{
+    const struct {
+        const char* description;
+        const char* status;
+    } rows[] = {
+        { "The model hub answered HTTP 500 for ggml-base.bin.", "Error: The model hub answered HTTP 500 for ggml-base.bin." },
+        { "The download stopped early: ggml-base.bin.incomplete holds 5 of 9 bytes.",
+          "Download error: the model cache is corrupted. Try downloading again." },
+        { "The downloaded file couldn't be moved into place at /x.",
+          "Download error: the model cache is corrupted. Try downloading again." },
+        { "Couldn't Be Moved", "Error: Couldn't Be Moved" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LocalWhisperService::statusText(QString::fromUtf8(row.description)), QString::fromUtf8(row.status));
+
+    WhisperResult hello;
+    hello.text = QStringLiteral(" Hello");
+    WhisperResult world;
+    world.text = QStringLiteral(" world");
+    EXPECT_EQ(LocalWhisperService::joinResultTexts({ hello, world }), QStringLiteral("Hello  world"));
+    EXPECT_EQ(LocalWhisperService::joinResultTexts({}), QString());
+}
+
+TEST(LocalWhisperServiceTexts, DiagnosticsEndWithWhatWasMissing)
+{
+    const QStringList none = LocalWhisperService::diagnosticsLines(QStringLiteral("/a.wav"), kTiny, QString(), 0, {});
+    EXPECT_EQ(none, (QStringList { QStringLiteral("Audio file: /a.wav"), QStringLiteral("Local model: ") + kTiny,
+                                   QStringLiteral("Language: auto"), QStringLiteral("Result count: 0"),
+                                   QStringLiteral("Segment count: 0"), QStringLiteral("Prompt token count: 0"),
+                                   QStringLiteral("No local transcription results returned.") }));
+
+    WhisperResult empty;
+    empty.language = QStringLiteral("ru");
+    empty.timings.inputAudioSeconds = 1.5;
+    const QStringList noSegments = LocalWhisperService::diagnosticsLines(QStringLiteral("/a.wav"), kTiny,
+                                                                         QStringLiteral("ru"), 3, { empty });
+    EXPECT_EQ(noSegments.last(), QStringLiteral("No transcription segments returned."));
+    EXPECT_TRUE(noSegments.contains(QStringLiteral("  Input audio seconds: 1.500")));
+    EXPECT_TRUE(noSegments.contains(QStringLiteral("  <empty>")));
+    EXPECT_TRUE(noSegments.contains(QStringLiteral("Prompt token count: 3")));
+
+    WhisperResult one;
+    one.text = QStringLiteral(" hi");
+    WhisperSegment segment;
+    segment.start = 0.25;
+    segment.end = 1.0;
+    segment.text = QStringLiteral(" hi");
+    segment.tokens = { 1, 2 };
+    one.segments.push_back(segment);
+    const QStringList withSegment = LocalWhisperService::diagnosticsLines(QStringLiteral("/a.wav"), kTiny,
+                                                                          QString(), 0, { one });
+    EXPECT_TRUE(withSegment.contains(QStringLiteral("    duration: 0.750")));
+    EXPECT_TRUE(withSegment.contains(QStringLiteral("    token count: 2")));
+    EXPECT_TRUE(withSegment.contains(QStringLiteral("    word count: 0")));
+    EXPECT_EQ(withSegment.last(), QStringLiteral(" hi"));
+}

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+// Model downloads against a real HTTP server on 127.0.0.1: whole files,
+// error answers, connections that drop midway (with and without ranges) and
+// a slow body that is cancelled.
+#include "capture/ModelDownloader.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+std::string bodyOf(size_t size)
+{
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        body[i] = char((i * 7 + i / 251) & 0xFF);
+    return body;
+}
+
+const std::string kBody = bodyOf(300'000);
+
+struct Result {
+    std::optional<ModelDownloader::Outcome> outcome;
+    QString error;
+    qint64 size = 0;
+    std::vector<std::pair<qint64, qint64>> progress;
+};
+
+class ModelDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& s = m_server.server();
+        // Serves the body, honouring ranges; the first request is cut halfway.
+        s.Get("/ranges/cut-once.bin", [this](const httplib::Request& req, httplib::Response& res) {
+            recordRange(req);
+            const bool cut = m_requests++ == 0;
+            res.set_header("Accept-Ranges", "bytes");
+            res.set_content_provider(kBody.size(), "application/octet-stream",
+                                     [cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         if (cut) {
+                                             sink.write(kBody.data() + offset, std::min(length, kBody.size() / 2));
+                                             return false;
+                                         }
+                                         sink.write(kBody.data() + offset, length);
+                                         return true;
+                                     });
+        });
+        // Ignores ranges; the first request is cut, later ones are whole.
+        s.Get("/plain/cut-once.bin", [this](const httplib::Request& req, httplib::Response& res) {
+            recordRange(req);
+            const bool cut = m_requests++ == 0;
+            res.status = 200;
+            res.set_content_provider(kBody.size(), "application/octet-stream",
+                                     [cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         sink.write(kBody.data() + offset, cut ? std::min(length, kBody.size() / 3) : length);
+                                         return !cut;
+                                     });
+        });
+        // Every request is cut halfway and ranges are not taken.
+        s.Get("/plain/always-cut.bin", [this](const httplib::Request& req, httplib::Response& res) {
+            recordRange(req);
+            ++m_requests;
+            res.status = 200;
+            res.set_content_provider(kBody.size(), "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         sink.write(kBody.data() + offset, kBody.size() / 2);
+                                         return false;
+                                     });
+        });
+        s.Get("/whole.bin", [this](const httplib::Request& req, httplib::Response& res) {
+            recordRange(req);
+            ++m_requests;
+            res.status = 200;
+            res.set_content(kBody, "application/octet-stream");
+        });
+        // Sends a first chunk, then holds the rest back until released.
+        s.Get("/slow.bin", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_requests;
+            res.status = 200;
+            res.set_content_provider(kBody.size(), "application/octet-stream",
+                                     [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                             sink.write(kBody.data(), 1000);
+                                             return true;
+                                         }
+                                         std::unique_lock<std::mutex> lock(m_mutex);
+                                         m_cv.wait(lock, [this] { return m_released; });
+                                         sink.write(kBody.data() + offset, length);
+                                         return true;
+                                     });
+        });
+        m_server.start();
+    }
+
+    void TearDown() override { release(); }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+    void recordRange(const httplib::Request& req)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ranges.push_back(req.get_header_value("Range"));
+    }
+
+    // Each test downloads into a folder of its own.
+    QString destination() const
+    {
+        return testTempDir() + QStringLiteral("/models/")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            + QStringLiteral("/ggml-test.bin");
+    }
+
+    // `result` is filled as the downloader reports; it must outlive the download.
+    void download(const QString& path, ModelDownloader& downloader, Result& result, bool wait = true)
+    {
+        QObject::connect(&downloader, &ModelDownloader::progress, [&result](qint64 r, qint64 t) {
+            result.progress.emplace_back(r, t);
+        });
+        QObject::connect(&downloader, &ModelDownloader::finished,
+                         [&result](ModelDownloader::Outcome o, const QString& e, qint64 size) {
+                             result.outcome = o;
+                             result.error = e;
+                             result.size = size;
+                         });
+        downloader.start(QUrl(m_server.baseUrl() + path), destination());
+        if (wait) {
+            EXPECT_TRUE(waitUntil([&result] { return result.outcome.has_value(); }));
+        }
+    }
+
+    QByteArray fileBytes(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    LocalHttpServer m_server;
+    QNetworkAccessManager m_network;
+    std::atomic<int> m_requests { 0 };
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+    std::vector<std::string> m_ranges;
+};
+
+} // namespace
+
+TEST_F(ModelDownloaderTest, AWholeFileIsRenamedIntoPlaceWithItsAnnouncedSize)
+{
+    ModelDownloader downloader(&m_network);
+    Result r;
+    download(QStringLiteral("/whole.bin"), downloader, r);
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
+    EXPECT_EQ(r.size, qint64(kBody.size()));
+    EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
+    EXPECT_FALSE(QFileInfo::exists(ModelDownloader::partialPath(destination())));
+    ASSERT_FALSE(r.progress.empty());
+    EXPECT_EQ(r.progress.back(), std::make_pair(qint64(kBody.size()), qint64(kBody.size())));
+    for (size_t i = 1; i < r.progress.size(); ++i)
+        EXPECT_LE(r.progress[i - 1].first, r.progress[i].first);
+}
+
+TEST_F(ModelDownloaderTest, ADroppedConnectionIsResumedWithARange)
+{
+    ModelDownloader downloader(&m_network);
+    Result r;
+    download(QStringLiteral("/ranges/cut-once.bin"), downloader, r);
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
+    EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
+    ASSERT_EQ(m_ranges.size(), 2u);
+    EXPECT_EQ(m_ranges[0], "");
+    EXPECT_EQ(m_ranges[1], "bytes=" + std::to_string(kBody.size() / 2) + "-");
+}
+
+TEST_F(ModelDownloaderTest, AServerWithoutRangesIsAskedForTheWholeFileAgain)
+{
+    ModelDownloader downloader(&m_network);
+    Result r;
+    download(QStringLiteral("/plain/cut-once.bin"), downloader, r);
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
+    EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
+    ASSERT_EQ(m_ranges.size(), 2u);
+    EXPECT_EQ(m_ranges[1], "");
+}
+
+TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        const char* errorPart;
+        int requests;
+    } rows[] = {
+        { "a missing file is not retried", "/missing.bin", "HTTP 404", 0 },
+        { "a connection that keeps dropping is given up", "/plain/always-cut.bin", "",
+          1 + ModelDownloader::kMaxRetries },
+    };
+    for (const auto& row : rows) {
+        m_requests = 0;
+        QFile::remove(destination());
+        QFile::remove(ModelDownloader::partialPath(destination()));
+        ModelDownloader downloader(&m_network);
+        Result r;
+    download(QString::fromLatin1(row.path), downloader, r);
+        ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed) << row.name;
+        EXPECT_TRUE(r.error.contains(QLatin1String(row.errorPart))) << row.name << ": " << r.error.toStdString();
+        EXPECT_FALSE(r.error.isEmpty()) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(destination())) << row.name;
+        // Qt's HTTP layer may resend a request of its own once; our retries come on top.
+        if (row.requests > 0) {
+            EXPECT_GE(m_requests.load(), row.requests) << row.name;
+            EXPECT_LE(m_requests.load(), 2 * row.requests) << row.name;
+        }
+    }
+}
+
+TEST_F(ModelDownloaderTest, CancellingASlowDownloadStopsItAndKeepsThePartialFile)
+{
+    ModelDownloader downloader(&m_network);
+    Result r;
+    download(QStringLiteral("/slow.bin"), downloader, r, false);
+    ASSERT_TRUE(waitUntil([&r] { return !r.progress.empty() && r.progress.back().first >= 1000; }));
+    EXPECT_EQ(r.progress.back().second, qint64(kBody.size()));
+    downloader.cancel();
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Cancelled);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(destination()));
+    EXPECT_EQ(QFileInfo(ModelDownloader::partialPath(destination())).size(), 1000);
+    downloader.cancel();   // a second cancel changes nothing
+    EXPECT_EQ(r.outcome, ModelDownloader::Outcome::Cancelled);
+}
