@@ -567,8 +567,11 @@ std::optional<std::vector<int>> LocalWhisperService::promptTokens(const QString&
     return tokens;
 }
 
-QFuture<QString> LocalWhisperService::transcribe(const QString& audioPath, const QString& language, const QString& prompt)
+QFuture<QString> LocalWhisperService::transcribe(const QString& audioPath, const std::optional<QString>& languageCode,
+                                                 const std::optional<QString>& promptText)
 {
+    const QString language = languageCode.value_or(QString());
+    const QString prompt = promptText.value_or(QString());
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
     if (m_engine) {

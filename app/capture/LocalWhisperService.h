@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/LocalWhisperModelState.h"
+#include "capture/TranscriptionService.h"
 #include "capture/WhisperEngine.h"
 
 #include <QFuture>
@@ -37,7 +38,7 @@ class ModelDownloader;
 // and deleting folders run on the service's own worker threads and come back
 // through the event loop; downloads run on the event loop. The futures that
 // the operations return finish on the main thread.
-class LocalWhisperService final : public QObject {
+class LocalWhisperService final : public QObject, public TranscriptionService {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalWhisperService)
     Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
@@ -76,11 +77,12 @@ public:
     // Setup wizard: stops that model's download and waits for it, then deletes its folders.
     QFuture<void> removeModel(const QString& name);
 
-    // Recognises a 16 kHz WAV file. `language` is a two-letter code or empty
-    // (detect); `prompt` may be empty. The future gives the trimmed text, or
-    // fails with TranscriptionError (modelNotReady, audioFileError) or
+    // Recognises a 16 kHz WAV file. `language` is a two-letter code; absent
+    // or empty lets the engine detect it. The future gives the trimmed text,
+    // or fails with TranscriptionError (modelNotReady, audioFileError) or
     // LocalWhisperError; cancelling the future stops the engine.
-    QFuture<QString> transcribe(const QString& audioPath, const QString& language, const QString& prompt);
+    QFuture<QString> transcribe(const QString& audioPath, const std::optional<QString>& language,
+                                const std::optional<QString>& prompt) override;
 
     // The prompt as ordinary tokens of the engine's tokenizer, the last 200 at most.
     static std::optional<std::vector<int>> promptTokens(const QString& prompt, const WhisperEngine* engine);

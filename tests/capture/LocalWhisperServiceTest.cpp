@@ -183,7 +183,7 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
         title = t;
         lines = l;
     });
-    const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), QString());
+    const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
     ASSERT_TRUE(waitForFuture(future));
     ASSERT_FALSE(future.isCanceled());
     const QString text = future.result();
@@ -201,7 +201,7 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
     // Developer mode off: nothing is written.
     title.clear();
     service.setDeveloperLog([] { return false; }, [&](const QString& t, const QStringList&) { title = t; });
-    const QFuture<QString> quiet = service.transcribe(speechWav(), QString(), QString());
+    const QFuture<QString> quiet = service.transcribe(speechWav(), std::nullopt, std::nullopt);
     ASSERT_TRUE(waitForFuture(quiet));
     EXPECT_FALSE(quiet.isCanceled());
     EXPECT_TRUE(title.isEmpty());
@@ -236,7 +236,7 @@ TEST_F(LocalWhisperServiceTest, AFailedDownloadOfAnotherModelKeepsTheLoadedModel
     EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-small/ggml-small.bin.incomplete")));
 
     // The loaded model still recognises without a reload.
-    const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), QString());
+    const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
     ASSERT_TRUE(waitForFuture(future));
     EXPECT_FALSE(future.isCanceled());
 }
@@ -403,7 +403,7 @@ TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotRead
     for (const auto& row : rows) {
         LocalWhisperService service(row.model);
         service.setThreadCount(2);
-        const QFuture<QString> future = service.transcribe(speechWav(), QString(), QString());
+        const QFuture<QString> future = service.transcribe(speechWav(), std::nullopt, std::nullopt);
         ASSERT_TRUE(waitForFuture(future)) << row.name;
         bool modelNotReady = false;
         try {
@@ -424,7 +424,7 @@ TEST_F(LocalWhisperServiceTest, RecognitionCanBeCancelledAndRequestsDoNotShareTh
     service.setThreadCount(2);
     installAndLoadTiny(service);
 
-    QFuture<QString> cancelled = service.transcribe(speechWav(), QStringLiteral("en"), QString());
+    QFuture<QString> cancelled = service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
     cancelled.cancel();
     ASSERT_TRUE(waitUntil([&cancelled] { return cancelled.isFinished(); }));
     EXPECT_TRUE(cancelled.isCanceled());
@@ -432,7 +432,7 @@ TEST_F(LocalWhisperServiceTest, RecognitionCanBeCancelledAndRequestsDoNotShareTh
     // Three requests at once on one engine: each gets the whole, same answer.
     std::vector<QFuture<QString>> futures;
     for (int i = 0; i < 3; ++i)
-        futures.push_back(service.transcribe(speechWav(), QStringLiteral("en"), QString()));
+        futures.push_back(service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt));
     for (auto& f : futures) {
         ASSERT_TRUE(waitForFuture(f));
         ASSERT_FALSE(f.isCanceled());
@@ -444,7 +444,7 @@ TEST_F(LocalWhisperServiceTest, RecognitionCanBeCancelledAndRequestsDoNotShareTh
     // An unreadable audio file is an audio file error.
     const QString bogus = testTempDir() + QStringLiteral("/not-audio.wav");
     QFile(bogus).open(QIODevice::WriteOnly);
-    const QFuture<QString> bad = service.transcribe(bogus, QString(), QString());
+    const QFuture<QString> bad = service.transcribe(bogus, std::nullopt, std::nullopt);
     ASSERT_TRUE(waitForFuture(bad));
     bool audioError = false;
     try {

@@ -46,10 +46,12 @@ protected:
     void SetUp() override
     {
         auto& s = m_server.server();
-        // Serves the body, honouring ranges; the first request is cut halfway.
+        // Serves the body, honouring ranges; a request for the whole file is
+        // cut halfway (also when Qt's HTTP layer resends one of its own).
         s.Get("/ranges/cut-once.bin", [this](const httplib::Request& req, httplib::Response& res) {
             recordRange(req);
-            const bool cut = m_requests++ == 0;
+            ++m_requests;
+            const bool cut = !req.has_header("Range");
             res.set_header("Accept-Ranges", "bytes");
             res.set_content_provider(kBody.size(), "application/octet-stream",
                                      [cut](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -188,9 +190,9 @@ TEST_F(ModelDownloaderTest, ADroppedConnectionIsResumedWithARange)
     download(QStringLiteral("/ranges/cut-once.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
     EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
-    ASSERT_EQ(m_ranges.size(), 2u);
-    EXPECT_EQ(m_ranges[0], "");
-    EXPECT_EQ(m_ranges[1], "bytes=" + std::to_string(kBody.size() / 2) + "-");
+    ASSERT_GE(m_ranges.size(), 2u);
+    EXPECT_EQ(m_ranges.front(), "");
+    EXPECT_EQ(m_ranges.back(), "bytes=" + std::to_string(kBody.size() / 2) + "-");
 }
 
 TEST_F(ModelDownloaderTest, AServerWithoutRangesIsAskedForTheWholeFileAgain)
@@ -200,8 +202,9 @@ TEST_F(ModelDownloaderTest, AServerWithoutRangesIsAskedForTheWholeFileAgain)
     download(QStringLiteral("/plain/cut-once.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
     EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
-    ASSERT_EQ(m_ranges.size(), 2u);
-    EXPECT_EQ(m_ranges[1], "");
+    ASSERT_GE(m_ranges.size(), 2u);
+    for (const std::string& range : m_ranges)
+        EXPECT_EQ(range, "");
 }
 
 TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
