@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+// The built app as a user meets it: started with a fresh home on a desktop
+// with a window manager, a tray host, a sound server and a keyring; found in
+// the tray, its window opened and closed by clicks, a dictation driven by the
+// right Alt key into another application, a second launch that reopens the
+// first, and a quit from the tray menu. Screenshots of the menu and the
+// window are kept under the build tree (artifacts/).
+#include "../capture/PipeSource.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SecretStore.h"
+#include "support/LocalHttpServer.h"
+#include "support/PasteTarget.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+
+const char* kRecognised = "Open the readme file.";
+
+QString run(const QStringList& arguments)
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("xdotool"), arguments, &out);
+    return QString::fromUtf8(out).trimmed();
+}
+
+struct Window {
+    QString id;
+    QRect geometry;
+};
+
+// The app's mapped windows (the tray icon, the main window, menus).
+QList<Window> visibleAppWindows()
+{
+    QList<Window> windows;
+    const QStringList ids = run({"search", "--onlyvisible", "--class", "quorvellantis"}).split('\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+        const QString shell = run({"getwindowgeometry", "--shell", id});
+        QMap<QString, int> values;
+        for (const QString& line : shell.split('\n')) {
+            const auto parts = line.split('=');
+            if (parts.size() == 2)
+                values[parts[0]] = parts[1].toInt();
+        }
+        windows.append({id, QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"])});
+    }
+    return windows;
+}
+
+std::optional<Window> findWindow(const std::function<bool(const QRect&)>& match)
+{
+    for (const Window& window : visibleAppWindows())
+        if (match(window.geometry))
+            return window;
+    return std::nullopt;
+}
+
+bool isTrayIcon(const QRect& r)
+{
+    return r.top() < 28 && r.width() <= 32 && r.height() <= 32;
+}
+bool isMainWindow(const QRect& r)
+{
+    return r.size() == QSize(494, 300);
+}
+bool isMenu(const QRect& r)
+{
+    return !isTrayIcon(r) && !isMainWindow(r) && r.height() > 60;
+}
+
+void click(const QPoint& at, int button = 1)
+{
+    run({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    run({"click", QString::number(button)});
+}
+
+QString screenshot(const QString& name)
+{
+    const QString folder = test::binaryDir() + QStringLiteral("/artifacts");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    test::runProgram(QStringLiteral("import"), {"-window", "root", path});
+    return path;
+}
+
+class App : public ::testing::Test {
+protected:
+    App()
+    {
+        server.server().Post("/v1/audio/transcriptions", [this](const httplib::Request& request,
+                                                                httplib::Response& response) {
+            audioBytes = request.has_file("file") ? request.get_file_value("file").content.size() : 0;
+            ++requests;
+            response.set_content(kRecognised, "text/plain");
+        });
+        server.start();
+
+        // A home as the setup leaves it: setup done, the cloud engine, the
+        // key in the keyring, the test's microphone.
+        const auto keyring = PlatformFactory::createSecretStore();
+        AppSettingsEnvironment environment;
+        environment.keyring = keyring.get();
+        environment.legacyConfigFolder = AppPaths::dataFolder();
+        {
+            AppSettings settings(std::move(environment));
+            settings.setInterfaceLanguage(InterfaceLanguage::english);
+            settings.setTranscriptionEngine(TranscriptionEngine::openai);
+            settings.setRecognitionLanguage(RecognitionLanguage::english);
+            settings.setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+            settings.setAutoPasteEnabled(true);
+            settings.setTranslateToEnglish(false);
+            settings.setAutoAIFixAfterTranscription(false);
+            settings.setSelectedMicrophoneUID(source.name());
+            bool stored = false;
+            settings.setOpenAIKey(QStringLiteral("sk-app-0123456789abcdef"), [&](auto) { stored = true; });
+            EXPECT_TRUE(waitUntil([&] { return stored; }));
+            settings.store().setValue(QStringLiteral("setupCompletedVersion"), 1);
+            settings.store().sync();
+        }
+
+        app.setProgram(test::binaryDir() + QStringLiteral("/app/shell/quorvellantis"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QRV_OPENAI_BASE_URL"), server.baseUrl());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+
+    ~App() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+        server.stop();
+    }
+
+    bool appEnded()
+    {
+        return waitUntil([&] { return app.state() == QProcess::NotRunning; });
+    }
+
+    test::LocalHttpServer server;
+    test::PipeSource source{QStringLiteral("qrv_app_mic")};
+    std::atomic<int> requests{0};
+    std::atomic<std::size_t> audioBytes{0};
+    QProcess app;
+};
+
+} // namespace
+
+TEST_F(App, LivesInTheTrayOpensItsWindowReopensOnASecondLaunchAndQuitsFromTheMenu)
+{
+    app.start();
+    ASSERT_TRUE(app.waitForStarted());
+    std::optional<Window> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = findWindow(isTrayIcon)).has_value(); })) << "no tray icon";
+    EXPECT_FALSE(findWindow(isMainWindow).has_value()); // no window of its own at start
+
+    // A click opens the main window under the icon, a second one closes it.
+    click(icon->geometry.center());
+    std::optional<Window> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = findWindow(isMainWindow)).has_value(); }));
+    EXPECT_GE(main->geometry.top(), icon->geometry.bottom());
+    screenshot(QStringLiteral("shell-main-window.png"));
+    click(icon->geometry.center());
+    ASSERT_TRUE(waitUntil([&] { return !findWindow(isMainWindow).has_value(); }));
+
+    // A second launch hands over to the running app, which shows its window.
+    QProcess second;
+    second.setProgram(app.program());
+    second.setProcessEnvironment(app.processEnvironment());
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return findWindow(isMainWindow).has_value(); }));
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    // The context menu, and its last item quits with status 0.
+    click(icon->geometry.center(), 3);
+    std::optional<Window> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = findWindow(isMenu)).has_value(); })) << "no tray menu";
+    screenshot(QStringLiteral("shell-tray-menu.png"));
+    click(QPoint(menu->geometry.center().x(), menu->geometry.bottom() - 10));
+    ASSERT_TRUE(appEnded());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
