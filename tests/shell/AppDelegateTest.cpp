@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "shell/AppDelegate.h"
+
+#include "capture/HardwareProfiler.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "dictation/AppViewModel.h"
+#include "dictation/PermissionsService.h"
+#include "shell/LaunchSequence.h"
+#include "shell/PanelController.h"
+#include "shell/PanelWindow.h"
+#include "shell/PopoverPresenter.h"
+#include "shell/Relauncher.h"
+#include "shell/SetupGate.h"
+#include "shell/StatusItem.h"
+#include "shell/UpdateState.h"
+#include "support/FakeSecretStore.h"
+#include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+
+void setSetupDone(bool done)
+{
+    const auto store = AppPaths::openSettings();
+    store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
+    store->sync();
+}
+
+class Delegate : public ::testing::Test {
+protected:
+    explicit Delegate(bool setupDone = true)
+    {
+        setSetupDone(setupDone);
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
+                                                  [this](const QString&, const QStringList&) {
+                                                      ++relaunches;
+                                                      return true;
+                                                  });
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, PermissionsService::shared(),
+                                                                  HardwareProfiler::shared(), updateState, clock,
+                                                                  *relauncher, nullptr});
+    }
+
+    void launch()
+    {
+        delegate->applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+    }
+
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    UpdateState updateState;
+    test::ManualDictationClock clock;
+    std::unique_ptr<Relauncher> relauncher;
+    int relaunches = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+class DelegateBeforeSetup : public Delegate {
+protected:
+    DelegateBeforeSetup() : Delegate(false) {}
+};
+
+QStringList enabledItems(QMenu* menu)
+{
+    QStringList names;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            names << action->objectName();
+    return names;
+}
+
+} // namespace
+
+TEST_F(DelegateBeforeSetup, EveryWayInOpensTheSetupAndHotkeysRest)
+{
+    launch();
+    ASSERT_NE(delegate->panels().setupPanel(), nullptr); // opened at launch
+    EXPECT_TRUE(delegate->statusItem().exists());
+    EXPECT_EQ(enabledItems(delegate->buildStatusMenu()), (QStringList{"check_for_updates", "quit"}));
+    EXPECT_TRUE(delegate->areHotkeysSuppressed());
+    EXPECT_TRUE(delegate->isRecordingBlocked());
+
+    delegate->panels().dropSetupPanel();
+    delegate->statusItemClicked(false);
+    EXPECT_NE(delegate->panels().setupPanel(), nullptr);
+    EXPECT_FALSE(delegate->popover().isShown());
+
+    delegate->panels().dropSetupPanel();
+    delegate->handleStartRecordingHotkey(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return delegate->panels().setupPanel() != nullptr; }));
+    EXPECT_TRUE(delegate->appViewModel().state().isIdle());
+
+    // No permission check is scheduled before setup; the update checks still are.
+    clock.advance(1s);
+    EXPECT_EQ(delegate->launch().permissionChecksRun(), 0);
+}
+
+TEST_F(Delegate, AfterSetupTheMenuIsWholeAndALeftClickTogglesTheWindow)
+{
+    launch();
+    EXPECT_EQ(delegate->panels().setupPanel(), nullptr);
+    EXPECT_EQ(enabledItems(delegate->buildStatusMenu()),
+              (QStringList{"check_for_updates", "show_window", "settings", "projects", "help", "quit"}));
+    EXPECT_FALSE(delegate->areHotkeysSuppressed());
+    delegate->statusItemClicked(false);
+    EXPECT_TRUE(delegate->popover().isShown());
+    delegate->statusItemClicked(false);
+    EXPECT_FALSE(delegate->popover().isShown());
+
+    settings->setIsMainOnboardingActive(true); // the main window's tour runs
+    EXPECT_TRUE(delegate->areHotkeysSuppressed());
+}
+
+TEST_F(Delegate, EscapeClosesWhatIsOpenAndOtherwisePassesTheKeyOn)
+{
+    launch();
+    EXPECT_FALSE(delegate->handleEscapeKey()); // nothing open: the key reaches the frontmost app
+    delegate->showPopover(true);
+    delegate->showSettingsPanel(std::nullopt); // closes the popover, opens settings
+    delegate->showPopover(true);
+    ASSERT_TRUE(delegate->popover().isShown());
+    EXPECT_TRUE(delegate->handleEscapeKey());
+    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_EQ(delegate->panels().settingsPanel(), nullptr);
+}
+
+TEST_F(Delegate, WhenTheAppStopsBeingActiveOnlyTheMainWindowCloses)
+{
+    launch();
+    delegate->showSettingsPanel(std::nullopt);
+    PanelWindow* settingsWindow = delegate->panels().settingsPanel();
+    delegate->showPopover(false);
+    delegate->handleDidResignActive();
+    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_EQ(delegate->panels().settingsPanel(), settingsWindow); // what the user typed there stays
+    EXPECT_TRUE(settingsWindow->isVisible());
+}
+
+TEST_F(Delegate, TheInputMonitoringRequestIsScheduledOncePerLossOfAccessibility)
+{
+    delegate->handlePermissionChange(true, false);
+    delegate->handlePermissionChange(true, false);
+    EXPECT_TRUE(delegate->hasAutoRequestedInputMonitoring());
+    delegate->handlePermissionChange(false, false);
+    EXPECT_FALSE(delegate->hasAutoRequestedInputMonitoring());
+    delegate->handlePermissionChange(true, false);
+    EXPECT_TRUE(delegate->hasAutoRequestedInputMonitoring());
+}
+
+TEST_F(Delegate, TheLaunchChecksPermissionsAfterSevenTenthsOfASecond)
+{
+    launch();
+    clock.advance(699ms);
+    EXPECT_EQ(delegate->launch().permissionChecksRun(), 0);
+    clock.advance(1ms);
+    EXPECT_EQ(delegate->launch().permissionChecksRun(), 1);
+}
+
+TEST_F(Delegate, AQuitChosenByTheUserClosesEverythingAndNeverRelaunches)
+{
+    launch();
+    settings->store().setValue(Relauncher::kFlagKey, true); // a permission request of this run
+    delegate->showPopover(true);
+    delegate->showProjectsPanel();
+    delegate->quit();
+    EXPECT_TRUE(delegate->isQuitting());
+    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_FALSE(delegate->panels().projectsPanel()->isVisible()); // closed, still held
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(relaunches, 0);
+}
+
+TEST_F(Delegate, TerminationFromOutsideRelaunchesAfterARequestOfThisRun)
+{
+    launch();
+    settings->store().setValue(Relauncher::kFlagKey, true);
+    delegate->applicationShouldTerminate();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(relaunches, 1);
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "shell/StatusItem.h"
+
+#include "support/TestUtil.h"
+
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using qrv::test::waitUntil;
+
+namespace {
+class TrayIcon : public ::testing::Test {
+protected:
+    TrayIcon()
+    {
+        item.setStateSource([this] { return std::pair<TranscriptionState, bool>{state, aiFixing}; });
+        item.install(QStringLiteral("Show"));
+    }
+
+    void set(const TranscriptionState& next, bool fixing = false)
+    {
+        state = next;
+        aiFixing = fixing;
+        item.updateStatusIcon(state, aiFixing);
+    }
+
+    StatusItem item;
+    TranscriptionState state;
+    bool aiFixing = false;
+};
+} // namespace
+
+TEST_F(TrayIcon, IsEmbeddedInTheTrayWithItsTooltip)
+{
+    ASSERT_TRUE(item.exists());
+    EXPECT_FALSE(item.install(QStringLiteral("again"))); // one icon only
+    EXPECT_EQ(item.trayIcon()->toolTip(), QStringLiteral("Show"));
+    EXPECT_TRUE(waitUntil([&] { return !item.trayIcon()->geometry().isEmpty(); }));
+    item.setToolTip(QStringLiteral("Показать"));
+    EXPECT_EQ(item.trayIcon()->toolTip(), QStringLiteral("Показать"));
+}
+
+TEST_F(TrayIcon, FollowsTheDictationAndTheSpinnerCorrectsItselfWhenTheStateMovedOn)
+{
+    set(TranscriptionState::recording());
+    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::recording);
+
+    set(TranscriptionState::transcribing());
+    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::spinner);
+    EXPECT_TRUE(item.isSpinnerRunning());
+    for (int tick = 1; tick <= 13; ++tick)
+        item.advanceStatusSpinner();
+    EXPECT_EQ(item.statusSpinnerFrame(), 1); // twelve frames, then round again
+
+    // The recognition ended without an update reaching the icon: the next tick shows the result state.
+    state = TranscriptionState::result(QStringLiteral("text"));
+    item.advanceStatusSpinner();
+    EXPECT_FALSE(item.isSpinnerRunning());
+    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::idle);
+}
+
+TEST_F(TrayIcon, TheAIFixPulsesBlueOverTheSpinnerAndEndsOnlyWhenTheFixEnds)
+{
+    set(TranscriptionState::transcribing());
+    set(TranscriptionState::transcribing(), true);
+    EXPECT_FALSE(item.isSpinnerRunning());
+    EXPECT_TRUE(item.isPulseRunning());
+    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::aiFixPulse);
+    item.advanceAIFixPulse();
+    EXPECT_NEAR(item.pulseAlpha(), 0.725, 0.001);
+    item.advanceAIFixPulse();
+    item.advanceAIFixPulse();
+    EXPECT_NEAR(item.pulseAlpha(), 1.0, 0.001);
+
+    set(TranscriptionState::transcribing(), false);
+    EXPECT_FALSE(item.isPulseRunning());
+    EXPECT_TRUE(item.isSpinnerRunning());
+    EXPECT_EQ(item.statusSpinnerFrame(), 0); // every update restarts from the first frame
+}
+
+TEST_F(TrayIcon, RemovingTheIconStopsItsAnimations)
+{
+    set(TranscriptionState::transcribing());
+    item.remove();
+    EXPECT_FALSE(item.exists());
+    EXPECT_FALSE(item.isSpinnerRunning());
+    item.advanceStatusSpinner(); // a late tick does nothing
+    EXPECT_TRUE(item.install(QStringLiteral("Show")));
+}
