@@ -10,6 +10,7 @@
 #include "dictation/AppViewModel.h"
 #include "dictation/DictationClock.h"
 #include "dictation/DictationEngine.h"
+#include "dictation/HotkeyManager.h"
 #include "dictation/PermissionsService.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/KeyEventSource.h"
@@ -37,21 +38,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#if __has_include("dictation/HotkeyManager.h")
-#include "dictation/HotkeyManager.h"
-#define QRV_SHELL_HAS_HOTKEY_MANAGER 1
-#else
-#define QRV_SHELL_HAS_HOTKEY_MANAGER 0
-#endif
-
 namespace qrv {
 
 // The global hotkey monitor over the session's key events.
 struct HotkeyWiring {
     std::unique_ptr<KeyEventSource> source;
-#if QRV_SHELL_HAS_HOTKEY_MANAGER
     std::unique_ptr<HotkeyManager> manager;
-#endif
 };
 
 namespace {
@@ -414,7 +406,6 @@ void AppDelegate::configureHotkeys()
 {
     m_hotkeys = std::make_unique<HotkeyWiring>();
     m_hotkeys->source = PlatformFactory::createKeyEventSource();
-#if QRV_SHELL_HAS_HOTKEY_MANAGER
     if (m_hotkeys->source) {
         m_hotkeys->manager = std::make_unique<HotkeyManager>(m_settings, m_permissions, *m_hotkeys->source,
                                                              m_engine->windows());
@@ -456,7 +447,6 @@ void AppDelegate::configureHotkeys()
                 m_hotkeys->manager->start();
         });
     }
-#endif
     // The monitor runs only while both permissions are granted; follow the pair.
     auto onPermissions = [this] {
         const std::pair<bool, bool> pair{m_permissions.isAccessibilityGranted(),
@@ -475,11 +465,7 @@ void AppDelegate::configureHotkeys()
 
 bool AppDelegate::areHotkeysWatching() const
 {
-#if QRV_SHELL_HAS_HOTKEY_MANAGER
     return m_hotkeys && m_hotkeys->manager && m_hotkeys->manager->isWatching();
-#else
-    return false;
-#endif
 }
 
 void AppDelegate::handleStartRecordingHotkey(const std::optional<ApplicationWindow>& frontmostApp)
@@ -611,33 +597,25 @@ bool AppDelegate::dismissCancelRecordingConfirmation()
 
 void AppDelegate::handlePermissionChange(bool accessibility, bool inputMonitoring)
 {
-#if QRV_SHELL_HAS_HOTKEY_MANAGER
     HotkeyManager* manager = m_hotkeys ? m_hotkeys->manager.get() : nullptr;
-#endif
     if (!accessibility) {
         m_hasAutoRequestedInputMonitoring = false;
-#if QRV_SHELL_HAS_HOTKEY_MANAGER
         if (manager)
             manager->stop();
-#endif
         return;
     }
     if (inputMonitoring) {
         m_panels->dropPermissionsPanel();
-#if QRV_SHELL_HAS_HOTKEY_MANAGER
         if (manager)
             QTimer::singleShot(0, this, [this] {
                 if (m_hotkeys && m_hotkeys->manager)
                     m_hotkeys->manager->start();
             });
-#endif
         return;
     }
     scheduleInputMonitoringRequest(LaunchSequence::kInputMonitoringRequestDelay);
-#if QRV_SHELL_HAS_HOTKEY_MANAGER
     if (manager)
         manager->stop();
-#endif
 }
 
 void AppDelegate::scheduleInputMonitoringRequest(std::chrono::milliseconds delay)

@@ -122,6 +122,7 @@ protected:
             settings.setRecognitionLanguage(RecognitionLanguage::english);
             settings.setMarkdownFormattingMode(MarkdownFormattingMode::plain);
             settings.setAutoPasteEnabled(true);
+            settings.setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
             settings.setTranslateToEnglish(false);
             settings.setAutoAIFixAfterTranscription(false);
             settings.setSelectedMicrophoneUID(source.name());
@@ -197,6 +198,46 @@ TEST_F(App, LivesInTheTrayOpensItsWindowReopensOnASecondLaunchAndQuitsFromTheMen
     ASSERT_TRUE(waitUntil([&] { return (menu = findWindow(isMenu)).has_value(); })) << "no tray menu";
     screenshot(QStringLiteral("shell-tray-menu.png"));
     click(QPoint(menu->geometry.center().x(), menu->geometry.bottom() - 10));
+    ASSERT_TRUE(appEnded());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSigtermEndsTheAppCleanly)
+{
+    ASSERT_TRUE(source.isLoaded());
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    app.start();
+    ASSERT_TRUE(app.waitForStarted());
+    std::optional<Window> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = findWindow(isTrayIcon)).has_value(); })) << "no tray icon";
+    ASSERT_EQ(run({"getactivewindow"}).toULongLong(), target.windowId());
+
+    // First press: the recording starts and its window shows without taking the focus.
+    run({"key", "Alt_R"});
+    std::optional<Window> main;
+    ASSERT_TRUE(waitUntil([&] { return (main = findWindow(isMainWindow)).has_value(); })) << "no recording started";
+    EXPECT_EQ(run({"getactivewindow"}).toULongLong(), target.windowId());
+    screenshot(QStringLiteral("shell-recording.png"));
+
+    // Speech, then enough silence that the speech has surely been read when
+    // the write returns (the pipe holds about two seconds).
+    auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
+    ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
+    const auto tail = test::silence(3.0);
+    samples.insert(samples.end(), tail.begin(), tail.end());
+    source.write(samples);
+
+    // Second press: recognised by the local server and pasted where the cursor was.
+    run({"key", "Alt_R"});
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QString::fromUtf8(kRecognised); }))
+        << "field holds: " << target.text().toStdString();
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_GT(audioBytes.load(), 16000u);
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(isMainWindow).has_value(); })); // closes with the recording
+
+    app.terminate(); // SIGTERM, as the session sends it
     ASSERT_TRUE(appEnded());
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
