@@ -442,10 +442,19 @@ void AppDelegate::configureHotkeys()
             if (m_hotkeys && m_hotkeys->manager)
                 m_hotkeys->manager->refreshSwallowableKeys();
         });
-        QTimer::singleShot(0, this, [this] {
-            if (m_hotkeys && m_hotkeys->manager)
-                m_hotkeys->manager->start();
-        });
+        // The first hotkey after launch must not find the key still being
+        // read from the keyring (it would be refused as missing): the monitor
+        // starts once the stored key is known.
+        OpenAIKeyStorage& keyStorage = m_settings.secretStore();
+        if (keyStorage.isSettled()) {
+            QTimer::singleShot(0, this, [this] { startHotkeyMonitor(); });
+        } else {
+            auto* once = new QObject(this);
+            connect(&keyStorage, &OpenAIKeyStorage::settled, once, [this, once] {
+                once->deleteLater();
+                startHotkeyMonitor();
+            }, Qt::QueuedConnection);
+        }
     }
     // The monitor runs only while both permissions are granted; follow the pair.
     auto onPermissions = [this] {
@@ -461,6 +470,21 @@ void AppDelegate::configureHotkeys()
     connect(&m_permissions, &PermissionsService::inputMonitoringGrantedChanged, this, onPermissions,
             Qt::QueuedConnection);
     QTimer::singleShot(0, this, onPermissions);
+}
+
+void AppDelegate::startHotkeyMonitor()
+{
+    if (!m_hotkeys || !m_hotkeys->manager || !m_settings.secretStore().isSettled())
+        return;
+    const bool wasWatching = m_hotkeys->manager->isWatching();
+    if (wasWatching)
+        return; // already watching: nothing to re-enable
+    m_hotkeys->manager->start();
+    const bool watching = m_hotkeys->manager->isWatching();
+    if (watching && !wasWatching)
+        qCInfo(lcShell) << "global hotkeys active";
+    else if (!watching)
+        qCInfo(lcShell) << "global hotkeys inactive: key events of the session cannot be read";
 }
 
 bool AppDelegate::areHotkeysWatching() const
@@ -597,6 +621,8 @@ bool AppDelegate::dismissCancelRecordingConfirmation()
 
 void AppDelegate::handlePermissionChange(bool accessibility, bool inputMonitoring)
 {
+    qCInfo(lcShell).nospace() << "permissions: synthetic input " << (accessibility ? "granted" : "missing")
+                              << ", session key events " << (inputMonitoring ? "granted" : "missing");
     HotkeyManager* manager = m_hotkeys ? m_hotkeys->manager.get() : nullptr;
     if (!accessibility) {
         m_hasAutoRequestedInputMonitoring = false;
@@ -607,10 +633,7 @@ void AppDelegate::handlePermissionChange(bool accessibility, bool inputMonitorin
     if (inputMonitoring) {
         m_panels->dropPermissionsPanel();
         if (manager)
-            QTimer::singleShot(0, this, [this] {
-                if (m_hotkeys && m_hotkeys->manager)
-                    m_hotkeys->manager->start();
-            });
+            QTimer::singleShot(0, this, [this] { startHotkeyMonitor(); });
         return;
     }
     scheduleInputMonitoringRequest(LaunchSequence::kInputMonitoringRequestDelay);

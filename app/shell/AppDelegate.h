@@ -131,6 +131,7 @@ public:
 
 private:
     void configureHotkeys();
+    void startHotkeyMonitor();
     void subscribe();
     void observeNotifications();
     void onDictationStateChanged();

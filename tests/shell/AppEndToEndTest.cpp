@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -82,6 +83,13 @@ bool isMenu(const QRect& r)
     return !isTrayIcon(r) && !isMainWindow(r) && r.height() > 60;
 }
 
+// One press of the right Alt key, down and up as separate events.
+void pressRightAlt()
+{
+    run({"keydown", "Alt_R"});
+    run({"keyup", "Alt_R"});
+}
+
 void click(const QPoint& at, int button = 1)
 {
     run({"mousemove", QString::number(at.x()), QString::number(at.y())});
@@ -138,7 +146,12 @@ protected:
         env.insert(QStringLiteral("QRV_OPENAI_BASE_URL"), server.baseUrl());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&app, &QProcess::readyRead, [this] {
+            const QByteArray chunk = app.readAll();
+            output += chunk;
+            std::fwrite(chunk.constData(), 1, chunk.size(), stderr);
+        });
     }
 
     ~App() override
@@ -160,6 +173,7 @@ protected:
     std::atomic<int> requests{0};
     std::atomic<std::size_t> audioBytes{0};
     QProcess app;
+    QByteArray output;
 };
 
 } // namespace
@@ -213,11 +227,15 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     std::optional<Window> icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = findWindow(isTrayIcon)).has_value(); })) << "no tray icon";
     ASSERT_EQ(run({"getactivewindow"}).toULongLong(), target.windowId());
+    ASSERT_TRUE(waitUntil([&] { return output.contains("global hotkeys active"); })) << output.toStdString();
 
     // First press: the recording starts and its window shows without taking the focus.
-    run({"key", "Alt_R"});
+    pressRightAlt();
     std::optional<Window> main;
-    ASSERT_TRUE(waitUntil([&] { return (main = findWindow(isMainWindow)).has_value(); })) << "no recording started";
+    if (!waitUntil([&] { return (main = findWindow(isMainWindow)).has_value(); })) {
+        screenshot(QStringLiteral("shell-recording-failed.png"));
+        FAIL() << "no recording started; the app said:\n" << output.toStdString();
+    }
     EXPECT_EQ(run({"getactivewindow"}).toULongLong(), target.windowId());
     screenshot(QStringLiteral("shell-recording.png"));
 
@@ -230,7 +248,7 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     source.write(samples);
 
     // Second press: recognised by the local server and pasted where the cursor was.
-    run({"key", "Alt_R"});
+    pressRightAlt();
     ASSERT_TRUE(waitUntil([&] { return target.text() == QString::fromUtf8(kRecognised); }))
         << "field holds: " << target.text().toStdString();
     EXPECT_EQ(requests.load(), 1);

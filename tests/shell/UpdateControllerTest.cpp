@@ -146,9 +146,10 @@ TEST_F(UpdateChecks, TheLaunchCheckComesAfterTwoSecondsAndThenEveryHourUntilTerm
     ASSERT_TRUE(waitUntil([&] { return requests.load() == 1 && !controller->updaterController().sessionInProgress(); }));
     EXPECT_TRUE(lastMessage(QStringLiteral("Scheduled update check requested")).contains(QStringLiteral("Reason: launch\nInterval seconds: 3600.0")));
 
-    clock.advance(3598s);
+    clock.advance(3597s); // an hour after scheduling, less a second
+    QCoreApplication::processEvents();
     EXPECT_EQ(requests.load(), 1);
-    clock.advance(2s);
+    clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return requests.load() == 2 && !controller->updaterController().sessionInProgress(); }));
     EXPECT_TRUE(lastMessage(QStringLiteral("Scheduled update check requested")).contains(QStringLiteral("Reason: hourly timer")));
 
