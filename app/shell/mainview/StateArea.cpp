@@ -10,6 +10,7 @@
 #include "shell/mainview/PillButton.h"
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/ResultCard.h"
+#include "shell/TinyLoadingSpinner.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -273,11 +274,8 @@ QWidget* StateArea::makeTranscribingView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addStretch(1);
-    auto* spinner = new QProgressBar(view);
+    auto* spinner = new TinyLoadingSpinner(ViewColors::secondary(this), 18, 2, view);
     spinner->setObjectName(QStringLiteral("transcribingSpinner"));
-    spinner->setRange(0, 0); // busy indicator
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(120, 4);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     column->addWidget(captionLabel(m_view.text("transcribing"), ViewColors::secondary(this), 11, view));
     auto* cancel = new QPushButton(m_view.text("cancel"), view);
