@@ -6,9 +6,12 @@
 #include "core/AppSettings.h"
 #include "dictation/AppViewModel.h"
 #include "dictation/AudioRecorderSession.h"
+#include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationClock.h"
 #include "dictation/DictationServiceAdapters.h"
+#include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
+#include "dictation/RecordingWatchers.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/PasteInjector.h"
@@ -59,7 +62,25 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     parts.refreshPermissions = [] { PermissionsService::shared().refresh(); };
     parts.showDeveloperLogPanel = hooks.showDeveloperLogPanel;
     parts.showMicrophonePermissionAlert = hooks.showMicrophonePermissionAlert;
+    // The silence and one-hour watchers of hotkey dictations and the
+    // question they ask (the app shell gives the question its dialog).
+    m_continuePrompt = std::make_unique<ContinueDictationPrompt>(*m_clock);
+    RecordingWatchers::Hooks watcherHooks;
+    watcherHooks.isRecording = [this] { return m_viewModel && m_viewModel->state().isRecording(); };
+    watcherHooks.stopRecording = [this] {
+        if (m_viewModel)
+            m_viewModel->stopRecording();
+    };
+    watcherHooks.silenceTimeoutSeconds = [&settings] { return settings.toggleSilenceTimeoutSeconds(); };
+    watcherHooks.interfaceLanguage = [&settings] { return settings.interfaceLanguage(); };
+    watcherHooks.lastVoiceActivityAt = [this] { return m_recorder->lastVoiceActivityAt(); };
+    watcherHooks.recordingStartedAt = [this] { return m_recorder->recordingStartedAt(); };
+    watcherHooks.markVoiceActivity = [this](const QDateTime& at) { m_recorder->markVoiceActivity(at); };
+    m_watchers = std::make_unique<RecordingWatchers>(*m_clock, *m_continuePrompt, watcherHooks);
+    parts.startToggleWatchers = [this] { m_watchers->start(); };
+    parts.cancelToggleWatchers = [this] { m_watchers->cancel(); };
     m_viewModel = std::make_unique<AppViewModel>(parts);
+    m_historyActions = std::make_unique<HistoryActions>(*m_viewModel);
     // The on-device model is loaded in the background; its outcome is
     // published by its service, nobody waits for it here.
     if (hooks.loadLocalModel)

@@ -14,6 +14,9 @@ class AppSettings;
 class AppViewModel;
 class AudioRecorder;
 class AudioRecorderSession;
+class ContinueDictationPrompt;
+class HistoryActions;
+class RecordingWatchers;
 class Clipboard;
 class DictationClock;
 class LLMCorrector;
@@ -59,6 +62,11 @@ public:
     AudioRecorder& recorder() { return *m_recorder; }
     ActiveWindowTracker& windows() { return *m_windows; }
     LocalTranslationService& localTranslationService() { return *m_localTranslation; }
+    // The continue-dictation question (the shell sets its dialog and answers
+    // it on Escape, on opening the setup and on hiding its windows).
+    ContinueDictationPrompt& continuePrompt() { return *m_continuePrompt; }
+    // Retry and AI fix of history items.
+    HistoryActions& historyActions() { return *m_historyActions; }
 
 private:
     std::unique_ptr<DictationClock> m_clock;
@@ -71,7 +79,10 @@ private:
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<PasteInjector> m_pasteInjector;
     std::unique_ptr<ActiveWindowTracker> m_windows;
+    std::unique_ptr<ContinueDictationPrompt> m_continuePrompt;
+    std::unique_ptr<RecordingWatchers> m_watchers;
     std::unique_ptr<AppViewModel> m_viewModel;
+    std::unique_ptr<HistoryActions> m_historyActions;
 };
 
 } // namespace qrv

@@ -8,10 +8,12 @@
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/AppViewModel.h"
+#include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationClock.h"
 #include "dictation/DictationEngine.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/PermissionsService.h"
+#include "dictation/ui/ContinueDictationDialog.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/KeyEventSource.h"
 #include "platform/PlatformFactory.h"
@@ -79,6 +81,9 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
         };
     }
     m_engine = std::make_unique<DictationEngine>(m_settings, hooks);
+    // The continue-dictation question of the recording watchers; the dialog
+    // belongs to the prompt.
+    m_engine->continuePrompt().setView(new ContinueDictationDialog(m_engine->continuePrompt()));
 
     m_statusItem = std::make_unique<StatusItem>();
     m_statusItem->setStateSource([this] {
@@ -364,6 +369,7 @@ QMenu* AppDelegate::buildStatusMenu()
 
 void AppDelegate::showSetupPanel()
 {
+    m_engine->continuePrompt().resolve(false); // no answer pending while setup runs
     m_panels->showSetupPanel();
 }
 
@@ -562,6 +568,15 @@ bool AppDelegate::areHotkeysSuppressed() const
 
 bool AppDelegate::handleEscapeKey()
 {
+    if (m_engine->continuePrompt().isOpen()) {
+        AppViewModel& model = appViewModel();
+        m_engine->continuePrompt().resolve(true); // Escape means: go on dictating
+        if (model.state().isRecording() && model.isTemporaryProjectFileMode()) {
+            model.setDidUseProjectSearchDuringRecording(true);
+            m_engine->recorder().markVoiceActivity(QDateTime::currentDateTimeUtc());
+        }
+        return true;
+    }
     if (dismissCancelRecordingConfirmation())
         return true;
     AppViewModel& model = appViewModel();

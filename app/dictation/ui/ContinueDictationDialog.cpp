@@ -12,7 +12,7 @@ namespace qrv {
 
 ContinueDictationDialog::ContinueDictationDialog(ContinueDictationPrompt& prompt,
                                                  std::function<QWidget*()> parentWindow)
-    : m_prompt(prompt), m_parentWindow(std::move(parentWindow))
+    : QObject(&prompt), m_prompt(prompt), m_parentWindow(std::move(parentWindow))
 {
 }
 

@@ -3,11 +3,10 @@
 
 #include "dictation/ContinueDictationPrompt.h"
 
+#include <QLabel>
+#include <QMessageBox>
+#include <QObject>
 #include <QPointer>
-
-class QLabel;
-class QMessageBox;
-class QWidget;
 
 namespace qrv {
 
@@ -15,8 +14,10 @@ namespace qrv {
 // and a countdown line. It opens on the window the user works in (the
 // quick-insert panel when it is visible, else the active window of the app)
 // or, with none, as a top-level window above the others. Its answers go to
-// the prompt.
-class ContinueDictationDialog final : public ContinueDictationPromptView {
+// the prompt. It lives as long as the prompt it serves (its QObject parent).
+class ContinueDictationDialog final : public QObject, public ContinueDictationPromptView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ContinueDictationDialog)
 public:
     // `parentWindow` gives the window to open on, or nothing.
     ContinueDictationDialog(ContinueDictationPrompt& prompt, std::function<QWidget*()> parentWindow = {});
