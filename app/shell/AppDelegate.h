@@ -124,6 +124,7 @@ public:
     UpdateController& updates() { return *m_updates; }
     LaunchSequence& launch() { return *m_launch; }
     AnalyticsService* analytics() { return m_analytics; }
+    UpdateState& updateState() { return m_updateState; }
     bool isQuitting() const { return m_isQuitting; }
     bool hasAutoRequestedInputMonitoring() const { return m_hasAutoRequestedInputMonitoring; }
     // Whether the global hotkey monitor is watching the keyboard now.

@@ -1,53 +1,150 @@
 // SPDX-License-Identifier: MIT
 #include "shell/MainContent.h"
 
+#include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
 #include "dictation/AppViewModel.h"
-#include "dictation/DictationClock.h"
 #include "dictation/DictationEngine.h"
+#include "dictation/HistoryActions.h"
+#include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "platform/SystemClipboard.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppNotifications.h"
 #include "shell/MainPopover.h"
+#include "shell/PlaceholderView.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/ContentView.h"
 
-#include <QWidget>
+#include <QHash>
+#include <QPointer>
 
 namespace qrv {
 
+namespace {
+
+// Calls `done` once `finished()` holds, checking now and on every change of
+// the coordinator's state.
+void whenFinished(AppViewModel& model, std::function<bool()> finished, std::function<void()> done)
+{
+    if (finished()) {
+        done();
+        return;
+    }
+    auto* watcher = new QObject(&model);
+    auto check = [watcher, finished, done] {
+        if (!finished())
+            return;
+        watcher->deleteLater();
+        done();
+    };
+    QObject::connect(&model, &AppViewModel::stateChanged, watcher, check);
+    QObject::connect(&model, &AppViewModel::isAIFixingChanged, watcher, check);
+    QObject::connect(&model, &AppViewModel::currentHistoryItemIDChanged, watcher, check);
+}
+
+// The help, permissions and key-help windows are not part of this version:
+// their ids open a window that says so.
+class UtilityWindows final {
+public:
+    void present(AppSettings& settings, const QString& id, std::function<void()> onClose)
+    {
+        if (QPointer<QWidget> open = m_windows.value(id); open) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        const auto language = settings.interfaceLanguage();
+        auto* window = new PlaceholderView(localizedString(QStringLiteral("shell.placeholder.window_title"), language),
+                                           localizedString(QStringLiteral("shell.placeholder.window"), language));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(QStringLiteral("Quorvellantis"));
+        window->resize(500, 320);
+        QObject::connect(window, &QObject::destroyed, [onClose = std::move(onClose)] {
+            if (onClose)
+                onClose();
+        });
+        m_windows.insert(id, window);
+        window->show();
+        window->activateWindow();
+    }
+
+    void close(const QString& id)
+    {
+        if (QPointer<QWidget> open = m_windows.take(id); open)
+            open->close();
+    }
+
+private:
+    QHash<QString, QPointer<QWidget>> m_windows;
+};
+
+} // namespace
+
 QWidget* makeMainContent(AppDelegate& delegate)
 {
-    DictationEngine& engine = delegate.engine();
-    MainViewEnvironment env(delegate.settings(), engine.viewModel(), TranscriptionHistoryStore::shared());
-    env.permissions = &delegate.permissions();
-    env.recorder = &engine.recorder();
-    env.hardwareProfile = HardwareProfiler::shared().profile();
-    env.runAfter = [&clock = delegate.clock()](std::chrono::milliseconds delay, QObject* context,
-                                               std::function<void()> work) {
-        clock.runAfter(delay, context, std::move(work));
+    AppViewModel& model = delegate.appViewModel();
+    AppSettings& settings = delegate.settings();
+    MainViewEnvironment environment(settings, model, TranscriptionHistoryStore::shared());
+    environment.permissions = &delegate.permissions();
+    environment.recorder = &delegate.engine().recorder();
+    static auto* clipboard = new SystemClipboard; // lives for the process
+    environment.clipboard = clipboard;
+    environment.hardwareProfile = HardwareProfiler::shared().profile();
+    environment.postNotification = [](const QString& name, const QString& object) {
+        AppNotifications& hub = AppNotifications::shared();
+        if (name == QLatin1String("QuorvellantisShowSettings"))
+            emit hub.showSettings(object.isEmpty() ? std::nullopt : std::optional<QString>(object));
+        else if (name == QLatin1String("QuorvellantisShowProjects"))
+            emit hub.showProjects();
+        else if (name == QLatin1String("QuorvellantisCheckForUpdates"))
+            emit hub.checkForUpdates();
+        else if (name == QLatin1String("QuorvellantisShowPanel"))
+            emit hub.showPanel();
     };
-    env.postNotification = [](const QString& name, const QString& object) {
-        AppNotifications& notifications = AppNotifications::shared();
-        if (name == MainViewNotification::showSettings)
-            emit notifications.showSettings(object.isEmpty() ? std::nullopt : std::optional<QString>(object));
-        else if (name == MainViewNotification::showProjects)
-            emit notifications.showProjects();
-        else if (name == MainViewNotification::checkForUpdates)
-            emit notifications.checkForUpdates();
-    };
-    env.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
+    environment.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
+    // This version has no on-device engine: no local model is installed.
+    environment.localModelStatus = [](const QString&) { return LocalModelStatus{}; };
 
-    auto* view = new ContentView(env);
-    view->resize(MainPopover::kWidth, MainPopover::kHeight);
-    QObject::connect(&AppNotifications::shared(), &AppNotifications::repeatMainOnboarding, view,
-                     &ContentView::onRepeatMainOnboarding);
-    QObject::connect(&AppNotifications::shared(), &AppNotifications::showHelp, view, &ContentView::onShowHelp);
-    UpdateState& updates = UpdateState::shared();
-    view->setUpdateAvailable(updates.isUpdateAvailable());
-    QObject::connect(&updates, &UpdateState::isUpdateAvailableChanged, view, &ContentView::setUpdateAvailable);
-    return view;
+    auto* actions = new HistoryActions(model, &model);
+    QObject::connect(actions, &HistoryActions::showPanelRequested, &delegate, [&delegate] { delegate.showPopover(true); });
+    environment.retryTranscription = [actions, &model](const TranscriptionHistoryItem& item, std::function<void()> done) {
+        actions->retryTranscription(item);
+        const QUuid id = item.id;
+        whenFinished(model, [actions, id] { return !actions->isRetrying(id); }, std::move(done));
+    };
+    environment.improveTranscription = [actions, &model](const TranscriptionHistoryItem& item,
+                                                         std::function<void()> done) {
+        actions->improveTranscription(item);
+        whenFinished(model, [&model] { return !model.isAIFixing(); }, std::move(done));
+    };
+
+    auto windows = std::make_shared<UtilityWindows>();
+    environment.presentUtilityWindow = [windows, &settings](const QString& id, std::function<void()> onClose) {
+        windows->present(settings, id, std::move(onClose));
+    };
+    environment.closeUtilityWindow = [windows](const QString& id) { windows->close(id); };
+
+    auto* content = new ContentView(std::move(environment));
+    content->setObjectName(QStringLiteral("qrv-main-content"));
+    content->setFixedSize(MainPopover::kWidth, MainPopover::kHeight);
+    content->environment().chooseSaveFile = dialogSaveFileChooser(content);
+    content->environment().showFileError = messageBoxFileError(content);
+    content->environment().confirm = messageBoxConfirmation();
+
+    // The notifications the main view answers, and the update badge.
+    AppNotifications& hub = AppNotifications::shared();
+    QObject::connect(&hub, &AppNotifications::showHelp, content, &ContentView::onShowHelp, Qt::QueuedConnection);
+    QObject::connect(&hub, &AppNotifications::repeatMainOnboarding, content, &ContentView::onRepeatMainOnboarding,
+                     Qt::QueuedConnection);
+    UpdateState& updates = delegate.updateState();
+    content->setUpdateAvailable(updates.isUpdateAvailable());
+    QObject::connect(&updates, &UpdateState::isUpdateAvailableChanged, content, &ContentView::setUpdateAvailable);
+    return content;
 }
 
 } // namespace qrv
