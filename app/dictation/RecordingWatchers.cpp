@@ -14,10 +14,23 @@ RecordingWatchers::RecordingWatchers(DictationClock& clock, ContinueDictationPro
 
 RecordingWatchers::~RecordingWatchers() = default;
 
+namespace {
+
+// Ends a watcher: its pending wait goes with its context. The context may be
+// the one whose wait is running right now, so it is released afterwards.
+void end(QPointer<QObject>& watcher)
+{
+    if (watcher)
+        watcher->deleteLater();
+    watcher = nullptr;
+}
+
+} // namespace
+
 void RecordingWatchers::start()
 {
-    delete m_silence.data();
-    delete m_maximum.data();
+    end(m_silence);
+    end(m_maximum);
     m_silence = new QObject(this);
     m_maximum = new QObject(this);
     scheduleSilencePoll();
@@ -26,8 +39,8 @@ void RecordingWatchers::start()
 
 void RecordingWatchers::cancel()
 {
-    delete m_silence.data();
-    delete m_maximum.data();
+    end(m_silence);
+    end(m_maximum);
     m_prompt.resolve(false);
 }
 
@@ -42,13 +55,16 @@ void RecordingWatchers::scheduleSilencePoll()
 {
     if (!m_silence)
         return;
-    m_clock.runAfter(kSilencePollInterval, m_silence, [this] { pollSilence(); });
+    m_clock.runAfter(kSilencePollInterval, m_silence, [this, watcher = m_silence] {
+        if (watcher && watcher == m_silence) // not ended in the meantime
+            pollSilence();
+    });
 }
 
 void RecordingWatchers::pollSilence()
 {
     if (!recording()) {
-        delete m_silence.data();
+        end(m_silence);
         return;
     }
     const QDateTime now = m_clock.now();
@@ -65,15 +81,15 @@ void RecordingWatchers::pollSilence()
     }
     QPointer<QObject> watcher = m_silence;
     ask([this, watcher](bool goOn) {
-        if (!watcher || !recording())
-            return;
+        if (!watcher || watcher != m_silence || !recording())
+            return; // this watcher has ended meanwhile
         if (goOn) {
             if (m_hooks.markVoiceActivity)
                 m_hooks.markVoiceActivity(m_clock.now()); // the silence counts from zero again
             scheduleSilencePoll();
             return;
         }
-        delete m_silence.data();
+        end(m_silence);
         if (m_hooks.stopRecording)
             m_hooks.stopRecording();
     });
@@ -83,13 +99,16 @@ void RecordingWatchers::scheduleMaximumDuration(std::chrono::milliseconds after)
 {
     if (!m_maximum)
         return;
-    m_clock.runAfter(after, m_maximum, [this] { maximumDurationReached(); });
+    m_clock.runAfter(after, m_maximum, [this, watcher = m_maximum] {
+        if (watcher && watcher == m_maximum) // not ended in the meantime
+            maximumDurationReached();
+    });
 }
 
 void RecordingWatchers::maximumDurationReached()
 {
     if (!recording()) {
-        delete m_maximum.data();
+        end(m_maximum);
         return;
     }
     if (m_prompt.isOpen()) {
@@ -98,13 +117,13 @@ void RecordingWatchers::maximumDurationReached()
     }
     QPointer<QObject> watcher = m_maximum;
     ask([this, watcher](bool goOn) {
-        if (!watcher || !recording())
-            return;
+        if (!watcher || watcher != m_maximum || !recording())
+            return; // this watcher has ended meanwhile
         if (goOn) {
             scheduleMaximumDuration(kMaximumRecordingTime); // another full hour from the answer
             return;
         }
-        delete m_maximum.data();
+        end(m_maximum);
         if (m_hooks.stopRecording)
             m_hooks.stopRecording();
     });

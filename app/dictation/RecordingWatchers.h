@@ -62,8 +62,8 @@ private:
     DictationClock& m_clock;
     ContinueDictationPrompt& m_prompt;
     Hooks m_hooks;
-    // Each watcher's pending wait lives on its own context; deleting the
-    // context cancels the wait.
+    // Each watcher's pending wait lives on its own context; a watcher has
+    // ended once its member no longer holds that context.
     QPointer<QObject> m_silence;
     QPointer<QObject> m_maximum;
 };

@@ -207,3 +207,17 @@ TEST(ContinuePrompt, ASecondQuestionWhileOneIsOpenGetsNoAtOnce)
     prompt.resolve(false); // nothing open: nothing happens
     EXPECT_EQ(first, true);
 }
+
+TEST_F(Watchers, ARestartLeavesOnlyTheNewWatchersRunning)
+{
+    watchers->start();
+    clock.advance(20s);
+    watchers->cancel();
+    watchers->start(); // a new recording: its silence counts from its own start
+    startedAt = clock.now();
+    clock.advance(29500ms);
+    EXPECT_FALSE(prompt.isOpen());
+    clock.advance(500ms);
+    EXPECT_TRUE(prompt.isOpen());
+    EXPECT_EQ(view.shown, 1);
+}
