@@ -30,6 +30,7 @@
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateController.h"
 #include "shell/UpdateState.h"
+#include "shell/mainview/DeveloperLogView.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -80,6 +81,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
             m_analytics->log(name, parameters);
         };
     }
+    hooks.showDeveloperLogPanel = [this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); };
     m_engine = std::make_unique<DictationEngine>(m_settings, hooks);
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
@@ -116,6 +118,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_panels = std::make_unique<PanelController>(m_settings, panelHooks);
 
     m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, DeveloperLogStore::shared(), m_clock);
+    m_updates->setShowDeveloperLogPanel([this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); });
     m_launch = std::make_unique<LaunchSequence>(*this);
 }
 
@@ -595,8 +598,12 @@ bool AppDelegate::handleEscapeKey()
 
 bool AppDelegate::hideAllWindows()
 {
-    if (!m_popover->isShown() && !m_panels->isAnyDroppablePanelVisible())
+    QWidget* developerLog = developerLogPanel();
+    const bool developerLogShown = developerLog && developerLog->isVisible();
+    if (!m_popover->isShown() && !m_panels->isAnyDroppablePanelVisible() && !developerLogShown)
         return false;
+    if (developerLog)
+        developerLog->close();
     m_popover->closePopover();
     m_panels->dropSettingsPanel();
     m_panels->dropProjectsPanel();

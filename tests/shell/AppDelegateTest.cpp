@@ -14,6 +14,7 @@
 #include "shell/SetupGate.h"
 #include "shell/StatusItem.h"
 #include "shell/UpdateState.h"
+#include "shell/mainview/DeveloperLogView.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -194,4 +195,14 @@ TEST_F(Delegate, TerminationFromOutsideRelaunchesAfterARequestOfThisRun)
     delegate->applicationShouldTerminate();
     delegate->applicationWillTerminate();
     EXPECT_EQ(relaunches, 1);
+}
+
+TEST_F(Delegate, EscapeAlsoClosesTheDeveloperLogWindow)
+{
+    launch();
+    QWidget* log = showDeveloperLogPanel(InterfaceLanguage::english);
+    ASSERT_TRUE(log->isVisible());
+    EXPECT_TRUE(delegate->handleEscapeKey());
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_FALSE(delegate->handleEscapeKey());
 }
