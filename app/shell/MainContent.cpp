@@ -46,7 +46,7 @@ void whenFinished(AppViewModel& model, std::function<bool()> finished, std::func
     QObject::connect(&model, &AppViewModel::currentHistoryItemIDChanged, watcher, check);
 }
 
-// The help, permissions and key-help windows are not part of this version:
+// The help, permissions, key-help and feedback windows are not part of this version:
 // their ids open a window that says so.
 class UtilityWindows final {
 public:
@@ -128,6 +128,11 @@ QWidget* makeMainContent(AppDelegate& delegate)
         windows->present(settings, id, std::move(onClose));
     };
     environment.closeUtilityWindow = [windows](const QString& id) { windows->close(id); };
+    // The feedback form is not part of this version either.
+    environment.openRecognitionFeedback = [windows, &settings](const TranscriptionHistoryItem&) {
+        windows->present(settings, QStringLiteral("feedback"), {});
+    };
+    environment.closeFeedbackWindow = [windows] { windows->close(QStringLiteral("feedback")); };
 
     auto* content = new ContentView(std::move(environment));
     content->setObjectName(QStringLiteral("qrv-main-content"));

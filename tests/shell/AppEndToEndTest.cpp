@@ -239,18 +239,20 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     EXPECT_EQ(run({"getactivewindow"}).toULongLong(), target.windowId());
     screenshot(QStringLiteral("shell-recording.png"));
 
-    // Speech, then enough silence that the speech has surely been read when
-    // the write returns (the pipe holds about two seconds).
+    // Speech, then enough silence that the speech has surely been read and
+    // recorded when the write returns (the pipe holds about two seconds; the
+    // rest leaves a busy machine time to hand the speech to the recorder).
     auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
     ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
-    const auto tail = test::silence(3.0);
+    const auto tail = test::silence(8.0);
     samples.insert(samples.end(), tail.begin(), tail.end());
     source.write(samples);
 
     // Second press: recognised by the local server and pasted where the cursor was.
     pressRightAlt();
     ASSERT_TRUE(waitUntil([&] { return target.text() == QString::fromUtf8(kRecognised); }))
-        << "field holds: " << target.text().toStdString();
+        << "field holds: " << target.text().toStdString() << "; transcription requests: " << requests.load()
+        << "; the app said:\n" << output.toStdString();
     EXPECT_EQ(requests.load(), 1);
     EXPECT_GT(audioBytes.load(), 16000u);
     EXPECT_TRUE(waitUntil([&] { return !findWindow(isMainWindow).has_value(); })); // closes with the recording
