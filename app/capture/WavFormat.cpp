@@ -4,9 +4,23 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace qrv::WavFormat {
 
 namespace {
+
+// A little-endian value at `offset` of a fixed-size header buffer.
+template <typename T, std::size_t N>
+T littleEndianAt(const std::array<char, N>& bytes, std::size_t offset)
+{
+    static_assert(N >= sizeof(T));
+    T value{};
+    std::memcpy(&value, bytes.data() + std::min(offset, N - sizeof(T)), sizeof(T));
+    return qFromLittleEndian(value);
+}
 
 void putU32(QByteArray& out, std::uint32_t value)
 {
@@ -63,27 +77,28 @@ std::optional<WavInfo> read(const QString& path, QString* error)
     bool haveFormat = false;
     const qint64 fileSize = file.size();
     while (!file.atEnd()) {
-        const QByteArray chunk = file.read(8);
-        if (chunk.size() < 8)
+        std::array<char, 8> chunk{};
+        if (file.read(chunk.data(), qint64(chunk.size())) < qint64(chunk.size()))
             break;
-        const QByteArray id = chunk.left(4);
-        const std::uint32_t size = qFromLittleEndian<std::uint32_t>(chunk.constData() + 4);
+        const QByteArray id(chunk.data(), 4);
+        const std::uint32_t size = littleEndianAt<std::uint32_t>(chunk, 4);
         if (id == "fmt ") {
-            const QByteArray fmt = file.read(size);
-            if (fmt.size() < 16)
+            std::array<char, 16> fmt{};
+            if (size < fmt.size() || file.read(fmt.data(), qint64(fmt.size())) < qint64(fmt.size()))
                 return fail(QStringLiteral("truncated format chunk"));
-            const auto formatTag = qFromLittleEndian<std::uint16_t>(fmt.constData());
-            info.channels = qFromLittleEndian<std::uint16_t>(fmt.constData() + 2);
-            info.sampleRate = static_cast<int>(qFromLittleEndian<std::uint32_t>(fmt.constData() + 4));
-            info.bitsPerSample = qFromLittleEndian<std::uint16_t>(fmt.constData() + 14);
+            const auto formatTag = littleEndianAt<std::uint16_t>(fmt, 0);
+            info.channels = littleEndianAt<std::uint16_t>(fmt, 2);
+            info.sampleRate = static_cast<int>(littleEndianAt<std::uint32_t>(fmt, 4));
+            info.bitsPerSample = littleEndianAt<std::uint16_t>(fmt, 14);
             const bool extensible = formatTag == 0xFFFE;
             if ((formatTag != 1 && !extensible) || info.channels <= 0 || info.sampleRate <= 0
                 || (info.bitsPerSample != 8 && info.bitsPerSample != 16 && info.bitsPerSample != 24
                     && info.bitsPerSample != 32))
                 return fail(QStringLiteral("not integer PCM"));
             haveFormat = true;
-            if (size % 2)
-                file.read(1);
+            // The rest of the format chunk (an extensible header) and its pad byte.
+            if (!file.seek(file.pos() + (size - fmt.size()) + (size % 2)))
+                return fail(QStringLiteral("truncated format chunk"));
         } else if (id == "data") {
             if (!haveFormat)
                 return fail(QStringLiteral("data before format"));
