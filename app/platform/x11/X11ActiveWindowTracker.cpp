@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/X11ActiveWindowTracker.h"
 
+#include "platform/x11/X11Properties.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,26 +18,6 @@
 namespace qrv {
 
 namespace {
-
-// Reads a property of 32-bit items (windows, cardinals); empty when absent.
-QList<unsigned long> cardinalProperty(Display* display, Window window, Atom property, Atom type)
-{
-    QList<unsigned long> values;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success && data) {
-        if (format == 32) {
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                values.append(items[i]);
-        }
-        XFree(data);
-    }
-    return values;
-}
 
 QString stringProperty(Display* display, Window window, Atom property, Atom type)
 {
@@ -99,7 +81,7 @@ X11ActiveWindowTracker::~X11ActiveWindowTracker() = default;
 quint64 X11ActiveWindowTracker::activeWindow()
 {
     Display* display = m_connection.display();
-    const auto values = cardinalProperty(display, DefaultRootWindow(display), m_connection.atom("_NET_ACTIVE_WINDOW"),
+    const auto values = x11::propertyItems(display, DefaultRootWindow(display), m_connection.atom("_NET_ACTIVE_WINDOW"),
                                          XA_WINDOW);
     return values.isEmpty() ? 0 : values.first();
 }
@@ -129,7 +111,7 @@ std::optional<ApplicationWindow> X11ActiveWindowTracker::describe(quint64 window
     X11ErrorTrap trap(display);
     ApplicationWindow window;
     window.windowId = windowId;
-    const auto pid = cardinalProperty(display, Window(windowId), m_connection.atom("_NET_WM_PID"), XA_CARDINAL);
+    const auto pid = x11::propertyItems(display, Window(windowId), m_connection.atom("_NET_WM_PID"), XA_CARDINAL);
     window.pid = pid.isEmpty() ? 0 : qint64(pid.first());
     window.title = stringProperty(display, Window(windowId), m_connection.atom("_NET_WM_NAME"),
                                   m_connection.atom("UTF8_STRING"));
@@ -193,7 +175,7 @@ QString X11ActiveWindowTracker::applicationId(quint64 windowId)
     if (!display || windowId == 0)
         return {};
     X11ErrorTrap trap(display);
-    const auto pid = cardinalProperty(display, Window(windowId), m_connection.atom("_NET_WM_PID"), XA_CARDINAL);
+    const auto pid = x11::propertyItems(display, Window(windowId), m_connection.atom("_NET_WM_PID"), XA_CARDINAL);
     if (const QString id = launchedDesktopId(pid.isEmpty() ? 0 : qint64(pid.first())); !id.isEmpty())
         return id;
     const QString gtkId = stringProperty(display, Window(windowId), m_connection.atom("_GTK_APPLICATION_ID"),

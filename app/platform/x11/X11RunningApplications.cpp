@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/X11RunningApplications.h"
 
+#include "platform/x11/X11Properties.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -13,26 +15,6 @@
 namespace qrv {
 
 namespace {
-
-// The 32-bit items of a window property (windows, atoms, cardinals).
-QList<unsigned long> listProperty(Display* display, Window window, Atom property, Atom type)
-{
-    QList<unsigned long> values;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success && data) {
-        if (format == 32) {
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            for (unsigned long i = 0; i < count; ++i)
-                values.append(items[i]);
-        }
-        XFree(data);
-    }
-    return values;
-}
 
 QString windowClass(Display* display, Window window)
 {
@@ -86,14 +68,14 @@ QList<RunningApplication> X11RunningApplications::list()
     const qint64 ownPid = QCoreApplication::applicationPid();
 
     const QList<unsigned long> windows =
-        listProperty(display, DefaultRootWindow(display), m_connection.atom("_NET_CLIENT_LIST"), XA_WINDOW);
+        x11::propertyItems(display, DefaultRootWindow(display), m_connection.atom("_NET_CLIENT_LIST"), XA_WINDOW);
     for (const unsigned long id : windows) {
         const Window window = Window(id);
         X11ErrorTrap trap(display);
-        const QList<unsigned long> pid = listProperty(display, window, m_connection.atom("_NET_WM_PID"), XA_CARDINAL);
+        const QList<unsigned long> pid = x11::propertyItems(display, window, m_connection.atom("_NET_WM_PID"), XA_CARDINAL);
         const QList<unsigned long> types =
-            listProperty(display, window, m_connection.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
-        const QList<unsigned long> states = listProperty(display, window, m_connection.atom("_NET_WM_STATE"), XA_ATOM);
+            x11::propertyItems(display, window, m_connection.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
+        const QList<unsigned long> states = x11::propertyItems(display, window, m_connection.atom("_NET_WM_STATE"), XA_ATOM);
         Window transientFor = None;
         const bool transient = XGetTransientForHint(display, window, &transientFor) != 0 && transientFor != None;
         const QString wmClass = windowClass(display, window);
