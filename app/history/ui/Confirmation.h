@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
+
 #include <QString>
 
 #include <functional>
@@ -25,5 +27,9 @@ struct Confirmation {
 using PresentConfirmation = std::function<void(QWidget* parent, Confirmation confirmation)>;
 
 PresentConfirmation messageBoxConfirmation();
+
+// The question before a history item is deleted, in the interface language.
+Confirmation deleteHistoryItemConfirmation(InterfaceLanguage language, std::function<void()> onConfirm,
+                                           std::function<void()> onCancel);
 
 } // namespace qrv

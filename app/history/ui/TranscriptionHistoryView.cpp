@@ -452,16 +452,16 @@ void TranscriptionHistoryView::requestDelete(const QUuid& id)
     m_pendingDelete = id;
     const PresentConfirmation present = m_actions.confirm ? m_actions.confirm : messageBoxConfirmation();
     std::weak_ptr<bool> alive = m_lifetime;
-    present(this, Confirmation{text("confirm_delete_history_item_title"), text("confirm_delete_history_item_message"),
-                               text("cancel"), text("delete_history_item"),
-                               [this, alive] {
-                                   if (!alive.expired())
-                                       confirmPendingDelete();
-                               },
-                               [this, alive] {
-                                   if (!alive.expired())
-                                       cancelPendingDelete();
-                               }});
+    present(this, deleteHistoryItemConfirmation(
+                      m_settings.interfaceLanguage(),
+                      [this, alive] {
+                          if (!alive.expired())
+                              confirmPendingDelete();
+                      },
+                      [this, alive] {
+                          if (!alive.expired())
+                              cancelPendingDelete();
+                      }));
 }
 
 void TranscriptionHistoryView::confirmPendingDelete()

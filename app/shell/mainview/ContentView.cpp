@@ -456,16 +456,16 @@ void ContentView::requestDeleteCurrentResult(const QUuid& id)
     m_pendingDeleteCurrentResultID = id;
     const PresentConfirmation present = m_env.confirm ? m_env.confirm : messageBoxConfirmation();
     std::weak_ptr<bool> alive = m_lifetime;
-    present(this, Confirmation{text("confirm_delete_history_item_title"), text("confirm_delete_history_item_message"),
-                               text("cancel"), text("delete_history_item"),
-                               [this, alive] {
-                                   if (!alive.expired())
-                                       confirmPendingDelete();
-                               },
-                               [this, alive] {
-                                   if (!alive.expired())
-                                       cancelPendingDelete();
-                               }});
+    present(this, deleteHistoryItemConfirmation(
+                      language(),
+                      [this, alive] {
+                          if (!alive.expired())
+                              confirmPendingDelete();
+                      },
+                      [this, alive] {
+                          if (!alive.expired())
+                              cancelPendingDelete();
+                      }));
 }
 
 void ContentView::confirmPendingDelete()
