@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/CoreLog.h"
 #include "core/DiagnosticLog.h"
+#include "core/DictionaryCategoryIds.h"
 #include "core/PreferenceSchema.h"
 #include "platform/LoginItem.h"
 #include "platform/RunningApplications.h"
@@ -32,25 +33,6 @@ const QString kLaunchAtLoginRegisterFailed = QStringLiteral("settings.launch_at_
 const QString kLaunchAtLoginUnregisterFailed = QStringLiteral("settings.launch_at_login.unregister_failed");
 
 // The dictionary categories, and the ids older versions used for four of them.
-const QStringList kDictionaryCategoryIds = {
-    QStringLiteral("development"), QStringLiteral("ai-llm"),   QStringLiteral("product"),
-    QStringLiteral("design"),      QStringLiteral("marketing"), QStringLiteral("security"),
-    QStringLiteral("infrastructure"),
-};
-
-QString canonicalDictionaryId(const QString& id)
-{
-    if (id == QLatin1String("developer"))
-        return QStringLiteral("development");
-    if (id == QLatin1String("aiPrompting"))
-        return QStringLiteral("ai-llm");
-    if (id == QLatin1String("productManager"))
-        return QStringLiteral("product");
-    if (id == QLatin1String("designer"))
-        return QStringLiteral("design");
-    return id;
-}
-
 // The first `limit` user-perceived characters of `text`.
 QString leftGraphemes(const QString& text, int limit)
 {
@@ -524,8 +506,8 @@ QString AppSettings::normalizeDictionaryIDs(const QString& selection)
 {
     QStringList kept;
     for (const QString& piece : selection.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString id = canonicalDictionaryId(piece.trimmed());
-        if (kDictionaryCategoryIds.contains(id) && !kept.contains(id))
+        const QString id = canonicalDictionaryCategoryId(piece.trimmed());
+        if (dictionaryCategoryIds().contains(id) && !kept.contains(id))
             kept << id;
     }
     return kept.join(QLatin1Char(','));
@@ -538,7 +520,7 @@ QStringList AppSettings::enabledDictionaryIDs() const
 
 void AppSettings::setDictionary(const QString& categoryId, bool enabled)
 {
-    const QString id = canonicalDictionaryId(categoryId);
+    const QString id = canonicalDictionaryCategoryId(categoryId);
     QStringList ids = enabledDictionaryIDs();
     if (enabled) {
         if (ids.contains(id))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "processing/AliasDictionaryCategory.h"
 
+#include "core/DictionaryCategoryIds.h"
+
 namespace qrv {
 
 const QList<AliasDictionaryCategory>& AliasDictionaryCategory::all()
@@ -19,15 +21,7 @@ const QList<AliasDictionaryCategory>& AliasDictionaryCategory::all()
 
 QString AliasDictionaryCategory::canonicalID(const QString& id)
 {
-    if (id == QLatin1String("developer"))
-        return QStringLiteral("development");
-    if (id == QLatin1String("aiPrompting"))
-        return QStringLiteral("ai-llm");
-    if (id == QLatin1String("productManager"))
-        return QStringLiteral("product");
-    if (id == QLatin1String("designer"))
-        return QStringLiteral("design");
-    return id;
+    return canonicalDictionaryCategoryId(id);
 }
 
 } // namespace qrv
