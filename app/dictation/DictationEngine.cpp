@@ -2,8 +2,11 @@
 #include "dictation/DictationEngine.h"
 
 #include "capture/AudioRecorder.h"
+#include "capture/LocalWhisperService.h"
 #include "capture/OpenAIWhisperService.h"
+#include "capture/WhisperModel.h"
 #include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
 #include "dictation/AppViewModel.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/ContinueDictationPrompt.h"
@@ -31,6 +34,7 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
     , m_session(std::make_unique<AudioRecorderSession>(*m_recorder))
     , m_cloud(std::make_unique<OpenAIWhisperService>(settings.storedOpenAIKey()))
+    , m_whisper(std::make_unique<LocalWhisperService>(settings.whisperModel()))
     , m_corrector(std::make_unique<LLMCorrector>(settings.storedOpenAIKey()))
     , m_localTranslation(std::make_unique<LocalTranslationService>())
     , m_translation(std::make_unique<TranslationService>(settings.storedOpenAIKey(), *m_localTranslation))
@@ -38,14 +42,27 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     , m_pasteInjector(PlatformFactory::createPasteInjector())
     , m_windows(PlatformFactory::createActiveWindowTracker())
 {
+    m_whisper->setDeveloperLog([&settings] { return settings.developerModeEnabled(); },
+                               [](const QString& title, const QStringList& details) {
+                                   DeveloperLogStore::shared().log(title, details);
+                               });
+
     DictationServices services;
-    TranscriptionService* local = hooks.localRecognition;
     services.recognize = DictationServiceAdapters::recognizer(
-        [this, local](TranscriptionEngine engine) -> TranscriptionService* {
-            return engine == TranscriptionEngine::openai ? static_cast<TranscriptionService*>(m_cloud.get()) : local;
+        [this](TranscriptionEngine engine) -> TranscriptionService* {
+            if (engine == TranscriptionEngine::openai)
+                return m_cloud.get();
+            return m_whisper.get();
         },
         this);
-    services.isLocalModelInstalled = hooks.isLocalModelInstalled;
+    // The model named in the settings counts when its folder is complete; a
+    // download in progress does not.
+    services.isLocalModelInstalled = [this, &settings](bool refreshModels) {
+        if (refreshModels)
+            m_whisper->refreshModelStates();
+        const auto model = WhisperModel::fromModelName(settings.whisperModel());
+        return model && m_whisper->modelState(model->rawValue()).kind() == LocalWhisperModelState::Kind::installed;
+    };
     services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
     services.aiFix = DictationServiceAdapters::aiFix(*m_corrector, this);
     services.isAcceptableCorrection = LLMCorrector::isAcceptableCorrection;
@@ -81,18 +98,19 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     parts.cancelToggleWatchers = [this] { m_watchers->cancel(); };
     m_viewModel = std::make_unique<AppViewModel>(parts);
     m_historyActions = std::make_unique<HistoryActions>(*m_viewModel);
-    // The on-device model is loaded in the background; its outcome is
-    // published by its service, nobody waits for it here.
-    if (hooks.loadLocalModel)
-        QMetaObject::invokeMethod(this, hooks.loadLocalModel, Qt::QueuedConnection);
+    // The selected on-device model is loaded in the background; its outcome
+    // is published by its service, nobody waits for it here. Without an
+    // installed copy the load only says so.
+    QMetaObject::invokeMethod(m_whisper.get(), [whisper = m_whisper.get()] { whisper->loadModel(); },
+                              Qt::QueuedConnection);
 
     // Change relays: views observing the coordinator redraw when model
     // download or install states change.
     connect(m_localTranslation.get(), &LocalTranslationService::changed, m_viewModel.get(),
             &AppViewModel::servicesChanged);
-    if (hooks.localRecognitionNotifier && hooks.localRecognitionChangedSignal)
-        connect(hooks.localRecognitionNotifier, hooks.localRecognitionChangedSignal, m_viewModel.get(),
-                SIGNAL(servicesChanged()));
+    for (auto signal : {&LocalWhisperService::modelStatesChanged, &LocalWhisperService::downloadProgressChanged,
+                        &LocalWhisperService::statusMessageChanged, &LocalWhisperService::isReadyChanged})
+        connect(m_whisper.get(), signal, m_viewModel.get(), &AppViewModel::servicesChanged);
 }
 
 DictationEngine::~DictationEngine() = default;

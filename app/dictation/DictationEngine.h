@@ -21,11 +21,11 @@ class Clipboard;
 class DictationClock;
 class LLMCorrector;
 class LocalTranslationService;
+class LocalWhisperService;
 class OpenAIWhisperService;
 class PasteInjector;
 class QuickInsertPanel;
 class SoundPlayer;
-class TranscriptionService;
 class TranslationService;
 
 // The dictation coordinator with the app's real services: the recorder on
@@ -33,7 +33,11 @@ class TranslationService;
 // translation engines, the clipboard, the paste shortcut and the frontmost
 // window of this desktop. The app shell creates one and keeps it for the
 // run; the pieces other parts of the app provide (toasts, the quick-insert
-// panel, the on-device engine, sounds) are plugged in through `hooks`.
+// panel, sounds) are plugged in through `hooks`.
+//
+// It owns the one on-device recognition service of the process, made for the
+// model stored in the settings; recognition picks it or the cloud afresh for
+// each request, and its model is loaded in the background from the start.
 class DictationEngine final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DictationEngine)
@@ -43,16 +47,9 @@ public:
         QuickInsertPanel* quickInsertPanel = nullptr;
         std::function<bool()> hasActiveProject;
         SoundPlayer* sounds = nullptr;
-        // The on-device back-end and whether its selected model is installed.
-        TranscriptionService* localRecognition = nullptr;
-        std::function<bool(bool refreshModels)> isLocalModelInstalled;
-        std::function<void()> loadLocalModel;
         std::function<void(const QString& name, const QMap<QString, QString>& parameters)> sendAnalytics;
         std::function<void()> showDeveloperLogPanel;
         std::function<void(const QString& message)> showMicrophonePermissionAlert;
-        // The on-device service's change announcement, relayed by the coordinator.
-        QObject* localRecognitionNotifier = nullptr;
-        const char* localRecognitionChangedSignal = nullptr;
     };
 
     DictationEngine(AppSettings& settings, Hooks hooks, QObject* parent = nullptr);
@@ -62,6 +59,9 @@ public:
     AudioRecorder& recorder() { return *m_recorder; }
     ActiveWindowTracker& windows() { return *m_windows; }
     LocalTranslationService& localTranslationService() { return *m_localTranslation; }
+    // On-device recognition and the local models (the windows show its
+    // states and select its model).
+    LocalWhisperService& whisperService() { return *m_whisper; }
     // The continue-dictation question (the shell sets its dialog and answers
     // it on Escape, on opening the setup and on hiding its windows).
     ContinueDictationPrompt& continuePrompt() { return *m_continuePrompt; }
@@ -73,6 +73,9 @@ private:
     std::unique_ptr<AudioRecorder> m_recorder;
     std::unique_ptr<AudioRecorderSession> m_session;
     std::unique_ptr<OpenAIWhisperService> m_cloud;
+    // Declared before the coordinator so it outlives it: stopping its
+    // workers at the end cancels a recognition still running.
+    std::unique_ptr<LocalWhisperService> m_whisper;
     std::unique_ptr<LLMCorrector> m_corrector;
     std::unique_ptr<LocalTranslationService> m_localTranslation;
     std::unique_ptr<TranslationService> m_translation;

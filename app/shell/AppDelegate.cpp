@@ -75,7 +75,6 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
 {
     DictationEngine::Hooks hooks;
     hooks.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
-    hooks.isLocalModelInstalled = [](bool) { return false; };
     if (m_analytics) {
         hooks.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
             m_analytics->log(name, parameters);

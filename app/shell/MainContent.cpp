@@ -3,6 +3,7 @@
 
 #include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
+#include "capture/LocalWhisperService.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "dictation/AppViewModel.h"
@@ -107,8 +108,18 @@ QWidget* makeMainContent(AppDelegate& delegate)
             emit hub.showPanel();
     };
     environment.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
-    // This version has no on-device engine: no local model is installed.
-    environment.localModelStatus = [](const QString&) { return LocalModelStatus{}; };
+    // The local models as the on-device service last published them; the
+    // view redraws on the service's changes, which the coordinator relays.
+    LocalWhisperService& whisper = delegate.engine().whisperService();
+    environment.localModelStatus = [&whisper](const QString& modelId) {
+        const LocalWhisperModelState state = whisper.modelState(modelId);
+        LocalModelStatus status;
+        status.installed = state.kind() == LocalWhisperModelState::Kind::installed;
+        if (state.kind() == LocalWhisperModelState::Kind::downloading)
+            status.downloadProgress = state.progress();
+        return status;
+    };
+    environment.selectLocalModel = [&whisper](const QString& modelId) { whisper.selectModel(modelId); };
 
     auto* actions = new HistoryActions(model, &model);
     QObject::connect(actions, &HistoryActions::showPanelRequested, &delegate, [&delegate] { delegate.showPopover(true); });

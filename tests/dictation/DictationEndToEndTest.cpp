@@ -89,9 +89,7 @@ protected:
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
         // The app's own composition of the coordinator and its services.
-        DictationEngine::Hooks hooks;
-        hooks.isLocalModelInstalled = [](bool) { return false; };
-        engine = std::make_unique<DictationEngine>(*settings, hooks);
+        engine = std::make_unique<DictationEngine>(*settings, DictationEngine::Hooks{});
         vm = &engine->viewModel();
         recorder = &engine->recorder();
         history = &TranscriptionHistoryStore::shared();

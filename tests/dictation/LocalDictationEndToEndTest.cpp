@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+// Dictation with the on-device engine, on real parts: the app's composition
+// of the coordinator and its services, a model in the models folder of the
+// test's home as a finished download leaves it (the tiny synthetic model,
+// which decodes every window to the same word), speech played into a capture
+// source of the test's sound server, and recognition by whisper.cpp.
+#include "dictation/AppViewModel.h"
+
+#include "../capture/InstalledTinyWhisperModel.h"
+#include "../capture/PipeSource.h"
+#include "capture/AudioRecorder.h"
+#include "capture/LocalWhisperService.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
+#include "core/Localizer.h"
+#include "dictation/DictationEngine.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "support/FakeSecretStore.h"
+#include "support/TestUtil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+
+const QString kTiny = QStringLiteral("openai_whisper-tiny");
+const QString kBase = QStringLiteral("openai_whisper-base");
+
+// The developer-log entries with a title, oldest first.
+QStringList developerLogEntries(const QString& title)
+{
+    QStringList messages;
+    for (const DeveloperLogEntry& entry : DeveloperLogStore::shared().entries())
+        if (entry.message.section(u'\n', 0, 0) == title)
+            messages << entry.message;
+    return messages;
+}
+
+class LocalDictation : public ::testing::Test {
+protected:
+    LocalDictation()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        // The tests of this program share a home: each starts without models.
+        QDir(AppPaths::dataFolder() + QStringLiteral("/huggingface")).removeRecursively();
+        // Nothing here may reach the cloud: no key, and nobody listening.
+        qputenv("QRV_OPENAI_BASE_URL", "http://127.0.0.1:9");
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setTranscriptionEngine(TranscriptionEngine::local);
+        settings->setWhisperModel(kTiny);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        settings->setAutoPasteEnabled(false);
+        settings->setAutoAIFixAfterTranscription(false);
+        settings->setTranslateToEnglish(false);
+        settings->setDeveloperModeEnabled(true);
+        settings->setSelectedMicrophoneUID(source.name());
+    }
+
+    void makeEngine()
+    {
+        engine = std::make_unique<DictationEngine>(*settings, DictationEngine::Hooks{});
+        vm = &engine->viewModel();
+        recorder = &engine->recorder();
+    }
+
+    void install(const QString& id) { ASSERT_FALSE(test::installTinyWhisperModel(id).isEmpty()) << id.toStdString(); }
+
+    // A dictation from the main window: records speech and stops.
+    void dictate()
+    {
+        ASSERT_TRUE(source.isLoaded());
+        vm->toggleRecordingFromMainWindow();
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
+            << vm->errorMessage().value_or(QString()).toStdString();
+        const auto speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
+        ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+        auto samples = test::silence(0.3);
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        const auto tail = test::silence(0.3);
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        source.write(samples);
+        ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.5; }));
+        vm->stopRecording();
+        ASSERT_TRUE(vm->state().isTranscribing());
+    }
+
+    // The recognition ran on whisper.cpp with the selected model and its text
+    // went through the chain: a result that the history item keeps, or, for
+    // an empty text, the "no speech" notice with the recording kept for a
+    // retry. (The tiny model decodes nothing after the app's recognition
+    // prompt, so today it is the second.)
+    void expectLocalRecognitionOf(const QString& model, qsizetype diagnosticsBefore)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !vm->state().isTranscribing(); }, 120s));
+        const QStringList requests = developerLogEntries(QStringLiteral("Recognition request"));
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_TRUE(requests.last().contains(QStringLiteral("\nEngine: local\n"))) << requests.last().toStdString();
+        EXPECT_TRUE(requests.last().contains(QStringLiteral("\nLocal model: ") + model + u'\n'));
+        // The engine's own record of a finished recognition.
+        const QStringList diagnostics = developerLogEntries(QStringLiteral("Local Whisper diagnostics"));
+        ASSERT_EQ(diagnostics.size(), diagnosticsBefore + 1);
+        EXPECT_TRUE(diagnostics.last().contains(QStringLiteral("\nLocal model: ") + model + u'\n'));
+        EXPECT_TRUE(diagnostics.last().contains(QStringLiteral("\nLanguage: en\n")));
+
+        if (vm->state().isResult()) {
+            ASSERT_FALSE(TranscriptionHistoryStore::shared().items().isEmpty());
+            const TranscriptionHistoryItem item = TranscriptionHistoryStore::shared().items().first();
+            EXPECT_FALSE(item.rawText.isEmpty());
+            EXPECT_EQ(item.text, vm->state().original());
+            EXPECT_EQ(vm->currentHistoryItemID(), item.id);
+        } else {
+            ASSERT_TRUE(vm->state().isIdle()) << "neither a result nor back to idle";
+            EXPECT_EQ(vm->statusMessage(),
+                      localizedString(QStringLiteral("no_speech_detected"), InterfaceLanguage::english));
+            EXPECT_TRUE(diagnostics.last().contains(QStringLiteral("\n  <empty>")));
+            ASSERT_FALSE(TranscriptionHistoryStore::shared().items().isEmpty());
+            const TranscriptionHistoryItem item = TranscriptionHistoryStore::shared().items().first();
+            EXPECT_EQ(vm->currentHistoryItemID(), item.id);
+            EXPECT_TRUE(item.hasAudioFile());
+        }
+        EXPECT_FALSE(vm->errorMessage().has_value()) << vm->errorMessage()->toStdString();
+    }
+
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    test::PipeSource source{QStringLiteral("qrv_local_mic")};
+    std::unique_ptr<DictationEngine> engine;
+    AppViewModel* vm = nullptr;
+    AudioRecorder* recorder = nullptr;
+};
+
+} // namespace
+
+TEST_F(LocalDictation, AnInstalledModelIsLoadedAtStartAndRecognisesTheDictation)
+{
+    install(kTiny);
+    makeEngine();
+    LocalWhisperService& whisper = engine->whisperService();
+    EXPECT_EQ(whisper.modelName(), kTiny);
+    // Loaded in the background from the start, before any dictation asks.
+    ASSERT_TRUE(waitUntil([&] { return whisper.isReady(); }, 60s)) << whisper.statusMessage().toStdString();
+    EXPECT_EQ(whisper.statusMessage(), QStringLiteral("Installed"));
+
+    const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
+    dictate();
+    expectLocalRecognitionOf(kTiny, before);
+}
+
+TEST_F(LocalDictation, AModelInstalledWhileTheAppRunsIsFoundAndLoadedByTheFirstDictation)
+{
+    makeEngine();
+    LocalWhisperService& whisper = engine->whisperService();
+    // The load at start finds nothing and says so; recognition is refused.
+    ASSERT_TRUE(waitUntil([&] { return whisper.statusMessage() == QStringLiteral("Not initialized"); }));
+    vm->toggleRecordingFromMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("local_model_required"), InterfaceLanguage::english));
+
+    // The same model now downloaded behind the service's back (the settings
+    // window, another session): the next start re-reads the models folder.
+    install(kTiny);
+    EXPECT_FALSE(whisper.isReady());
+    const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
+    dictate();
+    expectLocalRecognitionOf(kTiny, before);
+    EXPECT_TRUE(whisper.isReady());
+}
+
+TEST_F(LocalDictation, OnlyTheSelectedModelCountsAndChoosingAnInstalledOneMakesTheEngineUsable)
+{
+    install(kTiny);
+    settings->setWhisperModel(kBase);
+    makeEngine();
+    LocalWhisperService& whisper = engine->whisperService();
+    ASSERT_TRUE(waitUntil([&] { return whisper.statusMessage() == QStringLiteral("Not initialized"); }));
+    const QString required = localizedString(QStringLiteral("local_model_required"), InterfaceLanguage::english);
+    EXPECT_EQ(vm->engineAvailabilityMessage(TranscriptionEngine::local, true), required);
+    vm->refreshEngineAvailabilityError(TranscriptionEngine::local);
+    EXPECT_EQ(vm->errorMessage(), required);
+
+    // What the engine menu does with the installed tiny model.
+    settings->setWhisperModel(kTiny);
+    whisper.selectModel(kTiny);
+    vm->refreshEngineAvailabilityError(TranscriptionEngine::local);
+    EXPECT_FALSE(vm->errorMessage().has_value());
+    EXPECT_EQ(whisper.statusMessage(), QStringLiteral("Installed"));
+    EXPECT_FALSE(whisper.isReady()); // selected, not loaded: the dictation loads it
+
+    const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
+    dictate();
+    expectLocalRecognitionOf(kTiny, before);
+}
+
+TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
+{
+    install(kTiny);
+    makeEngine();
+    ASSERT_TRUE(waitUntil([&] { return engine->whisperService().isReady(); }, 60s));
+    dictate();
+    // The app goes away with the recognition under way: the service stops
+    // its workers (cancelling the engine) and nothing calls back into the
+    // coordinator that is gone.
+    engine.reset();
+    vm = nullptr;
+    recorder = nullptr;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SUCCEED();
+}

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+// The main window of the running app over its on-device recognition service:
+// the app delegate's composition, a model in the models folder of the test's
+// home as a finished download leaves it, and a download from a local model hub.
+#include "shell/AppDelegate.h"
+
+#include "../capture/InstalledTinyWhisperModel.h"
+#include "capture/HardwareProfiler.h"
+#include "capture/LocalWhisperService.h"
+#include "capture/WhisperModel.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "dictation/AppViewModel.h"
+#include "dictation/DictationEngine.h"
+#include "dictation/PermissionsService.h"
+#include "shell/MainContent.h"
+#include "shell/Relauncher.h"
+#include "shell/SetupGate.h"
+#include "shell/UpdateState.h"
+#include "shell/mainview/ContentView.h"
+#include "shell/mainview/OptionsBar.h"
+#include "shell/mainview/StateArea.h"
+#include "support/FakeSecretStore.h"
+#include "support/LocalHttpServer.h"
+#include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+
+const QString kTiny = QStringLiteral("openai_whisper-tiny");
+const QString kBase = QStringLiteral("openai_whisper-base");
+
+QAction* menuAction(QMenu& menu, const QString& name)
+{
+    for (QAction* action : menu.actions())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+class LocalEngineMainView : public ::testing::Test {
+protected:
+    LocalEngineMainView()
+    {
+        QFile::remove(AppPaths::settingsFilePath());
+        // The tests of this program share a home: each starts without models.
+        QDir(AppPaths::dataFolder() + QStringLiteral("/huggingface")).removeRecursively();
+        const auto store = AppPaths::openSettings();
+        store->setValue(SetupGate::kSetupCompletedVersionKey, 1);
+        store->sync();
+        AppSettingsEnvironment environment;
+        environment.keyring = &keyring;
+        environment.legacyConfigFolder = test::testTempDir();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        settings->setTranscriptionEngine(TranscriptionEngine::local);
+        relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
+                                                  [](const QString&, const QStringList&) { return true; });
+    }
+
+    ~LocalEngineMainView() override
+    {
+        view.reset();
+        delegate.reset();
+    }
+
+    void makeDelegateAndView()
+    {
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, PermissionsService::shared(),
+                                                                  HardwareProfiler::shared(), updateState, clock,
+                                                                  *relauncher, nullptr});
+        view.reset(static_cast<ContentView*>(makeMainContent(*delegate)));
+    }
+
+    LocalWhisperService& whisper() { return delegate->engine().whisperService(); }
+    AppViewModel& vm() { return delegate->appViewModel(); }
+    StateArea::Content content() { return view->stateArea()->content(); }
+    QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+
+    test::FakeSecretStore keyring;
+    std::unique_ptr<AppSettings> settings;
+    UpdateState updateState;
+    test::ManualDictationClock clock;
+    std::unique_ptr<Relauncher> relauncher;
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<ContentView> view;
+};
+
+} // namespace
+
+TEST_F(LocalEngineMainView, TheEngineMenuListsTheInstalledModelAndChoosingItSelectsItInTheService)
+{
+    ASSERT_FALSE(test::installTinyWhisperModel(kTiny).isEmpty());
+    settings->setWhisperModel(kBase); // not installed
+    makeDelegateAndView();
+    OptionsBar* bar = view->optionsBar();
+    EXPECT_EQ(bar->installedWhisperModels(), QList<WhisperModel>{WhisperModel::tiny});
+    // The stored model is missing: the state area asks for one.
+    EXPECT_EQ(content(), StateArea::Content::engineNotReady);
+    EXPECT_EQ(view->engineMessage(), text("local_model_required"));
+
+    QMenu menu;
+    bar->buildEngineMenu(menu);
+    QAction* local = menuAction(menu, QStringLiteral("engineLocal"));
+    ASSERT_NE(local, nullptr);
+    QAction* tiny = menuAction(*local->menu(), QStringLiteral("model:") + kTiny);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(menuAction(*local->menu(), QStringLiteral("model:") + kBase), nullptr);
+    tiny->trigger();
+
+    EXPECT_EQ(settings->whisperModel(), kTiny);
+    EXPECT_EQ(whisper().modelName(), kTiny);
+    EXPECT_EQ(whisper().statusMessage(), QStringLiteral("Installed"));
+    EXPECT_FALSE(vm().errorMessage().has_value());
+    EXPECT_FALSE(view->engineMessage().has_value());
+    EXPECT_EQ(content(), StateArea::Content::hint);
+
+    // Deleting the model (as the settings window does) is seen by the view
+    // through the coordinator, without anything asking it to redraw.
+    whisper().deleteModel(kTiny);
+    ASSERT_TRUE(waitUntil([&] { return content() == StateArea::Content::engineNotReady; }));
+    EXPECT_TRUE(bar->installedWhisperModels().isEmpty());
+}
+
+TEST_F(LocalEngineMainView, TheDownloadPanelFollowsTheSelectedModelUntilItIsInstalled)
+{
+    const QString hubModel = test::testTempDir() + QStringLiteral("/hub-base.bin");
+    ASSERT_TRUE(test::writeTinyWhisperModel(hubModel.toStdString(), test::TinyWhisperDims::forTests()));
+    QFile hubFile(hubModel);
+    ASSERT_TRUE(hubFile.open(QIODevice::ReadOnly));
+    const std::string body = hubFile.readAll().toStdString();
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool released = false;
+    test::LocalHttpServer hub;
+    // The first quarter of the file comes at once, the rest when released.
+    hub.server().Get(R"(/ggerganov/whisper\.cpp/resolve/main/ggml-base\.bin)",
+                     [&](const httplib::Request&, httplib::Response& response) {
+                         response.set_content_provider(
+                             body.size(), "application/octet-stream",
+                             [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset == 0) {
+                                     sink.write(body.data(), body.size() / 4);
+                                     return true;
+                                 }
+                                 std::unique_lock lock(mutex);
+                                 condition.wait(lock, [&] { return released; });
+                                 sink.write(body.data() + offset, length);
+                                 return true;
+                             });
+                     });
+    hub.start();
+    qputenv("QRV_MODEL_HUB_URL", hub.baseUrl().toUtf8());
+    auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        condition.notify_all();
+    };
+    // A failed step must not leave the server's handler waiting.
+    const auto releaseOnExit = qScopeGuard(release);
+
+    settings->setWhisperModel(kBase);
+    makeDelegateAndView();
+    EXPECT_EQ(content(), StateArea::Content::engineNotReady);
+    whisper().download(kBase);
+    ASSERT_TRUE(waitUntil([&] { return content() == StateArea::Content::download; }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* label = view->stateArea()->findChild<QLabel*>(QStringLiteral("downloadPercent"));
+        return label && label->text() != QStringLiteral("0%");
+    })) << "the percentage never moved";
+
+    release();
+    // Installed and loaded: the engine is usable and the hint returns.
+    ASSERT_TRUE(waitUntil([&] { return content() == StateArea::Content::hint; }, 60s))
+        << whisper().statusMessage().toStdString();
+    EXPECT_EQ(view->optionsBar()->installedWhisperModels(), QList<WhisperModel>{WhisperModel::base});
+    ASSERT_TRUE(waitUntil([&] { return whisper().isReady(); }, 60s)) << whisper().statusMessage().toStdString();
+    hub.stop();
+}
