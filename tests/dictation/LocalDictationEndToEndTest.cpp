@@ -210,7 +210,10 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
     install(kTiny);
     makeEngine();
     ASSERT_TRUE(waitUntil([&] { return engine->whisperService().isReady(); }, 60s));
+    const qsizetype requests = developerLogEntries(QStringLiteral("Recognition request")).size();
     dictate();
+    // The request is logged just before the service is asked.
+    ASSERT_TRUE(waitUntil([&] { return developerLogEntries(QStringLiteral("Recognition request")).size() > requests; }));
     // The app goes away with the recognition under way: the service stops
     // its workers (cancelling the engine) and nothing calls back into the
     // coordinator that is gone.
