@@ -6,6 +6,7 @@
 #include "dictation/AppViewModel.h"
 #include "dictation/DictationClock.h"
 #include "dictation/InsertionText.h"
+#include "dictation/TargetActivation.h"
 #include "dictation/TextInjector.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
@@ -138,8 +139,7 @@ void MarkerOnlyResult::finish(AppViewModel& vm, const QString& audioPath, const 
                          });
     };
     if (target) {
-        vm.m_parts.windows.activate(*target);
-        vm.m_parts.clock.runAfter(kActivationDelay, &vm, paste);
+        TargetActivation::activateThen(vm.m_parts.windows, vm.m_parts.clock, &vm, *target, kActivationDelay, paste);
     } else {
         paste();
     }

@@ -5,6 +5,7 @@
 #include "dictation/DictationClock.h"
 #include "dictation/InsertionText.h"
 #include "dictation/PostProcessingChain.h"
+#include "dictation/TargetActivation.h"
 #include "dictation/TextInjector.h"
 #include "platform/ActiveWindowTracker.h"
 #include "processing/MarkdownPasteboardWriter.h"
@@ -100,8 +101,7 @@ void ResultDelivery::paste(const Request& request, std::function<void(std::optio
                                });
     };
     if (request.target) {
-        m_windows.activate(*request.target);
-        m_clock.runAfter(kActivationDelay, m_context, inject);
+        TargetActivation::activateThen(m_windows, m_clock, m_context, *request.target, kActivationDelay, inject);
     } else {
         inject();
     }

@@ -25,10 +25,11 @@ class PostProcessingChain;
 class TextInjector;
 
 // The end of a dictation: the text is pasted into the application that was
-// in front when the hotkey was pressed (brought back first, 180 ms to
-// settle), or copied. A target that has quit, or a display that takes no
-// synthetic input, gets the text copied instead of a keystroke into
-// whatever has the focus, and the user is told so.
+// in front when the hotkey was pressed (brought back first: 180 ms to
+// settle, and until the window manager has made it active, see
+// TargetActivation), or copied. A target that has quit, or a display that
+// takes no synthetic input, gets the text copied instead of a keystroke
+// into whatever has the focus, and the user is told so.
 class ResultDelivery final {
 public:
     static constexpr std::chrono::milliseconds kActivationDelay{180};

@@ -52,6 +52,7 @@ void MainPopover::showRelativeTo(const QRect& anchor, bool activate)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    m_anchor = anchor;
     move(placement(anchor, area, size()));
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     m_wasActive = false;
@@ -119,7 +120,8 @@ bool MainPopover::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->isWindow() && widget->window() != this) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!geometry().contains(mouse->globalPosition().toPoint()))
+            const QPoint at = mouse->globalPosition().toPoint();
+            if (!geometry().contains(at) && !m_anchor.contains(at))
                 closeTransient();
         }
     }

@@ -40,7 +40,10 @@ public:
     bool isShown() const { return isVisible(); }
     // Shows the window hanging under `anchor` (the tray icon, in screen
     // coordinates; an empty rectangle puts it at the top right of the
-    // primary screen). `activate` gives it the focus.
+    // primary screen). `activate` gives it the focus. A click on the anchor
+    // does not count as a click outside: the icon's own click handler opens
+    // and closes the window, and closing it here first would make that
+    // click open it again.
     void showRelativeTo(const QRect& anchor, bool activate);
     // Brings a shown window to the front without activating it.
     void orderFrontRegardless();
@@ -60,6 +63,7 @@ private:
     void closeTransient();
 
     QWidget* m_content;
+    QRect m_anchor;
     Behavior m_behavior = Behavior::transient;
     Level m_level = Level::normal;
     bool m_wasActive = false;

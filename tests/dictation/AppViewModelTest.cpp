@@ -2,6 +2,7 @@
 // The dictation coordinator's state machine, driven through its entry points
 // with a scripted recorder, in-memory clipboard and a clock the test moves.
 #include "dictation/AppViewModel.h"
+#include "dictation/TargetActivation.h"
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
@@ -193,6 +194,38 @@ TEST_F(Coordinator, AHotkeyDictationIsRecognisedStoredAndPastedIntoTheRemembered
     EXPECT_FALSE(vm->isTranscriptionRunning());
     clock.advance(2s);
     EXPECT_FALSE(vm->statusMessage().has_value());
+}
+
+TEST_F(Coordinator, ThePasteWaitsUntilTheWindowManagerHasReallyBroughtTheTargetBack)
+{
+    // A slow window manager: another window still has the keyboard after
+    // the usual 180 ms, and the keystroke waits for the target.
+    windows.active = 7;
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("for the editor"));
+    EXPECT_EQ(windows.activated, QList<quint64>{42});
+    clock.advance(180ms);
+    clock.advance(300ms);
+    EXPECT_EQ(injector.posts, 0);
+    EXPECT_EQ(windows.activated, (QList<quint64>{42, 42, 42})); // asked again at 200 and 400 ms
+    windows.active = 42;
+    clock.advance(TargetActivation::kPollInterval);
+    EXPECT_EQ(injector.posts, 1);
+    clock.advance(500ms);
+    EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("for the editor")));
+
+    // One that never activates it: the paste goes on after the limit, as
+    // it always did.
+    windows.active = 7;
+    windows.activated.clear();
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("once more"));
+    clock.advance(TargetActivation::kLimit - TargetActivation::kPollInterval);
+    EXPECT_EQ(injector.posts, 1);
+    clock.advance(TargetActivation::kPollInterval);
+    EXPECT_EQ(injector.posts, 2);
 }
 
 TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)

@@ -152,6 +152,53 @@ TEST_F(Tour, ReopeningThePopupDuringTheTourSuppressesHotkeysFromTheFirstMoment)
     EXPECT_TRUE(settings->isMainOnboardingActive());
 }
 
+TEST_F(Tour, StepsAsideWhileARecordingRunsSoTheHotkeysCanEndItAndComesBackAfterwards)
+{
+    // A first dictation started by the hotkey shows the window for the
+    // recording: the tour does not start over it.
+    makeView();
+    view->show();
+    startRecording();
+    ASSERT_TRUE(vm->state().isRecording());
+    clock.advance(1s);
+    EXPECT_FALSE(view->mainOnboardingStepIndex().has_value());
+    EXPECT_FALSE(settings->isMainOnboardingActive());
+    EXPECT_FALSE(view->onboardingOverlay()->isVisible());
+    vm->cancelRecording();
+    clock.advance(450ms);
+    ASSERT_EQ(view->mainOnboardingStepIndex(), 0);
+    EXPECT_TRUE(settings->isMainOnboardingActive());
+
+    // A tour left at a step, and the window opened again for a recording:
+    // hidden and the hotkeys on until the recording ends, then at its step.
+    calloutButton("mainOnboardingNext")->click();
+    view->hide();
+    startRecording();
+    view->show();
+    EXPECT_FALSE(settings->isMainOnboardingActive());
+    EXPECT_FALSE(view->currentMainOnboardingStep().has_value());
+    EXPECT_FALSE(view->onboardingOverlay()->isVisible());
+    vm->cancelRecording();
+    EXPECT_TRUE(settings->isMainOnboardingActive());
+    ASSERT_TRUE(view->currentMainOnboardingStep().has_value());
+    EXPECT_EQ(counter(), QStringLiteral("2/10"));
+}
+
+TEST_F(Tour, AWindowClosedBeforeTheTourWouldStartGetsNoneAndTheHotkeysStayOn)
+{
+    makeView();
+    view->show();
+    clock.advance(200ms);
+    view->hide(); // a recording's window closes like this when it ends
+    clock.advance(1s);
+    EXPECT_FALSE(view->mainOnboardingStepIndex().has_value());
+    EXPECT_FALSE(settings->isMainOnboardingActive());
+    // The next showing starts it.
+    view->show();
+    clock.advance(450ms);
+    EXPECT_EQ(view->mainOnboardingStepIndex(), 0);
+}
+
 TEST_F(Tour, TheRepeatNotificationRestartsAtTheFirstStepAndClosesOtherWindows)
 {
     makeView();

@@ -77,6 +77,7 @@ TEST(X11Windows, TheFrontmostApplicationIsRememberedWhileOurOwnWindowIsActiveAnd
     auto whileOwnIsActive = tracker.frontmostApplication();
     ASSERT_TRUE(whileOwnIsActive.has_value());
     EXPECT_EQ(whileOwnIsActive->windowId, target.windowId());
+    EXPECT_FALSE(tracker.isActive(*whileOwnIsActive)); // but it is not the active window
 
     // Reactivation by _NET_ACTIVE_WINDOW. The window manager may still be
     // busy with our own window's activation and drop an early request, as it
@@ -90,6 +91,7 @@ TEST(X11Windows, TheFrontmostApplicationIsRememberedWhileOurOwnWindowIsActiveAnd
         tracker.activate(*whileOwnIsActive);
         return false;
     }));
+    EXPECT_TRUE(tracker.isActive(*whileOwnIsActive));
 
     // A target that has quit is not running and is not activated.
     target.kill();

@@ -6,6 +6,8 @@
 // first, and a quit from the tray menu. Screenshots of the menu and the
 // window are kept under the build tree (artifacts/).
 #include "../capture/PipeSource.h"
+#include "capture/AudioRecorder.h"
+#include "capture/WavFormat.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "platform/PlatformFactory.h"
@@ -163,6 +165,17 @@ protected:
         server.stop();
     }
 
+    // The samples in the recording the app is writing now (its one file in
+    // the recordings folder).
+    static std::size_t recordedSamples()
+    {
+        const QFileInfoList files =
+            QDir(AppPaths::dataFolder() + QStringLiteral("/audio")).entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
+        if (files.size() != 1 || files.first().size() < WavFormat::kHeaderBytes)
+            return 0;
+        return static_cast<std::size_t>(files.first().size() - WavFormat::kHeaderBytes) / 2;
+    }
+
     bool appEnded()
     {
         return waitUntil([&] { return app.state() == QProcess::NotRunning; });
@@ -226,29 +239,36 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     ASSERT_TRUE(app.waitForStarted());
     std::optional<Window> icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = findWindow(isTrayIcon)).has_value(); })) << "no tray icon";
-    ASSERT_EQ(run({"getactivewindow"}).toULongLong(), target.windowId());
     ASSERT_TRUE(waitUntil([&] { return output.contains("global hotkeys active"); })) << output.toStdString();
 
-    // First press: the recording starts and its window shows without taking the focus.
+    // First press, made while the field has the keyboard: the recording
+    // starts and its window shows without taking the focus. The app says
+    // so once the sound server's stream runs, and a recording holds only
+    // what the source plays from then on.
+    ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the field lost the keyboard focus";
     pressRightAlt();
     std::optional<Window> main;
-    if (!waitUntil([&] { return (main = findWindow(isMainWindow)).has_value(); })) {
+    if (!waitUntil([&] { return output.contains("Recording started") &&
+                                (main = findWindow(isMainWindow)).has_value(); })) {
         screenshot(QStringLiteral("shell-recording-failed.png"));
         FAIL() << "no recording started; the app said:\n" << output.toStdString();
     }
     EXPECT_EQ(run({"getactivewindow"}).toULongLong(), target.windowId());
     screenshot(QStringLiteral("shell-recording.png"));
 
-    // Speech, then enough silence that the speech has surely been read and
-    // recorded when the write returns (the pipe holds about two seconds; the
-    // rest leaves a busy machine time to hand the speech to the recorder).
+    // Speech and a second of silence, then wait until the app has written
+    // all but its last unfinished block of them into its recording.
     auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
     ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
-    const auto tail = test::silence(8.0);
+    const auto tail = test::silence(1.0);
     samples.insert(samples.end(), tail.begin(), tail.end());
     source.write(samples);
+    ASSERT_TRUE(waitUntil([&] { return recordedSamples() + AudioRecorder::kRecordingBlockFrames > samples.size(); }))
+        << "the app recorded " << recordedSamples() << " of " << samples.size() << " samples";
 
-    // Second press: recognised by the local server and pasted where the cursor was.
+    // Second press, again into the field: recognised by the local server
+    // and pasted where the cursor was.
+    ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the field lost the keyboard focus";
     pressRightAlt();
     ASSERT_TRUE(waitUntil([&] { return target.text() == QString::fromUtf8(kRecognised); }))
         << "field holds: " << target.text().toStdString() << "; transcription requests: " << requests.load()

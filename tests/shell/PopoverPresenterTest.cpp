@@ -4,6 +4,7 @@
 #include "support/TestUtil.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,14 @@ protected:
     int setupShown = 0;
     std::unique_ptr<PopoverPresenter> presenter;
 };
+
+// A press in another window of ours, at a point on the screen.
+void pressAt(QWidget& window, const QPoint& global)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+}
 
 } // namespace
 
@@ -112,6 +121,29 @@ TEST_F(Popover, TransientPopoverClosesWhenAnotherWindowTakesTheFocus)
     other.show();
     other.activateWindow();
     EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+}
+
+
+TEST_F(Popover, AClickOnTheTrayIconClosesTheOpenPopoverInsteadOfReopeningIt)
+{
+    presenter->showPopover(true);
+    MainPopover* window = presenter->popover();
+    ASSERT_TRUE(window->isVisible());
+    QWidget icon; // the tray icon is a window of ours at the anchor
+    icon.setGeometry(1200, 0, 24, 24);
+
+    // The icon's press reaches the click-outside check first, then the
+    // icon's own handler toggles: together they close the window.
+    pressAt(icon, QPoint(1210, 10));
+    EXPECT_TRUE(window->isVisible());
+    presenter->togglePopover();
+    EXPECT_FALSE(window->isVisible());
+
+    // A press anywhere else in our windows still closes it.
+    presenter->showPopover(true);
+    ASSERT_TRUE(window->isVisible());
+    pressAt(icon, QPoint(20, 700));
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST(MainPopoverPlacement, StaysOnScreenAndOpensAboveATrayAtTheBottom)

@@ -74,7 +74,16 @@ public:
         activated.append(window.windowId);
         return isRunning(window);
     }
+    // The window last asked for is active at once, unless the test says
+    // which window is (`active`), as a slow window manager would.
+    bool isActive(const ApplicationWindow& window) override
+    {
+        if (active)
+            return *active == window.windowId;
+        return !activated.isEmpty() && activated.last() == window.windowId;
+    }
     std::optional<ApplicationWindow> frontmost;
+    std::optional<quint64> active;
     std::set<quint64> running;
     QList<quint64> activated;
 };

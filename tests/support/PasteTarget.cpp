@@ -32,11 +32,20 @@ bool PasteTarget::waitUntilActive()
         if (QFile::exists(m_outputPath + QStringLiteral(".focus"))) {
             QByteArray active;
             runProgram(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
-            m_windowId = active.trimmed().toULongLong();
-            return m_windowId != 0;
+            const QString window = QString::fromLatin1(active.trimmed());
+            QByteArray owner;
+            runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}, &owner);
+            // The window manager marks a window active as it hands it the
+            // focus; keys go where the X server's focus is.
+            if (owner.trimmed() == pid.toLatin1()) {
+                m_windowId = window.toULongLong();
+                if (hasFocus())
+                    return true;
+            }
         }
         // The window manager does not always focus a new window (it may
-        // count it as stealing focus): ask for it, as a user's click would.
+        // count it as stealing focus), or not at once: ask for it, as a
+        // user's click would.
         QByteArray found;
         runProgram(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), pid}, &found);
         for (const QByteArray& window : found.trimmed().split('\n')) {
@@ -45,6 +54,15 @@ bool PasteTarget::waitUntilActive()
         }
         return false;
     });
+}
+
+bool PasteTarget::hasFocus() const
+{
+    if (m_windowId == 0 || !QFile::exists(m_outputPath + QStringLiteral(".focus")))
+        return false;
+    QByteArray focus;
+    runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focus);
+    return focus.trimmed().toULongLong() == m_windowId;
 }
 
 QString PasteTarget::text() const

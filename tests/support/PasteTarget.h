@@ -17,8 +17,12 @@ public:
     PasteTarget(const PasteTarget&) = delete;
     PasteTarget& operator=(const PasteTarget&) = delete;
 
-    // Waits until its window is mapped and active; false when it never was.
+    // Waits until its window is mapped, active and holds the X keyboard
+    // focus, with the field focused inside it; false when it never was.
     bool waitUntilActive();
+    // Whether typed keys reach the field now: the window holds the X input
+    // focus and the field has the focus within it.
+    bool hasFocus() const;
     QString text() const;
     qint64 pid() const { return m_process.processId(); }
     quint64 windowId() const { return m_windowId; }

@@ -147,6 +147,13 @@ bool X11ActiveWindowTracker::isRunning(const ApplicationWindow& window)
     return !trap.failed() && status != 0;
 }
 
+bool X11ActiveWindowTracker::isActive(const ApplicationWindow& window)
+{
+    // The root window's record, not frontmostApplication(): that one looks
+    // past our own windows.
+    return m_connection.isOpen() && window.windowId != 0 && activeWindow() == window.windowId;
+}
+
 bool X11ActiveWindowTracker::activate(const ApplicationWindow& window)
 {
     if (!isRunning(window))

@@ -27,6 +27,7 @@ public:
     std::optional<ApplicationWindow> frontmostApplication() override;
     bool isRunning(const ApplicationWindow& window) override;
     bool activate(const ApplicationWindow& window) override;
+    bool isActive(const ApplicationWindow& window) override;
 
     // The application id of a window: its desktop-file id when it can be
     // found (the launcher's environment, _GTK_APPLICATION_ID, a desktop file

@@ -199,8 +199,9 @@ void ContentView::handleAppear()
             openPermissionsOnboardingWindow();
     }
     // A tour that was on screen when the popup closed comes back at its
-    // step; the hotkeys are suppressed again from this moment on.
-    if (m_mainOnboardingStepIndex)
+    // step; the hotkeys are suppressed again from this moment on. Not while
+    // a dictation records: the hotkey that ends it must keep working.
+    if (m_mainOnboardingStepIndex && !m_env.viewModel.state().isRecording())
         m_env.settings.setIsMainOnboardingActive(true);
     scheduleMainOnboardingIfNeeded();
     refresh();
@@ -228,10 +229,20 @@ void ContentView::onStateChanged()
 {
     const bool recording = m_env.viewModel.state().isRecording();
     if (recording && !m_wasRecording) {
+        // The tour steps aside for the recording (it comes back at its step
+        // afterwards): while it shows, every hotkey is ignored, and the
+        // recording could not be ended with its hotkey.
+        if (m_mainOnboardingStepIndex)
+            m_env.settings.setIsMainOnboardingActive(false);
         setShowHistory(false);
         dismissAllPresentations();
         if (m_env.closeFeedbackWindow)
             m_env.closeFeedbackWindow();
+    } else if (!recording && m_wasRecording && isVisible()) {
+        if (m_mainOnboardingStepIndex)
+            m_env.settings.setIsMainOnboardingActive(true);
+        scheduleMainOnboardingIfNeeded();
+        refreshOnboardingOverlay();
     }
     m_wasRecording = recording;
 }
@@ -515,7 +526,8 @@ QList<MainOnboardingStep> ContentView::onboardingSteps() const
 
 std::optional<MainOnboardingStep> ContentView::currentMainOnboardingStep() const
 {
-    if (!m_mainOnboardingStepIndex || m_showPermissionsOnboarding || m_showHelp || m_showOpenAIKeyHelp)
+    if (!m_mainOnboardingStepIndex || m_showPermissionsOnboarding || m_showHelp || m_showOpenAIKeyHelp ||
+        m_env.viewModel.state().isRecording())
         return std::nullopt;
     const auto steps = onboardingSteps();
     if (*m_mainOnboardingStepIndex < 0 || *m_mainOnboardingStepIndex >= steps.size())
@@ -532,8 +544,11 @@ void ContentView::setMainOnboardingStepIndex(std::optional<int> index)
 
 void ContentView::scheduleMainOnboardingIfNeeded()
 {
+    // Checked again when the delay has passed: a window closed by then, or
+    // showing a recording, gets no tour (it would silence the hotkeys).
     auto allowed = [this] {
-        return !m_mainOnboardingStepIndex && !readFlag(kHasSeenMainOnboardingKey) && !m_showPermissionsOnboarding;
+        return !m_mainOnboardingStepIndex && !readFlag(kHasSeenMainOnboardingKey) && !m_showPermissionsOnboarding &&
+               !m_env.viewModel.state().isRecording() && isVisible();
     };
     if (!allowed())
         return;
