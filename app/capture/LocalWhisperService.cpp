@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcLocalWhisper, "qrv.capture.localwhisper")
 
@@ -72,6 +74,29 @@ QFuture<void> finishedFuture()
     promise.start();
     promise.finish();
     return promise.future();
+}
+
+// Runs `then` on the context's thread once `future` has finished with a
+// value (for a void future: finished and not cancelled), as
+// QFuture::then(context, ...) does, except that when the context is
+// destroyed first nothing runs and nothing asserts: the watcher goes with the
+// context, and the continuation with it (a promise it holds is then
+// cancelled, so whoever waits on it is not left hanging).
+template <typename T, typename F>
+void whenFinished(const QFuture<T>& future, QObject* context, F then)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)]() mutable {
+        watcher->deleteLater();
+        const QFuture<T> finished = watcher->future();
+        if (finished.isCanceled())
+            return;
+        if constexpr (std::is_void_v<T>)
+            then();
+        else if (finished.resultCount() > 0)
+            then(finished.result());
+    });
+    watcher->setFuture(future);
 }
 
 QString fixed3(double value)
@@ -410,7 +435,7 @@ void LocalWhisperService::runDownload(const QString& name)
     setStatusMessage(kDownloading);
 
     // Leftovers of an earlier attempt go first: each download starts clean.
-    deletePaths(cacheLeftovers(name, true)).then(this, [this, name](QString error) {
+    whenFinished(deletePaths(cacheLeftovers(name, true)), this, [this, name](QString error) {
         if (m_downloadCancelRequested) {
             endDownload(name, std::nullopt, true);
             return;
@@ -473,7 +498,7 @@ void LocalWhisperService::endDownload(const QString& name, const std::optional<Q
         m_downloadingModelName.reset();
         refreshModelStates();
         if (name == m_modelName)
-            loadModel().then(this, [done]() { done->finish(); });
+            whenFinished(loadModel(), this, [done]() { done->finish(); });
         else {
             // The status line speaks of the selected model, never of a
             // download that has ended.
@@ -483,7 +508,7 @@ void LocalWhisperService::endDownload(const QString& name, const std::optional<Q
         return;
     }
     // Partial files go, whatever happens to the deletion.
-    deletePaths(cacheLeftovers(name, true)).then(this, [this, name, error, done](QString) {
+    whenFinished(deletePaths(cacheLeftovers(name, true)), this, [this, name, error, done](QString) {
         m_downloadingModelName.reset();
         setDownloadProgress(0.0);
         refreshModelStates();
@@ -511,7 +536,7 @@ QFuture<void> LocalWhisperService::deleteModel(const QString& name)
     if (name == m_modelName)
         dropEngine();
     auto promise = startedPromise();
-    deletePaths(modelFolderCandidates(name)).then(this, [this, promise](QString error) {
+    whenFinished(deletePaths(modelFolderCandidates(name)), this, [this, promise](QString error) {
         // The states are read again either way: some folders may be gone.
         refreshModelStates();
         if (error.isEmpty())
@@ -529,7 +554,7 @@ QFuture<void> LocalWhisperService::removeModel(const QString& name)
     auto removeFolders = [this, name, promise]() {
         if (name == m_modelName)
             dropEngine();
-        deletePaths(modelFolderCandidates(name)).then(this, [this, promise](QString) {
+        whenFinished(deletePaths(modelFolderCandidates(name)), this, [this, promise](QString) {
             setDownloadProgress(0.0);
             refreshModelStates();
             setSelectedModelStatus();
@@ -540,7 +565,7 @@ QFuture<void> LocalWhisperService::removeModel(const QString& name)
         m_downloadCancelRequested = true;
         if (m_downloader)
             m_downloader->cancel();
-        m_downloadFuture.then(this, removeFolders);
+        whenFinished(m_downloadFuture, this, removeFolders);
     } else {
         removeFolders();
     }
@@ -577,7 +602,7 @@ QFuture<QString> LocalWhisperService::transcribe(const QString& audioPath, const
     if (m_engine) {
         runTranscription(promise, audioPath, language, prompt);
     } else {
-        loadModel().then(this, [this, promise, audioPath, language, prompt]() {
+        whenFinished(loadModel(), this, [this, promise, audioPath, language, prompt]() {
             runTranscription(promise, audioPath, language, prompt);
         });
     }

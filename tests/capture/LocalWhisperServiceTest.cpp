@@ -12,6 +12,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -453,6 +454,27 @@ TEST_F(LocalWhisperServiceTest, RecognitionCanBeCancelledAndRequestsDoNotShareTh
         audioError = error.kind() == TranscriptionError::Kind::audioFileError;
     }
     EXPECT_TRUE(audioError);
+}
+
+TEST_F(LocalWhisperServiceTest, AServiceDestroyedWithWorkStillPendingEndsItCleanly)
+{
+    // The app quits with a load, a recognition waiting on it and a deletion
+    // still under way: nothing of them may run on, or abort, after the
+    // service has gone.
+    installByHand(QStringLiteral("openai_whisper-tiny"), QStringLiteral("ggml-tiny.bin"),
+                  QByteArray::fromStdString(modelBytes()));
+    installByHand(QStringLiteral("openai_whisper-base"), QStringLiteral("ggml-base.bin"),
+                  QByteArray::fromStdString(modelBytes()));
+    auto service = std::make_unique<LocalWhisperService>(kTiny);
+    service->setThreadCount(2);
+    const QFuture<QString> recognition = service->transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
+    const QFuture<void> deletion = service->deleteModel(kBase);
+    service.reset();
+
+    // Whatever the workers had posted back arrives now, to nobody.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recognition.isFinished());
+    EXPECT_TRUE(deletion.isFinished());
 }
 
 TEST_F(LocalWhisperServiceTest, PromptsBecomeAtMostTheLastTwoHundredOrdinaryTokens)
