@@ -83,9 +83,11 @@ AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
         QPointer<AppViewModel> self(this);
         SegmentedRecognition::Steps steps;
         steps.recognize = [self](const QString& path, RecognitionLanguage language,
-                                 const std::optional<QString>& prompt, const QString& label, TextCompletion done) {
-            if (self)
-                self->recognize(path, language, prompt, label, std::move(done));
+                                 const std::optional<QString>& prompt, const QString& label,
+                                 TextCompletion done) -> CancelRequest {
+            if (!self)
+                return {};
+            return self->recognize(path, language, prompt, label, std::move(done));
         };
         steps.applyExclusionRules = [self](const QString& text) {
             return self ? self->chain().applyExclusionRules(text, /*quiet=*/true) : TranscriptionProcessingResult{};
@@ -98,7 +100,7 @@ AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
                                                    const QString& path, const ProjectFileMarkers& markers,
                                                    RecognitionLanguage language, const std::optional<QString>& prompt,
                                                    const QString& label, TextCompletion done) {
-            SegmentedRecognition::run(steps, path, markers, language, prompt, label, std::move(done));
+            return SegmentedRecognition::run(steps, path, markers, language, prompt, label, std::move(done));
         };
     }
 }
@@ -561,8 +563,8 @@ void AppViewModel::playVoiceInputSound(const QString& name, double multiplier)
 
 // --- Recognition and delivery ------------------------------------------------------
 
-void AppViewModel::recognize(const QString& audioPath, RecognitionLanguage language,
-                             const std::optional<QString>& prompt, const QString& label, TextCompletion done)
+CancelRequest AppViewModel::recognize(const QString& audioPath, RecognitionLanguage language,
+                                      const std::optional<QString>& prompt, const QString& label, TextCompletion done)
 {
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
     const std::optional<QString> code = languageCode(language);
@@ -577,24 +579,24 @@ void AppViewModel::recognize(const QString& audioPath, RecognitionLanguage langu
     if (!m_parts.services.recognize) {
         done(TextOutcome::failed({localized(QStringLiteral("recognition_unavailable")),
                                   QStringLiteral("RecognitionUnavailable"), false}));
-        return;
+        return {};
     }
     QPointer<AppViewModel> self(this);
-    m_parts.services.recognize(engine, audioPath, code, prompt,
-                               [self, label, engine, developer, done](const TextOutcome& outcome) {
-                                   if (self && developer) {
-                                       if (outcome.text)
-                                           DeveloperLogStore::shared().log(
-                                               QStringLiteral("Recognition response"),
-                                               RecognitionRecords::responseLines(label, engine, *outcome.text));
-                                       else
-                                           DeveloperLogStore::shared().log(
-                                               QStringLiteral("Recognition error"),
-                                               RecognitionRecords::errorLines(label, engine,
-                                                                              outcome.failure.description));
-                                   }
-                                   done(outcome);
-                               });
+    return m_parts.services.recognize(engine, audioPath, code, prompt,
+                                      [self, label, engine, developer, done](const TextOutcome& outcome) {
+                                          if (self && developer) {
+                                              if (outcome.text)
+                                                  DeveloperLogStore::shared().log(
+                                                      QStringLiteral("Recognition response"),
+                                                      RecognitionRecords::responseLines(label, engine, *outcome.text));
+                                              else
+                                                  DeveloperLogStore::shared().log(
+                                                      QStringLiteral("Recognition error"),
+                                                      RecognitionRecords::errorLines(label, engine,
+                                                                                     outcome.failure.description));
+                                          }
+                                          done(outcome);
+                                      });
 }
 
 bool AppViewModel::copyResultToPasteboard(const QString& text)

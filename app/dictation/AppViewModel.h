@@ -58,8 +58,9 @@ struct AppViewModelParts {
     // Pieces other parts of the app provide: the recognition of a recording
     // cut at its markers, the result of a recording that has only markers,
     // and the recording watchers. Absent ones are not run.
-    std::function<void(const QString& audioPath, const ProjectFileMarkers& markers, RecognitionLanguage language,
-                       const std::optional<QString>& prompt, const QString& label, TextCompletion done)>
+    std::function<CancelRequest(const QString& audioPath, const ProjectFileMarkers& markers,
+                                RecognitionLanguage language, const std::optional<QString>& prompt,
+                                const QString& label, TextCompletion done)>
         transcribeWithProjectMarkers = {};
     std::function<void(const QString& audioPath, const ProjectFileMarkers& markers)> finishMarkerOnlyRecording = {};
     std::function<void()> startToggleWatchers = {};
@@ -166,9 +167,10 @@ private:
     void showInsertionFeedback(const QString& text);
     void closeQuickInsertPanel();
 
-    // The recognition call with its developer-log records.
-    void recognize(const QString& audioPath, RecognitionLanguage language, const std::optional<QString>& prompt,
-                   const QString& label, TextCompletion done);
+    // The recognition call with its developer-log records; returns the way to
+    // stop it (empty when there is nothing to stop).
+    CancelRequest recognize(const QString& audioPath, RecognitionLanguage language,
+                            const std::optional<QString>& prompt, const QString& label, TextCompletion done);
     // Paste (hotkey dictations with automatic paste) or copy, then `done`.
     void deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
                        const ProjectFileMarkers& markers, std::function<void()> done);

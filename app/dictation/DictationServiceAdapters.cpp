@@ -49,7 +49,7 @@ void complete(QFuture<QString> future, QObject* context, TextCompletion done)
         try {
             finished.waitForFinished(); // rethrows the service's error
             if (finished.isCanceled() || finished.resultCount() == 0) {
-                done(TextOutcome::failed({QStringLiteral("Cancelled"), QStringLiteral("CancellationError"), true}));
+                done(TextOutcome::failed(ServiceFailure::cancellation()));
                 return;
             }
             done(TextOutcome::success(finished.result()));
@@ -60,20 +60,25 @@ void complete(QFuture<QString> future, QObject* context, TextCompletion done)
     watcher->setFuture(future);
 }
 
-std::function<void(TranscriptionEngine, const QString&, const std::optional<QString>&, const std::optional<QString>&,
-                   TextCompletion)>
+std::function<CancelRequest(TranscriptionEngine, const QString&, const std::optional<QString>&,
+                            const std::optional<QString>&, TextCompletion)>
 recognizer(std::function<TranscriptionService*(TranscriptionEngine)> serviceFor, QObject* context)
 {
     return [serviceFor = std::move(serviceFor), context](TranscriptionEngine engine, const QString& path,
                                                          const std::optional<QString>& language,
-                                                         const std::optional<QString>& prompt, TextCompletion done) {
+                                                         const std::optional<QString>& prompt,
+                                                         TextCompletion done) -> CancelRequest {
         TranscriptionService* service = serviceFor(engine);
         if (!service) {
             done(TextOutcome::failed({TranscriptionError::modelNotReady().localizedDescription(),
                                       QStringLiteral("model_not_ready"), false}));
-            return;
+            return {};
         }
-        complete(service->transcribe(path, language, prompt), context, std::move(done));
+        QFuture<QString> future = service->transcribe(path, language, prompt);
+        complete(future, context, std::move(done));
+        // The back-ends react to the cancelled future: the cloud request is
+        // aborted, the on-device decoder stops at its next abort check.
+        return [future]() mutable { future.cancel(); };
     };
 }
 

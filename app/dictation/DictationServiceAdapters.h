@@ -27,9 +27,10 @@ ServiceFailure failureFrom(std::exception_ptr error);
 // Calls `done` on the main thread (in `context`) when the future finishes.
 void complete(QFuture<QString> future, QObject* context, TextCompletion done);
 
-// Recognition with whichever back-end `serviceFor` gives for the engine.
-std::function<void(TranscriptionEngine, const QString&, const std::optional<QString>&, const std::optional<QString>&,
-                   TextCompletion)>
+// Recognition with whichever back-end `serviceFor` gives for the engine; the
+// returned handle cancels the back-end's future.
+std::function<CancelRequest(TranscriptionEngine, const QString&, const std::optional<QString>&,
+                            const std::optional<QString>&, TextCompletion)>
 recognizer(std::function<TranscriptionService*(TranscriptionEngine)> serviceFor, QObject* context);
 
 AliasResult applyDictionaryAliases(const QString& text, const QStringList& categories, RecognitionLanguage language);

@@ -20,6 +20,12 @@ struct ServiceFailure {
     QString description;
     QString analyticsType; // "network_error", "no_api_key", ..., or the error type's name
     bool cancelled = false;
+
+    // The failure of a request that was cancelled.
+    static ServiceFailure cancellation()
+    {
+        return {QStringLiteral("Cancelled"), QStringLiteral("CancellationError"), true};
+    }
 };
 
 // The answer of an asynchronous text request: the text, or the failure.
@@ -31,6 +37,11 @@ struct TextOutcome {
     static TextOutcome failed(const ServiceFailure& why) { return {std::nullopt, why}; }
 };
 using TextCompletion = std::function<void(const TextOutcome&)>;
+
+// Stops an outstanding request: its completion then comes back cancelled
+// once the service has let go of the work. Empty when the request cannot be
+// stopped; calling it after the request has answered does nothing.
+using CancelRequest = std::function<void()>;
 
 struct AliasReplacement {
     QString alias;
@@ -50,9 +61,11 @@ enum class TranslationEngineChoice { OpenAI, Local };
 // every completion is called once, on the main thread.
 struct DictationServices {
     // Recognises a recording with the given engine. Language: "ru", "en",
-    // "uk", or nothing for automatic detection.
-    std::function<void(TranscriptionEngine, const QString& audioPath, const std::optional<QString>& languageCode,
-                       const std::optional<QString>& prompt, TextCompletion)>
+    // "uk", or nothing for automatic detection. Returns the way to stop the
+    // recognition (the cloud request is aborted, the on-device decoder stopped).
+    std::function<CancelRequest(TranscriptionEngine, const QString& audioPath,
+                                const std::optional<QString>& languageCode, const std::optional<QString>& prompt,
+                                TextCompletion)>
         recognize;
     // Whether the local model chosen in the settings is installed (after
     // re-reading the installed models when asked to).

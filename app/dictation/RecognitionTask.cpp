@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace qrv {
 
 RecognitionTask::RecognitionTask(AppViewModel& owner, quint64 generation, Inputs inputs)
@@ -18,6 +20,19 @@ RecognitionTask::RecognitionTask(AppViewModel& owner, quint64 generation, Inputs
 bool RecognitionTask::ownsDictation() const
 {
     return m_owner->m_dictationGeneration == m_generation;
+}
+
+void RecognitionTask::cancel()
+{
+    m_cancelled = true;
+    if (CancelRequest stop = std::exchange(m_stopRecognition, {}))
+        stop();
+}
+
+void RecognitionTask::recognitionAnswered()
+{
+    m_awaitingRecognition = false;
+    m_stopRecognition = {};
 }
 
 bool RecognitionTask::checkpoint()
@@ -31,12 +46,17 @@ bool RecognitionTask::checkpoint()
 void RecognitionTask::start()
 {
     QPointer<RecognitionTask> self(this);
+    // A service may answer at once; only a recognition still awaited keeps
+    // its handle.
+    m_awaitingRecognition = true;
+    CancelRequest stop;
     if (!m_inputs.markers.isEmpty() && m_owner->m_parts.transcribeWithProjectMarkers) {
-        m_owner->m_parts.transcribeWithProjectMarkers(
+        stop = m_owner->m_parts.transcribeWithProjectMarkers(
             m_inputs.audioPath, m_inputs.markers, m_inputs.language, m_inputs.prompt, kMarkersLabel,
             [self](const TextOutcome& outcome) {
                 if (!self)
                     return;
+                self->recognitionAnswered();
                 if (!outcome.text) {
                     outcome.failure.cancelled ? self->endCancelled() : self->endWithError(outcome.failure);
                     return;
@@ -44,30 +64,32 @@ void RecognitionTask::start()
                 // Rules and aliases were applied to each slice already.
                 self->recognized(*outcome.text, *outcome.text);
             });
-        return;
+    } else {
+        stop = m_owner->recognize(
+            m_inputs.audioPath, m_inputs.language, m_inputs.prompt, kLabel, [self](const TextOutcome& outcome) {
+                if (!self)
+                    return;
+                self->recognitionAnswered();
+                if (!outcome.text) {
+                    outcome.failure.cancelled ? self->endCancelled() : self->endWithError(outcome.failure);
+                    return;
+                }
+                if (self->m_cancelled) {
+                    self->endCancelled();
+                    return;
+                }
+                const TranscriptionProcessingResult rules = self->m_owner->chain().applyExclusionRules(*outcome.text);
+                if (rules.isExcluded) {
+                    self->endExcluded(rules.originalText);
+                    return;
+                }
+                const QString aliased = self->m_owner->chain().applyDictionaryAliases(
+                    rules.outputText, self->m_inputs.language, kLabel);
+                self->recognized(rules.originalText, aliased);
+            });
     }
-    m_owner->recognize(m_inputs.audioPath, m_inputs.language, m_inputs.prompt, kLabel,
-                       [self](const TextOutcome& outcome) {
-                           if (!self)
-                               return;
-                           if (!outcome.text) {
-                               outcome.failure.cancelled ? self->endCancelled() : self->endWithError(outcome.failure);
-                               return;
-                           }
-                           if (self->m_cancelled) {
-                               self->endCancelled();
-                               return;
-                           }
-                           const TranscriptionProcessingResult rules =
-                               self->m_owner->chain().applyExclusionRules(*outcome.text);
-                           if (rules.isExcluded) {
-                               self->endExcluded(rules.originalText);
-                               return;
-                           }
-                           const QString aliased = self->m_owner->chain().applyDictionaryAliases(
-                               rules.outputText, self->m_inputs.language, kLabel);
-                           self->recognized(rules.originalText, aliased);
-                       });
+    if (self && self->m_awaitingRecognition)
+        m_stopRecognition = std::move(stop);
 }
 
 void RecognitionTask::recognized(const QString& rawText, const QString& processed)

@@ -19,7 +19,9 @@ class AppViewModel;
 // paste or copy. It belongs to one dictation (its number): when the
 // coordinator has moved on to a newer dictation, its ending changes nothing.
 // Cancellation is cooperative and noticed at the checkpoints between steps
-// and when a request comes back. The task deletes itself when it ends.
+// and when a request comes back; cancelling also stops a running
+// recognition, so the engine is free for the next dictation. The task
+// deletes itself when it ends.
 class RecognitionTask final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecognitionTask)
@@ -39,11 +41,14 @@ public:
     RecognitionTask(AppViewModel& owner, quint64 generation, Inputs inputs);
 
     void start();
-    void cancel() { m_cancelled = true; }
+    // Marks the task cancelled and stops the recognition it is awaiting; the
+    // task ends when that recognition answers or at its next checkpoint.
+    void cancel();
     bool isCancelled() const { return m_cancelled; }
 
 private:
     bool ownsDictation() const;
+    void recognitionAnswered();
     // True when the task may go on; otherwise the cancelled ending ran.
     bool checkpoint();
     void recognized(const QString& rawText, const QString& processed);
@@ -64,6 +69,8 @@ private:
     Inputs m_inputs;
     bool m_cancelled = false;
     bool m_finished = false;
+    bool m_awaitingRecognition = false;
+    CancelRequest m_stopRecognition; // set while a recognition is awaited
     QString m_rawText;
     QString m_fallbackText;
     QList<QPair<QString, QString>> m_placeholders;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace qrv {
 
@@ -43,6 +44,15 @@ public:
         }
         logMarkers();
         next();
+    }
+
+    void cancel()
+    {
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        if (CancelRequest stop = std::exchange(m_cancelSlice, {}))
+            stop();
     }
 
 private:
@@ -100,23 +110,38 @@ private:
         m_segments.push_back(AudioSegment{sliceFile, start, sliceEnd});
         const QString sliceLabel = m_label + QStringLiteral(" segment ") + QString::number(number);
         auto self = shared_from_this();
-        m_steps.recognize(sliceFile, m_language, m_prompt, sliceLabel,
-                          [self, sliceLabel, then = std::move(then)](const TextOutcome& outcome) {
-                              if (!outcome.text) {
-                                  self->fail(outcome.failure);
-                                  return;
-                              }
-                              // An excluded slice gives nothing; slices show no toast.
-                              const TranscriptionProcessingResult rules = self->m_steps.applyExclusionRules(*outcome.text);
-                              const QString text =
-                                  rules.outputText.isEmpty()
-                                      ? QString()
-                                      : self->m_steps.applyDictionaryAliases(rules.outputText, self->m_language,
-                                                                             sliceLabel);
-                              if (!text.isEmpty())
-                                  self->m_pieces << text;
-                              then();
-                          });
+        // A fake or failing service may answer at once, and the next slice's
+        // request starts from within that answer: the handle kept is the one
+        // of the request still awaited.
+        const quint64 request = ++m_lastRequest;
+        m_awaitedRequest = request;
+        CancelRequest stop = m_steps.recognize(
+            sliceFile, m_language, m_prompt, sliceLabel,
+            [self, sliceLabel, then = std::move(then)](const TextOutcome& outcome) {
+                self->m_awaitedRequest = 0;
+                self->m_cancelSlice = {};
+                if (!outcome.text) {
+                    self->fail(outcome.failure);
+                    return;
+                }
+                // A slice that answered although the run was cancelled ends
+                // the run all the same.
+                if (self->m_cancelled) {
+                    self->fail(ServiceFailure::cancellation());
+                    return;
+                }
+                // An excluded slice gives nothing; slices show no toast.
+                const TranscriptionProcessingResult rules = self->m_steps.applyExclusionRules(*outcome.text);
+                const QString text = rules.outputText.isEmpty()
+                                         ? QString()
+                                         : self->m_steps.applyDictionaryAliases(rules.outputText, self->m_language,
+                                                                                sliceLabel);
+                if (!text.isEmpty())
+                    self->m_pieces << text;
+                then();
+            });
+        if (m_awaitedRequest == request)
+            m_cancelSlice = std::move(stop);
     }
 
     void fail(const ServiceFailure& failure)
@@ -171,6 +196,10 @@ private:
     bool m_finalSliceDone = false;
     QStringList m_pieces;
     std::vector<AudioSegment> m_segments;
+    bool m_cancelled = false;
+    quint64 m_lastRequest = 0;
+    quint64 m_awaitedRequest = 0; // 0 while no slice recognition is awaited
+    CancelRequest m_cancelSlice; // stops the slice recognition being awaited
 };
 
 } // namespace
@@ -189,12 +218,19 @@ SegmentedRecognition::Steps SegmentedRecognition::withRecorderSlices(Steps steps
     return steps;
 }
 
-void SegmentedRecognition::run(const Steps& steps, const QString& audioPath, const ProjectFileMarkers& markers,
-                               RecognitionLanguage language, const std::optional<QString>& prompt,
-                               const QString& label, TextCompletion done)
+CancelRequest SegmentedRecognition::run(const Steps& steps, const QString& audioPath,
+                                        const ProjectFileMarkers& markers, RecognitionLanguage language,
+                                        const std::optional<QString>& prompt, const QString& label,
+                                        TextCompletion done)
 {
     auto run = std::make_shared<Run>(steps, audioPath, markers, language, prompt, label, std::move(done));
     run->start();
+    // The run lives as long as a slice recognition holds it; a cancel after
+    // its end finds nothing to stop.
+    return [weak = std::weak_ptr<Run>(run)] {
+        if (const auto alive = weak.lock())
+            alive->cancel();
+    };
 }
 
 } // namespace qrv

@@ -26,8 +26,8 @@ public:
     // What a run needs; the coordinator fills in its recognition call and
     // post-processing steps, tests may replace the slicing.
     struct Steps {
-        std::function<void(const QString& audioPath, RecognitionLanguage language,
-                           const std::optional<QString>& prompt, const QString& label, TextCompletion done)>
+        std::function<CancelRequest(const QString& audioPath, RecognitionLanguage language,
+                                    const std::optional<QString>& prompt, const QString& label, TextCompletion done)>
             recognize;
         std::function<TranscriptionProcessingResult(const QString& text)> applyExclusionRules;
         std::function<QString(const QString& text, RecognitionLanguage language, const QString& label)>
@@ -45,8 +45,10 @@ public:
     static Steps withRecorderSlices(Steps steps);
 
     // Runs asynchronously; `done` is called once, on the main thread, with
-    // the assembled text or the first failure.
-    static void run(const Steps& steps, const QString& audioPath, const ProjectFileMarkers& markers,
+    // the assembled text or the first failure. The returned handle cancels
+    // the run: the slice being recognised is stopped, no further slice is
+    // recognised, and `done` gets a cancellation once that slice has answered.
+    static CancelRequest run(const Steps& steps, const QString& audioPath, const ProjectFileMarkers& markers,
                     RecognitionLanguage language, const std::optional<QString>& prompt, const QString& label,
                     TextCompletion done);
 };

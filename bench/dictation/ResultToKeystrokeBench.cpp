@@ -59,7 +59,10 @@ void ResultToKeystroke(benchmark::State& state)
     TextCompletion pending;
     DictationServices services;
     services.recognize = [&](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                             const std::optional<QString>&, TextCompletion done) { pending = std::move(done); };
+                             const std::optional<QString>&, TextCompletion done) -> CancelRequest {
+        pending = std::move(done);
+        return {};
+    };
     services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
     AppViewModel vm(AppViewModelParts{settings, recorder, services, history, clipboard, injector, windows, clock});
     const ApplicationWindow target{7, 77, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};

@@ -414,9 +414,13 @@ TEST(OpenAIWhisperService, CancellingTheFutureAbandonsTheRequest)
     OpenAIWhisperService service([] { return kKey; });
     QFuture<QString> future = service.transcribe(writeFile(QStringLiteral("c.wav"), QByteArray(10, 'a')), {}, {});
     ASSERT_TRUE(waitUntil([&] { return arrived.load(); }));
+    EXPECT_EQ(server.connectionsClosedByClient(), 0);
     future.cancel();
     ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
     EXPECT_TRUE(future.isCanceled());
+    // The transfer is aborted, not left to run: the server, still holding
+    // its answer, sees the connection closed.
+    EXPECT_TRUE(waitUntil([&] { return server.connectionsClosedByClient() == 1; }));
     gate.open();
 }
 

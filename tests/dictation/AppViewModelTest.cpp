@@ -64,9 +64,11 @@ protected:
     {
         DictationServices services;
         services.recognize = [this](TranscriptionEngine engine, const QString& path, const std::optional<QString>& code,
-                                    const std::optional<QString>&, TextCompletion done) {
+                                    const std::optional<QString>&, TextCompletion done) -> CancelRequest {
             recognitions.append({engine, path, code});
             pendingRecognitions.append(done);
+            const int index = int(recognitions.size()) - 1;
+            return [this, index] { cancelledRecognitions << index; };
         };
         services.isLocalModelInstalled = [this](bool) { return localModelInstalled; };
         services.aiFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
@@ -146,6 +148,7 @@ protected:
     std::optional<QString> localTranslation;
     QList<Recognition> recognitions;
     QList<TextCompletion> pendingRecognitions;
+    QList<int> cancelledRecognitions; // indexes into recognitions
     QStringList aiRequests;
     QList<TranslationEngineChoice> translations;
     QStringList toasts;
@@ -300,6 +303,7 @@ TEST_F(Coordinator, ALateAnswerOfACancelledRecognitionNeverTouchesTheNextDictati
     vm->cancelTranscription();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_FALSE(vm->isTranscriptionRunning());
+    EXPECT_EQ(cancelledRecognitions, QList<int>{0}); // the recognition itself was stopped
 
     startFromHotkey();
     ASSERT_TRUE(vm->state().isRecording());

@@ -197,7 +197,7 @@ TEST_F(EndToEnd, WithoutACloudKeyOrALocalModelTheDictationEndsIdleWithTheReason)
     EXPECT_EQ(requests.load(), 0);
 }
 
-TEST_F(EndToEnd, CancellingDuringRecognitionLeavesNothingWaitingAndTheLateAnswerChangesNothing)
+TEST_F(EndToEnd, CancellingDuringRecognitionAbortsTheRequestAndTheNextDictationRunsUndisturbed)
 {
     ASSERT_TRUE(source.isLoaded());
     storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
@@ -205,21 +205,39 @@ TEST_F(EndToEnd, CancellingDuringRecognitionLeavesNothingWaitingAndTheLateAnswer
     ASSERT_TRUE(target.waitUntilActive());
     answerReleased = false;
 
-    vm->startRecordingFromHotkey(engine->windows().frontmostApplication());
+    const auto frontmost = engine->windows().frontmostApplication();
+    vm->startRecordingFromHotkey(frontmost);
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
     speak();
     vm->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return requests.load() == 1; }));
     const QUuid item = *vm->currentHistoryItemID();
+    EXPECT_EQ(server.connectionsClosedByClient(), 0);
 
     vm->cancelTranscription();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_FALSE(vm->isTranscriptionRunning());
+    // A new dictation at once, before the cancelled recognition has ended:
+    // its late ending must leave this one alone (the paste target included).
+    vm->startRecordingFromHotkey(frontmost);
 
+    // The request is aborted while the server still holds its answer.
+    EXPECT_TRUE(waitUntil([&] { return server.connectionsClosedByClient() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
+    speak();
+    vm->stopRecording();
+    ASSERT_TRUE(vm->state().isTranscribing());
+    ASSERT_TRUE(waitUntil([&] { return requests.load() == 2; }));
     releaseAnswer();
-    // The answer arrives; nothing may come of it.
-    EXPECT_FALSE(waitUntil([&] { return !history->item(item)->text.isEmpty() || !target.text().isEmpty(); }, 3s));
-    EXPECT_TRUE(vm->state().isIdle());
-    EXPECT_TRUE(history->item(item)->hasAudioFile()); // kept so it can be retried
+
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); })) << vm->errorMessage().value_or("").toStdString();
+    EXPECT_EQ(target.text(), QString::fromUtf8(kProcessed));
+    EXPECT_FALSE(vm->errorMessage().has_value());
+    ASSERT_FALSE(history->items().isEmpty());
+    EXPECT_NE(history->items().first().id, item);
+    EXPECT_EQ(history->items().first().text, QString::fromUtf8(kProcessed));
+    // The cancelled dictation got no text and keeps its audio for a retry.
+    EXPECT_TRUE(history->item(item)->text.isEmpty());
+    EXPECT_TRUE(history->item(item)->hasAudioFile());
     EXPECT_EQ(readClipboard(), QByteArray("text the user copied"));
 }

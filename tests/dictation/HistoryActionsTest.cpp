@@ -53,7 +53,10 @@ protected:
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("historyActionsHistory"));
         DictationServices services;
         services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                                    const std::optional<QString>&, TextCompletion done) { pending.append(done); };
+                                    const std::optional<QString>&, TextCompletion done) -> CancelRequest {
+            pending.append(done);
+            return {};
+        };
         services.isLocalModelInstalled = [](bool) { return false; };
         services.aiFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
             aiRequests << text;

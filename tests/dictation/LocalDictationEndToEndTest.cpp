@@ -81,10 +81,20 @@ protected:
     // A dictation from the main window: records speech and stops.
     void dictate()
     {
+        startDictation();
+        speakAndStop();
+    }
+
+    void startDictation()
+    {
         ASSERT_TRUE(source.isLoaded());
         vm->toggleRecordingFromMainWindow();
         ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
             << vm->errorMessage().value_or(QString()).toStdString();
+    }
+
+    void speakAndStop()
+    {
         const auto speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
         ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
         auto samples = test::silence(0.3);
@@ -223,4 +233,40 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SUCCEED();
+}
+
+TEST_F(LocalDictation, CancellingStopsTheDecoderAndTheNextDictationRunsUndisturbed)
+{
+    install(kTiny);
+    makeEngine();
+    ASSERT_TRUE(waitUntil([&] { return engine->whisperService().isReady(); }, 60s));
+    const qsizetype diagnosticsBefore = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
+    const qsizetype errorsBefore = developerLogEntries(QStringLiteral("Recognition error")).size();
+    dictate();
+    const QUuid cancelledItem = *vm->currentHistoryItemID();
+
+    // Cancelled while whisper.cpp works on the recording; a new dictation
+    // starts at once, before the cancelled run has ended.
+    vm->cancelTranscription();
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(vm->isTranscriptionRunning());
+    startDictation();
+
+    // The decoder stops: the run ends as cancelled, with no finished
+    // recognition of its own, and its late ending leaves the new dictation
+    // recording.
+    ASSERT_TRUE(
+        waitUntil([&] { return developerLogEntries(QStringLiteral("Recognition error")).size() > errorsBefore; }, 60s));
+    const QString ending = developerLogEntries(QStringLiteral("Recognition error")).last();
+    EXPECT_TRUE(ending.contains(QStringLiteral("\nError: Cancelled"))) << ending.toStdString();
+    EXPECT_TRUE(vm->state().isRecording());
+
+    speakAndStop();
+    // The diagnostics count proves the cancelled run never finished decoding.
+    expectLocalRecognitionOf(kTiny, diagnosticsBefore);
+    EXPECT_NE(vm->currentHistoryItemID(), cancelledItem);
+    const auto cancelled = TranscriptionHistoryStore::shared().item(cancelledItem);
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_TRUE(cancelled->text.isEmpty());
+    EXPECT_TRUE(cancelled->hasAudioFile());
 }

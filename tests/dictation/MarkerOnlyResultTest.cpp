@@ -49,7 +49,10 @@ protected:
         recorder.speech = 0.1; // below the speech threshold
         DictationServices services;
         services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                                    const std::optional<QString>&, TextCompletion) { ++recognitions; };
+                                    const std::optional<QString>&, TextCompletion) -> CancelRequest {
+            ++recognitions;
+            return {};
+        };
         services.isLocalModelInstalled = [](bool) { return false; };
         services.translate = [this](TranslationEngineChoice, const QString&, RecognitionLanguage,
                                     TextCompletion done) {

@@ -45,22 +45,30 @@ struct Recognition {
     std::optional<TextOutcome> outcome;
     int failOnCall = 0; // 1-based call that fails; 0: none
     bool excludeEverything = false;
+    bool holdAnswers = false; // slices wait in `held` for the test to answer them
+    QList<TextCompletion> held;
+    int cancels = 0;
 
     SegmentedRecognition::Steps steps()
     {
         SegmentedRecognition::Steps steps;
         steps.recognize = [this](const QString& path, RecognitionLanguage, const std::optional<QString>&,
-                                 const QString& label, TextCompletion done) {
+                                 const QString& label, TextCompletion done) -> CancelRequest {
             labels << label;
             sliceFiles << path;
             const auto info = WavFormat::read(path);
             sliceSeconds << (info ? double(info->dataBytes) / 32000.0 : -1.0);
+            if (holdAnswers) {
+                held << done;
+                return [this] { ++cancels; };
+            }
             if (labels.size() == failOnCall) {
                 done(TextOutcome::failed({QStringLiteral("offline"), QStringLiteral("network_error"), false}));
-                return;
+                return {};
             }
             done(TextOutcome::success(QStringLiteral("  text ") + label.section(QLatin1Char(' '), -1) +
                                       QStringLiteral(" ")));
+            return {};
         };
         steps.applyExclusionRules = [this](const QString& text) {
             TranscriptionProcessingResult result;
@@ -75,11 +83,16 @@ struct Recognition {
         return SegmentedRecognition::withRecorderSlices(steps);
     }
 
+    CancelRequest start(const QString& recording, const ProjectFileMarkers& markers)
+    {
+        return SegmentedRecognition::run(steps(), recording, markers, RecognitionLanguage::english, std::nullopt,
+                                         QStringLiteral("main recording project markers"),
+                                         [this](const TextOutcome& result) { outcome = result; });
+    }
+
     void run(const QString& recording, const ProjectFileMarkers& markers)
     {
-        SegmentedRecognition::run(steps(), recording, markers, RecognitionLanguage::english, std::nullopt,
-                                  QStringLiteral("main recording project markers"),
-                                  [this](const TextOutcome& result) { outcome = result; });
+        start(recording, markers);
         ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
     }
 };
@@ -174,5 +187,45 @@ TEST(SegmentedRecognition, AnUnreadableRecordingFailsBeforeAnySlice)
     EXPECT_FALSE(recognition.outcome->failure.description.isEmpty());
     EXPECT_TRUE(recognition.labels.isEmpty());
 }
+
+struct CancelRow {
+    const char* name;
+    TextOutcome lateAnswer; // what the stopped slice recognition answers
+};
+
+class CancelledRun : public ::testing::TestWithParam<CancelRow> {};
+
+TEST_P(CancelledRun, StopsTheAwaitedSliceRecognisesNoFurtherSliceAndEndsCancelled)
+{
+    Recognition recognition;
+    recognition.holdAnswers = true;
+    const CancelRequest cancel = recognition.start(
+        writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("a")), clipboardMarker(6.0, QStringLiteral("b"))});
+    ASSERT_EQ(recognition.held.size(), 1);
+    ASSERT_TRUE(cancel);
+    cancel();
+    EXPECT_EQ(recognition.cancels, 1);
+    EXPECT_FALSE(recognition.outcome.has_value()); // the run waits for the slice to let go
+
+    recognition.held.takeFirst()(GetParam().lateAnswer);
+    ASSERT_TRUE(recognition.outcome.has_value());
+    EXPECT_FALSE(recognition.outcome->text);
+    EXPECT_TRUE(recognition.outcome->failure.cancelled);
+    EXPECT_EQ(recognition.labels.size(), 1);
+    EXPECT_TRUE(recognition.held.isEmpty());
+    for (const QString& file : recognition.sliceFiles)
+        EXPECT_FALSE(QFile::exists(file)) << "slice left behind: " << file.toStdString();
+
+    cancel(); // after the end: nothing left to stop
+    EXPECT_EQ(recognition.cancels, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CancelledRun,
+    ::testing::Values(CancelRow{"the_slice_reports_the_cancellation",
+                                TextOutcome::failed(ServiceFailure::cancellation())},
+                      CancelRow{"the_slice_had_already_recognised_its_text",
+                                TextOutcome::success(QStringLiteral("finished anyway"))}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -71,8 +71,9 @@ public:
     {
         DictationServices services;
         services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                                    const std::optional<QString>&, TextCompletion done) {
+                                    const std::optional<QString>&, TextCompletion done) -> CancelRequest {
             pendingRecognitions.append(done);
+            return {};
         };
         services.isLocalModelInstalled = [this](bool) {
             return modelStatus.value(settings->whisperModel()).installed;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "support/LocalHttpServer.h"
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace qrv::test {
 
 LocalHttpServer::LocalHttpServer() = default;
@@ -32,6 +36,29 @@ void LocalHttpServer::stop()
 QString LocalHttpServer::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+int LocalHttpServer::connectionsClosedByClient() const
+{
+    // Lines of /proc/net/tcp: "sl local_address rem_address st ...", the
+    // addresses as hex "ADDR:PORT"; state 08 is CLOSE_WAIT (the peer's FIN
+    // has arrived, our end is still open).
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // header
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (!(fields >> slot >> local >> remote >> state))
+            continue;
+        const auto colon = local.find(':');
+        if (colon == std::string::npos)
+            continue;
+        if (std::stoi(local.substr(colon + 1), nullptr, 16) == m_port && state == "08")
+            ++count;
+    }
+    return count;
 }
 
 } // namespace qrv::test

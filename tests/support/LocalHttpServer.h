@@ -25,6 +25,10 @@ public:
     void stop();
     int port() const { return m_port; }
     QString baseUrl() const;
+    // Connections the client has closed while the server still holds them
+    // (a handler that has not answered yet): how an aborted request looks
+    // from the server's side. Read from the kernel's table of TCP sockets.
+    int connectionsClosedByClient() const;
 
 private:
     httplib::Server m_server;
