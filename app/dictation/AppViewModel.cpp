@@ -39,19 +39,6 @@ std::optional<QString> languageCode(RecognitionLanguage language)
     return rawValue(language);
 }
 
-RecognitionLanguage fromInterface(InterfaceLanguage language)
-{
-    switch (language) {
-    case InterfaceLanguage::russian:
-        return RecognitionLanguage::russian;
-    case InterfaceLanguage::ukrainian:
-        return RecognitionLanguage::ukrainian;
-    case InterfaceLanguage::english:
-        break;
-    }
-    return RecognitionLanguage::english;
-}
-
 } // namespace
 
 AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
@@ -157,15 +144,12 @@ void AppViewModel::setStatusMessage(const QString& text)
 
 RecognitionLanguage AppViewModel::effectiveLanguage(RecognitionLanguage recognition, TranscriptionEngine engine) const
 {
-    if (recognition == RecognitionLanguage::automatic && engine == TranscriptionEngine::local)
-        return fromInterface(m_settings.interfaceLanguage());
-    return recognition;
+    return engine == TranscriptionEngine::local ? m_settings.effectiveLanguage(recognition) : recognition;
 }
 
 std::optional<QString> AppViewModel::recognitionPrompt(RecognitionLanguage language, TranscriptionEngine engine) const
 {
-    if (language == RecognitionLanguage::automatic)
-        language = fromInterface(m_settings.interfaceLanguage());
+    language = m_settings.effectiveLanguage(language);
     return engine == TranscriptionEngine::openai ? AppSettings::cloudRecognitionPrompt(language)
                                                  : AppSettings::localRecognitionPrompt(language);
 }

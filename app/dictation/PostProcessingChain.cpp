@@ -13,18 +13,6 @@ namespace qrv {
 namespace {
 const QString kExclusionKey = QStringLiteral("exclusion_triggered");
 
-RecognitionLanguage fromInterface(InterfaceLanguage language)
-{
-    switch (language) {
-    case InterfaceLanguage::russian:
-        return RecognitionLanguage::russian;
-    case InterfaceLanguage::ukrainian:
-        return RecognitionLanguage::ukrainian;
-    case InterfaceLanguage::english:
-        break;
-    }
-    return RecognitionLanguage::english;
-}
 } // namespace
 
 PostProcessingChain::PostProcessingChain(const AppSettings& settings, const DictationServices& services,
@@ -230,9 +218,7 @@ QString PostProcessingChain::restoreClipboardPlaceholders(const QString& text, c
 
 RecognitionLanguage PostProcessingChain::translationSourceLanguage(RecognitionLanguage language) const
 {
-    if (language == RecognitionLanguage::automatic)
-        return fromInterface(m_settings.interfaceLanguage());
-    return language;
+    return m_settings.effectiveLanguage(language);
 }
 
 void PostProcessingChain::translate(const QString& text, RecognitionLanguage language, const QString& label,
