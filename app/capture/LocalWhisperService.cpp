@@ -6,6 +6,7 @@
 #include "capture/WavSampleReader.h"
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"
+#include "core/ServiceEndpoints.h"
 #include "core/TranscriptionError.h"
 
 #include <QDir>
@@ -191,8 +192,7 @@ void LocalWhisperService::setDeveloperLog(std::function<bool()> enabled, Develop
 
 QUrl LocalWhisperService::modelHubBaseUrl()
 {
-    const QByteArray overridden = qgetenv("QRV_MODEL_HUB_URL");
-    return QUrl(overridden.isEmpty() ? QStringLiteral("https://huggingface.co") : QString::fromUtf8(overridden));
+    return QUrl(ServiceEndpoints::modelHubBaseUrl());
 }
 
 QString LocalWhisperService::downloadBaseDirectory() const

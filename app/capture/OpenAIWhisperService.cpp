@@ -3,6 +3,7 @@
 
 #include "capture/CaptureLog.h"
 #include "capture/NetworkTransportError.h"
+#include "core/ServiceEndpoints.h"
 #include "core/TranscriptionError.h"
 
 #include <QFile>
@@ -76,12 +77,7 @@ OpenAIWhisperService::~OpenAIWhisperService() = default;
 
 QString OpenAIWhisperService::baseUrl()
 {
-    QString base = qEnvironmentVariable("QRV_OPENAI_BASE_URL");
-    if (base.trimmed().isEmpty())
-        base = QStringLiteral("https://api.openai.com");
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
+    return ServiceEndpoints::openAIBaseUrl();
 }
 
 QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, const std::optional<QString>& language,

@@ -2,7 +2,7 @@
 #include "dictation/HistoryActions.h"
 
 #include "core/AppSettings.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/InsertionText.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "processing/LLMCorrector.h"
@@ -12,7 +12,7 @@
 
 namespace qrv {
 
-HistoryActions::HistoryActions(AppViewModel& owner, QObject* parent) : QObject(parent), m_owner(owner) {}
+HistoryActions::HistoryActions(DictationCoordinator& owner, QObject* parent) : QObject(parent), m_owner(owner) {}
 
 void HistoryActions::setStateUnlessDictating(const TranscriptionState& state)
 {
@@ -63,7 +63,7 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item)
                 failed(outcome.failure);
                 return;
             }
-            AppViewModel& owner = self->m_owner;
+            DictationCoordinator& owner = self->m_owner;
             const TranscriptionProcessingResult rules = owner.chain().applyExclusionRules(*outcome.text, true);
             // Text the rules reject counts as nothing recognised, as in a
             // live dictation; it never becomes the item's text.
@@ -175,7 +175,7 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
         [self, item, source, protectedText](const TextOutcome& outcome) {
             if (!self)
                 return;
-            AppViewModel& owner = self->m_owner;
+            DictationCoordinator& owner = self->m_owner;
             if (!outcome.text) {
                 owner.showToast(owner.localized(QStringLiteral("ai_correction_unavailable")));
                 owner.setAIFixing(false);

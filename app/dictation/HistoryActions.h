@@ -11,7 +11,7 @@
 
 namespace qrv {
 
-class AppViewModel;
+class DictationCoordinator;
 
 // The history list's two actions that run in the dictation engine:
 // - retry recognises an item's saved recording again with the current engine
@@ -32,7 +32,7 @@ public:
     static inline const QString kRetryMarkersLabel = QStringLiteral("history retry project markers");
     static inline const QString kAIFixLabel = QStringLiteral("history AI Fix");
 
-    explicit HistoryActions(AppViewModel& owner, QObject* parent = nullptr);
+    explicit HistoryActions(DictationCoordinator& owner, QObject* parent = nullptr);
 
     void retryTranscription(const TranscriptionHistoryItem& item);
     void improveTranscription(const TranscriptionHistoryItem& item);
@@ -50,7 +50,7 @@ private:
                      const std::optional<QString>& translation, RecognitionLanguage language);
     void setStateUnlessDictating(const TranscriptionState& state);
 
-    AppViewModel& m_owner;
+    DictationCoordinator& m_owner;
     QSet<QUuid> m_retrying;
 };
 

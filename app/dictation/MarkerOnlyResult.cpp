@@ -3,7 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/DictationClock.h"
 #include "dictation/InsertionText.h"
 #include "dictation/TargetActivation.h"
@@ -34,7 +34,7 @@ QStringList MarkerOnlyResult::assemblyLines(const ProjectFileMarkers& markers, c
     return lines;
 }
 
-void MarkerOnlyResult::finish(AppViewModel& vm, const QString& audioPath, const ProjectFileMarkers& markers)
+void MarkerOnlyResult::finish(DictationCoordinator& vm, const QString& audioPath, const ProjectFileMarkers& markers)
 {
     AppSettings& settings = vm.m_settings;
     const RecognitionLanguage language =
@@ -66,7 +66,7 @@ void MarkerOnlyResult::finish(AppViewModel& vm, const QString& audioPath, const 
     vm.m_analytics->logDictationCompleted(language, resultText);
     vm.m_counters.startedAt.reset();
 
-    const auto finishWithResult = [](AppViewModel& owner, const QString& text) {
+    const auto finishWithResult = [](DictationCoordinator& owner, const QString& text) {
         owner.m_shouldInjectResult = false;
         owner.m_previousFrontmostApp.reset();
         owner.setState(TranscriptionState::result(text));
@@ -94,7 +94,7 @@ void MarkerOnlyResult::finish(AppViewModel& vm, const QString& audioPath, const 
     // it, which the paste checks before it sends the keystroke.
     auto* task = new QObject(&vm);
     vm.m_transcriptionTask = task;
-    QPointer<AppViewModel> self(&vm);
+    QPointer<DictationCoordinator> self(&vm);
     QPointer<QObject> guard(task);
     auto paste = [self, guard, task, target, markerText, resultText, language, markers, finishWithResult] {
         if (!self)

@@ -9,7 +9,7 @@
 
 namespace qrv {
 
-class AppViewModel;
+class DictationCoordinator;
 
 // The end of a recording that holds too little speech but has markers: the
 // markers' texts, in time order and one per line, are the result. It gets
@@ -25,7 +25,7 @@ public:
     static constexpr std::chrono::milliseconds kActivationDelay{180};
 
     // `markers` sorted by time and not empty.
-    static void finish(AppViewModel& owner, const QString& audioPath, const ProjectFileMarkers& markers);
+    static void finish(DictationCoordinator& owner, const QString& audioPath, const ProjectFileMarkers& markers);
 
     // The developer-log record "Marker-only recording assembled".
     static QStringList assemblyLines(const ProjectFileMarkers& markers, const QString& resultText);

@@ -2,7 +2,7 @@
 #include "dictation/RecognitionTask.h"
 
 #include "core/AppSettings.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/InsertionText.h"
 #include "history/TranscriptionHistoryStore.h"
 
@@ -12,7 +12,7 @@
 
 namespace qrv {
 
-RecognitionTask::RecognitionTask(AppViewModel& owner, quint64 generation, Inputs inputs)
+RecognitionTask::RecognitionTask(DictationCoordinator& owner, quint64 generation, Inputs inputs)
     : QObject(&owner), m_owner(&owner), m_generation(generation), m_inputs(std::move(inputs))
 {
 }
@@ -161,11 +161,11 @@ void RecognitionTask::afterTranslation(const QString& source, const std::optiona
 
 void RecognitionTask::clearFields()
 {
-    AppViewModel& vm = *m_owner;
+    DictationCoordinator& vm = *m_owner;
     vm.m_counters.startedAt.reset();
     if (vm.m_transcriptionTask == this)
         vm.m_transcriptionTask = nullptr;
-    vm.m_currentAudioURL.reset();
+    vm.m_currentAudioPath.reset();
     vm.m_shouldInjectResult = false;
     vm.m_previousFrontmostApp.reset();
 }
@@ -182,9 +182,9 @@ void RecognitionTask::endWithResult(const QString& source, const std::optional<Q
         finish();
         return;
     }
-    AppViewModel& vm = *m_owner;
+    DictationCoordinator& vm = *m_owner;
     const QString output = translation.value_or(source);
-    vm.m_currentAudioURL.reset();
+    vm.m_currentAudioPath.reset();
     if (vm.m_transcriptionTask == this)
         vm.m_transcriptionTask = nullptr;
     vm.m_analytics->logDictationCompleted(m_inputs.language, output);
@@ -192,7 +192,7 @@ void RecognitionTask::endWithResult(const QString& source, const std::optional<Q
     if (m_inputs.historyItemID)
         vm.m_parts.historyStore.update(*m_inputs.historyItemID, m_rawText, output, m_inputs.language);
     QPointer<RecognitionTask> self(this);
-    QPointer<AppViewModel> owner(&vm);
+    QPointer<DictationCoordinator> owner(&vm);
     vm.deliverResult(output, m_fallbackText, m_inputs.language, m_inputs.markers,
                      [self, owner, generation = m_generation, source, translation] {
                          if (owner && owner->m_dictationGeneration == generation) {
@@ -208,7 +208,7 @@ void RecognitionTask::endWithResult(const QString& source, const std::optional<Q
 void RecognitionTask::endEmpty()
 {
     if (ownsDictation()) {
-        AppViewModel& vm = *m_owner;
+        DictationCoordinator& vm = *m_owner;
         vm.m_analytics->logDictationFailed(QStringLiteral("empty_result"));
         clearFields();
         vm.setState(TranscriptionState::idle());
@@ -220,7 +220,7 @@ void RecognitionTask::endEmpty()
 void RecognitionTask::endExcluded(const QString& recognized)
 {
     if (ownsDictation()) {
-        AppViewModel& vm = *m_owner;
+        DictationCoordinator& vm = *m_owner;
         vm.m_analytics->logDictationCompleted(m_inputs.language, recognized);
         vm.m_counters.startedAt.reset();
         if (m_inputs.historyItemID)
@@ -236,7 +236,7 @@ void RecognitionTask::endExcluded(const QString& recognized)
 void RecognitionTask::endCancelled()
 {
     if (ownsDictation()) {
-        AppViewModel& vm = *m_owner;
+        DictationCoordinator& vm = *m_owner;
         vm.setAIFixing(false);
         clearFields();
         vm.setState(TranscriptionState::idle());
@@ -247,7 +247,7 @@ void RecognitionTask::endCancelled()
 void RecognitionTask::endWithError(const ServiceFailure& failure)
 {
     if (ownsDictation() && !m_cancelled) {
-        AppViewModel& vm = *m_owner;
+        DictationCoordinator& vm = *m_owner;
         vm.setAIFixing(false);
         vm.m_analytics->logDictationFailed(failure.analyticsType);
         clearFields();

@@ -12,7 +12,7 @@
 
 namespace qrv {
 
-class AppViewModel;
+class DictationCoordinator;
 
 // Turns one finished recording into the final text and ends the dictation:
 // recognition, the post-processing chain, the history item's texts, and the
@@ -38,7 +38,7 @@ public:
     static inline const QString kLabel = QStringLiteral("main recording");
     static inline const QString kMarkersLabel = QStringLiteral("main recording project markers");
 
-    RecognitionTask(AppViewModel& owner, quint64 generation, Inputs inputs);
+    RecognitionTask(DictationCoordinator& owner, quint64 generation, Inputs inputs);
 
     void start();
     // Marks the task cancelled and stops the recognition it is awaiting; the
@@ -64,7 +64,7 @@ private:
     void clearFields();
     void finish();
 
-    AppViewModel* m_owner;
+    DictationCoordinator* m_owner;
     quint64 m_generation;
     Inputs m_inputs;
     bool m_cancelled = false;

@@ -57,7 +57,7 @@ bool removeFolder(const QString& path)
 } // namespace
 
 LocalTranslationService::LocalTranslationService(QObject* parent)
-    : LocalTranslationService(CTranslateRuntime::kDeadline, parent)
+    : LocalTranslationService(TranslationHelperRuntime::kDeadline, parent)
 {
 }
 
@@ -286,11 +286,11 @@ QFuture<QString> LocalTranslationService::translate(const QString& text, Recogni
     const QString folder = modelFolder(*model);
     if (!hasAllFiles(folder))
         return fail(PromptTranslationError::localModelNotInstalled(displayName(*model)));
-    const auto helper = CTranslateRuntime::helperExecutablePath();
+    const auto helper = TranslationHelperRuntime::helperExecutablePath();
     if (!helper)
         return fail(PromptTranslationError::localRuntimeMissing());
 
-    const CTranslateRuntime::Request request{folder, sourceLanguageCode(*model), QStringLiteral("en"), text};
+    const TranslationHelperRuntime::Request request{folder, sourceLanguageCode(*model), QStringLiteral("en"), text};
     return m_runtime.run(request.encoded(), *helper);
 }
 

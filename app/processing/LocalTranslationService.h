@@ -3,7 +3,7 @@
 
 #include "core/InterfaceLanguage.h"
 #include "core/RecognitionLanguage.h"
-#include "processing/CTranslateRuntime.h"
+#include "processing/TranslationHelperRuntime.h"
 #include "processing/LocalTranslationModel.h"
 
 #include <QFuture>
@@ -105,7 +105,7 @@ private:
     QString m_downloadFailureMessage;
     std::optional<LocalTranslationModel> m_failedModel;
     QNetworkAccessManager m_network;
-    CTranslateRuntime m_runtime;
+    TranslationHelperRuntime m_runtime;
 };
 
 } // namespace qrv

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "processing/OpenAIChatCompletion.h"
 
+#include "core/ServiceEndpoints.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -89,12 +91,7 @@ namespace OpenAIApi {
 
 QString baseUrl()
 {
-    QString base = qEnvironmentVariable("QRV_OPENAI_BASE_URL");
-    if (base.isEmpty())
-        base = QStringLiteral("https://api.openai.com");
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
+    return ServiceEndpoints::openAIBaseUrl();
 }
 
 QString redactSecrets(const QString& text, const QString& apiKey)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "processing/TranslationModelDownload.h"
 
+#include "core/ServiceEndpoints.h"
 #include "processing/PromptTranslationError.h"
 
 #include <QDir>
@@ -36,12 +37,7 @@ TranslationModelDownload::~TranslationModelDownload()
 
 QString TranslationModelDownload::hubBaseUrl()
 {
-    QString base = qEnvironmentVariable("QRV_MODEL_HUB_URL");
-    if (base.isEmpty())
-        base = QStringLiteral("https://huggingface.co");
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
+    return ServiceEndpoints::modelHubBaseUrl();
 }
 
 void TranslationModelDownload::start()

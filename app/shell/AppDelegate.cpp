@@ -7,10 +7,10 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationClock.h"
-#include "dictation/DictationEngine.h"
+#include "dictation/DictationWiring.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/PermissionsService.h"
 #include "dictation/ui/ContinueDictationDialog.h"
@@ -26,7 +26,7 @@
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellLog.h"
-#include "shell/StatusItem.h"
+#include "shell/TrayIcon.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateController.h"
 #include "shell/UpdateState.h"
@@ -73,7 +73,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_relauncher(parts.relauncher)
     , m_analytics(parts.analytics)
 {
-    DictationEngine::Hooks hooks;
+    DictationWiring::Hooks hooks;
     hooks.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
     if (m_analytics) {
         hooks.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
@@ -81,29 +81,29 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
         };
     }
     hooks.showDeveloperLogPanel = [this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); };
-    m_engine = std::make_unique<DictationEngine>(m_settings, hooks);
+    m_wiring = std::make_unique<DictationWiring>(m_settings, hooks);
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
-    m_engine->continuePrompt().setView(new ContinueDictationDialog(m_engine->continuePrompt()));
+    m_wiring->continuePrompt().setView(new ContinueDictationDialog(m_wiring->continuePrompt()));
 
-    m_statusItem = std::make_unique<StatusItem>();
-    m_statusItem->setStateSource([this] {
-        return std::pair<TranscriptionState, bool>{appViewModel().state(), appViewModel().isAIFixing()};
+    m_trayIcon = std::make_unique<TrayIcon>();
+    m_trayIcon->setStateSource([this] {
+        return std::pair<TranscriptionState, bool>{coordinator().state(), coordinator().isAIFixing()};
     });
-    connect(m_statusItem.get(), &StatusItem::leftClicked, this, [this] { statusItemClicked(false); });
-    connect(m_statusItem.get(), &StatusItem::contextMenuRequested, this, [this] { statusItemClicked(true); });
+    connect(m_trayIcon.get(), &TrayIcon::leftClicked, this, [this] { trayIconClicked(false); });
+    connect(m_trayIcon.get(), &TrayIcon::contextMenuRequested, this, [this] { trayIconClicked(true); });
 
     PopoverPresenter::Hooks popoverHooks;
     popoverHooks.isSetupDone = &AppDelegate::isSetupDone;
     popoverHooks.showSetupPanel = [this] { showSetupPanel(); };
-    popoverHooks.installStatusItem = [this] {
-        installStatusItem();
-        return m_statusItem->exists();
+    popoverHooks.installTrayIcon = [this] {
+        installTrayIcon();
+        return m_trayIcon->exists();
     };
     popoverHooks.anchorRect = [this] {
-        return m_statusItem->trayIcon() ? m_statusItem->trayIcon()->geometry() : QRect();
+        return m_trayIcon->systemTrayIcon() ? m_trayIcon->systemTrayIcon()->geometry() : QRect();
     };
-    popoverHooks.isRecording = [this] { return appViewModel().state().isRecording(); };
+    popoverHooks.isRecording = [this] { return coordinator().state().isRecording(); };
     popoverHooks.makeContent = [this] { return makeMainContent(*this); };
     m_popover = std::make_unique<PopoverPresenter>(popoverHooks);
 
@@ -127,9 +127,9 @@ AppDelegate::~AppDelegate()
     delete m_cancelRecordingConfirmation.data();
 }
 
-AppViewModel& AppDelegate::appViewModel()
+DictationCoordinator& AppDelegate::coordinator()
 {
-    return m_engine->viewModel();
+    return m_wiring->coordinator();
 }
 
 bool AppDelegate::isSetupDone()
@@ -147,7 +147,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The app has no window of its own at start and lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     m_launch->startAnalytics();
-    setStatusItemVisible(m_settings.showInMenuBar());
+    setTrayIconVisible(m_settings.showInMenuBar());
     m_popover->setupPopover();
     configureHotkeys();
     if (!isSetupDone())
@@ -166,11 +166,11 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::subscribe()
 {
     connect(&m_settings, &AppSettings::interfaceLanguageChanged, this,
-            [this](InterfaceLanguage) { m_statusItem->setToolTip(text(m_settings, "show_window")); },
+            [this](InterfaceLanguage) { m_trayIcon->setToolTip(text(m_settings, "show_window")); },
             Qt::QueuedConnection);
-    connect(&appViewModel(), &AppViewModel::stateChanged, this, &AppDelegate::onDictationStateChanged,
+    connect(&coordinator(), &DictationCoordinator::stateChanged, this, &AppDelegate::onDictationStateChanged,
             Qt::QueuedConnection);
-    connect(&appViewModel(), &AppViewModel::isAIFixingChanged, this, &AppDelegate::onDictationStateChanged,
+    connect(&coordinator(), &DictationCoordinator::isAIFixingChanged, this, &AppDelegate::onDictationStateChanged,
             Qt::QueuedConnection);
     // Published values are delivered once on subscription.
     QTimer::singleShot(0, this, [this] { onDictationStateChanged(); });
@@ -178,8 +178,8 @@ void AppDelegate::subscribe()
 
 void AppDelegate::onDictationStateChanged()
 {
-    const TranscriptionState& state = appViewModel().state();
-    m_statusItem->updateStatusIcon(state, appViewModel().isAIFixing());
+    const TranscriptionState& state = coordinator().state();
+    m_trayIcon->updateStatusIcon(state, coordinator().isAIFixing());
     if (state.isRecording())
         m_popover->enterRecordingPopoverMode();
     else
@@ -298,36 +298,36 @@ void AppDelegate::sessionIsEnding()
 
 // ---------------------------------------------------------------- tray icon
 
-void AppDelegate::setStatusItemVisible(bool visible)
+void AppDelegate::setTrayIconVisible(bool visible)
 {
     if (visible) {
-        installStatusItem();
+        installTrayIcon();
         return;
     }
-    if (!m_statusItem->exists())
+    if (!m_trayIcon->exists())
         return;
-    m_statusItem->stopStatusSpinner();
+    m_trayIcon->stopStatusSpinner();
     m_popover->closePopover();
-    m_statusItem->remove();
+    m_trayIcon->remove();
     ToastPresenter::shared().setAnchorButton(nullptr);
 }
 
-void AppDelegate::installStatusItem()
+void AppDelegate::installTrayIcon()
 {
-    if (!m_statusItem->install(text(m_settings, "show_window")))
+    if (!m_trayIcon->install(text(m_settings, "show_window")))
         return;
-    ToastPresenter::shared().setAnchorButton(m_statusItem->trayIcon());
-    m_statusItem->updateStatusIcon(appViewModel().state(), appViewModel().isAIFixing());
+    ToastPresenter::shared().setAnchorButton(m_trayIcon->systemTrayIcon());
+    m_trayIcon->updateStatusIcon(coordinator().state(), coordinator().isAIFixing());
 }
 
-void AppDelegate::statusItemClicked(bool contextClick)
+void AppDelegate::trayIconClicked(bool contextClick)
 {
     if (contextClick) {
-        if (appViewModel().state().isRecording() || !m_statusItem->exists())
+        if (coordinator().state().isRecording() || !m_trayIcon->exists())
             return;
         QMenu* menu = buildStatusMenu();
         connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-        const QRect anchor = m_statusItem->trayIcon()->geometry();
+        const QRect anchor = m_trayIcon->systemTrayIcon()->geometry();
         menu->popup(anchor.isEmpty() ? QCursor::pos() : anchor.bottomLeft());
         return;
     }
@@ -371,7 +371,7 @@ QMenu* AppDelegate::buildStatusMenu()
 
 void AppDelegate::showSetupPanel()
 {
-    m_engine->continuePrompt().resolve(false); // no answer pending while setup runs
+    m_wiring->continuePrompt().resolve(false); // no answer pending while setup runs
     m_panels->showSetupPanel();
 }
 
@@ -404,7 +404,7 @@ void AppDelegate::handleDidResignActive()
 {
     // Only the main window closes (and not while it shows a recording): the
     // settings and projects windows, and what the user typed there, stay.
-    if (!appViewModel().state().isRecording())
+    if (!coordinator().state().isRecording())
         m_popover->closePopover();
 }
 
@@ -416,7 +416,7 @@ void AppDelegate::configureHotkeys()
     m_hotkeys->source = PlatformFactory::createKeyEventSource();
     if (m_hotkeys->source) {
         m_hotkeys->manager = std::make_unique<HotkeyManager>(m_settings, m_permissions, *m_hotkeys->source,
-                                                             m_engine->windows());
+                                                             m_wiring->windows());
         HotkeyManager& manager = *m_hotkeys->manager;
         QPointer<AppDelegate> self(this);
         manager.onStartRecording = [self](const std::optional<ApplicationWindow>& app) {
@@ -446,7 +446,7 @@ void AppDelegate::configureHotkeys()
         };
         manager.areHotkeysSuppressed = [self] { return !self || self->areHotkeysSuppressed(); };
         // Escape and the clipboard hotkey may be swallowed only while recording.
-        connect(&appViewModel(), &AppViewModel::stateChanged, this, [this] {
+        connect(&coordinator(), &DictationCoordinator::stateChanged, this, [this] {
             if (m_hotkeys && m_hotkeys->manager)
                 m_hotkeys->manager->refreshSwallowableKeys();
         });
@@ -509,15 +509,15 @@ void AppDelegate::handleStartRecordingHotkey(const std::optional<ApplicationWind
         if (!isSetupDone())
             self->showSetupPanel();
         else
-            self->appViewModel().startRecordingFromHotkey(frontmostApp);
+            self->coordinator().startRecordingFromHotkey(frontmostApp);
     });
 }
 
 void AppDelegate::handleStopRecordingHotkey()
 {
     runSoon(this, [this] {
-        if (isSetupDone() && appViewModel().state().isRecording())
-            appViewModel().stopRecording();
+        if (isSetupDone() && coordinator().state().isRecording())
+            coordinator().stopRecording();
     });
 }
 
@@ -527,7 +527,7 @@ void AppDelegate::handleProjectFileModeHotkey(const std::optional<ApplicationWin
         if (!isSetupDone())
             showSetupPanel();
         else
-            appViewModel().handleProjectFileHotkey(frontmostApp);
+            coordinator().handleProjectFileHotkey(frontmostApp);
     });
 }
 
@@ -548,14 +548,14 @@ void AppDelegate::handleBlockedRecordingHotkey()
 
 bool AppDelegate::isRecordingActive() const
 {
-    return m_engine->viewModel().state().isRecording();
+    return m_wiring->coordinator().state().isRecording();
 }
 
 void AppDelegate::handleClipboardInsertionHotkey()
 {
     runSoon(this, [this] {
-        if (isSetupDone() && appViewModel().state().isRecording())
-            appViewModel().insertClipboardDuringRecording();
+        if (isSetupDone() && coordinator().state().isRecording())
+            coordinator().insertClipboardDuringRecording();
     });
 }
 
@@ -570,25 +570,25 @@ bool AppDelegate::areHotkeysSuppressed() const
 
 bool AppDelegate::handleEscapeKey()
 {
-    if (m_engine->continuePrompt().isOpen()) {
-        AppViewModel& model = appViewModel();
-        m_engine->continuePrompt().resolve(true); // Escape means: go on dictating
+    if (m_wiring->continuePrompt().isOpen()) {
+        DictationCoordinator& model = coordinator();
+        m_wiring->continuePrompt().resolve(true); // Escape means: go on dictating
         if (model.state().isRecording() && model.isTemporaryProjectFileMode()) {
             model.setDidUseProjectSearchDuringRecording(true);
-            m_engine->recorder().markVoiceActivity(QDateTime::currentDateTimeUtc());
+            m_wiring->recorder().markVoiceActivity(QDateTime::currentDateTimeUtc());
         }
         return true;
     }
     if (dismissCancelRecordingConfirmation())
         return true;
-    AppViewModel& model = appViewModel();
+    DictationCoordinator& model = coordinator();
     if (model.state().isRecording()) {
         const bool confirm = model.isTemporaryProjectFileMode() && model.didUseProjectSearchDuringRecording();
         runSoon(this, [this, confirm] {
             if (confirm)
                 confirmCancelRecording();
             else
-                appViewModel().cancelRecording();
+                coordinator().cancelRecording();
         });
         return true;
     }
@@ -612,7 +612,7 @@ bool AppDelegate::hideAllWindows()
 
 void AppDelegate::confirmCancelRecording()
 {
-    if (!appViewModel().state().isRecording() || m_cancelRecordingConfirmation)
+    if (!coordinator().state().isRecording() || m_cancelRecordingConfirmation)
         return;
     auto* alert = new QMessageBox(QMessageBox::Warning, text(m_settings, "recording.cancel_confirm_title"),
                                   text(m_settings, "recording.cancel_confirm_title"));
@@ -627,7 +627,7 @@ void AppDelegate::confirmCancelRecording()
     const bool cancelled = alert->clickedButton() == cancel;
     alert->deleteLater();
     if (cancelled)
-        appViewModel().cancelRecording();
+        coordinator().cancelRecording();
 }
 
 bool AppDelegate::dismissCancelRecordingConfirmation()

@@ -19,17 +19,17 @@ namespace qrv {
 class AnalyticsService;
 struct HotkeyWiring;
 class AppSettings;
-class AppViewModel;
+class DictationCoordinator;
 class DictationClock;
-class DictationEngine;
+class DictationWiring;
 class HardwareProfiler;
 class LaunchSequence;
-class MainPopover;
+class TrayPopup;
 class PanelController;
 class PermissionsService;
 class PopoverPresenter;
 class Relauncher;
-class StatusItem;
+class TrayIcon;
 class UpdateController;
 class UpdateState;
 
@@ -48,7 +48,7 @@ struct AppDelegateParts {
 // icon, the main window, the panels and the timers, runs the launch
 // sequence, answers the app's own notifications, the tray icon's clicks and
 // menu and the global hotkeys, and quits. Its concerns live in their own
-// classes (StatusItem, PopoverPresenter, PanelController, LaunchSequence,
+// classes (TrayIcon, PopoverPresenter, PanelController, LaunchSequence,
 // UpdateController); this class wires them together.
 // Main thread only; lives for the whole process.
 class AppDelegate final : public QObject {
@@ -79,9 +79,9 @@ public:
     void sessionIsEnding();
 
     // Tray icon.
-    void setStatusItemVisible(bool visible);
-    void installStatusItem();
-    void statusItemClicked(bool contextClick);
+    void setTrayIconVisible(bool visible);
+    void installTrayIcon();
+    void trayIconClicked(bool contextClick);
     QMenu* buildStatusMenu();
     QMenu* currentMenu() const { return m_menu; }
 
@@ -116,9 +116,9 @@ public:
     AppSettings& settings() { return m_settings; }
     PermissionsService& permissions() { return m_permissions; }
     DictationClock& clock() { return m_clock; }
-    AppViewModel& appViewModel();
-    DictationEngine& engine() { return *m_engine; }
-    StatusItem& statusItem() { return *m_statusItem; }
+    DictationCoordinator& coordinator();
+    DictationWiring& wiring() { return *m_wiring; }
+    TrayIcon& trayIcon() { return *m_trayIcon; }
     PopoverPresenter& popover() { return *m_popover; }
     PanelController& panels() { return *m_panels; }
     UpdateController& updates() { return *m_updates; }
@@ -145,8 +145,8 @@ private:
     Relauncher& m_relauncher;
     AnalyticsService* m_analytics;
 
-    std::unique_ptr<DictationEngine> m_engine;
-    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<DictationWiring> m_wiring;
+    std::unique_ptr<TrayIcon> m_trayIcon;
     std::unique_ptr<PopoverPresenter> m_popover;
     std::unique_ptr<PanelController> m_panels;
     std::unique_ptr<UpdateController> m_updates;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/AppUpdater.h"
 
+#include "core/ServiceEndpoints.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -38,8 +40,7 @@ AppUpdater::~AppUpdater() = default;
 
 QUrl AppUpdater::feedURLFromEnvironment()
 {
-    const QString value = qEnvironmentVariable("QRV_UPDATE_FEED_URL").trimmed();
-    return value.isEmpty() ? QUrl() : QUrl(value);
+    return ServiceEndpoints::updateFeedUrl();
 }
 
 void AppUpdater::start()

@@ -4,9 +4,9 @@
 #include "capture/AudioRecorder.h"
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/DictationClock.h"
-#include "dictation/DictationEngine.h"
+#include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
 #include "shell/AppDelegate.h"
 #include "shell/PanelController.h"
@@ -86,7 +86,7 @@ void LaunchSequence::refreshPermissionsAndWarmUpMicrophone()
         return;
     ++m_warmUpsStarted;
     // The recorder skips a warm-up while recording or already warm.
-    m_delegate.engine().recorder().warmUpInput(m_delegate.settings().selectedMicrophoneUID().value_or(QString()));
+    m_delegate.wiring().recorder().warmUpInput(m_delegate.settings().selectedMicrophoneUID().value_or(QString()));
 }
 
 void LaunchSequence::scheduleWhatsNewCheck()
@@ -101,7 +101,7 @@ void LaunchSequence::scheduleWhatsNewCheck()
 void LaunchSequence::presentWhatsNewIfReady()
 {
     if (!AppDelegate::isSetupDone() || !m_delegate.permissions().allPermissionsGranted() ||
-        !m_delegate.appViewModel().state().isIdle())
+        !m_delegate.coordinator().state().isIdle())
         return;
     // This version ships no what's-new content: there is nothing to present.
 }

@@ -6,15 +6,15 @@
 #include "capture/LocalWhisperService.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/AppViewModel.h"
-#include "dictation/DictationEngine.h"
+#include "dictation/DictationCoordinator.h"
+#include "dictation/DictationWiring.h"
 #include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/SystemClipboard.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppNotifications.h"
-#include "shell/MainPopover.h"
+#include "shell/TrayPopup.h"
 #include "shell/PlaceholderView.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
@@ -29,7 +29,7 @@ namespace {
 
 // Calls `done` once `finished()` holds, checking now and on every change of
 // the coordinator's state.
-void whenFinished(AppViewModel& model, std::function<bool()> finished, std::function<void()> done)
+void whenFinished(DictationCoordinator& model, std::function<bool()> finished, std::function<void()> done)
 {
     if (finished()) {
         done();
@@ -42,9 +42,9 @@ void whenFinished(AppViewModel& model, std::function<bool()> finished, std::func
         watcher->deleteLater();
         done();
     };
-    QObject::connect(&model, &AppViewModel::stateChanged, watcher, check);
-    QObject::connect(&model, &AppViewModel::isAIFixingChanged, watcher, check);
-    QObject::connect(&model, &AppViewModel::currentHistoryItemIDChanged, watcher, check);
+    QObject::connect(&model, &DictationCoordinator::stateChanged, watcher, check);
+    QObject::connect(&model, &DictationCoordinator::isAIFixingChanged, watcher, check);
+    QObject::connect(&model, &DictationCoordinator::currentHistoryItemIDChanged, watcher, check);
 }
 
 // The help, permissions, key-help and feedback windows are not part of this version:
@@ -88,11 +88,11 @@ private:
 
 QWidget* makeMainContent(AppDelegate& delegate)
 {
-    AppViewModel& model = delegate.appViewModel();
+    DictationCoordinator& model = delegate.coordinator();
     AppSettings& settings = delegate.settings();
     MainViewEnvironment environment(settings, model, TranscriptionHistoryStore::shared());
     environment.permissions = &delegate.permissions();
-    environment.recorder = &delegate.engine().recorder();
+    environment.recorder = &delegate.wiring().recorder();
     static auto* clipboard = new SystemClipboard; // lives for the process
     environment.clipboard = clipboard;
     environment.hardwareProfile = HardwareProfiler::shared().profile();
@@ -110,7 +110,7 @@ QWidget* makeMainContent(AppDelegate& delegate)
     environment.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
     // The local models as the on-device service last published them; the
     // view redraws on the service's changes, which the coordinator relays.
-    LocalWhisperService& whisper = delegate.engine().whisperService();
+    LocalWhisperService& whisper = delegate.wiring().whisperService();
     environment.localModelStatus = [&whisper](const QString& modelId) {
         const LocalWhisperModelState state = whisper.modelState(modelId);
         LocalModelStatus status;
@@ -147,7 +147,7 @@ QWidget* makeMainContent(AppDelegate& delegate)
 
     auto* content = new ContentView(std::move(environment));
     content->setObjectName(QStringLiteral("qrv-main-content"));
-    content->setFixedSize(MainPopover::kWidth, MainPopover::kHeight);
+    content->setFixedSize(TrayPopup::kWidth, TrayPopup::kHeight);
     content->environment().chooseSaveFile = dialogSaveFileChooser(content);
     content->environment().showFileError = messageBoxFileError(content);
     content->environment().confirm = messageBoxConfirmation();

@@ -17,8 +17,8 @@ void PopoverPresenter::setupPopover()
     if (m_popover)
         return;
     QWidget* content = m_hooks.makeContent ? m_hooks.makeContent() : new QWidget;
-    m_popover = new MainPopover(content);
-    m_popover->setBehavior(MainPopover::Behavior::transient);
+    m_popover = new TrayPopup(content);
+    m_popover->setBehavior(TrayPopup::Behavior::transient);
 }
 
 void PopoverPresenter::showPopover(bool activate)
@@ -27,7 +27,7 @@ void PopoverPresenter::showPopover(bool activate)
         m_hooks.showSetupPanel();
         return;
     }
-    const bool hasItem = m_hooks.installStatusItem();
+    const bool hasItem = m_hooks.installTrayIcon();
     setupPopover();
     if (!hasItem || !m_popover)
         return;
@@ -55,12 +55,12 @@ void PopoverPresenter::enterRecordingPopoverMode()
 {
     if (!m_hooks.isSetupDone())
         return;
-    m_hooks.installStatusItem();
+    m_hooks.installTrayIcon();
     setupPopover();
     if (!m_originalBehavior && m_popover)
         m_originalBehavior = m_popover->behavior();
     if (m_popover)
-        m_popover->setBehavior(MainPopover::Behavior::applicationDefined);
+        m_popover->setBehavior(TrayPopup::Behavior::applicationDefined);
     showPopover(false);
     raisePopoverWindowForRecording();
     // The window may be complete only after the showing was processed.
@@ -77,7 +77,7 @@ void PopoverPresenter::raisePopoverWindowForRecording()
         return;
     if (!m_originalLevel)
         m_originalLevel = m_popover->level();
-    m_popover->setLevel(MainPopover::Level::status);
+    m_popover->setLevel(TrayPopup::Level::status);
     m_popover->orderFrontRegardless();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "shell/MainPopover.h"
+#include "shell/TrayPopup.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +25,7 @@ public:
         std::function<bool()> isSetupDone;
         std::function<void()> showSetupPanel;
         // Installs the tray icon when there is none; false when there is none after.
-        std::function<bool()> installStatusItem;
+        std::function<bool()> installTrayIcon;
         // The tray icon's rectangle on screen (empty when the tray gives none).
         std::function<QRect()> anchorRect;
         std::function<bool()> isRecording;
@@ -37,7 +37,7 @@ public:
     ~PopoverPresenter() override;
 
     void setupPopover();
-    MainPopover* popover() const { return m_popover; }
+    TrayPopup* popover() const { return m_popover; }
     bool isShown() const { return m_popover && m_popover->isShown(); }
 
     void showPopover(bool activate);
@@ -48,14 +48,14 @@ public:
     void raisePopoverWindowForRecording();
 
     bool isInRecordingMode() const { return m_originalBehavior.has_value(); }
-    const std::optional<MainPopover::Behavior>& recordingPopoverOriginalBehavior() const { return m_originalBehavior; }
-    const std::optional<MainPopover::Level>& recordingPopoverOriginalLevel() const { return m_originalLevel; }
+    const std::optional<TrayPopup::Behavior>& recordingPopoverOriginalBehavior() const { return m_originalBehavior; }
+    const std::optional<TrayPopup::Level>& recordingPopoverOriginalLevel() const { return m_originalLevel; }
 
 private:
     Hooks m_hooks;
-    QPointer<MainPopover> m_popover;
-    std::optional<MainPopover::Behavior> m_originalBehavior;
-    std::optional<MainPopover::Level> m_originalLevel;
+    QPointer<TrayPopup> m_popover;
+    std::optional<TrayPopup::Behavior> m_originalBehavior;
+    std::optional<TrayPopup::Level> m_originalLevel;
 };
 
 } // namespace qrv

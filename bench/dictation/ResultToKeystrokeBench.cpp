@@ -6,7 +6,7 @@
 // clipboard is restored) run on a hand-moved clock and are not counted.
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "dictation/DictationServiceAdapters.h"
 #include "support/DictationFakes.h"
@@ -64,7 +64,7 @@ void ResultToKeystroke(benchmark::State& state)
         return {};
     };
     services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
-    AppViewModel vm(AppViewModelParts{settings, recorder, services, history, clipboard, injector, windows, clock});
+    DictationCoordinator vm(DictationCoordinatorParts{settings, recorder, services, history, clipboard, injector, windows, clock});
     const ApplicationWindow target{7, 77, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
 
     for (auto _ : state) {

@@ -4,14 +4,14 @@
 // into a capture source, a local server answering the transcription, the
 // exclusion rules and term dictionaries, and the paste through the clipboard
 // with the user's clipboard (an image and a text) put back afterwards.
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/DictationEngine.h"
+#include "dictation/DictationWiring.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
 #include "processing/TranscriptionFilterFile.h"
@@ -89,8 +89,8 @@ protected:
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
         // The app's own composition of the coordinator and its services.
-        engine = std::make_unique<DictationEngine>(*settings, DictationEngine::Hooks{});
-        vm = &engine->viewModel();
+        engine = std::make_unique<DictationWiring>(*settings, DictationWiring::Hooks{});
+        vm = &engine->coordinator();
         recorder = &engine->recorder();
         history = &TranscriptionHistoryStore::shared();
     }
@@ -139,8 +139,8 @@ protected:
     bool answerReleased = true;
     std::atomic<int> requests{0};
     std::atomic<std::size_t> requestAudioBytes{0};
-    std::unique_ptr<DictationEngine> engine;
-    AppViewModel* vm = nullptr;
+    std::unique_ptr<DictationWiring> engine;
+    DictationCoordinator* vm = nullptr;
     AudioRecorder* recorder = nullptr;
     TranscriptionHistoryStore* history = nullptr;
 };

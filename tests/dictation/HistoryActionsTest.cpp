@@ -7,7 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
@@ -64,9 +64,9 @@ protected:
                           : TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("CorrectionError")}));
         };
         services.isAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
-        AppViewModelParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
+        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
         parts.showToast = [this](const QString& message) { toasts << message; };
-        vm = std::make_unique<AppViewModel>(parts);
+        vm = std::make_unique<DictationCoordinator>(parts);
         actions = std::make_unique<HistoryActions>(*vm);
     }
 
@@ -108,7 +108,7 @@ protected:
     std::optional<QString> aiAnswer;
     QStringList aiRequests;
     QStringList toasts;
-    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<HistoryActions> actions;
 };
 

@@ -4,7 +4,7 @@
 // pressed through XTest as a keyboard would, speech played into a capture
 // source, a local server answering each slice of the recording, and the
 // result pasted where the cursor was.
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
@@ -145,8 +145,8 @@ protected:
             [this](TranscriptionEngine) -> TranscriptionService* { return cloud.get(); }, &context);
         services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
         services.isLocalModelInstalled = [](bool) { return false; };
-        AppViewModelParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
-        vm = std::make_unique<AppViewModel>(parts);
+        DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
+        vm = std::make_unique<DictationCoordinator>(parts);
 
         // The monitor wired to the coordinator as the app shell wires it.
         keySource = PlatformFactory::createKeyEventSource();
@@ -167,7 +167,7 @@ protected:
             if (vm->state().isRecording())
                 vm->insertClipboardDuringRecording();
         };
-        QObject::connect(vm.get(), &AppViewModel::stateChanged, manager.get(),
+        QObject::connect(vm.get(), &DictationCoordinator::stateChanged, manager.get(),
                          [this] { manager->refreshSwallowableKeys(); });
     }
 
@@ -223,7 +223,7 @@ protected:
     X11PasteInjector injector;
     X11ActiveWindowTracker windows;
     AudioPositionClock clock;
-    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<KeyEventSource> keySource;
     std::unique_ptr<PermissionsService> permissions;
     std::unique_ptr<HotkeyManager> manager;

@@ -4,7 +4,7 @@
 // test's home as a finished download leaves it (the tiny synthetic model,
 // which decodes every window to the same word), speech played into a capture
 // source of the test's sound server, and recognition by whisper.cpp.
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 
 #include "../capture/InstalledTinyWhisperModel.h"
 #include "../capture/PipeSource.h"
@@ -14,7 +14,7 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
-#include "dictation/DictationEngine.h"
+#include "dictation/DictationWiring.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "support/FakeSecretStore.h"
 #include "support/TestUtil.h"
@@ -71,8 +71,8 @@ protected:
 
     void makeEngine()
     {
-        engine = std::make_unique<DictationEngine>(*settings, DictationEngine::Hooks{});
-        vm = &engine->viewModel();
+        engine = std::make_unique<DictationWiring>(*settings, DictationWiring::Hooks{});
+        vm = &engine->coordinator();
         recorder = &engine->recorder();
     }
 
@@ -147,8 +147,8 @@ protected:
     test::FakeSecretStore keyring;
     std::unique_ptr<AppSettings> settings;
     test::PipeSource source{QStringLiteral("qrv_local_mic")};
-    std::unique_ptr<DictationEngine> engine;
-    AppViewModel* vm = nullptr;
+    std::unique_ptr<DictationWiring> engine;
+    DictationCoordinator* vm = nullptr;
     AudioRecorder* recorder = nullptr;
 };
 

@@ -6,7 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "support/DictationFakes.h"
 #include "support/FakeSecretStore.h"
@@ -59,11 +59,11 @@ protected:
             ++translations;
             done(TextOutcome::success(QStringLiteral("translated")));
         };
-        AppViewModelParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
+        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
         parts.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
             events.append({name, parameters.value(QStringLiteral("error_type"))});
         };
-        vm = std::make_unique<AppViewModel>(parts);
+        vm = std::make_unique<DictationCoordinator>(parts);
     }
 
     void recordWithClipboard(const QString& clip, bool fromHotkey = true)
@@ -96,7 +96,7 @@ protected:
     int recognitions = 0;
     int translations = 0;
     QList<QPair<QString, QString>> events;
-    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<DictationCoordinator> vm;
 };
 
 } // namespace

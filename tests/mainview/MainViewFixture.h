@@ -8,7 +8,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -78,9 +78,9 @@ public:
         services.isLocalModelInstalled = [this](bool) {
             return modelStatus.value(settings->whisperModel()).installed;
         };
-        AppViewModelParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
+        DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
         parts.showToast = [this](const QString& message) { toasts.append(message); };
-        vm = std::make_unique<AppViewModel>(parts);
+        vm = std::make_unique<DictationCoordinator>(parts);
     }
 
     virtual ~MainViewFixture()
@@ -210,7 +210,7 @@ public:
     MemoryClipboard clipboard;
     CountingPasteInjector injector;
     ListedWindows windows;
-    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<ContentView> view;
 
     QHash<QString, LocalModelStatus> modelStatus;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The helper runtime against real processes: small scripted helpers for
 // every way a helper can end, and the real qrv-translate of the build.
-#include "processing/CTranslateRuntime.h"
+#include "processing/TranslationHelperRuntime.h"
 #include "processing/LocalTranslationService.h"
 #include "processing/PromptTranslationError.h"
 #include "processing/SystemError.h"
@@ -63,7 +63,7 @@ QString writeHelper(const QString& name, const QByteArray& body)
 }
 
 const QByteArray kRequest =
-    CTranslateRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("x")}
+    TranslationHelperRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("x")}
         .encoded();
 
 struct HelperCase {
@@ -77,7 +77,7 @@ class ScriptedHelper : public ::testing::TestWithParam<HelperCase> {};
 TEST_P(ScriptedHelper, EndsAsExpected)
 {
     const HelperCase& c = GetParam();
-    CTranslateRuntime runtime;
+    TranslationHelperRuntime runtime;
     const Outcome outcome = await(runtime.run(kRequest, writeHelper(QString::fromUtf8(c.name), c.script)));
     EXPECT_EQ(describe(outcome), std::string(c.expected));
 }
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Helpers, ScriptedHelper,
 
 TEST(HelperRuntime, AProgramThatCannotStartIsALaunchError)
 {
-    CTranslateRuntime runtime;
+    TranslationHelperRuntime runtime;
     const QString path = writeHelper(QStringLiteral("bad-interpreter"), "");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -127,8 +127,8 @@ TEST(HelperRuntime, AProgramThatCannotStartIsALaunchError)
 
 TEST(HelperRuntime, AHelperThatExitsBeforeReadingALargeRequestDoesNotEndTheApp)
 {
-    CTranslateRuntime runtime;
-    const QByteArray big = CTranslateRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"), QStringLiteral("en"),
+    TranslationHelperRuntime runtime;
+    const QByteArray big = TranslationHelperRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"), QStringLiteral("en"),
                                                       QString(2 * 1024 * 1024, u'x')}
                                .encoded();
     const Outcome outcome = await(runtime.run(big, writeHelper(QStringLiteral("early-exit"), "exit 7")));
@@ -137,7 +137,7 @@ TEST(HelperRuntime, AHelperThatExitsBeforeReadingALargeRequestDoesNotEndTheApp)
 
 TEST(HelperRuntime, AnAnswerLargerThanAPipeBufferArrivesWhole)
 {
-    CTranslateRuntime runtime;
+    TranslationHelperRuntime runtime;
     const Outcome outcome = await(runtime.run(
         kRequest, writeHelper(QStringLiteral("large"),
                               R"(cat >/dev/null; printf '{"translatedText":"'; head -c 300000 /dev/zero | tr '\0' 'y'; printf '","error":null}')")));
@@ -158,7 +158,7 @@ TEST(HelperRuntime, AHelperThatNeverAnswersIsEndedAtTheDeadline)
 {
     const QString pidFile = qrv::test::testTempDir() + QStringLiteral("/silent.pid");
     // The helper never answers, so any deadline passes first.
-    CTranslateRuntime runtime(300ms);
+    TranslationHelperRuntime runtime(300ms);
     const Outcome outcome = await(runtime.run(
         kRequest, writeHelper(QStringLiteral("silent"), QByteArray("echo $$ > '") + pidFile.toUtf8() + "'; exec sleep 100000")));
     EXPECT_EQ(describe(outcome), "error: Local translation failed: helper did not answer within 0.3 s");
@@ -168,7 +168,7 @@ TEST(HelperRuntime, AHelperThatNeverAnswersIsEndedAtTheDeadline)
 TEST(HelperRuntime, CancellingEndsTheHelperAndTheFutureQuietly)
 {
     const QString pidFile = qrv::test::testTempDir() + QStringLiteral("/cancelled.pid");
-    CTranslateRuntime runtime;
+    TranslationHelperRuntime runtime;
     QFuture<QString> future = runtime.run(
         kRequest, writeHelper(QStringLiteral("cancelled"), QByteArray("echo $$ > '") + pidFile.toUtf8() + "'; exec sleep 100000"));
     ASSERT_TRUE(qrv::test::waitUntil([&] { return QFileInfo(pidFile).size() > 0; }));
@@ -181,7 +181,7 @@ TEST(HelperRuntime, CancellingEndsTheHelperAndTheFutureQuietly)
 
 TEST(HelperRequest, EscapesAsTheHelperReadsIt)
 {
-    const CTranslateRuntime::Request request{QStringLiteral("/home/u/Data Folder/m"), QStringLiteral("uk"),
+    const TranslationHelperRuntime::Request request{QStringLiteral("/home/u/Data Folder/m"), QStringLiteral("uk"),
                                              QStringLiteral("en"),
                                              QString::fromUtf8("q\"b\\s\nt\t\r\b\f \xd0\xaf\x0b/")};
     EXPECT_EQ(request.encoded(),
@@ -219,7 +219,7 @@ TEST(HelperLookup, TheVariableWinsOnlyWhenItNamesAnExecutableFile)
             qputenv("QRV_TRANSLATION_HELPER", plain.toUtf8());
         else
             qputenv("QRV_TRANSLATION_HELPER", QByteArray());
-        const auto found = CTranslateRuntime::helperExecutablePath();
+        const auto found = TranslationHelperRuntime::helperExecutablePath();
         if (row.expectScript) {
             EXPECT_EQ(found, std::optional<QString>(script)) << row.name;
         } else {
@@ -259,7 +259,7 @@ TEST(LocalTranslation, SendsTheModelFolderTheSourceLanguageAndTheTextToTheHelper
     EXPECT_EQ(describe(outcome), "text: Good day");
     QFile file(captured);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), (CTranslateRuntime::Request{folder, QStringLiteral("uk"), QStringLiteral("en"), text}.encoded()));
+    EXPECT_EQ(file.readAll(), (TranslationHelperRuntime::Request{folder, QStringLiteral("uk"), QStringLiteral("en"), text}.encoded()));
 }
 
 TEST(LocalTranslation, RefusesWhatTheLocalModelsCannotDo)
@@ -293,16 +293,16 @@ protected:
     void SetUp() override
     {
         qunsetenv("QRV_TRANSLATION_HELPER");
-        const auto helper = CTranslateRuntime::helperExecutablePath();
+        const auto helper = TranslationHelperRuntime::helperExecutablePath();
         ASSERT_TRUE(helper.has_value());
         m_helper = *helper;
     }
     Outcome translate(const QString& modelPath, const QString& text)
     {
         return await(m_runtime.run(
-            CTranslateRuntime::Request{modelPath, QStringLiteral("ru"), QStringLiteral("en"), text}.encoded(), m_helper));
+            TranslationHelperRuntime::Request{modelPath, QStringLiteral("ru"), QStringLiteral("en"), text}.encoded(), m_helper));
     }
-    CTranslateRuntime m_runtime;
+    TranslationHelperRuntime m_runtime;
     QString m_helper;
 };
 

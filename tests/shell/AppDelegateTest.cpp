@@ -4,7 +4,7 @@
 #include "capture/HardwareProfiler.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "shell/LaunchSequence.h"
 #include "shell/PanelController.h"
@@ -12,7 +12,7 @@
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
-#include "shell/StatusItem.h"
+#include "shell/TrayIcon.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/DeveloperLogView.h"
 #include "support/FakeSecretStore.h"
@@ -93,20 +93,20 @@ TEST_F(DelegateBeforeSetup, EveryWayInOpensTheSetupAndHotkeysRest)
 {
     launch();
     ASSERT_NE(delegate->panels().setupPanel(), nullptr); // opened at launch
-    EXPECT_TRUE(delegate->statusItem().exists());
+    EXPECT_TRUE(delegate->trayIcon().exists());
     EXPECT_EQ(enabledItems(delegate->buildStatusMenu()), (QStringList{"check_for_updates", "quit"}));
     EXPECT_TRUE(delegate->areHotkeysSuppressed());
     EXPECT_TRUE(delegate->isRecordingBlocked());
 
     delegate->panels().dropSetupPanel();
-    delegate->statusItemClicked(false);
+    delegate->trayIconClicked(false);
     EXPECT_NE(delegate->panels().setupPanel(), nullptr);
     EXPECT_FALSE(delegate->popover().isShown());
 
     delegate->panels().dropSetupPanel();
     delegate->handleStartRecordingHotkey(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return delegate->panels().setupPanel() != nullptr; }));
-    EXPECT_TRUE(delegate->appViewModel().state().isIdle());
+    EXPECT_TRUE(delegate->coordinator().state().isIdle());
 
     // No permission check is scheduled before setup; the update checks still are.
     clock.advance(1s);
@@ -120,9 +120,9 @@ TEST_F(Delegate, AfterSetupTheMenuIsWholeAndALeftClickTogglesTheWindow)
     EXPECT_EQ(enabledItems(delegate->buildStatusMenu()),
               (QStringList{"check_for_updates", "show_window", "settings", "projects", "help", "quit"}));
     EXPECT_FALSE(delegate->areHotkeysSuppressed());
-    delegate->statusItemClicked(false);
+    delegate->trayIconClicked(false);
     EXPECT_TRUE(delegate->popover().isShown());
-    delegate->statusItemClicked(false);
+    delegate->trayIconClicked(false);
     EXPECT_FALSE(delegate->popover().isShown());
 
     settings->setIsMainOnboardingActive(true); // the main window's tour runs

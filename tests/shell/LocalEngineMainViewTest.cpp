@@ -11,8 +11,8 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/AppViewModel.h"
-#include "dictation/DictationEngine.h"
+#include "dictation/DictationCoordinator.h"
+#include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
 #include "shell/MainContent.h"
 #include "shell/Relauncher.h"
@@ -89,8 +89,8 @@ protected:
         view.reset(static_cast<ContentView*>(makeMainContent(*delegate)));
     }
 
-    LocalWhisperService& whisper() { return delegate->engine().whisperService(); }
-    AppViewModel& vm() { return delegate->appViewModel(); }
+    LocalWhisperService& whisper() { return delegate->wiring().whisperService(); }
+    DictationCoordinator& vm() { return delegate->coordinator(); }
     StateArea::Content content() { return view->stateArea()->content(); }
     QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
 

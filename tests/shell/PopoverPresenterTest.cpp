@@ -20,7 +20,7 @@ protected:
         PopoverPresenter::Hooks hooks;
         hooks.isSetupDone = [this] { return setupDone; };
         hooks.showSetupPanel = [this] { ++setupShown; };
-        hooks.installStatusItem = [] { return true; };
+        hooks.installTrayIcon = [] { return true; };
         hooks.anchorRect = [] { return QRect(1200, 0, 24, 24); };
         hooks.isRecording = [this] { return recording; };
         presenter = std::make_unique<PopoverPresenter>(hooks);
@@ -54,12 +54,12 @@ void pressAt(QWidget& window, const QPoint& global)
 TEST_F(Popover, RecordingShowsItAboveOthersWithoutFocusAndTheEndRestoresAndClosesIt)
 {
     setRecording(true);
-    MainPopover* window = presenter->popover();
+    TrayPopup* window = presenter->popover();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(494, 300));
-    EXPECT_EQ(window->behavior(), MainPopover::Behavior::applicationDefined);
-    EXPECT_EQ(window->level(), MainPopover::Level::status);
+    EXPECT_EQ(window->behavior(), TrayPopup::Behavior::applicationDefined);
+    EXPECT_EQ(window->level(), TrayPopup::Level::status);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_NE(QApplication::activeWindow(), window); // shown without taking the focus
     // Hanging under the tray icon, kept on the screen's right edge.
@@ -68,13 +68,13 @@ TEST_F(Popover, RecordingShowsItAboveOthersWithoutFocusAndTheEndRestoresAndClose
 
     // A change while still recording (the AI fix flag) keeps the saved values.
     presenter->enterRecordingPopoverMode();
-    EXPECT_EQ(presenter->recordingPopoverOriginalBehavior(), MainPopover::Behavior::transient);
-    EXPECT_EQ(presenter->recordingPopoverOriginalLevel(), MainPopover::Level::normal);
+    EXPECT_EQ(presenter->recordingPopoverOriginalBehavior(), TrayPopup::Behavior::transient);
+    EXPECT_EQ(presenter->recordingPopoverOriginalLevel(), TrayPopup::Level::normal);
 
     setRecording(false);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->behavior(), MainPopover::Behavior::transient);
-    EXPECT_EQ(window->level(), MainPopover::Level::normal);
+    EXPECT_EQ(window->behavior(), TrayPopup::Behavior::transient);
+    EXPECT_EQ(window->level(), TrayPopup::Level::normal);
     EXPECT_FALSE(presenter->isInRecordingMode());
 }
 
@@ -115,7 +115,7 @@ TEST_F(Popover, ToggleClosesEvenInRecordingModeWhichEndsOnlyWithTheState)
 TEST_F(Popover, TransientPopoverClosesWhenAnotherWindowTakesTheFocus)
 {
     presenter->showPopover(true);
-    MainPopover* window = presenter->popover();
+    TrayPopup* window = presenter->popover();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
     QWidget other;
     other.show();
@@ -127,7 +127,7 @@ TEST_F(Popover, TransientPopoverClosesWhenAnotherWindowTakesTheFocus)
 TEST_F(Popover, AClickOnTheTrayIconClosesTheOpenPopoverInsteadOfReopeningIt)
 {
     presenter->showPopover(true);
-    MainPopover* window = presenter->popover();
+    TrayPopup* window = presenter->popover();
     ASSERT_TRUE(window->isVisible());
     QWidget icon; // the tray icon is a window of ours at the anchor
     icon.setGeometry(1200, 0, 24, 24);
@@ -150,7 +150,7 @@ TEST(MainPopoverPlacement, StaysOnScreenAndOpensAboveATrayAtTheBottom)
 {
     const QRect screen(0, 0, 1280, 800);
     const QSize size(494, 300);
-    EXPECT_EQ(MainPopover::placement(QRect(1250, 0, 24, 24), screen, size), QPoint(1280 - 494, 28));
-    EXPECT_EQ(MainPopover::placement(QRect(600, 776, 24, 24), screen, size), QPoint(611 + 1 - 247, 776 - 4 - 300));
-    EXPECT_EQ(MainPopover::placement(QRect(), screen, size), QPoint(1280 - 494 - 4, 4));
+    EXPECT_EQ(TrayPopup::placement(QRect(1250, 0, 24, 24), screen, size), QPoint(1280 - 494, 28));
+    EXPECT_EQ(TrayPopup::placement(QRect(600, 776, 24, 24), screen, size), QPoint(611 + 1 - 247, 776 - 4 - 300));
+    EXPECT_EQ(TrayPopup::placement(QRect(), screen, size), QPoint(1280 - 494 - 4, 4));
 }

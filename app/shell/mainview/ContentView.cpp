@@ -4,7 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/SymbolIcon.h"
@@ -83,13 +83,13 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     column->addWidget(m_optionsBar);
     m_overlay = new MainOnboardingOverlay(this);
 
-    AppViewModel& vm = m_env.viewModel;
-    connect(&vm, &AppViewModel::stateChanged, this, [this] {
+    DictationCoordinator& vm = m_env.viewModel;
+    connect(&vm, &DictationCoordinator::stateChanged, this, [this] {
         onStateChanged();
         refresh();
     });
-    for (auto signal : {&AppViewModel::errorMessageChanged, &AppViewModel::statusMessageChanged,
-                        &AppViewModel::currentHistoryItemIDChanged, &AppViewModel::servicesChanged})
+    for (auto signal : {&DictationCoordinator::errorMessageChanged, &DictationCoordinator::statusMessageChanged,
+                        &DictationCoordinator::currentHistoryItemIDChanged, &DictationCoordinator::servicesChanged})
         connect(&vm, signal, this, &ContentView::refresh);
     connect(&m_env.historyStore, &TranscriptionHistoryStore::itemsChanged, this, &ContentView::refresh);
     AppSettings& s = m_env.settings;

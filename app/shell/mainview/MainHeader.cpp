@@ -3,7 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "history/ui/SymbolIcon.h"
 #include "shell/mainview/ContentView.h"
 #include "shell/mainview/PillButton.h"

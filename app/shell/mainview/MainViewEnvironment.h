@@ -15,7 +15,7 @@
 namespace qrv {
 
 class AppSettings;
-class AppViewModel;
+class DictationCoordinator;
 class AudioRecorder;
 class Clipboard;
 class PermissionsService;
@@ -48,13 +48,13 @@ struct LocalModelStatus {
 // panels and services that other parts of the app own. An unset call does
 // nothing (the tests leave out what they do not look at).
 struct MainViewEnvironment {
-    MainViewEnvironment(AppSettings& settings, AppViewModel& viewModel, TranscriptionHistoryStore& historyStore)
+    MainViewEnvironment(AppSettings& settings, DictationCoordinator& viewModel, TranscriptionHistoryStore& historyStore)
         : settings(settings), viewModel(viewModel), historyStore(historyStore)
     {
     }
 
     AppSettings& settings;
-    AppViewModel& viewModel;
+    DictationCoordinator& viewModel;
     TranscriptionHistoryStore& historyStore;
     PermissionsService* permissions = nullptr;
     AudioRecorder* recorder = nullptr; // the live levels of the waveform

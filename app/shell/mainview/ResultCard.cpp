@@ -2,7 +2,7 @@
 #include "shell/mainview/ResultCard.h"
 
 #include "core/AppSettings.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/SymbolIcon.h"
 #include "history/ui/TranscriptionTextView.h"

@@ -3,7 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "history/ui/SymbolIcon.h"
 #include "shell/mainview/ContentView.h"
 #include "shell/mainview/MainViewEnvironment.h"
@@ -158,7 +158,7 @@ void StateArea::rebuild(Content content)
     switch (content) {
     case Content::recording: {
         m_indicator = new RecordingIndicatorView(env.recorder, m_view.language(), env.runAfter, this);
-        connect(&env.viewModel, &AppViewModel::insertionFeedbackEventChanged, m_indicator,
+        connect(&env.viewModel, &DictationCoordinator::insertionFeedbackEventChanged, m_indicator,
                 [indicator = m_indicator, &vm = env.viewModel] {
                     indicator->insertionFeedbackEventChanged(vm.insertionFeedbackEvent());
                 });

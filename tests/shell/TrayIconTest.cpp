@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/StatusItem.h"
+#include "shell/TrayIcon.h"
 
 #include "support/TestUtil.h"
 
@@ -26,7 +26,7 @@ protected:
         item.updateStatusIcon(state, aiFixing);
     }
 
-    StatusItem item;
+    TrayIcon item;
     TranscriptionState state;
     bool aiFixing = false;
 };
@@ -36,19 +36,19 @@ TEST_F(TrayIcon, IsEmbeddedInTheTrayWithItsTooltip)
 {
     ASSERT_TRUE(item.exists());
     EXPECT_FALSE(item.install(QStringLiteral("again"))); // one icon only
-    EXPECT_EQ(item.trayIcon()->toolTip(), QStringLiteral("Show"));
-    EXPECT_TRUE(waitUntil([&] { return !item.trayIcon()->geometry().isEmpty(); }));
+    EXPECT_EQ(item.systemTrayIcon()->toolTip(), QStringLiteral("Show"));
+    EXPECT_TRUE(waitUntil([&] { return !item.systemTrayIcon()->geometry().isEmpty(); }));
     item.setToolTip(QStringLiteral("Показать"));
-    EXPECT_EQ(item.trayIcon()->toolTip(), QStringLiteral("Показать"));
+    EXPECT_EQ(item.systemTrayIcon()->toolTip(), QStringLiteral("Показать"));
 }
 
 TEST_F(TrayIcon, FollowsTheDictationAndTheSpinnerCorrectsItselfWhenTheStateMovedOn)
 {
     set(TranscriptionState::recording());
-    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::recording);
+    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::recording);
 
     set(TranscriptionState::transcribing());
-    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::spinner);
+    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::spinner);
     EXPECT_TRUE(item.isSpinnerRunning());
     for (int tick = 1; tick <= 13; ++tick)
         item.advanceStatusSpinner();
@@ -58,7 +58,7 @@ TEST_F(TrayIcon, FollowsTheDictationAndTheSpinnerCorrectsItselfWhenTheStateMoved
     state = TranscriptionState::result(QStringLiteral("text"));
     item.advanceStatusSpinner();
     EXPECT_FALSE(item.isSpinnerRunning());
-    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::idle);
+    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::idle);
 }
 
 TEST_F(TrayIcon, TheAIFixPulsesBlueOverTheSpinnerAndEndsOnlyWhenTheFixEnds)
@@ -67,7 +67,7 @@ TEST_F(TrayIcon, TheAIFixPulsesBlueOverTheSpinnerAndEndsOnlyWhenTheFixEnds)
     set(TranscriptionState::transcribing(), true);
     EXPECT_FALSE(item.isSpinnerRunning());
     EXPECT_TRUE(item.isPulseRunning());
-    EXPECT_EQ(item.iconKind(), StatusItem::IconKind::aiFixPulse);
+    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::aiFixPulse);
     item.advanceAIFixPulse();
     EXPECT_NEAR(item.pulseAlpha(), 0.725, 0.001);
     item.advanceAIFixPulse();

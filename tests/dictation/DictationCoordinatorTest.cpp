@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The dictation coordinator's state machine, driven through its entry points
 // with a scripted recorder, in-memory clipboard and a clock the test moves.
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/TargetActivation.h"
 
 #include "core/AppPaths.h"
@@ -85,13 +85,13 @@ protected:
                         : TextOutcome::failed({QStringLiteral("engine down"), QStringLiteral("PromptTranslationError")}));
             Q_UNUSED(text);
         };
-        AppViewModelParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
+        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
         parts.sounds = &sounds;
         parts.showToast = [this](const QString& message) { toasts.append(message); };
         parts.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
             events.append({name, parameters});
         };
-        vm = std::make_unique<AppViewModel>(parts);
+        vm = std::make_unique<DictationCoordinator>(parts);
     }
 
     void startFromHotkey()
@@ -153,7 +153,7 @@ protected:
     QList<TranslationEngineChoice> translations;
     QStringList toasts;
     QList<Event> events;
-    std::unique_ptr<AppViewModel> vm;
+    std::unique_ptr<DictationCoordinator> vm;
 };
 
 } // namespace

@@ -22,24 +22,24 @@ namespace qrv {
 // fix runs), its tooltip, and its clicks: a left click and a context click
 // are handed to the owner, which decides what they open.
 // Main thread only.
-class StatusItem final : public QObject {
+class TrayIcon final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(StatusItem)
+    Q_DISABLE_COPY_MOVE(TrayIcon)
 public:
     static constexpr std::chrono::milliseconds kSpinnerInterval{80};
     static constexpr std::chrono::milliseconds kPulseInterval{180};
 
     enum class IconKind { idle, recording, spinner, aiFixPulse };
 
-    explicit StatusItem(QObject* parent = nullptr);
-    ~StatusItem() override;
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
 
     // Creates the tray icon when there is none; nothing otherwise. Returns
     // whether an icon was created.
     bool install(const QString& tooltip);
     // Removes the tray icon (stopping the spinner).
     void remove();
-    QSystemTrayIcon* trayIcon() const { return m_icon.get(); }
+    QSystemTrayIcon* systemTrayIcon() const { return m_icon.get(); }
     bool exists() const { return m_icon != nullptr; }
 
     void setToolTip(const QString& tooltip);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dictation/DictationEngine.h"
+#include "dictation/DictationWiring.h"
 
 #include "capture/AudioRecorder.h"
 #include "capture/LocalWhisperService.h"
@@ -7,7 +7,7 @@
 #include "capture/WhisperModel.h"
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationClock.h"
@@ -28,7 +28,7 @@
 
 namespace qrv {
 
-DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* parent)
+DictationWiring::DictationWiring(AppSettings& settings, Hooks hooks, QObject* parent)
     : QObject(parent)
     , m_clock(std::make_unique<SystemDictationClock>())
     , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
@@ -69,7 +69,7 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     services.cleanUpProjectPrompt = DictationServiceAdapters::projectCleanUp(*m_corrector, this);
     services.translate = DictationServiceAdapters::translator(*m_translation, this);
 
-    AppViewModelParts parts{settings,       *m_session,        services,          TranscriptionHistoryStore::shared(),
+    DictationCoordinatorParts parts{settings,       *m_session,        services,          TranscriptionHistoryStore::shared(),
                             *m_clipboard,   *m_pasteInjector,  *m_windows,        *m_clock};
     parts.sounds = hooks.sounds;
     parts.quickInsertPanel = hooks.quickInsertPanel;
@@ -83,10 +83,10 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     // question they ask (the app shell gives the question its dialog).
     m_continuePrompt = std::make_unique<ContinueDictationPrompt>(*m_clock);
     RecordingWatchers::Hooks watcherHooks;
-    watcherHooks.isRecording = [this] { return m_viewModel && m_viewModel->state().isRecording(); };
+    watcherHooks.isRecording = [this] { return m_coordinator && m_coordinator->state().isRecording(); };
     watcherHooks.stopRecording = [this] {
-        if (m_viewModel)
-            m_viewModel->stopRecording();
+        if (m_coordinator)
+            m_coordinator->stopRecording();
     };
     watcherHooks.silenceTimeoutSeconds = [&settings] { return settings.toggleSilenceTimeoutSeconds(); };
     watcherHooks.interfaceLanguage = [&settings] { return settings.interfaceLanguage(); };
@@ -96,8 +96,8 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
     m_watchers = std::make_unique<RecordingWatchers>(*m_clock, *m_continuePrompt, watcherHooks);
     parts.startToggleWatchers = [this] { m_watchers->start(); };
     parts.cancelToggleWatchers = [this] { m_watchers->cancel(); };
-    m_viewModel = std::make_unique<AppViewModel>(parts);
-    m_historyActions = std::make_unique<HistoryActions>(*m_viewModel);
+    m_coordinator = std::make_unique<DictationCoordinator>(parts);
+    m_historyActions = std::make_unique<HistoryActions>(*m_coordinator);
     // The selected on-device model is loaded in the background; its outcome
     // is published by its service, nobody waits for it here. Without an
     // installed copy the load only says so.
@@ -106,13 +106,13 @@ DictationEngine::DictationEngine(AppSettings& settings, Hooks hooks, QObject* pa
 
     // Change relays: views observing the coordinator redraw when model
     // download or install states change.
-    connect(m_localTranslation.get(), &LocalTranslationService::changed, m_viewModel.get(),
-            &AppViewModel::servicesChanged);
+    connect(m_localTranslation.get(), &LocalTranslationService::changed, m_coordinator.get(),
+            &DictationCoordinator::servicesChanged);
     for (auto signal : {&LocalWhisperService::modelStatesChanged, &LocalWhisperService::downloadProgressChanged,
                         &LocalWhisperService::statusMessageChanged, &LocalWhisperService::isReadyChanged})
-        connect(m_whisper.get(), signal, m_viewModel.get(), &AppViewModel::servicesChanged);
+        connect(m_whisper.get(), signal, m_coordinator.get(), &DictationCoordinator::servicesChanged);
 }
 
-DictationEngine::~DictationEngine() = default;
+DictationWiring::~DictationWiring() = default;
 
 } // namespace qrv

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dictation/AppViewModel.h"
+#include "dictation/DictationCoordinator.h"
 
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
@@ -41,7 +41,7 @@ std::optional<QString> languageCode(RecognitionLanguage language)
 
 } // namespace
 
-AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
+DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_settings(m_parts.settings)
 {
     m_analytics = std::make_unique<DictationAnalytics>(m_settings, m_counters, m_parts.clock,
@@ -67,7 +67,7 @@ AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
     if (!m_parts.transcribeWithProjectMarkers) {
         // Recordings with markers are recognised slice by slice with this
         // coordinator's recognition call and post-processing steps.
-        QPointer<AppViewModel> self(this);
+        QPointer<DictationCoordinator> self(this);
         SegmentedRecognition::Steps steps;
         steps.recognize = [self](const QString& path, RecognitionLanguage language,
                                  const std::optional<QString>& prompt, const QString& label,
@@ -92,44 +92,44 @@ AppViewModel::AppViewModel(AppViewModelParts parts, QObject* parent)
     }
 }
 
-AppViewModel::~AppViewModel() = default;
+DictationCoordinator::~DictationCoordinator() = default;
 
-QString AppViewModel::localized(const QString& key) const
+QString DictationCoordinator::localized(const QString& key) const
 {
     return localizedString(key, m_settings.interfaceLanguage());
 }
 
-void AppViewModel::showToast(const QString& message)
+void DictationCoordinator::showToast(const QString& message)
 {
     if (m_parts.showToast)
         m_parts.showToast(InsertionText::leftCharacters(message, 60));
 }
 
-void AppViewModel::setState(const TranscriptionState& state)
+void DictationCoordinator::setState(const TranscriptionState& state)
 {
     m_state = state;
     emit stateChanged();
 }
 
-void AppViewModel::setErrorMessage(const std::optional<QString>& message)
+void DictationCoordinator::setErrorMessage(const std::optional<QString>& message)
 {
     m_errorMessage = message;
     emit errorMessageChanged();
 }
 
-void AppViewModel::setCurrentHistoryItemID(const std::optional<QUuid>& id)
+void DictationCoordinator::setCurrentHistoryItemID(const std::optional<QUuid>& id)
 {
     m_currentHistoryItemID = id;
     emit currentHistoryItemIDChanged();
 }
 
-void AppViewModel::setAIFixing(bool value)
+void DictationCoordinator::setAIFixing(bool value)
 {
     m_isAIFixing = value;
     emit isAIFixingChanged();
 }
 
-void AppViewModel::setStatusMessage(const QString& text)
+void DictationCoordinator::setStatusMessage(const QString& text)
 {
     const quint64 generation = ++m_statusGeneration; // an older clearing never erases this one
     m_statusMessage = text;
@@ -142,12 +142,12 @@ void AppViewModel::setStatusMessage(const QString& text)
     });
 }
 
-RecognitionLanguage AppViewModel::effectiveLanguage(RecognitionLanguage recognition, TranscriptionEngine engine) const
+RecognitionLanguage DictationCoordinator::effectiveLanguage(RecognitionLanguage recognition, TranscriptionEngine engine) const
 {
     return engine == TranscriptionEngine::local ? m_settings.effectiveLanguage(recognition) : recognition;
 }
 
-std::optional<QString> AppViewModel::recognitionPrompt(RecognitionLanguage language, TranscriptionEngine engine) const
+std::optional<QString> DictationCoordinator::recognitionPrompt(RecognitionLanguage language, TranscriptionEngine engine) const
 {
     language = m_settings.effectiveLanguage(language);
     return engine == TranscriptionEngine::openai ? AppSettings::cloudRecognitionPrompt(language)
@@ -156,7 +156,7 @@ std::optional<QString> AppViewModel::recognitionPrompt(RecognitionLanguage langu
 
 // --- Starting and stopping ---------------------------------------------------
 
-void AppViewModel::startRecordingFromHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+void DictationCoordinator::startRecordingFromHotkey(const std::optional<ApplicationWindow>& frontmostApp)
 {
     if (m_state.isRecording() || m_state.isTranscribing())
         return;
@@ -165,7 +165,7 @@ void AppViewModel::startRecordingFromHotkey(const std::optional<ApplicationWindo
     startRecording();
 }
 
-void AppViewModel::handleProjectFileHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+void DictationCoordinator::handleProjectFileHotkey(const std::optional<ApplicationWindow>& frontmostApp)
 {
     if (m_state.isTranscribing())
         return;
@@ -185,14 +185,14 @@ void AppViewModel::handleProjectFileHotkey(const std::optional<ApplicationWindow
     startRecording();
 }
 
-void AppViewModel::startProjectFileDictation()
+void DictationCoordinator::startProjectFileDictation()
 {
     if (m_state.isRecording() || m_state.isTranscribing())
         return;
     handleProjectFileHotkey(m_parts.windows.frontmostApplication());
 }
 
-void AppViewModel::toggleRecordingFromMainWindow()
+void DictationCoordinator::toggleRecordingFromMainWindow()
 {
     if (m_state.isRecording()) {
         stopRecording();
@@ -205,7 +205,7 @@ void AppViewModel::toggleRecordingFromMainWindow()
     startRecording();
 }
 
-std::optional<QString> AppViewModel::engineAvailabilityMessage(TranscriptionEngine engine, bool refreshModels)
+std::optional<QString> DictationCoordinator::engineAvailabilityMessage(TranscriptionEngine engine, bool refreshModels)
 {
     if (engine == TranscriptionEngine::openai) {
         if (!m_settings.hasOpenAIKey())
@@ -219,7 +219,7 @@ std::optional<QString> AppViewModel::engineAvailabilityMessage(TranscriptionEngi
     return std::nullopt;
 }
 
-void AppViewModel::refreshEngineAvailabilityError(TranscriptionEngine engine)
+void DictationCoordinator::refreshEngineAvailabilityError(TranscriptionEngine engine)
 {
     const auto message = engineAvailabilityMessage(engine, true);
     setErrorMessage(message);
@@ -227,7 +227,7 @@ void AppViewModel::refreshEngineAvailabilityError(TranscriptionEngine engine)
         showToast(*message);
 }
 
-void AppViewModel::startRecording()
+void DictationCoordinator::startRecording()
 {
     if (m_isStartingRecording || m_state.isRecording() || m_state.isTranscribing())
         return;
@@ -249,13 +249,13 @@ void AppViewModel::startRecording()
     QMetaObject::invokeMethod(this, [this, generation] { begin(generation); }, Qt::QueuedConnection);
 }
 
-void AppViewModel::begin(quint64 generation)
+void DictationCoordinator::begin(quint64 generation)
 {
     if (generation != m_dictationGeneration)
         return;
     m_parts.recorder.setSilenceThreshold(
         static_cast<float>(std::clamp(m_settings.silenceThreshold(), 0.003, 0.05)));
-    QPointer<AppViewModel> self(this);
+    QPointer<DictationCoordinator> self(this);
     m_parts.recorder.requestMicrophonePermission([self, generation](std::optional<RecorderStartFailure> failure) {
         if (!self || generation != self->m_dictationGeneration)
             return;
@@ -284,7 +284,7 @@ void AppViewModel::begin(quint64 generation)
     });
 }
 
-void AppViewModel::beginFailed(const RecorderStartFailure& failure)
+void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
 {
     m_isTemporaryProjectFileMode = false;
     if (failure.microphoneRefused) {
@@ -302,7 +302,7 @@ void AppViewModel::beginFailed(const RecorderStartFailure& failure)
     m_isStartingRecording = false;
 }
 
-void AppViewModel::startToggleWatchers()
+void DictationCoordinator::startToggleWatchers()
 {
     if (!m_shouldInjectResult)
         return; // a dictation from the main window's button has no watchers
@@ -310,33 +310,33 @@ void AppViewModel::startToggleWatchers()
         m_parts.startToggleWatchers();
 }
 
-void AppViewModel::cancelToggleWatchers()
+void DictationCoordinator::cancelToggleWatchers()
 {
     if (m_parts.cancelToggleWatchers)
         m_parts.cancelToggleWatchers();
 }
 
-void AppViewModel::closeQuickInsertPanel()
+void DictationCoordinator::closeQuickInsertPanel()
 {
     if (m_parts.quickInsertPanel)
         m_parts.quickInsertPanel->close();
 }
 
-void AppViewModel::resetRecordingSession()
+void DictationCoordinator::resetRecordingSession()
 {
     m_counters.startedAt.reset();
     m_recordingStartedAt.reset();
     m_projectFileMarkers.clear();
     m_didUseProjectSearchDuringRecording = false;
     m_isTemporaryProjectFileMode = false;
-    m_currentAudioURL.reset();
+    m_currentAudioPath.reset();
     m_transcriptionTask = nullptr;
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
     setState(TranscriptionState::idle());
 }
 
-void AppViewModel::stopRecording()
+void DictationCoordinator::stopRecording()
 {
     cancelToggleWatchers();
     const std::optional<QString> file = m_parts.recorder.stopRecording();
@@ -356,7 +356,7 @@ void AppViewModel::stopRecording()
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
     const RecognitionLanguage language = effectiveLanguage(m_settings.recognitionLanguage(), engine);
     if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
-        m_currentAudioURL = *file;
+        m_currentAudioPath = *file;
         const bool translate = m_settings.translateToEnglish();
         const auto prompt = recognitionPrompt(language, engine);
         const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
@@ -394,7 +394,7 @@ void AppViewModel::stopRecording()
     setStatusMessage(localized(QStringLiteral("no_speech_detected")));
 }
 
-void AppViewModel::cancelRecording()
+void DictationCoordinator::cancelRecording()
 {
     if (!m_state.isRecording())
         return;
@@ -421,13 +421,13 @@ void AppViewModel::cancelRecording()
     resetRecordingSession();
 }
 
-void AppViewModel::cancelTranscription()
+void DictationCoordinator::cancelTranscription()
 {
     if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
         task->cancel();
     m_transcriptionTask = nullptr;
     closeQuickInsertPanel();
-    m_currentAudioURL.reset();
+    m_currentAudioPath.reset();
     m_recordingStartedAt.reset();
     m_projectFileMarkers.clear();
     m_didUseProjectSearchDuringRecording = false;
@@ -436,7 +436,7 @@ void AppViewModel::cancelTranscription()
     setState(TranscriptionState::idle());
 }
 
-void AppViewModel::resetToIdle()
+void DictationCoordinator::resetToIdle()
 {
     // Stop the work first: "idle" must never be shown over a running
     // recording or recognition.
@@ -457,7 +457,7 @@ void AppViewModel::resetToIdle()
 
 // --- Insertions during recording ----------------------------------------------
 
-void AppViewModel::insertClipboardDuringRecording()
+void DictationCoordinator::insertClipboardDuringRecording()
 {
     if (!m_state.isRecording() || !m_recordingStartedAt)
         return;
@@ -490,7 +490,7 @@ void AppViewModel::insertClipboardDuringRecording()
     setStatusMessage(localized(QStringLiteral("clipboard_insertion_added")));
 }
 
-void AppViewModel::showProjectQuickInsertPanel()
+void DictationCoordinator::showProjectQuickInsertPanel()
 {
     if (!m_parts.quickInsertPanel)
         return;
@@ -498,7 +498,7 @@ void AppViewModel::showProjectQuickInsertPanel()
         m_parts.quickInsertPanel->close();
         return;
     }
-    QPointer<AppViewModel> self(this);
+    QPointer<DictationCoordinator> self(this);
     m_parts.quickInsertPanel->show(m_settings.interfaceLanguage(),
                                    [self](const PinnedProjectFile& file, bool insertPath) {
                                        if (self)
@@ -506,7 +506,7 @@ void AppViewModel::showProjectQuickInsertPanel()
                                    });
 }
 
-void AppViewModel::insertProjectFileMarker(const PinnedProjectFile& file, bool insertPath)
+void DictationCoordinator::insertProjectFileMarker(const PinnedProjectFile& file, bool insertPath)
 {
     if (!m_isTemporaryProjectFileMode || !m_state.isRecording() || !m_recordingStartedAt)
         return;
@@ -521,7 +521,7 @@ void AppViewModel::insertProjectFileMarker(const PinnedProjectFile& file, bool i
     showInsertionFeedback(text);
 }
 
-void AppViewModel::showInsertionFeedback(const QString& text)
+void DictationCoordinator::showInsertionFeedback(const QString& text)
 {
     const QString preview = InsertionText::insertionPreview(text);
     if (preview.isEmpty())
@@ -534,7 +534,7 @@ void AppViewModel::showInsertionFeedback(const QString& text)
     emit insertionFeedbackEventChanged();
 }
 
-void AppViewModel::playVoiceInputSound(const QString& name, double multiplier)
+void DictationCoordinator::playVoiceInputSound(const QString& name, double multiplier)
 {
     if (!m_parts.sounds)
         return;
@@ -547,7 +547,7 @@ void AppViewModel::playVoiceInputSound(const QString& name, double multiplier)
 
 // --- Recognition and delivery ------------------------------------------------------
 
-CancelRequest AppViewModel::recognize(const QString& audioPath, RecognitionLanguage language,
+CancelRequest DictationCoordinator::recognize(const QString& audioPath, RecognitionLanguage language,
                                       const std::optional<QString>& prompt, const QString& label, TextCompletion done)
 {
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
@@ -565,7 +565,7 @@ CancelRequest AppViewModel::recognize(const QString& audioPath, RecognitionLangu
                                   QStringLiteral("RecognitionUnavailable"), false}));
         return {};
     }
-    QPointer<AppViewModel> self(this);
+    QPointer<DictationCoordinator> self(this);
     return m_parts.services.recognize(engine, audioPath, code, prompt,
                                       [self, label, engine, developer, done](const TextOutcome& outcome) {
                                           if (self && developer) {
@@ -583,17 +583,17 @@ CancelRequest AppViewModel::recognize(const QString& audioPath, RecognitionLangu
                                       });
 }
 
-bool AppViewModel::copyResultToPasteboard(const QString& text)
+bool DictationCoordinator::copyResultToPasteboard(const QString& text)
 {
     return m_delivery->copy(text);
 }
 
-void AppViewModel::deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
+void DictationCoordinator::deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
                                  const ProjectFileMarkers& markers, std::function<void()> done)
 {
     const ResultDelivery::Request request{output, originalText, language, markers, m_previousFrontmostApp,
                                           m_shouldInjectResult};
-    QPointer<AppViewModel> self(this);
+    QPointer<DictationCoordinator> self(this);
     m_deliveryInFlight = true;
     m_resetAfterDelivery = false;
     m_delivery->deliver(request, [self, done](std::optional<LastInjection> record) {

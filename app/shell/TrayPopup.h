@@ -15,9 +15,9 @@ namespace qrv {
 // it is "application defined" instead (only the app closes it) and can be
 // raised above other windows on every desktop without taking the focus.
 // Main thread only.
-class MainPopover final : public QWidget {
+class TrayPopup final : public QWidget {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(MainPopover)
+    Q_DISABLE_COPY_MOVE(TrayPopup)
 public:
     static constexpr int kWidth = 494;
     static constexpr int kHeight = 300;
@@ -26,8 +26,8 @@ public:
     enum class Level { normal, status };
 
     // Takes `content` as its one child, filling the window.
-    explicit MainPopover(QWidget* content);
-    ~MainPopover() override;
+    explicit TrayPopup(QWidget* content);
+    ~TrayPopup() override;
 
     QWidget* content() const { return m_content; }
 

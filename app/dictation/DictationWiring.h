@@ -11,7 +11,7 @@ namespace qrv {
 
 class ActiveWindowTracker;
 class AppSettings;
-class AppViewModel;
+class DictationCoordinator;
 class AudioRecorder;
 class AudioRecorderSession;
 class ContinueDictationPrompt;
@@ -38,9 +38,9 @@ class TranslationService;
 // It owns the one on-device recognition service of the process, made for the
 // model stored in the settings; recognition picks it or the cloud afresh for
 // each request, and its model is loaded in the background from the start.
-class DictationEngine final : public QObject {
+class DictationWiring final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DictationEngine)
+    Q_DISABLE_COPY_MOVE(DictationWiring)
 public:
     struct Hooks {
         std::function<void(const QString& message)> showToast;
@@ -52,10 +52,10 @@ public:
         std::function<void(const QString& message)> showMicrophonePermissionAlert;
     };
 
-    DictationEngine(AppSettings& settings, Hooks hooks, QObject* parent = nullptr);
-    ~DictationEngine() override;
+    DictationWiring(AppSettings& settings, Hooks hooks, QObject* parent = nullptr);
+    ~DictationWiring() override;
 
-    AppViewModel& viewModel() { return *m_viewModel; }
+    DictationCoordinator& coordinator() { return *m_coordinator; }
     AudioRecorder& recorder() { return *m_recorder; }
     ActiveWindowTracker& windows() { return *m_windows; }
     LocalTranslationService& localTranslationService() { return *m_localTranslation; }
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<ActiveWindowTracker> m_windows;
     std::unique_ptr<ContinueDictationPrompt> m_continuePrompt;
     std::unique_ptr<RecordingWatchers> m_watchers;
-    std::unique_ptr<AppViewModel> m_viewModel;
+    std::unique_ptr<DictationCoordinator> m_coordinator;
     std::unique_ptr<HistoryActions> m_historyActions;
 };
 

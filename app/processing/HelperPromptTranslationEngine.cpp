@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "processing/CTranslatePromptTranslationEngine.h"
+#include "processing/HelperPromptTranslationEngine.h"
 
 #include "processing/LocalTranslationService.h"
 
 namespace qrv {
 
-QFuture<QString> CTranslatePromptTranslationEngine::translate(const QString& text, RecognitionLanguage source,
+QFuture<QString> HelperPromptTranslationEngine::translate(const QString& text, RecognitionLanguage source,
                                                               RecognitionLanguage target)
 {
     return m_service.translate(text, source, target);

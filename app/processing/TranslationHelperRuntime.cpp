@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "processing/CTranslateRuntime.h"
+#include "processing/TranslationHelperRuntime.h"
 
+#include "core/ServiceEndpoints.h"
 #include "processing/PromptTranslationError.h"
 #include "processing/SystemError.h"
 
@@ -186,7 +187,7 @@ private:
 
 } // namespace
 
-QByteArray CTranslateRuntime::Request::encoded() const
+QByteArray TranslationHelperRuntime::Request::encoded() const
 {
     auto string = [](const QString& value) {
         QByteArray out = "\"";
@@ -214,7 +215,7 @@ QByteArray CTranslateRuntime::Request::encoded() const
            + ",\"targetLanguage\":" + string(targetLanguage) + ",\"text\":" + string(text) + "}";
 }
 
-CTranslateRuntime::CTranslateRuntime(std::chrono::milliseconds deadline, QObject* parent)
+TranslationHelperRuntime::TranslationHelperRuntime(std::chrono::milliseconds deadline, QObject* parent)
     : QObject(parent)
     , m_deadline(deadline)
 {
@@ -223,9 +224,9 @@ CTranslateRuntime::CTranslateRuntime(std::chrono::milliseconds deadline, QObject
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-std::optional<QString> CTranslateRuntime::helperExecutablePath()
+std::optional<QString> TranslationHelperRuntime::helperExecutablePath()
 {
-    const QString fromEnvironment = qEnvironmentVariable("QRV_TRANSLATION_HELPER");
+    const QString fromEnvironment = ServiceEndpoints::translationHelperOverride();
     if (isExecutableFile(fromEnvironment))
         return fromEnvironment;
     const QString nextToApp = QCoreApplication::applicationDirPath() + QStringLiteral("/qrv-translate");
@@ -239,7 +240,7 @@ std::optional<QString> CTranslateRuntime::helperExecutablePath()
     return std::nullopt;
 }
 
-QFuture<QString> CTranslateRuntime::run(const QByteArray& request, const QString& executable)
+QFuture<QString> TranslationHelperRuntime::run(const QByteArray& request, const QString& executable)
 {
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();

@@ -25,9 +25,9 @@ namespace qrv {
 // The helper runs as an asynchronous QProcess on the main thread; nothing
 // blocks. A deadline ends a helper that does not answer, and cancelling the
 // future ends it at once, so a hung helper never holds a dictation up.
-class CTranslateRuntime final : public QObject {
+class TranslationHelperRuntime final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CTranslateRuntime)
+    Q_DISABLE_COPY_MOVE(TranslationHelperRuntime)
 
 public:
     struct Request {
@@ -43,7 +43,7 @@ public:
 
     static constexpr std::chrono::milliseconds kDeadline{60000};
 
-    explicit CTranslateRuntime(std::chrono::milliseconds deadline = kDeadline, QObject* parent = nullptr);
+    explicit TranslationHelperRuntime(std::chrono::milliseconds deadline = kDeadline, QObject* parent = nullptr);
 
     // The helper program, looked up afresh each time: $QRV_TRANSLATION_HELPER
     // when it names an executable file, else "qrv-translate" next to the app,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/MainPopover.h"
+#include "shell/TrayPopup.h"
 
 #include "platform/x11/X11WindowDesktops.h"
 
@@ -17,7 +17,7 @@ constexpr int kGap = 4;
 constexpr Qt::WindowFlags kBaseFlags = Qt::Tool | Qt::FramelessWindowHint;
 } // namespace
 
-MainPopover::MainPopover(QWidget* content) : QWidget(nullptr, kBaseFlags), m_content(content)
+TrayPopup::TrayPopup(QWidget* content) : QWidget(nullptr, kBaseFlags), m_content(content)
 {
     setObjectName(QStringLiteral("qrv-main-popover"));
     setWindowTitle(QStringLiteral("Quorvellantis"));
@@ -28,12 +28,12 @@ MainPopover::MainPopover(QWidget* content) : QWidget(nullptr, kBaseFlags), m_con
     qApp->installEventFilter(this);
 }
 
-MainPopover::~MainPopover()
+TrayPopup::~TrayPopup()
 {
     qApp->removeEventFilter(this);
 }
 
-QPoint MainPopover::placement(const QRect& anchor, const QRect& screenArea, QSize size)
+QPoint TrayPopup::placement(const QRect& anchor, const QRect& screenArea, QSize size)
 {
     if (!anchor.isValid() || anchor.isEmpty())
         return {screenArea.right() + 1 - size.width() - kGap, screenArea.top() + kGap};
@@ -46,7 +46,7 @@ QPoint MainPopover::placement(const QRect& anchor, const QRect& screenArea, QSiz
     return {x, y};
 }
 
-void MainPopover::showRelativeTo(const QRect& anchor, bool activate)
+void TrayPopup::showRelativeTo(const QRect& anchor, bool activate)
 {
     const QScreen* screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center()) : nullptr;
     if (!screen)
@@ -64,7 +64,7 @@ void MainPopover::showRelativeTo(const QRect& anchor, bool activate)
     }
 }
 
-void MainPopover::setLevel(Level level)
+void TrayPopup::setLevel(Level level)
 {
     if (m_level == level)
         return;
@@ -83,7 +83,7 @@ void MainPopover::setLevel(Level level)
         showWindowOnAllDesktops(winId());
 }
 
-void MainPopover::orderFrontRegardless()
+void TrayPopup::orderFrontRegardless()
 {
     if (!isVisible())
         return;
@@ -92,7 +92,7 @@ void MainPopover::orderFrontRegardless()
         showWindowOnAllDesktops(winId());
 }
 
-void MainPopover::closeTransient()
+void TrayPopup::closeTransient()
 {
     if (m_behavior != Behavior::transient || !isVisible())
         return;
@@ -100,7 +100,7 @@ void MainPopover::closeTransient()
     emit closedByUser();
 }
 
-void MainPopover::changeEvent(QEvent* event)
+void TrayPopup::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange)
@@ -113,7 +113,7 @@ void MainPopover::changeEvent(QEvent* event)
     }
 }
 
-bool MainPopover::eventFilter(QObject* watched, QEvent* event)
+bool TrayPopup::eventFilter(QObject* watched, QEvent* event)
 {
     // A click in another window of ours counts as a click outside.
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
@@ -128,7 +128,7 @@ bool MainPopover::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MainPopover::keyPressEvent(QKeyEvent* event)
+void TrayPopup::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && m_behavior == Behavior::transient) {
         closeTransient();

@@ -38,7 +38,7 @@ class TranscriptionHistoryStore;
 
 // What the coordinator works with. The app shell hands in the real ones;
 // the tests hand in their own recorder, clock and services.
-struct AppViewModelParts {
+struct DictationCoordinatorParts {
     AppSettings& settings;
     DictationRecorder& recorder;
     DictationServices services;
@@ -75,15 +75,15 @@ struct AppViewModelParts {
 // Main thread only. Asynchronous work carries the number of the dictation it
 // belongs to, so a late ending of an abandoned dictation never touches a
 // newer one.
-class AppViewModel final : public QObject {
+class DictationCoordinator final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(AppViewModel)
+    Q_DISABLE_COPY_MOVE(DictationCoordinator)
 public:
     static constexpr double kMinimumSpeechSeconds = 0.25;
     static constexpr std::chrono::milliseconds kStatusMessageDuration{2000};
 
-    explicit AppViewModel(AppViewModelParts parts, QObject* parent = nullptr);
-    ~AppViewModel() override;
+    explicit DictationCoordinator(DictationCoordinatorParts parts, QObject* parent = nullptr);
+    ~DictationCoordinator() override;
 
     // Published state.
     const TranscriptionState& state() const { return m_state; }
@@ -176,7 +176,7 @@ private:
                        const ProjectFileMarkers& markers, std::function<void()> done);
     void clearDictationFields();
 
-    AppViewModelParts m_parts;
+    DictationCoordinatorParts m_parts;
     AppSettings& m_settings;
     DictationCounters m_counters;
     std::unique_ptr<DictationAnalytics> m_analytics;
@@ -194,7 +194,7 @@ private:
 
     quint64 m_dictationGeneration = 0;
     QPointer<QObject> m_transcriptionTask; // the RecognitionTask of this dictation
-    std::optional<QString> m_currentAudioURL;
+    std::optional<QString> m_currentAudioPath;
     bool m_shouldInjectResult = false;
     bool m_isStartingRecording = false;
     std::optional<ApplicationWindow> m_previousFrontmostApp;

@@ -9,9 +9,9 @@ class LocalTranslationService;
 
 // Translates with the local models through LocalTranslationService, the same
 // instance that the settings window and the setup wizard show.
-class CTranslatePromptTranslationEngine final : public PromptTranslationEngine {
+class HelperPromptTranslationEngine final : public PromptTranslationEngine {
 public:
-    explicit CTranslatePromptTranslationEngine(LocalTranslationService& service) : m_service(service) {}
+    explicit HelperPromptTranslationEngine(LocalTranslationService& service) : m_service(service) {}
 
     QString id() const override { return QStringLiteral("ctranslate2"); }
     QString displayName() const override { return QStringLiteral("CTranslate2"); }

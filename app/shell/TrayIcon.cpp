@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/StatusItem.h"
+#include "shell/TrayIcon.h"
 
 #include "shell/StatusIcons.h"
 
@@ -13,17 +13,17 @@ namespace {
 constexpr qreal kImageRatio = 2.0;
 } // namespace
 
-StatusItem::StatusItem(QObject* parent) : QObject(parent)
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
 {
     m_spinnerTimer.setInterval(kSpinnerInterval);
     m_pulseTimer.setInterval(kPulseInterval);
-    connect(&m_spinnerTimer, &QTimer::timeout, this, &StatusItem::advanceStatusSpinner);
-    connect(&m_pulseTimer, &QTimer::timeout, this, &StatusItem::advanceAIFixPulse);
+    connect(&m_spinnerTimer, &QTimer::timeout, this, &TrayIcon::advanceStatusSpinner);
+    connect(&m_pulseTimer, &QTimer::timeout, this, &TrayIcon::advanceAIFixPulse);
 }
 
-StatusItem::~StatusItem() = default;
+TrayIcon::~TrayIcon() = default;
 
-bool StatusItem::install(const QString& tooltip)
+bool TrayIcon::install(const QString& tooltip)
 {
     if (m_icon)
         return false;
@@ -47,26 +47,26 @@ bool StatusItem::install(const QString& tooltip)
     return true;
 }
 
-void StatusItem::remove()
+void TrayIcon::remove()
 {
     stopStatusSpinner();
     stopAIFixPulse();
     m_icon.reset();
 }
 
-void StatusItem::setToolTip(const QString& tooltip)
+void TrayIcon::setToolTip(const QString& tooltip)
 {
     if (m_icon)
         m_icon->setToolTip(tooltip);
 }
 
-void StatusItem::setImage(const QImage& image)
+void TrayIcon::setImage(const QImage& image)
 {
     if (m_icon)
         m_icon->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
-void StatusItem::updateStatusIcon(const TranscriptionState& state, bool isAIFixing)
+void TrayIcon::updateStatusIcon(const TranscriptionState& state, bool isAIFixing)
 {
     if (isAIFixing) {
         stopStatusSpinner();
@@ -83,7 +83,7 @@ void StatusItem::updateStatusIcon(const TranscriptionState& state, bool isAIFixi
     setImage(StatusIcons::statusIconImage(state.isRecording(), kImageRatio));
 }
 
-void StatusItem::startStatusSpinner()
+void TrayIcon::startStatusSpinner()
 {
     if (!m_icon)
         return;
@@ -94,13 +94,13 @@ void StatusItem::startStatusSpinner()
     m_spinnerTimer.start();
 }
 
-void StatusItem::stopStatusSpinner()
+void TrayIcon::stopStatusSpinner()
 {
     m_spinnerTimer.stop();
     m_spinnerFrame = 0;
 }
 
-void StatusItem::advanceStatusSpinner()
+void TrayIcon::advanceStatusSpinner()
 {
     if (!m_icon)
         return;
@@ -115,7 +115,7 @@ void StatusItem::advanceStatusSpinner()
     updateStatusIcon(state, isAIFixing);
 }
 
-void StatusItem::startAIFixPulse()
+void TrayIcon::startAIFixPulse()
 {
     if (!m_icon)
         return;
@@ -127,14 +127,14 @@ void StatusItem::startAIFixPulse()
     m_pulseTimer.start();
 }
 
-void StatusItem::stopAIFixPulse()
+void TrayIcon::stopAIFixPulse()
 {
     m_pulseTimer.stop();
     m_pulseFrame = 0;
     m_pulseAlpha = 1.0;
 }
 
-void StatusItem::advanceAIFixPulse()
+void TrayIcon::advanceAIFixPulse()
 {
     if (!m_icon)
         return;

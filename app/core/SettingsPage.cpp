@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#include "core/SettingsPage.h"
+
+#include <array>
+#include <utility>
+
+namespace qrv {
+
+namespace {
+constexpr std::array<std::pair<SettingsPage, const char*>, 6> kRawValues{{
+    {SettingsPage::general, "general"},
+    {SettingsPage::speechRecognition, "speechRecognition"},
+    {SettingsPage::microphone, "microphone"},
+    {SettingsPage::hotkeys, "hotkeys"},
+    {SettingsPage::projects, "projects"},
+    {SettingsPage::developer, "developer"},
+}};
+} // namespace
+
+QString settingsPageRawValue(SettingsPage page)
+{
+    for (const auto& [value, raw] : kRawValues) {
+        if (value == page)
+            return QString::fromLatin1(raw);
+    }
+    return {};
+}
+
+std::optional<SettingsPage> settingsPageFromRawValue(const QString& rawValue)
+{
+    for (const auto& [value, raw] : kRawValues) {
+        if (rawValue == QLatin1String(raw))
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace qrv
