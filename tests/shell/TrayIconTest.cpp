@@ -11,9 +11,9 @@ using namespace qrv;
 using qrv::test::waitUntil;
 
 namespace {
-class TrayIcon : public ::testing::Test {
+class TrayIconOnDesktop : public ::testing::Test {
 protected:
-    TrayIcon()
+    TrayIconOnDesktop()
     {
         item.setStateSource([this] { return std::pair<TranscriptionState, bool>{state, aiFixing}; });
         item.install(QStringLiteral("Show"));
@@ -26,13 +26,13 @@ protected:
         item.updateStatusIcon(state, aiFixing);
     }
 
-    TrayIcon item;
+    qrv::TrayIcon item;
     TranscriptionState state;
     bool aiFixing = false;
 };
 } // namespace
 
-TEST_F(TrayIcon, IsEmbeddedInTheTrayWithItsTooltip)
+TEST_F(TrayIconOnDesktop, IsEmbeddedInTheTrayWithItsTooltip)
 {
     ASSERT_TRUE(item.exists());
     EXPECT_FALSE(item.install(QStringLiteral("again"))); // one icon only
@@ -42,13 +42,13 @@ TEST_F(TrayIcon, IsEmbeddedInTheTrayWithItsTooltip)
     EXPECT_EQ(item.systemTrayIcon()->toolTip(), QStringLiteral("Показать"));
 }
 
-TEST_F(TrayIcon, FollowsTheDictationAndTheSpinnerCorrectsItselfWhenTheStateMovedOn)
+TEST_F(TrayIconOnDesktop, FollowsTheDictationAndTheSpinnerCorrectsItselfWhenTheStateMovedOn)
 {
     set(TranscriptionState::recording());
-    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::recording);
+    EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::recording);
 
     set(TranscriptionState::transcribing());
-    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::spinner);
+    EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::spinner);
     EXPECT_TRUE(item.isSpinnerRunning());
     for (int tick = 1; tick <= 13; ++tick)
         item.advanceStatusSpinner();
@@ -58,16 +58,16 @@ TEST_F(TrayIcon, FollowsTheDictationAndTheSpinnerCorrectsItselfWhenTheStateMoved
     state = TranscriptionState::result(QStringLiteral("text"));
     item.advanceStatusSpinner();
     EXPECT_FALSE(item.isSpinnerRunning());
-    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::idle);
+    EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::idle);
 }
 
-TEST_F(TrayIcon, TheAIFixPulsesBlueOverTheSpinnerAndEndsOnlyWhenTheFixEnds)
+TEST_F(TrayIconOnDesktop, TheAIFixPulsesBlueOverTheSpinnerAndEndsOnlyWhenTheFixEnds)
 {
     set(TranscriptionState::transcribing());
     set(TranscriptionState::transcribing(), true);
     EXPECT_FALSE(item.isSpinnerRunning());
     EXPECT_TRUE(item.isPulseRunning());
-    EXPECT_EQ(item.iconKind(), TrayIcon::IconKind::aiFixPulse);
+    EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::aiFixPulse);
     item.advanceAIFixPulse();
     EXPECT_NEAR(item.pulseAlpha(), 0.725, 0.001);
     item.advanceAIFixPulse();
@@ -80,7 +80,7 @@ TEST_F(TrayIcon, TheAIFixPulsesBlueOverTheSpinnerAndEndsOnlyWhenTheFixEnds)
     EXPECT_EQ(item.statusSpinnerFrame(), 0); // every update restarts from the first frame
 }
 
-TEST_F(TrayIcon, RemovingTheIconStopsItsAnimations)
+TEST_F(TrayIconOnDesktop, RemovingTheIconStopsItsAnimations)
 {
     set(TranscriptionState::transcribing());
     item.remove();
