@@ -6,10 +6,7 @@
 #include "core/DiagnosticLog.h"
 #include "core/DictionaryCategoryIds.h"
 #include "core/PreferenceSchema.h"
-#include "platform/LoginItem.h"
-#include "platform/RunningApplications.h"
 
-#include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
@@ -27,10 +24,6 @@ const QString kLegacyPushToTalkKey = QStringLiteral("pushToTalkKey");
 const QString kLegacyMarkdownEnabled = QStringLiteral("markdownFormattingEnabled");
 const QString kLegacyEnabledPresets = QStringLiteral("enabledPresets");
 const QString kDidApplyAutoPasteDefault = QStringLiteral("didApplyAutoPasteEnabledDefault");
-const QString kDidApplyLaunchAtLoginDefault = QStringLiteral("didApplyLaunchAtLoginDefault");
-
-const QString kLaunchAtLoginRegisterFailed = QStringLiteral("settings.launch_at_login.register_failed");
-const QString kLaunchAtLoginUnregisterFailed = QStringLiteral("settings.launch_at_login.unregister_failed");
 
 // The dictionary categories, and the ids older versions used for four of them.
 // The first `limit` user-perceived characters of `text`.
@@ -63,7 +56,6 @@ AppSettings::AppSettings(AppSettingsEnvironment environment, QObject* parent)
     , m_environment(std::move(environment))
     , m_settings(AppPaths::openSettings())
 {
-    Q_ASSERT(m_environment.keyring);
     if (!m_environment.recordFailure) {
         m_environment.recordFailure = [](const StoredDataFailure& failure) {
             DiagnosticLog::recordError(failure.category, failure.action, failure.path, failure.error,
@@ -108,16 +100,6 @@ void AppSettings::load()
         const double value = stored ? static_cast<double>(*stored) : spec.defaultValue.toDouble();
         return static_cast<int>(clampToRange(spec, value));
     };
-
-    // The OpenAI key moves out of older stores first. The keyring answers
-    // later; isOpenAIKeyStored follows when it has.
-    m_keyStorage = new OpenAIKeyStorage(*m_environment.keyring, m_environment.legacyConfigFolder,
-                                        m_environment.recordFailure, this);
-    connect(m_keyStorage, &OpenAIKeyStorage::storedChanged, this, [this](bool stored) {
-        emit aboutToChange();
-        emit isOpenAIKeyStoredChanged(stored);
-    });
-    m_keyStorage->migrateLegacyKey();
 
     // The tray icon is always shown; older versions could store false.
     s.setValue(QStringLiteral("showInMenuBar"), true);
@@ -241,9 +223,6 @@ void AppSettings::load()
     m_developerModeUnlocked = boolOf(QStringLiteral("developerModeUnlocked"));
     m_developerModeEnabled = boolOf(QStringLiteral("developerModeEnabled"));
     m_developerShowPinnedFilesPanel = boolOf(QStringLiteral("developerShowPinnedFilesPanel"));
-
-    m_launchAtLogin = m_environment.loginItem && m_environment.loginItem->isEnabled();
-    refreshLaunchAtLogin();
 
     if (replaceProjectFileHotkey)
         saveKeyCombo(m_projectFileHotkey, QStringLiteral("projectFileHotkey"));
@@ -381,16 +360,6 @@ void AppSettings::setIsMainOnboardingActive(bool value)
     publish(m_isMainOnboardingActive, value, &AppSettings::isMainOnboardingActiveChanged);
 }
 
-void AppSettings::setLaunchAtLoginValue(bool value)
-{
-    publish(m_launchAtLogin, value, &AppSettings::launchAtLoginChanged);
-}
-
-void AppSettings::setLaunchAtLoginError(const std::optional<QString>& error)
-{
-    publish(m_launchAtLoginError, error, &AppSettings::launchAtLoginErrorChanged);
-}
-
 void AppSettings::setClampedDouble(double& field, double value, const QString& key,
                                    void (AppSettings::*signal)(double))
 {
@@ -443,61 +412,6 @@ void AppSettings::setTranscriptionHistoryLimit(int value)
         if (m_environment.trimHistory)
             m_environment.trimHistory(m_transcriptionHistoryLimit);
     });
-}
-
-void AppSettings::setOpenAIKey(const QString& key, std::function<void(OpenAIKeyStorage::Update)> done)
-{
-    m_keyStorage->setKey(key, std::move(done));
-}
-
-// --- Launch at login ---
-
-void AppSettings::refreshLaunchAtLogin()
-{
-    LoginItem* item = m_environment.loginItem;
-    if (!item) {
-        setLaunchAtLoginValue(false);
-        return;
-    }
-    if (m_settings->contains(kDidApplyLaunchAtLoginDefault)) {
-        setLaunchAtLoginValue(item->isEnabled());
-        return;
-    }
-    // First launch: the app starts at login unless the user turns it off.
-    m_settings->setValue(kDidApplyLaunchAtLoginDefault, true);
-    if (!item->isEnabled()) {
-        if (const auto error = item->registerItem()) {
-            qCWarning(lcCore) << "cannot register the login entry:" << *error;
-            setLaunchAtLoginError(kLaunchAtLoginRegisterFailed);
-        } else {
-            setLaunchAtLoginError(std::nullopt);
-        }
-    } else {
-        setLaunchAtLoginError(std::nullopt);
-    }
-    setLaunchAtLoginValue(item->isEnabled());
-}
-
-void AppSettings::setLaunchAtLogin(bool on)
-{
-    LoginItem* item = m_environment.loginItem;
-    if (!item)
-        return;
-    const bool enabled = item->isEnabled();
-    std::optional<QString> error;
-    if (on && !enabled) {
-        if (const auto failure = item->registerItem()) {
-            qCWarning(lcCore) << "cannot register the login entry:" << *failure;
-            error = kLaunchAtLoginRegisterFailed;
-        }
-    } else if (!on && enabled) {
-        if (const auto failure = item->unregisterItem()) {
-            qCWarning(lcCore) << "cannot remove the login entry:" << *failure;
-            error = kLaunchAtLoginUnregisterFailed;
-        }
-    }
-    setLaunchAtLoginValue(item->isEnabled());
-    setLaunchAtLoginError(error);
 }
 
 // --- Dictionaries, languages, prompts ---
@@ -579,60 +493,6 @@ std::optional<QString> AppSettings::cloudRecognitionPrompt(RecognitionLanguage l
     return std::nullopt;
 }
 
-// --- Per-application rules ---
-
-void AppSettings::setHotkeyAppRule(const QString& appId, bool selected)
-{
-    QList<HotkeyAppRule> rules = m_hotkeyAppRules;
-    for (HotkeyAppRule& rule : rules) {
-        if (rule.bundleIdentifier != appId)
-            continue;
-        if (m_hotkeyAppActivationMode == HotkeyAppActivationMode::selectedOnly)
-            rule.isEnabled = selected;
-        else
-            rule.isBlocked = selected;
-        setHotkeyAppRules(rules);
-        return;
-    }
-}
-
-std::optional<HotkeyAppRule> AppSettings::hotkeyAppRule(const RunningApplication& application) const
-{
-    if (application.appId.isEmpty() || !application.isRegular)
-        return std::nullopt;
-    HotkeyAppRule rule;
-    rule.bundleIdentifier = application.appId;
-    rule.displayName = application.displayName.isEmpty() ? application.appId : application.displayName;
-    rule.isEnabled = false;
-    rule.isBlocked = false;
-    for (const HotkeyAppRule& current : m_hotkeyAppRules) {
-        if (current.bundleIdentifier == application.appId) {
-            rule.isEnabled = current.isEnabled;
-            rule.isBlocked = current.isBlocked;
-            break;
-        }
-    }
-    rule.isRunning = true;
-    return rule;
-}
-
-void AppSettings::refreshRunningHotkeyApps(const QList<RunningApplication>& running)
-{
-    QList<HotkeyAppRule> runningRules;
-    QSet<QString> seen;
-    for (const RunningApplication& application : running) {
-        const std::optional<HotkeyAppRule> rule = hotkeyAppRule(application);
-        if (!rule || seen.contains(rule->bundleIdentifier))
-            continue;
-        seen.insert(rule->bundleIdentifier);
-        runningRules << *rule;
-    }
-    QList<HotkeyAppRule> current = m_hotkeyAppRules;
-    for (HotkeyAppRule& rule : current)
-        rule.isRunning = false;
-    setHotkeyAppRules(HotkeyAppRule::merge(runningRules, current));
-}
-
 // --- Factory reset ---
 
 void AppSettings::registerResetParticipant(QString name, std::function<void()> reset)
@@ -642,9 +502,6 @@ void AppSettings::registerResetParticipant(QString name, std::function<void()> r
 
 void AppSettings::resetAll()
 {
-    // The key and its legacy sources; the keyring answers later.
-    m_keyStorage->removeAll();
-
     // Every stored key of the app, those of other parts too.
     m_settings->clear();
     m_settings->sync();
@@ -654,13 +511,6 @@ void AppSettings::resetAll()
     for (const auto& [name, reset] : m_resetParticipants) {
         qCInfo(lcCore) << "resetting" << name;
         reset();
-    }
-
-    if (m_environment.loginItem && m_environment.loginItem->isEnabled()) {
-        if (const auto error = m_environment.loginItem->unregisterItem()) {
-            qCWarning(lcCore) << "cannot remove the login entry:" << *error;
-            setLaunchAtLoginError(kLaunchAtLoginUnregisterFailed);
-        }
     }
 
     setAlwaysOnTop(false);
@@ -699,7 +549,6 @@ void AppSettings::resetAll()
     m_settings->setValue(QStringLiteral("showInMenuBar"), true);
 
     m_settings->setValue(kDidApplyAutoPasteDefault, true);
-    refreshLaunchAtLogin();
     m_settings->sync();
 }
 

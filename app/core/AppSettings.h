@@ -7,7 +7,6 @@
 #include "core/InterfaceLanguage.h"
 #include "core/KeyCombo.h"
 #include "core/MarkdownFormattingMode.h"
-#include "core/OpenAIKeyStorage.h"
 #include "core/RecognitionLanguage.h"
 #include "core/TranscriptionEngine.h"
 
@@ -24,20 +23,11 @@
 
 namespace qrv {
 
-class LoginItem;
-class SecretStore;
-struct RunningApplication;
 
 // What AppSettings needs of the rest of the app, handed in by whoever creates
 // the one instance (the app shell), so that the settings depend on no layer
 // above them and tests can present other machines.
 struct AppSettingsEnvironment {
-    // The desktop keyring (the OpenAI key) and the folder of the legacy
-    // "config.json" (the app's data folder).
-    SecretStore* keyring = nullptr;
-    QString legacyConfigFolder;
-    // The app's launch-at-login entry.
-    LoginItem* loginItem = nullptr;
     // The machine profile: whether local models run here, and the raw value
     // of the Whisper model recommended for it.
     bool supportsLocalModels = false;
@@ -102,13 +92,9 @@ class AppSettings final : public QObject {
     Q_PROPERTY(bool developerModeUnlocked READ developerModeUnlocked WRITE setDeveloperModeUnlocked NOTIFY developerModeUnlockedChanged)
     Q_PROPERTY(bool developerModeEnabled READ developerModeEnabled WRITE setDeveloperModeEnabled NOTIFY developerModeEnabledChanged)
     Q_PROPERTY(bool developerShowPinnedFilesPanel READ developerShowPinnedFilesPanel WRITE setDeveloperShowPinnedFilesPanel NOTIFY developerShowPinnedFilesPanelChanged)
-    Q_PROPERTY(bool isOpenAIKeyStored READ isOpenAIKeyStored NOTIFY isOpenAIKeyStoredChanged)
-    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLoginValue NOTIFY launchAtLoginChanged)
-    Q_PROPERTY(std::optional<QString> launchAtLoginError READ launchAtLoginError NOTIFY launchAtLoginErrorChanged)
 
 public:
-    // Loads every preference (see the .cpp for the order) and starts the move
-    // of a legacy OpenAI key into the keyring.
+    // Loads every preference (see the .cpp for the order).
     explicit AppSettings(AppSettingsEnvironment environment, QObject* parent = nullptr);
     ~AppSettings() override;
 
@@ -186,35 +172,10 @@ public:
     void setDeveloperModeEnabled(bool value);
     bool developerShowPinnedFilesPanel() const { return m_developerShowPinnedFilesPanel; }
     void setDeveloperShowPinnedFilesPanel(bool value);
-    bool launchAtLogin() const { return m_launchAtLogin; }
-    // Changes the published value only; setLaunchAtLogin() switches the entry.
-    void setLaunchAtLoginValue(bool value);
-    // A localisation key describing the last failed switch of the login entry.
-    std::optional<QString> launchAtLoginError() const { return m_launchAtLoginError; }
-
-    // --- The OpenAI key ---
-    OpenAIKeyStorage& secretStore() { return *m_keyStorage; }
-    // True when the keyring item held a key at the last store or at start-up.
-    bool isOpenAIKeyStored() const { return m_keyStorage->isStored(); }
-    // True when a usable (non-blank) key is stored.
-    bool hasOpenAIKey() const { return m_keyStorage->hasUsableKey(); }
-    // The provider the OpenAI clients call for every request (see its contract).
-    OpenAIKeyProvider storedOpenAIKey() const { return m_keyStorage->keyProvider(); }
-    // Stores the key the user entered ("" deletes it); the outcome goes to `done`.
-    void setOpenAIKey(const QString& key, std::function<void(OpenAIKeyStorage::Update)> done = {});
-    // Reads the keyring item again, so that hasOpenAIKey() and the provider
-    // notice a key changed or deleted by another program (before a dictation
-    // that needs the key, when the settings window appears).
-    void refreshOpenAIKey(std::function<void()> done = {}) { m_keyStorage->refresh(std::move(done)); }
 
     // --- Operations ---
     // Stores `hotkeyAppRules`; a failure is recorded, the stored rules stay.
     void saveHotkeyAppRules();
-    // Applies the first-launch default of launch at login and mirrors the entry.
-    void refreshLaunchAtLogin();
-    // Switches the launch-at-login entry; the outcome is in launchAtLogin and
-    // launchAtLoginError.
-    void setLaunchAtLogin(bool on);
 
     // Reads a stored hotkey; data that do not decode are recorded and give
     // the default.
@@ -236,19 +197,12 @@ public:
     static std::optional<QString> localRecognitionPrompt(RecognitionLanguage language);
     static std::optional<QString> cloudRecognitionPrompt(RecognitionLanguage language);
 
-    // Marks an application of the rule list as selected (mode selectedOnly:
-    // the hotkeys work there; mode allExceptSelected: they are blocked there).
-    void setHotkeyAppRule(const QString& appId, bool selected);
-    // The rule for a running application, or nothing for a background one.
-    std::optional<HotkeyAppRule> hotkeyAppRule(const RunningApplication& application) const;
-    // Rebuilds the rule list with the running applications (in their order).
-    void refreshRunningHotkeyApps(const QList<RunningApplication>& running);
-
-    // A store of another part of the app that keeps data of its own (history,
-    // recordings, projects, rules...) and must forget it on a factory reset.
+    // A store of another part of the app that keeps data of its own (the key,
+    // the login entry, history, recordings, projects...) and must forget it
+    // on a factory reset. Reset participants run in the order they registered.
     void registerResetParticipant(QString name, std::function<void()> reset);
-    // Factory reset: the key, the stored preferences and every registered
-    // store, then every property back to its default and written.
+    // Factory reset: the stored preferences, then every registered store,
+    // then every property back to its default and written.
     void resetAll();
 
     // The settings file.
@@ -292,14 +246,10 @@ signals:
     void developerModeUnlockedChanged(bool value);
     void developerModeEnabledChanged(bool value);
     void developerShowPinnedFilesPanelChanged(bool value);
-    void isOpenAIKeyStoredChanged(bool value);
-    void launchAtLoginChanged(bool value);
-    void launchAtLoginErrorChanged(const std::optional<QString>& value);
 
 private:
     void load();
     void record(const QString& action, const ErrorInfo& error, const QMap<QString, QString>& context = {});
-    void setLaunchAtLoginError(const std::optional<QString>& error);
     TranscriptionEngine defaultEngine() const;
 
     // The common set: announce, publish, store, follow up.
@@ -312,7 +262,6 @@ private:
 
     AppSettingsEnvironment m_environment;
     std::unique_ptr<QSettings> m_settings;
-    OpenAIKeyStorage* m_keyStorage = nullptr;
     std::vector<std::pair<QString, std::function<void()>>> m_resetParticipants;
 
     bool m_alwaysOnTop = false;
@@ -352,8 +301,6 @@ private:
     bool m_developerModeUnlocked = false;
     bool m_developerModeEnabled = false;
     bool m_developerShowPinnedFilesPanel = false;
-    bool m_launchAtLogin = false;
-    std::optional<QString> m_launchAtLoginError;
 };
 
 } // namespace qrv

@@ -208,7 +208,7 @@ void DictationCoordinator::toggleRecordingFromMainWindow()
 std::optional<QString> DictationCoordinator::engineAvailabilityMessage(TranscriptionEngine engine, bool refreshModels)
 {
     if (engine == TranscriptionEngine::openai) {
-        if (!m_settings.hasOpenAIKey())
+        if (!m_parts.services.hasOpenAIKey || !m_parts.services.hasOpenAIKey())
             return localized(QStringLiteral("openai_key_required"));
         return std::nullopt;
     }

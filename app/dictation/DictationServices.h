@@ -70,6 +70,9 @@ struct DictationServices {
     // Whether the local model chosen in the settings is installed (after
     // re-reading the installed models when asked to).
     std::function<bool(bool refreshModels)> isLocalModelInstalled;
+    // Whether a usable OpenAI key is stored (cloud recognition, the AI fix
+    // and cloud translation need one). Unset: no key.
+    std::function<bool()> hasOpenAIKey;
     // The term dictionaries: rewritten text and the replacements made.
     std::function<AliasResult(const QString& text, const QStringList& categories, RecognitionLanguage)>
         applyDictionaryAliases;

@@ -7,6 +7,7 @@
 #include "capture/WhisperModel.h"
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/ContinueDictationPrompt.h"
@@ -28,16 +29,16 @@
 
 namespace qrv {
 
-DictationWiring::DictationWiring(AppSettings& settings, Hooks hooks, QObject* parent)
+DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, Hooks hooks, QObject* parent)
     : QObject(parent)
     , m_clock(std::make_unique<SystemDictationClock>())
     , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
     , m_session(std::make_unique<AudioRecorderSession>(*m_recorder))
-    , m_cloud(std::make_unique<OpenAIWhisperService>(settings.storedOpenAIKey()))
+    , m_cloud(std::make_unique<OpenAIWhisperService>(openAIKey.keyProvider()))
     , m_whisper(std::make_unique<LocalWhisperService>(settings.whisperModel()))
-    , m_corrector(std::make_unique<LLMCorrector>(settings.storedOpenAIKey()))
+    , m_corrector(std::make_unique<LLMCorrector>(openAIKey.keyProvider()))
     , m_localTranslation(std::make_unique<LocalTranslationService>())
-    , m_translation(std::make_unique<TranslationService>(settings.storedOpenAIKey(), *m_localTranslation))
+    , m_translation(std::make_unique<TranslationService>(openAIKey.keyProvider(), *m_localTranslation))
     , m_clipboard(std::make_unique<SystemClipboard>())
     , m_pasteInjector(PlatformFactory::createPasteInjector())
     , m_windows(PlatformFactory::createActiveWindowTracker())
@@ -63,6 +64,7 @@ DictationWiring::DictationWiring(AppSettings& settings, Hooks hooks, QObject* pa
         const auto model = WhisperModel::fromModelName(settings.whisperModel());
         return model && m_whisper->modelState(model->rawValue()).kind() == LocalWhisperModelState::Kind::installed;
     };
+    services.hasOpenAIKey = [&openAIKey] { return openAIKey.hasUsableKey(); };
     services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
     services.aiFix = DictationServiceAdapters::aiFix(*m_corrector, this);
     services.isAcceptableCorrection = LLMCorrector::isAcceptableCorrection;
@@ -108,6 +110,7 @@ DictationWiring::DictationWiring(AppSettings& settings, Hooks hooks, QObject* pa
     // download or install states change.
     connect(m_localTranslation.get(), &LocalTranslationService::changed, m_coordinator.get(),
             &DictationCoordinator::servicesChanged);
+    connect(&openAIKey, &OpenAIKeyStorage::storedChanged, m_coordinator.get(), &DictationCoordinator::servicesChanged);
     for (auto signal : {&LocalWhisperService::modelStatesChanged, &LocalWhisperService::downloadProgressChanged,
                         &LocalWhisperService::statusMessageChanged, &LocalWhisperService::isReadyChanged})
         connect(m_whisper.get(), signal, m_coordinator.get(), &DictationCoordinator::servicesChanged);

@@ -22,6 +22,7 @@ class DictationClock;
 class LLMCorrector;
 class LocalTranslationService;
 class LocalWhisperService;
+class OpenAIKeyStorage;
 class OpenAIWhisperService;
 class PasteInjector;
 class QuickInsertPanel;
@@ -52,7 +53,8 @@ public:
         std::function<void(const QString& message)> showMicrophonePermissionAlert;
     };
 
-    DictationWiring(AppSettings& settings, Hooks hooks, QObject* parent = nullptr);
+    // `openAIKey` gives the key to the cloud clients and must outlive the wiring.
+    DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, Hooks hooks, QObject* parent = nullptr);
     ~DictationWiring() override;
 
     DictationCoordinator& coordinator() { return *m_coordinator; }

@@ -149,8 +149,8 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
 
 void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
 {
-    AppSettings& settings = m_owner.m_settings;
-    if (!settings.hasOpenAIKey()) {
+    const DictationServices& services = m_owner.m_parts.services;
+    if (!services.hasOpenAIKey || !services.hasOpenAIKey()) {
         m_owner.showToast(m_owner.localized(QStringLiteral("ai_correction_unavailable")));
         return;
     }

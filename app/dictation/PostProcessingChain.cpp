@@ -122,7 +122,7 @@ bool PostProcessingChain::keepsTheSubstance(const QString& input, const QString&
 void PostProcessingChain::autoAIFixIfEnabled(const QString& text, RecognitionLanguage language,
                                              std::function<void(const QString&)> done) const
 {
-    if (!m_settings.autoAIFixAfterTranscription() || !m_settings.hasOpenAIKey() || text.trimmed().isEmpty() ||
+    if (!m_settings.autoAIFixAfterTranscription() || !hasOpenAIKey() || text.trimmed().isEmpty() ||
         !m_services.aiFix) {
         done(text);
         return;
@@ -154,7 +154,7 @@ void PostProcessingChain::cleanUpProjectPromptIfNeeded(const QString& text, cons
         if (marker.kind == DictationInsertionMarkerKind::ProjectFile)
             paths.append(marker.relativePath);
     }
-    if (paths.isEmpty() || !m_settings.hasOpenAIKey() || text.trimmed().isEmpty() ||
+    if (paths.isEmpty() || !hasOpenAIKey() || text.trimmed().isEmpty() ||
         !m_services.cleanUpProjectPrompt) {
         done(text);
         return;

@@ -7,6 +7,7 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationClock.h"
@@ -66,6 +67,7 @@ void runSoon(QObject* context, std::function<void()> work)
 AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     : QObject(parent)
     , m_settings(parts.settings)
+    , m_openAIKey(parts.openAIKey)
     , m_permissions(parts.permissions)
     , m_hardwareProfiler(parts.hardwareProfiler)
     , m_updateState(parts.updateState)
@@ -81,7 +83,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
         };
     }
     hooks.showDeveloperLogPanel = [this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); };
-    m_wiring = std::make_unique<DictationWiring>(m_settings, hooks);
+    m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, hooks);
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
     m_wiring->continuePrompt().setView(new ContinueDictationDialog(m_wiring->continuePrompt()));
@@ -453,7 +455,7 @@ void AppDelegate::configureHotkeys()
         // The first hotkey after launch must not find the key still being
         // read from the keyring (it would be refused as missing): the monitor
         // starts once the stored key is known.
-        OpenAIKeyStorage& keyStorage = m_settings.secretStore();
+        OpenAIKeyStorage& keyStorage = m_openAIKey;
         if (keyStorage.isSettled()) {
             QTimer::singleShot(0, this, [this] { startHotkeyMonitor(); });
         } else {
@@ -482,7 +484,7 @@ void AppDelegate::configureHotkeys()
 
 void AppDelegate::startHotkeyMonitor()
 {
-    if (!m_hotkeys || !m_hotkeys->manager || !m_settings.secretStore().isSettled())
+    if (!m_hotkeys || !m_hotkeys->manager || !m_openAIKey.isSettled())
         return;
     const bool wasWatching = m_hotkeys->manager->isWatching();
     if (wasWatching)

@@ -19,6 +19,7 @@ namespace qrv {
 class AnalyticsService;
 struct HotkeyWiring;
 class AppSettings;
+class OpenAIKeyStorage;
 class DictationCoordinator;
 class DictationClock;
 class DictationWiring;
@@ -36,6 +37,7 @@ class UpdateState;
 // What the app delegate is built with: the shared objects of the process.
 struct AppDelegateParts {
     AppSettings& settings;
+    OpenAIKeyStorage& openAIKey;
     PermissionsService& permissions;
     HardwareProfiler& hardwareProfiler;
     UpdateState& updateState;
@@ -138,6 +140,7 @@ private:
     void onDictationStateChanged();
 
     AppSettings& m_settings;
+    OpenAIKeyStorage& m_openAIKey;
     PermissionsService& m_permissions;
     HardwareProfiler& m_hardwareProfiler;
     UpdateState& m_updateState;

@@ -6,7 +6,10 @@
 #include "core/AnalyticsService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/DiagnosticLog.h"
 #include "core/HttpAnalyticsClient.h"
+#include "core/LoginItemSetting.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationClock.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -43,13 +46,19 @@ int main(int argc, char* argv[])
     const auto loginItem = PlatformFactory::createLoginItem(QCoreApplication::applicationFilePath());
     const HardwareProfile& profile = HardwareProfiler::shared().profile();
     AppSettingsEnvironment environment;
-    environment.keyring = keyring.get();
-    environment.legacyConfigFolder = AppPaths::dataFolder();
-    environment.loginItem = loginItem.get();
     environment.supportsLocalModels = profile.supportsLocalModels();
     environment.recommendedWhisperModel = profile.recommendedWhisperModel().rawValue();
     environment.trimHistory = [](int limit) { TranscriptionHistoryStore::shared().trim(limit); };
     AppSettings settings(std::move(environment));
+    // Applies the first-launch default of launch at login.
+    LoginItemSetting loginItemSetting(loginItem.get(), settings);
+    // The OpenAI key moves out of the stores of older versions first; the
+    // keyring answers later.
+    OpenAIKeyStorage openAIKey(*keyring, AppPaths::dataFolder(), [](const StoredDataFailure& failure) {
+        DiagnosticLog::recordError(failure.category, failure.action, failure.path, failure.error, failure.context);
+    });
+    openAIKey.migrateLegacyKey();
+    settings.registerResetParticipant(QStringLiteral("OpenAI key"), [&openAIKey] { openAIKey.removeAll(); });
 
     HttpAnalyticsClient analyticsClient;
     AnalyticsService analytics(settings, analyticsClient);
@@ -57,7 +66,7 @@ int main(int argc, char* argv[])
     Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
     relauncher.clearStaleFlag();
 
-    AppDelegate delegate({settings, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
+    AppDelegate delegate({settings, openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
                           clock, relauncher, &analytics});
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate] { delegate.sessionIsEnding(); });

@@ -6,6 +6,7 @@
 // clipboard is restored) run on a hand-moved clock and are not counted.
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "dictation/DictationServiceAdapters.h"
@@ -37,15 +38,15 @@ void ResultToKeystroke(benchmark::State& state)
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     test::FakeSecretStore keyring;
     AppSettingsEnvironment environment;
-    environment.keyring = &keyring;
-    environment.legacyConfigFolder = home.path();
     AppSettings settings(std::move(environment));
     settings.setTranscriptionEngine(TranscriptionEngine::openai);
     settings.setRecognitionLanguage(RecognitionLanguage::english);
     settings.setMarkdownFormattingMode(MarkdownFormattingMode::markdown);
     settings.setAutoPasteEnabled(true);
     bool stored = false;
-    settings.setOpenAIKey(QStringLiteral("sk-bench-0123456789"), [&](auto) { stored = true; });
+    OpenAIKeyStorage openAIKey(keyring, home.path(), {});
+    openAIKey.migrateLegacyKey();
+    openAIKey.setKey(QStringLiteral("sk-bench-0123456789"), [&](auto) { stored = true; });
     while (!stored)
         QCoreApplication::processEvents();
 
@@ -58,6 +59,7 @@ void ResultToKeystroke(benchmark::State& state)
     test::ManualDictationClock clock;
     TextCompletion pending;
     DictationServices services;
+    services.hasOpenAIKey = [&openAIKey] { return openAIKey.hasUsableKey(); };
     services.recognize = [&](TranscriptionEngine, const QString&, const std::optional<QString>&,
                              const std::optional<QString>&, TextCompletion done) -> CancelRequest {
         pending = std::move(done);

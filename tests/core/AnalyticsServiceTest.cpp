@@ -5,7 +5,6 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/HttpAnalyticsClient.h"
-#include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -89,12 +88,9 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &m_keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         m_settings = std::make_unique<AppSettings>(std::move(environment));
     }
 
-    test::FakeSecretStore m_keyring;
     std::unique_ptr<AppSettings> m_settings;
     Collector m_collector;
 };

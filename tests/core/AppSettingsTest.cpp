@@ -4,9 +4,9 @@
 // values that survive a restart of the process.
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/LoginItemSetting.h"
 #include "core/PreferenceSchema.h"
 #include "platform/XdgAutostartLoginItem.h"
-#include "support/FakeSecretStore.h"
 #include "support/TestUtil.h"
 #include "tests/core/ProcessRestart.h"
 
@@ -34,24 +34,22 @@ public:
                       QStringLiteral("/usr/bin/quorvellantis"))
     {
         AppSettingsEnvironment environment;
-        environment.keyring = &m_keyring;
-        environment.legacyConfigFolder = test::testTempDir();
-        environment.loginItem = &m_loginItem;
         environment.supportsLocalModels = supportsLocalModels;
         environment.recommendedWhisperModel = QStringLiteral("small");
         environment.systemDefaultLanguage = InterfaceLanguage::ukrainian;
         environment.trimHistory = [this](int limit) { trims.push_back(limit); };
         environment.recordFailure = [this](const StoredDataFailure& f) { failures.push_back(f); };
         settings = std::make_unique<AppSettings>(std::move(environment));
+        loginItemSetting = std::make_unique<LoginItemSetting>(&m_loginItem, *settings);
     }
 
     AppSettings* operator->() { return settings.get(); }
 
-    test::FakeSecretStore m_keyring;
     XdgAutostartLoginItem m_loginItem;
     std::vector<int> trims;
     std::vector<StoredDataFailure> failures;
     std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<LoginItemSetting> loginItemSetting;
 };
 
 // The settings file as the next process reads it (as text).
@@ -111,8 +109,8 @@ TEST_F(AppSettingsTest, AFreshInstallWritesExactlyTheSettledKeys)
         EXPECT_EQ(app->selectedMicrophoneUID(), std::nullopt);
         EXPECT_EQ(app->whisperModel(), QStringLiteral("small"));
         EXPECT_EQ(app->enabledDictionaries(), QString());
-        EXPECT_TRUE(app->launchAtLogin()) << "the first launch registers the login entry";
-        EXPECT_EQ(app->launchAtLoginError(), std::nullopt);
+        EXPECT_TRUE(app.loginItemSetting->launchAtLogin()) << "the first launch registers the login entry";
+        EXPECT_EQ(app.loginItemSetting->launchAtLoginError(), std::nullopt);
         EXPECT_TRUE(app.failures.empty());
     }
     const StoredMap stored = storedValues();

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Operations over several preferences: the factory reset (with the key in the
-// real keyring), launch at login, the per-application rules, the dictionary
-// selection, the effective language and the recognition style prompts.
+// real keyring and the login entry), the dictionary selection, the effective
+// language and the recognition style prompts.
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/LoginItemSetting.h"
+#include "core/OpenAIKeyStorage.h"
 #include "platform/KeychainSecretStore.h"
-#include "platform/RunningApplications.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "support/TestUtil.h"
 #include "tests/core/ProcessRestart.h"
@@ -35,6 +36,8 @@ protected:
     // The app quits and starts again, reading what it left on disk.
     void relaunch()
     {
+        m_openAIKey.reset();
+        m_loginItemSetting.reset();
         m_settings.reset();
         test::restartFromDisk();
         launch();
@@ -43,15 +46,17 @@ protected:
     void launch(bool supportsLocalModels = true)
     {
         AppSettingsEnvironment environment;
-        environment.keyring = &m_keyring;
-        environment.legacyConfigFolder = test::testTempDir();
-        environment.loginItem = &m_loginItem;
         environment.supportsLocalModels = supportsLocalModels;
         environment.recommendedWhisperModel = QStringLiteral("base");
         environment.systemDefaultLanguage = InterfaceLanguage::russian;
         environment.trimHistory = [this](int limit) { m_trims.push_back(limit); };
         m_settings = std::make_unique<AppSettings>(std::move(environment));
-        ASSERT_TRUE(test::waitUntil([&] { return m_settings->secretStore().isSettled(); }));
+        // As the app starts: the login entry, then the key and its reset.
+        m_loginItemSetting = std::make_unique<LoginItemSetting>(&m_loginItem, *m_settings);
+        m_openAIKey = std::make_unique<OpenAIKeyStorage>(m_keyring, test::testTempDir(), StoredDataFailureRecorder{});
+        m_openAIKey->migrateLegacyKey();
+        m_settings->registerResetParticipant(QStringLiteral("OpenAI key"), [this] { m_openAIKey->removeAll(); });
+        ASSERT_TRUE(test::waitUntil([&] { return m_openAIKey->isSettled(); }));
     }
 
     QString legacyConfigPath() const { return test::testTempDir() + QStringLiteral("/config.json"); }
@@ -60,15 +65,19 @@ protected:
     XdgAutostartLoginItem m_loginItem{kAppId, QStringLiteral("Quorvellantis"), QStringLiteral("/opt/qrv/quorvellantis")};
     std::vector<int> m_trims;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<LoginItemSetting> m_loginItemSetting;
+    std::unique_ptr<OpenAIKeyStorage> m_openAIKey;
 };
 
 TEST_F(SettingsOperationsTest, ResetAllForgetsTheKeyThePreferencesAndEveryStore)
 {
     AppSettings& s = *m_settings;
+    OpenAIKeyStorage& key = *m_openAIKey;
+    LoginItemSetting& login = *m_loginItemSetting;
     std::optional<OpenAIKeyStorage::Update> update;
-    s.setOpenAIKey(QStringLiteral("sk-reset-me"), [&](auto u) { update = u; });
+    key.setKey(QStringLiteral("sk-reset-me"), [&](auto u) { update = u; });
     ASSERT_TRUE(test::waitUntil([&] { return update.has_value(); }));
-    ASSERT_TRUE(s.isOpenAIKeyStored());
+    ASSERT_TRUE(key.isStored());
     QFile config(legacyConfigPath());
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.write(R"({"openAIKey":"sk-old"})");
@@ -80,7 +89,7 @@ TEST_F(SettingsOperationsTest, ResetAllForgetsTheKeyThePreferencesAndEveryStore)
     s.setEnabledDictionaries(QStringLiteral("security"));
     s.setDeveloperModeEnabled(true);
     s.setInterfaceLanguage(InterfaceLanguage::english);
-    s.setLaunchAtLogin(false);
+    login.setLaunchAtLogin(false);
     s.setIsMainOnboardingActive(true);
     s.store().setValue("transcriptionHistoryItems", QByteArray("[]"));
     s.store().setValue("analytics.app.firstLaunch", true);
@@ -92,10 +101,10 @@ TEST_F(SettingsOperationsTest, ResetAllForgetsTheKeyThePreferencesAndEveryStore)
     s.resetAll();
 
     EXPECT_EQ(resetStores, (std::vector<QString>{"history", "projects"}));
-    ASSERT_TRUE(test::waitUntil([&] { return !s.isOpenAIKeyStored(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !key.isStored(); }));
     EXPECT_FALSE(QFile::exists(legacyConfigPath()));
-    EXPECT_FALSE(s.hasOpenAIKey());
-    EXPECT_EQ(s.storedOpenAIKey()(), QString());
+    EXPECT_FALSE(key.hasUsableKey());
+    EXPECT_EQ(key.keyProvider()(), QString());
     EXPECT_DOUBLE_EQ(s.microphoneGain(), 1.0);
     EXPECT_EQ(s.recognitionLanguage(), RecognitionLanguage::automatic);
     EXPECT_EQ(s.selectedMicrophoneUID(), std::nullopt);
@@ -103,7 +112,7 @@ TEST_F(SettingsOperationsTest, ResetAllForgetsTheKeyThePreferencesAndEveryStore)
     EXPECT_EQ(s.transcriptionEngine(), TranscriptionEngine::local);
     EXPECT_EQ(s.whisperModel(), QStringLiteral("base"));
     EXPECT_TRUE(s.isMainOnboardingActive()) << "the guided tour is left as it is";
-    EXPECT_TRUE(s.launchAtLogin()) << "registered again as on a first launch";
+    EXPECT_TRUE(login.launchAtLogin()) << "registered again as on a first launch";
     EXPECT_TRUE(m_loginItem.isEnabled());
     ASSERT_TRUE(test::waitUntil([&] { return !m_trims.empty(); }));
     EXPECT_EQ(m_trims.back(), 3);
@@ -122,121 +131,8 @@ TEST_F(SettingsOperationsTest, ResetAllForgetsTheKeyThePreferencesAndEveryStore)
 
     // And the next launch sees a fresh install.
     relaunch();
-    EXPECT_FALSE(m_settings->isOpenAIKeyStored());
+    EXPECT_FALSE(m_openAIKey->isStored());
     EXPECT_EQ(m_settings->recognitionLanguage(), RecognitionLanguage::automatic);
-}
-
-TEST_F(SettingsOperationsTest, LaunchAtLoginSwitchesTheAutostartEntry)
-{
-    AppSettings& s = *m_settings;
-    ASSERT_TRUE(s.launchAtLogin()) << "a first launch registers the entry";
-    QFile entry(m_loginItem.entryPath());
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    const QByteArray content = entry.readAll();
-    EXPECT_THAT(content.toStdString(), ::testing::HasSubstr("Exec=/opt/qrv/quorvellantis\n"));
-    EXPECT_THAT(content.toStdString(), ::testing::HasSubstr("Type=Application\n"));
-
-    s.setLaunchAtLogin(false);
-    EXPECT_FALSE(s.launchAtLogin());
-    EXPECT_FALSE(QFile::exists(m_loginItem.entryPath()));
-    EXPECT_EQ(s.launchAtLoginError(), std::nullopt);
-
-    // A later launch keeps the user's choice.
-    relaunch();
-    EXPECT_FALSE(m_settings->launchAtLogin());
-
-    m_settings->setLaunchAtLogin(true);
-    EXPECT_TRUE(m_settings->launchAtLogin());
-    QSignalSpy errors(m_settings.get(), &AppSettings::launchAtLoginErrorChanged);
-    m_settings->setLaunchAtLogin(true);
-    EXPECT_TRUE(m_settings->launchAtLogin());
-    EXPECT_EQ(m_settings->launchAtLoginError(), std::nullopt);
-}
-
-TEST_F(SettingsOperationsTest, AFailedRegistrationIsPublishedAndSuccessClearsIt)
-{
-    m_settings->setLaunchAtLogin(false);
-    // A file where the autostart folder should be: the entry cannot be written.
-    const QString folder = QFileInfo(m_loginItem.entryPath()).absolutePath();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-
-    m_settings->setLaunchAtLogin(true);
-    EXPECT_FALSE(m_settings->launchAtLogin());
-    EXPECT_EQ(m_settings->launchAtLoginError(), QStringLiteral("settings.launch_at_login.register_failed"));
-
-    ASSERT_TRUE(QFile::remove(folder));
-    m_settings->setLaunchAtLogin(true);
-    EXPECT_TRUE(m_settings->launchAtLogin());
-    EXPECT_EQ(m_settings->launchAtLoginError(), std::nullopt);
-}
-
-TEST_F(SettingsOperationsTest, TheAppCheckboxSetsTheFlagOfTheCurrentMode)
-{
-    AppSettings& s = *m_settings;
-    auto rule = [&](const QString& id) {
-        for (const HotkeyAppRule& r : s.hotkeyAppRules())
-            if (r.bundleIdentifier == id)
-                return r;
-        return HotkeyAppRule{};
-    };
-    s.setHotkeyAppRule(QStringLiteral("firefox"), false);
-    EXPECT_FALSE(rule("firefox").isEnabled);
-    EXPECT_FALSE(rule("firefox").isBlocked);
-
-    s.setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
-    s.setHotkeyAppRule(QStringLiteral("firefox"), true);
-    EXPECT_TRUE(rule("firefox").isBlocked);
-    EXPECT_FALSE(rule("firefox").isEnabled) << "the other mode's flag stays";
-
-    const QList<HotkeyAppRule> before = s.hotkeyAppRules();
-    QSignalSpy spy(&s, &AppSettings::hotkeyAppRulesChanged);
-    s.setHotkeyAppRule(QStringLiteral("no.such.app"), true);
-    EXPECT_EQ(spy.size(), 0);
-    EXPECT_EQ(s.hotkeyAppRules(), before);
-
-    relaunch();
-    EXPECT_TRUE(m_settings->hotkeyAppRules().contains(HotkeyAppRule{"firefox", "Firefox", false, true, false}));
-}
-
-TEST_F(SettingsOperationsTest, RefreshingRunningAppsMarksThemAndKeepsEveryRule)
-{
-    AppSettings& s = *m_settings;
-    s.setHotkeyAppRule(QStringLiteral("firefox"), false);
-    const QList<RunningApplication> running = {
-        {QStringLiteral("firefox"), QStringLiteral("Firefox Web Browser"), true},
-        {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), true},
-        {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal 2"), true},
-        {QStringLiteral("plank"), QStringLiteral("Plank"), false},
-        {QString(), QStringLiteral("Nameless"), true},
-        {QStringLiteral("xeyes"), QString(), true},
-    };
-    s.refreshRunningHotkeyApps(running);
-    const QList<HotkeyAppRule> rules = s.hotkeyAppRules();
-    EXPECT_EQ(rules.size(), HotkeyAppRule::defaultRules().size() + 2);
-    EXPECT_TRUE(rules.contains(HotkeyAppRule{"firefox", "Firefox Web Browser", false, false, true}))
-        << "a running built-in app shows running and keeps its marks";
-    EXPECT_TRUE(rules.contains(HotkeyAppRule{"org.gnome.Terminal", "Terminal", false, false, true}));
-    EXPECT_TRUE(rules.contains(HotkeyAppRule{"xeyes", "xeyes", false, false, true}));
-    for (const HotkeyAppRule& r : rules)
-        EXPECT_NE(r.bundleIdentifier, QStringLiteral("plank")) << "background apps get no rule";
-    QStringList names;
-    for (const HotkeyAppRule& r : rules)
-        names << r.displayName;
-    QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
-    });
-    EXPECT_EQ(names, sorted);
-
-    // Apps that quit stay in the list, not running.
-    s.refreshRunningHotkeyApps({});
-    const QList<HotkeyAppRule> after = s.hotkeyAppRules();
-    EXPECT_EQ(after.size(), rules.size());
-    for (const HotkeyAppRule& r : after)
-        EXPECT_FALSE(r.isRunning) << r.bundleIdentifier.toStdString();
 }
 
 TEST_F(SettingsOperationsTest, DictionarySelectionKeepsOrderAndSkipsNeedlessWrites)

@@ -6,6 +6,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "support/DictationFakes.h"
@@ -37,9 +38,8 @@ protected:
         QFile::remove(AppPaths::settingsFilePath());
         folder = recordings.path();
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setTranscriptionEngine(TranscriptionEngine::openai);
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         settings->setRecognitionLanguage(RecognitionLanguage::english);
@@ -56,13 +56,14 @@ protected:
     void storeKey(const QString& key)
     {
         bool done = false;
-        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        openAIKey.setKey(key, [&](auto) { done = true; });
         test::waitUntil([&] { return done; });
     }
 
     void makeCoordinator()
     {
         DictationServices services;
+        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
         services.recognize = [this](TranscriptionEngine engine, const QString& path, const std::optional<QString>& code,
                                     const std::optional<QString>&, TextCompletion done) -> CancelRequest {
             recognitions.append({engine, path, code});
@@ -133,6 +134,7 @@ protected:
     QTemporaryDir recordings;
     QString folder;
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<TranscriptionHistoryStore> history;
     test::ScriptedRecorder recorder{recordings.path()};

@@ -10,6 +10,7 @@
 #include "capture/AudioRecorder.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationWiring.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -57,9 +58,8 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setTranscriptionEngine(TranscriptionEngine::openai);
         settings->setRecognitionLanguage(RecognitionLanguage::english);
         settings->setInterfaceLanguage(InterfaceLanguage::english);
@@ -89,7 +89,7 @@ protected:
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
         // The app's own composition of the coordinator and its services.
-        engine = std::make_unique<DictationWiring>(*settings, DictationWiring::Hooks{});
+        engine = std::make_unique<DictationWiring>(*settings, openAIKey, DictationWiring::Hooks{});
         vm = &engine->coordinator();
         recorder = &engine->recorder();
         history = &TranscriptionHistoryStore::shared();
@@ -104,7 +104,7 @@ protected:
     void storeKey(const QString& key)
     {
         bool done = false;
-        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        openAIKey.setKey(key, [&](auto) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
@@ -131,6 +131,7 @@ protected:
     }
 
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     test::PipeSource source{QStringLiteral("qrv_e2e_mic")};
     test::LocalHttpServer server;

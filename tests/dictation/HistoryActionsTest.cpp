@@ -6,6 +6,7 @@
 #include "capture/WavFormat.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -33,9 +34,8 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setTranscriptionEngine(TranscriptionEngine::openai);
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         settings->setRecognitionLanguage(RecognitionLanguage::english);
@@ -52,6 +52,7 @@ protected:
             nullptr);
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("historyActionsHistory"));
         DictationServices services;
+        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
         services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
                                     const std::optional<QString>&, TextCompletion done) -> CancelRequest {
             pending.append(done);
@@ -73,7 +74,7 @@ protected:
     void storeKey(const QString& key)
     {
         bool done = false;
-        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        openAIKey.setKey(key, [&](auto) { done = true; });
         test::waitUntil([&] { return done; });
     }
 
@@ -97,6 +98,7 @@ protected:
     QTemporaryDir recordings;
     int count = 0;
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<TranscriptionHistoryStore> history;
     test::ScriptedRecorder recorder{recordings.path()};

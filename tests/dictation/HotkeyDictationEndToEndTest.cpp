@@ -11,6 +11,7 @@
 #include "capture/OpenAIWhisperService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/DeveloperLogStore.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/DictationClock.h"
@@ -108,9 +109,8 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setTranscriptionEngine(TranscriptionEngine::openai);
         settings->setRecognitionLanguage(RecognitionLanguage::english);
         settings->setInterfaceLanguage(InterfaceLanguage::english);
@@ -136,11 +136,12 @@ protected:
         server.start();
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
-        cloud = std::make_unique<OpenAIWhisperService>(settings->storedOpenAIKey());
+        cloud = std::make_unique<OpenAIWhisperService>(openAIKey.keyProvider());
         recorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
         session = std::make_unique<AudioRecorderSession>(*recorder);
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("hotkeyEndToEndHistory"));
         DictationServices services;
+        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
         services.recognize = DictationServiceAdapters::recognizer(
             [this](TranscriptionEngine) -> TranscriptionService* { return cloud.get(); }, &context);
         services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
@@ -180,7 +181,7 @@ protected:
     void storeKey(const QString& key)
     {
         bool done = false;
-        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        openAIKey.setKey(key, [&](auto) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
 
@@ -210,6 +211,7 @@ protected:
     }
 
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     test::PipeSource source{QStringLiteral("qrv_hotkey_mic")};
     test::LocalHttpServer server;

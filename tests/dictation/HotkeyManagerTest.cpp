@@ -8,7 +8,6 @@
 #include "dictation/PermissionsService.h"
 #include "support/DictationFakes.h"
 #include "support/FakeKeyEventSource.h"
-#include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
 
@@ -36,8 +35,6 @@ public:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
         settings->setHotkeyAppRules({});
@@ -111,7 +108,6 @@ public:
         return handled;
     }
 
-    test::FakeSecretStore keyring;
     std::unique_ptr<AppSettings> settings;
     test::ManualDictationClock clock;
     std::unique_ptr<PermissionsService> permissions;

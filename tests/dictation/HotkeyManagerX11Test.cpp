@@ -11,7 +11,6 @@
 #include "platform/PlatformFactory.h"
 #include "platform/x11/X11ActiveWindowTracker.h"
 #include "platform/x11/X11InputCapabilities.h"
-#include "support/FakeSecretStore.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
 
@@ -38,8 +37,6 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
         settings->setHotkeyAppRules({});
@@ -85,7 +82,6 @@ protected:
     }
     QString typed() const { return QString(target.text()).remove(QLatin1Char('.')); }
 
-    test::FakeSecretStore keyring;
     std::unique_ptr<AppSettings> settings;
     SystemDictationClock clock;
     std::unique_ptr<KeyEventSource> source;

@@ -12,6 +12,7 @@
 #include "capture/LocalWhisperService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/DictationWiring.h"
@@ -54,9 +55,8 @@ protected:
         // Nothing here may reach the cloud: no key, and nobody listening.
         qputenv("QRV_OPENAI_BASE_URL", "http://127.0.0.1:9");
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setTranscriptionEngine(TranscriptionEngine::local);
         settings->setWhisperModel(kTiny);
         settings->setRecognitionLanguage(RecognitionLanguage::english);
@@ -71,7 +71,7 @@ protected:
 
     void makeEngine()
     {
-        engine = std::make_unique<DictationWiring>(*settings, DictationWiring::Hooks{});
+        engine = std::make_unique<DictationWiring>(*settings, openAIKey, DictationWiring::Hooks{});
         vm = &engine->coordinator();
         recorder = &engine->recorder();
     }
@@ -145,6 +145,7 @@ protected:
     }
 
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     test::PipeSource source{QStringLiteral("qrv_local_mic")};
     std::unique_ptr<DictationWiring> engine;

@@ -5,6 +5,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -30,9 +31,8 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setTranscriptionEngine(TranscriptionEngine::openai);
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         settings->setRecognitionLanguage(RecognitionLanguage::english);
@@ -41,13 +41,14 @@ protected:
         settings->setAutoCopyResult(true);
         settings->setTranslateToEnglish(false);
         bool stored = false;
-        settings->setOpenAIKey(QStringLiteral("sk-test-key-1234567890"), [&](auto) { stored = true; });
+        openAIKey.setKey(QStringLiteral("sk-test-key-1234567890"), [&](auto) { stored = true; });
         test::waitUntil([&] { return stored; });
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("markerOnlyHistory"));
         target = ApplicationWindow{42, 4242, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
         windows.running.insert(42);
         recorder.speech = 0.1; // below the speech threshold
         DictationServices services;
+        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
         services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
                                     const std::optional<QString>&, TextCompletion) -> CancelRequest {
             ++recognitions;
@@ -85,6 +86,7 @@ protected:
 
     QTemporaryDir recordings;
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<TranscriptionHistoryStore> history;
     test::ScriptedRecorder recorder{recordings.path()};

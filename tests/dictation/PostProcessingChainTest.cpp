@@ -4,7 +4,6 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "dictation/DictationAnalytics.h"
-#include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
 
@@ -31,8 +30,6 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
         analytics = std::make_unique<DictationAnalytics>(
             *settings, counters, clock, [this](const QString& name, const QMap<QString, QString>& parameters) {
@@ -44,7 +41,6 @@ protected:
         chain = std::make_unique<PostProcessingChain>(*settings, services, *analytics, hooks);
     }
 
-    test::FakeSecretStore keyring;
     std::unique_ptr<AppSettings> settings;
     DictationServices services;
     DictationCounters counters;

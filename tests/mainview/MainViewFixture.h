@@ -7,6 +7,7 @@
 #include "capture/AudioRecorder.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/AudioRecorderSession.h"
@@ -36,10 +37,9 @@ public:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = testTempDir();
         environment.supportsLocalModels = true;
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         settings->setTranscriptionEngine(TranscriptionEngine::local);
         settings->setWhisperModel(QStringLiteral("openai_whisper-base"));
@@ -70,6 +70,7 @@ public:
     void makeCoordinator()
     {
         DictationServices services;
+        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
         services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
                                     const std::optional<QString>&, TextCompletion done) -> CancelRequest {
             pendingRecognitions.append(done);
@@ -81,6 +82,9 @@ public:
         DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
         parts.showToast = [this](const QString& message) { toasts.append(message); };
         vm = std::make_unique<DictationCoordinator>(parts);
+        // As in the app's wiring: the views redraw when the key comes or goes.
+        QObject::connect(&openAIKey, &OpenAIKeyStorage::storedChanged, vm.get(),
+                         &DictationCoordinator::servicesChanged);
     }
 
     virtual ~MainViewFixture()
@@ -147,7 +151,7 @@ public:
     void storeKey(const QString& key)
     {
         bool done = false;
-        settings->setOpenAIKey(key, [&](auto) { done = true; });
+        openAIKey.setKey(key, [&](auto) { done = true; });
         waitUntil([&] { return done; });
     }
 
@@ -199,6 +203,7 @@ public:
 
     QTemporaryDir folder;
     FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, testTempDir(), {}};
     ManualDictationClock clock;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<TranscriptionHistoryStore> history;

@@ -8,7 +8,6 @@
 #include "history/ui/HistoryActionButton.h"
 #include "history/ui/RecordingDownload.h"
 #include "history/ui/TranscriptionHistoryView.h"
-#include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
 
@@ -33,8 +32,6 @@ protected:
     {
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         settings->setTranscriptionHistoryLimit(10);
@@ -96,7 +93,6 @@ protected:
     }
     QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
 
-    test::FakeSecretStore keyring;
     test::ManualDictationClock clock;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<TranscriptionHistoryStore> store;

@@ -4,6 +4,7 @@
 #include "capture/HardwareProfiler.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "shell/LaunchSequence.h"
@@ -44,16 +45,15 @@ protected:
     {
         setSetupDone(setupDone);
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
                                                   [this](const QString&, const QStringList&) {
                                                       ++relaunches;
                                                       return true;
                                                   });
-        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, PermissionsService::shared(),
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
                                                                   *relauncher, nullptr});
     }
@@ -65,6 +65,7 @@ protected:
     }
 
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     UpdateState updateState;
     test::ManualDictationClock clock;

@@ -10,6 +10,7 @@
 #include "capture/WavFormat.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
 #include "support/LocalHttpServer.h"
@@ -123,8 +124,6 @@ protected:
         // key in the keyring, the test's microphone.
         const auto keyring = PlatformFactory::createSecretStore();
         AppSettingsEnvironment environment;
-        environment.keyring = keyring.get();
-        environment.legacyConfigFolder = AppPaths::dataFolder();
         {
             AppSettings settings(std::move(environment));
             settings.setInterfaceLanguage(InterfaceLanguage::english);
@@ -136,8 +135,10 @@ protected:
             settings.setTranslateToEnglish(false);
             settings.setAutoAIFixAfterTranscription(false);
             settings.setSelectedMicrophoneUID(source.name());
+            OpenAIKeyStorage openAIKey(*keyring, AppPaths::dataFolder(), {});
+            openAIKey.migrateLegacyKey();
             bool stored = false;
-            settings.setOpenAIKey(QStringLiteral("sk-app-0123456789abcdef"), [&](auto) { stored = true; });
+            openAIKey.setKey(QStringLiteral("sk-app-0123456789abcdef"), [&](auto) { stored = true; });
             EXPECT_TRUE(waitUntil([&] { return stored; }));
             settings.store().setValue(QStringLiteral("setupCompletedVersion"), 1);
             settings.store().sync();

@@ -10,6 +10,7 @@
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
@@ -66,9 +67,8 @@ protected:
         store->setValue(SetupGate::kSetupCompletedVersionKey, 1);
         store->sync();
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
+        openAIKey.migrateLegacyKey();
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         settings->setTranscriptionEngine(TranscriptionEngine::local);
         relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
@@ -83,7 +83,7 @@ protected:
 
     void makeDelegateAndView()
     {
-        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, PermissionsService::shared(),
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
                                                                   *relauncher, nullptr});
         view.reset(static_cast<ContentView*>(makeMainContent(*delegate)));
@@ -95,6 +95,7 @@ protected:
     QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
 
     test::FakeSecretStore keyring;
+    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     UpdateState updateState;
     test::ManualDictationClock clock;

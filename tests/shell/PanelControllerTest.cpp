@@ -6,7 +6,6 @@
 #include "shell/AppNotifications.h"
 #include "shell/PanelWindow.h"
 #include "shell/SetupGate.h"
-#include "support/FakeSecretStore.h"
 #include "support/TestUtil.h"
 
 #include <QPushButton>
@@ -31,8 +30,6 @@ protected:
     Panels()
     {
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
         setSetupDone(true);
         PanelController::Hooks hooks;
@@ -45,7 +42,6 @@ protected:
         panels = std::make_unique<PanelController>(*settings, hooks);
     }
 
-    test::FakeSecretStore keyring;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<PanelController> panels;
     bool quitting = false;

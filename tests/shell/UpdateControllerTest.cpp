@@ -4,7 +4,6 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "shell/UpdateState.h"
-#include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -27,8 +26,6 @@ protected:
     {
         QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
         AppSettingsEnvironment environment;
-        environment.keyring = &keyring;
-        environment.legacyConfigFolder = test::testTempDir();
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setDeveloperModeEnabled(true);
 
@@ -82,7 +79,6 @@ protected:
         return {};
     }
 
-    test::FakeSecretStore keyring;
     std::unique_ptr<AppSettings> settings;
     UpdateState state;
     DeveloperLogStore log;

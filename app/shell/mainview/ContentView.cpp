@@ -102,7 +102,6 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     connect(&s, &AppSettings::toggleHotkeyChanged, this, &ContentView::refresh);
     connect(&s, &AppSettings::projectFileHotkeyChanged, this, &ContentView::refresh);
     connect(&s, &AppSettings::clipboardInsertionHotkeyChanged, this, &ContentView::refresh);
-    connect(&s, &AppSettings::isOpenAIKeyStoredChanged, this, &ContentView::refresh);
     if (m_env.permissions) {
         connect(m_env.permissions, &PermissionsService::accessibilityGrantedChanged, this, &ContentView::refresh);
         connect(m_env.permissions, &PermissionsService::inputMonitoringGrantedChanged, this, &ContentView::refresh);

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "core/HotkeyAppRuleCatalogue.h"
+
+#include "core/AppSettings.h"
+#include "platform/RunningApplications.h"
+
+#include <QSet>
+
+namespace qrv {
+
+HotkeyAppRuleCatalogue::HotkeyAppRuleCatalogue(AppSettings& settings) : m_settings(settings) {}
+
+void HotkeyAppRuleCatalogue::setSelected(const QString& appId, bool selected)
+{
+    QList<HotkeyAppRule> rules = m_settings.hotkeyAppRules();
+    for (HotkeyAppRule& rule : rules) {
+        if (rule.bundleIdentifier != appId)
+            continue;
+        if (m_settings.hotkeyAppActivationMode() == HotkeyAppActivationMode::selectedOnly)
+            rule.isEnabled = selected;
+        else
+            rule.isBlocked = selected;
+        m_settings.setHotkeyAppRules(rules);
+        return;
+    }
+}
+
+std::optional<HotkeyAppRule> HotkeyAppRuleCatalogue::ruleFor(const RunningApplication& application) const
+{
+    if (application.appId.isEmpty() || !application.isRegular)
+        return std::nullopt;
+    HotkeyAppRule rule;
+    rule.bundleIdentifier = application.appId;
+    rule.displayName = application.displayName.isEmpty() ? application.appId : application.displayName;
+    rule.isEnabled = false;
+    rule.isBlocked = false;
+    for (const HotkeyAppRule& current : m_settings.hotkeyAppRules()) {
+        if (current.bundleIdentifier == application.appId) {
+            rule.isEnabled = current.isEnabled;
+            rule.isBlocked = current.isBlocked;
+            break;
+        }
+    }
+    rule.isRunning = true;
+    return rule;
+}
+
+void HotkeyAppRuleCatalogue::refreshRunning(const QList<RunningApplication>& running)
+{
+    QList<HotkeyAppRule> runningRules;
+    QSet<QString> seen;
+    for (const RunningApplication& application : running) {
+        const std::optional<HotkeyAppRule> rule = ruleFor(application);
+        if (!rule || seen.contains(rule->bundleIdentifier))
+            continue;
+        seen.insert(rule->bundleIdentifier);
+        runningRules << *rule;
+    }
+    QList<HotkeyAppRule> current = m_settings.hotkeyAppRules();
+    for (HotkeyAppRule& rule : current)
+        rule.isRunning = false;
+    m_settings.setHotkeyAppRules(HotkeyAppRule::merge(runningRules, current));
+}
+
+} // namespace qrv

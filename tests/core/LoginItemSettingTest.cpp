@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// Launch at login: the autostart entry it writes and removes, the default of
+// a first launch, the user's choice kept across launches, failures published.
+#include "core/AppSettings.h"
+#include "core/LoginItemSetting.h"
+#include "platform/XdgAutostartLoginItem.h"
+#include "support/TestUtil.h"
+#include "tests/core/ProcessRestart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+namespace {
+
+class LoginItemSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::freshConfigFolder();
+        launch();
+    }
+
+    // The app quits and starts again, reading what it left on disk.
+    void relaunch()
+    {
+        m_login.reset();
+        m_settings.reset();
+        test::restartFromDisk();
+        launch();
+    }
+
+    void launch()
+    {
+        m_settings = std::make_unique<AppSettings>(AppSettingsEnvironment{});
+        m_login = std::make_unique<LoginItemSetting>(&m_loginItem, *m_settings);
+    }
+
+    XdgAutostartLoginItem m_loginItem{QStringLiteral("com.kelto.Quorvellantis"), QStringLiteral("Quorvellantis"),
+                                      QStringLiteral("/opt/qrv/quorvellantis")};
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<LoginItemSetting> m_login;
+};
+
+TEST_F(LoginItemSettingTest, LaunchAtLoginSwitchesTheAutostartEntry)
+{
+    LoginItemSetting& s = *m_login;
+    ASSERT_TRUE(s.launchAtLogin()) << "a first launch registers the entry";
+    QFile entry(m_loginItem.entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray content = entry.readAll();
+    EXPECT_THAT(content.toStdString(), ::testing::HasSubstr("Exec=/opt/qrv/quorvellantis\n"));
+    EXPECT_THAT(content.toStdString(), ::testing::HasSubstr("Type=Application\n"));
+
+    s.setLaunchAtLogin(false);
+    EXPECT_FALSE(s.launchAtLogin());
+    EXPECT_FALSE(QFile::exists(m_loginItem.entryPath()));
+    EXPECT_EQ(s.launchAtLoginError(), std::nullopt);
+
+    // A later launch keeps the user's choice.
+    relaunch();
+    EXPECT_FALSE(m_login->launchAtLogin());
+
+    m_login->setLaunchAtLogin(true);
+    EXPECT_TRUE(m_login->launchAtLogin());
+    QSignalSpy errors(m_login.get(), &LoginItemSetting::launchAtLoginErrorChanged);
+    m_login->setLaunchAtLogin(true);
+    EXPECT_TRUE(m_login->launchAtLogin());
+    EXPECT_EQ(m_login->launchAtLoginError(), std::nullopt);
+}
+
+TEST_F(LoginItemSettingTest, AFailedRegistrationIsPublishedAndSuccessClearsIt)
+{
+    m_login->setLaunchAtLogin(false);
+    // A file where the autostart folder should be: the entry cannot be written.
+    const QString folder = QFileInfo(m_loginItem.entryPath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    m_login->setLaunchAtLogin(true);
+    EXPECT_FALSE(m_login->launchAtLogin());
+    EXPECT_EQ(m_login->launchAtLoginError(), QStringLiteral("settings.launch_at_login.register_failed"));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    m_login->setLaunchAtLogin(true);
+    EXPECT_TRUE(m_login->launchAtLogin());
+    EXPECT_EQ(m_login->launchAtLoginError(), std::nullopt);
+}
+
+TEST(LoginItemSetting, WithoutALoginEntryLaunchAtLoginIsOffAndCannotBeSwitched)
+{
+    test::freshConfigFolder();
+    AppSettings settings{AppSettingsEnvironment{}};
+    LoginItemSetting login(nullptr, settings);
+    EXPECT_FALSE(login.launchAtLogin());
+    login.setLaunchAtLogin(true);
+    EXPECT_FALSE(login.launchAtLogin());
+    EXPECT_EQ(login.launchAtLoginError(), std::nullopt);
+    settings.resetAll();
+    EXPECT_FALSE(login.launchAtLogin());
+}
+
+} // namespace
