@@ -9,6 +9,7 @@
 #include "platform/x11/X11KeyEventSource.h"
 #include "platform/x11/X11PasteInjector.h"
 #include "platform/x11/X11RunningApplications.h"
+#include "platform/x11/X11WindowDesktops.h"
 
 namespace qrv::PlatformFactory {
 
@@ -46,6 +47,11 @@ std::unique_ptr<PasteInjector> createPasteInjector()
 std::unique_ptr<ActiveWindowTracker> createActiveWindowTracker()
 {
     return std::make_unique<X11ActiveWindowTracker>();
+}
+
+std::unique_ptr<WindowDesktops> createWindowDesktops()
+{
+    return std::make_unique<X11WindowDesktops>();
 }
 
 InputCapabilities probeInputCapabilities()

@@ -17,6 +17,7 @@ class KeyEventSource;
 class LoginItem;
 class RunningApplications;
 class SecretStore;
+class WindowDesktops;
 
 // The one place that decides which implementation of each platform
 // interface the app runs on.
@@ -42,6 +43,9 @@ std::unique_ptr<PasteInjector> createPasteInjector();
 
 // The frontmost application and its reactivation (EWMH on X11).
 std::unique_ptr<ActiveWindowTracker> createActiveWindowTracker();
+
+// Which desktops our own windows appear on (EWMH on X11).
+std::unique_ptr<WindowDesktops> createWindowDesktops();
 
 // What the session lets the app do with the keyboard (XTest, XInput2).
 InputCapabilities probeInputCapabilities();

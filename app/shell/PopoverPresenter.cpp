@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/PopoverPresenter.h"
 
+#include "platform/PlatformFactory.h"
+#include "platform/WindowDesktops.h"
+
 #include <QTimer>
 
 namespace qrv {
@@ -17,7 +20,7 @@ void PopoverPresenter::setupPopover()
     if (m_popover)
         return;
     QWidget* content = m_hooks.makeContent ? m_hooks.makeContent() : new QWidget;
-    m_popover = new TrayPopup(content);
+    m_popover = new TrayPopup(content, PlatformFactory::createWindowDesktops());
     m_popover->setBehavior(TrayPopup::Behavior::transient);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/TrayPopup.h"
 
-#include "platform/x11/X11WindowDesktops.h"
+#include "platform/WindowDesktops.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,7 +17,8 @@ constexpr int kGap = 4;
 constexpr Qt::WindowFlags kBaseFlags = Qt::Tool | Qt::FramelessWindowHint;
 } // namespace
 
-TrayPopup::TrayPopup(QWidget* content) : QWidget(nullptr, kBaseFlags), m_content(content)
+TrayPopup::TrayPopup(QWidget* content, std::unique_ptr<WindowDesktops> desktops)
+    : QWidget(nullptr, kBaseFlags), m_content(content), m_desktops(std::move(desktops))
 {
     setObjectName(QStringLiteral("qrv-main-popover"));
     setWindowTitle(QStringLiteral("Quorvellantis"));
@@ -80,7 +81,7 @@ void TrayPopup::setLevel(Level level)
         show();
     }
     if (level == Level::status && windowHandle())
-        showWindowOnAllDesktops(winId());
+        m_desktops->showOnAllDesktops(winId());
 }
 
 void TrayPopup::orderFrontRegardless()
@@ -89,7 +90,7 @@ void TrayPopup::orderFrontRegardless()
         return;
     raise();
     if (m_level == Level::status)
-        showWindowOnAllDesktops(winId());
+        m_desktops->showOnAllDesktops(winId());
 }
 
 void TrayPopup::closeTransient()

@@ -5,9 +5,12 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace qrv {
+
+class WindowDesktops;
 
 // The main window: a frameless tool window of 494 x 300 under the tray
 // icon that hosts the main view. Transient by default: it closes when it
@@ -25,8 +28,9 @@ public:
     enum class Behavior { applicationDefined = 0, transient = 1 };
     enum class Level { normal, status };
 
-    // Takes `content` as its one child, filling the window.
-    explicit TrayPopup(QWidget* content);
+    // Takes `content` as its one child, filling the window. `desktops` puts
+    // the window on every desktop at the status level (not null).
+    TrayPopup(QWidget* content, std::unique_ptr<WindowDesktops> desktops);
     ~TrayPopup() override;
 
     QWidget* content() const { return m_content; }
@@ -63,6 +67,7 @@ private:
     void closeTransient();
 
     QWidget* m_content;
+    std::unique_ptr<WindowDesktops> m_desktops;
     QRect m_anchor;
     Behavior m_behavior = Behavior::transient;
     Level m_level = Level::normal;

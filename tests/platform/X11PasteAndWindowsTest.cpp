@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The X11 layer against a real X server: the paste shortcut reaches another
 // application's focused field, the frontmost application is found and brought
-// back, and the input capabilities are read from the server.
+// back, our own windows go onto every desktop, and the input capabilities are
+// read from the server.
 #include "platform/x11/X11ActiveWindowTracker.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11PasteInjector.h"
+#include "platform/x11/X11Properties.h"
+#include "platform/x11/X11WindowDesktops.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
 
@@ -97,6 +101,40 @@ TEST(X11Windows, TheFrontmostApplicationIsRememberedWhileOurOwnWindowIsActiveAnd
     target.kill();
     EXPECT_TRUE(waitUntil([&] { return !tracker.isRunning(*front); }));
     EXPECT_FALSE(tracker.activate(*front));
+}
+
+TEST(X11Windows, AWindowAskedOntoEveryDesktopIsThereWhetherItWasAlreadyShownOrNot)
+{
+    X11Connection connection;
+    ASSERT_TRUE(connection.isOpen());
+    const auto desktopOf = [&](const QWidget& window) {
+        return x11::propertyItems(connection.display(), window.winId(), connection.atom("_NET_WM_DESKTOP"),
+                                  connection.atom("CARDINAL"));
+    };
+    const QList<unsigned long> allDesktops{0xFFFFFFFFUL};
+    X11WindowDesktops desktops;
+
+    // Shown first: the window manager moves it when asked.
+    QWidget shown;
+    shown.resize(200, 100);
+    shown.show();
+    ASSERT_TRUE(waitUntil([&] { return !desktopOf(shown).isEmpty(); })) << "the window manager placed it";
+    EXPECT_NE(desktopOf(shown), allDesktops);
+    ASSERT_TRUE(desktops.showOnAllDesktops(shown.winId()));
+    EXPECT_TRUE(waitUntil([&] { return desktopOf(shown) == allDesktops; }));
+
+    // Asked before it is mapped: the window manager keeps the wish on mapping.
+    QWidget later;
+    later.resize(200, 100);
+    ASSERT_TRUE(desktops.showOnAllDesktops(later.winId()));
+    EXPECT_EQ(desktopOf(later), allDesktops);
+    later.show();
+    ASSERT_TRUE(waitUntil([&] { return later.windowHandle() && later.windowHandle()->isExposed(); }));
+    EXPECT_EQ(desktopOf(later), allDesktops);
+
+    // Nothing to ask: no window, or no display.
+    EXPECT_FALSE(desktops.showOnAllDesktops(0));
+    EXPECT_FALSE(X11WindowDesktops(QStringLiteral(":9999")).showOnAllDesktops(shown.winId()));
 }
 
 TEST(X11Capabilities, TheVirtualServerOffersSyntheticInputAndSessionKeyEvents)

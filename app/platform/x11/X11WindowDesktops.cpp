@@ -9,14 +9,15 @@
 
 namespace qrv {
 
-bool showWindowOnAllDesktops(quint64 windowId)
+X11WindowDesktops::X11WindowDesktops(const QString& displayName) : m_connection(displayName) {}
+
+bool X11WindowDesktops::showOnAllDesktops(quint64 windowId)
 {
-    static X11Connection connection;
-    Display* display = connection.display();
+    Display* display = m_connection.display();
     if (!display || windowId == 0)
         return false;
     X11ErrorTrap trap(display);
-    const Atom desktopAtom = connection.atom("_NET_WM_DESKTOP");
+    const Atom desktopAtom = m_connection.atom("_NET_WM_DESKTOP");
     const unsigned long allDesktops = 0xFFFFFFFFUL;
     // The property covers a window not yet mapped; the message a mapped one.
     XChangeProperty(display, Window(windowId), desktopAtom, XA_CARDINAL, 32, PropModeReplace,

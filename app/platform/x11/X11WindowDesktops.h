@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QtGlobal>
+#include "platform/WindowDesktops.h"
+#include "platform/x11/X11Connection.h"
 
 namespace qrv {
 
-// Asks the window manager to show a top-level window of ours on every
-// desktop (EWMH _NET_WM_DESKTOP = 0xFFFFFFFF), for windows that must stay in
-// sight whichever desktop the user switches to. False when no X display is
-// reachable or the request could not be sent. Main thread only.
-bool showWindowOnAllDesktops(quint64 windowId);
+// Sets the EWMH desktop of a window to "all" (_NET_WM_DESKTOP = 0xFFFFFFFF),
+// on a connection of its own: the property for a window not yet mapped, a
+// client message to the root window for a mapped one.
+class X11WindowDesktops final : public WindowDesktops {
+public:
+    explicit X11WindowDesktops(const QString& displayName = {});
+
+    bool showOnAllDesktops(quint64 windowId) override;
+
+private:
+    X11Connection m_connection;
+};
 
 } // namespace qrv
