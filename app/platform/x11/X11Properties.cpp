@@ -17,9 +17,12 @@ QList<unsigned long> propertyItems(Display* display, unsigned long window, unsig
     if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
                            &remaining, &data) == Success && data) {
         if (format == 32) {
+            // Xlib hands 32-bit items over in longs, sign-extended on 64-bit
+            // machines: keep the 32 bits the server sent, so a cardinal of
+            // 0xFFFFFFFF reads as that and not as 2^64 - 1.
             const auto* items = reinterpret_cast<const unsigned long*>(data);
             for (unsigned long i = 0; i < count; ++i)
-                values.append(items[i]);
+                values.append(items[i] & 0xFFFFFFFFUL);
         }
         XFree(data);
     }
