@@ -3,16 +3,14 @@
 
 #include "capture/CaptureLog.h"
 #include "capture/NetworkTransportError.h"
-#include "core/ServiceEndpoints.h"
+#include "core/OpenAIApi.h"
+#include "core/OpenAIRequest.h"
 #include "core/TranscriptionError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QUuid>
@@ -52,16 +50,6 @@ std::optional<QString> utf8Text(const QByteArray& body)
     return text;
 }
 
-// A server that echoes the key back (some proxies do) must not carry it into
-// an error text that is shown, logged or sent with a feedback report.
-QString withoutKey(QString text, const QString& key)
-{
-    constexpr qsizetype kShortestRedactedKey = 6;
-    if (key.size() >= kShortestRedactedKey)
-        text.replace(key, QStringLiteral("<redacted>"));
-    return text;
-}
-
 } // namespace
 
 OpenAIWhisperService::OpenAIWhisperService(KeyProvider apiKey, std::chrono::milliseconds requestTimeout,
@@ -74,11 +62,6 @@ OpenAIWhisperService::OpenAIWhisperService(KeyProvider apiKey, std::chrono::mill
 }
 
 OpenAIWhisperService::~OpenAIWhisperService() = default;
-
-QString OpenAIWhisperService::baseUrl()
-{
-    return ServiceEndpoints::openAIBaseUrl();
-}
 
 QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, const std::optional<QString>& language,
                                                   const std::optional<QString>& prompt)
@@ -117,93 +100,43 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
     file.release()->setParent(multiPart);
     multiPart->append(filePart);
 
-    QNetworkRequest request(QUrl(baseUrl() + QStringLiteral("/v1/audio/transcriptions")));
-    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    request.setTransferTimeout(static_cast<int>(m_requestTimeout.count()));
-    QNetworkReply* reply = m_network->post(request, multiPart);
-    multiPart->setParent(reply);
-
     auto promise = std::make_shared<QPromise<QString>>();
     QFuture<QString> future = promise->future();
     promise->start();
 
+    auto* request = OpenAIRequest::postForm(
+        *m_network, QStringLiteral("/v1/audio/transcriptions"), key, multiPart, m_requestTimeout,
+        OpenAIRequest::TimeLimit::stalledTransfer, [promise, key](const OpenAIReply& reply) {
+            switch (reply.outcome) {
+            case OpenAIReply::Outcome::Cancelled:
+                // Giving a request up is not a failure: the future ends cancelled.
+                promise->future().cancel();
+                break;
+            case OpenAIReply::Outcome::TimedOut:
+            case OpenAIReply::Outcome::TransportFailed: {
+                NetworkTransportError error;
+                error.code = reply.transportError;
+                error.timedOut = reply.outcome == OpenAIReply::Outcome::TimedOut;
+                error.message = reply.transportMessage;
+                qCWarning(lcCapture) << "Recognition request failed without an answer:" << error.message;
+                promise->setException(std::make_exception_ptr(error));
+                break;
+            }
+            case OpenAIReply::Outcome::Answered:
+                if (reply.isSuccess()) {
+                    promise->addResult(utf8Text(reply.body).value_or(QString()).trimmed());
+                } else {
+                    const QString text = OpenAIApi::redactSecrets(
+                        utf8Text(reply.body).value_or(QStringLiteral("Unknown error")), key);
+                    qCWarning(lcCapture) << "Recognition request answered with status" << reply.status;
+                    promise->setException(std::make_exception_ptr(TranscriptionError::networkError(text)));
+                }
+                break;
+            }
+            promise->finish();
+        });
     // Cancelling the returned future aborts the transfer.
-    auto abandoned = std::make_shared<bool>(false);
-    auto* watcher = new QFutureWatcher<QString>(reply);
-    connect(watcher, &QFutureWatcherBase::canceled, reply, [reply, abandoned] {
-        *abandoned = true;
-        reply->abort();
-    });
-    watcher->setFuture(future);
-
-    connect(reply, &QNetworkReply::finished, this, [reply, promise, key, abandoned] {
-        reply->deleteLater();
-        if (*abandoned || promise->isCanceled()) {
-            promise->finish();
-            return;
-        }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QByteArray body = reply->readAll();
-        if (!status.isValid()) {
-            NetworkTransportError error;
-            error.code = reply->error();
-            error.timedOut = error.code == QNetworkReply::OperationCanceledError
-                             || error.code == QNetworkReply::TimeoutError;
-            error.message = withoutKey(reply->errorString(), key);
-            qCWarning(lcCapture) << "Recognition request failed without an answer:" << error.message;
-            promise->setException(std::make_exception_ptr(error));
-            promise->finish();
-            return;
-        }
-        const int code = status.toInt();
-        if (code >= 200 && code <= 299) {
-            promise->addResult(utf8Text(body).value_or(QString()).trimmed());
-        } else {
-            const QString text = withoutKey(utf8Text(body).value_or(QStringLiteral("Unknown error")), key);
-            qCWarning(lcCapture) << "Recognition request answered with status" << code;
-            promise->setException(std::make_exception_ptr(TranscriptionError::networkError(text)));
-        }
-        promise->finish();
-    });
-    return future;
-}
-
-QFuture<OpenAIKeyValidationResult> OpenAIWhisperService::validateAPIKey(const QString& key,
-                                                                        std::chrono::milliseconds timeout)
-{
-    auto promise = std::make_shared<QPromise<OpenAIKeyValidationResult>>();
-    QFuture<OpenAIKeyValidationResult> future = promise->future();
-    promise->start();
-    const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty()) {
-        promise->addResult(OpenAIKeyValidationResult::invalid);
-        promise->finish();
-        return future;
-    }
-
-    // A manager of its own for each check: nothing is shared with, or kept
-    // for, other requests.
-    auto* network = new QNetworkAccessManager();
-    QNetworkRequest request(QUrl(baseUrl() + QStringLiteral("/v1/models")));
-    request.setRawHeader("Authorization", "Bearer " + trimmed.toUtf8());
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
-    QNetworkReply* reply = network->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, network, [reply, network, promise] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
-        if (status.isValid()) {
-            const int code = status.toInt();
-            if (code >= 200 && code <= 299)
-                result = OpenAIKeyValidationResult::valid;
-            else if (code == 401 || code == 403)
-                result = OpenAIKeyValidationResult::invalid;
-        }
-        promise->addResult(result);
-        promise->finish();
-        reply->deleteLater();
-        network->deleteLater();
-    });
+    request->cancelWith(future);
     return future;
 }
 

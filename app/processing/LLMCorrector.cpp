@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "processing/LLMCorrector.h"
 
-#include "processing/OpenAIChatCompletion.h"
+#include "core/OpenAIApi.h"
+#include "core/OpenAIRequest.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -115,23 +116,24 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
     QFuture<QString> future = promise->future();
     const int paragraphs = std::max(1, paragraphCount(text));
 
-    auto* call = ChatCompletionCall::start(
-        m_network, key, body, timeout, [promise, key, paragraphs](const ChatCompletionReply& reply) {
+    auto* call = OpenAIRequest::postJson(
+        m_network, QStringLiteral("/v1/chat/completions"), key, body, timeout, OpenAIRequest::TimeLimit::wholeExchange,
+        [promise, key, paragraphs](const OpenAIReply& reply) {
             auto fail = [&](const CorrectionError& error) {
                 promise->setException(std::make_exception_ptr(error));
             };
             switch (reply.outcome) {
-            case ChatCompletionReply::Outcome::Cancelled:
+            case OpenAIReply::Outcome::Cancelled:
                 // Giving a request up is not a failure: the future ends cancelled.
                 promise->future().cancel();
                 break;
-            case ChatCompletionReply::Outcome::TimedOut:
+            case OpenAIReply::Outcome::TimedOut:
                 fail(CorrectionError::timeout());
                 break;
-            case ChatCompletionReply::Outcome::TransportFailed:
+            case OpenAIReply::Outcome::TransportFailed:
                 fail(CorrectionError::networkFailure());
                 break;
-            case ChatCompletionReply::Outcome::Answered: {
+            case OpenAIReply::Outcome::Answered: {
                 if (reply.status < 200 || reply.status > 299) {
                     fail(CorrectionError::apiError(OpenAIApi::errorMessage(reply.status, reply.body, key)));
                     break;

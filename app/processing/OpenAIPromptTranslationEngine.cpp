@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "processing/OpenAIPromptTranslationEngine.h"
 
+#include "core/OpenAIApi.h"
+#include "core/OpenAIRequest.h"
 #include "core/TranscriptionError.h"
-#include "processing/OpenAIChatCompletion.h"
 #include "processing/SystemError.h"
 
 #include <QJsonArray>
@@ -46,41 +47,43 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
     };
     const bool blankInput = text.trimmed().isEmpty();
 
-    auto* call = ChatCompletionCall::start(m_network, key, body, m_timeout, [promise, key, blankInput](
-                                                                                const ChatCompletionReply& reply) {
-        auto fail = [&](auto error) { promise->setException(std::make_exception_ptr(error)); };
-        switch (reply.outcome) {
-        case ChatCompletionReply::Outcome::Cancelled:
-            promise->future().cancel();
-            break;
-        case ChatCompletionReply::Outcome::TimedOut:
-            fail(SystemError(SystemError::Kind::timedOut, QStringLiteral("The request timed out.")));
-            break;
-        case ChatCompletionReply::Outcome::TransportFailed:
-            fail(SystemError(SystemError::Kind::network, reply.transportMessage));
-            break;
-        case ChatCompletionReply::Outcome::Answered: {
-            if (reply.status < 200 || reply.status > 299) {
-                fail(TranscriptionError::networkError(OpenAIApi::errorMessage(reply.status, reply.body, key)));
+    auto* call = OpenAIRequest::postJson(
+        m_network, QStringLiteral("/v1/chat/completions"), key, body, m_timeout,
+        OpenAIRequest::TimeLimit::wholeExchange, [promise, key, blankInput](const OpenAIReply& reply) {
+            auto fail = [&](auto error) { promise->setException(std::make_exception_ptr(error)); };
+            switch (reply.outcome) {
+            case OpenAIReply::Outcome::Cancelled:
+                promise->future().cancel();
+                break;
+            case OpenAIReply::Outcome::TimedOut:
+                fail(SystemError(SystemError::Kind::timedOut, QStringLiteral("The request timed out.")));
+                break;
+            case OpenAIReply::Outcome::TransportFailed:
+                fail(SystemError(SystemError::Kind::network, reply.transportMessage));
+                break;
+            case OpenAIReply::Outcome::Answered: {
+                if (reply.status < 200 || reply.status > 299) {
+                    fail(TranscriptionError::networkError(OpenAIApi::errorMessage(reply.status, reply.body, key)));
+                    break;
+                }
+                bool isJson = false;
+                const auto choice = OpenAIApi::firstChoice(reply.body, &isJson);
+                const QString translation = choice ? choice->content.trimmed() : QString();
+                if (!isJson) {
+                    fail(SystemError(SystemError::Kind::invalidJson,
+                                 QStringLiteral("The answer of OpenAI is not JSON.")));
+                } else if (!choice || (translation.isEmpty() && !blankInput)) {
+                    // An answer without a translation is not an empty translation:
+                    // the caller can then fall back to the local engine.
+                    fail(TranscriptionError::networkError(QStringLiteral("OpenAI returned no translation.")));
+                } else {
+                    promise->addResult(translation);
+                }
                 break;
             }
-            bool isJson = false;
-            const auto choice = OpenAIApi::firstChoice(reply.body, &isJson);
-            const QString translation = choice ? choice->content.trimmed() : QString();
-            if (!isJson) {
-                fail(SystemError(SystemError::Kind::invalidJson, QStringLiteral("The answer of OpenAI is not JSON.")));
-            } else if (!choice || (translation.isEmpty() && !blankInput)) {
-                // An answer without a translation is not an empty translation:
-                // the caller can then fall back to the local engine.
-                fail(TranscriptionError::networkError(QStringLiteral("OpenAI returned no translation.")));
-            } else {
-                promise->addResult(translation);
             }
-            break;
-        }
-        }
-        promise->finish();
-    });
+            promise->finish();
+        });
     call->cancelWith(future);
     return future;
 }

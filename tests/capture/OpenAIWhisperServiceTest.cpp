@@ -271,8 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"TextIsTrimmed", 200, "  Привіт, світ \n", QString("Привіт, світ")},
         AnswerCase{"AnEmptyAnswerIsAnEmptyText", 200, " \n", QString("")},
         AnswerCase{"A2xxBodyThatIsNotUtf8CountsAsEmpty", 201, QByteArray("\xff\xfe\x80", 3), QString("")},
-        AnswerCase{"ARevokedKeyCarriesTheErrorJsonUntrimmed", 401, kInvalidKeyJson,
-                   TranscriptionError::networkError(QString::fromUtf8(kInvalidKeyJson))},
+        AnswerCase{"ARevokedKeyCarriesTheErrorJsonUntrimmedWithTheMaskedKeyRedacted", 401, kInvalidKeyJson,
+                   TranscriptionError::networkError(QString::fromUtf8(kInvalidKeyJson)
+                                                        .replace(QStringLiteral("sk-test-****************a9f3"),
+                                                                 QStringLiteral("<redacted>")))},
         AnswerCase{"ARateLimitCarriesItsJson", 429, kRateLimitJson,
                    TranscriptionError::networkError(QString::fromUtf8(kRateLimitJson))},
         AnswerCase{"AServerErrorCarriesItsText", 500, "Internal Server Error",
@@ -282,7 +284,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"AnErrorBodyThatIsNotUtf8IsUnknownError", 502, QByteArray("\xc3\x28", 2),
                    TranscriptionError::networkError(QStringLiteral("Unknown error"))},
         AnswerCase{"AnEchoedKeyIsRedacted", 401, "{\"error\":\"bad key sk-test-4f1c9a0b7e2d44c1a9f3\"}",
-                   TranscriptionError::networkError(QStringLiteral("{\"error\":\"bad key <redacted>\"}"))}),
+                   TranscriptionError::networkError(QStringLiteral("{\"error\":\"bad key <redacted>\"}"))},
+        AnswerCase{"AnEchoedAuthorizationHeaderIsRedacted", 400, "rejected header Authorization: Bearer tok.en/123\n",
+                   TranscriptionError::networkError(QStringLiteral("rejected header Authorization: Bearer <redacted>\n"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)
@@ -363,10 +367,6 @@ TEST(OpenAIWhisperService, NoAnswerIsATransportErrorNotATranscriptionError)
         gate.waitOpen();
         response.set_content("too late", "text/plain");
     });
-    server.server().Get("/v1/models", [&](const httplib::Request&, httplib::Response& response) {
-        gate.waitOpen();
-        response.set_content("{}", "application/json");
-    });
     server.start();
     LogCapture logs;
     const QString path = writeFile(QStringLiteral("stall.wav"), QByteArray(1000, 'a'));
@@ -377,11 +377,6 @@ TEST(OpenAIWhisperService, NoAnswerIsATransportErrorNotATranscriptionError)
         const Outcome stalled = outcomeOf(service.transcribe(path, {}, {}));
         ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(stalled)) << describe(stalled).toStdString();
         EXPECT_TRUE(std::get<NetworkTransportError>(stalled).timedOut);
-
-        QFuture<OpenAIKeyValidationResult> check =
-            OpenAIWhisperService::validateAPIKey(kKey, std::chrono::milliseconds(300));
-        ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
-        EXPECT_EQ(check.result(), OpenAIKeyValidationResult::failed);
     }
     gate.open();
     const QString refusedBase = server.baseUrl();
@@ -392,11 +387,33 @@ TEST(OpenAIWhisperService, NoAnswerIsATransportErrorNotATranscriptionError)
         const Outcome refused = outcomeOf(service.transcribe(path, {}, {}));
         ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(refused)) << describe(refused).toStdString();
         EXPECT_FALSE(std::get<NetworkTransportError>(refused).message.isEmpty());
-        QFuture<OpenAIKeyValidationResult> check = OpenAIWhisperService::validateAPIKey(kKey);
-        ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
-        EXPECT_EQ(check.result(), OpenAIKeyValidationResult::failed);
+        EXPECT_FALSE(std::get<NetworkTransportError>(refused).timedOut);
     }
     EXPECT_FALSE(logs.all().contains(kKey));
+}
+
+TEST(OpenAIWhisperService, AnAnswerThatStallsAfterItsStatusIsATimeOutNotAPartialText)
+{
+    // A server that sends a 200 status and part of the promised body, then
+    // nothing: what came is not the transcription.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                if (socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\npartial");
+            });
+        }
+    });
+    BaseUrlOverride base(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+    OpenAIWhisperService service([] { return kKey; }, std::chrono::milliseconds(300));
+    const Outcome outcome = outcomeOf(service.transcribe(writeFile(QStringLiteral("cut.wav"), QByteArray(10, 'a')), {}, {}));
+    ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(outcome)) << describe(outcome).toStdString();
+    EXPECT_TRUE(std::get<NetworkTransportError>(outcome).timedOut);
 }
 
 TEST(OpenAIWhisperService, CancellingTheFutureAbandonsTheRequest)
@@ -422,68 +439,4 @@ TEST(OpenAIWhisperService, CancellingTheFutureAbandonsTheRequest)
     // its answer, sees the connection closed.
     EXPECT_TRUE(waitUntil([&] { return server.connectionsClosedByClient() == 1; }));
     gate.open();
-}
-
-namespace {
-
-struct KeyCheckCase {
-    const char* name;
-    int status;
-    OpenAIKeyValidationResult expected;
-};
-
-class KeyCheck : public ::testing::TestWithParam<KeyCheckCase> {};
-
-} // namespace
-
-TEST_P(KeyCheck, MapsTheModelListAnswer)
-{
-    const KeyCheckCase c = GetParam();
-    LocalHttpServer server;
-    std::mutex mutex;
-    std::string authorization;
-    server.server().Get("/v1/models", [&](const httplib::Request& request, httplib::Response& response) {
-        {
-            std::lock_guard lock(mutex);
-            authorization = request.get_header_value("Authorization");
-        }
-        response.status = c.status;
-        response.set_content("{}", "application/json");
-    });
-    server.start();
-    BaseUrlOverride base(server.baseUrl());
-    QFuture<OpenAIKeyValidationResult> check = OpenAIWhisperService::validateAPIKey(QStringLiteral("  sk-typed \n"));
-    ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
-    EXPECT_EQ(check.result(), c.expected);
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(authorization, "Bearer sk-typed") << "the typed key is checked without its blanks";
-}
-
-INSTANTIATE_TEST_SUITE_P(Statuses, KeyCheck,
-                         ::testing::Values(KeyCheckCase{"OkIsValid", 200, OpenAIKeyValidationResult::valid},
-                                           KeyCheckCase{"UnauthorisedIsInvalid", 401, OpenAIKeyValidationResult::invalid},
-                                           KeyCheckCase{"ForbiddenIsInvalid", 403, OpenAIKeyValidationResult::invalid},
-                                           KeyCheckCase{"RateLimitIsFailed", 429, OpenAIKeyValidationResult::failed},
-                                           KeyCheckCase{"ServerErrorIsFailed", 500, OpenAIKeyValidationResult::failed}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(OpenAIWhisperService, AKeyOfBlanksIsInvalidWithoutARequest)
-{
-    LocalHttpServer server;
-    std::atomic<int> requests{0};
-    server.server().Get("/v1/models", [&](const httplib::Request&, httplib::Response&) { ++requests; });
-    server.start();
-    BaseUrlOverride base(server.baseUrl());
-    QFuture<OpenAIKeyValidationResult> check = OpenAIWhisperService::validateAPIKey(QStringLiteral(" \t\n"));
-    ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
-    EXPECT_EQ(check.result(), OpenAIKeyValidationResult::invalid);
-    EXPECT_EQ(requests.load(), 0);
-}
-
-TEST(OpenAIWhisperService, TheBaseAddressDefaultsToThePublicApi)
-{
-    qunsetenv("QRV_OPENAI_BASE_URL");
-    EXPECT_EQ(OpenAIWhisperService::baseUrl(), QStringLiteral("https://api.openai.com"));
-    BaseUrlOverride base(QStringLiteral("http://127.0.0.1:9/"));
-    EXPECT_EQ(OpenAIWhisperService::baseUrl(), QStringLiteral("http://127.0.0.1:9"));
 }

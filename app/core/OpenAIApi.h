@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace qrv {
+
+enum class OpenAIKeyValidationResult { valid, invalid, failed };
+
+// What every request to the OpenAI API shares: the base address, what
+// counts as a secret in a text that may be shown, logged or sent with a
+// feedback report, the message of a refused request, the reading of a chat
+// answer, and the key check. Requests themselves go through OpenAIRequest.
+namespace OpenAIApi {
+
+inline constexpr std::chrono::milliseconds kKeyCheckTimeout{10000};
+
+// ServiceEndpoints::openAIBaseUrl(): QRV_OPENAI_BASE_URL, or the public API,
+// without a trailing "/".
+QString baseUrl();
+
+// Replaces what looks like a secret in `text` with "<redacted>": the key
+// itself (without its surrounding blanks; keys shorter than six characters
+// are left, they would match ordinary words), every "sk-..." token, also in
+// the masked form the API echoes ("sk-ab****yz") and split by "-" or "_",
+// and the token after "Bearer". Used on everything a server or the network
+// layer says before it reaches an error text or a log.
+QString redactSecrets(const QString& text, const QString& apiKey);
+
+// The user-facing message of a refused chat request: the API's error.message
+// when the body carries one, else a short text with the status. Never the
+// raw body; secrets are redacted.
+QString errorMessage(int status, const QByteArray& body, const QString& apiKey);
+
+// The first choice of a 2xx chat answer: its message content and finish
+// reason. Nothing when the body is not JSON or the chain
+// choices[0].message.content is missing or of another type. `isJson` tells
+// the two apart.
+struct FirstChoice {
+    QString content;
+    QString finishReason;
+};
+std::optional<FirstChoice> firstChoice(const QByteArray& body, bool* isJson = nullptr);
+
+// Checks a key the user typed with "GET <base>/v1/models": 2xx valid,
+// 401/403 invalid, anything else or no answer within `timeout` (a stalled
+// transfer) failed. The key is sent without its surrounding blanks; a key of
+// blanks only is invalid and sends nothing. Never fails itself. Call on a
+// thread with an event loop; the result arrives there.
+QFuture<OpenAIKeyValidationResult> validateKey(const QString& key,
+                                               std::chrono::milliseconds timeout = kKeyCheckTimeout);
+
+} // namespace OpenAIApi
+} // namespace qrv
