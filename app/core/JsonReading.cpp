@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -100,6 +101,47 @@ std::optional<quint64> readUInt64(const QJsonObject& object, const QString& key,
     return static_cast<quint64>(*number);
 }
 
+std::optional<double> readNumber(const QJsonObject& object, const QString& key, DecodingError* error)
+{
+    const auto value = required(object, key, error);
+    if (!value)
+        return std::nullopt;
+    if (!value->isDouble()) {
+        fail(error, DecodingError::typeMismatch(key, QStringLiteral("a number")));
+        return std::nullopt;
+    }
+    return value->toDouble();
+}
+
+std::optional<QUuid> readUuid(const QJsonObject& object, const QString& key, DecodingError* error)
+{
+    const auto text = readString(object, key, error);
+    if (!text)
+        return std::nullopt;
+    const auto id = uuidFromText(*text);
+    if (!id)
+        fail(error, DecodingError::dataCorrupted(QStringLiteral("The key \"%1\" does not hold a UUID.").arg(key)));
+    return id;
+}
+
+std::optional<QDateTime> readIsoDate(const QJsonObject& object, const QString& key, DecodingError* error)
+{
+    const auto text = readString(object, key, error);
+    if (!text)
+        return std::nullopt;
+    const auto date = isoDateFromText(*text);
+    if (!date)
+        fail(error, DecodingError::dataCorrupted(
+            QStringLiteral("The key \"%1\" does not hold an internet date-time.").arg(key)));
+    return date;
+}
+
+bool isAbsent(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isUndefined() || value.isNull();
+}
+
 std::optional<bool> readOptionalBool(const QJsonObject& object, const QString& key, bool fallback,
                                      DecodingError* error)
 {
@@ -135,6 +177,28 @@ std::optional<std::optional<QList<qint64>>> readOptionalInt64List(const QJsonObj
         list.append(*number);
     }
     return std::optional<QList<qint64>>{list};
+}
+
+std::optional<QUuid> uuidFromText(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+std::optional<QDateTime> isoDateFromText(const QString& text)
+{
+    // The internet date-time form only: date, "T", time and a zone designator.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
 }
 
 std::optional<QJsonObject> parseObject(const QByteArray& data, DecodingError* error)

@@ -26,4 +26,16 @@ QByteArray compact(const QJsonArray& array)
     return escapeSlashes(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString isoDateText(const QDateTime& date)
+{
+    QDateTime utc = date.toUTC();
+    utc.setTime(QTime(utc.time().hour(), utc.time().minute(), utc.time().second()));
+    return utc.toString(Qt::ISODate);
+}
+
 } // namespace qrv::json

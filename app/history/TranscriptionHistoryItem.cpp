@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "history/TranscriptionHistoryItem.h"
 
-#include "projects/JsonFields.h"
+#include "core/JsonReading.h"
+#include "core/JsonWriting.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -67,9 +68,9 @@ std::optional<TranscriptionHistoryItem> TranscriptionHistoryItem::fromJson(const
         return std::nullopt;
     const QJsonObject object = value.toObject();
     TranscriptionHistoryItem item;
-    const auto id = json::requiredUuid(object, QStringLiteral("id"));
-    const auto text = json::requiredString(object, QStringLiteral("text"));
-    const auto createdAt = json::requiredNumber(object, QStringLiteral("createdAt"));
+    const auto id = json::readUuid(object, QStringLiteral("id"));
+    const auto text = json::readString(object, QStringLiteral("text"));
+    const auto createdAt = json::readNumber(object, QStringLiteral("createdAt"));
     if (!id || !text || !createdAt)
         return std::nullopt;
     item.id = *id;
@@ -79,7 +80,7 @@ std::optional<TranscriptionHistoryItem> TranscriptionHistoryItem::fromJson(const
     if (json::isAbsent(object, QStringLiteral("rawText"))) {
         item.rawText = item.text;
     } else {
-        const auto raw = json::requiredString(object, QStringLiteral("rawText"));
+        const auto raw = json::readString(object, QStringLiteral("rawText"));
         if (!raw)
             return std::nullopt;
         item.rawText = *raw;
@@ -91,7 +92,7 @@ std::optional<TranscriptionHistoryItem> TranscriptionHistoryItem::fromJson(const
     item.language = *language;
 
     if (!json::isAbsent(object, QStringLiteral("audioFileURL"))) {
-        const auto urlText = json::requiredString(object, QStringLiteral("audioFileURL"));
+        const auto urlText = json::readString(object, QStringLiteral("audioFileURL"));
         if (!urlText)
             return std::nullopt;
         const QUrl url(*urlText, QUrl::StrictMode);

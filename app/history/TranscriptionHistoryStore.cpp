@@ -3,7 +3,7 @@
 
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
-#include "projects/JsonFields.h"
+#include "core/JsonWriting.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "projects/PinnedProjectFile.h"
 
-#include "projects/JsonFields.h"
+#include "core/JsonReading.h"
+#include "core/JsonWriting.h"
 
 namespace qrv {
 
@@ -20,10 +21,10 @@ std::optional<PinnedProjectFile> PinnedProjectFile::fromJson(const QJsonValue& v
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    const auto addedAt = json::requiredIsoDate(object, QStringLiteral("addedAt"));
-    const auto id = json::requiredUuid(object, QStringLiteral("id"));
+    const auto addedAt = json::readIsoDate(object, QStringLiteral("addedAt"));
+    const auto id = json::readUuid(object, QStringLiteral("id"));
     const QJsonValue isDirectory = object.value(QStringLiteral("isDirectory"));
-    const auto relativePath = json::requiredString(object, QStringLiteral("relativePath"));
+    const auto relativePath = json::readString(object, QStringLiteral("relativePath"));
     if (!addedAt || !id || !isDirectory.isBool() || !relativePath)
         return std::nullopt;
     return PinnedProjectFile{*id, *relativePath, isDirectory.toBool(), *addedAt};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ProjectFileMarker.h"
 
-#include "projects/JsonFields.h"
+#include "core/JsonReading.h"
+#include "core/JsonWriting.h"
 
 namespace qrv {
 
@@ -25,7 +26,7 @@ std::optional<ProjectFileMarker> ProjectFileMarker::fromJson(const QJsonValue& v
     const QJsonObject object = value.toObject();
     ProjectFileMarker marker;
 
-    const auto id = json::requiredUuid(object, QStringLiteral("id"));
+    const auto id = json::readUuid(object, QStringLiteral("id"));
     if (!id)
         return std::nullopt;
     marker.id = *id;
@@ -40,8 +41,8 @@ std::optional<ProjectFileMarker> ProjectFileMarker::fromJson(const QJsonValue& v
         marker.kind = *parsed;
     }
 
-    const auto relativePath = json::requiredString(object, QStringLiteral("relativePath"));
-    const auto displayName = relativePath ? json::requiredString(object, QStringLiteral("displayName"))
+    const auto relativePath = json::readString(object, QStringLiteral("relativePath"));
+    const auto displayName = relativePath ? json::readString(object, QStringLiteral("displayName"))
                                           : std::nullopt;
     if (!relativePath || !displayName)
         return std::nullopt;
@@ -55,7 +56,7 @@ std::optional<ProjectFileMarker> ProjectFileMarker::fromJson(const QJsonValue& v
         marker.insertionText = text.toString();
     }
 
-    const auto offset = json::requiredNumber(object, QStringLiteral("timeOffset"));
+    const auto offset = json::readNumber(object, QStringLiteral("timeOffset"));
     if (!offset)
         return std::nullopt;
     marker.timeOffset = *offset;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ProjectProfile.h"
 
-#include "projects/JsonFields.h"
+#include "core/JsonReading.h"
+#include "core/JsonWriting.h"
 
 #include <QCollator>
 #include <QDir>
@@ -57,19 +58,19 @@ QJsonObject ProjectProfile::toJson() const
 std::optional<ProjectProfile> ProjectProfile::fromJson(const QJsonObject& object)
 {
     ProjectProfile profile;
-    const auto id = json::requiredUuid(object, QStringLiteral("id"));
+    const auto id = json::readUuid(object, QStringLiteral("id"));
     if (!id)
         return std::nullopt;
-    const auto name = json::requiredString(object, QStringLiteral("name"));
+    const auto name = json::readString(object, QStringLiteral("name"));
     if (!name)
         return std::nullopt;
-    const auto rootPath = json::requiredString(object, QStringLiteral("rootPath"));
+    const auto rootPath = json::readString(object, QStringLiteral("rootPath"));
     if (!rootPath)
         return std::nullopt;
-    const auto createdAt = json::requiredIsoDate(object, QStringLiteral("createdAt"));
+    const auto createdAt = json::readIsoDate(object, QStringLiteral("createdAt"));
     if (!createdAt)
         return std::nullopt;
-    const auto updatedAt = json::requiredIsoDate(object, QStringLiteral("updatedAt"));
+    const auto updatedAt = json::readIsoDate(object, QStringLiteral("updatedAt"));
     if (!updatedAt)
         return std::nullopt;
     profile.id = *id;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ProjectsIndex.h"
 
-#include "projects/JsonFields.h"
+#include "core/JsonReading.h"
+#include "core/JsonWriting.h"
 
 #include <QJsonArray>
 
@@ -30,7 +31,7 @@ std::optional<ProjectsIndex> ProjectsIndex::fromJson(const QJsonObject& object)
 {
     ProjectsIndex index;
     if (!json::isAbsent(object, QStringLiteral("activeProjectId"))) {
-        const auto active = json::requiredUuid(object, QStringLiteral("activeProjectId"));
+        const auto active = json::readUuid(object, QStringLiteral("activeProjectId"));
         if (!active)
             return std::nullopt;
         index.activeProjectId = *active;
@@ -40,11 +41,11 @@ std::optional<ProjectsIndex> ProjectsIndex::fromJson(const QJsonObject& object)
         return std::nullopt;
     for (const QJsonValue& element : projects.toArray()) {
         const QJsonObject entry = element.toObject();
-        const auto id = json::requiredUuid(entry, QStringLiteral("id"));
-        const auto lastOpenedAt = json::requiredIsoDate(entry, QStringLiteral("lastOpenedAt"));
-        const auto name = json::requiredString(entry, QStringLiteral("name"));
-        const auto profileFile = json::requiredString(entry, QStringLiteral("profileFile"));
-        const auto rootPath = json::requiredString(entry, QStringLiteral("rootPath"));
+        const auto id = json::readUuid(entry, QStringLiteral("id"));
+        const auto lastOpenedAt = json::readIsoDate(entry, QStringLiteral("lastOpenedAt"));
+        const auto name = json::readString(entry, QStringLiteral("name"));
+        const auto profileFile = json::readString(entry, QStringLiteral("profileFile"));
+        const auto rootPath = json::readString(entry, QStringLiteral("rootPath"));
         if (!element.isObject() || !id || !lastOpenedAt || !name || !profileFile || !rootPath)
             return std::nullopt;
         index.projects.append(ProjectProfileSummary{*id, *name, *rootPath, *profileFile, *lastOpenedAt});
