@@ -15,6 +15,18 @@ using RequestFields = std::unordered_map<std::string, std::string>;
 // unchanged (UTF-8 is not validated); escapes are decoded, \uXXXX included
 // (surrogate pairs become one character). Every fault throws a
 // std::runtime_error with the message the response carries.
+//
+// Why this reader and not the nlohmann-json the helper links for model
+// files: the request format accepts two things that nlohmann-json's parser
+// refuses, with no option to allow them, and the protocol keeps both.
+// - Raw control bytes inside a string (a line feed or tab written
+//   unescaped): nlohmann-json requires them escaped ("control character
+//   U+000A (LF) must be escaped").
+// - Bytes that are not UTF-8: they reach the translator unchanged here, while
+//   nlohmann-json fails the whole request ("ill-formed UTF-8 byte").
+// It also names each fault with the short message the response carries
+// ("Unexpected JSON character.", "Invalid JSON object." ...), which the app
+// and its tests see as they are.
 class JsonParser
 {
 public:

@@ -125,6 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UnicodeRow{"a_lone_low_surrogate", "\\ude00", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(HelperProtocol, RawControlBytesAndBytesThatAreNotUtf8PassThroughUnchanged)
+{
+    // The two things the request reader accepts that a validating JSON
+    // parser would refuse (see JsonParser.h).
+    JsonParser parser(std::string("{\"text\":\"line\none\ttab \xff\xfe \xD0\"}"));
+    EXPECT_EQ(parser.parseObject().at("text"), std::string("line\none\ttab \xff\xfe \xD0"));
+}
+
 TEST(HelperProtocol, ABlankTextNeverReachesTheTranslator)
 {
     int calls = -1;
