@@ -2,19 +2,21 @@
 #include "dictation/DictationCoordinator.h"
 
 #include "core/AppSettings.h"
-#include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
-#include "dictation/ClipboardInsertion.h"
 #include "dictation/DictationClock.h"
+#include "dictation/DictationHost.h"
+#include "dictation/DictationRecognition.h"
 #include "dictation/DictationRecorder.h"
 #include "dictation/InsertionText.h"
 #include "dictation/MarkerOnlyResult.h"
+#include "dictation/PermissionsService.h"
 #include "dictation/QuickInsertPanel.h"
-#include "dictation/RecognitionRecords.h"
+#include "dictation/RecognitionChoices.h"
 #include "dictation/RecognitionTask.h"
-#include "dictation/SegmentedRecognition.h"
-#include "dictation/SoundPlayer.h"
+#include "dictation/RecordingInsertions.h"
+#include "dictation/RecordingWatchers.h"
 #include "dictation/ResultDelivery.h"
+#include "dictation/SoundPlayer.h"
 #include "dictation/VoiceInputSound.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
@@ -22,7 +24,6 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
-#include <QMimeData>
 
 #include <algorithm>
 
@@ -30,24 +31,13 @@ Q_LOGGING_CATEGORY(lcDictation, "qrv.dictation")
 
 namespace qrv {
 
-namespace {
-
-std::optional<QString> languageCode(RecognitionLanguage language)
-{
-    if (language == RecognitionLanguage::automatic)
-        return std::nullopt;
-    return rawValue(language);
-}
-
-} // namespace
-
 DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_settings(m_parts.settings)
 {
-    m_analytics = std::make_unique<DictationAnalytics>(m_settings, m_counters, m_parts.clock,
-                                                       m_parts.sendAnalytics ? m_parts.sendAnalytics
-                                                                             : DictationAnalytics::Sender(
-                                                                                   [](const QString&, const auto&) {}));
+    DictationHost& host = m_parts.host;
+    m_analytics = std::make_unique<DictationAnalytics>(
+        m_settings, m_counters, m_parts.clock,
+        [&host](const QString& name, const QMap<QString, QString>& parameters) { host.sendAnalytics(name, parameters); });
     PostProcessingChain::Hooks hooks;
     hooks.showToast = [this](const QString& message) { showToast(message); };
     hooks.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
@@ -59,37 +49,15 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
     deliveryHooks.localize = [this](const QString& key) { return localized(key); };
     m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
                                                   m_parts.clock, *m_chain, this, deliveryHooks);
-    if (!m_parts.finishMarkerOnlyRecording) {
-        m_parts.finishMarkerOnlyRecording = [this](const QString& path, const ProjectFileMarkers& markers) {
-            MarkerOnlyResult::finish(*this, path, markers);
-        };
-    }
-    if (!m_parts.transcribeWithProjectMarkers) {
-        // Recordings with markers are recognised slice by slice with this
-        // coordinator's recognition call and post-processing steps.
-        QPointer<DictationCoordinator> self(this);
-        SegmentedRecognition::Steps steps;
-        steps.recognize = [self](const QString& path, RecognitionLanguage language,
-                                 const std::optional<QString>& prompt, const QString& label,
-                                 TextCompletion done) -> CancelRequest {
-            if (!self)
-                return {};
-            return self->recognize(path, language, prompt, label, std::move(done));
-        };
-        steps.applyExclusionRules = [self](const QString& text) {
-            return self ? self->chain().applyExclusionRules(text, /*quiet=*/true) : TranscriptionProcessingResult{};
-        };
-        steps.applyDictionaryAliases = [self](const QString& text, RecognitionLanguage language, const QString& label) {
-            return self ? self->chain().applyDictionaryAliases(text, language, label) : text;
-        };
-        steps.developerMode = [self] { return self && self->m_settings.developerModeEnabled(); };
-        m_parts.transcribeWithProjectMarkers = [steps = SegmentedRecognition::withRecorderSlices(steps)](
-                                                   const QString& path, const ProjectFileMarkers& markers,
-                                                   RecognitionLanguage language, const std::optional<QString>& prompt,
-                                                   const QString& label, TextCompletion done) {
-            return SegmentedRecognition::run(steps, path, markers, language, prompt, label, std::move(done));
-        };
-    }
+    m_markerOnly = std::make_unique<MarkerOnlyResult>(
+        context(), MarkerOnlyResult::Tools{m_settings, *m_chain, *m_analytics, m_parts.historyStore, m_parts.clipboard,
+                                           m_parts.pasteInjector, m_parts.windows, m_parts.clock});
+
+    m_recognition = std::make_unique<DictationRecognition>(m_settings, m_parts.services, host, *m_chain);
+    m_insertions = std::make_unique<RecordingInsertions>(
+        context(), RecordingInsertions::Tools{m_settings, m_parts.clipboard, m_parts.clock, host, *m_analytics,
+                                              m_counters});
+    connect(m_insertions.get(), &RecordingInsertions::inserted, this, &DictationCoordinator::showInsertionFeedback);
 }
 
 DictationCoordinator::~DictationCoordinator() = default;
@@ -101,8 +69,7 @@ QString DictationCoordinator::localized(const QString& key) const
 
 void DictationCoordinator::showToast(const QString& message)
 {
-    if (m_parts.showToast)
-        m_parts.showToast(InsertionText::leftCharacters(message, 60));
+    m_parts.host.showToast(InsertionText::leftCharacters(message, 60));
 }
 
 void DictationCoordinator::setState(const TranscriptionState& state)
@@ -129,6 +96,17 @@ void DictationCoordinator::setAIFixing(bool value)
     emit isAIFixingChanged();
 }
 
+void DictationCoordinator::setStatusMessage(const QString& text, StatusLifetime lifetime)
+{
+    if (lifetime == StatusLifetime::untilReplaced) {
+        ++m_statusGeneration; // a pending clearing of an older message leaves this one
+        m_statusMessage = text;
+        emit statusMessageChanged();
+        return;
+    }
+    setStatusMessage(text);
+}
+
 void DictationCoordinator::setStatusMessage(const QString& text)
 {
     const quint64 generation = ++m_statusGeneration; // an older clearing never erases this one
@@ -142,16 +120,31 @@ void DictationCoordinator::setStatusMessage(const QString& text)
     });
 }
 
-RecognitionLanguage DictationCoordinator::effectiveLanguage(RecognitionLanguage recognition, TranscriptionEngine engine) const
+RecognitionLanguage DictationCoordinator::currentLanguage() const
 {
-    return engine == TranscriptionEngine::local ? m_settings.effectiveLanguage(recognition) : recognition;
+    return RecognitionChoices::language(m_settings, m_settings.recognitionLanguage(), m_settings.transcriptionEngine());
 }
 
-std::optional<QString> DictationCoordinator::recognitionPrompt(RecognitionLanguage language, TranscriptionEngine engine) const
+const ProjectFileMarkers& DictationCoordinator::projectFileMarkers() const
 {
-    language = m_settings.effectiveLanguage(language);
-    return engine == TranscriptionEngine::openai ? AppSettings::cloudRecognitionPrompt(language)
-                                                 : AppSettings::localRecognitionPrompt(language);
+    return m_insertions->markers();
+}
+
+bool DictationCoordinator::isDictating() const
+{
+    return m_state.isRecording() || m_state.isTranscribing() || m_isStartingRecording;
+}
+
+void DictationCoordinator::forgetTarget()
+{
+    m_shouldInjectResult = false;
+    m_previousFrontmostApp.reset();
+}
+
+void DictationCoordinator::releaseTask(const QObject* task)
+{
+    if (m_transcriptionTask.data() == task)
+        m_transcriptionTask = nullptr;
 }
 
 // --- Starting and stopping ---------------------------------------------------
@@ -207,16 +200,7 @@ void DictationCoordinator::toggleRecordingFromMainWindow()
 
 std::optional<QString> DictationCoordinator::engineAvailabilityMessage(TranscriptionEngine engine, bool refreshModels)
 {
-    if (engine == TranscriptionEngine::openai) {
-        if (!m_parts.services.hasOpenAIKey || !m_parts.services.hasOpenAIKey())
-            return localized(QStringLiteral("openai_key_required"));
-        return std::nullopt;
-    }
-    const bool installed = m_parts.services.isLocalModelInstalled &&
-                           m_parts.services.isLocalModelInstalled(refreshModels);
-    if (!installed)
-        return localized(QStringLiteral("local_model_required"));
-    return std::nullopt;
+    return RecognitionChoices::unavailableMessage(m_settings, m_parts.services, engine, refreshModels);
 }
 
 void DictationCoordinator::refreshEngineAvailabilityError(TranscriptionEngine engine)
@@ -265,19 +249,15 @@ void DictationCoordinator::begin(quint64 generation)
             self->beginFailed(*failure);
             return;
         }
-        if (self->m_parts.refreshPermissions)
-            self->m_parts.refreshPermissions();
+        self->m_parts.permissions.refresh();
         self->setState(TranscriptionState::recording());
         const QDateTime now = self->m_parts.clock.now();
         self->m_counters = DictationCounters{now, self->m_isTemporaryProjectFileMode, 0, 0};
-        self->m_recordingStartedAt = now;
-        self->m_projectFileMarkers.clear();
+        self->m_insertions->open(now);
         self->m_didUseProjectSearchDuringRecording = false;
         if (self->m_isTemporaryProjectFileMode)
             self->showProjectQuickInsertPanel();
-        self->m_analytics->logDictationStarted(
-            self->effectiveLanguage(self->m_settings.recognitionLanguage(), self->m_settings.transcriptionEngine()),
-            self->m_isTemporaryProjectFileMode);
+        self->m_analytics->logDictationStarted(self->currentLanguage(), self->m_isTemporaryProjectFileMode);
         self->startToggleWatchers();
         self->playVoiceInputSound(QStringLiteral("Pop"), self->m_settings.voiceInputSoundVolumeMultiplier());
         self->m_isStartingRecording = false;
@@ -288,14 +268,12 @@ void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
 {
     m_isTemporaryProjectFileMode = false;
     if (failure.microphoneRefused) {
-        if (m_parts.refreshPermissions)
-            m_parts.refreshPermissions();
+        m_parts.permissions.refresh();
         m_shouldInjectResult = false;
         m_previousFrontmostApp.reset();
         const QString message = localized(QStringLiteral("microphone_permission_required"));
         setErrorMessage(message);
-        if (m_parts.showMicrophonePermissionAlert)
-            m_parts.showMicrophonePermissionAlert(message);
+        m_parts.host.showMicrophonePermissionAlert(message);
     } else {
         setErrorMessage(failure.description);
     }
@@ -306,14 +284,14 @@ void DictationCoordinator::startToggleWatchers()
 {
     if (!m_shouldInjectResult)
         return; // a dictation from the main window's button has no watchers
-    if (m_parts.startToggleWatchers)
-        m_parts.startToggleWatchers();
+    if (m_parts.watchers)
+        m_parts.watchers->start();
 }
 
 void DictationCoordinator::cancelToggleWatchers()
 {
-    if (m_parts.cancelToggleWatchers)
-        m_parts.cancelToggleWatchers();
+    if (m_parts.watchers)
+        m_parts.watchers->cancel();
 }
 
 void DictationCoordinator::closeQuickInsertPanel()
@@ -325,11 +303,9 @@ void DictationCoordinator::closeQuickInsertPanel()
 void DictationCoordinator::resetRecordingSession()
 {
     m_counters.startedAt.reset();
-    m_recordingStartedAt.reset();
-    m_projectFileMarkers.clear();
+    m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
     m_isTemporaryProjectFileMode = false;
-    m_currentAudioPath.reset();
     m_transcriptionTask = nullptr;
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
@@ -346,43 +322,31 @@ void DictationCoordinator::stopRecording()
     }
     playVoiceInputSound(QStringLiteral("Tink"), m_settings.voiceInputSoundVolumeMultiplier());
     closeQuickInsertPanel();
-    ProjectFileMarkers markers = m_projectFileMarkers;
+    ProjectFileMarkers markers = m_insertions->markers();
     InsertionText::sortMarkersByTime(markers);
-    m_recordingStartedAt.reset();
-    m_projectFileMarkers.clear();
+    m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
     m_isTemporaryProjectFileMode = false;
 
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
-    const RecognitionLanguage language = effectiveLanguage(m_settings.recognitionLanguage(), engine);
+    const RecognitionLanguage language = RecognitionChoices::language(m_settings, m_settings.recognitionLanguage(), engine);
     if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
-        m_currentAudioPath = *file;
         const bool translate = m_settings.translateToEnglish();
-        const auto prompt = recognitionPrompt(language, engine);
+        const auto prompt = RecognitionChoices::prompt(m_settings, language, engine);
         const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
                                                    markers, m_settings.transcriptionHistoryLimit());
         setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
         setState(TranscriptionState::transcribing());
-        auto* task = new RecognitionTask(*this, m_dictationGeneration,
-                                         RecognitionTask::Inputs{*file, markers, language, prompt,
-                                                                 m_currentHistoryItemID, translate});
+        auto* task = new RecognitionTask(
+            context(), RecognitionTask::Tools{m_settings, *m_chain, *m_analytics, m_parts.historyStore},
+            m_dictationGeneration,
+            RecognitionTask::Inputs{*file, markers, language, prompt, m_currentHistoryItemID, translate}, this);
         m_transcriptionTask = task;
         task->start();
         return;
     }
     if (!markers.isEmpty()) {
-        if (m_parts.finishMarkerOnlyRecording) {
-            m_parts.finishMarkerOnlyRecording(*file, markers);
-            return;
-        }
-        // Without the marker-only path the recording and its markers are
-        // kept in the history, so nothing the user inserted is lost.
-        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
-                                                   markers, m_settings.transcriptionHistoryLimit());
-        setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
-        m_analytics->logDictationFailed(QStringLiteral("no_speech"));
-        resetRecordingSession();
-        setStatusMessage(localized(QStringLiteral("no_speech_detected")));
+        m_markerOnly->finish(*file, markers);
         return;
     }
     DictationAnalytics::deleteRecordingFile(*file, QStringLiteral("recording.no_speech.delete_audio"));
@@ -406,10 +370,9 @@ void DictationCoordinator::cancelRecording()
         return;
     }
     if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
-        ProjectFileMarkers markers = m_projectFileMarkers;
+        ProjectFileMarkers markers = m_insertions->markers();
         InsertionText::sortMarkersByTime(markers);
-        const RecognitionLanguage language =
-            effectiveLanguage(m_settings.recognitionLanguage(), m_settings.transcriptionEngine());
+        const RecognitionLanguage language = currentLanguage();
         const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
                                                    markers, m_settings.transcriptionHistoryLimit());
         setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
@@ -427,9 +390,7 @@ void DictationCoordinator::cancelTranscription()
         task->cancel();
     m_transcriptionTask = nullptr;
     closeQuickInsertPanel();
-    m_currentAudioPath.reset();
-    m_recordingStartedAt.reset();
-    m_projectFileMarkers.clear();
+    m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
@@ -459,42 +420,15 @@ void DictationCoordinator::resetToIdle()
 
 void DictationCoordinator::insertClipboardDuringRecording()
 {
-    if (!m_state.isRecording() || !m_recordingStartedAt)
-        return;
-    const QMimeData* data = m_parts.clipboard.mimeData();
-    const MarkdownFormattingMode mode = m_settings.markdownFormattingMode();
-    const ClipboardInsertion insertion = ClipboardInsertion::prepare(data, mode);
-    if (insertion.status == ClipboardInsertion::Status::Empty) {
-        m_analytics->logClipboardInsertion(QStringLiteral("empty"), insertion.hasHTML, 0);
-        setStatusMessage(localized(QStringLiteral("clipboard_insertion_empty")));
-        return;
-    }
-    if (insertion.status == ClipboardInsertion::Status::TooLarge) {
-        m_analytics->logClipboardInsertion(QStringLiteral("too_large"), insertion.hasHTML, insertion.characters);
-        setStatusMessage(localized(QStringLiteral("clipboard_insertion_too_large")));
-        return;
-    }
-    if (m_settings.developerModeEnabled()) {
-        if (m_parts.showDeveloperLogPanel)
-            m_parts.showDeveloperLogPanel();
-        DeveloperLogStore::shared().log(QStringLiteral("Clipboard insertion marker"),
-                                        insertion.developerLogLines(data, mode));
-    }
-    m_projectFileMarkers.append(ProjectFileMarker{
-        QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
-        localized(QStringLiteral("clipboard_insertion_marker_name")), insertion.markerText,
-        double(m_recordingStartedAt->msecsTo(m_parts.clock.now())) / 1000.0});
-    ++m_counters.clipboardInsertionCount;
-    m_analytics->logClipboardInsertion(QStringLiteral("success"), insertion.hasHTML, insertion.characters);
-    showInsertionFeedback(insertion.markerText);
-    setStatusMessage(localized(QStringLiteral("clipboard_insertion_added")));
+    if (m_state.isRecording())
+        m_insertions->insertClipboard();
 }
 
 void DictationCoordinator::showProjectQuickInsertPanel()
 {
     if (!m_parts.quickInsertPanel)
         return;
-    if (!m_isTemporaryProjectFileMode || !m_parts.hasActiveProject || !m_parts.hasActiveProject()) {
+    if (!m_isTemporaryProjectFileMode || !m_parts.quickInsertPanel->hasActiveProject()) {
         m_parts.quickInsertPanel->close();
         return;
     }
@@ -508,17 +442,8 @@ void DictationCoordinator::showProjectQuickInsertPanel()
 
 void DictationCoordinator::insertProjectFileMarker(const PinnedProjectFile& file, bool insertPath)
 {
-    if (!m_isTemporaryProjectFileMode || !m_state.isRecording() || !m_recordingStartedAt)
-        return;
-    const QString path = file.relativePath;
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const QString text = insertPath ? path : name;
-    m_projectFileMarkers.append(ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile,
-                                                  path, name, text,
-                                                  double(m_recordingStartedAt->msecsTo(m_parts.clock.now())) / 1000.0});
-    ++m_counters.projectFileInsertionCount;
-    m_analytics->logProjectFileInsertion(insertPath);
-    showInsertionFeedback(text);
+    if (m_isTemporaryProjectFileMode && m_state.isRecording())
+        m_insertions->insertProjectFile(file, insertPath);
 }
 
 void DictationCoordinator::showInsertionFeedback(const QString& text)
@@ -548,39 +473,18 @@ void DictationCoordinator::playVoiceInputSound(const QString& name, double multi
 // --- Recognition and delivery ------------------------------------------------------
 
 CancelRequest DictationCoordinator::recognize(const QString& audioPath, RecognitionLanguage language,
-                                      const std::optional<QString>& prompt, const QString& label, TextCompletion done)
+                                            const std::optional<QString>& prompt, const QString& label,
+                                            TextCompletion done)
 {
-    const TranscriptionEngine engine = m_settings.transcriptionEngine();
-    const std::optional<QString> code = languageCode(language);
-    const bool developer = m_settings.developerModeEnabled();
-    if (developer) {
-        if (m_parts.showDeveloperLogPanel)
-            m_parts.showDeveloperLogPanel();
-        DeveloperLogStore::shared().log(
-            QStringLiteral("Recognition request"),
-            RecognitionRecords::requestLines(label, engine, audioPath, code, prompt, m_settings.whisperModel()));
-    }
-    if (!m_parts.services.recognize) {
-        done(TextOutcome::failed({localized(QStringLiteral("recognition_unavailable")),
-                                  QStringLiteral("RecognitionUnavailable"), false}));
-        return {};
-    }
-    QPointer<DictationCoordinator> self(this);
-    return m_parts.services.recognize(engine, audioPath, code, prompt,
-                                      [self, label, engine, developer, done](const TextOutcome& outcome) {
-                                          if (self && developer) {
-                                              if (outcome.text)
-                                                  DeveloperLogStore::shared().log(
-                                                      QStringLiteral("Recognition response"),
-                                                      RecognitionRecords::responseLines(label, engine, *outcome.text));
-                                              else
-                                                  DeveloperLogStore::shared().log(
-                                                      QStringLiteral("Recognition error"),
-                                                      RecognitionRecords::errorLines(label, engine,
-                                                                                     outcome.failure.description));
-                                          }
-                                          done(outcome);
-                                      });
+    return m_recognition->recognize(audioPath, language, prompt, label, std::move(done));
+}
+
+CancelRequest DictationCoordinator::recognizeWithMarkers(const QString& audioPath, const ProjectFileMarkers& markers,
+                                                         RecognitionLanguage language,
+                                                         const std::optional<QString>& prompt, const QString& label,
+                                                         TextCompletion done)
+{
+    return m_recognition->recognizeWithMarkers(audioPath, markers, language, prompt, label, std::move(done));
 }
 
 bool DictationCoordinator::copyResultToPasteboard(const QString& text)

@@ -5,6 +5,7 @@
 #include "core/TranscriptionEngine.h"
 #include "core/TranscriptionState.h"
 #include "dictation/DictationAnalytics.h"
+#include "dictation/DictationContext.h"
 #include "dictation/DictationRecorder.h"
 #include "dictation/DictationServices.h"
 #include "dictation/InsertionFeedbackEvent.h"
@@ -28,16 +29,22 @@ class ActiveWindowTracker;
 class AppSettings;
 class Clipboard;
 class DictationClock;
+class DictationHost;
+class DictationRecognition;
 class DictationRecorder;
+class MarkerOnlyResult;
 class PasteInjector;
+class PermissionsService;
 class QuickInsertPanel;
-class RecognitionTask;
+class RecordingInsertions;
+class RecordingWatchers;
 class SoundPlayer;
 class ResultDelivery;
 class TranscriptionHistoryStore;
 
-// What the coordinator works with. The app shell hands in the real ones;
-// the tests hand in their own recorder, clock and services.
+// What the coordinator works with. The app's wiring hands in the real ones;
+// the tests hand in their own recorder, clock, services and host. All
+// outlive the coordinator.
 struct DictationCoordinatorParts {
     AppSettings& settings;
     DictationRecorder& recorder;
@@ -47,35 +54,31 @@ struct DictationCoordinatorParts {
     PasteInjector& pasteInjector;
     ActiveWindowTracker& windows;
     DictationClock& clock;
+    DictationHost& host;
+    // Re-read after a recording starts or the microphone refuses one.
+    PermissionsService& permissions;
+    // Optional pieces: without sounds nothing is played, without the panel
+    // a project-file dictation shows no file list, and without watchers a
+    // hotkey dictation records until it is stopped.
     SoundPlayer* sounds = nullptr;
     QuickInsertPanel* quickInsertPanel = nullptr;
-    std::function<bool()> hasActiveProject = {};
-    std::function<void(const QString& message)> showToast = {};
-    DictationAnalytics::Sender sendAnalytics = {};
-    std::function<void()> refreshPermissions = {};
-    std::function<void()> showDeveloperLogPanel = {};
-    std::function<void(const QString& message)> showMicrophonePermissionAlert = {};
-    // Pieces other parts of the app provide: the recognition of a recording
-    // cut at its markers, the result of a recording that has only markers,
-    // and the recording watchers. Absent ones are not run.
-    std::function<CancelRequest(const QString& audioPath, const ProjectFileMarkers& markers,
-                                RecognitionLanguage language, const std::optional<QString>& prompt,
-                                const QString& label, TextCompletion done)>
-        transcribeWithProjectMarkers = {};
-    std::function<void(const QString& audioPath, const ProjectFileMarkers& markers)> finishMarkerOnlyRecording = {};
-    std::function<void()> startToggleWatchers = {};
-    std::function<void()> cancelToggleWatchers = {};
+    RecordingWatchers* watchers = nullptr;
 };
 
 // The dictation coordinator: owns a dictation from the hotkey to the pasted
 // text. It holds the state every view observes, the transient messages, and
-// the bookkeeping of the recording in progress; the recording session,
-// recognition task, post-processing chain and paste delivery are its parts.
+// the bookkeeping of the recording in progress. Its parts: the recording
+// session, the insertions during recording (RecordingInsertions), the
+// recognition calls (DictationRecognition), the recognition task, the
+// marker-only ending, the post-processing chain and the paste delivery. The
+// parts that end a dictation or act on history items (RecognitionTask,
+// MarkerOnlyResult, RecordingInsertions, HistoryActions) see it only as a
+// DictationContext.
 //
 // Main thread only. Asynchronous work carries the number of the dictation it
 // belongs to, so a late ending of an abandoned dictation never touches a
 // newer one.
-class DictationCoordinator final : public QObject {
+class DictationCoordinator final : public QObject, private DictationContext {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DictationCoordinator)
 public:
@@ -93,12 +96,16 @@ public:
     const std::optional<QUuid>& currentHistoryItemID() const { return m_currentHistoryItemID; }
     const std::optional<InsertionFeedbackEvent>& insertionFeedbackEvent() const { return m_insertionFeedbackEvent; }
     const std::optional<LastInjection>& lastInjection() const { return m_lastInjection; }
-    const ProjectFileMarkers& projectFileMarkers() const { return m_projectFileMarkers; }
+    const ProjectFileMarkers& projectFileMarkers() const;
     bool isTemporaryProjectFileMode() const { return m_isTemporaryProjectFileMode; }
     bool isStartingRecording() const { return m_isStartingRecording; }
     bool didUseProjectSearchDuringRecording() const { return m_didUseProjectSearchDuringRecording; }
     void setDidUseProjectSearchDuringRecording(bool value) { m_didUseProjectSearchDuringRecording = value; }
     bool isTranscriptionRunning() const { return m_transcriptionTask != nullptr; }
+
+    // The coordinator as its parts see it (the wiring builds the history
+    // actions on it).
+    DictationContext& context() { return *this; }
 
     // Entry points.
     void startRecordingFromHotkey(const std::optional<ApplicationWindow>& frontmostApp);
@@ -125,9 +132,8 @@ public:
     // the clipboard did not take it.
     bool copyResultToPasteboard(const QString& text);
 
+    // Shown for kStatusMessageDuration unless a newer one replaces it.
     void setStatusMessage(const QString& text);
-    RecognitionLanguage effectiveLanguage(RecognitionLanguage recognition, TranscriptionEngine engine) const;
-    std::optional<QString> recognitionPrompt(RecognitionLanguage language, TranscriptionEngine engine) const;
 
     const PostProcessingChain& chain() const { return *m_chain; }
     const DictationAnalytics& analytics() const { return *m_analytics; }
@@ -147,16 +153,35 @@ signals:
     void servicesChanged();
 
 private:
-    friend class RecognitionTask;
-    friend class MarkerOnlyResult;
-    friend class HistoryActions;
+    // DictationContext
+    quint64 dictationNumber() const override { return m_dictationGeneration; }
+    bool isDictating() const override;
+    std::optional<ApplicationWindow> target() const override { return m_previousFrontmostApp; }
+    bool injectsResult() const override { return m_shouldInjectResult; }
+    void forgetTarget() override;
+    void endDictationTiming() override { m_counters.startedAt.reset(); }
+    void setRunningTask(QObject* task) override { m_transcriptionTask = task; }
+    bool isRunningTask(const QObject* task) const override { return m_transcriptionTask.data() == task; }
+    void releaseTask(const QObject* task) override;
+    CancelRequest recognize(const QString& audioPath, RecognitionLanguage language,
+                            const std::optional<QString>& prompt, const QString& label, TextCompletion done) override;
+    CancelRequest recognizeWithMarkers(const QString& audioPath, const ProjectFileMarkers& markers,
+                                       RecognitionLanguage language, const std::optional<QString>& prompt,
+                                       const QString& label, TextCompletion done) override;
+    void deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
+                       const ProjectFileMarkers& markers, std::function<void()> done) override;
+    bool copyResult(const QString& text) override { return copyResultToPasteboard(text); }
+    void recordPaste(const LastInjection& paste) override { m_lastInjection = paste; }
+    void announceResultDelivered() override { emit resultDelivered(); }
+    void setState(const TranscriptionState& state) override;
+    void setErrorMessage(const std::optional<QString>& message) override;
+    void setStatusMessage(const QString& text, StatusLifetime lifetime) override;
+    void showToast(const QString& message) override;
+    void setAIFixing(bool value) override;
+    void setCurrentHistoryItemID(const std::optional<QUuid>& id) override;
 
     QString localized(const QString& key) const;
-    void showToast(const QString& message);
-    void setState(const TranscriptionState& state);
-    void setErrorMessage(const std::optional<QString>& message);
-    void setCurrentHistoryItemID(const std::optional<QUuid>& id);
-    void setAIFixing(bool value);
+    RecognitionLanguage currentLanguage() const;
 
     void begin(quint64 generation);
     void beginFailed(const RecorderStartFailure& failure);
@@ -167,21 +192,15 @@ private:
     void showInsertionFeedback(const QString& text);
     void closeQuickInsertPanel();
 
-    // The recognition call with its developer-log records; returns the way to
-    // stop it (empty when there is nothing to stop).
-    CancelRequest recognize(const QString& audioPath, RecognitionLanguage language,
-                            const std::optional<QString>& prompt, const QString& label, TextCompletion done);
-    // Paste (hotkey dictations with automatic paste) or copy, then `done`.
-    void deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
-                       const ProjectFileMarkers& markers, std::function<void()> done);
-    void clearDictationFields();
-
     DictationCoordinatorParts m_parts;
     AppSettings& m_settings;
     DictationCounters m_counters;
     std::unique_ptr<DictationAnalytics> m_analytics;
     std::unique_ptr<PostProcessingChain> m_chain;
     std::unique_ptr<ResultDelivery> m_delivery;
+    std::unique_ptr<DictationRecognition> m_recognition;
+    std::unique_ptr<RecordingInsertions> m_insertions;
+    std::unique_ptr<MarkerOnlyResult> m_markerOnly;
 
     TranscriptionState m_state;
     std::optional<QString> m_errorMessage;
@@ -193,13 +212,11 @@ private:
     std::optional<LastInjection> m_lastInjection;
 
     quint64 m_dictationGeneration = 0;
-    QPointer<QObject> m_transcriptionTask; // the RecognitionTask of this dictation
-    std::optional<QString> m_currentAudioPath;
+    // What ends this dictation: its RecognitionTask, or a marker-only paste.
+    QPointer<QObject> m_transcriptionTask;
     bool m_shouldInjectResult = false;
     bool m_isStartingRecording = false;
     std::optional<ApplicationWindow> m_previousFrontmostApp;
-    std::optional<QDateTime> m_recordingStartedAt;
-    ProjectFileMarkers m_projectFileMarkers;
     bool m_isTemporaryProjectFileMode = false;
     bool m_didUseProjectSearchDuringRecording = false;
     // A paste is under way (it cannot be taken back once the text is on the

@@ -29,7 +29,8 @@
 
 namespace qrv {
 
-DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, Hooks hooks, QObject* parent)
+DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, DictationHost& host,
+                                 PermissionsService& permissions, QObject* parent)
     : QObject(parent)
     , m_clock(std::make_unique<SystemDictationClock>())
     , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
@@ -71,16 +72,6 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     services.cleanUpProjectPrompt = DictationServiceAdapters::projectCleanUp(*m_corrector, this);
     services.translate = DictationServiceAdapters::translator(*m_translation, this);
 
-    DictationCoordinatorParts parts{settings,       *m_session,        services,          TranscriptionHistoryStore::shared(),
-                            *m_clipboard,   *m_pasteInjector,  *m_windows,        *m_clock};
-    parts.sounds = hooks.sounds;
-    parts.quickInsertPanel = hooks.quickInsertPanel;
-    parts.hasActiveProject = hooks.hasActiveProject;
-    parts.showToast = hooks.showToast;
-    parts.sendAnalytics = hooks.sendAnalytics;
-    parts.refreshPermissions = [] { PermissionsService::shared().refresh(); };
-    parts.showDeveloperLogPanel = hooks.showDeveloperLogPanel;
-    parts.showMicrophonePermissionAlert = hooks.showMicrophonePermissionAlert;
     // The silence and one-hour watchers of hotkey dictations and the
     // question they ask (the app shell gives the question its dialog).
     m_continuePrompt = std::make_unique<ContinueDictationPrompt>(*m_clock);
@@ -96,10 +87,15 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     watcherHooks.recordingStartedAt = [this] { return m_recorder->recordingStartedAt(); };
     watcherHooks.markVoiceActivity = [this](const QDateTime& at) { m_recorder->markVoiceActivity(at); };
     m_watchers = std::make_unique<RecordingWatchers>(*m_clock, *m_continuePrompt, watcherHooks);
-    parts.startToggleWatchers = [this] { m_watchers->start(); };
-    parts.cancelToggleWatchers = [this] { m_watchers->cancel(); };
+
+    TranscriptionHistoryStore& history = TranscriptionHistoryStore::shared();
+    DictationCoordinatorParts parts{settings,   *m_session, services, history,     *m_clipboard, *m_pasteInjector,
+                                    *m_windows, *m_clock,   host,     permissions};
+    parts.watchers = m_watchers.get();
     m_coordinator = std::make_unique<DictationCoordinator>(parts);
-    m_historyActions = std::make_unique<HistoryActions>(*m_coordinator);
+    m_historyActions = std::make_unique<HistoryActions>(
+        m_coordinator->context(),
+        HistoryActions::Tools{settings, m_coordinator->chain(), m_coordinator->analytics(), history, services});
     // The selected on-device model is loaded in the background; its outcome
     // is published by its service, nobody waits for it here. Without an
     // installed copy the load only says so.

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QMap>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace qrv {
@@ -19,22 +17,23 @@ class HistoryActions;
 class RecordingWatchers;
 class Clipboard;
 class DictationClock;
+class DictationHost;
 class LLMCorrector;
 class LocalTranslationService;
 class LocalWhisperService;
 class OpenAIKeyStorage;
 class OpenAIWhisperService;
 class PasteInjector;
-class QuickInsertPanel;
-class SoundPlayer;
+class PermissionsService;
 class TranslationService;
 
 // The dictation coordinator with the app's real services: the recorder on
 // the sound server, cloud recognition, the AI correction client, both
 // translation engines, the clipboard, the paste shortcut and the frontmost
 // window of this desktop. The app shell creates one and keeps it for the
-// run; the pieces other parts of the app provide (toasts, the quick-insert
-// panel, sounds) are plugged in through `hooks`.
+// run; what the dictation asks of the app around it (toasts, usage events,
+// the developer log, the microphone alert) goes to `host`, and the
+// permission states are re-read through `permissions`. Both outlive it.
 //
 // It owns the one on-device recognition service of the process, made for the
 // model stored in the settings; recognition picks it or the cloud afresh for
@@ -43,18 +42,10 @@ class DictationWiring final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DictationWiring)
 public:
-    struct Hooks {
-        std::function<void(const QString& message)> showToast;
-        QuickInsertPanel* quickInsertPanel = nullptr;
-        std::function<bool()> hasActiveProject;
-        SoundPlayer* sounds = nullptr;
-        std::function<void(const QString& name, const QMap<QString, QString>& parameters)> sendAnalytics;
-        std::function<void()> showDeveloperLogPanel;
-        std::function<void(const QString& message)> showMicrophonePermissionAlert;
-    };
-
-    // `openAIKey` gives the key to the cloud clients and must outlive the wiring.
-    DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, Hooks hooks, QObject* parent = nullptr);
+    // `openAIKey` gives the key to the cloud clients; it, `host` and
+    // `permissions` outlive the wiring.
+    DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, DictationHost& host,
+                    PermissionsService& permissions, QObject* parent = nullptr);
     ~DictationWiring() override;
 
     DictationCoordinator& coordinator() { return *m_coordinator; }
@@ -67,7 +58,7 @@ public:
     // The continue-dictation question (the shell sets its dialog and answers
     // it on Escape, on opening the setup and on hiding its windows).
     ContinueDictationPrompt& continuePrompt() { return *m_continuePrompt; }
-    // Retry and AI fix of history items.
+    // Retry and AI fix of history items (the main window's history list).
     HistoryActions& historyActions() { return *m_historyActions; }
 
 private:

@@ -2,8 +2,12 @@
 #include "dictation/HistoryActions.h"
 
 #include "core/AppSettings.h"
-#include "dictation/DictationCoordinator.h"
+#include "core/Localizer.h"
+#include "dictation/DictationAnalytics.h"
+#include "dictation/DictationContext.h"
 #include "dictation/InsertionText.h"
+#include "dictation/PostProcessingChain.h"
+#include "dictation/RecognitionChoices.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "processing/LLMCorrector.h"
 
@@ -12,14 +16,22 @@
 
 namespace qrv {
 
-HistoryActions::HistoryActions(DictationCoordinator& owner, QObject* parent) : QObject(parent), m_owner(owner) {}
+HistoryActions::HistoryActions(DictationContext& context, Tools tools, QObject* parent)
+    : QObject(parent), m_context(context), m_tools(tools)
+{
+}
+
+QString HistoryActions::localized(const QString& key) const
+{
+    return localizedString(key, m_tools.settings.interfaceLanguage());
+}
 
 void HistoryActions::setStateUnlessDictating(const TranscriptionState& state)
 {
     // A dictation started meanwhile owns the state until it ends.
-    if (m_owner.m_state.isRecording() || m_owner.m_state.isTranscribing() || m_owner.m_isStartingRecording)
+    if (m_context.isDictating())
         return;
-    m_owner.setState(state);
+    m_context.setState(state);
 }
 
 void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item)
@@ -29,20 +41,20 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item)
     // One retry of an item at a time: two would race to write its texts.
     if (m_retrying.contains(item.id))
         return;
-    AppSettings& settings = m_owner.m_settings;
-    if (const auto message = m_owner.engineAvailabilityMessage(settings.transcriptionEngine(), true)) {
-        m_owner.setStatusMessage(*message);
-        m_owner.showToast(*message);
+    const AppSettings& settings = m_tools.settings;
+    if (const auto message =
+            RecognitionChoices::unavailableMessage(settings, m_tools.services, settings.transcriptionEngine(), true)) {
+        m_context.setStatusMessage(*message);
+        m_context.showToast(*message);
         return;
     }
     // Shown until this retry's own ending replaces it.
-    ++m_owner.m_statusGeneration;
-    m_owner.m_statusMessage = m_owner.localized(QStringLiteral("transcribing"));
-    emit m_owner.statusMessageChanged();
+    m_context.setStatusMessage(localized(QStringLiteral("transcribing")),
+                               DictationContext::StatusLifetime::untilReplaced);
 
     const TranscriptionEngine engine = settings.transcriptionEngine();
-    const RecognitionLanguage language = m_owner.effectiveLanguage(settings.recognitionLanguage(), engine);
-    const std::optional<QString> prompt = m_owner.recognitionPrompt(language, engine);
+    const RecognitionLanguage language = RecognitionChoices::language(settings, settings.recognitionLanguage(), engine);
+    const std::optional<QString> prompt = RecognitionChoices::prompt(settings, language, engine);
     const bool translate = settings.translateToEnglish();
     const QString path = item.audioFileURL->toLocalFile();
     m_retrying.insert(item.id);
@@ -52,35 +64,31 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item)
         if (!self)
             return;
         self->m_retrying.remove(item.id);
-        self->m_owner.setStatusMessage(failure.description);
+        self->m_context.setStatusMessage(failure.description);
     };
 
     if (item.projectFileMarkers.isEmpty()) {
-        m_owner.recognize(path, language, prompt, kRetryLabel, [self, item, language, translate, failed](const TextOutcome& outcome) {
+        m_context.recognize(path, language, prompt, kRetryLabel, [self, item, language, translate, failed](const TextOutcome& outcome) {
             if (!self)
                 return;
             if (!outcome.text) {
                 failed(outcome.failure);
                 return;
             }
-            DictationCoordinator& owner = self->m_owner;
-            const TranscriptionProcessingResult rules = owner.chain().applyExclusionRules(*outcome.text, true);
+            const PostProcessingChain& chain = self->m_tools.chain;
+            const TranscriptionProcessingResult rules = chain.applyExclusionRules(*outcome.text, true);
             // Text the rules reject counts as nothing recognised, as in a
             // live dictation; it never becomes the item's text.
             const QString source = rules.outputText.isEmpty()
                                        ? QString()
-                                       : owner.chain().applyDictionaryAliases(rules.outputText, language, kRetryLabel);
-            if (rules.matchedExclusion && owner.m_settings.showExclusionNotifications())
-                owner.showToast(owner.localized(QStringLiteral("exclusion_triggered")));
+                                       : chain.applyDictionaryAliases(rules.outputText, language, kRetryLabel);
+            if (rules.matchedExclusion && self->m_tools.settings.showExclusionNotifications())
+                self->m_context.showToast(self->localized(QStringLiteral("exclusion_triggered")));
             self->retryRecognized(item, rules.originalText, source, language, translate);
         });
         return;
     }
-    if (!m_owner.m_parts.transcribeWithProjectMarkers) {
-        failed(ServiceFailure{QStringLiteral("Recognition of marked recordings is unavailable."), QString(), false});
-        return;
-    }
-    m_owner.m_parts.transcribeWithProjectMarkers(
+    m_context.recognizeWithMarkers(
         path, item.projectFileMarkers, language, prompt, kRetryMarkersLabel,
         [self, item, language, translate, failed](const TextOutcome& outcome) {
             if (!self)
@@ -90,14 +98,14 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item)
                 return;
             }
             const QString rawText = *outcome.text;
-            const PostProcessingChain& chain = self->m_owner.chain();
+            const PostProcessingChain& chain = self->m_tools.chain;
             const auto protectedText = chain.protectClipboardMarkers(rawText, item.projectFileMarkers, kRetryLabel);
             chain.cleanUpProjectPromptIfNeeded(
                 protectedText.text, item.projectFileMarkers, language,
                 [self, item, language, translate, rawText, placeholders = protectedText.placeholders](const QString& cleaned) {
                     if (!self)
                         return;
-                    const PostProcessingChain& chain = self->m_owner.chain();
+                    const PostProcessingChain& chain = self->m_tools.chain;
                     const QString restored =
                         chain.restoreProtectedClipboardMarkers(cleaned, placeholders, rawText, kRetryLabel);
                     const QString source =
@@ -115,7 +123,7 @@ void HistoryActions::retryRecognized(const TranscriptionHistoryItem& item, const
         return;
     }
     QPointer<HistoryActions> self(this);
-    m_owner.chain().translate(source, language, kRetryLabel, QStringLiteral("history_retry"),
+    m_tools.chain.translate(source, language, kRetryLabel, QStringLiteral("history_retry"),
                               [self, item, rawText, source, language](const PostProcessingChain::Translation& result) {
                                   if (self)
                                       self->finishRetry(item, rawText, source, result.text, language);
@@ -126,86 +134,87 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
                                  const std::optional<QString>& translation, RecognitionLanguage language)
 {
     m_retrying.remove(item.id);
-    const PostProcessingChain& chain = m_owner.chain();
+    const PostProcessingChain& chain = m_tools.chain;
     const QString formattedSource = chain.applyMarkdownFormatting(source);
     const std::optional<QString> formattedTranslation =
         translation ? std::optional<QString>(chain.applyMarkdownFormatting(*translation)) : std::nullopt;
     const QString output = formattedTranslation.value_or(formattedSource);
     chain.logFinalMarkdownOutput(output, kRetryLabel);
-    m_owner.m_parts.historyStore.update(item.id, rawText, output, language);
-    m_owner.setCurrentHistoryItemID(item.id);
+    m_tools.history.update(item.id, rawText, output, language);
+    m_context.setCurrentHistoryItemID(item.id);
     if (output.isEmpty()) {
         setStateUnlessDictating(TranscriptionState::idle());
         // Nothing was recognised: saying "updated" would claim a result.
-        m_owner.setStatusMessage(m_owner.localized(QStringLiteral("no_speech_detected")));
+        m_context.setStatusMessage(localized(QStringLiteral("no_speech_detected")));
         return;
     }
     setStateUnlessDictating(TranscriptionState::result(formattedSource, formattedTranslation));
-    if (m_owner.m_settings.autoCopyResult())
-        m_owner.copyResultToPasteboard(output);
+    if (m_tools.settings.autoCopyResult())
+        m_context.copyResult(output);
     emit showPanelRequested();
-    m_owner.setStatusMessage(m_owner.localized(QStringLiteral("transcription_updated")));
+    m_context.setStatusMessage(localized(QStringLiteral("transcription_updated")));
 }
 
 void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
 {
-    const DictationServices& services = m_owner.m_parts.services;
+    const DictationServices& services = m_tools.services;
     if (!services.hasOpenAIKey || !services.hasOpenAIKey()) {
-        m_owner.showToast(m_owner.localized(QStringLiteral("ai_correction_unavailable")));
+        m_context.showToast(localized(QStringLiteral("ai_correction_unavailable")));
         return;
     }
     QString source = item.text.trimmed();
     if (source.isEmpty())
         source = item.rawText.trimmed();
     if (source.isEmpty()) {
-        m_owner.showToast(m_owner.localized(QStringLiteral("nothing_to_fix")));
+        m_context.showToast(localized(QStringLiteral("nothing_to_fix")));
         return;
     }
-    m_owner.analytics().logAIFixUsed(QStringLiteral("history"));
-    if (!m_owner.m_parts.services.aiFix) {
-        m_owner.showToast(m_owner.localized(QStringLiteral("ai_correction_unavailable")));
+    m_tools.analytics.logAIFixUsed(QStringLiteral("history"));
+    if (!m_tools.services.aiFix) {
+        m_context.showToast(localized(QStringLiteral("ai_correction_unavailable")));
         return;
     }
-    m_owner.setAIFixing(true);
-    const PostProcessingChain& chain = m_owner.chain();
+    m_context.setAIFixing(true);
+    const PostProcessingChain& chain = m_tools.chain;
     const auto protectedText = chain.protectClipboardMarkers(source, item.projectFileMarkers, kAIFixLabel);
     QPointer<HistoryActions> self(this);
-    m_owner.m_parts.services.aiFix(
+    m_tools.services.aiFix(
         protectedText.text, item.language,
         [self, item, source, protectedText](const TextOutcome& outcome) {
             if (!self)
                 return;
-            DictationCoordinator& owner = self->m_owner;
+            DictationContext& context = self->m_context;
+            const Tools& tools = self->m_tools;
             if (!outcome.text) {
-                owner.showToast(owner.localized(QStringLiteral("ai_correction_unavailable")));
-                owner.setAIFixing(false);
+                context.showToast(self->localized(QStringLiteral("ai_correction_unavailable")));
+                context.setAIFixing(false);
                 return;
             }
-            const bool acceptable = !owner.m_parts.services.isAcceptableCorrection ||
-                                    owner.m_parts.services.isAcceptableCorrection(protectedText.text, *outcome.text,
+            const bool acceptable = !tools.services.isAcceptableCorrection ||
+                                    tools.services.isAcceptableCorrection(protectedText.text, *outcome.text,
                                                                                   item.language);
             const QString chosen = acceptable ? *outcome.text : protectedText.text;
-            const PostProcessingChain& chain = owner.chain();
+            const PostProcessingChain& chain = tools.chain;
             const QString restored =
                 chain.restoreProtectedClipboardMarkers(chosen, protectedText.placeholders, source, kAIFixLabel);
             const QString final = chain.restoreClipboardPlaceholders(restored, item.projectFileMarkers, kAIFixLabel);
             if (final == source) {
-                owner.showToast(owner.localized(QStringLiteral("looks_correct_already")));
-                owner.setAIFixing(false);
+                context.showToast(self->localized(QStringLiteral("looks_correct_already")));
+                context.setAIFixing(false);
                 return;
             }
             const QString formatted = chain.applyMarkdownFormatting(final);
-            owner.m_parts.historyStore.update(item.id, formatted);
-            owner.setCurrentHistoryItemID(item.id);
+            tools.history.update(item.id, formatted);
+            context.setCurrentHistoryItemID(item.id);
             self->setStateUnlessDictating(TranscriptionState::result(formatted));
-            if (owner.m_settings.autoCopyResult())
-                owner.copyResultToPasteboard(formatted);
+            if (tools.settings.autoCopyResult())
+                context.copyResult(formatted);
             emit self->showPanelRequested();
-            QString message = owner.localized(QStringLiteral("fixed_by_ai"));
-            if (owner.m_settings.showCorrectionCost())
+            QString message = self->localized(QStringLiteral("fixed_by_ai"));
+            if (tools.settings.showCorrectionCost())
                 message += QStringLiteral(" (") + LLMCorrector::estimatedCostText(source, restored) + QStringLiteral(")");
-            owner.showToast(message);
-            owner.setAIFixing(false);
+            context.showToast(message);
+            context.setAIFixing(false);
         });
 }
 

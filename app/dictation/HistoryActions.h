@@ -3,6 +3,7 @@
 
 #include "core/RecognitionLanguage.h"
 #include "core/TranscriptionState.h"
+#include "dictation/DictationServices.h"
 #include "history/TranscriptionHistoryItem.h"
 
 #include <QObject>
@@ -11,9 +12,13 @@
 
 namespace qrv {
 
-class DictationCoordinator;
+class AppSettings;
+class DictationAnalytics;
+class DictationContext;
+class PostProcessingChain;
+class TranscriptionHistoryStore;
 
-// The history list's two actions that run in the dictation engine:
+// The history list's two actions that run beside the dictation:
 // - retry recognises an item's saved recording again with the current engine
 //   and settings (cut at its markers when it has any), runs the rules,
 //   dictionaries, marker restoration, translation and markdown pass, and
@@ -23,7 +28,8 @@ class DictationCoordinator;
 // automatic copying is on. A dictation that records or transcribes while one
 // of them ends keeps its state.
 //
-// Main thread only.
+// Main thread only. The app has one, made by the dictation wiring and used
+// by the main window; it reaches the coordinator through its context.
 class HistoryActions final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryActions)
@@ -32,7 +38,17 @@ public:
     static inline const QString kRetryMarkersLabel = QStringLiteral("history retry project markers");
     static inline const QString kAIFixLabel = QStringLiteral("history AI Fix");
 
-    explicit HistoryActions(DictationCoordinator& owner, QObject* parent = nullptr);
+    // What the actions work with besides the context; the referenced ones
+    // outlive them.
+    struct Tools {
+        const AppSettings& settings;
+        const PostProcessingChain& chain;
+        const DictationAnalytics& analytics;
+        TranscriptionHistoryStore& history;
+        DictationServices services; // the coordinator's
+    };
+
+    HistoryActions(DictationContext& context, Tools tools, QObject* parent = nullptr);
 
     void retryTranscription(const TranscriptionHistoryItem& item);
     void improveTranscription(const TranscriptionHistoryItem& item);
@@ -49,8 +65,10 @@ private:
     void finishRetry(const TranscriptionHistoryItem& item, const QString& rawText, const QString& source,
                      const std::optional<QString>& translation, RecognitionLanguage language);
     void setStateUnlessDictating(const TranscriptionState& state);
+    QString localized(const QString& key) const;
 
-    DictationCoordinator& m_owner;
+    DictationContext& m_context;
+    Tools m_tools;
     QSet<QUuid> m_retrying;
 };
 

@@ -3,9 +3,13 @@
 
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
-#include "dictation/DictationCoordinator.h"
+#include "core/Localizer.h"
+#include "dictation/DictationAnalytics.h"
 #include "dictation/DictationClock.h"
+#include "dictation/DictationContext.h"
 #include "dictation/InsertionText.h"
+#include "dictation/PostProcessingChain.h"
+#include "dictation/RecognitionChoices.h"
 #include "dictation/TargetActivation.h"
 #include "dictation/TextInjector.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -34,112 +38,122 @@ QStringList MarkerOnlyResult::assemblyLines(const ProjectFileMarkers& markers, c
     return lines;
 }
 
-void MarkerOnlyResult::finish(DictationCoordinator& vm, const QString& audioPath, const ProjectFileMarkers& markers)
+MarkerOnlyResult::MarkerOnlyResult(DictationContext& context, Tools tools, QObject* parent)
+    : QObject(parent), m_context(context), m_tools(tools)
 {
-    AppSettings& settings = vm.m_settings;
+}
+
+QString MarkerOnlyResult::localized(const QString& key) const
+{
+    return localizedString(key, m_tools.settings.interfaceLanguage());
+}
+
+void MarkerOnlyResult::finishWithResult(const QString& text)
+{
+    m_context.forgetTarget();
+    m_context.setState(TranscriptionState::result(text));
+    m_context.announceResultDelivered();
+}
+
+void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers& markers)
+{
+    const AppSettings& settings = m_tools.settings;
     const RecognitionLanguage language =
-        vm.effectiveLanguage(settings.recognitionLanguage(), settings.transcriptionEngine());
+        RecognitionChoices::language(settings, settings.recognitionLanguage(), settings.transcriptionEngine());
     const QString markerText = InsertionText::markerOnlyText(markers);
-    const QString resultText = vm.chain().applyMarkdownFormatting(markerText);
+    const QString resultText = m_tools.chain.applyMarkdownFormatting(markerText);
     if (settings.developerModeEnabled())
         DeveloperLogStore::shared().log(QStringLiteral("Marker-only recording assembled"),
                                         assemblyLines(markers, resultText));
-    vm.chain().logFinalMarkdownOutput(resultText, kLabel);
+    m_tools.chain.logFinalMarkdownOutput(resultText, kLabel);
 
     if (resultText.isEmpty()) {
         // Nothing to deliver and no history item to keep the audio with.
         DictationAnalytics::deleteRecordingFile(audioPath, QStringLiteral("recording.marker_only.delete_audio"));
-        vm.m_analytics->logDictationFailed(QStringLiteral("empty_marker_only_result"));
-        vm.m_counters.startedAt.reset();
-        vm.m_shouldInjectResult = false;
-        vm.m_previousFrontmostApp.reset();
-        vm.setState(TranscriptionState::idle());
-        vm.setStatusMessage(vm.localized(QStringLiteral("no_speech_detected")));
+        m_tools.analytics.logDictationFailed(QStringLiteral("empty_marker_only_result"));
+        m_context.endDictationTiming();
+        m_context.forgetTarget();
+        m_context.setState(TranscriptionState::idle());
+        m_context.setStatusMessage(localized(QStringLiteral("no_speech_detected")));
         return;
     }
 
     // The recording stays with the item: what was said (if anything) can
     // still be recognised by a retry.
-    const auto item = vm.m_parts.historyStore.add(markerText, resultText, language, QUrl::fromLocalFile(audioPath),
-                                                  markers, settings.transcriptionHistoryLimit());
-    vm.setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
-    vm.m_analytics->logDictationCompleted(language, resultText);
-    vm.m_counters.startedAt.reset();
+    const auto item = m_tools.history.add(markerText, resultText, language, QUrl::fromLocalFile(audioPath), markers,
+                                          settings.transcriptionHistoryLimit());
+    m_context.setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
+    m_tools.analytics.logDictationCompleted(language, resultText);
+    m_context.endDictationTiming();
 
-    const auto finishWithResult = [](DictationCoordinator& owner, const QString& text) {
-        owner.m_shouldInjectResult = false;
-        owner.m_previousFrontmostApp.reset();
-        owner.setState(TranscriptionState::result(text));
-        emit owner.resultDelivered();
-    };
-
-    const std::optional<ApplicationWindow> target = vm.m_previousFrontmostApp;
-    const bool targetGone = target && !vm.m_parts.windows.isRunning(*target);
-    if (!vm.m_shouldInjectResult || !settings.autoPasteEnabled() || targetGone) {
+    const std::optional<ApplicationWindow> target = m_context.target();
+    const bool targetGone = target && !m_tools.windows.isRunning(*target);
+    if (!m_context.injectsResult() || !settings.autoPasteEnabled() || targetGone) {
         if (targetGone) {
             // Typing into whatever has the focus now could land anywhere.
-            const bool copied = vm.copyResultToPasteboard(resultText);
-            vm.setStatusMessage(vm.localized(copied ? QStringLiteral("target_gone_copied")
-                                                    : QStringLiteral("copy_failed")));
+            const bool copied = m_context.copyResult(resultText);
+            m_context.setStatusMessage(
+                localized(copied ? QStringLiteral("target_gone_copied") : QStringLiteral("copy_failed")));
         } else if (settings.autoCopyResult()) {
-            const bool copied = vm.copyResultToPasteboard(resultText);
-            vm.setStatusMessage(vm.localized(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
+            const bool copied = m_context.copyResult(resultText);
+            m_context.setStatusMessage(localized(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
         }
-        finishWithResult(vm, resultText);
+        finishWithResult(resultText);
         return;
     }
 
-    vm.setState(TranscriptionState::transcribing());
+    m_context.setState(TranscriptionState::transcribing());
     // The paste is this dictation's task while it runs; a cancel replaces
     // it, which the paste checks before it sends the keystroke.
-    auto* task = new QObject(&vm);
-    vm.m_transcriptionTask = task;
-    QPointer<DictationCoordinator> self(&vm);
+    auto* task = new QObject(this);
+    m_context.setRunningTask(task);
+    QPointer<MarkerOnlyResult> self(this);
     QPointer<QObject> guard(task);
-    auto paste = [self, guard, task, target, markerText, resultText, language, markers, finishWithResult] {
+    auto paste = [self, guard, task, target, markerText, resultText, language, markers] {
         if (!self)
             return;
-        if (!guard || self->m_transcriptionTask.data() != guard.data()) {
+        if (!guard || !self->m_context.isRunningTask(guard.data())) {
             delete guard.data(); // cancelled: no keystroke
             return;
         }
-        auto* injector = new TextInjector(self->m_parts.clipboard, self->m_parts.pasteInjector, self->m_parts.clock, task);
-        injector->insert(resultText, self->m_settings.markdownFormattingMode(),
-                         [self, guard, target, markerText, resultText, language, markers,
-                          finishWithResult](PasteOutcome outcome) {
+        auto* injector =
+            new TextInjector(self->m_tools.clipboard, self->m_tools.pasteInjector, self->m_tools.clock, task);
+        injector->insert(resultText, self->m_tools.settings.markdownFormattingMode(),
+                         [self, guard, target, markerText, resultText, language, markers](PasteOutcome outcome) {
                              if (!self)
                                  return;
                              switch (outcome) {
                              case PasteOutcome::Pasted: {
-                                 const QDateTime now = self->m_parts.clock.now();
-                                 self->m_lastInjection = LastInjection{
+                                 const QDateTime now = self->m_tools.clock.now();
+                                 self->m_context.recordPaste(LastInjection{
                                      markerText, resultText, int(InsertionText::characterCount(resultText)), now, now,
                                      target && !target->appId.isEmpty() ? std::optional<QString>(target->appId)
                                                                         : std::nullopt,
-                                     language, markers};
-                                 self->setStatusMessage(self->localized(QStringLiteral("inserted")));
+                                     language, markers});
+                                 self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
                                  break;
                              }
                              case PasteOutcome::CopiedInstead:
-                                 self->setStatusMessage(self->localized(QStringLiteral("paste_unavailable_copied")));
+                                 self->m_context.setStatusMessage(
+                                     self->localized(QStringLiteral("paste_unavailable_copied")));
                                  break;
                              case PasteOutcome::Failed:
-                                 self->setStatusMessage(self->localized(QStringLiteral("copy_failed")));
+                                 self->m_context.setStatusMessage(self->localized(QStringLiteral("copy_failed")));
                                  break;
                              case PasteOutcome::NothingToDo:
                                  break;
                              }
-                             const bool stillCurrent = guard && self->m_transcriptionTask.data() == guard.data();
+                             const bool stillCurrent = guard && self->m_context.isRunningTask(guard.data());
                              if (stillCurrent) {
-                                 self->m_transcriptionTask = nullptr;
-                                 finishWithResult(*self, resultText);
+                                 self->m_context.releaseTask(guard.data());
+                                 self->finishWithResult(resultText);
                              }
                              if (guard)
                                  guard->deleteLater();
                          });
     };
     if (target) {
-        TargetActivation::activateThen(vm.m_parts.windows, vm.m_parts.clock, &vm, *target, kActivationDelay, paste);
+        TargetActivation::activateThen(m_tools.windows, m_tools.clock, this, *target, kActivationDelay, paste);
     } else {
         paste();
     }

@@ -3,32 +3,68 @@
 
 #include "projects/ProjectFileMarker.h"
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 
 namespace qrv {
 
-class DictationCoordinator;
+class ActiveWindowTracker;
+class AppSettings;
+class Clipboard;
+class DictationAnalytics;
+class DictationClock;
+class DictationContext;
+class PasteInjector;
+class PostProcessingChain;
+class TranscriptionHistoryStore;
 
 // The end of a recording that holds too little speech but has markers: the
 // markers' texts, in time order and one per line, are the result. It gets
 // the markdown pass only (no recognition, rules, AI step or translation),
 // becomes a history item that keeps the recording (so it can be retried),
 // and is pasted into the remembered application or copied like any result.
-// A cancel of the coordinator during the paste's wait is honoured: no
+// A cancel of the dictation during the paste's wait is honoured: no
 // keystroke follows it.
-class MarkerOnlyResult final {
+//
+// Main thread only. The coordinator owns one and hands it the recordings
+// that end this way; it reaches the coordinator through its context.
+class MarkerOnlyResult final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MarkerOnlyResult)
 public:
     static inline const QString kLabel = QStringLiteral("marker-only recording");
     // The remembered application is brought back and given this long to settle.
     static constexpr std::chrono::milliseconds kActivationDelay{180};
 
-    // `markers` sorted by time and not empty.
-    static void finish(DictationCoordinator& owner, const QString& audioPath, const ProjectFileMarkers& markers);
+    // What it works with besides its context; all outlive it.
+    struct Tools {
+        const AppSettings& settings;
+        const PostProcessingChain& chain;
+        const DictationAnalytics& analytics;
+        TranscriptionHistoryStore& history;
+        Clipboard& clipboard;
+        PasteInjector& pasteInjector;
+        ActiveWindowTracker& windows;
+        DictationClock& clock;
+    };
+
+    MarkerOnlyResult(DictationContext& context, Tools tools, QObject* parent = nullptr);
+
+    // Ends the current dictation with its markers' texts. `markers` sorted
+    // by time and not empty.
+    void finish(const QString& audioPath, const ProjectFileMarkers& markers);
 
     // The developer-log record "Marker-only recording assembled".
     static QStringList assemblyLines(const ProjectFileMarkers& markers, const QString& resultText);
+
+private:
+    void finishWithResult(const QString& text);
+    QString localized(const QString& key) const;
+
+    DictationContext& m_context;
+    Tools m_tools;
 };
 
 } // namespace qrv

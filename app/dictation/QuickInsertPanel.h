@@ -17,6 +17,9 @@ public:
     using SelectionHandler = std::function<void(const PinnedProjectFile& file, bool insertPath)>;
 
     virtual ~QuickInsertPanel() = default;
+    // Whether a project is active; without one a project-file dictation
+    // shows no panel.
+    virtual bool hasActiveProject() const = 0;
     // Shows the panel for the active project (closes it when there is none).
     virtual void show(InterfaceLanguage language, SelectionHandler onSelect) = 0;
     // Hides and releases the panel and resets its search.

@@ -2,8 +2,11 @@
 #include "dictation/RecognitionTask.h"
 
 #include "core/AppSettings.h"
-#include "dictation/DictationCoordinator.h"
+#include "core/Localizer.h"
+#include "dictation/DictationAnalytics.h"
+#include "dictation/DictationContext.h"
 #include "dictation/InsertionText.h"
+#include "dictation/PostProcessingChain.h"
 #include "history/TranscriptionHistoryStore.h"
 
 #include <QPointer>
@@ -12,14 +15,15 @@
 
 namespace qrv {
 
-RecognitionTask::RecognitionTask(DictationCoordinator& owner, quint64 generation, Inputs inputs)
-    : QObject(&owner), m_owner(&owner), m_generation(generation), m_inputs(std::move(inputs))
+RecognitionTask::RecognitionTask(DictationContext& context, Tools tools, quint64 generation, Inputs inputs,
+                                 QObject* parent)
+    : QObject(parent), m_context(context), m_tools(tools), m_generation(generation), m_inputs(std::move(inputs))
 {
 }
 
 bool RecognitionTask::ownsDictation() const
 {
-    return m_owner->m_dictationGeneration == m_generation;
+    return m_context.dictationNumber() == m_generation;
 }
 
 void RecognitionTask::cancel()
@@ -50,8 +54,8 @@ void RecognitionTask::start()
     // its handle.
     m_awaitingRecognition = true;
     CancelRequest stop;
-    if (!m_inputs.markers.isEmpty() && m_owner->m_parts.transcribeWithProjectMarkers) {
-        stop = m_owner->m_parts.transcribeWithProjectMarkers(
+    if (!m_inputs.markers.isEmpty()) {
+        stop = m_context.recognizeWithMarkers(
             m_inputs.audioPath, m_inputs.markers, m_inputs.language, m_inputs.prompt, kMarkersLabel,
             [self](const TextOutcome& outcome) {
                 if (!self)
@@ -65,7 +69,7 @@ void RecognitionTask::start()
                 self->recognized(*outcome.text, *outcome.text);
             });
     } else {
-        stop = m_owner->recognize(
+        stop = m_context.recognize(
             m_inputs.audioPath, m_inputs.language, m_inputs.prompt, kLabel, [self](const TextOutcome& outcome) {
                 if (!self)
                     return;
@@ -78,12 +82,12 @@ void RecognitionTask::start()
                     self->endCancelled();
                     return;
                 }
-                const TranscriptionProcessingResult rules = self->m_owner->chain().applyExclusionRules(*outcome.text);
+                const TranscriptionProcessingResult rules = self->m_tools.chain.applyExclusionRules(*outcome.text);
                 if (rules.isExcluded) {
                     self->endExcluded(rules.originalText);
                     return;
                 }
-                const QString aliased = self->m_owner->chain().applyDictionaryAliases(
+                const QString aliased = self->m_tools.chain.applyDictionaryAliases(
                     rules.outputText, self->m_inputs.language, kLabel);
                 self->recognized(rules.originalText, aliased);
             });
@@ -97,7 +101,7 @@ void RecognitionTask::recognized(const QString& rawText, const QString& processe
     m_rawText = rawText;
     if (!checkpoint())
         return;
-    const PostProcessingChain& chain = m_owner->chain();
+    const PostProcessingChain& chain = m_tools.chain;
     const auto label = m_inputs.markers.isEmpty() ? kLabel : kMarkersLabel;
     m_fallbackText = processed;
     const PostProcessingChain::Protected protectedText =
@@ -115,7 +119,7 @@ void RecognitionTask::afterAIFix(const QString& text)
     if (!checkpoint())
         return;
     QPointer<RecognitionTask> self(this);
-    m_owner->chain().cleanUpProjectPromptIfNeeded(text, m_inputs.markers, m_inputs.language,
+    m_tools.chain.cleanUpProjectPromptIfNeeded(text, m_inputs.markers, m_inputs.language,
                                                   [self](const QString& cleaned) {
                                                       if (self)
                                                           self->afterCleanUp(cleaned);
@@ -124,7 +128,7 @@ void RecognitionTask::afterAIFix(const QString& text)
 
 void RecognitionTask::afterCleanUp(const QString& text)
 {
-    const PostProcessingChain& chain = m_owner->chain();
+    const PostProcessingChain& chain = m_tools.chain;
     const auto label = m_inputs.markers.isEmpty() ? kLabel : kMarkersLabel;
     QString restored = chain.restoreProtectedClipboardMarkers(text, m_placeholders, m_fallbackText, label);
     restored = chain.restoreClipboardPlaceholders(restored, m_inputs.markers, label);
@@ -146,7 +150,7 @@ void RecognitionTask::afterTranslation(const QString& source, const std::optiona
 {
     if (!checkpoint())
         return;
-    const PostProcessingChain& chain = m_owner->chain();
+    const PostProcessingChain& chain = m_tools.chain;
     const QString formattedSource = chain.applyMarkdownFormatting(source);
     const std::optional<QString> formattedTranslation =
         translation ? std::optional<QString>(chain.applyMarkdownFormatting(*translation)) : std::nullopt;
@@ -161,13 +165,9 @@ void RecognitionTask::afterTranslation(const QString& source, const std::optiona
 
 void RecognitionTask::clearFields()
 {
-    DictationCoordinator& vm = *m_owner;
-    vm.m_counters.startedAt.reset();
-    if (vm.m_transcriptionTask == this)
-        vm.m_transcriptionTask = nullptr;
-    vm.m_currentAudioPath.reset();
-    vm.m_shouldInjectResult = false;
-    vm.m_previousFrontmostApp.reset();
+    m_context.endDictationTiming();
+    m_context.releaseTask(this);
+    m_context.forgetTarget();
 }
 
 void RecognitionTask::finish()
@@ -182,37 +182,33 @@ void RecognitionTask::endWithResult(const QString& source, const std::optional<Q
         finish();
         return;
     }
-    DictationCoordinator& vm = *m_owner;
     const QString output = translation.value_or(source);
-    vm.m_currentAudioPath.reset();
-    if (vm.m_transcriptionTask == this)
-        vm.m_transcriptionTask = nullptr;
-    vm.m_analytics->logDictationCompleted(m_inputs.language, output);
-    vm.m_counters.startedAt.reset();
+    m_context.releaseTask(this);
+    m_tools.analytics.logDictationCompleted(m_inputs.language, output);
+    m_context.endDictationTiming();
     if (m_inputs.historyItemID)
-        vm.m_parts.historyStore.update(*m_inputs.historyItemID, m_rawText, output, m_inputs.language);
+        m_tools.history.update(*m_inputs.historyItemID, m_rawText, output, m_inputs.language);
     QPointer<RecognitionTask> self(this);
-    QPointer<DictationCoordinator> owner(&vm);
-    vm.deliverResult(output, m_fallbackText, m_inputs.language, m_inputs.markers,
-                     [self, owner, generation = m_generation, source, translation] {
-                         if (owner && owner->m_dictationGeneration == generation) {
-                             owner->m_shouldInjectResult = false;
-                             owner->m_previousFrontmostApp.reset();
-                             owner->setState(TranscriptionState::result(source, translation));
-                         }
-                         if (self)
-                             self->finish();
-                     });
+    // The context calls back only while it exists.
+    DictationContext* context = &m_context;
+    m_context.deliverResult(output, m_fallbackText, m_inputs.language, m_inputs.markers,
+                            [self, context, generation = m_generation, source, translation] {
+                                if (context->dictationNumber() == generation) {
+                                    context->forgetTarget();
+                                    context->setState(TranscriptionState::result(source, translation));
+                                }
+                                if (self)
+                                    self->finish();
+                            });
 }
 
 void RecognitionTask::endEmpty()
 {
     if (ownsDictation()) {
-        DictationCoordinator& vm = *m_owner;
-        vm.m_analytics->logDictationFailed(QStringLiteral("empty_result"));
+        m_tools.analytics.logDictationFailed(QStringLiteral("empty_result"));
         clearFields();
-        vm.setState(TranscriptionState::idle());
-        vm.setStatusMessage(vm.localized(QStringLiteral("no_speech_detected")));
+        m_context.setState(TranscriptionState::idle());
+        m_context.setStatusMessage(localized(QStringLiteral("no_speech_detected")));
     }
     finish();
 }
@@ -220,15 +216,14 @@ void RecognitionTask::endEmpty()
 void RecognitionTask::endExcluded(const QString& recognized)
 {
     if (ownsDictation()) {
-        DictationCoordinator& vm = *m_owner;
-        vm.m_analytics->logDictationCompleted(m_inputs.language, recognized);
-        vm.m_counters.startedAt.reset();
+        m_tools.analytics.logDictationCompleted(m_inputs.language, recognized);
+        m_context.endDictationTiming();
         if (m_inputs.historyItemID)
-            vm.m_parts.historyStore.update(*m_inputs.historyItemID, recognized, QString(), m_inputs.language);
+            m_tools.history.update(*m_inputs.historyItemID, recognized, QString(), m_inputs.language);
         clearFields();
-        vm.setState(TranscriptionState::idle());
-        if (vm.m_settings.showExclusionNotifications())
-            vm.showToast(vm.localized(QStringLiteral("exclusion_triggered")));
+        m_context.setState(TranscriptionState::idle());
+        if (m_tools.settings.showExclusionNotifications())
+            m_context.showToast(localized(QStringLiteral("exclusion_triggered")));
     }
     finish();
 }
@@ -236,10 +231,9 @@ void RecognitionTask::endExcluded(const QString& recognized)
 void RecognitionTask::endCancelled()
 {
     if (ownsDictation()) {
-        DictationCoordinator& vm = *m_owner;
-        vm.setAIFixing(false);
+        m_context.setAIFixing(false);
         clearFields();
-        vm.setState(TranscriptionState::idle());
+        m_context.setState(TranscriptionState::idle());
     }
     finish();
 }
@@ -247,17 +241,21 @@ void RecognitionTask::endCancelled()
 void RecognitionTask::endWithError(const ServiceFailure& failure)
 {
     if (ownsDictation() && !m_cancelled) {
-        DictationCoordinator& vm = *m_owner;
-        vm.setAIFixing(false);
-        vm.m_analytics->logDictationFailed(failure.analyticsType);
+        m_context.setAIFixing(false);
+        m_tools.analytics.logDictationFailed(failure.analyticsType);
         clearFields();
-        vm.setErrorMessage(failure.description);
-        vm.setState(TranscriptionState::idle());
+        m_context.setErrorMessage(failure.description);
+        m_context.setState(TranscriptionState::idle());
     } else if (m_cancelled) {
         endCancelled();
         return;
     }
     finish();
+}
+
+QString RecognitionTask::localized(const QString& key) const
+{
+    return localizedString(key, m_tools.settings.interfaceLanguage());
 }
 
 } // namespace qrv

@@ -12,12 +12,17 @@
 
 namespace qrv {
 
-class DictationCoordinator;
+class AppSettings;
+class DictationAnalytics;
+class DictationContext;
+class PostProcessingChain;
+class TranscriptionHistoryStore;
 
 // Turns one finished recording into the final text and ends the dictation:
 // recognition, the post-processing chain, the history item's texts, and the
 // paste or copy. It belongs to one dictation (its number): when the
 // coordinator has moved on to a newer dictation, its ending changes nothing.
+// It reaches the coordinator only through its DictationContext.
 // Cancellation is cooperative and noticed at the checkpoints between steps
 // and when a request comes back; cancelling also stops a running
 // recognition, so the engine is free for the next dictation. The task
@@ -38,7 +43,17 @@ public:
     static inline const QString kLabel = QStringLiteral("main recording");
     static inline const QString kMarkersLabel = QStringLiteral("main recording project markers");
 
-    RecognitionTask(DictationCoordinator& owner, quint64 generation, Inputs inputs);
+    // What a task works with besides its context; all outlive it.
+    struct Tools {
+        const AppSettings& settings;
+        const PostProcessingChain& chain;
+        const DictationAnalytics& analytics;
+        TranscriptionHistoryStore& history;
+    };
+
+    // `generation` is the context's dictationNumber() when the task starts.
+    RecognitionTask(DictationContext& context, Tools tools, quint64 generation, Inputs inputs,
+                    QObject* parent = nullptr);
 
     void start();
     // Marks the task cancelled and stops the recognition it is awaiting; the
@@ -63,8 +78,10 @@ private:
     void endWithError(const ServiceFailure& failure);
     void clearFields();
     void finish();
+    QString localized(const QString& key) const;
 
-    DictationCoordinator* m_owner;
+    DictationContext& m_context;
+    Tools m_tools;
     quint64 m_generation;
     Inputs m_inputs;
     bool m_cancelled = false;

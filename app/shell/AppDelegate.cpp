@@ -26,6 +26,7 @@
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
+#include "shell/ShellDictationHost.h"
 #include "shell/ShellLog.h"
 #include "shell/TrayIcon.h"
 #include "shell/ToastPresenter.h"
@@ -75,15 +76,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_relauncher(parts.relauncher)
     , m_analytics(parts.analytics)
 {
-    DictationWiring::Hooks hooks;
-    hooks.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
-    if (m_analytics) {
-        hooks.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
-            m_analytics->log(name, parameters);
-        };
-    }
-    hooks.showDeveloperLogPanel = [this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); };
-    m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, hooks);
+    m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_analytics);
+    m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, *m_dictationHost, m_permissions);
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
     m_wiring->continuePrompt().setView(new ContinueDictationDialog(m_wiring->continuePrompt()));

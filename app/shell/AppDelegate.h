@@ -30,6 +30,7 @@ class PanelController;
 class PermissionsService;
 class PopoverPresenter;
 class Relauncher;
+class ShellDictationHost;
 class TrayIcon;
 class UpdateController;
 class UpdateState;
@@ -148,6 +149,7 @@ private:
     Relauncher& m_relauncher;
     AnalyticsService* m_analytics;
 
+    std::unique_ptr<ShellDictationHost> m_dictationHost; // declared before the wiring, which uses it
     std::unique_ptr<DictationWiring> m_wiring;
     std::unique_ptr<TrayIcon> m_trayIcon;
     std::unique_ptr<PopoverPresenter> m_popover;

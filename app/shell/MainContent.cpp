@@ -121,7 +121,7 @@ QWidget* makeMainContent(AppDelegate& delegate)
     };
     environment.selectLocalModel = [&whisper](const QString& modelId) { whisper.selectModel(modelId); };
 
-    auto* actions = new HistoryActions(model, &model);
+    HistoryActions* actions = &delegate.wiring().historyActions();
     QObject::connect(actions, &HistoryActions::showPanelRequested, &delegate, [&delegate] { delegate.showPopover(true); });
     environment.retryTranscription = [actions, &model](const TranscriptionHistoryItem& item, std::function<void()> done) {
         actions->retryTranscription(item);

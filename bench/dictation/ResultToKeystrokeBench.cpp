@@ -10,7 +10,9 @@
 #include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "dictation/DictationServiceAdapters.h"
+#include "dictation/PermissionsService.h"
 #include "support/DictationFakes.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 
@@ -66,7 +68,10 @@ void ResultToKeystroke(benchmark::State& state)
         return {};
     };
     services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
-    DictationCoordinator vm(DictationCoordinatorParts{settings, recorder, services, history, clipboard, injector, windows, clock});
+    test::FakeDictationHost host;
+    PermissionsService permissions(PermissionProbes{}, clock);
+    DictationCoordinator vm(DictationCoordinatorParts{settings, recorder, services, history, clipboard, injector, windows,
+                                                      clock, host, permissions});
     const ApplicationWindow target{7, 77, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
 
     for (auto _ : state) {

@@ -8,8 +8,10 @@
 #include "core/AppSettings.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
+#include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "support/DictationFakes.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -26,10 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Event {
-    QString name;
-    QMap<QString, QString> parameters;
-};
+using Event = test::FakeDictationHost::Event;
 
 class Coordinator : public ::testing::Test {
 protected:
@@ -86,12 +85,9 @@ protected:
                         : TextOutcome::failed({QStringLiteral("engine down"), QStringLiteral("PromptTranslationError")}));
             Q_UNUSED(text);
         };
-        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
+        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
+                                        injector,  windows,  clock,    host,     permissions};
         parts.sounds = &sounds;
-        parts.showToast = [this](const QString& message) { toasts.append(message); };
-        parts.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
-            events.append({name, parameters});
-        };
         vm = std::make_unique<DictationCoordinator>(parts);
     }
 
@@ -143,6 +139,8 @@ protected:
     test::ListedWindows windows;
     test::ManualDictationClock clock;
     test::RecordingSoundPlayer sounds;
+    test::FakeDictationHost host;
+    PermissionsService permissions{PermissionProbes{}, clock};
     ApplicationWindow target;
     bool localModelInstalled = false;
     std::optional<QString> aiAnswer;
@@ -153,8 +151,8 @@ protected:
     QList<int> cancelledRecognitions; // indexes into recognitions
     QStringList aiRequests;
     QList<TranslationEngineChoice> translations;
-    QStringList toasts;
-    QList<Event> events;
+    QStringList& toasts = host.toasts;
+    QList<Event>& events = host.events;
     std::unique_ptr<DictationCoordinator> vm;
 };
 

@@ -13,10 +13,12 @@
 #include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationWiring.h"
+#include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
@@ -89,7 +91,7 @@ protected:
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
         // The app's own composition of the coordinator and its services.
-        engine = std::make_unique<DictationWiring>(*settings, openAIKey, DictationWiring::Hooks{});
+        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared());
         vm = &engine->coordinator();
         recorder = &engine->recorder();
         history = &TranscriptionHistoryStore::shared();
@@ -140,6 +142,7 @@ protected:
     bool answerReleased = true;
     std::atomic<int> requests{0};
     std::atomic<std::size_t> requestAudioBytes{0};
+    test::FakeDictationHost host;
     std::unique_ptr<DictationWiring> engine;
     DictationCoordinator* vm = nullptr;
     AudioRecorder* recorder = nullptr;

@@ -9,10 +9,12 @@
 #include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
+#include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "support/DictationFakes.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -65,10 +67,11 @@ protected:
                           : TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("CorrectionError")}));
         };
         services.isAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
-        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
-        parts.showToast = [this](const QString& message) { toasts << message; };
+        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
+                                        injector,  windows,  clock,    host,     permissions};
         vm = std::make_unique<DictationCoordinator>(parts);
-        actions = std::make_unique<HistoryActions>(*vm);
+        actions = std::make_unique<HistoryActions>(
+            vm->context(), HistoryActions::Tools{*settings, vm->chain(), vm->analytics(), *history, services});
     }
 
     void storeKey(const QString& key)
@@ -106,10 +109,12 @@ protected:
     test::CountingPasteInjector injector;
     test::ListedWindows windows;
     test::ManualDictationClock clock;
+    test::FakeDictationHost host;
+    PermissionsService permissions{PermissionProbes{}, clock};
     QList<TextCompletion> pending;
     std::optional<QString> aiAnswer;
     QStringList aiRequests;
-    QStringList toasts;
+    QStringList& toasts = host.toasts;
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<HistoryActions> actions;
 };

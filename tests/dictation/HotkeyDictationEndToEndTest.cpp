@@ -25,6 +25,7 @@
 #include "platform/x11/X11ActiveWindowTracker.h"
 #include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11PasteInjector.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
@@ -146,7 +147,8 @@ protected:
             [this](TranscriptionEngine) -> TranscriptionService* { return cloud.get(); }, &context);
         services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
         services.isLocalModelInstalled = [](bool) { return false; };
-        DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
+        DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard,
+                                        injector,  windows,  clock,    host,     dictationPermissions};
         vm = std::make_unique<DictationCoordinator>(parts);
 
         // The monitor wired to the coordinator as the app shell wires it.
@@ -225,6 +227,10 @@ protected:
     X11PasteInjector injector;
     X11ActiveWindowTracker windows;
     AudioPositionClock clock;
+    test::FakeDictationHost host;
+    // The coordinator's own: the monitor's permission states below change
+    // only when the test's probes say so.
+    PermissionsService dictationPermissions{PermissionProbes{}, clock};
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<KeyEventSource> keySource;
     std::unique_ptr<PermissionsService> permissions;

@@ -16,7 +16,9 @@
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/DictationWiring.h"
+#include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/TestUtil.h"
 
@@ -71,7 +73,7 @@ protected:
 
     void makeEngine()
     {
-        engine = std::make_unique<DictationWiring>(*settings, openAIKey, DictationWiring::Hooks{});
+        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared());
         vm = &engine->coordinator();
         recorder = &engine->recorder();
     }
@@ -148,6 +150,7 @@ protected:
     OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     test::PipeSource source{QStringLiteral("qrv_local_mic")};
+    test::FakeDictationHost host;
     std::unique_ptr<DictationWiring> engine;
     DictationCoordinator* vm = nullptr;
     AudioRecorder* recorder = nullptr;

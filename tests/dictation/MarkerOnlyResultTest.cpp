@@ -8,8 +8,10 @@
 #include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
+#include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "support/DictationFakes.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -60,11 +62,25 @@ protected:
             ++translations;
             done(TextOutcome::success(QStringLiteral("translated")));
         };
-        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard, injector, windows, clock};
-        parts.sendAnalytics = [this](const QString& name, const QMap<QString, QString>& parameters) {
-            events.append({name, parameters.value(QStringLiteral("error_type"))});
-        };
+        DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
+                                        injector,  windows,  clock,    host,     permissions};
         vm = std::make_unique<DictationCoordinator>(parts);
+    }
+
+    // A marker-only ending of its own on the coordinator, for markers no
+    // recording can produce.
+    void finish(const QString& path, const ProjectFileMarkers& markers)
+    {
+        MarkerOnlyResult result(vm->context(), MarkerOnlyResult::Tools{*settings, vm->chain(), vm->analytics(),
+                                                                       *history, clipboard, injector, windows, clock});
+        result.finish(path, markers);
+    }
+
+    // The last usage event: its name and error type.
+    QPair<QString, QString> lastEvent() const
+    {
+        const auto& event = host.events.last();
+        return {event.name, event.parameters.value(QStringLiteral("error_type"))};
     }
 
     void recordWithClipboard(const QString& clip, bool fromHotkey = true)
@@ -94,10 +110,11 @@ protected:
     test::CountingPasteInjector injector;
     test::ListedWindows windows;
     test::ManualDictationClock clock;
+    test::FakeDictationHost host;
+    PermissionsService permissions{PermissionProbes{}, clock};
     ApplicationWindow target;
     int recognitions = 0;
     int translations = 0;
-    QList<QPair<QString, QString>> events;
     std::unique_ptr<DictationCoordinator> vm;
 };
 
@@ -134,7 +151,7 @@ TEST_F(MarkerOnly, AClipboardMarkerIsPastedIntoTheRememberedApplicationAndKeptWi
     EXPECT_EQ(vm->lastInjection()->targetAppBundleId, QStringLiteral("org.example.Editor"));
     EXPECT_EQ(recognitions, 0);
     EXPECT_EQ(translations, 0);
-    EXPECT_EQ(events.last().first, QStringLiteral("Dictation.Completed"));
+    EXPECT_EQ(lastEvent().first, QStringLiteral("Dictation.Completed"));
 }
 
 TEST_F(MarkerOnly, ACancelDuringThePasteWaitSendsNoKeystroke)
@@ -168,15 +185,14 @@ TEST_F(MarkerOnly, MarkersWhoseTextsAreBlankEndIdleWithNoSpeechAndNoHistoryItem)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("RIFF");
     file.close();
-    MarkerOnlyResult::finish(*vm, path,
-                             {ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText,
-                                                QString(), QStringLiteral("Clipboard"), QStringLiteral(" \n "), 1.0}});
+    finish(path, {ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
+                                    QStringLiteral("Clipboard"), QStringLiteral(" \n "), 1.0}});
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->statusMessage(), text("no_speech_detected"));
     EXPECT_TRUE(history->items().isEmpty());
     EXPECT_FALSE(QFile::exists(path)); // nothing keeps it
-    ASSERT_FALSE(events.isEmpty());
-    EXPECT_EQ(events.last(), qMakePair(QStringLiteral("Dictation.Failed"), QStringLiteral("empty_marker_only_result")));
+    ASSERT_FALSE(host.events.isEmpty());
+    EXPECT_EQ(lastEvent(), qMakePair(QStringLiteral("Dictation.Failed"), QStringLiteral("empty_marker_only_result")));
 }
 
 TEST_F(MarkerOnly, MarkerTextsAreJoinedOnePerLineInTimeOrder)
@@ -192,7 +208,7 @@ TEST_F(MarkerOnly, MarkerTextsAreJoinedOnePerLineInTimeOrder)
         {QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile, QStringLiteral("b/second.txt"),
          QStringLiteral("second.txt"), std::nullopt, 2.0},
     };
-    MarkerOnlyResult::finish(*vm, path, markers);
+    finish(path, markers);
     ASSERT_TRUE(vm->state().isResult());
     EXPECT_EQ(vm->state().original(), QStringLiteral("a/first.txt\nb/second.txt"));
 }

@@ -15,6 +15,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "shell/mainview/ContentView.h"
 #include "support/DictationFakes.h"
+#include "support/FakeDictationHost.h"
 #include "support/FakeAudioSourceBackend.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
@@ -79,8 +80,8 @@ public:
         services.isLocalModelInstalled = [this](bool) {
             return modelStatus.value(settings->whisperModel()).installed;
         };
-        DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard, injector, windows, clock};
-        parts.showToast = [this](const QString& message) { toasts.append(message); };
+        DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard,
+                                        injector,  windows,  clock,    host,     dictationPermissions};
         vm = std::make_unique<DictationCoordinator>(parts);
         // As in the app's wiring: the views redraw when the key comes or goes.
         QObject::connect(&openAIKey, &OpenAIKeyStorage::storedChanged, vm.get(),
@@ -215,12 +216,16 @@ public:
     MemoryClipboard clipboard;
     CountingPasteInjector injector;
     ListedWindows windows;
+    FakeDictationHost host;
+    // The coordinator's own, so the permission states the view shows change
+    // only when a test refreshes them.
+    PermissionsService dictationPermissions{PermissionProbes{}, clock};
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<ContentView> view;
 
     QHash<QString, LocalModelStatus> modelStatus;
     QList<TextCompletion> pendingRecognitions;
-    QStringList toasts;
+    QStringList& toasts = host.toasts; // the coordinator's and the view's
     QStringList notifications;
     QStringList selectedModels;
     QList<QUuid> retries;
