@@ -360,6 +360,40 @@ void AppSettings::setIsMainOnboardingActive(bool value)
     publish(m_isMainOnboardingActive, value, &AppSettings::isMainOnboardingActiveChanged);
 }
 
+bool AppSettings::readFlag(const QString& key) const
+{
+    return readStoredBool(*m_settings, key).value_or(preferenceSpec(key).defaultValue.toBool());
+}
+
+void AppSettings::writeFlag(const QString& key, bool value, void (AppSettings::*signal)(bool))
+{
+    emit aboutToChange();
+    emit(this->*signal)(value);
+    m_settings->setValue(key, value);
+    m_settings->sync();
+}
+
+bool AppSettings::hasSeenMainOnboarding() const
+{
+    return readFlag(QStringLiteral("hasSeenMainOnboarding"));
+}
+
+void AppSettings::setHasSeenMainOnboarding(bool value)
+{
+    writeFlag(QStringLiteral("hasSeenMainOnboarding"), value, &AppSettings::hasSeenMainOnboardingChanged);
+}
+
+bool AppSettings::hasSeenPermissionsOnboarding() const
+{
+    return readFlag(QStringLiteral("hasSeenPermissionsOnboarding"));
+}
+
+void AppSettings::setHasSeenPermissionsOnboarding(bool value)
+{
+    writeFlag(QStringLiteral("hasSeenPermissionsOnboarding"), value,
+              &AppSettings::hasSeenPermissionsOnboardingChanged);
+}
+
 void AppSettings::setClampedDouble(double& field, double value, const QString& key,
                                    void (AppSettings::*signal)(double))
 {

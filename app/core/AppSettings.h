@@ -92,6 +92,8 @@ class AppSettings final : public QObject {
     Q_PROPERTY(bool developerModeUnlocked READ developerModeUnlocked WRITE setDeveloperModeUnlocked NOTIFY developerModeUnlockedChanged)
     Q_PROPERTY(bool developerModeEnabled READ developerModeEnabled WRITE setDeveloperModeEnabled NOTIFY developerModeEnabledChanged)
     Q_PROPERTY(bool developerShowPinnedFilesPanel READ developerShowPinnedFilesPanel WRITE setDeveloperShowPinnedFilesPanel NOTIFY developerShowPinnedFilesPanelChanged)
+    Q_PROPERTY(bool hasSeenMainOnboarding READ hasSeenMainOnboarding WRITE setHasSeenMainOnboarding NOTIFY hasSeenMainOnboardingChanged)
+    Q_PROPERTY(bool hasSeenPermissionsOnboarding READ hasSeenPermissionsOnboarding WRITE setHasSeenPermissionsOnboarding NOTIFY hasSeenPermissionsOnboardingChanged)
 
 public:
     // Loads every preference (see the .cpp for the order).
@@ -172,6 +174,14 @@ public:
     void setDeveloperModeEnabled(bool value);
     bool developerShowPinnedFilesPanel() const { return m_developerShowPinnedFilesPanel; }
     void setDeveloperShowPinnedFilesPanel(bool value);
+    // Whether the tour of the main window / the permissions window was seen.
+    // Read from the settings file at every call (other holders of the file,
+    // the setup window among them, write these keys too); a set is written
+    // and synced at once. resetAll() clears them with the rest of the file.
+    bool hasSeenMainOnboarding() const;
+    void setHasSeenMainOnboarding(bool value);
+    bool hasSeenPermissionsOnboarding() const;
+    void setHasSeenPermissionsOnboarding(bool value);
 
     // --- Operations ---
     // Stores `hotkeyAppRules`; a failure is recorded, the stored rules stay.
@@ -246,6 +256,8 @@ signals:
     void developerModeUnlockedChanged(bool value);
     void developerModeEnabledChanged(bool value);
     void developerShowPinnedFilesPanelChanged(bool value);
+    void hasSeenMainOnboardingChanged(bool value);
+    void hasSeenPermissionsOnboardingChanged(bool value);
 
 private:
     void load();
@@ -256,6 +268,8 @@ private:
     template <typename T, typename Signal>
     void publish(T& field, const T& value, Signal signal);
     void writeValue(const QString& key, const QVariant& value);
+    bool readFlag(const QString& key) const;
+    void writeFlag(const QString& key, bool value, void (AppSettings::*signal)(bool));
     void setClampedDouble(double& field, double value, const QString& key,
                           void (AppSettings::*signal)(double));
     void setClampedInt(int& field, int value, const QString& key, void (AppSettings::*signal)(int));

@@ -65,6 +65,9 @@ const std::vector<PreferenceSpec>& table()
         row("developerModeUnlocked", K::Bool, false, W::Nothing),
         row("developerModeEnabled", K::Bool, false, W::Nothing),
         row("developerShowPinnedFilesPanel", K::Bool, false, W::Nothing),
+        // Read from the file at every call (see AppSettings).
+        row("hasSeenMainOnboarding", K::Bool, false, W::Nothing),
+        row("hasSeenPermissionsOnboarding", K::Bool, false, W::Nothing),
     };
     return rows;
 }

@@ -238,6 +238,8 @@ TEST_F(AppSettingsTest, EverySetValueSurvivesARestart)
         {"developerModeUnlocked", true},
         {"developerModeEnabled", true},
         {"developerShowPinnedFilesPanel", true},
+        {"hasSeenMainOnboarding", true},
+        {"hasSeenPermissionsOnboarding", true},
     };
     {
         Launch app(/*supportsLocalModels=*/true);
@@ -254,6 +256,34 @@ TEST_F(AppSettingsTest, EverySetValueSurvivesARestart)
     EXPECT_TRUE(again->hotkeyAppRules().contains(custom));
     EXPECT_EQ(again->hotkeyAppRules().size(), HotkeyAppRule::defaultRules().size() + 1);
     EXPECT_TRUE(again.failures.empty());
+}
+
+// The "seen" flags are shared with other holders of the settings file (the
+// setup window writes one): what they write is read at once, what the
+// settings write is on disk at once, and a factory reset forgets both.
+TEST_F(AppSettingsTest, TheSeenFlagsAreReadThroughTheSettingsFile)
+{
+    Launch app;
+    EXPECT_FALSE(app->hasSeenMainOnboarding());
+    EXPECT_FALSE(app->hasSeenPermissionsOnboarding());
+
+    AppPaths::openSettings()->setValue(QStringLiteral("hasSeenPermissionsOnboarding"), true);
+    EXPECT_TRUE(app->hasSeenPermissionsOnboarding()) << "written by another holder of the file";
+
+    QSignalSpy seen(app.settings.get(), &AppSettings::hasSeenMainOnboardingChanged);
+    app->setHasSeenMainOnboarding(true);
+    EXPECT_EQ(seen.size(), 1);
+    QFile file(AppPaths::settingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("hasSeenMainOnboarding=true")) << "on disk without a sync by the caller";
+
+    // A value of another kind counts as absent, as for every preference.
+    AppPaths::openSettings()->setValue(QStringLiteral("hasSeenPermissionsOnboarding"), QStringLiteral("yes"));
+    EXPECT_FALSE(app->hasSeenPermissionsOnboarding());
+
+    app->resetAll();
+    EXPECT_FALSE(app->hasSeenMainOnboarding());
+    EXPECT_FALSE(app->hasSeenPermissionsOnboarding());
 }
 
 TEST_F(AppSettingsTest, TheTrayIconPropertyIsReadOnly)
@@ -530,7 +560,7 @@ TEST(PreferenceSchema, EveryPreferenceHasOneRowAndEveryClampedOneARange)
         // Every row names a real property of AppSettings.
         EXPECT_GE(AppSettings::staticMetaObject.indexOfProperty(spec.key.toLatin1()), 0) << spec.key.toStdString();
     }
-    EXPECT_EQ(keys.size(), 33);
+    EXPECT_EQ(keys.size(), 35);
 }
 
 } // namespace

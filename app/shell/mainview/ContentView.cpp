@@ -1,25 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "shell/mainview/ContentView.h"
 
-#include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/SymbolIcon.h"
-#include "history/ui/TranscriptionHistoryView.h"
+#include "shell/mainview/HistoryPopup.h"
 #include "shell/mainview/MainHeader.h"
 #include "shell/mainview/MainOnboardingOverlay.h"
+#include "shell/mainview/MainOnboardingTour.h"
+#include "shell/mainview/MainViewText.h"
+#include "shell/mainview/OpenedUtilityWindows.h"
 #include "shell/mainview/OptionsBar.h"
 #include "shell/mainview/PillButton.h"
+#include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
 
 #include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QFrame>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace qrv {
@@ -35,30 +37,6 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
-// Closes the history popup's bookkeeping when the popup goes away, by any
-// means (a click outside, the button, a recording).
-class PopupHideWatcher final : public QObject {
-public:
-    PopupHideWatcher(QObject* popup, std::function<void()> onHide) : QObject(popup), m_onHide(std::move(onHide))
-    {
-        popup->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide && m_onHide) {
-            auto onHide = std::move(m_onHide);
-            m_onHide = nullptr;
-            onHide();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_onHide;
-};
-
 } // namespace
 
 ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWidget(parent), m_env(std::move(environment))
@@ -69,19 +47,35 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new MainHeader(*this, this);
+    m_header = new MainHeader(m_env.settings, m_env.viewModel, this);
     column->addWidget(m_header);
     column->addWidget(divider(this));
-    m_warningRow = new HotkeyWarningRow(*this, this);
+    m_warningRow = new HotkeyWarningRow(m_env.settings, this);
     column->addWidget(m_warningRow);
     m_warningDivider = divider(this);
     column->addWidget(m_warningDivider);
-    m_stateArea = new StateArea(*this, this);
+    m_stateArea = new StateArea(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.localModelStatus,
+                                m_env.recorder, m_env.clipboard, m_env.runAfter, this);
     column->addWidget(m_stateArea, 1);
     column->addWidget(divider(this));
-    m_optionsBar = new OptionsBar(*this, this);
+    m_optionsBar = new OptionsBar(m_env.settings, m_env.viewModel, m_env.localModelStatus, supportsLocalModels(), this);
     column->addWidget(m_optionsBar);
     m_overlay = new MainOnboardingOverlay(this);
+    m_windows = new OpenedUtilityWindows(m_env.settings, m_env.permissions, m_env.presentUtilityWindow,
+                                         m_env.closeUtilityWindow, this);
+    connect(m_windows, &OpenedUtilityWindows::permissionsWindowEnded, this,
+            &ContentView::scheduleMainOnboardingIfNeeded);
+    connect(m_windows, &OpenedUtilityWindows::changed, this, &ContentView::refreshOnboardingOverlay);
+    m_tour = new MainOnboardingTour(m_env.settings, m_env.viewModel, *m_windows, m_env.runAfter,
+                                    supportsLocalModels(), m_overlay, this);
+    m_historyPopup = new HistoryPopup(m_env.historyStore, m_env.settings, this);
+    connect(m_historyPopup, &HistoryPopup::hidden, this, [this] {
+        if (m_showHistory) {
+            m_showHistory = false;
+            emit showHistoryChanged(false);
+        }
+    });
+    connectChildren();
 
     DictationCoordinator& vm = m_env.viewModel;
     connect(&vm, &DictationCoordinator::stateChanged, this, [this] {
@@ -110,11 +104,52 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     refresh();
 }
 
+// What the children ask for, and the widgets the tour points at.
+void ContentView::connectChildren()
+{
+    connect(m_header, &MainHeader::checkForUpdatesRequested, this,
+            [this] { postNotification(MainViewNotification::checkForUpdates); });
+    connect(m_header, &MainHeader::settingsRequested, this,
+            [this] { postNotification(MainViewNotification::showSettings); });
+    connect(m_header, &MainHeader::projectsRequested, this,
+            [this] { postNotification(MainViewNotification::showProjects); });
+    connect(m_warningRow, &HotkeyWarningRow::openPermissionsRequested, this,
+            &ContentView::openPermissionsOnboardingWindow);
+
+    auto showSpeechRecognitionSettings = [this] {
+        postNotification(MainViewNotification::showSettings, QStringLiteral("speechRecognition"));
+    };
+    connect(m_stateArea, &StateArea::speechRecognitionSettingsRequested, this, showSpeechRecognitionSettings);
+    connect(m_stateArea, &StateArea::openAIKeyHelpRequested, this, &ContentView::openOpenAIKeyHelp);
+    connect(m_stateArea, &StateArea::retryRequested, this, &ContentView::retryCurrentResult);
+    connect(m_stateArea, &StateArea::improveRequested, this, &ContentView::improveCurrentResult);
+    connect(m_stateArea, &StateArea::downloadRequested, this, &ContentView::downloadCurrentResult);
+    connect(m_stateArea, &StateArea::reportRequested, this, &ContentView::reportCurrentResult);
+    connect(m_stateArea, &StateArea::deleteRequested, this, &ContentView::requestDeleteCurrentResult);
+
+    connect(m_optionsBar, &OptionsBar::recordToggleRequested, this, &ContentView::toggleRecordingFromWindow);
+    connect(m_optionsBar, &OptionsBar::projectFileDictationRequested, this, &ContentView::startProjectFileDictation);
+    connect(m_optionsBar, &OptionsBar::historyToggleRequested, this, [this] { setShowHistory(!m_showHistory); });
+    connect(m_optionsBar, &OptionsBar::localModelChosen, this, [this](const QString& modelId) {
+        if (m_env.selectLocalModel)
+            m_env.selectLocalModel(modelId);
+    });
+    connect(m_optionsBar, &OptionsBar::speechRecognitionSettingsRequested, this, showSpeechRecognitionSettings);
+
+    m_tour->registerAnchor(MainOnboardingTarget::settings, m_header->settingsButton());
+    m_tour->registerAnchor(MainOnboardingTarget::projects, m_header->projectsButton());
+    m_tour->registerAnchor(MainOnboardingTarget::record, m_optionsBar->recordButton());
+    m_tour->registerAnchor(MainOnboardingTarget::projectDictation, m_optionsBar->projectClickArea());
+    m_tour->registerAnchor(MainOnboardingTarget::history, m_optionsBar->historyButton());
+    m_tour->registerAnchor(MainOnboardingTarget::engine, m_optionsBar->engineButton());
+    m_tour->registerAnchor(MainOnboardingTarget::format, m_optionsBar->formatButton());
+    m_tour->registerAnchor(MainOnboardingTarget::language, m_optionsBar->languageButton());
+    m_tour->registerAnchor(MainOnboardingTarget::translation, m_optionsBar->translationButton());
+}
+
 ContentView::~ContentView()
 {
     *m_lifetime = false;
-    if (m_historyPopup)
-        delete m_historyPopup.data();
 }
 
 InterfaceLanguage ContentView::language() const
@@ -124,12 +159,12 @@ InterfaceLanguage ContentView::language() const
 
 QString ContentView::text(const char* key) const
 {
-    return localizedString(QString::fromLatin1(key), language());
+    return mainViewText(m_env.settings, key);
 }
 
 std::optional<QString> ContentView::engineMessage() const
 {
-    return m_env.viewModel.engineAvailabilityMessage(m_env.settings.transcriptionEngine(), false);
+    return mainViewEngineMessage(m_env.viewModel, m_env.settings);
 }
 
 bool ContentView::supportsLocalModels() const
@@ -137,14 +172,22 @@ bool ContentView::supportsLocalModels() const
     return m_env.hardwareProfile.supportsLocalModels();
 }
 
+QWidget* ContentView::warningRow() const
+{
+    return m_warningRow;
+}
+
 void ContentView::refresh()
 {
     m_header->refresh();
     const bool permissionsOk = !m_env.permissions || (m_env.permissions->isAccessibilityGranted() &&
                                                       m_env.permissions->isInputMonitoringGranted());
-    static_cast<HotkeyWarningRow*>(m_warningRow)->refresh();
+    m_warningRow->refresh();
     m_warningRow->setVisible(!permissionsOk);
     m_warningDivider->setVisible(!permissionsOk);
+    m_stateArea->setResultActivity(m_isRetryingCurrentResult    ? ResultActivity::retrying
+                                   : m_isImprovingCurrentResult ? ResultActivity::improving
+                                                                : ResultActivity::none);
     m_stateArea->refresh();
     m_optionsBar->refresh();
     refreshOnboardingOverlay();
@@ -153,25 +196,13 @@ void ContentView::refresh()
 void ContentView::setUpdateAvailable(bool available)
 {
     m_isUpdateAvailable = available;
-    m_header->refresh();
+    m_header->setUpdateAvailable(available);
 }
 
 void ContentView::postNotification(const QString& name, const QString& object)
 {
     if (m_env.postNotification)
         m_env.postNotification(name, object);
-}
-
-bool ContentView::readFlag(const QString& key) const
-{
-    return AppPaths::openSettings()->value(key, false).toBool();
-}
-
-void ContentView::writeFlag(const QString& key, bool value)
-{
-    auto settings = AppPaths::openSettings();
-    settings->setValue(key, value);
-    settings->sync();
 }
 
 // Appearance ----------------------------------------------------------------
@@ -194,13 +225,13 @@ void ContentView::handleAppear()
 {
     if (m_env.permissions) {
         m_env.permissions->refresh();
-        if (!m_env.permissions->allPermissionsGranted() && !readFlag(kHasSeenPermissionsOnboardingKey))
+        if (!m_env.permissions->allPermissionsGranted() && !m_env.settings.hasSeenPermissionsOnboarding())
             openPermissionsOnboardingWindow();
     }
     // A tour that was on screen when the popup closed comes back at its
     // step; the hotkeys are suppressed again from this moment on. Not while
     // a dictation records: the hotkey that ends it must keep working.
-    if (m_mainOnboardingStepIndex && !m_env.viewModel.state().isRecording())
+    if (m_tour->stepIndex() && !m_env.viewModel.state().isRecording())
         m_env.settings.setIsMainOnboardingActive(true);
     scheduleMainOnboardingIfNeeded();
     refresh();
@@ -231,14 +262,14 @@ void ContentView::onStateChanged()
         // The tour steps aside for the recording (it comes back at its step
         // afterwards): while it shows, every hotkey is ignored, and the
         // recording could not be ended with its hotkey.
-        if (m_mainOnboardingStepIndex)
+        if (m_tour->stepIndex())
             m_env.settings.setIsMainOnboardingActive(false);
         setShowHistory(false);
         dismissAllPresentations();
         if (m_env.closeFeedbackWindow)
             m_env.closeFeedbackWindow();
     } else if (!recording && m_wasRecording && isVisible()) {
-        if (m_mainOnboardingStepIndex)
+        if (m_tour->stepIndex())
             m_env.settings.setIsMainOnboardingActive(true);
         scheduleMainOnboardingIfNeeded();
         refreshOnboardingOverlay();
@@ -248,102 +279,61 @@ void ContentView::onStateChanged()
 
 // Windows --------------------------------------------------------------------
 
+bool ContentView::showHelp() const
+{
+    return m_windows->isHelpShown();
+}
+
+bool ContentView::showPermissionsOnboarding() const
+{
+    return m_windows->isPermissionsShown();
+}
+
+bool ContentView::showOpenAIKeyHelp() const
+{
+    return m_windows->isOpenAIKeyHelpShown();
+}
+
 void ContentView::openPermissionsOnboardingWindow()
 {
-    if (!m_env.presentUtilityWindow)
-        return;
-    m_showPermissionsOnboarding = true;
-    refreshOnboardingOverlay();
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_env.presentUtilityWindow(MainViewWindow::permissions, [this, alive] {
-        if (alive.expired() || !m_showPermissionsOnboarding)
-            return;
-        m_showPermissionsOnboarding = false;
-        scheduleMainOnboardingIfNeeded();
-        refreshOnboardingOverlay();
-    });
+    m_windows->openPermissions();
 }
 
 void ContentView::finishPermissionsOnboarding()
 {
-    writeFlag(kHasSeenPermissionsOnboardingKey, true);
-    const bool wasShown = m_showPermissionsOnboarding;
-    m_showPermissionsOnboarding = false;
-    if (m_env.permissions)
-        m_env.permissions->refresh();
-    if (m_env.closeUtilityWindow)
-        m_env.closeUtilityWindow(MainViewWindow::permissions);
-    if (wasShown)
-        scheduleMainOnboardingIfNeeded();
-    refreshOnboardingOverlay();
+    m_windows->finishPermissions();
 }
 
 void ContentView::openHelpWindow()
 {
-    if (!m_env.presentUtilityWindow)
-        return;
-    m_showHelp = true;
-    refreshOnboardingOverlay();
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_env.presentUtilityWindow(MainViewWindow::help, [this, alive] {
-        if (alive.expired())
-            return;
-        m_showHelp = false;
-        refreshOnboardingOverlay();
-    });
+    m_windows->openHelp();
 }
 
 void ContentView::closeHelpWindow()
 {
-    m_showHelp = false;
-    if (m_env.closeUtilityWindow)
-        m_env.closeUtilityWindow(MainViewWindow::help);
-    refreshOnboardingOverlay();
+    m_windows->closeHelp();
 }
 
 void ContentView::openOpenAIKeyHelp()
 {
-    if (!m_env.presentUtilityWindow)
-        return;
-    m_showOpenAIKeyHelp = true;
-    refreshOnboardingOverlay();
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_env.presentUtilityWindow(MainViewWindow::openAIKeyHelp, [this, alive] {
-        if (alive.expired())
-            return;
-        m_showOpenAIKeyHelp = false;
-        refreshOnboardingOverlay();
-    });
+    m_windows->openOpenAIKeyHelp();
 }
 
 void ContentView::closeOpenAIKeyHelp()
 {
-    m_showOpenAIKeyHelp = false;
-    if (m_env.closeUtilityWindow)
-        m_env.closeUtilityWindow(MainViewWindow::openAIKeyHelp);
-    refreshOnboardingOverlay();
+    m_windows->closeOpenAIKeyHelp();
 }
 
 void ContentView::dismissAllPresentations()
 {
-    const bool permissionsWasShown = m_showPermissionsOnboarding;
-    m_showHelp = false;
-    m_showPermissionsOnboarding = false;
-    m_showOpenAIKeyHelp = false;
-    if (m_env.closeUtilityWindow)
-        for (const QString& id : {MainViewWindow::help, MainViewWindow::permissions, MainViewWindow::openAIKeyHelp,
-                                  MainViewWindow::licenseAgreement, MainViewWindow::thirdPartyNotices})
-            m_env.closeUtilityWindow(id);
-    if (permissionsWasShown)
-        scheduleMainOnboardingIfNeeded();
-    refreshOnboardingOverlay();
+    m_windows->closeAll();
 }
 
 // History popup ----------------------------------------------------------------
 
 TranscriptionHistoryView* ContentView::historyView() const
 {
-    return m_historyPopup ? m_historyPopup->findChild<TranscriptionHistoryView*>() : nullptr;
+    return m_historyPopup->view();
 }
 
 void ContentView::setShowHistory(bool show)
@@ -356,19 +346,12 @@ void ContentView::setShowHistory(bool show)
     if (show)
         openHistoryPopup();
     else
-        closeHistoryPopup();
+        m_historyPopup->close();
     emit showHistoryChanged(show);
 }
 
 void ContentView::openHistoryPopup()
 {
-    auto* popup = new QFrame(this, Qt::Popup);
-    popup->setObjectName(QStringLiteral("historyPopup"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     HistoryViewActions actions;
     actions.copy = [this](const QString& text) { m_env.viewModel.copyResultToPasteboard(text); };
     actions.retry = m_env.retryTranscription;
@@ -383,32 +366,7 @@ void ContentView::openHistoryPopup()
     actions.showFileError = m_env.showFileError;
     actions.confirm = m_env.confirm;
     actions.runAfter = m_env.runAfter;
-    auto* view = new TranscriptionHistoryView(m_env.historyStore, m_env.settings, std::move(actions), popup);
-    layout->addWidget(view);
-    m_historyPopup = popup;
-    std::weak_ptr<bool> alive = m_lifetime;
-    new PopupHideWatcher(popup, [this, alive] {
-        if (alive.expired())
-            return;
-        if (m_showHistory) {
-            m_showHistory = false;
-            emit showHistoryChanged(false);
-        }
-    });
-    // Above the history button, so its arrow edge faces the button.
-    QWidget* button = m_optionsBar->historyButton();
-    popup->adjustSize();
-    const QPoint anchor = button->mapToGlobal(QPoint(0, 0));
-    popup->move(anchor.x(), anchor.y() - popup->height() - 4);
-    connect(view, &TranscriptionHistoryView::historyWidthChanged, popup, [popup] { popup->adjustSize(); });
-    popup->show();
-}
-
-void ContentView::closeHistoryPopup()
-{
-    if (m_historyPopup)
-        m_historyPopup->close();
-    m_historyPopup = nullptr;
+    m_historyPopup->open(std::move(actions), m_optionsBar->historyButton());
 }
 
 // Result card ------------------------------------------------------------------
@@ -508,117 +466,65 @@ void ContentView::startProjectFileDictation()
     m_env.viewModel.startProjectFileDictation();
 }
 
-void ContentView::setProjectRecordMenuPressed(bool pressed)
+bool ContentView::isProjectRecordMenuPressed() const
 {
-    m_isProjectRecordMenuPressed = pressed;
-    m_optionsBar->refresh();
+    return m_optionsBar->isProjectMenuPressed();
 }
 
 // Tour -------------------------------------------------------------------------
 
+const std::optional<int>& ContentView::mainOnboardingStepIndex() const
+{
+    return m_tour->stepIndex();
+}
+
 QList<MainOnboardingStep> ContentView::onboardingSteps() const
 {
-    const AppSettings& s = m_env.settings;
-    return mainOnboardingSteps(language(), supportsLocalModels(), s.toggleHotkey().displayName,
-                               s.projectFileHotkey().displayName, s.clipboardInsertionHotkey().displayName);
+    return m_tour->steps();
 }
 
 std::optional<MainOnboardingStep> ContentView::currentMainOnboardingStep() const
 {
-    if (!m_mainOnboardingStepIndex || m_showPermissionsOnboarding || m_showHelp || m_showOpenAIKeyHelp ||
-        m_env.viewModel.state().isRecording())
-        return std::nullopt;
-    const auto steps = onboardingSteps();
-    if (*m_mainOnboardingStepIndex < 0 || *m_mainOnboardingStepIndex >= steps.size())
-        return std::nullopt;
-    return steps.at(*m_mainOnboardingStepIndex);
-}
-
-void ContentView::setMainOnboardingStepIndex(std::optional<int> index)
-{
-    m_mainOnboardingStepIndex = index;
-    m_env.settings.setIsMainOnboardingActive(index.has_value());
-    refreshOnboardingOverlay();
+    return m_tour->currentStep();
 }
 
 void ContentView::scheduleMainOnboardingIfNeeded()
 {
-    // Checked again when the delay has passed: a window closed by then, or
-    // showing a recording, gets no tour (it would silence the hotkeys).
-    auto allowed = [this] {
-        return !m_mainOnboardingStepIndex && !readFlag(kHasSeenMainOnboardingKey) && !m_showPermissionsOnboarding &&
-               !m_env.viewModel.state().isRecording() && isVisible();
-    };
-    if (!allowed())
-        return;
-    m_env.runAfter(kOnboardingDelay, this, [this, allowed] {
-        if (allowed())
-            setMainOnboardingStepIndex(0);
-    });
+    m_tour->scheduleIfNeeded();
 }
 
 void ContentView::restartMainOnboarding()
 {
-    writeFlag(kHasSeenMainOnboardingKey, false);
+    m_env.settings.setHasSeenMainOnboarding(false);
     setShowHistory(false);
     dismissAllPresentations();
-    if (!m_showPermissionsOnboarding)
-        setMainOnboardingStepIndex(0);
+    if (!m_windows->isPermissionsShown())
+        m_tour->start();
 }
 
 void ContentView::finishMainOnboarding()
 {
-    writeFlag(kHasSeenMainOnboardingKey, true);
-    m_env.settings.setIsMainOnboardingActive(false);
-    setMainOnboardingStepIndex(std::nullopt);
+    m_tour->finish();
 }
 
 void ContentView::showPreviousOnboardingStep()
 {
-    if (m_mainOnboardingStepIndex && *m_mainOnboardingStepIndex > 0)
-        setMainOnboardingStepIndex(*m_mainOnboardingStepIndex - 1);
+    m_tour->showPreviousStep();
 }
 
 void ContentView::showNextOnboardingStep()
 {
-    if (!m_mainOnboardingStepIndex)
-        return;
-    if (*m_mainOnboardingStepIndex + 1 < onboardingSteps().size())
-        setMainOnboardingStepIndex(*m_mainOnboardingStepIndex + 1);
-    else
-        finishMainOnboarding();
-}
-
-void ContentView::registerAnchor(MainOnboardingTarget target, QWidget* widget)
-{
-    m_anchors.insert(static_cast<int>(target), widget);
+    m_tour->showNextStep();
 }
 
 std::optional<QRectF> ContentView::anchorRect(MainOnboardingTarget target) const
 {
-    const QPointer<QWidget> widget = m_anchors.value(static_cast<int>(target));
-    if (!widget || !widget->isVisibleTo(this))
-        return std::nullopt;
-    return QRectF(QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()));
+    return m_tour->anchorRect(target);
 }
 
 void ContentView::refreshOnboardingOverlay()
 {
-    const auto step = currentMainOnboardingStep();
-    if (!step) {
-        m_overlay->clear();
-        return;
-    }
-    if (layout())
-        layout()->activate();
-    m_overlay->setGeometry(rect());
-    std::optional<QRectF> target;
-    if (step->target)
-        target = anchorRect(*step->target);
-    m_overlay->showStep(*step, *m_mainOnboardingStepIndex, static_cast<int>(onboardingSteps().size()), target,
-                        language(),
-                        {[this] { showPreviousOnboardingStep(); }, [this] { showNextOnboardingStep(); },
-                         [this] { finishMainOnboarding(); }});
+    m_tour->refreshOverlay();
 }
 
 } // namespace qrv

@@ -5,7 +5,7 @@
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
 #include "history/ui/SymbolIcon.h"
-#include "shell/mainview/ContentView.h"
+#include "shell/mainview/MainViewText.h"
 #include "shell/mainview/PillButton.h"
 
 #include <QHBoxLayout>
@@ -24,9 +24,9 @@ QString MainHeader::versionLabel(const QString& version)
     return QStringLiteral("(") + text + QStringLiteral(")");
 }
 
-MainHeader::MainHeader(ContentView& view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_title(new QLabel(this)), m_version(new QLabel(this)),
-      m_update(new QPushButton(this)), m_settings(new PillButton(this)), m_projects(new PillButton(this))
+MainHeader::MainHeader(const AppSettings& settings, const DictationCoordinator& coordinator, QWidget* parent)
+    : QWidget(parent), m_appSettings(settings), m_coordinator(coordinator), m_title(new QLabel(this)),
+      m_version(new QLabel(this)), m_update(new QPushButton(this)), m_settings(new PillButton(this)), m_projects(new PillButton(this))
 {
     setObjectName(QStringLiteral("mainHeader"));
     // Two layers: the buttons at the leading edge, and the title group
@@ -57,8 +57,7 @@ MainHeader::MainHeader(ContentView& view, QWidget* parent)
     titleRow->addSpacing(4); // 8 between the title group and the update button
     m_update->setObjectName(QStringLiteral("updateButton"));
     m_update->setDefault(true);
-    connect(m_update, &QPushButton::clicked, this,
-            [this] { m_view.postNotification(MainViewNotification::checkForUpdates); });
+    connect(m_update, &QPushButton::clicked, this, &MainHeader::checkForUpdatesRequested);
     titleRow->addWidget(m_update);
 
     m_settings->setParent(m_buttons);
@@ -74,16 +73,23 @@ MainHeader::MainHeader(ContentView& view, QWidget* parent)
         look.radius = 6;
         m_settings->setLook(look);
     }
-    connect(m_settings, &QAbstractButton::clicked, this,
-            [this] { m_view.postNotification(MainViewNotification::showSettings); });
+    connect(m_settings, &QAbstractButton::clicked, this, &MainHeader::settingsRequested);
     m_projects->setObjectName(QStringLiteral("projectsButton"));
-    connect(m_projects, &QAbstractButton::clicked, this,
-            [this] { m_view.postNotification(MainViewNotification::showProjects); });
+    connect(m_projects, &QAbstractButton::clicked, this, &MainHeader::projectsRequested);
     buttonRow->addWidget(m_settings);
     buttonRow->addWidget(m_projects);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_view.registerAnchor(MainOnboardingTarget::settings, m_settings);
-    m_view.registerAnchor(MainOnboardingTarget::projects, m_projects);
+}
+
+QString MainHeader::text(const char* key) const
+{
+    return mainViewText(m_appSettings, key);
+}
+
+void MainHeader::setUpdateAvailable(bool available)
+{
+    m_isUpdateAvailable = available;
+    refresh();
 }
 
 QSize MainHeader::sizeHint() const
@@ -116,21 +122,21 @@ void MainHeader::layoutLayers()
 
 void MainHeader::refresh()
 {
-    const bool recording = m_view.environment().viewModel.state().isRecording();
+    const bool recording = m_coordinator.state().isRecording();
     m_title->setText(appDisplayName());
     m_version->setText(versionLabel(appVersionString()));
     m_version->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
-    m_update->setText(m_view.text("update_now"));
+    m_update->setText(text("update_now"));
     m_update->setToolTip(m_update->text());
-    m_update->setVisible(m_view.isUpdateAvailable());
+    m_update->setVisible(m_isUpdateAvailable);
     m_update->setEnabled(!recording);
-    m_settings->setToolTip(m_view.text("settings"));
+    m_settings->setToolTip(text("settings"));
     m_settings->setEnabled(!recording);
     {
         PillButton::Look look;
         look.symbol = QStringLiteral("folder");
         look.symbolSize = 14;
-        look.text = m_view.text("projects");
+        look.text = text("projects");
         look.textPixelSize = 11;
         look.weight = QFont::DemiBold;
         look.ink = [](const QWidget* w) { return ViewColors::secondary(w); };
@@ -141,7 +147,7 @@ void MainHeader::refresh()
         m_projects->setLook(look);
     }
     m_projects->setFixedHeight(24);
-    m_projects->setToolTip(m_view.text("projects.manage"));
+    m_projects->setToolTip(text("projects.manage"));
     m_projects->setEnabled(!recording);
     m_titleGroup->adjustSize();
     m_buttons->adjustSize();
@@ -149,8 +155,8 @@ void MainHeader::refresh()
     layoutLayers();
 }
 
-HotkeyWarningRow::HotkeyWarningRow(ContentView& view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_icon(new QLabel(this)), m_message(new QLabel(this)),
+HotkeyWarningRow::HotkeyWarningRow(const AppSettings& settings, QWidget* parent)
+    : QWidget(parent), m_appSettings(settings), m_icon(new QLabel(this)), m_message(new QLabel(this)),
       m_open(new QPushButton(this))
 {
     setObjectName(QStringLiteral("hotkeyWarningRow"));
@@ -165,7 +171,7 @@ HotkeyWarningRow::HotkeyWarningRow(ContentView& view, QWidget* parent)
     m_message->setFont(font);
     m_message->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
     m_open->setObjectName(QStringLiteral("openPermissionsButton"));
-    connect(m_open, &QPushButton::clicked, this, [this] { m_view.openPermissionsOnboardingWindow(); });
+    connect(m_open, &QPushButton::clicked, this, &HotkeyWarningRow::openPermissionsRequested);
     row->addWidget(m_icon);
     row->addWidget(m_message, 1);
     row->addWidget(m_open);
@@ -173,9 +179,9 @@ HotkeyWarningRow::HotkeyWarningRow(ContentView& view, QWidget* parent)
 
 void HotkeyWarningRow::refresh()
 {
-    m_message->setText(m_view.text("hotkey_disabled"));
+    m_message->setText(mainViewText(m_appSettings, "hotkey_disabled"));
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
-    m_open->setText(m_view.text("open"));
+    m_open->setText(mainViewText(m_appSettings, "open"));
     m_open->setToolTip(m_open->text());
 }
 

@@ -8,19 +8,25 @@ class QPushButton;
 
 namespace qrv {
 
-class ContentView;
+class AppSettings;
+class DictationCoordinator;
 class PillButton;
 
 // The top row of the main window: the product name and version centred
 // across the full width, the update button beside them while an update
-// waits, and the settings and projects buttons at the leading edge.
+// waits, and the settings and projects buttons at the leading edge. The
+// buttons only say that they were clicked; the main window decides what
+// happens.
 class MainHeader final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainHeader)
 public:
-    explicit MainHeader(ContentView& view, QWidget* parent = nullptr);
+    MainHeader(const AppSettings& settings, const DictationCoordinator& coordinator, QWidget* parent = nullptr);
 
+    // Redraws from the settings and the coordinator's state.
     void refresh();
+    // Shows or hides the update button (an update waits) and redraws.
+    void setUpdateAvailable(bool available);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -34,13 +40,21 @@ public:
     PillButton* settingsButton() const { return m_settings; }
     PillButton* projectsButton() const { return m_projects; }
 
+signals:
+    void checkForUpdatesRequested();
+    void settingsRequested();
+    void projectsRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutLayers();
+    QString text(const char* key) const;
 
-    ContentView& m_view;
+    const AppSettings& m_appSettings;
+    const DictationCoordinator& m_coordinator;
+    bool m_isUpdateAvailable = false;
     QWidget* m_buttons = nullptr;
     QWidget* m_titleGroup = nullptr;
     QLabel* m_title;
@@ -51,18 +65,21 @@ private:
 };
 
 // The row under the header while Accessibility or Input Monitoring is
-// missing: the hotkeys are off, and a button opens the permissions window.
+// missing: the hotkeys are off, and a button asks for the permissions window.
 class HotkeyWarningRow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HotkeyWarningRow)
 public:
-    explicit HotkeyWarningRow(ContentView& view, QWidget* parent = nullptr);
+    explicit HotkeyWarningRow(const AppSettings& settings, QWidget* parent = nullptr);
     void refresh();
     QPushButton* openButton() const { return m_open; }
     QLabel* message() const { return m_message; }
 
+signals:
+    void openPermissionsRequested();
+
 private:
-    ContentView& m_view;
+    const AppSettings& m_appSettings;
     QLabel* m_icon;
     QLabel* m_message;
     QPushButton* m_open;

@@ -82,8 +82,6 @@ struct MainViewEnvironment {
     ChooseSaveFile chooseSaveFile;
     ShowFileError showFileError;
     PresentConfirmation confirm;
-    // The stored "seen" flags ("hasSeenMainOnboarding",
-    // "hasSeenPermissionsOnboarding") live in the preferences file.
 };
 
 } // namespace qrv

@@ -5,7 +5,7 @@
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
 #include "history/ui/SymbolIcon.h"
-#include "shell/mainview/ContentView.h"
+#include "shell/mainview/MainViewText.h"
 #include "shell/mainview/PillButton.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
@@ -74,8 +74,11 @@ private:
 
 } // namespace
 
-OptionsBar::OptionsBar(ContentView& view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_record(new PillButton(this)), m_projectSegment(new PillButton(this)),
+OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
+                       std::function<LocalModelStatus(const QString& modelId)> localModelStatus,
+                       bool supportsLocalModels, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_coordinator(coordinator),
+      m_localModelStatus(std::move(localModelStatus)), m_supportsLocalModels(supportsLocalModels), m_record(new PillButton(this)), m_projectSegment(new PillButton(this)),
       m_history(new PillButton(this)), m_engine(new PillButton(this)), m_format(new PillButton(this)),
       m_language(new PillButton(this)), m_translation(new PillButton(this))
 {
@@ -87,7 +90,7 @@ OptionsBar::OptionsBar(ContentView& view, QWidget* parent)
     auto* pill = new QHBoxLayout();
     pill->setSpacing(1);
     m_record->setObjectName(QStringLiteral("recordButton"));
-    connect(m_record, &QAbstractButton::clicked, this, [this] { m_view.toggleRecordingFromWindow(); });
+    connect(m_record, &QAbstractButton::clicked, this, &OptionsBar::recordToggleRequested);
     m_projectSegment->setObjectName(QStringLiteral("projectDictationSegment"));
     m_projectArea = new ProjectMenuClickArea(QString(), {}, {}, m_projectSegment);
     m_projectArea->setGeometry(0, 0, 24, 32);
@@ -95,7 +98,7 @@ OptionsBar::OptionsBar(ContentView& view, QWidget* parent)
     pill->addWidget(m_projectSegment);
     row->addLayout(pill);
     m_history->setObjectName(QStringLiteral("historyButton"));
-    connect(m_history, &QAbstractButton::clicked, this, [this] { m_view.setShowHistory(!m_view.showHistory()); });
+    connect(m_history, &QAbstractButton::clicked, this, &OptionsBar::historyToggleRequested);
     row->addWidget(m_history);
     m_engine->setObjectName(QStringLiteral("engineMenuButton"));
     connect(m_engine, &QAbstractButton::clicked, this, [this] { popUp(m_engine, &OptionsBar::buildEngineMenu); });
@@ -111,14 +114,17 @@ OptionsBar::OptionsBar(ContentView& view, QWidget* parent)
     connect(m_translation, &QAbstractButton::clicked, this, [this] { toggleTranslation(); });
     row->addWidget(m_translation);
     row->addStretch(1);
+}
 
-    m_view.registerAnchor(MainOnboardingTarget::record, m_record);
-    m_view.registerAnchor(MainOnboardingTarget::projectDictation, m_projectArea);
-    m_view.registerAnchor(MainOnboardingTarget::history, m_history);
-    m_view.registerAnchor(MainOnboardingTarget::engine, m_engine);
-    m_view.registerAnchor(MainOnboardingTarget::format, m_format);
-    m_view.registerAnchor(MainOnboardingTarget::language, m_language);
-    m_view.registerAnchor(MainOnboardingTarget::translation, m_translation);
+QString OptionsBar::text(const char* key) const
+{
+    return mainViewText(m_settings, key);
+}
+
+void OptionsBar::setProjectMenuPressed(bool pressed)
+{
+    m_isProjectMenuPressed = pressed;
+    refresh();
 }
 
 QString OptionsBar::languageLabel(RecognitionLanguage language)
@@ -134,25 +140,24 @@ QString OptionsBar::languageLabel(RecognitionLanguage language)
 
 bool OptionsBar::isRecordingUnavailable() const
 {
-    if (m_view.environment().viewModel.state().isRecording())
+    if (m_coordinator.state().isRecording())
         return false;
-    return m_view.engineMessage().has_value();
+    return mainViewEngineMessage(m_coordinator, m_settings).has_value();
 }
 
 QString OptionsBar::recordButtonHelp() const
 {
-    if (m_view.environment().viewModel.state().isRecording())
-        return m_view.text("stop");
-    if (const auto message = m_view.engineMessage())
+    if (m_coordinator.state().isRecording())
+        return text("stop");
+    if (const auto message = mainViewEngineMessage(m_coordinator, m_settings))
         return *message;
-    return m_view.text("record") + QStringLiteral(" (") + m_view.environment().settings.toggleHotkey().displayName +
+    return text("record") + QStringLiteral(" (") + m_settings.toggleHotkey().displayName +
            QStringLiteral(")");
 }
 
 void OptionsBar::refresh()
 {
-    MainViewEnvironment& env = m_view.environment();
-    const TranscriptionState& state = env.viewModel.state();
+    const TranscriptionState& state = m_coordinator.state();
     const bool recording = state.isRecording();
     const bool transcribing = state.isTranscribing();
     const bool idleOrResult = state.isIdle() || state.isResult();
@@ -190,14 +195,14 @@ void OptionsBar::refresh()
         look.fixedSize = QSize(24, 32);
         look.corners = PillButton::Corners::Trailing;
         look.opacity = (recording || transcribing) ? 0.55 : 1.0;
-        look.pressedOverlay = m_view.isProjectRecordMenuPressed();
+        look.pressedOverlay = m_isProjectMenuPressed;
         m_projectSegment->setLook(look);
     }
-    const QString projectTitle = m_view.text("projects.start_file_dictation");
+    const QString projectTitle = text("projects.start_file_dictation");
     m_projectArea->update(
-        projectTitle, [this](bool pressed) { m_view.setProjectRecordMenuPressed(pressed); },
-        [this] { m_view.startProjectFileDictation(); });
-    m_projectArea->setToolTip(projectTitle + QStringLiteral(" (") + env.settings.projectFileHotkey().displayName +
+        projectTitle, [this](bool pressed) { setProjectMenuPressed(pressed); },
+        [this] { emit projectFileDictationRequested(); });
+    m_projectArea->setToolTip(projectTitle + QStringLiteral(" (") + m_settings.projectFileHotkey().displayName +
                               QStringLiteral(")"));
     m_projectArea->setAttribute(Qt::WA_TransparentForMouseEvents, !idleOrResult);
 
@@ -217,12 +222,12 @@ void OptionsBar::refresh()
         m_history->setLook(look);
     }
     m_history->setEnabled(idleOrResult);
-    m_history->setToolTip(m_view.text("history"));
+    m_history->setToolTip(text("history"));
 
-    m_engine->setVisible(m_view.supportsLocalModels());
+    m_engine->setVisible(m_supportsLocalModels);
     {
         PillButton::Look look;
-        look.text = m_view.text(env.settings.transcriptionEngine() == TranscriptionEngine::openai ? "engine.cloud_label" : "engine.local_label");
+        look.text = text(m_settings.transcriptionEngine() == TranscriptionEngine::openai ? "engine.cloud_label" : "engine.local_label");
         look.fill = accentFill;
         look.ink = white;
         look.minimumSize = QSize(64, 28);
@@ -230,13 +235,13 @@ void OptionsBar::refresh()
         m_engine->setLook(look);
     }
     m_engine->setEnabled(idleOrResult);
-    m_engine->setToolTip(m_view.text("engine"));
+    m_engine->setToolTip(text("engine"));
 
-    const MarkdownFormattingMode mode = env.settings.markdownFormattingMode();
+    const MarkdownFormattingMode mode = m_settings.markdownFormattingMode();
     const bool plain = mode == MarkdownFormattingMode::plain;
     {
         PillButton::Look look;
-        look.text = localizedShortTitle(mode, m_view.language());
+        look.text = localizedShortTitle(mode, m_settings.interfaceLanguage());
         look.fill = plain ? std::function<QColor(const QWidget*)>(neutralFill) : accentFill;
         look.ink = plain ? std::function<QColor(const QWidget*)>(primary) : white;
         look.minimumSize = QSize(64, 28);
@@ -244,11 +249,11 @@ void OptionsBar::refresh()
         m_format->setLook(look);
     }
     m_format->setEnabled(idleOrResult);
-    m_format->setToolTip(m_view.text("markdown_formatting"));
+    m_format->setToolTip(text("markdown_formatting"));
 
     {
         PillButton::Look look;
-        look.text = languageLabel(env.settings.recognitionLanguage());
+        look.text = languageLabel(m_settings.recognitionLanguage());
         look.fill = accentFill;
         look.ink = white;
         look.minimumSize = QSize(54, 28);
@@ -256,9 +261,9 @@ void OptionsBar::refresh()
         m_language->setLook(look);
     }
     m_language->setEnabled(idleOrResult);
-    m_language->setToolTip(m_view.text("source_language"));
+    m_language->setToolTip(text("source_language"));
 
-    const bool translate = env.settings.translateToEnglish();
+    const bool translate = m_settings.translateToEnglish();
     {
         PillButton::Look look;
         look.symbol = QStringLiteral("character.bubble");
@@ -273,7 +278,7 @@ void OptionsBar::refresh()
         m_translation->setLook(look);
     }
     m_translation->setEnabled(idleOrResult);
-    m_translation->setToolTip(m_view.text("translate_to_english"));
+    m_translation->setToolTip(text("translate_to_english"));
 }
 
 void OptionsBar::popUp(PillButton* button, void (OptionsBar::*build)(QMenu&))
@@ -285,7 +290,7 @@ void OptionsBar::popUp(PillButton* button, void (OptionsBar::*build)(QMenu&))
 
 WhisperModel OptionsBar::selectedModel() const
 {
-    return WhisperModel::fromModelName(m_view.environment().settings.whisperModel()).value_or(WhisperModel::base);
+    return WhisperModel::fromModelName(m_settings.whisperModel()).value_or(WhisperModel::base);
 }
 
 QList<WhisperModel> OptionsBar::installedWhisperModels() const
@@ -294,31 +299,29 @@ QList<WhisperModel> OptionsBar::installedWhisperModels() const
     QList<WhisperModel> models(all.begin(), all.end());
     std::stable_sort(models.begin(), models.end(),
                      [](WhisperModel a, WhisperModel b) { return displayRank(a) < displayRank(b); });
-    MainViewEnvironment& env = m_view.environment();
     QList<WhisperModel> installed;
     for (WhisperModel model : models)
-        if (env.localModelStatus && env.localModelStatus(model.rawValue()).installed)
+        if (m_localModelStatus && m_localModelStatus(model.rawValue()).installed)
             installed.append(model);
     return installed;
 }
 
 void OptionsBar::buildEngineMenu(QMenu& menu)
 {
-    MainViewEnvironment& env = m_view.environment();
-    const bool cloud = env.settings.transcriptionEngine() == TranscriptionEngine::openai;
+    const bool cloud = m_settings.transcriptionEngine() == TranscriptionEngine::openai;
     QAction* cloudItem = menu.addAction(checkIcon(cloud, this),
-                                        m_view.text("engine.cloud_label") + QStringLiteral("    (OpenAI)"));
+                                        text("engine.cloud_label") + QStringLiteral("    (OpenAI)"));
     cloudItem->setObjectName(QStringLiteral("engineCloud"));
     connect(cloudItem, &QAction::triggered, this, [this] { selectCloudEngine(); });
 
-    auto* local = menu.addMenu(checkIcon(!cloud, this), m_view.text("engine.local_label") + QStringLiteral(" (") +
+    auto* local = menu.addMenu(checkIcon(!cloud, this), text("engine.local_label") + QStringLiteral(" (") +
                                                              StateArea::modelDisplayName(selectedModel()) +
                                                              QStringLiteral(")"));
     local->menuAction()->setObjectName(QStringLiteral("engineLocal"));
     new SubmenuClickFilter(&menu, local->menuAction(), [this] { selectLocalEngine(); });
     const QList<WhisperModel> installed = installedWhisperModels();
     if (installed.isEmpty()) {
-        QAction* none = local->addAction(m_view.text("local_models.no_installed"));
+        QAction* none = local->addAction(text("local_models.no_installed"));
         none->setEnabled(false);
     }
     const WhisperModel selected = selectedModel();
@@ -328,16 +331,16 @@ void OptionsBar::buildEngineMenu(QMenu& menu)
         connect(item, &QAction::triggered, this, [this, model] { selectLocalModel(model); });
     }
     local->addSeparator();
-    QAction* settings = local->addAction(checkIcon(false, this), m_view.text("settings"));
+    QAction* settings = local->addAction(checkIcon(false, this), text("settings"));
     settings->setObjectName(QStringLiteral("engineSettings"));
     connect(settings, &QAction::triggered, this, [this] { openSpeechRecognitionSettings(); });
 }
 
 void OptionsBar::buildFormatMenu(QMenu& menu)
 {
-    const MarkdownFormattingMode current = m_view.environment().settings.markdownFormattingMode();
+    const MarkdownFormattingMode current = m_settings.markdownFormattingMode();
     for (MarkdownFormattingMode mode : kAllMarkdownFormattingModes) {
-        QAction* item = menu.addAction(checkIcon(mode == current, this), localizedTitle(mode, m_view.language()));
+        QAction* item = menu.addAction(checkIcon(mode == current, this), localizedTitle(mode, m_settings.interfaceLanguage()));
         item->setObjectName(QStringLiteral("format:") + rawValue(mode));
         connect(item, &QAction::triggered, this, [this, mode] { setFormattingMode(mode); });
     }
@@ -345,7 +348,7 @@ void OptionsBar::buildFormatMenu(QMenu& menu)
 
 void OptionsBar::buildLanguageMenu(QMenu& menu)
 {
-    const RecognitionLanguage current = m_view.environment().settings.recognitionLanguage();
+    const RecognitionLanguage current = m_settings.recognitionLanguage();
     const std::pair<RecognitionLanguage, const char*> items[] = {
         {RecognitionLanguage::automatic, "automatic"},
         {RecognitionLanguage::russian, "recognition.russian"},
@@ -353,7 +356,7 @@ void OptionsBar::buildLanguageMenu(QMenu& menu)
         {RecognitionLanguage::ukrainian, "recognition.ukrainian"},
     };
     for (const auto& [language, key] : items) {
-        QAction* item = menu.addAction(checkIcon(language == current, this), m_view.text(key));
+        QAction* item = menu.addAction(checkIcon(language == current, this), text(key));
         item->setObjectName(QStringLiteral("language:") + rawValue(language));
         connect(item, &QAction::triggered, this, [this, language = language] { setRecognitionLanguage(language); });
     }
@@ -361,47 +364,42 @@ void OptionsBar::buildLanguageMenu(QMenu& menu)
 
 void OptionsBar::selectCloudEngine()
 {
-    MainViewEnvironment& env = m_view.environment();
-    env.settings.setTranscriptionEngine(TranscriptionEngine::openai);
-    env.viewModel.refreshEngineAvailabilityError(TranscriptionEngine::openai);
+    m_settings.setTranscriptionEngine(TranscriptionEngine::openai);
+    m_coordinator.refreshEngineAvailabilityError(TranscriptionEngine::openai);
 }
 
 void OptionsBar::selectLocalEngine()
 {
-    MainViewEnvironment& env = m_view.environment();
-    env.settings.setTranscriptionEngine(TranscriptionEngine::local);
-    env.viewModel.refreshEngineAvailabilityError(TranscriptionEngine::local);
+    m_settings.setTranscriptionEngine(TranscriptionEngine::local);
+    m_coordinator.refreshEngineAvailabilityError(TranscriptionEngine::local);
 }
 
 void OptionsBar::selectLocalModel(WhisperModel model)
 {
-    MainViewEnvironment& env = m_view.environment();
-    env.settings.setWhisperModel(model.rawValue());
-    if (env.selectLocalModel)
-        env.selectLocalModel(model.rawValue());
-    env.settings.setTranscriptionEngine(TranscriptionEngine::local);
-    env.viewModel.refreshEngineAvailabilityError(TranscriptionEngine::local);
+    m_settings.setWhisperModel(model.rawValue());
+    emit localModelChosen(model.rawValue());
+    m_settings.setTranscriptionEngine(TranscriptionEngine::local);
+    m_coordinator.refreshEngineAvailabilityError(TranscriptionEngine::local);
 }
 
 void OptionsBar::openSpeechRecognitionSettings()
 {
-    m_view.postNotification(MainViewNotification::showSettings, QStringLiteral("speechRecognition"));
+    emit speechRecognitionSettingsRequested();
 }
 
 void OptionsBar::setFormattingMode(MarkdownFormattingMode mode)
 {
-    m_view.environment().settings.setMarkdownFormattingMode(mode);
+    m_settings.setMarkdownFormattingMode(mode);
 }
 
 void OptionsBar::setRecognitionLanguage(RecognitionLanguage language)
 {
-    m_view.environment().settings.setRecognitionLanguage(language);
+    m_settings.setRecognitionLanguage(language);
 }
 
 void OptionsBar::toggleTranslation()
 {
-    AppSettings& settings = m_view.environment().settings;
-    settings.setTranslateToEnglish(!settings.translateToEnglish());
+    m_settings.setTranslateToEnglish(!m_settings.translateToEnglish());
 }
 
 } // namespace qrv

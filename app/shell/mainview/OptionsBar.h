@@ -4,29 +4,42 @@
 #include "capture/WhisperModel.h"
 #include "core/MarkdownFormattingMode.h"
 #include "core/RecognitionLanguage.h"
+#include "shell/mainview/MainViewEnvironment.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <functional>
 
 class QMenu;
 
 namespace qrv {
 
-class ContentView;
+class AppSettings;
+class DictationCoordinator;
 class PillButton;
 class ProjectMenuClickArea;
 
 // The bottom row of the main window: the record / project-dictation pill,
 // the history button, the engine menu (where local models run), the format
 // and language menus and the translation toggle. Menus are built when they
-// open, in the interface language of that moment.
+// open, in the interface language of that moment. The menus and the
+// translation toggle change the settings directly; what belongs to the main
+// window (recording, history, settings window) is asked for with a signal.
 class OptionsBar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OptionsBar)
 public:
-    explicit OptionsBar(ContentView& view, QWidget* parent = nullptr);
+    // `localModelStatus` answers for a stored model id (unset: nothing is
+    // installed); the engine menu is shown only where local models run.
+    OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
+               std::function<LocalModelStatus(const QString& modelId)> localModelStatus, bool supportsLocalModels,
+               QWidget* parent = nullptr);
 
     void refresh();
+
+    // Whether the project segment's menu is held open (drawn pressed).
+    bool isProjectMenuPressed() const { return m_isProjectMenuPressed; }
 
     // Whether recording cannot start now (not while recording).
     bool isRecordingUnavailable() const;
@@ -57,10 +70,25 @@ public:
     PillButton* languageButton() const { return m_language; }
     PillButton* translationButton() const { return m_translation; }
 
+signals:
+    void recordToggleRequested();
+    void projectFileDictationRequested();
+    void historyToggleRequested();
+    // A local model was chosen in the engine menu (after it was stored as
+    // the selected model, before the engine switches to local).
+    void localModelChosen(const QString& modelId);
+    void speechRecognitionSettingsRequested();
+
 private:
     void popUp(PillButton* button, void (OptionsBar::*build)(QMenu&));
+    void setProjectMenuPressed(bool pressed);
+    QString text(const char* key) const;
 
-    ContentView& m_view;
+    AppSettings& m_settings;
+    DictationCoordinator& m_coordinator;
+    std::function<LocalModelStatus(const QString& modelId)> m_localModelStatus;
+    bool m_supportsLocalModels;
+    bool m_isProjectMenuPressed = false;
     PillButton* m_record;
     PillButton* m_projectSegment;
     ProjectMenuClickArea* m_projectArea;

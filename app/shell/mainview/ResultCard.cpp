@@ -7,7 +7,7 @@
 #include "history/ui/SymbolIcon.h"
 #include "history/ui/TranscriptionTextView.h"
 #include "platform/SystemClipboard.h"
-#include "shell/mainview/ContentView.h"
+#include "shell/mainview/MainViewText.h"
 #include "shell/mainview/ResultActionButton.h"
 
 #include <QHBoxLayout>
@@ -30,8 +30,11 @@ Clipboard& systemClipboard()
 
 } // namespace
 
-ResultCard::ResultCard(ContentView& view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_column(new QVBoxLayout(this)), m_status(new QLabel(this)),
+ResultCard::ResultCard(const AppSettings& settings, const DictationCoordinator& coordinator,
+                       const TranscriptionHistoryStore& history, Clipboard* clipboard, RunAfter runAfter,
+                       QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_history(history), m_clipboard(clipboard),
+      m_runAfter(std::move(runAfter)), m_column(new QVBoxLayout(this)), m_status(new QLabel(this)),
       m_actions(new QWidget(this))
 {
     setObjectName(QStringLiteral("resultCard"));
@@ -65,24 +68,29 @@ ResultCard::ResultCard(ContentView& view, QWidget* parent)
     m_column->addWidget(m_actions);
     connect(m_retry, &QAbstractButton::clicked, this, [this] {
         if (m_item)
-            m_view.retryCurrentResult(*m_item);
+            emit retryRequested(*m_item);
     });
     connect(m_improve, &QAbstractButton::clicked, this, [this] {
         if (m_item)
-            m_view.improveCurrentResult(*m_item);
+            emit improveRequested(*m_item);
     });
     connect(m_download, &QAbstractButton::clicked, this, [this] {
         if (m_item)
-            m_view.downloadCurrentResult(*m_item);
+            emit downloadRequested(*m_item);
     });
     connect(m_report, &QAbstractButton::clicked, this, [this] {
         if (m_item)
-            m_view.reportCurrentResult(*m_item);
+            emit reportRequested(*m_item);
     });
     connect(m_delete, &QAbstractButton::clicked, this, [this] {
         if (m_item)
-            m_view.requestDeleteCurrentResult(m_item->id);
+            emit deleteRequested(m_item->id);
     });
+}
+
+QString ResultCard::text(const char* key) const
+{
+    return mainViewText(m_settings, key);
 }
 
 ResultActionButton* ResultCard::button(const QString& objectName) const
@@ -95,46 +103,45 @@ bool ResultCard::hasActionsRow() const
     return m_actions->isVisibleTo(this);
 }
 
-void ResultCard::refresh(const QString& text)
+void ResultCard::refresh(const QString& shown, ResultActivity activity)
 {
-    MainViewEnvironment& env = m_view.environment();
-    const MarkdownFormattingMode mode = env.settings.markdownFormattingMode();
-    const int language = static_cast<int>(m_view.language());
-    if (!m_textView || text != m_shownText || mode != m_shownMode || language != m_shownLanguage) {
+    const MarkdownFormattingMode mode = m_settings.markdownFormattingMode();
+    const int language = static_cast<int>(m_settings.interfaceLanguage());
+    if (!m_textView || shown != m_shownText || mode != m_shownMode || language != m_shownLanguage) {
         delete m_textView;
-        m_textView = new TranscriptionTextView(text, m_view.text("copied"), m_view.text("click_to_copy"), mode,
-                                               env.clipboard ? *env.clipboard : systemClipboard(), env.runAfter, this);
+        m_textView = new TranscriptionTextView(shown, text("copied"), text("click_to_copy"), mode,
+                                               m_clipboard ? *m_clipboard : systemClipboard(), m_runAfter, this);
         m_column->insertWidget(0, m_textView);
-        m_shownText = text;
+        m_shownText = shown;
         m_shownMode = mode;
         m_shownLanguage = language;
     }
 
-    const auto& status = env.viewModel.statusMessage();
+    const auto& status = m_coordinator.statusMessage();
     m_status->setVisible(status.has_value());
     if (status)
         m_status->setText(QStringLiteral("✓ ") + *status);
 
-    m_item = env.historyStore.item(env.viewModel.currentHistoryItemID());
+    m_item = m_history.item(m_coordinator.currentHistoryItemID());
     m_actions->setVisible(m_item.has_value());
     if (!m_item)
         return;
-    const bool busy = m_view.isResultCardBusy();
+    const bool busy = activity != ResultActivity::none;
     const bool hasAudio = m_item->hasAudioFile();
     const bool textsBlank = isBlank(m_item->text) && isBlank(m_item->rawText);
     const bool reportable = hasAudio || !isBlank(m_item->text) || !isBlank(m_item->rawText);
-    m_retry->setProcessing(m_view.isRetryingCurrentResult());
+    m_retry->setProcessing(activity == ResultActivity::retrying);
     m_retry->setEnabled(hasAudio && !busy);
-    m_retry->setToolTip(m_view.text("retry_transcription"));
-    m_improve->setProcessing(m_view.isImprovingCurrentResult());
+    m_retry->setToolTip(text("retry_transcription"));
+    m_improve->setProcessing(activity == ResultActivity::improving);
     m_improve->setEnabled(!textsBlank && !busy);
-    m_improve->setToolTip(m_view.text("improve_transcription"));
+    m_improve->setToolTip(text("improve_transcription"));
     m_download->setEnabled(hasAudio);
-    m_download->setToolTip(m_view.text("download_audio_recording"));
+    m_download->setToolTip(text("download_audio_recording"));
     m_report->setEnabled(reportable && !busy);
-    m_report->setToolTip(m_view.text("feedback.report_problem_tooltip"));
+    m_report->setToolTip(text("feedback.report_problem_tooltip"));
     m_delete->setEnabled(!busy);
-    m_delete->setToolTip(m_view.text("delete_history_item"));
+    m_delete->setToolTip(text("delete_history_item"));
 }
 
 } // namespace qrv

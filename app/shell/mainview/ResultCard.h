@@ -3,6 +3,7 @@
 
 #include "core/MarkdownFormattingMode.h"
 #include "history/TranscriptionHistoryItem.h"
+#include "history/ui/DelayedWork.h"
 
 #include <QWidget>
 
@@ -14,30 +15,60 @@ class QVBoxLayout;
 
 namespace qrv {
 
-class ContentView;
+class AppSettings;
+class Clipboard;
+class DictationCoordinator;
 class ResultActionButton;
+class TranscriptionHistoryStore;
 class TranscriptionTextView;
+
+// What the main window is doing with the shown result: while it retries or
+// improves it, the actions that would change it are off and the busy one
+// spins.
+enum class ResultActivity {
+    none,
+    retrying,
+    improving,
+};
 
 // The result of the last dictation in the state area: the text as a
 // click-to-copy block, the coordinator's short status line, and the five
 // actions on the dictation's history item (retry, improve, download audio,
 // report a problem, delete). Parts are updated in place, so a hover or
-// "copied" hint survives a change of the status line.
+// "copied" hint survives a change of the status line. The actions are
+// signals with the item they act on; the main window carries them out.
 class ResultCard final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultCard)
 public:
-    explicit ResultCard(ContentView& view, QWidget* parent = nullptr);
+    // The text goes to `clipboard` when clicked (null: the desktop's own).
+    ResultCard(const AppSettings& settings, const DictationCoordinator& coordinator,
+               const TranscriptionHistoryStore& history, Clipboard* clipboard, RunAfter runAfter,
+               QWidget* parent = nullptr);
 
-    void refresh(const QString& text);
+    // Shows `text` and the actions of the coordinator's current history item.
+    void refresh(const QString& text, ResultActivity activity);
 
     TranscriptionTextView* textView() const { return m_textView; }
     QLabel* statusLabel() const { return m_status; }
     ResultActionButton* button(const QString& objectName) const;
     bool hasActionsRow() const;
 
+signals:
+    void retryRequested(const TranscriptionHistoryItem& item);
+    void improveRequested(const TranscriptionHistoryItem& item);
+    void downloadRequested(const TranscriptionHistoryItem& item);
+    void reportRequested(const TranscriptionHistoryItem& item);
+    void deleteRequested(const QUuid& id);
+
 private:
-    ContentView& m_view;
+    QString text(const char* key) const;
+
+    const AppSettings& m_settings;
+    const DictationCoordinator& m_coordinator;
+    const TranscriptionHistoryStore& m_history;
+    Clipboard* m_clipboard;
+    RunAfter m_runAfter;
     QVBoxLayout* m_column;
     TranscriptionTextView* m_textView = nullptr;
     QString m_shownText;

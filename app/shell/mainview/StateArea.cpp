@@ -5,8 +5,7 @@
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
 #include "history/ui/SymbolIcon.h"
-#include "shell/mainview/ContentView.h"
-#include "shell/mainview/MainViewEnvironment.h"
+#include "shell/mainview/MainViewText.h"
 #include "shell/mainview/PillButton.h"
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/ResultCard.h"
@@ -45,11 +44,26 @@ QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QW
 
 } // namespace
 
-StateArea::StateArea(ContentView& view, QWidget* parent) : QWidget(parent), m_view(view), m_layout(new QVBoxLayout(this))
+StateArea::StateArea(AppSettings& settings, DictationCoordinator& coordinator, const TranscriptionHistoryStore& history,
+                     std::function<LocalModelStatus(const QString& modelId)> localModelStatus,
+                     AudioRecorder* recorder, Clipboard* clipboard, RunAfter runAfter, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_history(history),
+      m_localModelStatus(std::move(localModelStatus)), m_recorder(recorder), m_clipboard(clipboard),
+      m_runAfter(std::move(runAfter)), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("stateArea"));
     m_layout->setContentsMargins(12, 12, 12, 12);
     setMinimumHeight(92);
+}
+
+QString StateArea::text(const char* key) const
+{
+    return mainViewText(m_settings, key);
+}
+
+std::optional<QString> StateArea::engineMessage() const
+{
+    return mainViewEngineMessage(m_coordinator, m_settings);
 }
 
 QString StateArea::modelDisplayName(WhisperModel model)
@@ -74,13 +88,12 @@ double StateArea::clampedProgress(double progress)
 
 std::optional<std::pair<WhisperModel, double>> StateArea::downloadingModel() const
 {
-    MainViewEnvironment& env = m_view.environment();
-    if (env.settings.transcriptionEngine() != TranscriptionEngine::local || !env.localModelStatus)
+    if (m_settings.transcriptionEngine() != TranscriptionEngine::local || !m_localModelStatus)
         return std::nullopt;
-    const auto model = WhisperModel::fromModelName(env.settings.whisperModel());
+    const auto model = WhisperModel::fromModelName(m_settings.whisperModel());
     if (!model)
         return std::nullopt;
-    const LocalModelStatus status = env.localModelStatus(model->rawValue());
+    const LocalModelStatus status = m_localModelStatus(model->rawValue());
     if (!status.downloadProgress)
         return std::nullopt;
     return std::make_pair(*model, *status.downloadProgress);
@@ -88,21 +101,21 @@ std::optional<std::pair<WhisperModel, double>> StateArea::downloadingModel() con
 
 StateArea::Content StateArea::decide() const
 {
-    const TranscriptionState& state = m_view.environment().viewModel.state();
+    const TranscriptionState& state = m_coordinator.state();
     // A recording or recognition in progress keeps its indicator and its
     // Cancel button even when the engine became unusable meanwhile.
     if (state.isRecording())
         return Content::recording;
     if (state.isTranscribing())
         return Content::transcribing;
-    const bool engineMessage = m_view.engineMessage().has_value();
-    if (!engineMessage && state.isResult())
+    const bool engineNotReady = engineMessage().has_value();
+    if (!engineNotReady && state.isResult())
         return Content::result;
     if (downloadingModel())
         return Content::download;
-    if (engineMessage)
+    if (engineNotReady)
         return Content::engineNotReady;
-    if (m_view.environment().viewModel.errorMessage())
+    if (m_coordinator.errorMessage())
         return Content::error;
     return Content::hint;
 }
@@ -110,13 +123,12 @@ StateArea::Content StateArea::decide() const
 void StateArea::refresh()
 {
     const Content content = decide();
-    MainViewEnvironment& env = m_view.environment();
     if (content == Content::result) {
-        const TranscriptionState& state = env.viewModel.state();
-        const QString text = state.translated() ? *state.translated() : state.original();
+        const TranscriptionState& state = m_coordinator.state();
+        const QString shown = state.translated() ? *state.translated() : state.original();
         if (m_content != Content::result || !m_resultCard)
             rebuild(content);
-        m_resultCard->refresh(text);
+        m_resultCard->refresh(shown, m_resultActivity);
         return;
     }
     if (content == Content::recording) {
@@ -127,17 +139,17 @@ void StateArea::refresh()
     // The idle panels and the spinner are cheap: rebuilt when what they show
     // changes.
     QString signature = QString::number(static_cast<int>(content)) + QLatin1Char('|') +
-                        QString::number(static_cast<int>(m_view.language()));
+                        QString::number(static_cast<int>(m_settings.interfaceLanguage()));
     if (content == Content::download) {
         const auto download = downloadingModel();
         signature += QString::number(download->first) + QLatin1Char('|') +
                      QString::number(clampedProgress(download->second), 'f', 4);
     } else if (content == Content::engineNotReady) {
-        signature += *m_view.engineMessage() + QString::number(static_cast<int>(env.settings.transcriptionEngine()));
+        signature += *engineMessage() + QString::number(static_cast<int>(m_settings.transcriptionEngine()));
     } else if (content == Content::error) {
-        signature += *env.viewModel.errorMessage();
+        signature += *m_coordinator.errorMessage();
     } else if (content == Content::hint) {
-        signature += env.settings.toggleHotkey().displayName;
+        signature += m_settings.toggleHotkey().displayName;
     }
     if (content != m_content || signature != m_signature || !m_current)
         rebuild(content);
@@ -154,12 +166,11 @@ void StateArea::rebuild(Content content)
     m_indicator = nullptr;
     m_resultCard = nullptr;
     m_content = content;
-    MainViewEnvironment& env = m_view.environment();
     switch (content) {
     case Content::recording: {
-        m_indicator = new RecordingIndicatorView(env.recorder, m_view.language(), env.runAfter, this);
-        connect(&env.viewModel, &DictationCoordinator::insertionFeedbackEventChanged, m_indicator,
-                [indicator = m_indicator, &vm = env.viewModel] {
+        m_indicator = new RecordingIndicatorView(m_recorder, m_settings.interfaceLanguage(), m_runAfter, this);
+        connect(&m_coordinator, &DictationCoordinator::insertionFeedbackEventChanged, m_indicator,
+                [indicator = m_indicator, &vm = m_coordinator] {
                     indicator->insertionFeedbackEventChanged(vm.insertionFeedbackEvent());
                 });
         m_current = m_indicator;
@@ -169,7 +180,12 @@ void StateArea::rebuild(Content content)
         m_current = makeTranscribingView();
         break;
     case Content::result:
-        m_resultCard = new ResultCard(m_view, this);
+        m_resultCard = new ResultCard(m_settings, m_coordinator, m_history, m_clipboard, m_runAfter, this);
+        connect(m_resultCard, &ResultCard::retryRequested, this, &StateArea::retryRequested);
+        connect(m_resultCard, &ResultCard::improveRequested, this, &StateArea::improveRequested);
+        connect(m_resultCard, &ResultCard::downloadRequested, this, &StateArea::downloadRequested);
+        connect(m_resultCard, &ResultCard::reportRequested, this, &StateArea::reportRequested);
+        connect(m_resultCard, &ResultCard::deleteRequested, this, &StateArea::deleteRequested);
         m_current = m_resultCard;
         break;
     default:
@@ -183,7 +199,6 @@ void StateArea::rebuild(Content content)
 
 QWidget* StateArea::makeIdlePanel(Content content)
 {
-    MainViewEnvironment& env = m_view.environment();
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("idlePanel"));
     auto* column = new QVBoxLayout(panel);
@@ -196,7 +211,7 @@ QWidget* StateArea::makeIdlePanel(Content content)
         const auto download = downloadingModel();
         const double progress = clampedProgress(download->second);
         column->addWidget(symbolLabel(QStringLiteral("arrow.down.circle"), ViewColors::accent(this), 18, panel));
-        column->addWidget(captionLabel(m_view.text("local_model_downloading").arg(modelDisplayName(download->first)),
+        column->addWidget(captionLabel(text("local_model_downloading").arg(modelDisplayName(download->first)),
                                        secondary, 11, panel));
         auto* bar = new QProgressBar(panel);
         bar->setObjectName(QStringLiteral("downloadProgress"));
@@ -213,21 +228,19 @@ QWidget* StateArea::makeIdlePanel(Content content)
     }
     case Content::engineNotReady: {
         column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ViewColors::orange(), 18, panel));
-        auto* message = captionLabel(*m_view.engineMessage(), secondary, 11, panel);
+        auto* message = captionLabel(*engineMessage(), secondary, 11, panel);
         message->setObjectName(QStringLiteral("engineMessage"));
         column->addWidget(message);
-        const bool local = env.settings.transcriptionEngine() == TranscriptionEngine::local;
-        auto* settings = new QPushButton(m_view.text(local ? "choose" : "go_to_settings"), panel);
+        const bool local = m_settings.transcriptionEngine() == TranscriptionEngine::local;
+        auto* settings = new QPushButton(text(local ? "choose" : "go_to_settings"), panel);
         settings->setObjectName(QStringLiteral("settingsShortcut"));
-        settings->setToolTip(m_view.text(local ? "whisper_model" : "openai_api"));
+        settings->setToolTip(text(local ? "whisper_model" : "openai_api"));
         settings->setDefault(true);
-        connect(settings, &QPushButton::clicked, this, [this] {
-            m_view.postNotification(MainViewNotification::showSettings, QStringLiteral("speechRecognition"));
-        });
+        connect(settings, &QPushButton::clicked, this, &StateArea::speechRecognitionSettingsRequested);
         column->addSpacing(4);
         column->addWidget(settings, 0, Qt::AlignHCenter);
         if (!local) {
-            auto* link = new QPushButton(m_view.text("openai_key_help.title"), panel);
+            auto* link = new QPushButton(text("openai_key_help.title"), panel);
             link->setObjectName(QStringLiteral("openAIKeyHelpLink"));
             link->setFlat(true);
             link->setCursor(Qt::PointingHandCursor);
@@ -239,7 +252,7 @@ QWidget* StateArea::makeIdlePanel(Content content)
                                                "QPushButton:hover { background: %2; border-radius: 4px; }")
                                     .arg(ViewColors::css(ViewColors::accent(this)),
                                          ViewColors::css(ViewColors::withAlpha(ViewColors::accent(this), 0.1))));
-            connect(link, &QPushButton::clicked, this, [this] { m_view.openOpenAIKeyHelp(); });
+            connect(link, &QPushButton::clicked, this, &StateArea::openAIKeyHelpRequested);
             column->addSpacing(12);
             column->addWidget(link, 0, Qt::AlignHCenter);
         }
@@ -247,7 +260,7 @@ QWidget* StateArea::makeIdlePanel(Content content)
     }
     case Content::error: {
         column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ViewColors::orange(), 18, panel));
-        auto* message = captionLabel(*env.viewModel.errorMessage(), secondary, 11, panel);
+        auto* message = captionLabel(*m_coordinator.errorMessage(), secondary, 11, panel);
         message->setObjectName(QStringLiteral("errorMessage"));
         column->addWidget(message);
         break;
@@ -255,7 +268,7 @@ QWidget* StateArea::makeIdlePanel(Content content)
     default: {
         column->addWidget(symbolLabel(QStringLiteral("waveform.and.mic"), ViewColors::withAlpha(secondary, 0.5), 24,
                                       panel));
-        auto* hint = captionLabel(resultPlaceholderText(env.settings.toggleHotkey().displayName, m_view.language()),
+        auto* hint = captionLabel(resultPlaceholderText(m_settings.toggleHotkey().displayName, m_settings.interfaceLanguage()),
                                   ViewColors::withAlpha(secondary, 0.7), 11, panel);
         hint->setObjectName(QStringLiteral("hintText"));
         column->addWidget(hint);
@@ -277,11 +290,11 @@ QWidget* StateArea::makeTranscribingView()
     auto* spinner = new TinyLoadingSpinner(ViewColors::secondary(this), 18, 2, view);
     spinner->setObjectName(QStringLiteral("transcribingSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(captionLabel(m_view.text("transcribing"), ViewColors::secondary(this), 11, view));
-    auto* cancel = new QPushButton(m_view.text("cancel"), view);
+    column->addWidget(captionLabel(text("transcribing"), ViewColors::secondary(this), 11, view));
+    auto* cancel = new QPushButton(text("cancel"), view);
     cancel->setObjectName(QStringLiteral("cancelTranscription"));
     cancel->setToolTip(cancel->text());
-    connect(cancel, &QPushButton::clicked, this, [this] { m_view.environment().viewModel.cancelTranscription(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { m_coordinator.cancelTranscription(); });
     column->addWidget(cancel, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;

@@ -2,9 +2,14 @@
 #pragma once
 
 #include "capture/WhisperModel.h"
+#include "history/TranscriptionHistoryItem.h"
+#include "history/ui/DelayedWork.h"
+#include "shell/mainview/MainViewEnvironment.h"
+#include "shell/mainview/ResultCard.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -12,15 +17,19 @@ class QVBoxLayout;
 
 namespace qrv {
 
-class ContentView;
+class AppSettings;
+class AudioRecorder;
+class Clipboard;
+class DictationCoordinator;
 class RecordingIndicatorView;
-class ResultCard;
+class TranscriptionHistoryStore;
 
 // The middle region of the main window: what the coordinator is doing, or,
 // when nothing goes on, what the user has to do next (the start hint, a
 // model download, the engine set-up prompt, the last error). Rebuilt when
 // its shape changes; the recording indicator is made anew for each
-// recording.
+// recording. Its buttons that lead out of the window (settings, key help,
+// the result card's actions) are signals; Cancel stops the recognition.
 class StateArea final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StateArea)
@@ -35,9 +44,17 @@ public:
         result,
     };
 
-    explicit StateArea(ContentView& view, QWidget* parent = nullptr);
+    // `recorder` gives the waveform its levels (null: a flat line), the
+    // result's text is copied to `clipboard` (null: the desktop's own), and
+    // `localModelStatus` answers for a stored model id (unset: none).
+    StateArea(AppSettings& settings, DictationCoordinator& coordinator, const TranscriptionHistoryStore& history,
+              std::function<LocalModelStatus(const QString& modelId)> localModelStatus, AudioRecorder* recorder,
+              Clipboard* clipboard, RunAfter runAfter, QWidget* parent = nullptr);
 
     void refresh();
+    // What the main window is doing with the shown result; drawn at the
+    // next refresh.
+    void setResultActivity(ResultActivity activity) { m_resultActivity = activity; }
 
     Content content() const { return m_content; }
     RecordingIndicatorView* recordingIndicator() const { return m_indicator; }
@@ -49,13 +66,32 @@ public:
     // Progress limited to 0...1; a value that is not finite counts as 0.
     static double clampedProgress(double progress);
 
+signals:
+    void speechRecognitionSettingsRequested();
+    void openAIKeyHelpRequested();
+    // The result card's actions.
+    void retryRequested(const TranscriptionHistoryItem& item);
+    void improveRequested(const TranscriptionHistoryItem& item);
+    void downloadRequested(const TranscriptionHistoryItem& item);
+    void reportRequested(const TranscriptionHistoryItem& item);
+    void deleteRequested(const QUuid& id);
+
 private:
     Content decide() const;
     void rebuild(Content content);
     QWidget* makeIdlePanel(Content content);
     QWidget* makeTranscribingView();
+    QString text(const char* key) const;
+    std::optional<QString> engineMessage() const;
 
-    ContentView& m_view;
+    AppSettings& m_settings;
+    DictationCoordinator& m_coordinator;
+    const TranscriptionHistoryStore& m_history;
+    std::function<LocalModelStatus(const QString& modelId)> m_localModelStatus;
+    AudioRecorder* m_recorder;
+    Clipboard* m_clipboard;
+    RunAfter m_runAfter;
+    ResultActivity m_resultActivity = ResultActivity::none;
     QVBoxLayout* m_layout;
     QWidget* m_current = nullptr;
     Content m_content = Content::hint;

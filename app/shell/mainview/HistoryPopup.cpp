@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "shell/mainview/HistoryPopup.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace qrv {
+namespace {
+
+// Runs `onHide` once, when the popup is hidden by any means.
+class PopupHideWatcher final : public QObject {
+public:
+    PopupHideWatcher(QObject* popup, std::function<void()> onHide) : QObject(popup), m_onHide(std::move(onHide))
+    {
+        popup->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && m_onHide) {
+            auto onHide = std::move(m_onHide);
+            m_onHide = nullptr;
+            onHide();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
+
+} // namespace
+
+HistoryPopup::HistoryPopup(TranscriptionHistoryStore& history, AppSettings& settings, QWidget* host)
+    : QObject(host), m_history(history), m_settings(settings), m_host(host)
+{
+}
+
+HistoryPopup::~HistoryPopup()
+{
+    // Its receivers may be half destroyed already (the host deletes this
+    // object among its children): the popup's last hide is not announced.
+    disconnect(this, &HistoryPopup::hidden, nullptr, nullptr);
+    if (m_popup)
+        delete m_popup.data();
+}
+
+TranscriptionHistoryView* HistoryPopup::view() const
+{
+    return m_popup ? m_popup->findChild<TranscriptionHistoryView*>() : nullptr;
+}
+
+void HistoryPopup::open(HistoryViewActions actions, QWidget* anchor)
+{
+    auto* popup = new QFrame(m_host, Qt::Popup);
+    popup->setObjectName(QStringLiteral("historyPopup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* view = new TranscriptionHistoryView(m_history, m_settings, std::move(actions), popup);
+    layout->addWidget(view);
+    m_popup = popup;
+    // The watcher belongs to the popup: it cannot outlive this object.
+    new PopupHideWatcher(popup, [this] { emit hidden(); });
+    // Above the history button, so its arrow edge faces the button.
+    popup->adjustSize();
+    const QPoint corner = anchor->mapToGlobal(QPoint(0, 0));
+    popup->move(corner.x(), corner.y() - popup->height() - 4);
+    connect(view, &TranscriptionHistoryView::historyWidthChanged, popup, [popup] { popup->adjustSize(); });
+    popup->show();
+}
+
+void HistoryPopup::close()
+{
+    if (m_popup)
+        m_popup->close();
+    m_popup = nullptr;
+}
+
+} // namespace qrv

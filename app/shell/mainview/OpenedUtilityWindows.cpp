@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "shell/mainview/OpenedUtilityWindows.h"
+
+#include "core/AppSettings.h"
+#include "dictation/PermissionsService.h"
+
+namespace qrv {
+
+OpenedUtilityWindows::OpenedUtilityWindows(AppSettings& settings, PermissionsService* permissions, Present present,
+                                           Close close, QObject* parent)
+    : QObject(parent), m_settings(settings), m_permissionsService(permissions), m_present(std::move(present)),
+      m_close(std::move(close))
+{
+}
+
+OpenedUtilityWindows::~OpenedUtilityWindows()
+{
+    *m_lifetime = false;
+}
+
+void OpenedUtilityWindows::open(const QString& id, bool& shown, bool announcePermissionsEnd)
+{
+    if (!m_present)
+        return;
+    shown = true;
+    emit changed();
+    // The registry may close the window after this object is gone.
+    std::weak_ptr<bool> alive = m_lifetime;
+    m_present(id, [this, alive, &shown, announcePermissionsEnd] {
+        if (alive.expired() || !shown)
+            return;
+        shown = false;
+        if (announcePermissionsEnd)
+            emit permissionsWindowEnded();
+        emit changed();
+    });
+}
+
+void OpenedUtilityWindows::closeOne(const QString& id, bool& shown)
+{
+    shown = false;
+    if (m_close)
+        m_close(id);
+    emit changed();
+}
+
+void OpenedUtilityWindows::openPermissions()
+{
+    open(MainViewWindow::permissions, m_permissions, true);
+}
+
+void OpenedUtilityWindows::finishPermissions()
+{
+    m_settings.setHasSeenPermissionsOnboarding(true);
+    const bool wasShown = m_permissions;
+    m_permissions = false;
+    if (m_permissionsService)
+        m_permissionsService->refresh();
+    if (m_close)
+        m_close(MainViewWindow::permissions);
+    if (wasShown)
+        emit permissionsWindowEnded();
+    emit changed();
+}
+
+void OpenedUtilityWindows::openHelp()
+{
+    open(MainViewWindow::help, m_help, false);
+}
+
+void OpenedUtilityWindows::closeHelp()
+{
+    closeOne(MainViewWindow::help, m_help);
+}
+
+void OpenedUtilityWindows::openOpenAIKeyHelp()
+{
+    open(MainViewWindow::openAIKeyHelp, m_openAIKeyHelp, false);
+}
+
+void OpenedUtilityWindows::closeOpenAIKeyHelp()
+{
+    closeOne(MainViewWindow::openAIKeyHelp, m_openAIKeyHelp);
+}
+
+void OpenedUtilityWindows::closeAll()
+{
+    const bool permissionsWasShown = m_permissions;
+    m_help = false;
+    m_permissions = false;
+    m_openAIKeyHelp = false;
+    if (m_close)
+        for (const QString& id : {MainViewWindow::help, MainViewWindow::permissions, MainViewWindow::openAIKeyHelp,
+                                  MainViewWindow::licenseAgreement, MainViewWindow::thirdPartyNotices})
+            m_close(id);
+    if (permissionsWasShown)
+        emit permissionsWindowEnded();
+    emit changed();
+}
+
+} // namespace qrv
