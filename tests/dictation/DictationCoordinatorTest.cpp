@@ -518,6 +518,24 @@ TEST_F(Coordinator, AMicrophoneRefusalShowsThePermissionMessageAndForgetsTheTarg
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->errorMessage(), text("microphone_permission_required"));
     EXPECT_FALSE(vm->isStartingRecording());
+    // The app is asked to alert the user once, with the same message.
+    EXPECT_EQ(host.microphoneAlerts, QStringList{text("microphone_permission_required")});
+}
+
+TEST_F(Coordinator, TheDeveloperLogWindowComesUpForEachRecognitionOnlyInDeveloperMode)
+{
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer mode" : "normal mode");
+        settings->setDeveloperModeEnabled(developer);
+        host.developerLogPanelShown = 0;
+        startFromHotkey();
+        vm->stopRecording();
+        EXPECT_EQ(host.developerLogPanelShown, developer ? 1 : 0);
+        answerRecognition(QStringLiteral("hello"));
+        clock.advance(1s);
+        QCoreApplication::processEvents();
+        vm->resetToIdle();
+    }
 }
 
 TEST_F(Coordinator, TheSilenceThresholdIsClampedForTheRecorder)
