@@ -2,7 +2,7 @@
 #include "capture/LocalWhisperService.h"
 
 #include "capture/LocalWhisperError.h"
-#include "capture/ModelDownloader.h"
+#include "core/ModelDownloader.h"
 #include "capture/WavSampleReader.h"
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"

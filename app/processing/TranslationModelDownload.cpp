@@ -4,17 +4,37 @@
 #include "core/ServiceEndpoints.h"
 #include "processing/PromptTranslationError.h"
 
-#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace qrv {
 
 namespace {
-constexpr int kStallTimeoutMs = 60000;
+
+// The failure of one file in the words the translation views show.
+QString describe(const QString& name, const ModelDownloader::Failure& failure)
+{
+    using Kind = ModelDownloader::FailureKind;
+    if (failure.kind == Kind::Rejected)
+        return failure.detail;
+    if (failure.kind == Kind::Write)
+        return QStringLiteral("Could not write %1: %2").arg(name, failure.detail);
+    if (failure.kind == Kind::Rename)
+        return QStringLiteral("Could not move %1 into place.").arg(name);
+    // Without a successful answer there is nothing more to say.
+    if (failure.httpStatus < 200 || failure.httpStatus > 299)
+        return QStringLiteral("Could not download %1.").arg(name);
+    if (failure.kind == Kind::Stalled)
+        return QStringLiteral("Could not download %1: the hub stopped sending data.").arg(name);
+    if (failure.kind == Kind::Incomplete)
+        return QStringLiteral("Could not download %1: the transfer ended after %2 of %3 bytes.")
+            .arg(name)
+            .arg(failure.received)
+            .arg(failure.total);
+    return QStringLiteral("Could not download %1: %2").arg(name, failure.detail);
+}
+
 } // namespace
 
 TranslationModelDownload::TranslationModelDownload(QNetworkAccessManager& network, LocalTranslationModel model,
@@ -28,16 +48,10 @@ TranslationModelDownload::TranslationModelDownload(QNetworkAccessManager& networ
 
 TranslationModelDownload::~TranslationModelDownload()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
+    if (m_file) {
+        m_file->disconnect(this);
+        m_file->cancel();
     }
-}
-
-QString TranslationModelDownload::hubBaseUrl()
-{
-    return ServiceEndpoints::modelHubBaseUrl();
 }
 
 void TranslationModelDownload::start()
@@ -54,78 +68,33 @@ void TranslationModelDownload::cancel()
 void TranslationModelDownload::startFile()
 {
     const QString name = localTranslationModelFiles().at(m_index);
-    m_part.setFileName(m_folder + QLatin1Char('/') + name + QStringLiteral(".part"));
-    if (!m_part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        end(Outcome::Failed, PromptTranslationError::localRuntimeFailed(
-                                 QStringLiteral("Could not write %1: %2").arg(name, m_part.errorString()))
-                                 .localizedDescription());
+    auto* file = new ModelDownloader(&m_network, this);
+    m_file = file;
+    file->setVerifier([name](const QString& path) { return checkFile(name, path); });
+    connect(file, &ModelDownloader::finished, this,
+            [this, file](ModelDownloader::Outcome outcome, const QString&, qint64) {
+                file->deleteLater();
+                if (m_file == file)
+                    onFileFinished(outcome);
+            });
+    file->start(QUrl(ServiceEndpoints::modelHubBaseUrl() + QLatin1Char('/') + repositoryID(m_model)
+                     + QStringLiteral("/resolve/main/") + name),
+                m_folder + QLatin1Char('/') + name);
+}
+
+void TranslationModelDownload::onFileFinished(ModelDownloader::Outcome outcome)
+{
+    if (m_ended)
         return;
+    ModelDownloader* file = m_file;
+    m_file = nullptr;
+    if (outcome == ModelDownloader::Outcome::Cancelled)
+        return end(Outcome::Cancelled);
+    if (outcome == ModelDownloader::Outcome::Failed) {
+        const QString name = localTranslationModelFiles().at(m_index);
+        return end(Outcome::Failed,
+                   PromptTranslationError::localRuntimeFailed(describe(name, file->failure())).localizedDescription());
     }
-    m_writeFailed = false;
-    QNetworkRequest request(QUrl(hubBaseUrl() + QLatin1Char('/') + repositoryID(m_model)
-                                 + QStringLiteral("/resolve/main/") + name));
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // A hub that stops sending data ends the download instead of holding it forever.
-    request.setTransferTimeout(kStallTimeoutMs);
-    m_reply = m_network.get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &TranslationModelDownload::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &TranslationModelDownload::onReplyFinished);
-}
-
-void TranslationModelDownload::onReadyRead()
-{
-    if (!m_reply)
-        return;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray chunk = m_reply->readAll();
-    // Only a successful answer is the file; an error page is read and dropped.
-    if (status.toInt() < 200 || status.toInt() > 299 || m_writeFailed)
-        return;
-    if (m_part.write(chunk) != chunk.size())
-        m_writeFailed = true;
-}
-
-void TranslationModelDownload::onReplyFinished()
-{
-    if (!m_reply || m_ended)
-        return;
-    onReadyRead();
-    const QString name = localTranslationModelFiles().at(m_index);
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const QString errorText = m_reply->errorString();
-    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    m_reply->deleteLater();
-    m_reply = nullptr;
-    const bool flushed = m_part.flush();
-    const qint64 received = m_part.size();
-    m_part.close();
-
-    auto fail = [&](const QString& message) {
-        end(Outcome::Failed, PromptTranslationError::localRuntimeFailed(message).localizedDescription());
-    };
-    if (status < 200 || status > 299)
-        return fail(QStringLiteral("Could not download %1.").arg(name));
-    if (error == QNetworkReply::OperationCanceledError)
-        return fail(QStringLiteral("Could not download %1: the hub stopped sending data.").arg(name));
-    if (error != QNetworkReply::NoError)
-        return fail(QStringLiteral("Could not download %1: %2").arg(name, errorText));
-    if (m_writeFailed || !flushed)
-        return fail(QStringLiteral("Could not write %1: %2").arg(name, m_part.errorString()));
-    if (announced.isValid() && announced.toLongLong() != received)
-        return fail(QStringLiteral("Could not download %1: the transfer ended after %2 of %3 bytes.")
-                        .arg(name)
-                        .arg(received)
-                        .arg(announced.toLongLong()));
-    const QString problem = checkFile(name, m_part.fileName());
-    if (!problem.isEmpty())
-        return fail(problem);
-
-    const QString target = m_folder + QLatin1Char('/') + name;
-    QFile::remove(target);
-    if (!QFile::rename(m_part.fileName(), target))
-        return fail(QStringLiteral("Could not move %1 into place.").arg(name));
-
     if (onFileCompleted)
         onFileCompleted(m_index);
     if (m_ended)
@@ -136,7 +105,7 @@ void TranslationModelDownload::onReplyFinished()
         end(Outcome::Completed);
 }
 
-QString TranslationModelDownload::checkFile(const QString& name, const QString& path) const
+QString TranslationModelDownload::checkFile(const QString& name, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -160,14 +129,12 @@ void TranslationModelDownload::end(Outcome outcome, const QString& description)
     if (m_ended)
         return;
     m_ended = true;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
+    if (m_file) {
+        m_file->disconnect(this);
+        m_file->cancel();
+        m_file->deleteLater();
+        m_file = nullptr;
     }
-    if (m_part.isOpen())
-        m_part.close();
     if (onFinished)
         onFinished(outcome, description);
 }

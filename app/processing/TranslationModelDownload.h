@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/ModelDownloader.h"
 #include "processing/LocalTranslationModel.h"
 
-#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,16 +11,16 @@
 #include <functional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace qrv {
 
 // Fetches the five files of one translation model from the model hub
-// ("<hub>/<repository>/resolve/main/<file>", hub from QRV_MODEL_HUB_URL) into
-// a folder, one after the other. Each file streams into "<file>.part" and is
-// renamed to its name only after it passed its checks: a 2xx answer, the
-// announced length, not empty, not a web page, and for "config.json" a JSON
-// object. Main thread.
+// ("<hub>/<repository>/resolve/main/<file>", the hub from
+// ServiceEndpoints::modelHubBaseUrl()) into a folder, one after the other,
+// each with a ModelDownloader: a file collects in "<file>.incomplete", a
+// dropped connection is resumed, and the file is renamed to its name only
+// after it passed its checks: a 2xx answer, the announced length, not empty,
+// not a web page, and for "config.json" a JSON object. Main thread.
 class TranslationModelDownload final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranslationModelDownload)
@@ -41,23 +41,18 @@ public:
     // Stops the transfer under way; onFinished then reports Cancelled.
     void cancel();
 
-    // The hub's base address: QRV_MODEL_HUB_URL when set, else the public one.
-    static QString hubBaseUrl();
-
 private:
+    // Why a downloaded file cannot be the model's file `name`, or "".
+    static QString checkFile(const QString& name, const QString& path);
     void startFile();
-    void onReadyRead();
-    void onReplyFinished();
+    void onFileFinished(ModelDownloader::Outcome outcome);
     void end(Outcome outcome, const QString& description = {});
-    QString checkFile(const QString& name, const QString& path) const;
 
     QNetworkAccessManager& m_network;
     LocalTranslationModel m_model;
     QString m_folder;
     int m_index = 0;
-    QPointer<QNetworkReply> m_reply;
-    QFile m_part;
-    bool m_writeFailed = false;
+    QPointer<ModelDownloader> m_file;
     bool m_ended = false;
 };
 

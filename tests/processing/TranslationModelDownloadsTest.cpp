@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Local translation models: states from the disk, and downloads from a local
 // model hub that serves, refuses, cuts off or stalls the five files.
+#include "core/ModelDownloader.h"
 #include "processing/LocalTranslationService.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -23,7 +24,9 @@ using State = LocalTranslationModelState;
 
 // How the hub serves one file.
 struct Served {
-    enum class Mode { Whole, CutOff, Stall, Chunked } mode = Mode::Whole;
+    // CutOff: every answer stops halfway and ranges are not taken.
+    // CutUnlessRanged: ranges are taken; a request for the whole file stops halfway.
+    enum class Mode { Whole, CutOff, Stall, Chunked, CutUnlessRanged } mode = Mode::Whole;
     int status = 200;
     std::string body;
 };
@@ -37,6 +40,8 @@ public:
             {
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back(req.path);
+                if (req.has_header("Range"))
+                    m_ranges.push_back(std::string(req.matches[2]) + ' ' + req.get_header_value("Range"));
                 const auto it = m_files.find(req.matches[2]);
                 if (it == m_files.end()) {
                     res.status = 404;
@@ -44,6 +49,21 @@ public:
                     return;
                 }
                 served = it->second;
+            }
+            if (served.mode == Served::Mode::CutUnlessRanged) {
+                // The server's own range handling sets the status (206 for a range).
+                const bool ranged = req.has_header("Range");
+                res.set_header("Accept-Ranges", "bytes");
+                res.set_content_provider(served.body.size(), "application/octet-stream",
+                                         [served, ranged](size_t offset, size_t length, httplib::DataSink& sink) {
+                                             if (!ranged) {
+                                                 sink.write(served.body.data(), served.body.size() / 2);
+                                                 return false; // closes the connection early
+                                             }
+                                             sink.write(served.body.data() + offset, length);
+                                             return true;
+                                         });
+                return;
             }
             res.status = served.status;
             if (served.mode == Served::Mode::Whole) {
@@ -110,6 +130,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_requests;
     }
+    // "<file> <Range header>" of every request that asked for a range.
+    std::vector<std::string> ranges()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ranges;
+    }
     void releaseChunk()
     {
         {
@@ -130,6 +156,7 @@ private:
     std::condition_variable m_cv;
     std::map<std::string, Served> m_files;
     std::vector<std::string> m_requests;
+    std::vector<std::string> m_ranges;
     bool m_stalled = false;
     bool m_released = false;
     int m_chunksReleased = 0;
@@ -191,8 +218,13 @@ TEST_F(TranslationModels, AFolderMissingOneFileIsNotInstalled)
 TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgressAndInstalls)
 {
     m_hub.serveAll();
-    // A folder left by a download that was interrupted by quitting.
+    // A folder left by a download that was interrupted by quitting, with a
+    // partial file under the suffix earlier versions used and one under
+    // today's: neither is taken for the start of the new download.
     writeFile(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin"), "stale");
+    writeFile(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin.part"), "stale");
+    writeFile(ModelDownloader::partialPath(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin")),
+              "stale");
     LocalTranslationService service;
     std::vector<State> seen;
     QObject::connect(&service, &LocalTranslationService::modelStatesChanged, [&] { seen.push_back(service.modelState(kRu)); });
@@ -218,7 +250,7 @@ TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgres
     EXPECT_EQ(m_hub.requests(), paths);
     const QString folder = LocalTranslationService::modelFolder(kRu);
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/model.bin")).size(), 70000);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no .part files are left";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no partial files are left";
     EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
     EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
 }
@@ -301,6 +333,25 @@ TEST_F(TranslationModels, AConnectionCutMidFileFailsTheDownload)
     EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
 }
 
+TEST_F(TranslationModels, AConnectionCutMidFileIsResumedWhereItStoppedWhenTheHubTakesRanges)
+{
+    m_hub.serveAll();
+    std::string body(200000, 'm');
+    for (size_t i = 0; i < body.size(); i += 5)
+        body[i] = static_cast<char>('a' + i % 26);
+    m_hub.serve("model.bin", {Served::Mode::CutUnlessRanged, 200, body});
+    LocalTranslationService service;
+    service.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+
+    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed) << service.statusMessage().toStdString();
+    QFile file(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/model.bin"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == QByteArray::fromStdString(body));
+    // Only the missing second half was asked for again.
+    EXPECT_EQ(m_hub.ranges(), std::vector<std::string>{"model.bin bytes=100000-"});
+}
+
 TEST_F(TranslationModels, ASlowTransferStreamsToDiskAndCompletes)
 {
     m_hub.serveAll();
@@ -310,7 +361,7 @@ TEST_F(TranslationModels, ASlowTransferStreamsToDiskAndCompletes)
     m_hub.serve("model.bin", {Served::Mode::Chunked, 200, body});
     LocalTranslationService service;
     service.download(kRu);
-    const QString part = LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin.part");
+    const QString part = ModelDownloader::partialPath(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin"));
     for (int chunk = 1; chunk <= 4; ++chunk) {
         m_hub.releaseChunk();
         // What arrived is on disk before the next chunk is sent.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "capture/ModelDownloader.h"
+#include "core/ModelDownloader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,7 +49,8 @@ void ModelDownloader::start(const QUrl& url, const QString& destination)
     QDir().mkpath(QFileInfo(destination).absolutePath());
     m_file.setFileName(partialPath(destination));
     if (!m_file.open(QIODevice::ReadWrite)) {
-        finish(Outcome::Failed, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        m_failure.detail = m_file.errorString();
+        fail(FailureKind::Write, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()));
         return;
     }
     m_file.seek(m_file.size());
@@ -72,6 +73,8 @@ void ModelDownloader::sendRequest()
 {
     QNetworkRequest request(m_url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // A server that stops sending data ends the attempt instead of holding it forever.
     request.setTransferTimeout(kTransferTimeoutMs);
     // The body is written to disk as it comes; compression would hide its size.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -80,11 +83,21 @@ void ModelDownloader::sendRequest()
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
     m_headersChecked = false;
     m_replyError.clear();
+    m_replyFailure = FailureKind::None;
     m_attemptStartSize = offset;
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &ModelDownloader::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ModelDownloader::onReplyFinished);
+}
+
+void ModelDownloader::stopReply(FailureKind kind, const QString& error, bool fatal)
+{
+    m_replyError = error;
+    m_replyFailure = kind;
+    if (fatal)
+        m_fatal = true;   // an answer, not a dropped connection: no retry
+    m_reply->abort();
 }
 
 void ModelDownloader::onMetaData()
@@ -95,15 +108,16 @@ void ModelDownloader::onMetaData()
     if (status == 0 || (status >= 300 && status < 400))
         return;   // redirects are followed; wait for the final answer
     m_headersChecked = true;
+    m_failure.httpStatus = status;
     if (m_reply->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes")
         m_acceptsRanges = true;
 
     if (status == 206) {
         const auto [start, total] = parseContentRange(m_reply->rawHeader("Content-Range"));
         if (start != m_file.size()) {
-            m_replyError = QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName());
             m_file.resize(0);
-            m_reply->abort();
+            stopReply(FailureKind::Network,
+                      QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName()), false);
             return;
         }
         m_acceptsRanges = true;
@@ -118,13 +132,11 @@ void ModelDownloader::onMetaData()
     } else if (status == 416 && m_file.size() > 0) {
         // The range no longer fits (the file changed on the server): start over.
         m_file.resize(0);
-        m_replyError = QStringLiteral("range not satisfiable");
-        m_reply->abort();
+        stopReply(FailureKind::Network, QStringLiteral("range not satisfiable"), false);
         return;
     } else {
-        m_replyError = QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName());
-        m_fatal = true;   // an answer, not a dropped connection: no retry
-        m_reply->abort();
+        stopReply(FailureKind::HttpStatus,
+                  QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName()), true);
         return;
     }
     emit progress(m_file.size(), m_total);
@@ -142,9 +154,9 @@ void ModelDownloader::onReadyRead()
     if (chunk.isEmpty())
         return;
     if (m_file.write(chunk) != chunk.size()) {
-        m_replyError = QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString());
-        m_fatal = true;
-        m_reply->abort();
+        m_failure.detail = m_file.errorString();
+        stopReply(FailureKind::Write, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()),
+                  true);
         return;
     }
     emit progress(m_file.size(), m_total);
@@ -166,36 +178,57 @@ void ModelDownloader::onReplyFinished()
         return;
 
     if (!m_replyError.isEmpty()) {
-        retryOrFail(m_replyError);
+        retryOrFail(m_replyFailure, m_replyError);
         return;
     }
     if (error != QNetworkReply::NoError) {
-        retryOrFail(QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), errorText));
+        // Our own aborts carry a reason above; a cancelled operation here is
+        // the transfer timeout.
+        m_failure.detail = errorText;
+        retryOrFail(error == QNetworkReply::OperationCanceledError ? FailureKind::Stalled : FailureKind::Network,
+                    QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), errorText));
         return;
     }
-    m_file.flush();
+    if (!m_file.flush()) {
+        m_failure.detail = m_file.errorString();
+        fail(FailureKind::Write, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        return;
+    }
     const qint64 size = m_file.size();
     if (m_total >= 0 && size != m_total) {
-        retryOrFail(QStringLiteral("The download stopped early: %1 holds %2 of %3 bytes.")
-                        .arg(QFileInfo(m_file.fileName()).fileName()).arg(size).arg(m_total));
+        m_failure.received = size;
+        m_failure.total = m_total;
+        retryOrFail(FailureKind::Incomplete, QStringLiteral("The download stopped early: %1 holds %2 of %3 bytes.")
+                                                 .arg(QFileInfo(m_file.fileName()).fileName())
+                                                 .arg(size)
+                                                 .arg(m_total));
         return;
     }
     m_file.close();
+    if (m_verifier) {
+        const QString problem = m_verifier(m_file.fileName());
+        if (!problem.isEmpty()) {
+            m_failure.detail = problem;
+            fail(FailureKind::Rejected, problem);
+            return;
+        }
+    }
     QFile::remove(m_destination);
     if (!QFile::rename(m_file.fileName(), m_destination)) {
-        finish(Outcome::Failed, QStringLiteral("The downloaded file couldn't be moved into place at %1.").arg(m_destination));
+        fail(FailureKind::Rename,
+             QStringLiteral("The downloaded file couldn't be moved into place at %1.").arg(m_destination));
         return;
     }
     finish(Outcome::Finished);
 }
 
-void ModelDownloader::retryOrFail(const QString& error)
+void ModelDownloader::retryOrFail(FailureKind kind, const QString& error)
 {
     // A resumed attempt that brought more bytes starts a fresh count.
     if (m_acceptsRanges && m_file.size() > m_attemptStartSize)
         m_retries = 0;
     if (m_fatal || m_retries >= kMaxRetries) {
-        finish(Outcome::Failed, error);
+        fail(kind, error);
         return;
     }
     ++m_retries;
@@ -206,6 +239,12 @@ void ModelDownloader::retryOrFail(const QString& error)
         m_file.seek(m_file.size());
     }
     sendRequest();
+}
+
+void ModelDownloader::fail(FailureKind kind, const QString& error)
+{
+    m_failure.kind = kind;
+    finish(Outcome::Failed, error);
 }
 
 void ModelDownloader::finish(Outcome outcome, const QString& error)

@@ -2,7 +2,7 @@
 // Model downloads against a real HTTP server on 127.0.0.1: whole files,
 // error answers, connections that drop midway (with and without ranges) and
 // a slow body that is cancelled.
-#include "capture/ModelDownloader.h"
+#include "core/ModelDownloader.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -209,15 +210,20 @@ TEST_F(ModelDownloaderTest, AServerWithoutRangesIsAskedForTheWholeFileAgain)
 
 TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
 {
+    using Kind = ModelDownloader::FailureKind;
     const struct {
         const char* name;
         const char* path;
         const char* errorPart;
         int requests;
+        std::vector<Kind> kinds;   // how the failure may be classified
+        int httpStatus;
     } rows[] = {
-        { "a missing file is not retried", "/missing.bin", "HTTP 404", 0 },
+        { "a missing file is not retried", "/missing.bin", "HTTP 404", 0, { Kind::HttpStatus }, 404 },
+        // Qt reports a body cut short either as a closed connection or as a
+        // clean end; both are a dropped transfer.
         { "a connection that keeps dropping is given up", "/plain/always-cut.bin", "",
-          1 + ModelDownloader::kMaxRetries },
+          1 + ModelDownloader::kMaxRetries, { Kind::Network, Kind::Incomplete }, 200 },
     };
     for (const auto& row : rows) {
         m_requests = 0;
@@ -229,11 +235,50 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
         ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed) << row.name;
         EXPECT_TRUE(r.error.contains(QLatin1String(row.errorPart))) << row.name << ": " << r.error.toStdString();
         EXPECT_FALSE(r.error.isEmpty()) << row.name;
+        EXPECT_NE(std::find(row.kinds.begin(), row.kinds.end(), downloader.failure().kind), row.kinds.end()) << row.name;
+        EXPECT_EQ(downloader.failure().httpStatus, row.httpStatus) << row.name;
         EXPECT_FALSE(QFileInfo::exists(destination())) << row.name;
         // Qt's HTTP layer may resend a request of its own once; our retries come on top.
         if (row.requests > 0) {
             EXPECT_GE(m_requests.load(), row.requests) << row.name;
             EXPECT_LE(m_requests.load(), 2 * row.requests) << row.name;
+        }
+    }
+}
+
+TEST_F(ModelDownloaderTest, TheVerifierSeesTheCompleteFileBeforeItIsMovedIntoPlace)
+{
+    const struct {
+        const char* name;
+        QString refusal;
+    } rows[] = {
+        { "an accepted file is moved into place", QString() },
+        { "a refused file stays out of place and says why", QStringLiteral("not a model") },
+    };
+    for (const auto& row : rows) {
+        QFile::remove(destination());
+        QFile::remove(ModelDownloader::partialPath(destination()));
+        ModelDownloader downloader(&m_network);
+        QByteArray seen;
+        downloader.setVerifier([&seen, &row](const QString& path) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                seen = file.readAll();
+            return row.refusal;
+        });
+        Result r;
+        download(QStringLiteral("/whole.bin"), downloader, r);
+        EXPECT_EQ(seen, QByteArray::fromStdString(kBody)) << row.name;
+        if (row.refusal.isEmpty()) {
+            EXPECT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << row.name;
+            EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody)) << row.name;
+            EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::None) << row.name;
+        } else {
+            EXPECT_EQ(r.outcome, ModelDownloader::Outcome::Failed) << row.name;
+            EXPECT_EQ(r.error, row.refusal) << row.name;
+            EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::Rejected) << row.name;
+            EXPECT_EQ(downloader.failure().detail, row.refusal) << row.name;
+            EXPECT_FALSE(QFileInfo::exists(destination())) << row.name;
         }
     }
 }

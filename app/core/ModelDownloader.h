@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace qrv {
+
+// Downloads one model file over HTTP into "<destination>.incomplete" and
+// renames it into place once its size matches what the server announced
+// (Content-Length, or the total of Content-Range) and, when one is set, the
+// verifier accepts it. A connection that drops midway is resumed with a Range
+// request where the server takes ranges, and started over where it does not,
+// a few times before the download fails. An error answer from the server is
+// final at once.
+// Used for every model the app fetches (recognition and translation models).
+// Lives on the main thread; everything arrives through the event loop.
+class ModelDownloader final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModelDownloader)
+
+public:
+    enum class Outcome { Finished, Cancelled, Failed };
+    Q_ENUM(Outcome)
+
+    // What went wrong, for callers that word failures their own way.
+    enum class FailureKind {
+        None,
+        HttpStatus,   // the server answered with an error status
+        Network,      // the connection failed or dropped (after the retries)
+        Stalled,      // no data came for the transfer timeout (after the retries)
+        Incomplete,   // the body ended short of the announced size (after the retries)
+        Write,        // the partial file could not be written
+        Rejected,     // the verifier refused the finished file
+        Rename,       // the finished file could not be moved into place
+    };
+    Q_ENUM(FailureKind)
+
+    struct Failure {
+        FailureKind kind = FailureKind::None;
+        // The last HTTP status the server gave (0 when none came).
+        int httpStatus = 0;
+        // The network layer's text for Network and Stalled, the file's for
+        // Write, the verifier's for Rejected.
+        QString detail;
+        // Bytes on disk and the announced total, for Incomplete.
+        qint64 received = 0;
+        qint64 total = -1;
+    };
+
+    // Checks the complete partial file before it is renamed into place;
+    // returns why it is refused, or an empty text.
+    using Verifier = std::function<QString(const QString& partialPath)>;
+
+    // Attempts in a row that bring no new bytes before the download fails.
+    static constexpr int kMaxRetries = 3;
+
+    explicit ModelDownloader(QNetworkAccessManager* network, QObject* parent = nullptr);
+    ~ModelDownloader() override;
+
+    // Set before start().
+    void setVerifier(Verifier verifier) { m_verifier = std::move(verifier); }
+
+    // Starts the download; an existing "<destination>.incomplete" is resumed.
+    void start(const QUrl& url, const QString& destination);
+    // Stops the download; the partial file stays for the caller to remove.
+    void cancel();
+
+    // Why the download failed; kind None unless the outcome was Failed.
+    const Failure& failure() const { return m_failure; }
+
+    // Where a download into `destination` collects its bytes.
+    static QString partialPath(const QString& destination) { return destination + QStringLiteral(".incomplete"); }
+
+signals:
+    // Bytes on disk so far and the announced total (-1 while unknown).
+    void progress(qint64 received, qint64 total);
+    // Emitted once. `error` is an English description for Failed (failure()
+    // has the details), else empty; `sizeBytes` is the size of the finished
+    // file.
+    void finished(qrv::ModelDownloader::Outcome outcome, const QString& error, qint64 sizeBytes);
+
+private:
+    void sendRequest();
+    void onMetaData();
+    void onReadyRead();
+    void onReplyFinished();
+    void stopReply(FailureKind kind, const QString& error, bool fatal);
+    void retryOrFail(FailureKind kind, const QString& error);
+    void fail(FailureKind kind, const QString& error);
+    void finish(Outcome outcome, const QString& error = {});
+
+    QNetworkAccessManager* m_network;
+    QPointer<QNetworkReply> m_reply;
+    QUrl m_url;
+    QString m_destination;
+    QFile m_file;
+    Verifier m_verifier;
+    qint64 m_total = -1;
+    bool m_acceptsRanges = false;
+    bool m_headersChecked = false;
+    bool m_done = false;
+    int m_retries = 0;
+    bool m_fatal = false;
+    qint64 m_attemptStartSize = 0;
+    // Set when this side stopped the reply, with why.
+    QString m_replyError;
+    FailureKind m_replyFailure = FailureKind::None;
+    Failure m_failure;
+};
+
+} // namespace qrv
