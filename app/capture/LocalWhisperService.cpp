@@ -1,35 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "capture/LocalWhisperService.h"
 
+#include "capture/BackgroundWork.h"
 #include "capture/LocalWhisperError.h"
-#include "core/ModelDownloader.h"
 #include "capture/WavSampleReader.h"
-#include "capture/WhisperModel.h"
-#include "core/AppPaths.h"
-#include "core/ServiceEndpoints.h"
+#include "capture/WhisperModelStore.h"
 #include "core/TranscriptionError.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-#include <QFutureWatcher>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThread>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cmath>
-#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcLocalWhisper, "qrv.capture.localwhisper")
 
 namespace qrv {
+
+using background::finishedFuture;
+using background::startedPromise;
+using background::whenFinished;
 
 namespace {
 
@@ -37,68 +27,7 @@ const QString kNotInitialized = QStringLiteral("Not initialized");
 const QString kInstalled = QStringLiteral("Installed");
 const QString kDownloading = QStringLiteral("Downloading...");
 const QString kCacheCorrupted = QStringLiteral("Download error: the model cache is corrupted. Try downloading again.");
-const QString kRepositoryOrganisation = QStringLiteral("ggerganov");
-const QString kRepositoryName = QStringLiteral("whisper.cpp");
-// Hidden, so it never counts towards a model's size.
-const QString kDownloadRecord = QStringLiteral(".download.json");
 constexpr int kMaxPromptTokens = 200;
-
-QString ggmlFileOf(const QString& name)
-{
-    const auto model = WhisperModel::fromModelName(name);
-    return model ? model->ggmlFileName() : QString();
-}
-
-// The folder names tried for an identifier; an identifier outside the
-// catalogue is its own folder name, but only when it is a plain name (a
-// stored identifier must never lead the deletion out of the repository).
-QStringList folderNamesOf(const QString& name)
-{
-    if (const auto model = WhisperModel::fromModelName(name))
-        return model->localFolderNames();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(u'/') || name.contains(u'\\'))
-        return {};
-    return { name };
-}
-
-std::shared_ptr<QPromise<void>> startedPromise()
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    return promise;
-}
-
-QFuture<void> finishedFuture()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
-// Runs `then` on the context's thread once `future` has finished with a
-// value (for a void future: finished and not cancelled), as
-// QFuture::then(context, ...) does, except that when the context is
-// destroyed first nothing runs and nothing asserts: the watcher goes with the
-// context, and the continuation with it (a promise it holds is then
-// cancelled, so whoever waits on it is not left hanging).
-template <typename T, typename F>
-void whenFinished(const QFuture<T>& future, QObject* context, F then)
-{
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, then = std::move(then)]() mutable {
-        watcher->deleteLater();
-        const QFuture<T> finished = watcher->future();
-        if (finished.isCanceled())
-            return;
-        if constexpr (std::is_void_v<T>)
-            then();
-        else if (finished.resultCount() > 0)
-            then(finished.result());
-    });
-    watcher->setFuture(future);
-}
 
 QString fixed3(double value)
 {
@@ -107,36 +36,48 @@ QString fixed3(double value)
 
 } // namespace
 
-LocalWhisperService::LocalWhisperService(const QString& modelName, QObject* parent)
+LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QString& modelName, QObject* parent)
     : QObject(parent)
+    , m_models(models)
     , m_modelName(modelName)
     , m_threadCount(std::clamp(QThread::idealThreadCount(), 1, 8))
 {
     m_workers.setMaxThreadCount(4);
-    refreshModelStates();
+    connect(&m_models, &WhisperModelStore::downloadStarted, this, [this] { setStatusMessage(kDownloading); });
+    connect(&m_models, &WhisperModelStore::downloadEnded, this,
+            [this](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
+                switch (end) {
+                case WhisperModelStore::DownloadEnd::installed:
+                    if (name == m_modelName)
+                        loadModel();
+                    else
+                        // The status line speaks of the selected model, never
+                        // of a download that has ended.
+                        setSelectedModelStatus();
+                    break;
+                case WhisperModelStore::DownloadEnd::cancelled:
+                    setSelectedModelStatus();
+                    break;
+                case WhisperModelStore::DownloadEnd::failed:
+                    // A model that is loaded stays ready: only the download failed.
+                    setStatusMessage(statusText(error));
+                    break;
+                }
+            });
+    connect(&m_models, &WhisperModelStore::removingModel, this, &LocalWhisperService::onRemovingModel);
+    connect(&m_models, &WhisperModelStore::modelDeleted, this, [this](const QString&, const QString& error) {
+        if (error.isEmpty())
+            setSelectedModelStatus();
+        else
+            setStatusMessage(QStringLiteral("Failed to clear cache: ") + error);
+    });
+    connect(&m_models, &WhisperModelStore::modelRemoved, this, [this] { setSelectedModelStatus(); });
 }
 
 LocalWhisperService::~LocalWhisperService()
 {
     m_shuttingDown = true;
-    if (m_downloader) {
-        m_downloader->disconnect(this);
-        m_downloader->cancel();
-    }
     m_workers.waitForDone();
-}
-
-template <typename Work, typename Done>
-void LocalWhisperService::inBackground(Work work, Done done)
-{
-    m_workers.start([this, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = work();
-        // The destructor waits for the workers, so `this` is alive here;
-        // events for it that arrive after it is gone are dropped.
-        QMetaObject::invokeMethod(
-            this, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
-            Qt::QueuedConnection);
-    });
 }
 
 // ---- published state ----
@@ -149,14 +90,6 @@ void LocalWhisperService::setReady(bool ready)
     emit isReadyChanged();
 }
 
-void LocalWhisperService::setDownloadProgress(double progress)
-{
-    if (m_downloadProgress == progress)
-        return;
-    m_downloadProgress = progress;
-    emit downloadProgressChanged();
-}
-
 void LocalWhisperService::setStatusMessage(const QString& message)
 {
     if (m_statusMessage == message)
@@ -165,15 +98,9 @@ void LocalWhisperService::setStatusMessage(const QString& message)
     emit statusMessageChanged();
 }
 
-void LocalWhisperService::setModelState(const QString& name, const LocalWhisperModelState& state)
-{
-    m_modelStates.insert(name, state);
-    emit modelStatesChanged();
-}
-
 void LocalWhisperService::setSelectedModelStatus()
 {
-    setStatusMessage(localModelFolder(m_modelName).isEmpty() ? kNotInitialized : kInstalled);
+    setStatusMessage(m_models.localModelFolder(m_modelName).isEmpty() ? kNotInitialized : kInstalled);
 }
 
 void LocalWhisperService::dropEngine()
@@ -182,159 +109,21 @@ void LocalWhisperService::dropEngine()
     setReady(false);
 }
 
+void LocalWhisperService::onRemovingModel(const QString& name)
+{
+    if (name != m_modelName)
+        return;
+    dropEngine();
+    // A load of it still under way must not bring the engine back once the
+    // files are gone.
+    ++m_loadGeneration;
+    m_loadingPath.clear();
+}
+
 void LocalWhisperService::setDeveloperLog(std::function<bool()> enabled, DeveloperLogWriter writer)
 {
     m_developerModeEnabled = std::move(enabled);
     m_developerLog = std::move(writer);
-}
-
-// ---- folders ----
-
-QUrl LocalWhisperService::modelHubBaseUrl()
-{
-    return QUrl(ServiceEndpoints::modelHubBaseUrl());
-}
-
-QString LocalWhisperService::downloadBaseDirectory() const
-{
-    const QString data = AppPaths::dataFolder();
-    if (data.isEmpty())
-        return {};
-    const QString base = data + QStringLiteral("/huggingface");
-    QDir().mkpath(base);   // a failure shows up later as missing models
-    return base;
-}
-
-QString LocalWhisperService::modelRepositoryDirectory() const
-{
-    const QString base = downloadBaseDirectory();
-    if (base.isEmpty())
-        return {};
-    return base + QStringLiteral("/models/") + kRepositoryOrganisation + u'/' + kRepositoryName;
-}
-
-QStringList LocalWhisperService::modelFolderCandidates(const QString& name) const
-{
-    const QString repository = modelRepositoryDirectory();
-    if (repository.isEmpty())
-        return {};
-    const QStringList names = folderNamesOf(name);
-    QStringList candidates;
-    for (const QString& folder : names)
-        candidates << repository + u'/' + folder;
-    for (const QString& folder : names)
-        candidates << repository + QStringLiteral("/.cache/huggingface/download/") + folder;
-    return candidates;
-}
-
-QString LocalWhisperService::localModelFolder(const QString& name) const
-{
-    const QString repository = modelRepositoryDirectory();
-    const QString file = ggmlFileOf(name);
-    if (repository.isEmpty() || file.isEmpty())
-        return {};
-    for (const QString& folder : folderNamesOf(name)) {
-        const QString path = repository + u'/' + folder;
-        const QFileInfo model(path + u'/' + file);
-        if (!model.isFile())
-            continue;
-        QFile record(path + u'/' + kDownloadRecord);
-        if (!record.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject json = QJsonDocument::fromJson(record.readAll()).object();
-        if (json.value(QStringLiteral("sizeBytes")).toInteger(-1) == model.size())
-            return path;
-    }
-    return {};
-}
-
-QString LocalWhisperService::partialFileOf(const QString& folder, const QString& name) const
-{
-    return ModelDownloader::partialPath(folder + u'/' + ggmlFileOf(name));
-}
-
-QStringList LocalWhisperService::cacheLeftovers(const QString& name, bool withPartialFiles) const
-{
-    QStringList paths;
-    for (const QString& candidate : modelFolderCandidates(name)) {
-        if (candidate.contains(QLatin1String("/.cache/")))
-            paths << candidate;
-        else if (withPartialFiles && !ggmlFileOf(name).isEmpty())
-            paths << partialFileOf(candidate, name);
-    }
-    return paths;
-}
-
-qint64 LocalWhisperService::folderSize(const QString& path)
-{
-    qint64 total = 0;
-    QDirIterator it(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isFile() || info.isSymLink())
-            continue;
-        struct stat st {};
-        if (::stat(QFile::encodeName(entry).constData(), &st) != 0)
-            continue;
-        total += qint64(st.st_blocks) * 512;
-    }
-    return total;
-}
-
-QFuture<QString> LocalWhisperService::deletePaths(const QStringList& paths)
-{
-    auto promise = std::make_shared<QPromise<QString>>();
-    promise->start();
-    inBackground(
-        [paths]() {
-            for (const QString& path : paths) {
-                const QFileInfo info(path);
-                if (!info.exists() && !info.isSymLink())
-                    continue;
-                const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
-                                                                       : QFile::remove(path);
-                if (!removed)
-                    return QStringLiteral("Could not remove %1.").arg(path);
-            }
-            return QString();
-        },
-        [promise](QString error) {
-            promise->addResult(error);
-            promise->finish();
-        });
-    return promise->future();
-}
-
-// ---- states ----
-
-void LocalWhisperService::refreshModelStates()
-{
-    QHash<QString, LocalWhisperModelState> states;
-    qint64 total = 0;
-    for (const WhisperModel model : WhisperModel::allCases()) {
-        const QString name = model.rawValue();
-        if (m_downloadingModelName == name) {
-            states.insert(name, LocalWhisperModelState::downloading(m_downloadProgress));
-            continue;
-        }
-        const QString folder = localModelFolder(name);
-        if (!folder.isEmpty()) {
-            const qint64 size = folderSize(folder);
-            states.insert(name, LocalWhisperModelState::installed(size));
-            total += size;
-        } else {
-            states.insert(name, LocalWhisperModelState::notDownloaded());
-        }
-    }
-    m_modelStates = states;
-    m_downloadedModelsSizeBytes = total;
-    emit modelStatesChanged();
-}
-
-LocalWhisperModelState LocalWhisperService::modelState(const QString& modelName) const
-{
-    return m_modelStates.value(modelName, LocalWhisperModelState::notDownloaded());
 }
 
 QString LocalWhisperService::statusText(const QString& errorDescription)
@@ -362,16 +151,15 @@ QFuture<void> LocalWhisperService::loadModel(const std::optional<QString>& name)
         dropEngine();
         m_modelName = *name;
     }
-    const QString folder = localModelFolder(m_modelName);
-    if (folder.isEmpty()) {
+    const QString path = m_models.localModelFile(m_modelName);
+    if (path.isEmpty()) {
         dropEngine();
         setStatusMessage(kNotInitialized);
-        refreshModelStates();
+        m_models.refreshModelStates();
         return finishedFuture();
     }
     setStatusMessage(kInstalled);
 
-    const QString path = folder + u'/' + ggmlFileOf(m_modelName);
     // A load of the same file already under way serves this caller too.
     if (path == m_loadingPath && m_loadFuture.isRunning())
         return m_loadFuture;
@@ -381,7 +169,8 @@ QFuture<void> LocalWhisperService::loadModel(const std::optional<QString>& name)
     const QString modelName = m_modelName;
     m_loadingPath = path;
     m_loadFuture = promise->future();
-    inBackground(
+    background::inBackground(
+        m_workers, this,
         [path]() {
             QString error;
             auto engine = WhisperEngine::load(path, &error);
@@ -404,172 +193,6 @@ QFuture<void> LocalWhisperService::loadModel(const std::optional<QString>& name)
             promise->finish();
         });
     return m_loadFuture;
-}
-
-// ---- downloads ----
-
-void LocalWhisperService::download(const QString& modelName)
-{
-    if (m_downloadingModelName)
-        return;
-    // Without a data folder the file would land where no one finds it.
-    if (downloadBaseDirectory().isEmpty()) {
-        setStatusMessage(statusText(QStringLiteral("There is no folder to keep models in. Check that your home folder is writable.")));
-        return;
-    }
-    if (ggmlFileOf(modelName).isEmpty()) {
-        setStatusMessage(statusText(QStringLiteral("There is no model called %1.").arg(modelName)));
-        return;
-    }
-    runDownload(modelName);
-}
-
-void LocalWhisperService::runDownload(const QString& name)
-{
-    m_downloadingModelName = name;
-    m_downloadCancelRequested = false;
-    m_downloadDone = startedPromise();
-    m_downloadFuture = m_downloadDone->future();
-    setDownloadProgress(0.0);
-    setModelState(name, LocalWhisperModelState::downloading(0.0));
-    setStatusMessage(kDownloading);
-
-    // Leftovers of an earlier attempt go first: each download starts clean.
-    whenFinished(deletePaths(cacheLeftovers(name, true)), this, [this, name](QString error) {
-        if (m_downloadCancelRequested) {
-            endDownload(name, std::nullopt, true);
-            return;
-        }
-        if (!error.isEmpty()) {
-            endDownload(name, error, false);
-            return;
-        }
-        const QString repository = modelRepositoryDirectory();
-        const QString file = ggmlFileOf(name);
-        const QString destination = repository + u'/' + name + u'/' + file;
-        QUrl url = modelHubBaseUrl();
-        url.setPath(url.path() + u'/' + kRepositoryOrganisation + u'/' + kRepositoryName
-                    + QStringLiteral("/resolve/main/") + file);
-
-        auto* downloader = new ModelDownloader(&m_network, this);
-        m_downloader = downloader;
-        connect(downloader, &ModelDownloader::progress, this, [this, name](qint64 received, qint64 total) {
-            if (m_downloadingModelName != name)
-                return;   // a late report of an ended download
-            double value = total > 0 ? double(received) / double(total) : m_downloadProgress;
-            if (!std::isfinite(value))
-                value = m_downloadProgress;
-            value = std::clamp(value, 0.0, 1.0);
-            setDownloadProgress(value);
-            setModelState(name, LocalWhisperModelState::downloading(value));
-        });
-        connect(downloader, &ModelDownloader::finished, this,
-                [this, name, destination, downloader](ModelDownloader::Outcome outcome, const QString& error, qint64 size) {
-                    downloader->deleteLater();
-                    if (outcome == ModelDownloader::Outcome::Finished) {
-                        // Record the size the hub announced beside the file:
-                        // that is what makes the folder complete.
-                        QSaveFile record(QFileInfo(destination).absolutePath() + u'/' + kDownloadRecord);
-                        const QJsonObject json { { QStringLiteral("fileName"), QFileInfo(destination).fileName() },
-                                                 { QStringLiteral("sizeBytes"), size } };
-                        if (!record.open(QIODevice::WriteOnly)
-                            || record.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) < 0
-                            || !record.commit()) {
-                            endDownload(name, QStringLiteral("The downloaded model couldn't be moved into place: %1")
-                                                  .arg(record.errorString()), false);
-                            return;
-                        }
-                        endDownload(name, std::nullopt, false);
-                    } else {
-                        endDownload(name, outcome == ModelDownloader::Outcome::Failed ? std::optional(error) : std::nullopt,
-                                    outcome == ModelDownloader::Outcome::Cancelled);
-                    }
-                });
-        downloader->start(url, destination);
-    });
-}
-
-void LocalWhisperService::endDownload(const QString& name, const std::optional<QString>& error, bool cancelled)
-{
-    m_downloader = nullptr;
-    auto done = m_downloadDone;
-    if (!error && !cancelled) {
-        setDownloadProgress(1.0);
-        m_downloadingModelName.reset();
-        refreshModelStates();
-        if (name == m_modelName)
-            whenFinished(loadModel(), this, [done]() { done->finish(); });
-        else {
-            // The status line speaks of the selected model, never of a
-            // download that has ended.
-            setSelectedModelStatus();
-            done->finish();
-        }
-        return;
-    }
-    // Partial files go, whatever happens to the deletion.
-    whenFinished(deletePaths(cacheLeftovers(name, true)), this, [this, name, error, done](QString) {
-        m_downloadingModelName.reset();
-        setDownloadProgress(0.0);
-        refreshModelStates();
-        if (error) {
-            qCWarning(lcLocalWhisper) << "download of" << name << "failed:" << *error;
-            // A model that is loaded stays ready: only the download failed.
-            setStatusMessage(statusText(*error));
-        } else {
-            setSelectedModelStatus();
-        }
-        done->finish();
-    });
-}
-
-// ---- deletion ----
-
-QFuture<void> LocalWhisperService::deleteModel(const QString& name)
-{
-    if (m_downloadingModelName == name) {
-        m_downloadCancelRequested = true;
-        if (m_downloader)
-            m_downloader->cancel();
-        return finishedFuture();
-    }
-    if (name == m_modelName)
-        dropEngine();
-    auto promise = startedPromise();
-    whenFinished(deletePaths(modelFolderCandidates(name)), this, [this, promise](QString error) {
-        // The states are read again either way: some folders may be gone.
-        refreshModelStates();
-        if (error.isEmpty())
-            setSelectedModelStatus();
-        else
-            setStatusMessage(QStringLiteral("Failed to clear cache: ") + error);
-        promise->finish();
-    });
-    return promise->future();
-}
-
-QFuture<void> LocalWhisperService::removeModel(const QString& name)
-{
-    auto promise = startedPromise();
-    auto removeFolders = [this, name, promise]() {
-        if (name == m_modelName)
-            dropEngine();
-        whenFinished(deletePaths(modelFolderCandidates(name)), this, [this, promise](QString) {
-            setDownloadProgress(0.0);
-            refreshModelStates();
-            setSelectedModelStatus();
-            promise->finish();
-        });
-    };
-    if (m_downloadingModelName == name && m_downloadDone) {
-        m_downloadCancelRequested = true;
-        if (m_downloader)
-            m_downloader->cancel();
-        whenFinished(m_downloadFuture, this, removeFolders);
-    } else {
-        removeFolders();
-    }
-    return promise->future();
 }
 
 // ---- recognition ----
@@ -628,7 +251,8 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
         WhisperEngine::Run run;
         bool audioUnreadable = false;
     };
-    inBackground(
+    background::inBackground(
+        m_workers, this,
         [this, engine, options, audioPath, promise]() {
             Outcome outcome;
             const WavSampleReader::Result audio = WavSampleReader::read(audioPath);

@@ -5,6 +5,7 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/OpenAIWhisperService.h"
 #include "capture/WhisperModel.h"
+#include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
@@ -36,7 +37,8 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
     , m_session(std::make_unique<AudioRecorderSession>(*m_recorder))
     , m_cloud(std::make_unique<OpenAIWhisperService>(openAIKey.keyProvider()))
-    , m_whisper(std::make_unique<LocalWhisperService>(settings.whisperModel()))
+    , m_whisperModels(std::make_unique<WhisperModelStore>())
+    , m_whisper(std::make_unique<LocalWhisperService>(*m_whisperModels, settings.whisperModel()))
     , m_corrector(std::make_unique<LLMCorrector>(openAIKey.keyProvider()))
     , m_localTranslation(std::make_unique<LocalTranslationService>())
     , m_translation(std::make_unique<TranslationService>(openAIKey.keyProvider(), *m_localTranslation))
@@ -61,9 +63,9 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     // download in progress does not.
     services.isLocalModelInstalled = [this, &settings](bool refreshModels) {
         if (refreshModels)
-            m_whisper->refreshModelStates();
+            m_whisperModels->refreshModelStates();
         const auto model = WhisperModel::fromModelName(settings.whisperModel());
-        return model && m_whisper->modelState(model->rawValue()).kind() == LocalWhisperModelState::Kind::installed;
+        return model && m_whisperModels->modelState(model->rawValue()).kind() == LocalWhisperModelState::Kind::installed;
     };
     services.hasOpenAIKey = [&openAIKey] { return openAIKey.hasUsableKey(); };
     services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
@@ -107,8 +109,9 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     connect(m_localTranslation.get(), &LocalTranslationService::changed, m_coordinator.get(),
             &DictationCoordinator::servicesChanged);
     connect(&openAIKey, &OpenAIKeyStorage::storedChanged, m_coordinator.get(), &DictationCoordinator::servicesChanged);
-    for (auto signal : {&LocalWhisperService::modelStatesChanged, &LocalWhisperService::downloadProgressChanged,
-                        &LocalWhisperService::statusMessageChanged, &LocalWhisperService::isReadyChanged})
+    for (auto signal : {&WhisperModelStore::modelStatesChanged, &WhisperModelStore::downloadProgressChanged})
+        connect(m_whisperModels.get(), signal, m_coordinator.get(), &DictationCoordinator::servicesChanged);
+    for (auto signal : {&LocalWhisperService::statusMessageChanged, &LocalWhisperService::isReadyChanged})
         connect(m_whisper.get(), signal, m_coordinator.get(), &DictationCoordinator::servicesChanged);
 }
 

@@ -26,6 +26,7 @@ class OpenAIWhisperService;
 class PasteInjector;
 class PermissionsService;
 class TranslationService;
+class WhisperModelStore;
 
 // The dictation coordinator with the app's real services: the recorder on
 // the sound server, cloud recognition, the AI correction client, both
@@ -52,8 +53,9 @@ public:
     AudioRecorder& recorder() { return *m_recorder; }
     ActiveWindowTracker& windows() { return *m_windows; }
     LocalTranslationService& localTranslationService() { return *m_localTranslation; }
-    // On-device recognition and the local models (the windows show its
-    // states and select its model).
+    // The on-device models on disk (the windows show their states).
+    WhisperModelStore& whisperModels() { return *m_whisperModels; }
+    // On-device recognition (the windows select its model).
     LocalWhisperService& whisperService() { return *m_whisper; }
     // The continue-dictation question (the shell sets its dialog and answers
     // it on Escape, on opening the setup and on hiding its windows).
@@ -67,7 +69,9 @@ private:
     std::unique_ptr<AudioRecorderSession> m_session;
     std::unique_ptr<OpenAIWhisperService> m_cloud;
     // Declared before the coordinator so it outlives it: stopping its
-    // workers at the end cancels a recognition still running.
+    // workers at the end cancels a recognition still running. The store
+    // outlives the service that follows it.
+    std::unique_ptr<WhisperModelStore> m_whisperModels;
     std::unique_ptr<LocalWhisperService> m_whisper;
     std::unique_ptr<LLMCorrector> m_corrector;
     std::unique_ptr<LocalTranslationService> m_localTranslation;

@@ -4,6 +4,7 @@
 #include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/LocalWhisperService.h"
+#include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
@@ -108,11 +109,12 @@ QWidget* makeMainContent(AppDelegate& delegate)
             emit hub.showPanel();
     };
     environment.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
-    // The local models as the on-device service last published them; the
-    // view redraws on the service's changes, which the coordinator relays.
+    // The local models as the model store last published them; the view
+    // redraws on the store's changes, which the coordinator relays.
+    WhisperModelStore& whisperModels = delegate.wiring().whisperModels();
     LocalWhisperService& whisper = delegate.wiring().whisperService();
-    environment.localModelStatus = [&whisper](const QString& modelId) {
-        const LocalWhisperModelState state = whisper.modelState(modelId);
+    environment.localModelStatus = [&whisperModels](const QString& modelId) {
+        const LocalWhisperModelState state = whisperModels.modelState(modelId);
         LocalModelStatus status;
         status.installed = state.kind() == LocalWhisperModelState::Kind::installed;
         if (state.kind() == LocalWhisperModelState::Kind::downloading)

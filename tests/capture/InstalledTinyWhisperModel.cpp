@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "InstalledTinyWhisperModel.h"
 
-#include "capture/LocalWhisperService.h"
 #include "capture/WhisperModel.h"
+#include "capture/WhisperModelStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +18,7 @@ QString installTinyWhisperModel(const QString& modelId, const TinyWhisperDims& d
     if (!model)
         return {};
     // The service knows where its models lie; ask it rather than repeat it.
-    const QString repository = LocalWhisperService(modelId).modelRepositoryDirectory();
+    const QString repository = WhisperModelStore().modelRepositoryDirectory();
     if (repository.isEmpty())
         return {};
     const QString folder = repository + u'/' + model->localFolderNames().constFirst();

@@ -6,6 +6,7 @@
 #include "TinyWhisperModel.h"
 #include "capture/LocalWhisperError.h"
 #include "capture/LocalWhisperService.h"
+#include "capture/WhisperModelStore.h"
 #include "core/AppPaths.h"
 #include "core/ModelDownloader.h"
 #include "core/TranscriptionError.h"
@@ -133,9 +134,9 @@ protected:
     }
 
     // Downloads the selected tiny model and waits until it is loaded.
-    void installAndLoadTiny(LocalWhisperService& service)
+    void installAndLoadTiny(WhisperModelStore& store, LocalWhisperService& service)
     {
-        service.download(kTiny);
+        store.download(kTiny);
         ASSERT_TRUE(waitUntil([&service] { return service.isReady(); }, std::chrono::seconds(60)))
             << service.statusMessage().toStdString();
     }
@@ -153,16 +154,17 @@ protected:
 
 TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecognises)
 {
-    LocalWhisperService service(kTiny);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
     service.setThreadCount(2);
     EXPECT_EQ(service.statusMessage(), kNotInitialized);
-    EXPECT_EQ(service.modelStates().size(), 6);
-    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
+    EXPECT_EQ(store.modelStates().size(), 6);
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
 
-    service.download(kTiny);
+    store.download(kTiny);
     EXPECT_EQ(service.statusMessage(), kDownloading);
-    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::downloading(0.0));
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::downloading(0.0));
     ASSERT_TRUE(waitUntil([&service] { return service.isReady(); }, std::chrono::seconds(60)))
         << service.statusMessage().toStdString();
 
@@ -170,13 +172,13 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
     EXPECT_EQ(QFileInfo(file).size(), qint64(modelBytes().size()));
     EXPECT_FALSE(QFileInfo::exists(ModelDownloader::partialPath(file)));
     EXPECT_EQ(service.statusMessage(), kInstalled);
-    EXPECT_EQ(service.downloadProgress(), 1.0);
-    EXPECT_FALSE(service.downloadingModelName().has_value());
-    const LocalWhisperModelState state = service.modelState(kTiny);
+    EXPECT_EQ(store.downloadProgress(), 1.0);
+    EXPECT_FALSE(store.downloadingModelName().has_value());
+    const LocalWhisperModelState state = store.modelState(kTiny);
     ASSERT_EQ(state.kind(), LocalWhisperModelState::Kind::installed);
     EXPECT_GE(state.sizeBytes(), qint64(modelBytes().size()));
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), state.sizeBytes());
-    EXPECT_EQ(service.localModelFolder(kTiny), repository() + QStringLiteral("/openai_whisper-tiny"));
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), state.sizeBytes());
+    EXPECT_EQ(store.localModelFolder(kTiny), repository() + QStringLiteral("/openai_whisper-tiny"));
 
     QString title;
     QStringList lines;
@@ -208,13 +210,49 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
     EXPECT_TRUE(title.isEmpty());
 }
 
+TEST_F(LocalWhisperServiceTest, TheModelStoreWorksWithoutAnEngineServiceAndAnnouncesEachStep)
+{
+    // As the settings window uses it: no engine service is attached.
+    WhisperModelStore store;
+    QStringList events;
+    QObject::connect(&store, &WhisperModelStore::downloadStarted, [&](const QString& name) {
+        events << QStringLiteral("started ") + name;
+    });
+    QObject::connect(&store, &WhisperModelStore::downloadEnded,
+                     [&](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
+                         const char* ends[] = { "installed", "cancelled", "failed" };
+                         events << QStringLiteral("ended %1 %2 %3").arg(name, QLatin1String(ends[int(end)]),
+                                                                        error.contains(QLatin1String("404")) ? QStringLiteral("404") : error);
+                     });
+    QObject::connect(&store, &WhisperModelStore::removingModel, [&](const QString& name) {
+        events << QStringLiteral("removing ") + name;
+    });
+    QObject::connect(&store, &WhisperModelStore::modelDeleted, [&](const QString& name, const QString& error) {
+        events << QStringLiteral("deleted %1 %2").arg(name, error);
+    });
+
+    store.download(kTiny);
+    ASSERT_TRUE(waitUntil([&store] { return store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; }));
+    store.download(kSmall);   // the hub answers 404
+    ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
+    const QFuture<void> deleted = store.deleteModel(kTiny);
+    ASSERT_TRUE(waitForFuture(deleted));
+
+    EXPECT_EQ(events, (QStringList { QStringLiteral("started ") + kTiny, QStringLiteral("ended %1 installed ").arg(kTiny),
+                                     QStringLiteral("started ") + kSmall, QStringLiteral("ended %1 failed 404").arg(kSmall),
+                                     QStringLiteral("removing ") + kTiny, QStringLiteral("deleted %1 ").arg(kTiny) }));
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
+}
+
 TEST_F(LocalWhisperServiceTest, AFinishedDownloadOfAnotherModelLeavesTheStatusOnTheSelectedModel)
 {
-    LocalWhisperService service(kBase);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kBase);
     service.setThreadCount(2);
-    service.download(kTiny);
-    ASSERT_TRUE(waitUntil([&service] {
-        return !service.downloadingModelName() && service.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed;
+    store.download(kTiny);
+    ASSERT_TRUE(waitUntil([&store] {
+        return !store.downloadingModelName() && store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed;
     }));
     EXPECT_EQ(service.statusMessage(), kNotInitialized);
     EXPECT_FALSE(service.isReady());
@@ -223,17 +261,18 @@ TEST_F(LocalWhisperServiceTest, AFinishedDownloadOfAnotherModelLeavesTheStatusOn
 
 TEST_F(LocalWhisperServiceTest, AFailedDownloadOfAnotherModelKeepsTheLoadedModelReady)
 {
-    LocalWhisperService service(kTiny);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
     service.setThreadCount(2);
-    installAndLoadTiny(service);
-    service.download(kSmall);   // the hub answers 404
-    ASSERT_TRUE(waitUntil([&service] { return !service.downloadingModelName(); }));
+    installAndLoadTiny(store, service);
+    store.download(kSmall);   // the hub answers 404
+    ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
     EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: "))) << service.statusMessage().toStdString();
     EXPECT_TRUE(service.statusMessage().contains(QStringLiteral("404")));
     EXPECT_TRUE(service.isReady());
     EXPECT_TRUE(service.hasEngine());
-    EXPECT_EQ(service.modelState(kSmall), LocalWhisperModelState::notDownloaded());
-    EXPECT_EQ(service.downloadProgress(), 0.0);
+    EXPECT_EQ(store.modelState(kSmall), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(store.downloadProgress(), 0.0);
     EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-small/ggml-small.bin.incomplete")));
 
     // The loaded model still recognises without a reload.
@@ -244,53 +283,83 @@ TEST_F(LocalWhisperServiceTest, AFailedDownloadOfAnotherModelKeepsTheLoadedModel
 
 TEST_F(LocalWhisperServiceTest, ASecondDownloadIsDroppedAndCancellingFromSettingsRemovesOnlyPartialFiles)
 {
-    LocalWhisperService service(kTiny);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
     service.setThreadCount(2);
-    installAndLoadTiny(service);
+    installAndLoadTiny(store, service);
     const QString complete = repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin");
 
     m_slow = true;
-    service.download(kTiny);
-    ASSERT_TRUE(waitUntil([&service] { return service.downloadProgress() > 0.0 && service.downloadProgress() < 1.0; }));
-    EXPECT_EQ(service.modelState(kTiny).kind(), LocalWhisperModelState::Kind::downloading);
+    store.download(kTiny);
+    ASSERT_TRUE(waitUntil([&store] { return store.downloadProgress() > 0.0 && store.downloadProgress() < 1.0; }));
+    EXPECT_EQ(store.modelState(kTiny).kind(), LocalWhisperModelState::Kind::downloading);
     EXPECT_TRUE(QFileInfo::exists(ModelDownloader::partialPath(complete)));
 
     const int requests = m_requests;
-    service.download(kBase);
-    EXPECT_EQ(service.downloadingModelName(), kTiny);
+    store.download(kBase);
+    EXPECT_EQ(store.downloadingModelName(), kTiny);
     EXPECT_EQ(m_requests, requests);
 
-    const QFuture<void> cancelled = service.deleteModel(kTiny);
+    const QFuture<void> cancelled = store.deleteModel(kTiny);
     ASSERT_TRUE(waitForFuture(cancelled));
-    ASSERT_TRUE(waitUntil([&service] { return !service.downloadingModelName(); }));
+    ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
     EXPECT_FALSE(QFileInfo::exists(ModelDownloader::partialPath(complete)));
     EXPECT_TRUE(QFileInfo::exists(complete));
-    EXPECT_EQ(service.modelState(kTiny).kind(), LocalWhisperModelState::Kind::installed);
+    EXPECT_EQ(store.modelState(kTiny).kind(), LocalWhisperModelState::Kind::installed);
     EXPECT_EQ(service.statusMessage(), kInstalled);
-    EXPECT_EQ(service.downloadProgress(), 0.0);
+    EXPECT_EQ(store.downloadProgress(), 0.0);
 
     // Removal from the setup wizard deletes the complete copy too.
-    const QFuture<void> removed = service.removeModel(kTiny);
+    const QFuture<void> removed = store.removeModel(kTiny);
     ASSERT_TRUE(waitForFuture(removed));
     EXPECT_FALSE(QFileInfo::exists(complete));
-    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
     EXPECT_EQ(service.statusMessage(), kNotInitialized);
     EXPECT_FALSE(service.isReady());
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
+}
+
+TEST_F(LocalWhisperServiceTest, DeletingTheSelectedModelWhileItLoadsLeavesTheServiceNotReady)
+{
+    const struct {
+        const char* name;
+        bool setupWizard;
+    } rows[] = {
+        { "deleted from the settings window", false },
+        { "removed from the setup wizard", true },
+    };
+    for (const auto& row : rows) {
+        installByHand(QStringLiteral("openai_whisper-tiny"), QStringLiteral("ggml-tiny.bin"),
+                      QByteArray::fromStdString(modelBytes()));
+        WhisperModelStore store;
+        LocalWhisperService service(store, kTiny);
+        service.setThreadCount(2);
+        // The load finishes on the main thread, so it is still under way
+        // when the deletion starts.
+        const QFuture<void> load = service.loadModel();
+        const QFuture<void> deleted = row.setupWizard ? store.removeModel(kTiny) : store.deleteModel(kTiny);
+        ASSERT_TRUE(waitForFuture(load)) << row.name;
+        ASSERT_TRUE(waitForFuture(deleted)) << row.name;
+        EXPECT_FALSE(service.isReady()) << row.name;
+        EXPECT_FALSE(service.hasEngine()) << row.name;
+        EXPECT_EQ(service.statusMessage(), kNotInitialized) << row.name;
+        EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded()) << row.name;
+    }
 }
 
 TEST_F(LocalWhisperServiceTest, RemovingARunningDownloadWaitsForItToEnd)
 {
-    LocalWhisperService service(kTiny);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
     service.setThreadCount(2);
     m_slow = true;
-    service.download(kTiny);
-    ASSERT_TRUE(waitUntil([&service] { return service.downloadProgress() > 0.0; }));
-    const QFuture<void> removed = service.removeModel(kTiny);
+    store.download(kTiny);
+    ASSERT_TRUE(waitUntil([&store] { return store.downloadProgress() > 0.0; }));
+    const QFuture<void> removed = store.removeModel(kTiny);
     ASSERT_TRUE(waitForFuture(removed));
-    EXPECT_FALSE(service.downloadingModelName().has_value());
+    EXPECT_FALSE(store.downloadingModelName().has_value());
     EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin.incomplete")));
-    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
     EXPECT_EQ(service.statusMessage(), kNotInitialized);
 }
 
@@ -302,15 +371,16 @@ TEST_F(LocalWhisperServiceTest, WithoutADataFolderADownloadIsRefused)
     qputenv("XDG_DATA_HOME", blocker.toUtf8());
     ASSERT_TRUE(AppPaths::dataFolder().isEmpty());
 
-    LocalWhisperService service(kTiny);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
 
     service.setThreadCount(2);
-    service.download(kTiny);
-    EXPECT_FALSE(service.downloadingModelName().has_value());
+    store.download(kTiny);
+    EXPECT_FALSE(store.downloadingModelName().has_value());
     EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: "))) << service.statusMessage().toStdString();
     EXPECT_EQ(m_requests, 0);
-    EXPECT_EQ(service.modelState(kTiny), LocalWhisperModelState::notDownloaded());
-    EXPECT_TRUE(service.modelFolderCandidates(kTiny).isEmpty());
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_TRUE(store.modelFolderCandidates(kTiny).isEmpty());
 }
 
 TEST_F(LocalWhisperServiceTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSizedByAllocation)
@@ -336,26 +406,27 @@ TEST_F(LocalWhisperServiceTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSiz
     record.write(R"({"fileName":"ggml-small.bin","sizeBytes":50000000})");
     record.close();
 
-    LocalWhisperService service(kLarge);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kLarge);
 
     service.setThreadCount(2);
-    EXPECT_EQ(service.localModelFolder(kLarge), repository() + QStringLiteral("/openai_whisper-large-v3-v20240930"));
-    const LocalWhisperModelState large = service.modelState(kLarge);
+    EXPECT_EQ(store.localModelFolder(kLarge), repository() + QStringLiteral("/openai_whisper-large-v3-v20240930"));
+    const LocalWhisperModelState large = store.modelState(kLarge);
     ASSERT_EQ(large.kind(), LocalWhisperModelState::Kind::installed);
     EXPECT_GE(large.sizeBytes(), 100'000);
     EXPECT_LT(large.sizeBytes(), 1'000'000);
-    EXPECT_EQ(service.modelState(kBase), LocalWhisperModelState::notDownloaded());
-    const LocalWhisperModelState small = service.modelState(kSmall);
+    EXPECT_EQ(store.modelState(kBase), LocalWhisperModelState::notDownloaded());
+    const LocalWhisperModelState small = store.modelState(kSmall);
     ASSERT_EQ(small.kind(), LocalWhisperModelState::Kind::installed);
     EXPECT_LT(small.sizeBytes(), 1'000'000);
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), large.sizeBytes() + small.sizeBytes());
-    EXPECT_EQ(service.modelState(QStringLiteral("not-in-the-catalogue")), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), large.sizeBytes() + small.sizeBytes());
+    EXPECT_EQ(store.modelState(QStringLiteral("not-in-the-catalogue")), LocalWhisperModelState::notDownloaded());
 
     // Identifiers outside the catalogue never name a folder outside the repository.
-    EXPECT_TRUE(service.modelFolderCandidates(QStringLiteral("../../..")).isEmpty());
-    EXPECT_TRUE(service.modelFolderCandidates(QStringLiteral("a/b")).isEmpty());
-    EXPECT_EQ(service.modelFolderCandidates(QStringLiteral("custom")).size(), 2);
-    EXPECT_EQ(service.modelFolderCandidates(kLarge).size(), 4);
+    EXPECT_TRUE(store.modelFolderCandidates(QStringLiteral("../../..")).isEmpty());
+    EXPECT_TRUE(store.modelFolderCandidates(QStringLiteral("a/b")).isEmpty());
+    EXPECT_EQ(store.modelFolderCandidates(QStringLiteral("custom")).size(), 2);
+    EXPECT_EQ(store.modelFolderCandidates(kLarge).size(), 4);
 }
 
 TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedAllTheSame)
@@ -368,11 +439,12 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     if (runProgram(QStringLiteral("chattr"), { QStringLiteral("+i"), stuck }) != 0)
         GTEST_SKIP() << "this file system cannot make a file immutable";
 
-    LocalWhisperService service(kTiny);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
 
     service.setThreadCount(2);
-    const qint64 before = service.downloadedModelsSizeBytes();
-    const QFuture<void> deleted = service.deleteModel(kLarge);
+    const qint64 before = store.downloadedModelsSizeBytes();
+    const QFuture<void> deleted = store.deleteModel(kLarge);
     ASSERT_TRUE(waitForFuture(deleted));
     runProgram(QStringLiteral("chattr"), { QStringLiteral("-i"), stuck });
 
@@ -383,8 +455,8 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     // What could be deleted is gone (the first copy, and the record of the
     // second), and the states say so.
     EXPECT_GT(before, 0);
-    EXPECT_EQ(service.modelState(kLarge), LocalWhisperModelState::notDownloaded());
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
+    EXPECT_EQ(store.modelState(kLarge), LocalWhisperModelState::notDownloaded());
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
 }
 
 TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotReady)
@@ -402,7 +474,8 @@ TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotRead
         { "a model file that ends early", kBase, "Error: The model file is truncated" },
     };
     for (const auto& row : rows) {
-        LocalWhisperService service(row.model);
+        WhisperModelStore store;
+        LocalWhisperService service(store, row.model);
         service.setThreadCount(2);
         const QFuture<QString> future = service.transcribe(speechWav(), std::nullopt, std::nullopt);
         ASSERT_TRUE(waitForFuture(future)) << row.name;
@@ -421,9 +494,10 @@ TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotRead
 
 TEST_F(LocalWhisperServiceTest, RecognitionCanBeCancelledAndRequestsDoNotShareTheEngine)
 {
-    LocalWhisperService service(kTiny);
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
     service.setThreadCount(2);
-    installAndLoadTiny(service);
+    installAndLoadTiny(store, service);
 
     QFuture<QString> cancelled = service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
     cancelled.cancel();
@@ -465,11 +539,13 @@ TEST_F(LocalWhisperServiceTest, AServiceDestroyedWithWorkStillPendingEndsItClean
                   QByteArray::fromStdString(modelBytes()));
     installByHand(QStringLiteral("openai_whisper-base"), QStringLiteral("ggml-base.bin"),
                   QByteArray::fromStdString(modelBytes()));
-    auto service = std::make_unique<LocalWhisperService>(kTiny);
+    auto store = std::make_unique<WhisperModelStore>();
+    auto service = std::make_unique<LocalWhisperService>(*store, kTiny);
     service->setThreadCount(2);
     const QFuture<QString> recognition = service->transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
-    const QFuture<void> deletion = service->deleteModel(kBase);
+    const QFuture<void> deletion = store->deleteModel(kBase);
     service.reset();
+    store.reset();
 
     // Whatever the workers had posted back arrives now, to nobody.
     QCoreApplication::processEvents();

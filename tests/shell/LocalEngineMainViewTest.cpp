@@ -7,6 +7,7 @@
 #include "../capture/InstalledTinyWhisperModel.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/LocalWhisperService.h"
+#include "capture/WhisperModelStore.h"
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
@@ -90,6 +91,7 @@ protected:
     }
 
     LocalWhisperService& whisper() { return delegate->wiring().whisperService(); }
+    WhisperModelStore& whisperModels() { return delegate->wiring().whisperModels(); }
     DictationCoordinator& vm() { return delegate->coordinator(); }
     StateArea::Content content() { return view->stateArea()->content(); }
     QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
@@ -135,7 +137,7 @@ TEST_F(LocalEngineMainView, TheEngineMenuListsTheInstalledModelAndChoosingItSele
 
     // Deleting the model (as the settings window does) is seen by the view
     // through the coordinator, without anything asking it to redraw.
-    whisper().deleteModel(kTiny);
+    whisperModels().deleteModel(kTiny);
     ASSERT_TRUE(waitUntil([&] { return content() == StateArea::Content::engineNotReady; }));
     EXPECT_TRUE(bar->installedWhisperModels().isEmpty());
 }
@@ -182,7 +184,7 @@ TEST_F(LocalEngineMainView, TheDownloadPanelFollowsTheSelectedModelUntilItIsInst
     settings->setWhisperModel(kBase);
     makeDelegateAndView();
     EXPECT_EQ(content(), StateArea::Content::engineNotReady);
-    whisper().download(kBase);
+    whisperModels().download(kBase);
     ASSERT_TRUE(waitUntil([&] { return content() == StateArea::Content::download; }));
     ASSERT_TRUE(waitUntil([&] {
         auto* label = view->stateArea()->findChild<QLabel*>(QStringLiteral("downloadPercent"));

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "capture/LocalWhisperModelState.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+template <typename T> class QPromise;
+
+namespace qrv {
+
+class ModelDownloader;
+
+// The Whisper models on disk: their folders, states and sizes, one download
+// at a time, and deletion. It knows nothing of the engine that uses the
+// models; that one follows its signals (a model about to be deleted, a
+// download that ended) to load, drop and report.
+//
+// Models lie in "<data folder>/huggingface/models/ggerganov/whisper.cpp/<id>/"
+// as the ggml file of the catalogue, beside a hidden record of the size the
+// hub announced; a folder is complete when the file has exactly that size.
+// A download collects the file in "<file>.incomplete" beside it.
+//
+// Threading: every member is used on the main thread. Deleting folders runs
+// on the store's own worker threads and comes back through the event loop;
+// downloads run on the event loop. The futures that the operations return
+// finish on the main thread.
+class WhisperModelStore final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WhisperModelStore)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
+    Q_PROPERTY(qint64 downloadedModelsSizeBytes READ downloadedModelsSizeBytes NOTIFY modelStatesChanged)
+
+public:
+    enum class DownloadEnd { installed, cancelled, failed };
+    Q_ENUM(DownloadEnd)
+
+    // Reads the model states.
+    explicit WhisperModelStore(QObject* parent = nullptr);
+    ~WhisperModelStore() override;
+
+    // 0..1 for the running download (1 after a finished one, 0 after a
+    // failed or cancelled one).
+    double downloadProgress() const { return m_downloadProgress; }
+    // One entry per catalogue model, keyed by its identifier.
+    const QHash<QString, LocalWhisperModelState>& modelStates() const { return m_modelStates; }
+    qint64 downloadedModelsSizeBytes() const { return m_downloadedModelsSizeBytes; }
+    std::optional<QString> downloadingModelName() const { return m_downloadingModelName; }
+
+    // Re-reads every model's state and the total size from the disk; the
+    // model being downloaded keeps its state.
+    void refreshModelStates();
+    LocalWhisperModelState modelState(const QString& modelName) const;
+
+    // Starts downloading a model unless a download runs (then it is dropped).
+    // Without a data folder, or for a name outside the catalogue, it is
+    // refused: downloadEnded(failed) without downloadStarted.
+    void download(const QString& modelName);
+    // Settings window: cancels that model's running download, or deletes its folders.
+    QFuture<void> deleteModel(const QString& name);
+    // Setup wizard: stops that model's download and waits for it, then deletes its folders.
+    QFuture<void> removeModel(const QString& name);
+
+    // Empty when there is no data folder.
+    QString downloadBaseDirectory() const;
+    QString modelRepositoryDirectory() const;
+    // The first complete folder of an identifier, or empty.
+    QString localModelFolder(const QString& name) const;
+    // The model file in that folder, or empty.
+    QString localModelFile(const QString& name) const;
+    QStringList modelFolderCandidates(const QString& name) const;
+    // Sum of the allocated sizes of the regular, non-hidden files below a folder.
+    static qint64 folderSize(const QString& path);
+
+signals:
+    void modelStatesChanged();
+    void downloadProgressChanged();
+    void downloadStarted(const QString& name);
+    // After the states are read again. `error` is an English description
+    // for failed, else empty.
+    void downloadEnded(const QString& name, qrv::WhisperModelStore::DownloadEnd end, const QString& error);
+    // Emitted right before a model's folders are deleted, so that whoever
+    // uses the model lets go of it.
+    void removingModel(const QString& name);
+    // deleteModel is done and the states are read again; `error` says what
+    // could not be removed, or is empty.
+    void modelDeleted(const QString& name, const QString& error);
+    // removeModel is done and the states are read again.
+    void modelRemoved(const QString& name);
+
+private:
+    void setDownloadProgress(double progress);
+    void setModelState(const QString& name, const LocalWhisperModelState& state);
+    QString partialFileOf(const QString& folder, const QString& name) const;
+    QStringList cacheLeftovers(const QString& name, bool withPartialFiles) const;
+    QFuture<QString> deletePaths(const QStringList& paths);
+    void runDownload(const QString& name);
+    void endDownload(const QString& name, const std::optional<QString>& error, bool cancelled);
+
+    double m_downloadProgress = 0.0;
+    QHash<QString, LocalWhisperModelState> m_modelStates;
+    qint64 m_downloadedModelsSizeBytes = 0;
+    std::optional<QString> m_downloadingModelName;
+    QPointer<ModelDownloader> m_downloader;
+    bool m_downloadCancelRequested = false;
+    std::shared_ptr<QPromise<void>> m_downloadDone;
+    QFuture<void> m_downloadFuture;
+    QNetworkAccessManager m_network;
+    QThreadPool m_workers;
+};
+
+} // namespace qrv
