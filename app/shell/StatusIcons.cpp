@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/StatusIcons.h"
 
+#include "widgets/Palette.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -30,12 +32,12 @@ QColor templateColor()
 
 QColor recordingColor()
 {
-    return QColor(0xff, 0x3b, 0x30);
+    return Palette::red();
 }
 
 QColor aiFixColor()
 {
-    return QColor(0x0a, 0x84, 0xff);
+    return Palette::blue();
 }
 
 QImage tintedImage(const QImage& source, const QColor& color)

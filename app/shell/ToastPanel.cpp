@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ToastPanel.h"
 
+#include "widgets/Palette.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -35,7 +37,7 @@ ToastPanel::ToastPanel(const QString& message, QSize size)
     m_label->setFont(font);
     m_label->setAlignment(Qt::AlignCenter);
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, Palette::inkOnColor());
     m_label->setPalette(palette);
     m_label->setGeometry(rect().adjusted(kHorizontalInset, kVerticalInset, -kHorizontalInset, -kVerticalInset));
     // One line, cut at the end.

@@ -5,18 +5,18 @@
 #include "MainViewFixture.h"
 
 #include "core/LocalizedText.h"
-#include "history/ui/HistoryActionButton.h"
-#include "history/ui/SymbolIcon.h"
 #include "history/ui/TranscriptionHistoryView.h"
 #include "history/ui/TranscriptionTextView.h"
 #include "shell/mainview/MainHeader.h"
 #include "shell/mainview/OptionsBar.h"
-#include "shell/mainview/PillButton.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/ResultActionButton.h"
 #include "shell/mainview/ResultCard.h"
 #include "shell/mainview/StateArea.h"
+#include "widgets/ActionButton.h"
+#include "widgets/Palette.h"
+#include "widgets/PillButton.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -301,7 +301,7 @@ TEST_F(MainView, FormatLanguageAndTranslationChoicesAreStoredAtOnce)
         menuAction(menu, QStringLiteral("format:") + QString::fromLatin1(row.stored))->trigger();
         EXPECT_EQ(stored(QStringLiteral("markdownFormattingMode")).toString(), QString::fromLatin1(row.stored));
         EXPECT_EQ(bar->formatButton()->look().text, localizedShortTitle(row.mode, InterfaceLanguage::english));
-        EXPECT_EQ(bar->formatButton()->look().fill(bar) == ViewColors::accent(bar), row.accent);
+        EXPECT_EQ(bar->formatButton()->look().fill(bar) == Palette::accent(bar), row.accent);
     }
     struct LanguageRow {
         const char* stored;
@@ -323,7 +323,7 @@ TEST_F(MainView, FormatLanguageAndTranslationChoicesAreStoredAtOnce)
 
     bar->translationButton()->click();
     EXPECT_EQ(stored(QStringLiteral("translateToEnglish")).toBool(), true);
-    EXPECT_TRUE(bar->translationButton()->look().fill(bar) == ViewColors::accent(bar));
+    EXPECT_TRUE(bar->translationButton()->look().fill(bar) == Palette::accent(bar));
     bar->translationButton()->click();
     EXPECT_EQ(stored(QStringLiteral("translateToEnglish")).toBool(), false);
 }
@@ -513,7 +513,7 @@ TEST_F(MainView, AReportFromTheHistoryClosesThePopupFirst)
     ASSERT_NE(list, nullptr);
     QWidget* row = list->rowFor(history->items().first().id);
     ASSERT_NE(row, nullptr);
-    auto* report = row->findChild<HistoryActionButton*>(QStringLiteral("historyReport"));
+    auto* report = row->findChild<ActionButton*>(QStringLiteral("historyReport"));
     bool closedBeforeReport = false;
     auto original = view->environment().openRecognitionFeedback;
     view->environment().openRecognitionFeedback = [&](const TranscriptionHistoryItem& item) {

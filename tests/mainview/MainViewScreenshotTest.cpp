@@ -6,7 +6,7 @@
 #include "MainViewFixture.h"
 
 #include "history/ui/TranscriptionHistoryView.h"
-#include "shell/mainview/PillButton.h"
+#include "widgets/PillButton.h"
 
 #include <QAbstractButton>
 #include <QCursor>

@@ -5,7 +5,7 @@
 
 #include "shell/mainview/MainOnboardingOverlay.h"
 #include "shell/mainview/OptionsBar.h"
-#include "shell/mainview/PillButton.h"
+#include "widgets/PillButton.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,11 +5,11 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "history/ui/HistoryActionButton.h"
 #include "history/ui/RecordingDownload.h"
 #include "history/ui/TranscriptionHistoryView.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
+#include "widgets/ActionButton.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -81,10 +81,10 @@ protected:
         return *view;
     }
 
-    HistoryActionButton* button(const QUuid& id, const char* name)
+    ActionButton* button(const QUuid& id, const char* name)
     {
         QWidget* row = view->rowFor(id);
-        return row ? row->findChild<HistoryActionButton*>(QString::fromLatin1(name)) : nullptr;
+        return row ? row->findChild<ActionButton*>(QString::fromLatin1(name)) : nullptr;
     }
     QAbstractButton* textArea(const QUuid& id)
     {

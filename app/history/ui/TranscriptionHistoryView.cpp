@@ -4,9 +4,10 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "history/ui/ClampedTextLabel.h"
-#include "history/ui/HistoryActionButton.h"
-#include "history/ui/SymbolIcon.h"
+#include "history/ui/DeleteHistoryItemConfirmation.h"
+#include "widgets/ActionButton.h"
+#include "widgets/ClampedTextLabel.h"
+#include "widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ QFrame* divider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::separator(parent))));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::separator(parent))));
     return line;
 }
 
@@ -49,7 +50,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ViewColors::withAlpha(ViewColors::secondary(this), 0.45));
+        painter.setBrush(Palette::withAlpha(Palette::secondary(this), 0.45));
         double x = 0;
         for (double bar : kBars) {
             const double h = bar * 22.0;
@@ -100,8 +101,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(path, ViewColors::controlBackground(this));
-        painter.setPen(QPen(ViewColors::separator(this), 1));
+        painter.fillPath(path, Palette::controlBackground(this));
+        painter.setPen(QPen(Palette::separator(this), 1));
         painter.drawPath(path);
     }
 
@@ -127,7 +128,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ViewColors::withAlpha(ViewColors::secondary(this), 0.28));
+        painter.setBrush(Palette::withAlpha(Palette::secondary(this), 0.28));
         painter.drawRoundedRect(QRectF((width() - 3) / 2.0, (height() - 42) / 2.0, 3, 42), 1.5, 1.5);
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -254,13 +255,13 @@ void TranscriptionHistoryView::refreshHeader()
 {
     m_title->setText(text("history"));
     m_count->setText(QStringLiteral("%1/%2").arg(m_store.items().size()).arg(m_settings.transcriptionHistoryLimit()));
-    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     m_clearAll->setText(text("clear_all_history"));
     m_clearAll->setToolTip(m_clearAll->text());
     m_clearAll->setVisible(!m_store.items().isEmpty());
     m_empty->setText(text("no_history"));
     m_footer->setText(text("history_audio_privacy"));
-    m_footer->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+    m_footer->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     m_empty->setStyleSheet(m_footer->styleSheet());
 }
 
@@ -324,12 +325,12 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         auto* label = new QLabel(localizedString(QStringLiteral("transcription_failed_tap_to_retry"), language), area);
         label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
         areaColumn->addWidget(label);
     } else {
         auto* label = new QLabel(localizedString(QStringLiteral("no_speech_detected"), language), area);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
         areaColumn->addWidget(label);
     }
     areaColumn->addStretch(1);
@@ -344,10 +345,10 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
     });
     row->addWidget(area, 1);
 
-    const QColor accent = ViewColors::accent(this);
+    const QColor accent = Palette::accent(this);
     auto addButton = [&](const char* name, const QString& symbol, const QColor& color, const char* help, bool disabled,
                          std::function<void()> action) {
-        auto* button = new HistoryActionButton(symbol, color, text(help), card);
+        auto* button = new ActionButton(symbol, color, text(help), card);
         button->setObjectName(QString::fromLatin1(name));
         button->setEnabled(!disabled);
         connect(button, &QAbstractButton::clicked, this, std::move(action));
@@ -362,12 +363,12 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         ->setProcessing(improving);
     addButton("historyDownload", QStringLiteral("arrow.down.circle"), accent, "download_audio_recording", !hasAudio,
               [this, item] { downloadItem(item); });
-    addButton("historyReport", QStringLiteral("hand.thumbsdown"), ViewColors::orange(),
+    addButton("historyReport", QStringLiteral("hand.thumbsdown"), Palette::orange(),
               "feedback.report_problem_tooltip", busy || !reportable, [this, item] {
                   if (m_actions.report)
                       m_actions.report(item);
               });
-    addButton("historyDelete", QStringLiteral("trash"), ViewColors::red(), "delete_history_item", busy,
+    addButton("historyDelete", QStringLiteral("trash"), Palette::red(), "delete_history_item", busy,
               [this, id = item.id] { requestDelete(id); });
 
     if (m_copiedItemID == item.id) {
@@ -378,7 +379,7 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         font.setPixelSize(11);
         font.setWeight(QFont::DemiBold);
         copied->setFont(font);
-        copied->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::green())));
+        copied->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::green())));
         copied->adjustSize();
         copied->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->setCopiedLabel(copied);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "history/TranscriptionHistoryItem.h"
-#include "history/ui/Confirmation.h"
-#include "history/ui/DelayedWork.h"
 #include "history/ui/RecordingDownload.h"
+#include "widgets/Confirmation.h"
+#include "widgets/DelayedWork.h"
 
 #include <QSet>
 #include <QUuid>

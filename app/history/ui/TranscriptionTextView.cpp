@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "history/ui/TranscriptionTextView.h"
 
-#include "history/ui/SymbolIcon.h"
 #include "processing/MarkdownPasteboardWriter.h"
+#include "widgets/Palette.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -75,11 +75,11 @@ void TranscriptionTextView::updateHint()
         return;
     }
     m_hint->setText(m_showCopiedHint ? m_copiedText : m_clickToCopyText);
-    const QColor fill = m_showCopiedHint ? ViewColors::accent(this)
-                                         : ViewColors::withAlpha(ViewColors::controlBackground(this), 0.9);
-    const QColor ink = m_showCopiedHint ? QColor(Qt::white) : ViewColors::secondary(this);
+    const QColor fill = m_showCopiedHint ? Palette::accent(this)
+                                         : Palette::withAlpha(Palette::controlBackground(this), 0.9);
+    const QColor ink = m_showCopiedHint ? Palette::inkOnColor() : Palette::secondary(this);
     m_hint->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; }")
-                              .arg(ViewColors::css(fill), ViewColors::css(ink)));
+                              .arg(Palette::css(fill), Palette::css(ink)));
     m_hint->adjustSize();
     m_hint->move(width() - m_hint->width() - 6, height() - m_hint->height() - 6);
     m_hint->show();
@@ -93,9 +93,9 @@ void TranscriptionTextView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    const QColor accent = ViewColors::accent(this);
-    painter.fillPath(path, m_hovered ? ViewColors::withAlpha(accent, 0.12) : ViewColors::controlBackground(this));
-    painter.setPen(QPen(m_hovered ? ViewColors::withAlpha(accent, 0.4) : ViewColors::separator(this), 1));
+    const QColor accent = Palette::accent(this);
+    painter.fillPath(path, m_hovered ? Palette::withAlpha(accent, 0.12) : Palette::controlBackground(this));
+    painter.setPen(QPen(m_hovered ? Palette::withAlpha(accent, 0.4) : Palette::separator(this), 1));
     painter.drawPath(path);
 }
 

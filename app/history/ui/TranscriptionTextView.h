@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/MarkdownFormattingMode.h"
-#include "history/ui/DelayedWork.h"
+#include "widgets/DelayedWork.h"
 
 #include <QWidget>
 

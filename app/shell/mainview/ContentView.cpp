@@ -6,7 +6,7 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "history/ui/SymbolIcon.h"
+#include "history/ui/DeleteHistoryItemConfirmation.h"
 #include "shell/mainview/HistoryPopup.h"
 #include "shell/mainview/MainHeader.h"
 #include "shell/mainview/MainOnboardingOverlay.h"
@@ -14,9 +14,10 @@
 #include "shell/mainview/MainViewText.h"
 #include "shell/mainview/OpenedUtilityWindows.h"
 #include "shell/mainview/OptionsBar.h"
-#include "shell/mainview/PillButton.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
+#include "widgets/Palette.h"
+#include "widgets/PillButton.h"
 
 #include <QEvent>
 #include <QHideEvent>
@@ -33,7 +34,7 @@ QFrame* divider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::separator(parent))));
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::separator(parent))));
     return line;
 }
 

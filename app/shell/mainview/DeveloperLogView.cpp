@@ -3,7 +3,6 @@
 
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
-#include "history/ui/SymbolIcon.h"
 #include "platform/SystemClipboard.h"
 
 #include <QFontDatabase>

@@ -4,9 +4,10 @@
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
-#include "history/ui/SymbolIcon.h"
 #include "shell/mainview/MainViewText.h"
-#include "shell/mainview/PillButton.h"
+#include "widgets/Palette.h"
+#include "widgets/PillButton.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +68,7 @@ MainHeader::MainHeader(const AppSettings& settings, const DictationCoordinator& 
         PillButton::Look look;
         look.symbol = QStringLiteral("gear");
         look.symbolSize = 15;
-        look.ink = [](const QWidget* w) { return ViewColors::secondary(w); };
+        look.ink = [](const QWidget* w) { return Palette::secondary(w); };
         look.horizontalPadding = 4;
         look.fixedSize = QSize(26, 24);
         look.radius = 6;
@@ -125,7 +126,7 @@ void MainHeader::refresh()
     const bool recording = m_coordinator.state().isRecording();
     m_title->setText(appDisplayName());
     m_version->setText(versionLabel(appVersionString()));
-    m_version->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+    m_version->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     m_update->setText(text("update_now"));
     m_update->setToolTip(m_update->text());
     m_update->setVisible(m_isUpdateAvailable);
@@ -139,7 +140,7 @@ void MainHeader::refresh()
         look.text = text("projects");
         look.textPixelSize = 11;
         look.weight = QFont::DemiBold;
-        look.ink = [](const QWidget* w) { return ViewColors::secondary(w); };
+        look.ink = [](const QWidget* w) { return Palette::secondary(w); };
         look.spacing = 6;
         look.horizontalPadding = 8;
         look.minimumSize = QSize(0, 24);
@@ -163,7 +164,7 @@ HotkeyWarningRow::HotkeyWarningRow(const AppSettings& settings, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    m_icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), ViewColors::orange(), 14,
+    m_icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), Palette::orange(), 14,
                                    devicePixelRatioF()));
     m_message->setWordWrap(true);
     QFont font = m_message->font();
@@ -180,7 +181,7 @@ HotkeyWarningRow::HotkeyWarningRow(const AppSettings& settings, QWidget* parent)
 void HotkeyWarningRow::refresh()
 {
     m_message->setText(mainViewText(m_appSettings, "hotkey_disabled"));
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     m_open->setText(mainViewText(m_appSettings, "open"));
     m_open->setToolTip(m_open->text());
 }

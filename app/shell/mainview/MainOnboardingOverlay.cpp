@@ -2,8 +2,8 @@
 #include "shell/mainview/MainOnboardingOverlay.h"
 
 #include "core/Localizer.h"
-#include "history/ui/SymbolIcon.h"
-#include "shell/mainview/PillButton.h"
+#include "widgets/Palette.h"
+#include "widgets/PillButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,8 +27,8 @@ QPushButton* linkButton(const QString& title, const QString& tip, QWidget* paren
     button->setFont(font);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }"
                                          "QPushButton:hover { background: %2; border-radius: 4px; }")
-                              .arg(ViewColors::css(ViewColors::accent(parent)),
-                                   ViewColors::css(ViewColors::withAlpha(ViewColors::accent(parent), 0.1))));
+                              .arg(Palette::css(Palette::accent(parent)),
+                                   Palette::css(Palette::withAlpha(Palette::accent(parent), 0.1))));
     return button;
 }
 
@@ -63,7 +63,7 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
         font.setPixelSize(hotkey ? 12 : 13);
         label->setFont(font);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(
-            ViewColors::css(hotkey ? ViewColors::secondary(this) : ViewColors::primary(this))));
+            Palette::css(hotkey ? Palette::secondary(this) : Palette::primary(this))));
         lines->addWidget(label);
     }
     if (mainOnboardingMessageNeedsScrolling(step.message)) {
@@ -96,7 +96,7 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
     counterFont.setPixelSize(10);
     counterFont.setStyleHint(QFont::Monospace);
     counter->setFont(counterFont);
-    counter->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::secondary(this))));
+    counter->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     controls->addWidget(counter);
     controls->addStretch(1);
     const bool last = currentIndex == totalCount;
@@ -113,8 +113,8 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
         PillButton::Look look;
         look.symbol = QStringLiteral("xmark");
         look.symbolSize = 9;
-        look.fill = [](const QWidget* w) { return ViewColors::control(w); };
-        look.ink = [](const QWidget* w) { return ViewColors::secondary(w); };
+        look.fill = [](const QWidget* w) { return Palette::control(w); };
+        look.ink = [](const QWidget* w) { return Palette::secondary(w); };
         look.horizontalPadding = 0;
         look.fixedSize = QSize(18, 18);
         look.radius = 9;
@@ -142,9 +142,9 @@ void MainOnboardingCallout::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = mainOnboardingBubblePath(bubbleRect().adjusted(0.5, 0.5, -0.5, -0.5), m_step.placement,
                                                        m_arrowOffset, m_geometry.arrowSize, m_geometry.cornerRadius);
-    painter.fillPath(path.translated(0, 3), QColor(0, 0, 0, 40));
-    painter.fillPath(path, ViewColors::windowBackground(this));
-    painter.setPen(QPen(ViewColors::separator(this), 1));
+    painter.fillPath(path.translated(0, 3), Palette::shadow());
+    painter.fillPath(path, Palette::windowBackground(this));
+    painter.setPen(QPen(Palette::separator(this), 1));
     painter.drawPath(path);
 }
 

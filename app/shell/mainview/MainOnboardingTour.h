@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "history/ui/DelayedWork.h"
 #include "shell/mainview/MainOnboarding.h"
+#include "widgets/DelayedWork.h"
 
 #include <QHash>
 #include <QObject>

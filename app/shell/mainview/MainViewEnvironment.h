@@ -3,9 +3,9 @@
 
 #include "capture/HardwareProfile.h"
 #include "history/TranscriptionHistoryItem.h"
-#include "history/ui/Confirmation.h"
-#include "history/ui/DelayedWork.h"
 #include "history/ui/RecordingDownload.h"
+#include "widgets/Confirmation.h"
+#include "widgets/DelayedWork.h"
 
 #include <QString>
 

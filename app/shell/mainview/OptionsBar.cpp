@@ -4,11 +4,12 @@
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
-#include "history/ui/SymbolIcon.h"
 #include "shell/mainview/MainViewText.h"
-#include "shell/mainview/PillButton.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
+#include "widgets/Palette.h"
+#include "widgets/PillButton.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ QIcon checkIcon(bool checked, const QWidget* widget)
         empty.fill(Qt::transparent);
         return QIcon(empty);
     }
-    return symbolIcon(QStringLiteral("checkmark"), ViewColors::primary(widget), 16);
+    return symbolIcon(QStringLiteral("checkmark"), Palette::primary(widget), 16);
 }
 
 int displayRank(WhisperModel model)
@@ -164,13 +165,13 @@ void OptionsBar::refresh()
     const bool unavailable = isRecordingUnavailable();
     auto segmentFill = [recording, unavailable](const QWidget* w) {
         if (recording)
-            return ViewColors::red();
-        return ViewColors::withAlpha(ViewColors::control(w), unavailable ? 0.55 : 1.0);
+            return Palette::red();
+        return Palette::withAlpha(Palette::control(w), unavailable ? 0.55 : 1.0);
     };
     auto symbolInk = [recording, unavailable](const QWidget* w) {
         if (recording)
-            return QColor(Qt::white);
-        return unavailable ? ViewColors::secondary(w) : ViewColors::primary(w);
+            return Palette::inkOnColor();
+        return unavailable ? Palette::secondary(w) : Palette::primary(w);
     };
 
     {
@@ -206,10 +207,10 @@ void OptionsBar::refresh()
                               QStringLiteral(")"));
     m_projectArea->setAttribute(Qt::WA_TransparentForMouseEvents, !idleOrResult);
 
-    auto neutralFill = [](const QWidget* w) { return ViewColors::control(w); };
-    auto accentFill = [](const QWidget* w) { return ViewColors::accent(w); };
-    auto white = [](const QWidget*) { return QColor(Qt::white); };
-    auto primary = [](const QWidget* w) { return ViewColors::primary(w); };
+    auto neutralFill = [](const QWidget* w) { return Palette::control(w); };
+    auto accentFill = [](const QWidget* w) { return Palette::accent(w); };
+    auto white = [](const QWidget*) { return Palette::inkOnColor(); };
+    auto primary = [](const QWidget* w) { return Palette::primary(w); };
 
     {
         PillButton::Look look;

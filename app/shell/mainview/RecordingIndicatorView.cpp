@@ -3,7 +3,8 @@
 
 #include "capture/AudioRecorder.h"
 #include "core/Localizer.h"
-#include "history/ui/SymbolIcon.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -43,10 +44,10 @@ void WaveformView::paintEvent(QPaintEvent*)
     const int n = static_cast<int>(m_levels.size());
     const double total = n * 4.0 + std::max(0, n - 1) * 3.0;
     double x = (width() - total) / 2.0;
-    const QColor accent = ViewColors::accent(this);
+    const QColor accent = Palette::accent(this);
     for (int i = 0; i < n; ++i) {
         const double h = barHeight(m_levels.at(i));
-        painter.setBrush(ViewColors::withAlpha(accent, barOpacity(i, n)));
+        painter.setBrush(Palette::withAlpha(accent, barOpacity(i, n)));
         painter.drawRoundedRect(QRectF(x, (height() - h) / 2.0, 4, h), 2, 2);
         x += 7;
     }
@@ -72,11 +73,11 @@ void InsertionWaveformFeedbackView::paintEvent(QPaintEvent*)
     const double cx = width() / 2.0;
     // Badge: a green circle with a white check.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.setBrush(Palette::shadow());
     painter.drawEllipse(QPointF(cx, 19 + 3), 19, 19);
-    painter.setBrush(ViewColors::green());
+    painter.setBrush(Palette::green());
     painter.drawEllipse(QPointF(cx, 19), 19, 19);
-    painter.drawPixmap(QPointF(cx - 9.5, 9.5), symbolPixmap(QStringLiteral("checkmark"), Qt::white, 19,
+    painter.drawPixmap(QPointF(cx - 9.5, 9.5), symbolPixmap(QStringLiteral("checkmark"), Palette::inkOnColor(), 19,
                                                             devicePixelRatioF()));
     // Label: one line on a capsule, truncated at the end.
     QFont f = font();
@@ -88,9 +89,9 @@ void InsertionWaveformFeedbackView::paintEvent(QPaintEvent*)
     const QString shown = metrics.elidedText(m_text, Qt::ElideRight, maxText);
     const double labelWidth = metrics.horizontalAdvance(shown) + 20;
     const QRectF capsule(cx - labelWidth / 2.0, 38 + 6, labelWidth, metrics.height() + 8);
-    painter.setBrush(ViewColors::withAlpha(ViewColors::windowBackground(this), 0.92));
+    painter.setBrush(Palette::withAlpha(Palette::windowBackground(this), 0.92));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.setPen(ViewColors::primary(this));
+    painter.setPen(Palette::primary(this));
     painter.drawText(capsule, Qt::AlignCenter, shown);
 }
 
@@ -178,7 +179,7 @@ void RecordingIndicatorView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ViewColors::red());
+    painter.setBrush(Palette::red());
     const double radius = 5.5 * dotScale();
     painter.drawEllipse(QPointF(width() / 2.0, m_waveform->y() - 14 - 5.5), radius, radius);
 }

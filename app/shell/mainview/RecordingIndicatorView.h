@@ -3,7 +3,7 @@
 
 #include "core/InterfaceLanguage.h"
 #include "dictation/InsertionFeedbackEvent.h"
-#include "history/ui/DelayedWork.h"
+#include "widgets/DelayedWork.h"
 
 #include <QList>
 #include <QPointer>

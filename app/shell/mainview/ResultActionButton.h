@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "history/ui/HistoryActionButton.h"
+#include "widgets/ActionButton.h"
 
 namespace qrv {
 
 // The round icon buttons of the result card; the same look and behaviour as
 // the history cards' buttons.
-class ResultActionButton final : public HistoryActionButton {
+class ResultActionButton final : public ActionButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultActionButton)
 public:
-    using HistoryActionButton::HistoryActionButton;
+    using ActionButton::ActionButton;
 };
 
 } // namespace qrv

@@ -4,11 +4,11 @@
 #include "core/AppSettings.h"
 #include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "history/ui/SymbolIcon.h"
 #include "history/ui/TranscriptionTextView.h"
 #include "platform/SystemClipboard.h"
 #include "shell/mainview/MainViewText.h"
 #include "shell/mainview/ResultActionButton.h"
+#include "widgets/Palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,14 +45,14 @@ ResultCard::ResultCard(const AppSettings& settings, const DictationCoordinator& 
     small.setPixelSize(10);
     m_status->setFont(small);
     m_status->setAlignment(Qt::AlignCenter);
-    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(ViewColors::green())));
+    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::green())));
     m_column->addWidget(m_status);
 
     auto* row = new QHBoxLayout(m_actions);
     row->setContentsMargins(0, 2, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    const QColor accent = ViewColors::accent(this);
+    const QColor accent = Palette::accent(this);
     auto make = [&](const char* name, const char* symbol, const QColor& color) {
         auto* button = new ResultActionButton(QString::fromLatin1(symbol), color, QString(), m_actions);
         button->setObjectName(QString::fromLatin1(name));
@@ -62,8 +62,8 @@ ResultCard::ResultCard(const AppSettings& settings, const DictationCoordinator& 
     m_retry = make("resultRetry", "waveform", accent);
     m_improve = make("resultImprove", "sparkles", accent);
     m_download = make("resultDownload", "arrow.down.circle", accent);
-    m_report = make("resultReport", "hand.thumbsdown", ViewColors::orange());
-    m_delete = make("resultDelete", "trash", ViewColors::red());
+    m_report = make("resultReport", "hand.thumbsdown", Palette::orange());
+    m_delete = make("resultDelete", "trash", Palette::red());
     row->addStretch(1);
     m_column->addWidget(m_actions);
     connect(m_retry, &QAbstractButton::clicked, this, [this] {

@@ -3,7 +3,7 @@
 
 #include "core/MarkdownFormattingMode.h"
 #include "history/TranscriptionHistoryItem.h"
-#include "history/ui/DelayedWork.h"
+#include "widgets/DelayedWork.h"
 
 #include <QWidget>
 

@@ -4,12 +4,13 @@
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
-#include "history/ui/SymbolIcon.h"
 #include "shell/mainview/MainViewText.h"
-#include "shell/mainview/PillButton.h"
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/ResultCard.h"
-#include "shell/TinyLoadingSpinner.h"
+#include "widgets/Palette.h"
+#include "widgets/PillButton.h"
+#include "widgets/SymbolIcon.h"
+#include "widgets/TinyLoadingSpinner.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -38,7 +39,7 @@ QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QW
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(ViewColors::css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
     return label;
 }
 
@@ -205,12 +206,12 @@ QWidget* StateArea::makeIdlePanel(Content content)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addStretch(1);
-    const QColor secondary = ViewColors::secondary(this);
+    const QColor secondary = Palette::secondary(this);
     switch (content) {
     case Content::download: {
         const auto download = downloadingModel();
         const double progress = clampedProgress(download->second);
-        column->addWidget(symbolLabel(QStringLiteral("arrow.down.circle"), ViewColors::accent(this), 18, panel));
+        column->addWidget(symbolLabel(QStringLiteral("arrow.down.circle"), Palette::accent(this), 18, panel));
         column->addWidget(captionLabel(text("local_model_downloading").arg(modelDisplayName(download->first)),
                                        secondary, 11, panel));
         auto* bar = new QProgressBar(panel);
@@ -227,7 +228,7 @@ QWidget* StateArea::makeIdlePanel(Content content)
         break;
     }
     case Content::engineNotReady: {
-        column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ViewColors::orange(), 18, panel));
+        column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), Palette::orange(), 18, panel));
         auto* message = captionLabel(*engineMessage(), secondary, 11, panel);
         message->setObjectName(QStringLiteral("engineMessage"));
         column->addWidget(message);
@@ -250,8 +251,8 @@ QWidget* StateArea::makeIdlePanel(Content content)
             link->setFont(font);
             link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 6px; }"
                                                "QPushButton:hover { background: %2; border-radius: 4px; }")
-                                    .arg(ViewColors::css(ViewColors::accent(this)),
-                                         ViewColors::css(ViewColors::withAlpha(ViewColors::accent(this), 0.1))));
+                                    .arg(Palette::css(Palette::accent(this)),
+                                         Palette::css(Palette::withAlpha(Palette::accent(this), 0.1))));
             connect(link, &QPushButton::clicked, this, &StateArea::openAIKeyHelpRequested);
             column->addSpacing(12);
             column->addWidget(link, 0, Qt::AlignHCenter);
@@ -259,17 +260,17 @@ QWidget* StateArea::makeIdlePanel(Content content)
         break;
     }
     case Content::error: {
-        column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ViewColors::orange(), 18, panel));
+        column->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), Palette::orange(), 18, panel));
         auto* message = captionLabel(*m_coordinator.errorMessage(), secondary, 11, panel);
         message->setObjectName(QStringLiteral("errorMessage"));
         column->addWidget(message);
         break;
     }
     default: {
-        column->addWidget(symbolLabel(QStringLiteral("waveform.and.mic"), ViewColors::withAlpha(secondary, 0.5), 24,
+        column->addWidget(symbolLabel(QStringLiteral("waveform.and.mic"), Palette::withAlpha(secondary, 0.5), 24,
                                       panel));
         auto* hint = captionLabel(resultPlaceholderText(m_settings.toggleHotkey().displayName, m_settings.interfaceLanguage()),
-                                  ViewColors::withAlpha(secondary, 0.7), 11, panel);
+                                  Palette::withAlpha(secondary, 0.7), 11, panel);
         hint->setObjectName(QStringLiteral("hintText"));
         column->addWidget(hint);
         break;
@@ -287,10 +288,10 @@ QWidget* StateArea::makeTranscribingView()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addStretch(1);
-    auto* spinner = new TinyLoadingSpinner(ViewColors::secondary(this), 18, 2, view);
+    auto* spinner = new TinyLoadingSpinner(Palette::secondary(this), 18, 2, view);
     spinner->setObjectName(QStringLiteral("transcribingSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(captionLabel(text("transcribing"), ViewColors::secondary(this), 11, view));
+    column->addWidget(captionLabel(text("transcribing"), Palette::secondary(this), 11, view));
     auto* cancel = new QPushButton(text("cancel"), view);
     cancel->setObjectName(QStringLiteral("cancelTranscription"));
     cancel->setToolTip(cancel->text());

@@ -3,9 +3,9 @@
 
 #include "capture/WhisperModel.h"
 #include "history/TranscriptionHistoryItem.h"
-#include "history/ui/DelayedWork.h"
 #include "shell/mainview/MainViewEnvironment.h"
 #include "shell/mainview/ResultCard.h"
+#include "widgets/DelayedWork.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "history/ui/ClampedTextLabel.h"
+#include "widgets/ClampedTextLabel.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "history/ui/HistoryActionButton.h"
+#include "widgets/ActionButton.h"
 
-#include "history/ui/SymbolIcon.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
 namespace qrv {
 
-HistoryActionButton::HistoryActionButton(QString symbol, QColor color, QString help, QWidget* parent)
+ActionButton::ActionButton(QString symbol, QColor color, QString help, QWidget* parent)
     : QAbstractButton(parent), m_symbol(std::move(symbol)), m_color(std::move(color)),
       m_spin(new QVariantAnimation(this))
 {
@@ -23,7 +24,7 @@ HistoryActionButton::HistoryActionButton(QString symbol, QColor color, QString h
     connect(m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void HistoryActionButton::setProcessing(bool processing)
+void ActionButton::setProcessing(bool processing)
 {
     if (m_processing == processing)
         return;
@@ -35,20 +36,20 @@ void HistoryActionButton::setProcessing(bool processing)
     update();
 }
 
-void HistoryActionButton::paintEvent(QPaintEvent*)
+void ActionButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.55);
     const bool highlighted = isHighlighted();
-    const QColor ink = highlighted ? m_color : ViewColors::secondary(this);
+    const QColor ink = highlighted ? m_color : Palette::secondary(this);
     const QPointF centre = QRectF(rect()).center();
     painter.translate(centre);
     if (highlighted) {
         painter.scale(1.08, 1.08);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ViewColors::withAlpha(ink, 0.14));
+        painter.setBrush(Palette::withAlpha(ink, 0.14));
         painter.drawEllipse(QPointF(0, 0), 14, 14);
     }
     if (m_processing) {
@@ -62,19 +63,19 @@ void HistoryActionButton::paintEvent(QPaintEvent*)
     painter.drawPixmap(QPointF(-7.5, -7.5), pixmap);
 }
 
-bool HistoryActionButton::hitButton(const QPoint& pos) const
+bool ActionButton::hitButton(const QPoint& pos) const
 {
     const QPointF d = QPointF(pos) - QRectF(rect()).center();
     return d.x() * d.x() + d.y() * d.y() <= 14.0 * 14.0;
 }
 
-void HistoryActionButton::enterEvent(QEnterEvent* event)
+void ActionButton::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
     update();
 }
 
-void HistoryActionButton::leaveEvent(QEvent* event)
+void ActionButton::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     update();

@@ -12,11 +12,11 @@ namespace qrv {
 // symbol in the secondary colour that takes `color` with a faint circle and a
 // slight enlargement while hovered; drawn at 55 % opacity when disabled; a
 // small spinning arc in `color` replaces the symbol while its action runs.
-class HistoryActionButton : public QAbstractButton {
+class ActionButton : public QAbstractButton {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(HistoryActionButton)
+    Q_DISABLE_COPY_MOVE(ActionButton)
 public:
-    HistoryActionButton(QString symbol, QColor color, QString help, QWidget* parent = nullptr);
+    ActionButton(QString symbol, QColor color, QString help, QWidget* parent = nullptr);
 
     void setProcessing(bool processing);
     bool isProcessing() const { return m_processing; }

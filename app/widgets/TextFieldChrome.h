@@ -15,9 +15,9 @@ namespace qrv {
 // A change of either flag cross-fades the border over 0.18 s. The caller
 // passes its own focus and validation state; the frame changes neither the
 // field's text nor its focus.
-class QRVTextFieldChrome final : public QWidget {
+class TextFieldChrome final : public QWidget {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(QRVTextFieldChrome)
+    Q_DISABLE_COPY_MOVE(TextFieldChrome)
 public:
     static constexpr int kHorizontalPadding = 9;
     static constexpr int kVerticalPadding = 7;
@@ -30,7 +30,7 @@ public:
     };
 
     // Takes the field as its child; the field loses its own frame.
-    explicit QRVTextFieldChrome(QLineEdit* field, QWidget* parent = nullptr);
+    explicit TextFieldChrome(QLineEdit* field, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     bool isFocused() const { return m_isFocused; }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/InterfaceLanguage.h"
-
 #include <QString>
 
 #include <functional>
@@ -27,9 +25,5 @@ struct Confirmation {
 using PresentConfirmation = std::function<void(QWidget* parent, Confirmation confirmation)>;
 
 PresentConfirmation messageBoxConfirmation();
-
-// The question before a history item is deleted, in the interface language.
-Confirmation deleteHistoryItemConfirmation(InterfaceLanguage language, std::function<void()> onConfirm,
-                                           std::function<void()> onCancel);
 
 } // namespace qrv

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "shell/mainview/PillButton.h"
+#include "widgets/PillButton.h"
 
-#include "history/ui/SymbolIcon.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -80,8 +81,8 @@ void PillButton::paintEvent(QPaintEvent*)
     if (m_look.pressedOverlay)
         painter.fillPath(shape, QColor(0, 0, 0, 31));
     if (isHoverHighlighted())
-        painter.fillPath(shape, ViewColors::withAlpha(ViewColors::primary(this), 0.08));
-    const QColor ink = m_look.ink ? m_look.ink(this) : ViewColors::primary(this);
+        painter.fillPath(shape, Palette::withAlpha(Palette::primary(this), 0.08));
+    const QColor ink = m_look.ink ? m_look.ink(this) : Palette::primary(this);
     int contentWidth = 0;
     if (!m_look.symbol.isEmpty())
         contentWidth += m_look.symbolSize;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/TinyLoadingSpinner.h"
+#include "widgets/TinyLoadingSpinner.h"
 
 #include <QPainter>
 #include <QtMath>

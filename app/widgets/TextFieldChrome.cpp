@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/QRVTextFieldChrome.h"
+#include "widgets/TextFieldChrome.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -22,7 +22,7 @@ QColor mix(const QColor& a, const QColor& b, qreal t)
 }
 } // namespace
 
-QRVTextFieldChrome::QRVTextFieldChrome(QLineEdit* field, QWidget* parent) : QWidget(parent), m_field(field)
+TextFieldChrome::TextFieldChrome(QLineEdit* field, QWidget* parent) : QWidget(parent), m_field(field)
 {
     m_field->setFrame(false);
     m_field->setAttribute(Qt::WA_TranslucentBackground);
@@ -47,7 +47,7 @@ QRVTextFieldChrome::QRVTextFieldChrome(QLineEdit* field, QWidget* parent) : QWid
     });
 }
 
-QRVTextFieldChrome::Border QRVTextFieldChrome::borderFor(bool isError, bool isFocused, const QPalette& palette)
+TextFieldChrome::Border TextFieldChrome::borderFor(bool isError, bool isFocused, const QPalette& palette)
 {
     if (isError)
         return {QColor(Qt::red), 1.4};
@@ -56,7 +56,7 @@ QRVTextFieldChrome::Border QRVTextFieldChrome::borderFor(bool isError, bool isFo
     return {withAlpha(palette.color(QPalette::Mid), 0.75), 1.0};
 }
 
-void QRVTextFieldChrome::setFocused(bool focused)
+void TextFieldChrome::setFocused(bool focused)
 {
     if (m_isFocused == focused)
         return;
@@ -64,7 +64,7 @@ void QRVTextFieldChrome::setFocused(bool focused)
     animateBorder();
 }
 
-void QRVTextFieldChrome::setError(bool error)
+void TextFieldChrome::setError(bool error)
 {
     if (m_isError == error)
         return;
@@ -72,14 +72,14 @@ void QRVTextFieldChrome::setError(bool error)
     animateBorder();
 }
 
-void QRVTextFieldChrome::animateBorder()
+void TextFieldChrome::animateBorder()
 {
     m_animation.stop();
     m_from = m_current;
     m_animation.start();
 }
 
-void QRVTextFieldChrome::paintEvent(QPaintEvent*)
+void TextFieldChrome::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "shell/QRVTextFieldChrome.h"
-#include "shell/TinyLoadingSpinner.h"
+#include "widgets/TextFieldChrome.h"
+#include "widgets/TinyLoadingSpinner.h"
 
 #include "support/TestUtil.h"
 
@@ -69,7 +69,7 @@ TEST_P(ChromeBorder, FollowsErrorThenFocus)
 {
     const BorderRow row = GetParam();
     QPalette palette;
-    const auto border = QRVTextFieldChrome::borderFor(row.isError, row.isFocused, palette);
+    const auto border = TextFieldChrome::borderFor(row.isError, row.isFocused, palette);
     QColor expected = row.role == QPalette::NoRole ? QColor(Qt::red) : palette.color(row.role);
     expected.setAlphaF(row.alpha);
     EXPECT_EQ(border.color, expected);
@@ -89,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChromeBorder,
                              return name;
                          });
 
-TEST(QRVTextFieldChrome, PadsTheFieldAndCrossFadesItsBorderWhenFocusChanges)
+TEST(TextFieldChrome, PadsTheFieldAndCrossFadesItsBorderWhenFocusChanges)
 {
     auto* field = new QLineEdit;
-    QRVTextFieldChrome chrome(field);
+    TextFieldChrome chrome(field);
     EXPECT_FALSE(field->hasFrame()); // the plain style, without the toolkit's own frame
     EXPECT_EQ(chrome.sizeHint(), field->sizeHint() + QSize(18, 14));
     field->setText(QStringLiteral("kept"));

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "history/ui/Confirmation.h"
-
-#include "core/Localizer.h"
+#include "widgets/Confirmation.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,14 +23,6 @@ PresentConfirmation messageBoxConfirmation()
         });
         box->open();
     };
-}
-
-Confirmation deleteHistoryItemConfirmation(InterfaceLanguage language, std::function<void()> onConfirm,
-                                           std::function<void()> onCancel)
-{
-    auto text = [language](const char* key) { return localizedString(QString::fromLatin1(key), language); };
-    return Confirmation{text("confirm_delete_history_item_title"), text("confirm_delete_history_item_message"),
-                        text("cancel"), text("delete_history_item"), std::move(onConfirm), std::move(onCancel)};
 }
 
 } // namespace qrv

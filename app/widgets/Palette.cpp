@@ -1,45 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "history/ui/SymbolIcon.h"
+#include "widgets/Palette.h"
 
-#include <QFile>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QPalette>
 #include <QWidget>
 
-namespace qrv {
-
-QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
-{
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    const QString path = QStringLiteral(":/icons/mainview/%1.svg").arg(name);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (QFile::exists(path)) {
-        QSvgRenderer renderer(path);
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    } else {
-        const QIcon themed = QIcon::fromTheme(name);
-        if (!themed.isNull())
-            painter.drawPixmap(0, 0, themed.pixmap(pixels, pixels));
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
-}
-
-QIcon symbolIcon(const QString& name, const QColor& color, int size)
-{
-    QIcon icon;
-    icon.addPixmap(symbolPixmap(name, color, size, 1.0));
-    icon.addPixmap(symbolPixmap(name, color, size, 2.0));
-    return icon;
-}
-
-namespace ViewColors {
+namespace qrv::Palette {
 
 static QPalette paletteOf(const QWidget* widget)
 {
@@ -99,6 +64,18 @@ QColor green()
 {
     return QColor(0x28, 0xa7, 0x45);
 }
+QColor blue()
+{
+    return QColor(0x0a, 0x84, 0xff);
+}
+QColor inkOnColor()
+{
+    return QColor(Qt::white);
+}
+QColor shadow()
+{
+    return QColor(0, 0, 0, 40);
+}
 QColor withAlpha(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
@@ -114,5 +91,4 @@ QString css(const QColor& color)
         .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
-} // namespace ViewColors
-} // namespace qrv
+} // namespace qrv::Palette

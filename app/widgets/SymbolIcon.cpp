@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "widgets/SymbolIcon.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace qrv {
+
+QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
+{
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    const QString path = QStringLiteral(":/icons/mainview/%1.svg").arg(name);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (QFile::exists(path)) {
+        QSvgRenderer renderer(path);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    } else {
+        const QIcon themed = QIcon::fromTheme(name);
+        if (!themed.isNull())
+            painter.drawPixmap(0, 0, themed.pixmap(pixels, pixels));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon symbolIcon(const QString& name, const QColor& color, int size)
+{
+    QIcon icon;
+    icon.addPixmap(symbolPixmap(name, color, size, 1.0));
+    icon.addPixmap(symbolPixmap(name, color, size, 2.0));
+    return icon;
+}
+
+} // namespace qrv
