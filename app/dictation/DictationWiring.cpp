@@ -33,6 +33,7 @@ namespace qrv {
 DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, DictationHost& host,
                                  PermissionsService& permissions, QObject* parent)
     : QObject(parent)
+    , m_settings(settings)
     , m_clock(std::make_unique<SystemDictationClock>())
     , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
     , m_session(std::make_unique<AudioRecorderSession>(*m_recorder))
@@ -77,18 +78,7 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     // The silence and one-hour watchers of hotkey dictations and the
     // question they ask (the app shell gives the question its dialog).
     m_continuePrompt = std::make_unique<ContinueDictationPrompt>(*m_clock);
-    RecordingWatchers::Hooks watcherHooks;
-    watcherHooks.isRecording = [this] { return m_coordinator && m_coordinator->state().isRecording(); };
-    watcherHooks.stopRecording = [this] {
-        if (m_coordinator)
-            m_coordinator->stopRecording();
-    };
-    watcherHooks.silenceTimeoutSeconds = [&settings] { return settings.toggleSilenceTimeoutSeconds(); };
-    watcherHooks.interfaceLanguage = [&settings] { return settings.interfaceLanguage(); };
-    watcherHooks.lastVoiceActivityAt = [this] { return m_recorder->lastVoiceActivityAt(); };
-    watcherHooks.recordingStartedAt = [this] { return m_recorder->recordingStartedAt(); };
-    watcherHooks.markVoiceActivity = [this](const QDateTime& at) { m_recorder->markVoiceActivity(at); };
-    m_watchers = std::make_unique<RecordingWatchers>(*m_clock, *m_continuePrompt, watcherHooks);
+    m_watchers = std::make_unique<RecordingWatchers>(*m_clock, *m_continuePrompt, watchedRecording());
 
     TranscriptionHistoryStore& history = TranscriptionHistoryStore::shared();
     DictationCoordinatorParts parts{settings,   *m_session, services, history,     *m_clipboard, *m_pasteInjector,
@@ -116,5 +106,43 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
 }
 
 DictationWiring::~DictationWiring() = default;
+
+// --- The hotkey recording the watchers guard -----------------------------------
+
+bool DictationWiring::isRecording() const
+{
+    return m_coordinator && m_coordinator->state().isRecording();
+}
+
+void DictationWiring::stopRecording()
+{
+    if (m_coordinator)
+        m_coordinator->stopRecording();
+}
+
+QDateTime DictationWiring::lastVoiceActivityAt() const
+{
+    return m_recorder->lastVoiceActivityAt();
+}
+
+QDateTime DictationWiring::recordingStartedAt() const
+{
+    return m_recorder->recordingStartedAt();
+}
+
+void DictationWiring::markVoiceActivity(const QDateTime& at)
+{
+    m_recorder->markVoiceActivity(at);
+}
+
+int DictationWiring::silenceTimeoutSeconds() const
+{
+    return m_settings.toggleSilenceTimeoutSeconds();
+}
+
+InterfaceLanguage DictationWiring::interfaceLanguage() const
+{
+    return m_settings.interfaceLanguage();
+}
 
 } // namespace qrv

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "dictation/WatchedRecording.h"
+
 #include <QObject>
 
 #include <memory>
@@ -39,7 +41,7 @@ class WhisperModelStore;
 // It owns the one on-device recognition service of the process, made for the
 // model stored in the settings; recognition picks it or the cloud afresh for
 // each request, and its model is loaded in the background from the start.
-class DictationWiring final : public QObject {
+class DictationWiring final : public QObject, private WatchedRecording {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DictationWiring)
 public:
@@ -64,6 +66,18 @@ public:
     HistoryActions& historyActions() { return *m_historyActions; }
 
 private:
+    // WatchedRecording: the coordinator's recording, the recorder's voice
+    // activity and the settings, for the recording watchers.
+    WatchedRecording& watchedRecording() { return *this; }
+    bool isRecording() const override;
+    void stopRecording() override;
+    QDateTime lastVoiceActivityAt() const override;
+    QDateTime recordingStartedAt() const override;
+    void markVoiceActivity(const QDateTime& at) override;
+    int silenceTimeoutSeconds() const override;
+    InterfaceLanguage interfaceLanguage() const override;
+
+    AppSettings& m_settings;
     std::unique_ptr<DictationClock> m_clock;
     std::unique_ptr<AudioRecorder> m_recorder;
     std::unique_ptr<AudioRecorderSession> m_session;

@@ -3,12 +3,13 @@
 
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationClock.h"
+#include "dictation/WatchedRecording.h"
 
 namespace qrv {
 
-RecordingWatchers::RecordingWatchers(DictationClock& clock, ContinueDictationPrompt& prompt, Hooks hooks,
-                                     QObject* parent)
-    : QObject(parent), m_clock(clock), m_prompt(prompt), m_hooks(std::move(hooks))
+RecordingWatchers::RecordingWatchers(DictationClock& clock, ContinueDictationPrompt& prompt,
+                                     WatchedRecording& recording, QObject* parent)
+    : QObject(parent), m_clock(clock), m_prompt(prompt), m_recording(recording)
 {
 }
 
@@ -46,9 +47,7 @@ void RecordingWatchers::cancel()
 
 void RecordingWatchers::ask(std::function<void(bool)> answer)
 {
-    const InterfaceLanguage language =
-        m_hooks.interfaceLanguage ? m_hooks.interfaceLanguage() : InterfaceLanguage::english;
-    m_prompt.askToExtend(language, ContinueDictationPrompt::kWatcherCountdownSeconds, std::move(answer));
+    m_prompt.askToExtend(m_recording.interfaceLanguage(), ContinueDictationPrompt::kWatcherCountdownSeconds, std::move(answer));
 }
 
 void RecordingWatchers::scheduleSilencePoll()
@@ -68,13 +67,13 @@ void RecordingWatchers::pollSilence()
         return;
     }
     const QDateTime now = m_clock.now();
-    QDateTime reference = m_hooks.lastVoiceActivityAt ? m_hooks.lastVoiceActivityAt() : QDateTime();
-    if (!reference.isValid() && m_hooks.recordingStartedAt)
-        reference = m_hooks.recordingStartedAt();
+    QDateTime reference = m_recording.lastVoiceActivityAt();
+    if (!reference.isValid())
+        reference = m_recording.recordingStartedAt();
     if (!reference.isValid())
         reference = now;
     const double silence = double(reference.msecsTo(now)) / 1000.0;
-    const double timeout = m_hooks.silenceTimeoutSeconds ? double(m_hooks.silenceTimeoutSeconds()) : 30.0;
+    const double timeout = double(m_recording.silenceTimeoutSeconds());
     if (silence < timeout || m_prompt.isOpen()) {
         scheduleSilencePoll();
         return;
@@ -84,14 +83,12 @@ void RecordingWatchers::pollSilence()
         if (!watcher || watcher != m_silence || !recording())
             return; // this watcher has ended meanwhile
         if (goOn) {
-            if (m_hooks.markVoiceActivity)
-                m_hooks.markVoiceActivity(m_clock.now()); // the silence counts from zero again
+            m_recording.markVoiceActivity(m_clock.now()); // the silence counts from zero again
             scheduleSilencePoll();
             return;
         }
         end(m_silence);
-        if (m_hooks.stopRecording)
-            m_hooks.stopRecording();
+        m_recording.stopRecording();
     });
 }
 
@@ -124,8 +121,7 @@ void RecordingWatchers::maximumDurationReached()
             return;
         }
         end(m_maximum);
-        if (m_hooks.stopRecording)
-            m_hooks.stopRecording();
+        m_recording.stopRecording();
     });
 }
 

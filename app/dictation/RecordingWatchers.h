@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/InterfaceLanguage.h"
+#include "dictation/WatchedRecording.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -30,19 +30,9 @@ public:
     static constexpr std::chrono::seconds kMaximumRecordingTime{3600};
     static constexpr std::chrono::milliseconds kPromptRecheckInterval{250};
 
-    // What the watchers read of the dictation and the recorder.
-    struct Hooks {
-        std::function<bool()> isRecording;
-        std::function<void()> stopRecording;
-        std::function<int()> silenceTimeoutSeconds;
-        std::function<InterfaceLanguage()> interfaceLanguage;
-        // Invalid when absent.
-        std::function<QDateTime()> lastVoiceActivityAt;
-        std::function<QDateTime()> recordingStartedAt;
-        std::function<void(const QDateTime&)> markVoiceActivity;
-    };
-
-    RecordingWatchers(DictationClock& clock, ContinueDictationPrompt& prompt, Hooks hooks, QObject* parent = nullptr);
+    // `recording` is what the watchers read and stop; all outlive them.
+    RecordingWatchers(DictationClock& clock, ContinueDictationPrompt& prompt, WatchedRecording& recording,
+                      QObject* parent = nullptr);
     ~RecordingWatchers() override;
 
     // Starts both watchers for a new hotkey recording (ending any running).
@@ -56,12 +46,12 @@ private:
     void scheduleSilencePoll();
     void maximumDurationReached();
     void scheduleMaximumDuration(std::chrono::milliseconds after);
-    bool recording() const { return m_hooks.isRecording && m_hooks.isRecording(); }
+    bool recording() const { return m_recording.isRecording(); }
     void ask(std::function<void(bool)> answer);
 
     DictationClock& m_clock;
     ContinueDictationPrompt& m_prompt;
-    Hooks m_hooks;
+    WatchedRecording& m_recording;
     // Each watcher's pending wait lives on its own context; a watcher has
     // ended once its member no longer holds that context.
     QPointer<QObject> m_silence;

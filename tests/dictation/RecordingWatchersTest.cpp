@@ -5,6 +5,7 @@
 
 #include "core/LocalizedText.h"
 #include "dictation/ContinueDictationPrompt.h"
+#include "support/FakeWatchedRecording.h"
 #include "support/ManualDictationClock.h"
 
 #include <gtest/gtest.h>
@@ -37,19 +38,8 @@ protected:
     Watchers()
     {
         prompt.setView(&view);
-        RecordingWatchers::Hooks hooks;
-        hooks.isRecording = [this] { return recording; };
-        hooks.stopRecording = [this] {
-            ++stops;
-            recording = false;
-            watchers->cancel(); // as the coordinator's stop does
-        };
-        hooks.silenceTimeoutSeconds = [this] { return timeout; };
-        hooks.interfaceLanguage = [] { return InterfaceLanguage::english; };
-        hooks.lastVoiceActivityAt = [this] { return lastVoice; };
-        hooks.recordingStartedAt = [this] { return startedAt; };
-        hooks.markVoiceActivity = [this](const QDateTime& at) { lastVoice = at; };
-        watchers = std::make_unique<RecordingWatchers>(clock, prompt, hooks);
+        dictation.onStop = [this] { watchers->cancel(); }; // as the coordinator's stop does
+        watchers = std::make_unique<RecordingWatchers>(clock, prompt, dictation);
         startedAt = clock.now();
     }
 
@@ -65,12 +55,13 @@ protected:
     test::ManualDictationClock clock;
     ContinueDictationPrompt prompt{clock};
     RecordingView view;
+    test::FakeWatchedRecording dictation;
     std::unique_ptr<RecordingWatchers> watchers;
-    bool recording = true;
-    int stops = 0;
-    int timeout = 30;
-    QDateTime lastVoice;
-    QDateTime startedAt;
+    bool& recording = dictation.recording;
+    int& stops = dictation.stops;
+    int& timeout = dictation.timeout;
+    QDateTime& lastVoice = dictation.lastVoice;
+    QDateTime& startedAt = dictation.startedAt;
 };
 
 } // namespace
