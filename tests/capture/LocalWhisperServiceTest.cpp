@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The on-device back-end against a local model hub: downloads, states and
-// status texts, cancel, delete and remove, loading, and recognition with a
-// synthetic model in the real file layout on speech made by espeak-ng.
+// The on-device engine service with its model store against a local model
+// hub: status texts through downloads, cancel, delete and remove, loading,
+// and recognition with a synthetic model in the real file layout on speech
+// made by espeak-ng.
 #include "SpeechFixture.h"
 #include "TinyWhisperModel.h"
+#include "WhisperModelHub.h"
 #include "capture/LocalWhisperError.h"
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppPaths.h"
 #include "core/ModelDownloader.h"
 #include "core/TranscriptionError.h"
-#include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -31,25 +32,9 @@ using namespace qrv::test;
 
 namespace {
 
-const QString kTiny = QStringLiteral("openai_whisper-tiny");
-const QString kBase = QStringLiteral("openai_whisper-base");
-const QString kSmall = QStringLiteral("openai_whisper-small");
-const QString kLarge = QStringLiteral("openai_whisper-large-v3");
 const QString kNotInitialized = QStringLiteral("Not initialized");
 const QString kInstalled = QStringLiteral("Installed");
 const QString kDownloading = QStringLiteral("Downloading...");
-
-std::string& modelBytes()
-{
-    static std::string bytes = [] {
-        const QString path = testTempDir() + QStringLiteral("/hub-model.bin");
-        writeTinyWhisperModel(path.toStdString(), TinyWhisperDims::forTests());
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }();
-    return bytes;
-}
 
 QString speechWav()
 {
@@ -61,78 +46,8 @@ QString speechWav()
     return path;
 }
 
-template <typename T>
-bool waitForFuture(const QFuture<T>& future)
-{
-    return waitUntil([&future] { return future.isFinished(); }, std::chrono::seconds(120));
-}
-
-class LocalWhisperServiceTest : public ::testing::Test {
+class LocalWhisperServiceTest : public WhisperModelHubTest {
 protected:
-    void SetUp() override
-    {
-        // Each test gets a data folder of its own.
-        m_dataHome = testTempDir() + QStringLiteral("/data-")
-            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir().mkpath(m_dataHome);
-        qputenv("XDG_DATA_HOME", m_dataHome.toUtf8());
-
-        auto& s = m_server.server();
-        // ggml-tiny.bin and ggml-base.bin are served; ggml-small.bin is
-        // missing; with m_slow the body is held back after a first chunk.
-        s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-(tiny|base)\.bin))",
-              [this](const httplib::Request&, httplib::Response& res) {
-                  ++m_requests;
-                  const std::string& body = modelBytes();
-                  res.status = 200;
-                  if (!m_slow) {
-                      res.set_content(body, "application/octet-stream");
-                      return;
-                  }
-                  res.set_content_provider(body.size(), "application/octet-stream",
-                                           [this, &body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                               if (offset == 0) {
-                                                   sink.write(body.data(), 4096);
-                                                   return true;
-                                               }
-                                               std::unique_lock<std::mutex> lock(m_mutex);
-                                               m_cv.wait(lock, [this] { return m_released; });
-                                               sink.write(body.data() + offset, length);
-                                               return true;
-                                           });
-              });
-        m_server.start();
-        qputenv("QRV_MODEL_HUB_URL", m_server.baseUrl().toUtf8());
-    }
-
-    void TearDown() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_cv.notify_all();
-    }
-
-    QString repository() const
-    {
-        return m_dataHome + QStringLiteral("/Quorvellantis/huggingface/models/ggerganov/whisper.cpp");
-    }
-
-    // A complete model folder made by hand, as a finished download leaves it.
-    void installByHand(const QString& folder, const QString& file, const QByteArray& bytes, qint64 recordedSize = -1)
-    {
-        const QString dir = repository() + u'/' + folder;
-        QDir().mkpath(dir);
-        QFile out(dir + u'/' + file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        out.close();
-        QFile record(dir + QStringLiteral("/.download.json"));
-        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-        record.write(QJsonDocument(QJsonObject { { QStringLiteral("fileName"), file },
-                                                 { QStringLiteral("sizeBytes"), recordedSize >= 0 ? recordedSize : bytes.size() } })
-                         .toJson());
-    }
-
     // Downloads the selected tiny model and waits until it is loaded.
     void installAndLoadTiny(WhisperModelStore& store, LocalWhisperService& service)
     {
@@ -140,14 +55,6 @@ protected:
         ASSERT_TRUE(waitUntil([&service] { return service.isReady(); }, std::chrono::seconds(60)))
             << service.statusMessage().toStdString();
     }
-
-    QString m_dataHome;
-    LocalHttpServer m_server;
-    std::atomic<int> m_requests { 0 };
-    std::atomic<bool> m_slow { false };
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_released = false;
 };
 
 } // namespace
@@ -208,41 +115,6 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
     ASSERT_TRUE(waitForFuture(quiet));
     EXPECT_FALSE(quiet.isCanceled());
     EXPECT_TRUE(title.isEmpty());
-}
-
-TEST_F(LocalWhisperServiceTest, TheModelStoreWorksWithoutAnEngineServiceAndAnnouncesEachStep)
-{
-    // As the settings window uses it: no engine service is attached.
-    WhisperModelStore store;
-    QStringList events;
-    QObject::connect(&store, &WhisperModelStore::downloadStarted, [&](const QString& name) {
-        events << QStringLiteral("started ") + name;
-    });
-    QObject::connect(&store, &WhisperModelStore::downloadEnded,
-                     [&](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
-                         const char* ends[] = { "installed", "cancelled", "failed" };
-                         events << QStringLiteral("ended %1 %2 %3").arg(name, QLatin1String(ends[int(end)]),
-                                                                        error.contains(QLatin1String("404")) ? QStringLiteral("404") : error);
-                     });
-    QObject::connect(&store, &WhisperModelStore::removingModel, [&](const QString& name) {
-        events << QStringLiteral("removing ") + name;
-    });
-    QObject::connect(&store, &WhisperModelStore::modelDeleted, [&](const QString& name, const QString& error) {
-        events << QStringLiteral("deleted %1 %2").arg(name, error);
-    });
-
-    store.download(kTiny);
-    ASSERT_TRUE(waitUntil([&store] { return store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; }));
-    store.download(kSmall);   // the hub answers 404
-    ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
-    const QFuture<void> deleted = store.deleteModel(kTiny);
-    ASSERT_TRUE(waitForFuture(deleted));
-
-    EXPECT_EQ(events, (QStringList { QStringLiteral("started ") + kTiny, QStringLiteral("ended %1 installed ").arg(kTiny),
-                                     QStringLiteral("started ") + kSmall, QStringLiteral("ended %1 failed 404").arg(kSmall),
-                                     QStringLiteral("removing ") + kTiny, QStringLiteral("deleted %1 ").arg(kTiny) }));
-    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
-    EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
 }
 
 TEST_F(LocalWhisperServiceTest, AFinishedDownloadOfAnotherModelLeavesTheStatusOnTheSelectedModel)
@@ -381,52 +253,6 @@ TEST_F(LocalWhisperServiceTest, WithoutADataFolderADownloadIsRefused)
     EXPECT_EQ(m_requests, 0);
     EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
     EXPECT_TRUE(store.modelFolderCandidates(kTiny).isEmpty());
-}
-
-TEST_F(LocalWhisperServiceTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSizedByAllocation)
-{
-    installByHand(QStringLiteral("openai_whisper-large-v3-v20240930"), QStringLiteral("ggml-large-v3-q5_0.bin"),
-                  QByteArray(100'000, 'x'));
-    // A hidden file does not count towards the size.
-    QFile hidden(repository() + QStringLiteral("/openai_whisper-large-v3-v20240930/.notes"));
-    hidden.open(QIODevice::WriteOnly);
-    hidden.write(QByteArray(1'000'000, 'h'));
-    hidden.close();
-    // A file shorter than its record says is not complete.
-    installByHand(QStringLiteral("openai_whisper-base"), QStringLiteral("ggml-base.bin"), QByteArray(1000, 'b'), 5000);
-    // A sparse file: large logically, hardly anything allocated.
-    installByHand(QStringLiteral("openai_whisper-small"), QStringLiteral("ggml-small.bin"), QByteArray());
-    {
-        QFile sparse(repository() + QStringLiteral("/openai_whisper-small/ggml-small.bin"));
-        ASSERT_TRUE(sparse.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(sparse.resize(50'000'000));
-    }
-    QFile record(repository() + QStringLiteral("/openai_whisper-small/.download.json"));
-    record.open(QIODevice::WriteOnly);
-    record.write(R"({"fileName":"ggml-small.bin","sizeBytes":50000000})");
-    record.close();
-
-    WhisperModelStore store;
-    LocalWhisperService service(store, kLarge);
-
-    service.setThreadCount(2);
-    EXPECT_EQ(store.localModelFolder(kLarge), repository() + QStringLiteral("/openai_whisper-large-v3-v20240930"));
-    const LocalWhisperModelState large = store.modelState(kLarge);
-    ASSERT_EQ(large.kind(), LocalWhisperModelState::Kind::installed);
-    EXPECT_GE(large.sizeBytes(), 100'000);
-    EXPECT_LT(large.sizeBytes(), 1'000'000);
-    EXPECT_EQ(store.modelState(kBase), LocalWhisperModelState::notDownloaded());
-    const LocalWhisperModelState small = store.modelState(kSmall);
-    ASSERT_EQ(small.kind(), LocalWhisperModelState::Kind::installed);
-    EXPECT_LT(small.sizeBytes(), 1'000'000);
-    EXPECT_EQ(store.downloadedModelsSizeBytes(), large.sizeBytes() + small.sizeBytes());
-    EXPECT_EQ(store.modelState(QStringLiteral("not-in-the-catalogue")), LocalWhisperModelState::notDownloaded());
-
-    // Identifiers outside the catalogue never name a folder outside the repository.
-    EXPECT_TRUE(store.modelFolderCandidates(QStringLiteral("../../..")).isEmpty());
-    EXPECT_TRUE(store.modelFolderCandidates(QStringLiteral("a/b")).isEmpty());
-    EXPECT_EQ(store.modelFolderCandidates(QStringLiteral("custom")).size(), 2);
-    EXPECT_EQ(store.modelFolderCandidates(kLarge).size(), 4);
 }
 
 TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedAllTheSame)

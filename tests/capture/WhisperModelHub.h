@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A local model hub and a data folder of its own for each test of the
+// on-device models: the hub serves a synthetic ggml model as ggml-tiny.bin
+// and ggml-base.bin (ggml-small.bin is missing), at once or, with m_slow,
+// holding the body back after a first chunk until the test ends.
+#include "TinyWhisperModel.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace qrv::test {
+
+inline const QString kTiny = QStringLiteral("openai_whisper-tiny");
+inline const QString kBase = QStringLiteral("openai_whisper-base");
+inline const QString kSmall = QStringLiteral("openai_whisper-small");
+inline const QString kLarge = QStringLiteral("openai_whisper-large-v3");
+
+inline std::string& modelBytes()
+{
+    static std::string bytes = [] {
+        const QString path = testTempDir() + QStringLiteral("/hub-model.bin");
+        writeTinyWhisperModel(path.toStdString(), TinyWhisperDims::forTests());
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll().toStdString();
+    }();
+    return bytes;
+}
+
+template <typename T>
+inline bool waitForFuture(const QFuture<T>& future)
+{
+    return waitUntil([&future] { return future.isFinished(); }, std::chrono::seconds(120));
+}
+
+class WhisperModelHubTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each test gets a data folder of its own.
+        m_dataHome = testTempDir() + QStringLiteral("/data-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir().mkpath(m_dataHome);
+        qputenv("XDG_DATA_HOME", m_dataHome.toUtf8());
+
+        auto& s = m_server.server();
+        // ggml-tiny.bin and ggml-base.bin are served; ggml-small.bin is
+        // missing; with m_slow the body is held back after a first chunk.
+        s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-(tiny|base)\.bin))",
+              [this](const httplib::Request&, httplib::Response& res) {
+                  ++m_requests;
+                  const std::string& body = modelBytes();
+                  res.status = 200;
+                  if (!m_slow) {
+                      res.set_content(body, "application/octet-stream");
+                      return;
+                  }
+                  res.set_content_provider(body.size(), "application/octet-stream",
+                                           [this, &body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                               if (offset == 0) {
+                                                   sink.write(body.data(), 4096);
+                                                   return true;
+                                               }
+                                               std::unique_lock<std::mutex> lock(m_mutex);
+                                               m_cv.wait(lock, [this] { return m_released; });
+                                               sink.write(body.data() + offset, length);
+                                               return true;
+                                           });
+              });
+        m_server.start();
+        qputenv("QRV_MODEL_HUB_URL", m_server.baseUrl().toUtf8());
+    }
+
+    void TearDown() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+    QString repository() const
+    {
+        return m_dataHome + QStringLiteral("/Quorvellantis/huggingface/models/ggerganov/whisper.cpp");
+    }
+
+    // A complete model folder made by hand, as a finished download leaves it.
+    void installByHand(const QString& folder, const QString& file, const QByteArray& bytes, qint64 recordedSize = -1)
+    {
+        const QString dir = repository() + u'/' + folder;
+        QDir().mkpath(dir);
+        QFile out(dir + u'/' + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QFile record(dir + QStringLiteral("/.download.json"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(QJsonDocument(QJsonObject { { QStringLiteral("fileName"), file },
+                                                 { QStringLiteral("sizeBytes"), recordedSize >= 0 ? recordedSize : bytes.size() } })
+                         .toJson());
+    }
+
+    QString m_dataHome;
+    LocalHttpServer m_server;
+    std::atomic<int> m_requests { 0 };
+    std::atomic<bool> m_slow { false };
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+} // namespace qrv::test
