@@ -20,6 +20,7 @@
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/ContentView.h"
+#include "shell/mainview/MessageBoxDialogs.h"
 
 #include <QHash>
 #include <QPointer>
@@ -50,9 +51,11 @@ void whenFinished(DictationCoordinator& model, std::function<bool()> finished, s
 
 // The help, permissions, key-help and feedback windows are not part of this version:
 // their ids open a window that says so.
-class UtilityWindows final {
+class UtilityWindows final : public UtilityWindowHost {
 public:
-    void present(AppSettings& settings, const QString& id, std::function<void()> onClose)
+    explicit UtilityWindows(AppSettings& settings) : m_settings(settings) {}
+
+    void present(const QString& id, std::function<void()> onClose) override
     {
         if (QPointer<QWidget> open = m_windows.value(id); open) {
             open->show();
@@ -60,7 +63,7 @@ public:
             open->activateWindow();
             return;
         }
-        const auto language = settings.interfaceLanguage();
+        const auto language = m_settings.interfaceLanguage();
         auto* window = new PlaceholderView(localizedString(QStringLiteral("shell.placeholder.window_title"), language),
                                            localizedString(QStringLiteral("shell.placeholder.window"), language));
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -75,14 +78,86 @@ public:
         window->activateWindow();
     }
 
-    void close(const QString& id)
+    void close(const QString& id) override
     {
         if (QPointer<QWidget> open = m_windows.take(id); open)
             open->close();
     }
 
+    // The feedback form is not part of this version either.
+    void openRecognitionFeedback(const TranscriptionHistoryItem&) override { present(kFeedback, {}); }
+    void closeFeedback() override { close(kFeedback); }
+
 private:
+    static inline const QString kFeedback = QStringLiteral("feedback");
+
+    AppSettings& m_settings;
     QHash<QString, QPointer<QWidget>> m_windows;
+};
+
+// The local models as the model store last published them; the view
+// redraws on the store's changes, which the coordinator relays. A chosen
+// model goes to the on-device service, which loads it.
+class ServiceModelCatalog final : public LocalModelCatalog {
+public:
+    ServiceModelCatalog(WhisperModelStore& store, LocalWhisperService& whisper) : m_store(store), m_whisper(whisper) {}
+
+    LocalModelStatus status(const QString& modelId) const override
+    {
+        const LocalWhisperModelState state = m_store.modelState(modelId);
+        LocalModelStatus status;
+        status.installed = state.kind() == LocalWhisperModelState::Kind::installed;
+        if (state.kind() == LocalWhisperModelState::Kind::downloading)
+            status.downloadProgress = state.progress();
+        return status;
+    }
+
+    void select(const QString& modelId) override { m_whisper.selectModel(modelId); }
+
+private:
+    WhisperModelStore& m_store;
+    LocalWhisperService& m_whisper;
+};
+
+// Retry and improve through the coordinator's history actions, done when
+// the coordinator says the work is over.
+class CoordinatorRework final : public TranscriptionRework {
+public:
+    CoordinatorRework(HistoryActions& actions, DictationCoordinator& model) : m_actions(actions), m_model(model) {}
+
+    void retry(const TranscriptionHistoryItem& item, std::function<void()> done) override
+    {
+        m_actions.retryTranscription(item);
+        HistoryActions* actions = &m_actions;
+        const QUuid id = item.id;
+        whenFinished(m_model, [actions, id] { return !actions->isRetrying(id); }, std::move(done));
+    }
+
+    void improve(const TranscriptionHistoryItem& item, std::function<void()> done) override
+    {
+        m_actions.improveTranscription(item);
+        DictationCoordinator* model = &m_model;
+        whenFinished(m_model, [model] { return !model->isAIFixing(); }, std::move(done));
+    }
+
+private:
+    HistoryActions& m_actions;
+    DictationCoordinator& m_model;
+};
+
+// What the main window is handed; made before it, then owned by it.
+class MainViewServices final : public QObject {
+public:
+    MainViewServices(AppSettings& settings, WhisperModelStore& store, LocalWhisperService& whisper,
+                     HistoryActions& actions, DictationCoordinator& model, ToastPresenter& toasts)
+        : windows(settings), models(store, whisper), rework(actions, model), dialogs(toasts)
+    {
+    }
+
+    UtilityWindows windows;
+    ServiceModelCatalog models;
+    CoordinatorRework rework;
+    MessageBoxDialogs dialogs;
 };
 
 } // namespace
@@ -91,7 +166,13 @@ QWidget* makeMainContent(AppDelegate& delegate)
 {
     DictationCoordinator& model = delegate.coordinator();
     AppSettings& settings = delegate.settings();
-    MainViewEnvironment environment(settings, model, TranscriptionHistoryStore::shared());
+    HistoryActions* actions = &delegate.wiring().historyActions();
+    QObject::connect(actions, &HistoryActions::showPanelRequested, &delegate, [&delegate] { delegate.showPopover(true); });
+    auto* services = new MainViewServices(settings, delegate.wiring().whisperModels(),
+                                          delegate.wiring().whisperService(), *actions, model,
+                                          ToastPresenter::shared());
+    MainViewEnvironment environment(settings, model, TranscriptionHistoryStore::shared(), services->models,
+                                    services->rework, services->windows, services->dialogs);
     environment.permissions = &delegate.permissions();
     environment.recorder = &delegate.wiring().recorder();
     static auto* clipboard = new SystemClipboard; // lives for the process
@@ -108,51 +189,10 @@ QWidget* makeMainContent(AppDelegate& delegate)
         else if (name == QLatin1String("QuorvellantisShowPanel"))
             emit hub.showPanel();
     };
-    environment.showToast = [](const QString& message) { ToastPresenter::shared().show(message); };
-    // The local models as the model store last published them; the view
-    // redraws on the store's changes, which the coordinator relays.
-    WhisperModelStore& whisperModels = delegate.wiring().whisperModels();
-    LocalWhisperService& whisper = delegate.wiring().whisperService();
-    environment.localModelStatus = [&whisperModels](const QString& modelId) {
-        const LocalWhisperModelState state = whisperModels.modelState(modelId);
-        LocalModelStatus status;
-        status.installed = state.kind() == LocalWhisperModelState::Kind::installed;
-        if (state.kind() == LocalWhisperModelState::Kind::downloading)
-            status.downloadProgress = state.progress();
-        return status;
-    };
-    environment.selectLocalModel = [&whisper](const QString& modelId) { whisper.selectModel(modelId); };
-
-    HistoryActions* actions = &delegate.wiring().historyActions();
-    QObject::connect(actions, &HistoryActions::showPanelRequested, &delegate, [&delegate] { delegate.showPopover(true); });
-    environment.retryTranscription = [actions, &model](const TranscriptionHistoryItem& item, std::function<void()> done) {
-        actions->retryTranscription(item);
-        const QUuid id = item.id;
-        whenFinished(model, [actions, id] { return !actions->isRetrying(id); }, std::move(done));
-    };
-    environment.improveTranscription = [actions, &model](const TranscriptionHistoryItem& item,
-                                                         std::function<void()> done) {
-        actions->improveTranscription(item);
-        whenFinished(model, [&model] { return !model.isAIFixing(); }, std::move(done));
-    };
-
-    auto windows = std::make_shared<UtilityWindows>();
-    environment.presentUtilityWindow = [windows, &settings](const QString& id, std::function<void()> onClose) {
-        windows->present(settings, id, std::move(onClose));
-    };
-    environment.closeUtilityWindow = [windows](const QString& id) { windows->close(id); };
-    // The feedback form is not part of this version either.
-    environment.openRecognitionFeedback = [windows, &settings](const TranscriptionHistoryItem&) {
-        windows->present(settings, QStringLiteral("feedback"), {});
-    };
-    environment.closeFeedbackWindow = [windows] { windows->close(QStringLiteral("feedback")); };
-
     auto* content = new ContentView(std::move(environment));
+    services->setParent(content);
     content->setObjectName(QStringLiteral("qrv-main-content"));
     content->setFixedSize(TrayPopup::kWidth, TrayPopup::kHeight);
-    content->environment().chooseSaveFile = dialogSaveFileChooser(content);
-    content->environment().showFileError = messageBoxFileError(content);
-    content->environment().confirm = messageBoxConfirmation();
 
     // The notifications the main view answers, and the update badge.
     AppNotifications& hub = AppNotifications::shared();

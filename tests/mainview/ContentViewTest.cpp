@@ -515,11 +515,7 @@ TEST_F(MainView, AReportFromTheHistoryClosesThePopupFirst)
     ASSERT_NE(row, nullptr);
     auto* report = row->findChild<ActionButton*>(QStringLiteral("historyReport"));
     bool closedBeforeReport = false;
-    auto original = view->environment().openRecognitionFeedback;
-    view->environment().openRecognitionFeedback = [&](const TranscriptionHistoryItem& item) {
-        closedBeforeReport = !view->showHistory();
-        original(item);
-    };
+    windowHost.onReport = [&](const TranscriptionHistoryItem&) { closedBeforeReport = !view->showHistory(); };
     report->click();
     EXPECT_TRUE(closedBeforeReport);
     EXPECT_EQ(reports.size(), 1);

@@ -18,6 +18,7 @@
 #include "support/FakeDictationHost.h"
 #include "support/FakeAudioSourceBackend.h"
 #include "support/FakeSecretStore.h"
+#include "support/MainViewFakes.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
 
@@ -37,6 +38,7 @@ public:
     MainViewFixture()
     {
         QFile::remove(AppPaths::settingsFilePath());
+        dialogs.sharedToasts = &host.toasts;
         AppSettingsEnvironment environment;
         environment.supportsLocalModels = true;
         settings = std::make_unique<AppSettings>(std::move(environment));
@@ -96,7 +98,7 @@ public:
 
     MainViewEnvironment environment()
     {
-        MainViewEnvironment env{*settings, *vm, *history};
+        MainViewEnvironment env{*settings, *vm, *history, localModels, rework, windowHost, dialogs};
         env.permissions = permissions.get();
         env.recorder = recorder.get();
         env.clipboard = &clipboard;
@@ -109,29 +111,6 @@ public:
         env.postNotification = [this](const QString& name, const QString& object) {
             notifications.append(name + (object.isEmpty() ? QString() : QLatin1Char(':') + object));
         };
-        env.showToast = [this](const QString& message) { toasts.append(message); };
-        env.localModelStatus = [this](const QString& id) { return modelStatus.value(id); };
-        env.selectLocalModel = [this](const QString& id) { selectedModels.append(id); };
-        env.retryTranscription = [this](const TranscriptionHistoryItem& item, std::function<void()> done) {
-            retries.append(item.id);
-            pendingWork.append(std::move(done));
-        };
-        env.improveTranscription = [this](const TranscriptionHistoryItem& item, std::function<void()> done) {
-            improvements.append(item.id);
-            pendingWork.append(std::move(done));
-        };
-        env.openRecognitionFeedback = [this](const TranscriptionHistoryItem& item) { reports.append(item.id); };
-        env.closeFeedbackWindow = [this] { ++feedbackClosed; };
-        env.presentUtilityWindow = [this](const QString& id, std::function<void()> onClose) {
-            openWindows.insert(id, std::move(onClose));
-        };
-        env.closeUtilityWindow = [this](const QString& id) { closeWindow(id); };
-        env.chooseSaveFile = [this](const QString&, const QString& suggested) {
-            suggestedNames.append(suggested);
-            return saveTarget;
-        };
-        env.showFileError = [this](const QString& message) { fileErrors.append(message); };
-        env.confirm = [this](QWidget*, Confirmation confirmation) { confirmations.append(confirmation); };
         return env;
     }
 
@@ -143,11 +122,7 @@ public:
     }
 
     // The registry closes the window and runs the opener's close callback.
-    void closeWindow(const QString& id)
-    {
-        if (auto onClose = openWindows.take(id))
-            onClose();
-    }
+    void closeWindow(const QString& id) { windowHost.close(id); }
 
     void storeKey(const QString& key)
     {
@@ -203,6 +178,10 @@ public:
     }
 
     QTemporaryDir folder;
+    FakeLocalModelCatalog localModels;
+    FakeTranscriptionRework rework;
+    FakeUtilityWindowHost windowHost;
+    FakeMainViewDialogs dialogs;
     FakeSecretStore keyring;
     OpenAIKeyStorage openAIKey{keyring, testTempDir(), {}};
     ManualDictationClock clock;
@@ -223,21 +202,22 @@ public:
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<ContentView> view;
 
-    QHash<QString, LocalModelStatus> modelStatus;
     QList<TextCompletion> pendingRecognitions;
     QStringList& toasts = host.toasts; // the coordinator's and the view's
     QStringList notifications;
-    QStringList selectedModels;
-    QList<QUuid> retries;
-    QList<QUuid> improvements;
-    QList<QUuid> reports;
-    QList<std::function<void()>> pendingWork;
-    int feedbackClosed = 0;
-    QHash<QString, std::function<void()>> openWindows;
-    QStringList suggestedNames;
-    QString saveTarget;
-    QStringList fileErrors;
-    QList<Confirmation> confirmations;
+    // What the fakes recorded, under the names the tests read.
+    QHash<QString, LocalModelStatus>& modelStatus = localModels.statuses;
+    QStringList& selectedModels = localModels.selected;
+    QList<QUuid>& retries = rework.retries;
+    QList<QUuid>& improvements = rework.improvements;
+    QList<QUuid>& reports = windowHost.reports;
+    QList<std::function<void()>>& pendingWork = rework.pendingWork;
+    int& feedbackClosed = windowHost.feedbackClosed;
+    QHash<QString, std::function<void()>>& openWindows = windowHost.open;
+    QStringList& suggestedNames = dialogs.suggestedNames;
+    QString& saveTarget = dialogs.saveTarget;
+    QStringList& fileErrors = dialogs.fileErrors;
+    QList<Confirmation>& confirmations = dialogs.confirmations;
 };
 
 } // namespace qrv::test

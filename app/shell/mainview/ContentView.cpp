@@ -55,15 +55,14 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     column->addWidget(m_warningRow);
     m_warningDivider = divider(this);
     column->addWidget(m_warningDivider);
-    m_stateArea = new StateArea(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.localModelStatus,
+    m_stateArea = new StateArea(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.localModels,
                                 m_env.recorder, m_env.clipboard, m_env.runAfter, this);
     column->addWidget(m_stateArea, 1);
     column->addWidget(divider(this));
-    m_optionsBar = new OptionsBar(m_env.settings, m_env.viewModel, m_env.localModelStatus, supportsLocalModels(), this);
+    m_optionsBar = new OptionsBar(m_env.settings, m_env.viewModel, m_env.localModels, supportsLocalModels(), this);
     column->addWidget(m_optionsBar);
     m_overlay = new MainOnboardingOverlay(this);
-    m_windows = new OpenedUtilityWindows(m_env.settings, m_env.permissions, m_env.presentUtilityWindow,
-                                         m_env.closeUtilityWindow, this);
+    m_windows = new OpenedUtilityWindows(m_env.settings, m_env.permissions, m_env.windows, this);
     connect(m_windows, &OpenedUtilityWindows::permissionsWindowEnded, this,
             &ContentView::scheduleMainOnboardingIfNeeded);
     connect(m_windows, &OpenedUtilityWindows::changed, this, &ContentView::refreshOnboardingOverlay);
@@ -131,10 +130,8 @@ void ContentView::connectChildren()
     connect(m_optionsBar, &OptionsBar::recordToggleRequested, this, &ContentView::toggleRecordingFromWindow);
     connect(m_optionsBar, &OptionsBar::projectFileDictationRequested, this, &ContentView::startProjectFileDictation);
     connect(m_optionsBar, &OptionsBar::historyToggleRequested, this, [this] { setShowHistory(!m_showHistory); });
-    connect(m_optionsBar, &OptionsBar::localModelChosen, this, [this](const QString& modelId) {
-        if (m_env.selectLocalModel)
-            m_env.selectLocalModel(modelId);
-    });
+    connect(m_optionsBar, &OptionsBar::localModelChosen, this,
+            [this](const QString& modelId) { m_env.localModels.select(modelId); });
     connect(m_optionsBar, &OptionsBar::speechRecognitionSettingsRequested, this, showSpeechRecognitionSettings);
 
     m_tour->registerAnchor(MainOnboardingTarget::settings, m_header->settingsButton());
@@ -267,8 +264,7 @@ void ContentView::onStateChanged()
             m_env.settings.setIsMainOnboardingActive(false);
         setShowHistory(false);
         dismissAllPresentations();
-        if (m_env.closeFeedbackWindow)
-            m_env.closeFeedbackWindow();
+        m_env.windows.closeFeedback();
     } else if (!recording && m_wasRecording && isVisible()) {
         if (m_tour->stepIndex())
             m_env.settings.setIsMainOnboardingActive(true);
@@ -355,17 +351,24 @@ void ContentView::openHistoryPopup()
 {
     HistoryViewActions actions;
     actions.copy = [this](const QString& text) { m_env.viewModel.copyResultToPasteboard(text); };
-    actions.retry = m_env.retryTranscription;
-    actions.improve = m_env.improveTranscription;
+    TranscriptionRework& rework = m_env.rework;
+    actions.retry = [&rework](const TranscriptionHistoryItem& item, std::function<void()> done) {
+        rework.retry(item, std::move(done));
+    };
+    actions.improve = [&rework](const TranscriptionHistoryItem& item, std::function<void()> done) {
+        rework.improve(item, std::move(done));
+    };
     actions.report = [this](const TranscriptionHistoryItem& item) {
         setShowHistory(false);
-        if (m_env.openRecognitionFeedback)
-            m_env.openRecognitionFeedback(item);
+        m_env.windows.openRecognitionFeedback(item);
     };
-    actions.showToast = m_env.showToast;
-    actions.chooseSaveFile = m_env.chooseSaveFile;
-    actions.showFileError = m_env.showFileError;
-    actions.confirm = m_env.confirm;
+    MainViewDialogs& dialogs = m_env.dialogs;
+    actions.showToast = [&dialogs](const QString& message) { dialogs.showToast(message); };
+    actions.chooseSaveFile = saveFileChooser();
+    actions.showFileError = fileErrorShower();
+    actions.confirm = [&dialogs](QWidget* parent, Confirmation confirmation) {
+        dialogs.confirm(parent, std::move(confirmation));
+    };
     actions.runAfter = m_env.runAfter;
     m_historyPopup->open(std::move(actions), m_optionsBar->historyButton());
 }
@@ -378,10 +381,8 @@ void ContentView::retryCurrentResult(const TranscriptionHistoryItem& item)
         return;
     m_isRetryingCurrentResult = true;
     refresh();
-    if (!m_env.retryTranscription)
-        return;
     std::weak_ptr<bool> alive = m_lifetime;
-    m_env.retryTranscription(item, [this, alive] {
+    m_env.rework.retry(item, [this, alive] {
         if (alive.expired())
             return;
         m_isRetryingCurrentResult = false;
@@ -397,10 +398,8 @@ void ContentView::improveCurrentResult(const TranscriptionHistoryItem& item)
         return;
     m_isImprovingCurrentResult = true;
     refresh();
-    if (!m_env.improveTranscription)
-        return;
     std::weak_ptr<bool> alive = m_lifetime;
-    m_env.improveTranscription(item, [this, alive] {
+    m_env.rework.improve(item, [this, alive] {
         if (alive.expired())
             return;
         m_isImprovingCurrentResult = false;
@@ -408,24 +407,33 @@ void ContentView::improveCurrentResult(const TranscriptionHistoryItem& item)
     });
 }
 
+ChooseSaveFile ContentView::saveFileChooser()
+{
+    return [this](const QString& title, const QString& suggestedName) {
+        return m_env.dialogs.chooseSaveFile(this, title, suggestedName);
+    };
+}
+
+ShowFileError ContentView::fileErrorShower()
+{
+    return [this](const QString& message) { m_env.dialogs.showFileError(this, message); };
+}
+
 void ContentView::downloadCurrentResult(const TranscriptionHistoryItem& item)
 {
-    downloadAudioRecording(item, language(), m_env.chooseSaveFile ? m_env.chooseSaveFile : dialogSaveFileChooser(this),
-                           m_env.showFileError ? m_env.showFileError : messageBoxFileError(this));
+    downloadAudioRecording(item, language(), saveFileChooser(), fileErrorShower());
 }
 
 void ContentView::reportCurrentResult(const TranscriptionHistoryItem& item)
 {
-    if (m_env.openRecognitionFeedback)
-        m_env.openRecognitionFeedback(item);
+    m_env.windows.openRecognitionFeedback(item);
 }
 
 void ContentView::requestDeleteCurrentResult(const QUuid& id)
 {
     m_pendingDeleteCurrentResultID = id;
-    const PresentConfirmation present = m_env.confirm ? m_env.confirm : messageBoxConfirmation();
     std::weak_ptr<bool> alive = m_lifetime;
-    present(this, deleteHistoryItemConfirmation(
+    m_env.dialogs.confirm(this, deleteHistoryItemConfirmation(
                       language(),
                       [this, alive] {
                           if (!alive.expired())
@@ -445,8 +453,8 @@ void ContentView::confirmPendingDelete()
     const bool deleted = m_env.historyStore.deleteItem(id);
     if (m_env.viewModel.currentHistoryItemID() == id)
         m_env.viewModel.resetToIdle();
-    if (!deleted && m_env.showToast)
-        m_env.showToast(text("history_delete_failed").left(60));
+    if (!deleted)
+        m_env.dialogs.showToast(text("history_delete_failed").left(60));
     m_pendingDeleteCurrentResultID.reset();
 }
 

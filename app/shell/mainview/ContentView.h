@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "history/ui/RecordingDownload.h"
 #include "shell/mainview/MainOnboarding.h"
 #include "shell/mainview/MainOnboardingTour.h"
 #include "shell/mainview/MainViewEnvironment.h"
@@ -130,6 +131,9 @@ private:
     void refreshOnboardingOverlay();
     void onStateChanged();
     void openHistoryPopup();
+    // The dialogs over this view, in the form the history code takes them.
+    ChooseSaveFile saveFileChooser();
+    ShowFileError fileErrorShower();
 
     MainViewEnvironment m_env;
     bool m_showHistory = false;

@@ -6,10 +6,9 @@
 
 namespace qrv {
 
-OpenedUtilityWindows::OpenedUtilityWindows(AppSettings& settings, PermissionsService* permissions, Present present,
-                                           Close close, QObject* parent)
-    : QObject(parent), m_settings(settings), m_permissionsService(permissions), m_present(std::move(present)),
-      m_close(std::move(close))
+OpenedUtilityWindows::OpenedUtilityWindows(AppSettings& settings, PermissionsService* permissions,
+                                           UtilityWindowHost& host, QObject* parent)
+    : QObject(parent), m_settings(settings), m_permissionsService(permissions), m_host(host)
 {
 }
 
@@ -20,13 +19,11 @@ OpenedUtilityWindows::~OpenedUtilityWindows()
 
 void OpenedUtilityWindows::open(const QString& id, bool& shown, bool announcePermissionsEnd)
 {
-    if (!m_present)
-        return;
     shown = true;
     emit changed();
     // The registry may close the window after this object is gone.
     std::weak_ptr<bool> alive = m_lifetime;
-    m_present(id, [this, alive, &shown, announcePermissionsEnd] {
+    m_host.present(id, [this, alive, &shown, announcePermissionsEnd] {
         if (alive.expired() || !shown)
             return;
         shown = false;
@@ -39,8 +36,7 @@ void OpenedUtilityWindows::open(const QString& id, bool& shown, bool announcePer
 void OpenedUtilityWindows::closeOne(const QString& id, bool& shown)
 {
     shown = false;
-    if (m_close)
-        m_close(id);
+    m_host.close(id);
     emit changed();
 }
 
@@ -56,8 +52,7 @@ void OpenedUtilityWindows::finishPermissions()
     m_permissions = false;
     if (m_permissionsService)
         m_permissionsService->refresh();
-    if (m_close)
-        m_close(MainViewWindow::permissions);
+    m_host.close(MainViewWindow::permissions);
     if (wasShown)
         emit permissionsWindowEnded();
     emit changed();
@@ -89,10 +84,9 @@ void OpenedUtilityWindows::closeAll()
     m_help = false;
     m_permissions = false;
     m_openAIKeyHelp = false;
-    if (m_close)
-        for (const QString& id : {MainViewWindow::help, MainViewWindow::permissions, MainViewWindow::openAIKeyHelp,
-                                  MainViewWindow::licenseAgreement, MainViewWindow::thirdPartyNotices})
-            m_close(id);
+    for (const QString& id : {MainViewWindow::help, MainViewWindow::permissions, MainViewWindow::openAIKeyHelp,
+                              MainViewWindow::licenseAgreement, MainViewWindow::thirdPartyNotices})
+        m_host.close(id);
     if (permissionsWasShown)
         emit permissionsWindowEnded();
     emit changed();

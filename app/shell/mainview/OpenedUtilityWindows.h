@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "shell/mainview/MainViewEnvironment.h"
+#include "shell/mainview/UtilityWindowHost.h"
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace qrv {
@@ -15,9 +14,8 @@ class PermissionsService;
 
 // The utility windows the main window opens (help, permissions, OpenAI key
 // help) and which of them are on screen. The windows themselves belong to
-// the app's registry (`present` / `close`); this object opens and closes
-// them and learns when one closes by other means. Nothing is opened while
-// `present` is unset.
+// the app's registry (`host`); this object opens and closes them and learns
+// when one closes by other means.
 //
 // `changed` follows every change of what is shown; `permissionsWindowEnded`
 // comes before it when the permissions window went away (the tour waits for
@@ -26,10 +24,7 @@ class OpenedUtilityWindows final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OpenedUtilityWindows)
 public:
-    using Present = std::function<void(const QString& id, std::function<void()> onClose)>;
-    using Close = std::function<void(const QString& id)>;
-
-    OpenedUtilityWindows(AppSettings& settings, PermissionsService* permissions, Present present, Close close,
+    OpenedUtilityWindows(AppSettings& settings, PermissionsService* permissions, UtilityWindowHost& host,
                          QObject* parent = nullptr);
     ~OpenedUtilityWindows() override;
 
@@ -59,8 +54,7 @@ private:
 
     AppSettings& m_settings;
     PermissionsService* m_permissionsService;
-    Present m_present;
-    Close m_close;
+    UtilityWindowHost& m_host;
     bool m_help = false;
     bool m_permissions = false;
     bool m_openAIKeyHelp = false;

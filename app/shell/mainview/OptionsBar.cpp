@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
+#include "shell/mainview/LocalModelCatalog.h"
 #include "shell/mainview/MainViewText.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
@@ -75,11 +76,10 @@ private:
 
 } // namespace
 
-OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
-                       std::function<LocalModelStatus(const QString& modelId)> localModelStatus,
+OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator, const LocalModelCatalog& localModels,
                        bool supportsLocalModels, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_coordinator(coordinator),
-      m_localModelStatus(std::move(localModelStatus)), m_supportsLocalModels(supportsLocalModels), m_record(new PillButton(this)), m_projectSegment(new PillButton(this)),
+    : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_localModels(localModels),
+      m_supportsLocalModels(supportsLocalModels), m_record(new PillButton(this)), m_projectSegment(new PillButton(this)),
       m_history(new PillButton(this)), m_engine(new PillButton(this)), m_format(new PillButton(this)),
       m_language(new PillButton(this)), m_translation(new PillButton(this))
 {
@@ -302,7 +302,7 @@ QList<WhisperModel> OptionsBar::installedWhisperModels() const
                      [](WhisperModel a, WhisperModel b) { return displayRank(a) < displayRank(b); });
     QList<WhisperModel> installed;
     for (WhisperModel model : models)
-        if (m_localModelStatus && m_localModelStatus(model.rawValue()).installed)
+        if (m_localModels.status(model.rawValue()).installed)
             installed.append(model);
     return installed;
 }

@@ -4,12 +4,9 @@
 #include "capture/WhisperModel.h"
 #include "core/MarkdownFormattingMode.h"
 #include "core/RecognitionLanguage.h"
-#include "shell/mainview/MainViewEnvironment.h"
 
 #include <QList>
 #include <QWidget>
-
-#include <functional>
 
 class QMenu;
 
@@ -17,6 +14,7 @@ namespace qrv {
 
 class AppSettings;
 class DictationCoordinator;
+class LocalModelCatalog;
 class PillButton;
 class ProjectMenuClickArea;
 
@@ -30,11 +28,10 @@ class OptionsBar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OptionsBar)
 public:
-    // `localModelStatus` answers for a stored model id (unset: nothing is
-    // installed); the engine menu is shown only where local models run.
-    OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
-               std::function<LocalModelStatus(const QString& modelId)> localModelStatus, bool supportsLocalModels,
-               QWidget* parent = nullptr);
+    // The engine menu lists the installed models of `localModels` and is
+    // shown only where local models run.
+    OptionsBar(AppSettings& settings, DictationCoordinator& coordinator, const LocalModelCatalog& localModels,
+               bool supportsLocalModels, QWidget* parent = nullptr);
 
     void refresh();
 
@@ -86,7 +83,7 @@ private:
 
     AppSettings& m_settings;
     DictationCoordinator& m_coordinator;
-    std::function<LocalModelStatus(const QString& modelId)> m_localModelStatus;
+    const LocalModelCatalog& m_localModels;
     bool m_supportsLocalModels;
     bool m_isProjectMenuPressed = false;
     PillButton* m_record;

@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
+#include "shell/mainview/LocalModelCatalog.h"
 #include "shell/mainview/MainViewText.h"
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/ResultCard.h"
@@ -46,10 +47,10 @@ QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QW
 } // namespace
 
 StateArea::StateArea(AppSettings& settings, DictationCoordinator& coordinator, const TranscriptionHistoryStore& history,
-                     std::function<LocalModelStatus(const QString& modelId)> localModelStatus,
-                     AudioRecorder* recorder, Clipboard* clipboard, RunAfter runAfter, QWidget* parent)
+                     const LocalModelCatalog& localModels, AudioRecorder* recorder, Clipboard* clipboard,
+                     RunAfter runAfter, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_history(history),
-      m_localModelStatus(std::move(localModelStatus)), m_recorder(recorder), m_clipboard(clipboard),
+      m_localModels(localModels), m_recorder(recorder), m_clipboard(clipboard),
       m_runAfter(std::move(runAfter)), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("stateArea"));
@@ -89,12 +90,12 @@ double StateArea::clampedProgress(double progress)
 
 std::optional<std::pair<WhisperModel, double>> StateArea::downloadingModel() const
 {
-    if (m_settings.transcriptionEngine() != TranscriptionEngine::local || !m_localModelStatus)
+    if (m_settings.transcriptionEngine() != TranscriptionEngine::local)
         return std::nullopt;
     const auto model = WhisperModel::fromModelName(m_settings.whisperModel());
     if (!model)
         return std::nullopt;
-    const LocalModelStatus status = m_localModelStatus(model->rawValue());
+    const LocalModelStatus status = m_localModels.status(model->rawValue());
     if (!status.downloadProgress)
         return std::nullopt;
     return std::make_pair(*model, *status.downloadProgress);

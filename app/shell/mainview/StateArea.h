@@ -3,13 +3,11 @@
 
 #include "capture/WhisperModel.h"
 #include "history/TranscriptionHistoryItem.h"
-#include "shell/mainview/MainViewEnvironment.h"
 #include "shell/mainview/ResultCard.h"
 #include "widgets/DelayedWork.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -21,6 +19,7 @@ class AppSettings;
 class AudioRecorder;
 class Clipboard;
 class DictationCoordinator;
+class LocalModelCatalog;
 class RecordingIndicatorView;
 class TranscriptionHistoryStore;
 
@@ -46,10 +45,10 @@ public:
 
     // `recorder` gives the waveform its levels (null: a flat line), the
     // result's text is copied to `clipboard` (null: the desktop's own), and
-    // `localModelStatus` answers for a stored model id (unset: none).
+    // `localModels` tells a download of the selected model.
     StateArea(AppSettings& settings, DictationCoordinator& coordinator, const TranscriptionHistoryStore& history,
-              std::function<LocalModelStatus(const QString& modelId)> localModelStatus, AudioRecorder* recorder,
-              Clipboard* clipboard, RunAfter runAfter, QWidget* parent = nullptr);
+              const LocalModelCatalog& localModels, AudioRecorder* recorder, Clipboard* clipboard, RunAfter runAfter,
+              QWidget* parent = nullptr);
 
     void refresh();
     // What the main window is doing with the shown result; drawn at the
@@ -87,7 +86,7 @@ private:
     AppSettings& m_settings;
     DictationCoordinator& m_coordinator;
     const TranscriptionHistoryStore& m_history;
-    std::function<LocalModelStatus(const QString& modelId)> m_localModelStatus;
+    const LocalModelCatalog& m_localModels;
     AudioRecorder* m_recorder;
     Clipboard* m_clipboard;
     RunAfter m_runAfter;
