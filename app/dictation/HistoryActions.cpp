@@ -34,18 +34,33 @@ void HistoryActions::setStateUnlessDictating(const TranscriptionState& state)
     m_context.setState(state);
 }
 
-void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item)
+void HistoryActions::endRetry(const QUuid& id)
 {
-    if (!item.audioFileURL || !QFileInfo::exists(item.audioFileURL->toLocalFile()))
+    const QList<std::function<void()>> waiting = m_retrying.take(id);
+    for (const auto& finished : waiting)
+        if (finished)
+            finished();
+}
+
+void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, std::function<void()> finished)
+{
+    if (!item.audioFileURL || !QFileInfo::exists(item.audioFileURL->toLocalFile())) {
+        if (finished)
+            finished();
         return;
+    }
     // One retry of an item at a time: two would race to write its texts.
-    if (m_retrying.contains(item.id))
+    if (const auto running = m_retrying.find(item.id); running != m_retrying.end()) {
+        running->append(std::move(finished));
         return;
+    }
     const AppSettings& settings = m_tools.settings;
     if (const auto message =
             RecognitionChoices::unavailableMessage(settings, m_tools.services, settings.transcriptionEngine(), true)) {
         m_context.setStatusMessage(*message);
         m_context.showToast(*message);
+        if (finished)
+            finished();
         return;
     }
     // Shown until this retry's own ending replaces it.
@@ -57,14 +72,14 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item)
     const std::optional<QString> prompt = RecognitionChoices::prompt(settings, language, engine);
     const bool translate = settings.translateToEnglish();
     const QString path = item.audioFileURL->toLocalFile();
-    m_retrying.insert(item.id);
+    m_retrying.insert(item.id, {std::move(finished)});
     QPointer<HistoryActions> self(this);
 
     const auto failed = [self, item](const ServiceFailure& failure) {
         if (!self)
             return;
-        self->m_retrying.remove(item.id);
         self->m_context.setStatusMessage(failure.description);
+        self->endRetry(item.id);
     };
 
     if (item.projectFileMarkers.isEmpty()) {
@@ -133,7 +148,14 @@ void HistoryActions::retryRecognized(const TranscriptionHistoryItem& item, const
 void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QString& rawText, const QString& source,
                                  const std::optional<QString>& translation, RecognitionLanguage language)
 {
-    m_retrying.remove(item.id);
+    // The item may be retried again from here on; its waiters hear of the
+    // end once the texts are shown.
+    const QList<std::function<void()>> waiting = m_retrying.take(item.id);
+    const auto tellWaiting = [&waiting] {
+        for (const auto& finished : waiting)
+            if (finished)
+                finished();
+    };
     const PostProcessingChain& chain = m_tools.chain;
     const QString formattedSource = chain.applyMarkdownFormatting(source);
     const std::optional<QString> formattedTranslation =
@@ -146,6 +168,7 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
         setStateUnlessDictating(TranscriptionState::idle());
         // Nothing was recognised: saying "updated" would claim a result.
         m_context.setStatusMessage(localized(QStringLiteral("no_speech_detected")));
+        tellWaiting();
         return;
     }
     setStateUnlessDictating(TranscriptionState::result(formattedSource, formattedTranslation));
@@ -153,6 +176,7 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
         m_context.copyResult(output);
     emit showPanelRequested();
     m_context.setStatusMessage(localized(QStringLiteral("transcription_updated")));
+    tellWaiting();
 }
 
 void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)

@@ -7,8 +7,11 @@
 #include "history/TranscriptionHistoryItem.h"
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
+#include <QList>
 #include <QUuid>
+
+#include <functional>
 
 namespace qrv {
 
@@ -50,7 +53,10 @@ public:
 
     HistoryActions(DictationContext& context, Tools tools, QObject* parent = nullptr);
 
-    void retryTranscription(const TranscriptionHistoryItem& item);
+    // `finished` is called once when the retry of the item has ended, with
+    // a text or a failure, or at once when no retry starts; a retry asked
+    // for while one of the item runs ends with that one.
+    void retryTranscription(const TranscriptionHistoryItem& item, std::function<void()> finished = {});
     void improveTranscription(const TranscriptionHistoryItem& item);
 
     bool isRetrying(const QUuid& id) const { return m_retrying.contains(id); }
@@ -69,7 +75,10 @@ private:
 
     DictationContext& m_context;
     Tools m_tools;
-    QSet<QUuid> m_retrying;
+    void endRetry(const QUuid& id);
+
+    // The items being retried, each with the callers waiting for its end.
+    QHash<QUuid, QList<std::function<void()>>> m_retrying;
 };
 
 } // namespace qrv

@@ -119,18 +119,16 @@ private:
     LocalWhisperService& m_whisper;
 };
 
-// Retry and improve through the coordinator's history actions, done when
-// the coordinator says the work is over.
+// Retry and improve through the coordinator's history actions: a retry
+// says itself when it has ended (also when it fails); an improvement is
+// done when the coordinator stops fixing.
 class CoordinatorRework final : public TranscriptionRework {
 public:
     CoordinatorRework(HistoryActions& actions, DictationCoordinator& model) : m_actions(actions), m_model(model) {}
 
     void retry(const TranscriptionHistoryItem& item, std::function<void()> done) override
     {
-        m_actions.retryTranscription(item);
-        HistoryActions* actions = &m_actions;
-        const QUuid id = item.id;
-        whenFinished(m_model, [actions, id] { return !actions->isRetrying(id); }, std::move(done));
+        m_actions.retryTranscription(item, std::move(done));
     }
 
     void improve(const TranscriptionHistoryItem& item, std::function<void()> done) override

@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qrv;
@@ -189,10 +191,67 @@ TEST_F(History, ItemsWithoutTheirRecordingAreNotRetriedAndOneItemRetriesOnceAtAT
     EXPECT_EQ(pending.size(), 1);
 }
 
-TEST_F(History, ARetryWithoutAUsableEngineSaysWhy)
+// The main window keeps a retried result busy until the retry says it has
+// ended; every outcome must say so exactly once.
+TEST_F(History, EveryRetryTellsItsCallerOnceThatItHasEnded)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const TranscriptionHistoryItem&)> end; // after the retry was asked for
+        bool endsAtOnce;
+    };
+    const QList<Row> rows{
+        {"a recognised text", [this](const TranscriptionHistoryItem&) { answer(QStringLiteral("hello")); }, false},
+        {"nothing recognised", [this](const TranscriptionHistoryItem&) { answer(QString()); }, false},
+        {"a recognition error",
+         [this](const TranscriptionHistoryItem&) {
+             pending.takeFirst()(
+                 TextOutcome::failed({QStringLiteral("Network error: 502"), QStringLiteral("network_error")}));
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto item = itemWithAudio();
+        int ended = 0;
+        bool stillRetryingWhenTold = true;
+        actions->retryTranscription(item, [&] {
+            ++ended;
+            stillRetryingWhenTold = actions->isRetrying(item.id);
+        });
+        EXPECT_EQ(ended, 0);
+        row.end(item);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(stillRetryingWhenTold);
+    }
+
+    // A retry that never starts ends at once.
+    auto gone = itemWithAudio();
+    QFile::remove(gone.audioFileURL->toLocalFile());
+    int ended = 0;
+    actions->retryTranscription(gone, [&] { ++ended; });
+    EXPECT_EQ(ended, 1);
+
+    // A second request for an item being retried ends with the running retry.
+    const auto item = itemWithAudio();
+    int first = 0;
+    int second = 0;
+    actions->retryTranscription(item, [&] { ++first; });
+    actions->retryTranscription(item, [&] { ++second; });
+    EXPECT_EQ(pending.size(), 1);
+    EXPECT_EQ(first + second, 0);
+    answer(QStringLiteral("once"));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+}
+
+TEST_F(History, ARetryWithoutAUsableEngineSaysWhyAndEndsAtOnce)
+
 {
     storeKey(QString());
-    actions->retryTranscription(itemWithAudio());
+    int ended = 0;
+    actions->retryTranscription(itemWithAudio(), [&] { ++ended; });
+    EXPECT_EQ(ended, 1);
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_EQ(vm->statusMessage(), text("openai_key_required"));
     ASSERT_EQ(toasts.size(), 1); // the toast shows the first 60 characters
