@@ -3,6 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
+#include "dictation/HotkeyActions.h"
 #include "dictation/PermissionsService.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/KeyVocabulary.h"
@@ -32,8 +33,13 @@ QString boolText(bool value)
 } // namespace
 
 HotkeyManager::HotkeyManager(AppSettings& settings, PermissionsService& permissions, KeyEventSource& source,
-                             ActiveWindowTracker& windows, QObject* parent)
-    : QObject(parent), m_settings(settings), m_permissions(permissions), m_source(source), m_windows(windows)
+                             ActiveWindowTracker& windows, HotkeyActions& actions, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_permissions(permissions)
+    , m_source(source)
+    , m_windows(windows)
+    , m_actions(actions)
 {
     // A changed hotkey starts from a clean memory; the keys to hold back
     // follow the new combinations.
@@ -143,7 +149,7 @@ void HotkeyManager::reset()
 
 bool HotkeyManager::recordingActive() const
 {
-    return isRecordingActive && isRecordingActive();
+    return m_actions.isRecordingActive();
 }
 
 void HotkeyManager::updatePressedModifiers(const KeyEvent& event)
@@ -216,7 +222,7 @@ bool HotkeyManager::handleEvent(const KeyEvent& event)
         // went, and are not offered again (a second offer could cancel what
         // the first one only answered).
         if (!event.isAutoRepeat)
-            m_escapeTaken = onEscapePressed && onEscapePressed();
+            m_escapeTaken = m_actions.escapePressed();
         if (m_escapeTaken) {
             if (!event.isAutoRepeat)
                 clearFlags();
@@ -225,7 +231,7 @@ bool HotkeyManager::handleEvent(const KeyEvent& event)
     }
     if (event.type == KeyEventType::FlagsChanged)
         updatePressedModifiers(event);
-    if (areHotkeysSuppressed && areHotkeysSuppressed()) {
+    if (m_actions.areHotkeysSuppressed()) {
         reset();
         return false;
     }
@@ -248,7 +254,7 @@ bool HotkeyManager::handleEvent(const KeyEvent& event)
                            frontmost);
             return false;
         }
-        if (recordingActive() && onProjectSearchKeyDown && onProjectSearchKeyDown(event))
+        if (recordingActive() && m_actions.projectSearchKeyDown(event))
             return true;
     }
     if (handleClipboardInsertion(event, frontmost))
@@ -277,8 +283,8 @@ bool HotkeyManager::handleClipboardInsertion(const KeyEvent& event, const std::o
     logDiagnostics(QStringLiteral("accepted"), QStringLiteral("clipboard insertion hotkey matched"), event, frontmost);
     // A held key repeats its press: it stays swallowed, but one press makes
     // one marker.
-    if (!event.isAutoRepeat && onClipboardInsertionHotkey)
-        onClipboardInsertionHotkey();
+    if (!event.isAutoRepeat)
+        m_actions.clipboardInsertionHotkey();
     return true;
 }
 
@@ -300,8 +306,7 @@ bool HotkeyManager::handleProjectFile(const KeyEvent& event, const std::optional
         if (startRefused())
             return true;
         m_isProjectFileHotkeyDown = true;
-        if (onProjectFileModeHotkey)
-            onProjectFileModeHotkey(frontmost);
+        m_actions.projectFileHotkey(frontmost);
         return true;
     }
     if (!matchKeyCombination(combo, event))
@@ -310,8 +315,7 @@ bool HotkeyManager::handleProjectFile(const KeyEvent& event, const std::optional
         return true; // the held press already acted
     if (startRefused())
         return true;
-    if (onProjectFileModeHotkey)
-        onProjectFileModeHotkey(frontmost);
+    m_actions.projectFileHotkey(frontmost);
     return true;
 }
 
@@ -353,24 +357,21 @@ void HotkeyManager::toggleRecording(const std::optional<ApplicationWindow>& fron
     // leave the next press stopping nothing.
     if (recordingActive()) {
         m_isToggleRecording = false;
-        if (onStopRecording)
-            onStopRecording();
+        m_actions.stopRecording();
         return;
     }
     if (startRefused())
         return;
     m_isToggleRecording = true;
-    if (onStartRecording)
-        onStartRecording(frontmost);
+    m_actions.startRecording(frontmost);
 }
 
 bool HotkeyManager::startRefused()
 {
-    if (!isRecordingBlocked || !isRecordingBlocked())
+    if (!m_actions.isRecordingBlocked())
         return false;
     reset();
-    if (onBlockedRecordingHotkey)
-        onBlockedRecordingHotkey();
+    m_actions.blockedRecordingHotkey();
     return true;
 }
 

@@ -12,19 +12,19 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace qrv {
 
 class ActiveWindowTracker;
 class AppSettings;
+class HotkeyActions;
 class PermissionsService;
 
 // The global hotkey monitor: watches every key event of the session and
 // recognises the toggle, project-file and clipboard insertion hotkeys and
-// Escape. It knows nothing of dictation: it calls the callbacks the app shell
-// fills in, and decides only whether an event is a hotkey press and whether
+// Escape. It knows nothing of dictation: it calls the HotkeyActions it is
+// built with (the app's hotkey policy), and decides only whether an event is a hotkey press and whether
 // hotkeys may act now (per-application rules, suppression, shortcut capture).
 //
 // An event the monitor acts on is swallowed when the key source can hold it
@@ -45,20 +45,9 @@ public:
     static constexpr qint64 kVKeyCode = 9;
     static constexpr quint64 kModifierMask = 0x1E0000;
 
-    // The callbacks; an absent one gives false or does nothing.
-    std::function<void(const std::optional<ApplicationWindow>&)> onStartRecording;
-    std::function<void()> onStopRecording;
-    std::function<void(const std::optional<ApplicationWindow>&)> onProjectFileModeHotkey;
-    std::function<bool()> isRecordingBlocked;
-    std::function<void()> onBlockedRecordingHotkey;
-    std::function<bool()> onEscapePressed;
-    std::function<bool(const KeyEvent&)> onProjectSearchKeyDown;
-    std::function<bool()> isRecordingActive;
-    std::function<void()> onClipboardInsertionHotkey;
-    std::function<bool()> areHotkeysSuppressed;
-
+    // `actions` outlives the monitor (or at least its watching).
     HotkeyManager(AppSettings& settings, PermissionsService& permissions, KeyEventSource& source,
-                  ActiveWindowTracker& windows, QObject* parent = nullptr);
+                  ActiveWindowTracker& windows, HotkeyActions& actions, QObject* parent = nullptr);
     ~HotkeyManager() override;
 
     // Refreshes the permissions and, when both Accessibility and Input
@@ -115,6 +104,7 @@ private:
     PermissionsService& m_permissions;
     KeyEventSource& m_source;
     ActiveWindowTracker& m_windows;
+    HotkeyActions& m_actions;
 
     bool m_watching = false;
     bool m_projectSearchTakesKeys = false;

@@ -5,20 +5,18 @@
 #include "capture/HardwareProfiler.h"
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
-#include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/ContinueDictationPrompt.h"
-#include "dictation/DictationClock.h"
 #include "dictation/DictationWiring.h"
-#include "dictation/HotkeyManager.h"
+#include "dictation/HotkeyMonitorControl.h"
+#include "dictation/HotkeyPolicy.h"
 #include "dictation/PermissionsService.h"
+#include "dictation/ui/CancelRecordingQuestion.h"
 #include "dictation/ui/ContinueDictationDialog.h"
-#include "platform/ActiveWindowTracker.h"
 #include "platform/KeyEventSource.h"
 #include "platform/PlatformFactory.h"
-#include "shell/AppNotifications.h"
 #include "shell/LaunchSequence.h"
 #include "shell/MainContent.h"
 #include "shell/PanelController.h"
@@ -27,41 +25,25 @@
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellDictationHost.h"
-#include "shell/ShellLog.h"
+#include "shell/ShellNavigator.h"
 #include "shell/TrayIcon.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateController.h"
-#include "shell/UpdateState.h"
 #include "shell/mainview/DeveloperLogView.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace qrv {
 
-// The global hotkey monitor over the session's key events.
-struct HotkeyWiring {
-    std::unique_ptr<KeyEventSource> source;
-    std::unique_ptr<HotkeyManager> manager;
-};
-
 namespace {
 QString text(const AppSettings& settings, const char* key)
 {
     return localizedString(QString::fromLatin1(key), settings.interfaceLanguage());
-}
-
-// Runs `work` on a later turn of the main event loop unless `context` is gone
-// (the hotkey actions never run inside the key handler).
-void runSoon(QObject* context, std::function<void()> work)
-{
-    QTimer::singleShot(0, context, std::move(work));
 }
 } // namespace
 
@@ -74,9 +56,14 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_updateState(parts.updateState)
     , m_clock(parts.clock)
     , m_relauncher(parts.relauncher)
+    , m_toasts(parts.toasts)
+    , m_developerLog(parts.developerLog)
+    , m_history(parts.history)
     , m_analytics(parts.analytics)
+    , m_setupGate(std::make_unique<SetupGate>([this] { m_panels->showSetupPanel(); }))
+    , m_cancelQuestion(std::make_unique<CancelRecordingQuestion>())
 {
-    m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_analytics);
+    m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_toasts, m_analytics);
     m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, *m_dictationHost, m_permissions);
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
@@ -89,48 +76,30 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     connect(m_trayIcon.get(), &TrayIcon::leftClicked, this, [this] { trayIconClicked(false); });
     connect(m_trayIcon.get(), &TrayIcon::contextMenuRequested, this, [this] { trayIconClicked(true); });
 
-    PopoverPresenter::Hooks popoverHooks;
-    popoverHooks.isSetupDone = &AppDelegate::isSetupDone;
-    popoverHooks.showSetupPanel = [this] { showSetupPanel(); };
-    popoverHooks.installTrayIcon = [this] {
-        installTrayIcon();
-        return m_trayIcon->exists();
-    };
-    popoverHooks.anchorRect = [this] {
-        return m_trayIcon->systemTrayIcon() ? m_trayIcon->systemTrayIcon()->geometry() : QRect();
-    };
-    popoverHooks.isRecording = [this] { return coordinator().state().isRecording(); };
-    popoverHooks.makeContent = [this] { return makeMainContent(*this); };
-    m_popover = std::make_unique<PopoverPresenter>(popoverHooks);
+    m_popover = std::make_unique<PopoverPresenter>(*m_setupGate, *this);
+    m_panels = std::make_unique<PanelController>(m_settings, *m_setupGate, *this);
 
-    PanelController::Hooks panelHooks;
-    panelHooks.isSetupDone = &AppDelegate::isSetupDone;
-    panelHooks.isQuitting = [this] { return m_isQuitting; };
-    panelHooks.closePopover = [this] { m_popover->closePopover(); };
-    panelHooks.showPopoverActivating = [this] { showPopover(true); };
-    panelHooks.refreshPermissions = [this] { m_permissions.refresh(); };
-    panelHooks.schedulePermissionCheck = [this] { m_launch->schedulePermissionCheck(); };
-    m_panels = std::make_unique<PanelController>(m_settings, panelHooks);
-
-    m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, DeveloperLogStore::shared(), m_clock);
+    m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, m_developerLog, m_clock);
     m_updates->setShowDeveloperLogPanel([this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); });
-    m_launch = std::make_unique<LaunchSequence>(*this);
+    m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_panels, *m_popover, *m_updates);
+
+    m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_wiring->recorder(),
+                                                    m_settings, *this);
+    m_hotkeyMonitor = std::make_unique<HotkeyMonitorControl>(HotkeyMonitorParts{
+        *m_hotkeyPolicy, m_settings, m_permissions, m_wiring->windows(), m_openAIKey, m_clock});
+    m_launch = std::make_unique<LaunchSequence>(LaunchSequenceParts{m_settings, m_permissions, m_clock, *m_setupGate,
+                                                                    *m_panels, *m_hotkeyMonitor, m_wiring->recorder(),
+                                                                    coordinator(), m_analytics});
 }
 
 AppDelegate::~AppDelegate()
 {
     delete m_menu.data();
-    delete m_cancelRecordingConfirmation.data();
 }
 
 DictationCoordinator& AppDelegate::coordinator()
 {
     return m_wiring->coordinator();
-}
-
-bool AppDelegate::isSetupDone()
-{
-    return SetupGate::isSetupDone();
 }
 
 // ---------------------------------------------------------------- launch
@@ -146,17 +115,16 @@ void AppDelegate::applicationDidFinishLaunching()
     setTrayIconVisible(m_settings.showInMenuBar());
     m_popover->setupPopover();
     configureHotkeys();
-    if (!isSetupDone())
-        showSetupPanel();
-    else
+    if (isSetupDone())
         m_launch->schedulePermissionCheck();
+    else
+        m_setupGate->showSetup();
     m_launch->scheduleMicrophoneWarmUps();
     m_launch->scheduleWhatsNewCheck();
     m_updates->logUpdateDiagnosticsOnLaunch();
     m_updates->updaterController();
     m_updates->scheduleUpdateChecks();
     subscribe();
-    observeNotifications();
 }
 
 void AppDelegate::subscribe()
@@ -170,6 +138,10 @@ void AppDelegate::subscribe()
             Qt::QueuedConnection);
     // Published values are delivered once on subscription.
     QTimer::singleShot(0, this, [this] { onDictationStateChanged(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive)
+            handleDidResignActive();
+    });
 }
 
 void AppDelegate::onDictationStateChanged()
@@ -182,72 +154,31 @@ void AppDelegate::onDictationStateChanged()
         m_popover->exitRecordingPopoverMode();
 }
 
-void AppDelegate::observeNotifications()
-{
-    AppNotifications& hub = AppNotifications::shared();
-    connect(&hub, &AppNotifications::showSettings, this,
-            [this](const std::optional<QString>& page) { showSettingsPanel(page); }, Qt::QueuedConnection);
-    connect(&hub, &AppNotifications::showPanel, this, [this] { showPopover(true); }, Qt::QueuedConnection);
-    connect(&hub, &AppNotifications::closeSettings, this, [this] { m_panels->dropSettingsPanel(); },
-            Qt::QueuedConnection);
-    connect(&hub, &AppNotifications::repeatMainOnboarding, this,
-            [this] {
-                m_panels->dropSettingsPanel();
-                showPopover(true);
-            },
-            Qt::QueuedConnection);
-    connect(&hub, &AppNotifications::showProjects, this, [this] { showProjectsPanel(); }, Qt::QueuedConnection);
-    connect(&hub, &AppNotifications::showSetupWizard, this, [this] { m_panels->showSetupPanel(); },
-            Qt::QueuedConnection);
-    connect(&hub, &AppNotifications::checkForUpdates, this, [this] { m_updates->checkForUpdatesManually(); },
-            Qt::QueuedConnection);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationInactive)
-            handleDidResignActive();
-    });
-}
-
 void AppDelegate::applicationShouldHandleReopen()
 {
-    if (!isSetupDone())
-        showSetupPanel();
-    else
-        showPopover(true);
+    showPanel();
 }
 
 // ---------------------------------------------------------------- menu actions
 
 void AppDelegate::showPanel()
 {
-    if (!isSetupDone())
-        showSetupPanel();
-    else
-        showPopover(true);
+    m_setupGate->showUnlessSetupPending([this] { m_popover->showPopover(true); });
 }
 
 void AppDelegate::showSettings()
 {
-    if (!isSetupDone())
-        showSetupPanel();
-    else
-        showSettingsPanel(std::nullopt);
+    m_setupGate->showUnlessSetupPending([this] { m_panels->showSettingsPanel(std::nullopt); });
 }
 
 void AppDelegate::showProjects()
 {
-    if (!isSetupDone())
-        showSetupPanel();
-    else
-        showProjectsPanel();
+    m_setupGate->showUnlessSetupPending([this] { m_panels->showProjectsPanel(); });
 }
 
 void AppDelegate::showHelp()
 {
-    if (!isSetupDone()) {
-        showSetupPanel();
-        return;
-    }
-    emit AppNotifications::shared().showHelp();
+    m_setupGate->showUnlessSetupPending([this] { m_navigator->showHelp(); });
 }
 
 void AppDelegate::checkForUpdates()
@@ -305,15 +236,32 @@ void AppDelegate::setTrayIconVisible(bool visible)
     m_trayIcon->stopStatusSpinner();
     m_popover->closePopover();
     m_trayIcon->remove();
-    ToastPresenter::shared().setAnchorButton(nullptr);
+    m_toasts.setAnchorButton(nullptr);
 }
 
-void AppDelegate::installTrayIcon()
+bool AppDelegate::installTrayIcon()
 {
-    if (!m_trayIcon->install(text(m_settings, "show_window")))
-        return;
-    ToastPresenter::shared().setAnchorButton(m_trayIcon->systemTrayIcon());
-    m_trayIcon->updateStatusIcon(coordinator().state(), coordinator().isAIFixing());
+    if (m_trayIcon->install(text(m_settings, "show_window"))) {
+        m_toasts.setAnchorButton(m_trayIcon->systemTrayIcon());
+        m_trayIcon->updateStatusIcon(coordinator().state(), coordinator().isAIFixing());
+    }
+    return m_trayIcon->exists();
+}
+
+QRect AppDelegate::trayIconRect() const
+{
+    return m_trayIcon->systemTrayIcon() ? m_trayIcon->systemTrayIcon()->geometry() : QRect();
+}
+
+bool AppDelegate::isRecording() const
+{
+    return m_wiring->coordinator().state().isRecording();
+}
+
+QWidget* AppDelegate::makeMainContent()
+{
+    return qrv::makeMainContent(MainContentParts{m_settings, *m_wiring, m_permissions, m_updateState, m_history,
+                                                 m_hardwareProfiler.profile(), m_toasts, *m_navigator});
 }
 
 void AppDelegate::trayIconClicked(bool contextClick)
@@ -327,12 +275,10 @@ void AppDelegate::trayIconClicked(bool contextClick)
         menu->popup(anchor.isEmpty() ? QCursor::pos() : anchor.bottomLeft());
         return;
     }
-    if (!isSetupDone()) {
-        showSetupPanel();
-        return;
-    }
-    m_panels->dropSettingsPanel();
-    togglePopover();
+    m_setupGate->showUnlessSetupPending([this] {
+        m_panels->dropSettingsPanel();
+        m_popover->togglePopover();
+    });
 }
 
 QMenu* AppDelegate::buildStatusMenu()
@@ -365,35 +311,29 @@ QMenu* AppDelegate::buildStatusMenu()
 
 // ---------------------------------------------------------------- windows
 
-void AppDelegate::showSetupPanel()
+void AppDelegate::closeMainWindow()
+{
+    m_popover->closePopover();
+}
+
+void AppDelegate::showMainWindowActivating()
+{
+    m_popover->showPopover(true);
+}
+
+void AppDelegate::declinePendingContinuePrompt()
 {
     m_wiring->continuePrompt().resolve(false); // no answer pending while setup runs
-    m_panels->showSetupPanel();
 }
 
-void AppDelegate::showSettingsPanel(const std::optional<QString>& tab)
+void AppDelegate::refreshPermissions()
 {
-    m_panels->showSettingsPanel(tab);
+    m_permissions.refresh();
 }
 
-void AppDelegate::showProjectsPanel()
+void AppDelegate::schedulePermissionCheck()
 {
-    m_panels->showProjectsPanel();
-}
-
-void AppDelegate::showPermissionsPanel()
-{
-    m_panels->showPermissionsPanel();
-}
-
-void AppDelegate::showPopover(bool activate)
-{
-    m_popover->showPopover(activate);
-}
-
-void AppDelegate::togglePopover()
-{
-    m_popover->togglePopover();
+    m_launch->schedulePermissionCheck();
 }
 
 void AppDelegate::handleDidResignActive()
@@ -408,187 +348,32 @@ void AppDelegate::handleDidResignActive()
 
 void AppDelegate::configureHotkeys()
 {
-    m_hotkeys = std::make_unique<HotkeyWiring>();
-    m_hotkeys->source = PlatformFactory::createKeyEventSource();
-    if (m_hotkeys->source) {
-        m_hotkeys->manager = std::make_unique<HotkeyManager>(m_settings, m_permissions, *m_hotkeys->source,
-                                                             m_wiring->windows());
-        HotkeyManager& manager = *m_hotkeys->manager;
-        QPointer<AppDelegate> self(this);
-        manager.onStartRecording = [self](const std::optional<ApplicationWindow>& app) {
-            if (self)
-                self->handleStartRecordingHotkey(app);
-        };
-        manager.onStopRecording = [self] {
-            if (self)
-                self->handleStopRecordingHotkey();
-        };
-        manager.onProjectFileModeHotkey = [self](const std::optional<ApplicationWindow>& app) {
-            if (self)
-                self->handleProjectFileModeHotkey(app);
-        };
-        manager.isRecordingBlocked = [self] { return !self || self->isRecordingBlocked(); };
-        manager.onBlockedRecordingHotkey = [self] {
-            if (self)
-                self->handleBlockedRecordingHotkey();
-        };
-        manager.onEscapePressed = [self] { return self && self->handleEscapeKey(); };
-        // This version has no quick-insert panel: its typed search takes no key.
-        manager.onProjectSearchKeyDown = [](const KeyEvent&) { return false; };
-        manager.isRecordingActive = [self] { return self && self->isRecordingActive(); };
-        manager.onClipboardInsertionHotkey = [self] {
-            if (self)
-                self->handleClipboardInsertionHotkey();
-        };
-        manager.areHotkeysSuppressed = [self] { return !self || self->areHotkeysSuppressed(); };
-        // Escape and the clipboard hotkey may be swallowed only while recording.
-        connect(&coordinator(), &DictationCoordinator::stateChanged, this, [this] {
-            if (m_hotkeys && m_hotkeys->manager)
-                m_hotkeys->manager->refreshSwallowableKeys();
-        });
-        // The first hotkey after launch must not find the key still being
-        // read from the keyring (it would be refused as missing): the monitor
-        // starts once the stored key is known.
-        OpenAIKeyStorage& keyStorage = m_openAIKey;
-        if (keyStorage.isSettled()) {
-            QTimer::singleShot(0, this, [this] { startHotkeyMonitor(); });
-        } else {
-            auto* once = new QObject(this);
-            connect(&keyStorage, &OpenAIKeyStorage::settled, once, [this, once] {
-                once->deleteLater();
-                startHotkeyMonitor();
-            }, Qt::QueuedConnection);
-        }
-    }
-    // The monitor runs only while both permissions are granted; follow the pair.
-    auto onPermissions = [this] {
-        const std::pair<bool, bool> pair{m_permissions.isAccessibilityGranted(),
-                                         m_permissions.isInputMonitoringGranted()};
-        if (m_lastPermissionPair == pair)
-            return;
-        m_lastPermissionPair = pair;
-        handlePermissionChange(pair.first, pair.second);
-    };
-    connect(&m_permissions, &PermissionsService::accessibilityGrantedChanged, this, onPermissions,
-            Qt::QueuedConnection);
-    connect(&m_permissions, &PermissionsService::inputMonitoringGrantedChanged, this, onPermissions,
-            Qt::QueuedConnection);
-    QTimer::singleShot(0, this, onPermissions);
+    // Escape and the clipboard hotkey may be swallowed only while recording.
+    connect(&coordinator(), &DictationCoordinator::stateChanged, m_hotkeyMonitor.get(),
+            &HotkeyMonitorControl::refreshSwallowableKeys);
+    connect(m_hotkeyMonitor.get(), &HotkeyMonitorControl::permissionsGranted, this,
+            [this] { m_panels->dropPermissionsPanel(); });
+    m_hotkeyMonitor->begin(PlatformFactory::createKeyEventSource());
 }
 
-void AppDelegate::startHotkeyMonitor()
+bool AppDelegate::isSetupDone() const
 {
-    if (!m_hotkeys || !m_hotkeys->manager || !m_openAIKey.isSettled())
-        return;
-    const bool wasWatching = m_hotkeys->manager->isWatching();
-    if (wasWatching)
-        return; // already watching: nothing to re-enable
-    m_hotkeys->manager->start();
-    const bool watching = m_hotkeys->manager->isWatching();
-    if (watching && !wasWatching)
-        qCInfo(lcShell) << "global hotkeys active";
-    else if (!watching)
-        qCInfo(lcShell) << "global hotkeys inactive: key events of the session cannot be read";
+    return m_setupGate->isSetupDone();
 }
 
-bool AppDelegate::areHotkeysWatching() const
+bool AppDelegate::isSetupWindowOpen() const
 {
-    return m_hotkeys && m_hotkeys->manager && m_hotkeys->manager->isWatching();
+    return m_panels->setupPanel() && m_panels->setupPanel()->isVisible();
 }
 
-void AppDelegate::handleStartRecordingHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+void AppDelegate::showSetup()
 {
-    QPointer<AppDelegate> self(this);
-    runSoon(this, [self, frontmostApp] {
-        if (!self)
-            return;
-        if (!isSetupDone())
-            self->showSetupPanel();
-        else
-            self->coordinator().startRecordingFromHotkey(frontmostApp);
-    });
+    m_setupGate->showSetup();
 }
 
-void AppDelegate::handleStopRecordingHotkey()
+void AppDelegate::showMainWindowWithoutFocus()
 {
-    runSoon(this, [this] {
-        if (isSetupDone() && coordinator().state().isRecording())
-            coordinator().stopRecording();
-    });
-}
-
-void AppDelegate::handleProjectFileModeHotkey(const std::optional<ApplicationWindow>& frontmostApp)
-{
-    runSoon(this, [this, frontmostApp] {
-        if (!isSetupDone())
-            showSetupPanel();
-        else
-            coordinator().handleProjectFileHotkey(frontmostApp);
-    });
-}
-
-bool AppDelegate::isRecordingBlocked() const
-{
-    return !isSetupDone();
-}
-
-void AppDelegate::handleBlockedRecordingHotkey()
-{
-    runSoon(this, [this] {
-        if (!isSetupDone())
-            showSetupPanel();
-        else
-            showPopover(false);
-    });
-}
-
-bool AppDelegate::isRecordingActive() const
-{
-    return m_wiring->coordinator().state().isRecording();
-}
-
-void AppDelegate::handleClipboardInsertionHotkey()
-{
-    runSoon(this, [this] {
-        if (isSetupDone() && coordinator().state().isRecording())
-            coordinator().insertClipboardDuringRecording();
-    });
-}
-
-bool AppDelegate::areHotkeysSuppressed() const
-{
-    if (!isSetupDone())
-        return true;
-    if (m_panels->setupPanel() && m_panels->setupPanel()->isVisible())
-        return true;
-    return m_settings.isMainOnboardingActive();
-}
-
-bool AppDelegate::handleEscapeKey()
-{
-    if (m_wiring->continuePrompt().isOpen()) {
-        DictationCoordinator& model = coordinator();
-        m_wiring->continuePrompt().resolve(true); // Escape means: go on dictating
-        if (model.state().isRecording() && model.isTemporaryProjectFileMode()) {
-            model.setDidUseProjectSearchDuringRecording(true);
-            m_wiring->recorder().markVoiceActivity(QDateTime::currentDateTimeUtc());
-        }
-        return true;
-    }
-    if (dismissCancelRecordingConfirmation())
-        return true;
-    DictationCoordinator& model = coordinator();
-    if (model.state().isRecording()) {
-        const bool confirm = model.isTemporaryProjectFileMode() && model.didUseProjectSearchDuringRecording();
-        runSoon(this, [this, confirm] {
-            if (confirm)
-                confirmCancelRecording();
-            else
-                coordinator().cancelRecording();
-        });
-        return true;
-    }
-    return hideAllWindows();
+    m_popover->showPopover(false);
 }
 
 bool AppDelegate::hideAllWindows()
@@ -606,72 +391,14 @@ bool AppDelegate::hideAllWindows()
     return true;
 }
 
-void AppDelegate::confirmCancelRecording()
+CancelRecordingAnswer AppDelegate::askToCancelRecording()
 {
-    if (!coordinator().state().isRecording() || m_cancelRecordingConfirmation)
-        return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, text(m_settings, "recording.cancel_confirm_title"),
-                                  text(m_settings, "recording.cancel_confirm_title"));
-    alert->setInformativeText(text(m_settings, "recording.cancel_confirm_message"));
-    QPushButton* keep = alert->addButton(text(m_settings, "recording.continue_dictation"), QMessageBox::RejectRole);
-    QPushButton* cancel = alert->addButton(text(m_settings, "recording.cancel_recording"), QMessageBox::DestructiveRole);
-    alert->setEscapeButton(keep);
-    alert->setDefaultButton(keep);
-    alert->setWindowFlag(Qt::WindowStaysOnTopHint);
-    m_cancelRecordingConfirmation = alert;
-    alert->exec();
-    const bool cancelled = alert->clickedButton() == cancel;
-    alert->deleteLater();
-    if (cancelled)
-        coordinator().cancelRecording();
+    return m_cancelQuestion->ask(m_settings.interfaceLanguage());
 }
 
-bool AppDelegate::dismissCancelRecordingConfirmation()
+bool AppDelegate::dismissCancelQuestion()
 {
-    if (!m_cancelRecordingConfirmation)
-        return false;
-    QMessageBox* alert = m_cancelRecordingConfirmation;
-    m_cancelRecordingConfirmation = nullptr;
-    alert->reject(); // the first button: the recording goes on
-    return true;
-}
-
-void AppDelegate::handlePermissionChange(bool accessibility, bool inputMonitoring)
-{
-    qCInfo(lcShell).nospace() << "permissions: synthetic input " << (accessibility ? "granted" : "missing")
-                              << ", session key events " << (inputMonitoring ? "granted" : "missing");
-    HotkeyManager* manager = m_hotkeys ? m_hotkeys->manager.get() : nullptr;
-    if (!accessibility) {
-        m_hasAutoRequestedInputMonitoring = false;
-        if (manager)
-            manager->stop();
-        return;
-    }
-    if (inputMonitoring) {
-        m_panels->dropPermissionsPanel();
-        if (manager)
-            QTimer::singleShot(0, this, [this] { startHotkeyMonitor(); });
-        return;
-    }
-    scheduleInputMonitoringRequest(LaunchSequence::kInputMonitoringRequestDelay);
-    if (manager)
-        manager->stop();
-}
-
-void AppDelegate::scheduleInputMonitoringRequest(std::chrono::milliseconds delay)
-{
-    if (m_hasAutoRequestedInputMonitoring)
-        return;
-    m_hasAutoRequestedInputMonitoring = true;
-    m_clock.runAfter(delay, this, [this] { requestInputMonitoringAccess(); });
-}
-
-void AppDelegate::requestInputMonitoringAccess()
-{
-    m_permissions.refresh();
-    if (!m_permissions.isAccessibilityGranted() || m_permissions.isInputMonitoringGranted())
-        return;
-    m_permissions.requestInputMonitoringPermission();
+    return m_cancelQuestion->dismiss();
 }
 
 } // namespace qrv

@@ -2,35 +2,42 @@
 #pragma once
 
 #include "core/TranscriptionState.h"
-#include "platform/ApplicationWindow.h"
+#include "dictation/DictationShell.h"
+#include "shell/PanelControllerHost.h"
+#include "shell/PopoverPresenterHost.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
 #include <QMenu>
-#include <QMessageBox>
 
 namespace qrv {
 
 class AnalyticsService;
-struct HotkeyWiring;
 class AppSettings;
+class CancelRecordingQuestion;
 class OpenAIKeyStorage;
 class DictationCoordinator;
 class DictationClock;
 class DictationWiring;
+class DeveloperLogStore;
 class HardwareProfiler;
+class HotkeyMonitorControl;
+class HotkeyPolicy;
 class LaunchSequence;
 class TrayPopup;
 class PanelController;
 class PermissionsService;
 class PopoverPresenter;
 class Relauncher;
+class SetupGate;
 class ShellDictationHost;
+class ShellNavigator;
+class ToastPresenter;
+class TranscriptionHistoryStore;
 class TrayIcon;
 class UpdateController;
 class UpdateState;
@@ -44,17 +51,24 @@ struct AppDelegateParts {
     UpdateState& updateState;
     DictationClock& clock;
     Relauncher& relauncher;
+    ToastPresenter& toasts;
+    DeveloperLogStore& developerLog;
+    TranscriptionHistoryStore& history;
     AnalyticsService* analytics = nullptr;
 };
 
 // The root of the running app. It owns the dictation coordinator, the tray
 // icon, the main window, the panels and the timers, runs the launch
-// sequence, answers the app's own notifications, the tray icon's clicks and
-// menu and the global hotkeys, and quits. Its concerns live in their own
-// classes (TrayIcon, PopoverPresenter, PanelController, LaunchSequence,
-// UpdateController); this class wires them together.
+// sequence, implements the app's navigation (ShellNavigator), answers the
+// tray icon's clicks and menu, and quits. Its concerns live in their own classes (TrayIcon,
+// PopoverPresenter, PanelController, LaunchSequence, UpdateController, the
+// hotkey policy and monitor control); this class wires them together and is
+// the shell the hotkey policy asks for setup and windows.
 // Main thread only; lives for the whole process.
-class AppDelegate final : public QObject {
+class AppDelegate final : public QObject,
+                          public DictationShell,
+                          public PanelControllerHost,
+                          public PopoverPresenterHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
 public:
@@ -83,42 +97,35 @@ public:
 
     // Tray icon.
     void setTrayIconVisible(bool visible);
-    void installTrayIcon();
+    bool installTrayIcon() override;
     void trayIconClicked(bool contextClick);
     QMenu* buildStatusMenu();
     QMenu* currentMenu() const { return m_menu; }
 
-    // Panels and the main window.
-    void showSetupPanel();
-    void showSettingsPanel(const std::optional<QString>& tab);
-    void showProjectsPanel();
-    void showPermissionsPanel();
-    void showPopover(bool activate);
-    void togglePopover();
+    // The app stopped being the active one: the main window closes.
     void handleDidResignActive();
 
-    // Hotkey callbacks.
-    void handleStartRecordingHotkey(const std::optional<ApplicationWindow>& frontmostApp);
-    void handleStopRecordingHotkey();
-    void handleProjectFileModeHotkey(const std::optional<ApplicationWindow>& frontmostApp);
-    bool isRecordingBlocked() const;
-    void handleBlockedRecordingHotkey();
-    bool handleEscapeKey();
-    bool isRecordingActive() const;
-    void handleClipboardInsertionHotkey();
-    bool areHotkeysSuppressed() const;
-    bool hideAllWindows();
-    void confirmCancelRecording();
-    bool dismissCancelRecordingConfirmation();
-    void handlePermissionChange(bool accessibility, bool inputMonitoring);
-    void scheduleInputMonitoringRequest(std::chrono::milliseconds delay);
-    void requestInputMonitoringAccess();
+    // The host of the panels.
+    void closeMainWindow() override;
+    void showMainWindowActivating() override;
+    void declinePendingContinuePrompt() override;
+    void refreshPermissions() override;
+    void schedulePermissionCheck() override;
 
-    static bool isSetupDone();
+    // The host of the main window's presenter.
+    QRect trayIconRect() const override;
+    bool isRecording() const override;
+    QWidget* makeMainContent() override;
 
-    AppSettings& settings() { return m_settings; }
-    PermissionsService& permissions() { return m_permissions; }
-    DictationClock& clock() { return m_clock; }
+    // The shell the hotkey policy asks.
+    bool isSetupDone() const override;
+    bool isSetupWindowOpen() const override;
+    void showSetup() override;
+    void showMainWindowWithoutFocus() override;
+    bool hideAllWindows() override;
+    CancelRecordingAnswer askToCancelRecording() override;
+    bool dismissCancelQuestion() override;
+
     DictationCoordinator& coordinator();
     DictationWiring& wiring() { return *m_wiring; }
     TrayIcon& trayIcon() { return *m_trayIcon; }
@@ -126,18 +133,17 @@ public:
     PanelController& panels() { return *m_panels; }
     UpdateController& updates() { return *m_updates; }
     LaunchSequence& launch() { return *m_launch; }
-    AnalyticsService* analytics() { return m_analytics; }
-    UpdateState& updateState() { return m_updateState; }
-    bool isQuitting() const { return m_isQuitting; }
-    bool hasAutoRequestedInputMonitoring() const { return m_hasAutoRequestedInputMonitoring; }
-    // Whether the global hotkey monitor is watching the keyboard now.
-    bool areHotkeysWatching() const;
+    SetupGate& setupGate() { return *m_setupGate; }
+    // The app's navigation, handed to the windows that open other windows.
+    ShellNavigator& navigator() { return *m_navigator; }
+    HotkeyPolicy& hotkeyPolicy() { return *m_hotkeyPolicy; }
+    HotkeyMonitorControl& hotkeyMonitor() { return *m_hotkeyMonitor; }
+    CancelRecordingQuestion& cancelQuestion() { return *m_cancelQuestion; }
+    bool isQuitting() const override { return m_isQuitting; }
 
 private:
     void configureHotkeys();
-    void startHotkeyMonitor();
     void subscribe();
-    void observeNotifications();
     void onDictationStateChanged();
 
     AppSettings& m_settings;
@@ -147,21 +153,26 @@ private:
     UpdateState& m_updateState;
     DictationClock& m_clock;
     Relauncher& m_relauncher;
+    ToastPresenter& m_toasts;
+    DeveloperLogStore& m_developerLog;
+    TranscriptionHistoryStore& m_history;
     AnalyticsService* m_analytics;
 
+    std::unique_ptr<SetupGate> m_setupGate;
     std::unique_ptr<ShellDictationHost> m_dictationHost; // declared before the wiring, which uses it
     std::unique_ptr<DictationWiring> m_wiring;
     std::unique_ptr<TrayIcon> m_trayIcon;
     std::unique_ptr<PopoverPresenter> m_popover;
     std::unique_ptr<PanelController> m_panels;
     std::unique_ptr<UpdateController> m_updates;
+    std::unique_ptr<ShellNavigator> m_navigator;
+    std::unique_ptr<CancelRecordingQuestion> m_cancelQuestion;
+    // The policy outlives the monitor that calls it.
+    std::unique_ptr<HotkeyPolicy> m_hotkeyPolicy;
+    std::unique_ptr<HotkeyMonitorControl> m_hotkeyMonitor;
     std::unique_ptr<LaunchSequence> m_launch;
-    std::unique_ptr<HotkeyWiring> m_hotkeys;
     QPointer<QMenu> m_menu;
-    QPointer<QMessageBox> m_cancelRecordingConfirmation;
-    std::optional<std::pair<bool, bool>> m_lastPermissionPair;
     bool m_isQuitting = false;
-    bool m_hasAutoRequestedInputMonitoring = false;
     bool m_didLaunch = false;
 };
 

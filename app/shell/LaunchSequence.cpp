@@ -4,23 +4,25 @@
 #include "capture/AudioRecorder.h"
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
-#include "dictation/DictationCoordinator.h"
 #include "dictation/DictationClock.h"
-#include "dictation/DictationWiring.h"
+#include "dictation/DictationCoordinator.h"
+#include "dictation/HotkeyMonitorControl.h"
 #include "dictation/PermissionsService.h"
-#include "shell/AppDelegate.h"
 #include "shell/PanelController.h"
-
-#include <QPointer>
+#include "shell/SetupGate.h"
 
 namespace qrv {
 
+LaunchSequence::LaunchSequence(LaunchSequenceParts parts, QObject* parent) : QObject(parent), m_parts(parts) {}
+
+LaunchSequence::~LaunchSequence() = default;
+
 void LaunchSequence::startAnalytics()
 {
-    AnalyticsService* analytics = m_delegate.analytics();
+    AnalyticsService* analytics = m_parts.analytics;
     if (!analytics)
         return;
-    if (m_delegate.settings().analyticsEnabled()) {
+    if (m_parts.settings.analyticsEnabled()) {
         analytics->configureIfNeeded();
         if (analytics->isAnalyticsConfigured())
             analytics->setCollectionEnabled(true);
@@ -28,35 +30,31 @@ void LaunchSequence::startAnalytics()
         analytics->setCollectionEnabled(false);
     }
     analytics->log(QStringLiteral("App.Launched"));
-    if (m_delegate.settings().analyticsEnabled())
+    if (m_parts.settings.analyticsEnabled())
         analytics->logFirstLaunchIfNeeded();
 }
 
 void LaunchSequence::schedulePermissionCheck()
 {
-    if (!AppDelegate::isSetupDone())
+    if (!m_parts.setupGate.isSetupDone())
         return;
-    QPointer<AppDelegate> delegate(&m_delegate);
-    m_delegate.clock().runAfter(kPermissionCheckDelay, &m_delegate, [this, delegate] {
-        if (delegate)
-            checkPermissionsAfterLaunch();
-    });
+    m_parts.clock.runAfter(kPermissionCheckDelay, this, [this] { checkPermissionsAfterLaunch(); });
 }
 
 void LaunchSequence::checkPermissionsAfterLaunch()
 {
-    if (!AppDelegate::isSetupDone())
+    if (!m_parts.setupGate.isSetupDone())
         return;
     ++m_permissionChecksRun;
-    PermissionsService& permissions = m_delegate.permissions();
+    PermissionsService& permissions = m_parts.permissions;
     permissions.refresh();
     if (permissions.allPermissionsGranted()) {
-        m_delegate.panels().dropPermissionsPanel();
+        m_parts.panels.dropPermissionsPanel();
         return;
     }
     if (permissions.isAccessibilityGranted()) {
         if (!permissions.isInputMonitoringGranted())
-            m_delegate.scheduleInputMonitoringRequest(kInputMonitoringRequestDelay);
+            m_parts.hotkeyMonitor.scheduleInputMonitoringRequest(HotkeyMonitorControl::kInputMonitoringRequestDelay);
     } else {
         permissions.requestAccessibilityPermission();
     }
@@ -64,44 +62,35 @@ void LaunchSequence::checkPermissionsAfterLaunch()
         permissions.requestMicrophonePermission();
     else
         permissions.refresh();
-    m_delegate.showPermissionsPanel();
+    m_parts.panels.showPermissionsPanel();
 }
 
 void LaunchSequence::scheduleMicrophoneWarmUps()
 {
-    QPointer<AppDelegate> delegate(&m_delegate);
-    for (const auto delay : {kFirstWarmUpDelay, kSecondWarmUpDelay}) {
-        m_delegate.clock().runAfter(delay, &m_delegate, [this, delegate] {
-            if (delegate)
-                refreshPermissionsAndWarmUpMicrophone();
-        });
-    }
+    for (const auto delay : {kFirstWarmUpDelay, kSecondWarmUpDelay})
+        m_parts.clock.runAfter(delay, this, [this] { refreshPermissionsAndWarmUpMicrophone(); });
 }
 
 void LaunchSequence::refreshPermissionsAndWarmUpMicrophone()
 {
-    PermissionsService& permissions = m_delegate.permissions();
+    PermissionsService& permissions = m_parts.permissions;
     permissions.refresh();
     if (permissions.microphoneAuthorizationStatus() != MicrophoneAuthorization::authorized)
         return;
     ++m_warmUpsStarted;
     // The recorder skips a warm-up while recording or already warm.
-    m_delegate.wiring().recorder().warmUpInput(m_delegate.settings().selectedMicrophoneUID().value_or(QString()));
+    m_parts.recorder.warmUpInput(m_parts.settings.selectedMicrophoneUID().value_or(QString()));
 }
 
 void LaunchSequence::scheduleWhatsNewCheck()
 {
-    QPointer<AppDelegate> delegate(&m_delegate);
-    m_delegate.clock().runAfter(kWhatsNewDelay, &m_delegate, [this, delegate] {
-        if (delegate)
-            presentWhatsNewIfReady();
-    });
+    m_parts.clock.runAfter(kWhatsNewDelay, this, [this] { presentWhatsNewIfReady(); });
 }
 
 void LaunchSequence::presentWhatsNewIfReady()
 {
-    if (!AppDelegate::isSetupDone() || !m_delegate.permissions().allPermissionsGranted() ||
-        !m_delegate.coordinator().state().isIdle())
+    if (!m_parts.setupGate.isSetupDone() || !m_parts.permissions.allPermissionsGranted() ||
+        !m_parts.coordinator.state().isIdle())
         return;
     // This version ships no what's-new content: there is nothing to present.
 }

@@ -1,26 +1,50 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QObject>
+
 #include <chrono>
 
 namespace qrv {
 
-class AppDelegate;
+class AnalyticsService;
+class AppSettings;
+class AudioRecorder;
+class DictationClock;
+class DictationCoordinator;
+class HotkeyMonitorControl;
+class PanelController;
+class PermissionsService;
+class SetupGate;
+
+// What the launch sequence works with; everything outlives it.
+struct LaunchSequenceParts {
+    AppSettings& settings;
+    PermissionsService& permissions;
+    DictationClock& clock;
+    const SetupGate& setupGate;
+    PanelController& panels;
+    HotkeyMonitorControl& hotkeyMonitor;
+    AudioRecorder& recorder;
+    DictationCoordinator& coordinator;
+    AnalyticsService* analytics = nullptr;
+};
 
 // The app's start-up, in its fixed order, and the checks it leaves for
 // later: the permission check (0.7 s), the microphone warm-ups (1.5 s and
-// 5 s) and the what's-new check (1.4 s). Delays run on the delegate's clock.
-class LaunchSequence final {
+// 5 s) and the what's-new check (1.4 s). Delays run on the app's clock and
+// die with the sequence. Main thread only.
+class LaunchSequence final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LaunchSequence)
 public:
     static constexpr std::chrono::milliseconds kPermissionCheckDelay{700};
     static constexpr std::chrono::milliseconds kWhatsNewDelay{1400};
     static constexpr std::chrono::milliseconds kFirstWarmUpDelay{1500};
     static constexpr std::chrono::milliseconds kSecondWarmUpDelay{5000};
-    static constexpr std::chrono::milliseconds kInputMonitoringRequestDelay{800};
 
-    explicit LaunchSequence(AppDelegate& delegate) : m_delegate(delegate) {}
-    LaunchSequence(const LaunchSequence&) = delete;
-    LaunchSequence& operator=(const LaunchSequence&) = delete;
+    explicit LaunchSequence(LaunchSequenceParts parts, QObject* parent = nullptr);
+    ~LaunchSequence() override;
 
     // Activation policy, analytics, and the app's first-launch record.
     void startAnalytics();
@@ -36,7 +60,7 @@ public:
     int warmUpsStarted() const { return m_warmUpsStarted; }
 
 private:
-    AppDelegate& m_delegate;
+    LaunchSequenceParts m_parts;
     int m_permissionChecksRun = 0;
     int m_warmUpsStarted = 0;
 };

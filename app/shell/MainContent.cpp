@@ -2,7 +2,7 @@
 #include "shell/MainContent.h"
 
 #include "capture/AudioRecorder.h"
-#include "capture/HardwareProfiler.h"
+#include "capture/HardwareProfile.h"
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
@@ -13,10 +13,9 @@
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/SystemClipboard.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppNotifications.h"
-#include "shell/TrayPopup.h"
 #include "shell/PlaceholderView.h"
+#include "shell/ShellNavigator.h"
+#include "shell/TrayPopup.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/ContentView.h"
@@ -160,44 +159,32 @@ public:
 
 } // namespace
 
-QWidget* makeMainContent(AppDelegate& delegate)
+QWidget* makeMainContent(const MainContentParts& parts)
 {
-    DictationCoordinator& model = delegate.coordinator();
-    AppSettings& settings = delegate.settings();
-    HistoryActions* actions = &delegate.wiring().historyActions();
-    QObject::connect(actions, &HistoryActions::showPanelRequested, &delegate, [&delegate] { delegate.showPopover(true); });
-    auto* services = new MainViewServices(settings, delegate.wiring().whisperModels(),
-                                          delegate.wiring().whisperService(), *actions, model,
-                                          ToastPresenter::shared());
-    MainViewEnvironment environment(settings, model, TranscriptionHistoryStore::shared(), services->models,
-                                    services->rework, services->windows, services->dialogs);
-    environment.permissions = &delegate.permissions();
-    environment.recorder = &delegate.wiring().recorder();
+    DictationCoordinator& model = parts.wiring.coordinator();
+    AppSettings& settings = parts.settings;
+    HistoryActions* actions = &parts.wiring.historyActions();
+    QObject::connect(actions, &HistoryActions::showPanelRequested, &parts.navigator,
+                     [&navigator = parts.navigator] { navigator.showMainWindow(); });
+    auto* services = new MainViewServices(settings, parts.wiring.whisperModels(), parts.wiring.whisperService(),
+                                          *actions, model, parts.toasts);
+    MainViewEnvironment environment(settings, model, parts.history, services->models, services->rework,
+                                    services->windows, services->dialogs);
+    environment.permissions = &parts.permissions;
+    environment.recorder = &parts.wiring.recorder();
     static auto* clipboard = new SystemClipboard; // lives for the process
     environment.clipboard = clipboard;
-    environment.hardwareProfile = HardwareProfiler::shared().profile();
-    environment.postNotification = [](const QString& name, const QString& object) {
-        AppNotifications& hub = AppNotifications::shared();
-        if (name == QLatin1String("QuorvellantisShowSettings"))
-            emit hub.showSettings(object.isEmpty() ? std::nullopt : std::optional<QString>(object));
-        else if (name == QLatin1String("QuorvellantisShowProjects"))
-            emit hub.showProjects();
-        else if (name == QLatin1String("QuorvellantisCheckForUpdates"))
-            emit hub.checkForUpdates();
-        else if (name == QLatin1String("QuorvellantisShowPanel"))
-            emit hub.showPanel();
-    };
+    environment.hardwareProfile = parts.hardwareProfile;
+    environment.navigator = &parts.navigator;
     auto* content = new ContentView(std::move(environment));
     services->setParent(content);
     content->setObjectName(QStringLiteral("qrv-main-content"));
     content->setFixedSize(TrayPopup::kWidth, TrayPopup::kHeight);
 
-    // The notifications the main view answers, and the update badge.
-    AppNotifications& hub = AppNotifications::shared();
-    QObject::connect(&hub, &AppNotifications::showHelp, content, &ContentView::onShowHelp, Qt::QueuedConnection);
-    QObject::connect(&hub, &AppNotifications::repeatMainOnboarding, content, &ContentView::onRepeatMainOnboarding,
-                     Qt::QueuedConnection);
-    UpdateState& updates = delegate.updateState();
+    // The main view shows the help and runs the tour when the navigation
+    // asks; the update badge follows the update state.
+    parts.navigator.setMainView(content);
+    UpdateState& updates = parts.updateState;
     content->setUpdateAvailable(updates.isUpdateAvailable());
     QObject::connect(&updates, &UpdateState::isUpdateAvailableChanged, content, &ContentView::setUpdateAvailable);
     return content;

@@ -4,7 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "shell/AppNotifications.h"
+#include "shell/PanelControllerHost.h"
 #include "shell/PanelWindow.h"
 #include "shell/PlaceholderView.h"
 #include "shell/SetupGate.h"
@@ -20,16 +20,11 @@ const QSize kSetupSize(760, 660);
 const QSize kSettingsSize(690, 760);
 const QSize kProjectsSize(860, 620);
 const QSize kPermissionsSize(500, 390);
-
-void call(const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 } // namespace
 
-PanelController::PanelController(AppSettings& settings, Hooks hooks, QObject* parent)
-    : QObject(parent), m_settings(settings), m_hooks(std::move(hooks))
+PanelController::PanelController(AppSettings& settings, const SetupGate& setupGate, PanelControllerHost& host,
+                                 QObject* parent)
+    : QObject(parent), m_settings(settings), m_setupGate(setupGate), m_host(host)
 {
 }
 
@@ -78,9 +73,8 @@ void PanelController::showSetupPanel()
     drop(m_settingsPanel);
     drop(m_projectsPanel);
     drop(m_permissionsPanel);
-    call(m_hooks.closePopover);
-    call(m_hooks.closeQuickInsertPanel);
-    call(m_hooks.declinePendingContinuePrompt);
+    m_host.closeMainWindow();
+    m_host.declinePendingContinuePrompt();
     if (m_setupPanel && m_setupPanel->isVisible()) {
         centerOnMainScreen(m_setupPanel);
         m_setupPanel->makeKeyAndOrderFront();
@@ -96,10 +90,7 @@ void PanelController::showSetupPanel()
     QPointer<PanelController> self(this);
     view->addAction(localizedString(QStringLiteral("shell.placeholder.setup_finish"), m_settings.interfaceLanguage()),
                     [self] {
-                        const auto store = AppPaths::openSettings();
-                        store->setValue(SetupGate::kSetupCompletedVersionKey, 1);
-                        store->setValue(SetupGate::kHasSeenPermissionsOnboardingKey, true);
-                        store->sync();
+                        SetupGate::markSetupDone();
                         if (self)
                             self->finishSetup();
                     });
@@ -111,23 +102,21 @@ void PanelController::showSetupPanel()
 void PanelController::finishSetup()
 {
     drop(m_setupPanel);
-    call(m_hooks.refreshPermissions);
-    call(m_hooks.schedulePermissionCheck);
-    call(m_hooks.showPopoverActivating);
+    m_host.refreshPermissions();
+    m_host.schedulePermissionCheck();
+    m_host.showMainWindowActivating();
 }
 
 void PanelController::showSettingsPanel(const std::optional<QString>& tab)
 {
-    if (m_hooks.isSetupDone && !m_hooks.isSetupDone()) {
-        showSetupPanel();
+    if (!m_setupGate.isSetupDone()) {
+        m_setupGate.showSetup();
         return;
     }
-    call(m_hooks.closePopover);
+    m_host.closeMainWindow();
     if (m_settingsPanel && m_settingsPanel->isVisible()) {
-        if (tab) {
+        if (tab)
             emit navigateSettings(*tab);
-            emit AppNotifications::shared().navigateSettings(*tab);
-        }
         QPointer<PanelWindow> panel = m_settingsPanel;
         QTimer::singleShot(0, this, [panel] {
             if (panel)
@@ -145,8 +134,8 @@ void PanelController::showSettingsPanel(const std::optional<QString>& tab)
 
 void PanelController::showProjectsPanel()
 {
-    if (m_hooks.isSetupDone && !m_hooks.isSetupDone()) {
-        showSetupPanel();
+    if (!m_setupGate.isSetupDone()) {
+        m_setupGate.showSetup();
         return;
     }
     if (m_projectsPanel && m_projectsPanel->isVisible()) {
@@ -164,8 +153,8 @@ void PanelController::showProjectsPanel()
 
 void PanelController::showPermissionsPanel()
 {
-    if (m_hooks.isSetupDone && !m_hooks.isSetupDone()) {
-        showSetupPanel();
+    if (!m_setupGate.isSetupDone()) {
+        m_setupGate.showSetup();
         return;
     }
     if (m_permissionsPanel && m_permissionsPanel->isVisible()) {
@@ -184,7 +173,7 @@ void PanelController::showPermissionsPanel()
     view->addAction(localizedString(QStringLiteral("shell.placeholder.done"), m_settings.interfaceLanguage()), [self] {
         if (!self)
             return;
-        call(self->m_hooks.refreshPermissions);
+        self->m_host.refreshPermissions();
         self->drop(self->m_permissionsPanel);
     });
     m_permissionsPanel =
@@ -195,7 +184,7 @@ void PanelController::showPermissionsPanel()
 
 bool PanelController::windowShouldClose(PanelWindow* window)
 {
-    if (m_hooks.isQuitting && m_hooks.isQuitting())
+    if (m_host.isQuitting())
         return true;
     if (window == m_settingsPanel) {
         drop(m_settingsPanel);

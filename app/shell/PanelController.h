@@ -7,36 +7,27 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace qrv {
 
 class AppSettings;
-
+class PanelControllerHost;
+class SetupGate;
 
 // The windows the app delegate owns: the first-run setup, settings,
 // projects and permissions. A window that is not on screen is built afresh
 // when asked for, so its content starts from its defaults; a visible one is
 // only brought to the front. "Dropping" a window detaches its close handler,
-// hides it and releases it. Main thread only.
+// hides it and releases it. The settings, projects and permissions windows
+// open only once setup is done (the setup gate opens the setup instead).
+// Main thread only; the settings, gate and host outlive it.
 class PanelController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PanelController)
 public:
-    struct Hooks {
-        std::function<bool()> isSetupDone;
-        std::function<bool()> isQuitting;
-        std::function<void()> closePopover;
-        std::function<void()> showPopoverActivating;
-        // The quick-insert panel and the continue prompt, when the app has them.
-        std::function<void()> closeQuickInsertPanel;
-        std::function<void()> declinePendingContinuePrompt;
-        std::function<void()> refreshPermissions;
-        std::function<void()> schedulePermissionCheck;
-    };
-
-    PanelController(AppSettings& settings, Hooks hooks, QObject* parent = nullptr);
+    PanelController(AppSettings& settings, const SetupGate& setupGate, PanelControllerHost& host,
+                    QObject* parent = nullptr);
     ~PanelController() override;
 
     void showSetupPanel();
@@ -75,7 +66,8 @@ private:
     QWidget* placeholder(const QString& titleKey, const QString& messageKey);
 
     AppSettings& m_settings;
-    Hooks m_hooks;
+    const SetupGate& m_setupGate;
+    PanelControllerHost& m_host;
     QPointer<PanelWindow> m_setupPanel;
     QPointer<PanelWindow> m_settingsPanel;
     QPointer<PanelWindow> m_projectsPanel;

@@ -3,12 +3,17 @@
 
 #include "platform/PlatformFactory.h"
 #include "platform/WindowDesktops.h"
+#include "shell/PopoverPresenterHost.h"
+#include "shell/SetupGate.h"
 
 #include <QTimer>
 
 namespace qrv {
 
-PopoverPresenter::PopoverPresenter(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks)) {}
+PopoverPresenter::PopoverPresenter(const SetupGate& setupGate, PopoverPresenterHost& host, QObject* parent)
+    : QObject(parent), m_setupGate(setupGate), m_host(host)
+{
+}
 
 PopoverPresenter::~PopoverPresenter()
 {
@@ -19,24 +24,24 @@ void PopoverPresenter::setupPopover()
 {
     if (m_popover)
         return;
-    QWidget* content = m_hooks.makeContent ? m_hooks.makeContent() : new QWidget;
+    QWidget* content = m_host.makeMainContent();
     m_popover = new TrayPopup(content, PlatformFactory::createWindowDesktops());
     m_popover->setBehavior(TrayPopup::Behavior::transient);
 }
 
 void PopoverPresenter::showPopover(bool activate)
 {
-    if (!m_hooks.isSetupDone()) {
-        m_hooks.showSetupPanel();
+    if (!m_setupGate.isSetupDone()) {
+        m_setupGate.showSetup();
         return;
     }
-    const bool hasItem = m_hooks.installTrayIcon();
+    const bool hasItem = m_host.installTrayIcon();
     setupPopover();
     if (!hasItem || !m_popover)
         return;
     if (m_popover->isShown())
         return; // already there: the app is not activated either
-    m_popover->showRelativeTo(m_hooks.anchorRect(), activate);
+    m_popover->showRelativeTo(m_host.trayIconRect(), activate);
 }
 
 void PopoverPresenter::togglePopover()
@@ -56,9 +61,9 @@ void PopoverPresenter::closePopover()
 
 void PopoverPresenter::enterRecordingPopoverMode()
 {
-    if (!m_hooks.isSetupDone())
+    if (!m_setupGate.isSetupDone())
         return;
-    m_hooks.installTrayIcon();
+    m_host.installTrayIcon();
     setupPopover();
     if (!m_originalBehavior && m_popover)
         m_originalBehavior = m_popover->behavior();
@@ -76,7 +81,7 @@ void PopoverPresenter::enterRecordingPopoverMode()
 
 void PopoverPresenter::raisePopoverWindowForRecording()
 {
-    if (!m_hooks.isRecording() || !m_popover || !m_popover->isVisible())
+    if (!m_host.isRecording() || !m_popover || !m_popover->isVisible())
         return;
     if (!m_originalLevel)
         m_originalLevel = m_popover->level();

@@ -6,34 +6,25 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 namespace qrv {
+
+class PopoverPresenterHost;
+class SetupGate;
 
 // Shows the main window under the tray icon and switches it into and out of
 // its recording mode: while a dictation records it opens without taking the
 // focus, no longer closes on outside clicks, and stays above other windows
 // on every desktop, so the recording stays in sight over the application
-// the user dictates into. When the recording ends it closes.
-// Main thread only.
+// the user dictates into. When the recording ends it closes. Before setup is
+// done it never shows (asking for it opens the setup instead).
+// Main thread only; the gate and the host outlive it.
 class PopoverPresenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PopoverPresenter)
 public:
-    struct Hooks {
-        std::function<bool()> isSetupDone;
-        std::function<void()> showSetupPanel;
-        // Installs the tray icon when there is none; false when there is none after.
-        std::function<bool()> installTrayIcon;
-        // The tray icon's rectangle on screen (empty when the tray gives none).
-        std::function<QRect()> anchorRect;
-        std::function<bool()> isRecording;
-        // Makes the main window's content.
-        std::function<QWidget*()> makeContent;
-    };
-
-    explicit PopoverPresenter(Hooks hooks, QObject* parent = nullptr);
+    PopoverPresenter(const SetupGate& setupGate, PopoverPresenterHost& host, QObject* parent = nullptr);
     ~PopoverPresenter() override;
 
     void setupPopover();
@@ -52,7 +43,8 @@ public:
     const std::optional<TrayPopup::Level>& recordingPopoverOriginalLevel() const { return m_originalLevel; }
 
 private:
-    Hooks m_hooks;
+    const SetupGate& m_setupGate;
+    PopoverPresenterHost& m_host;
     QPointer<TrayPopup> m_popover;
     std::optional<TrayPopup::Behavior> m_originalBehavior;
     std::optional<TrayPopup::Level> m_originalLevel;

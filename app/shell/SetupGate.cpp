@@ -3,9 +3,11 @@
 
 #include "core/AppPaths.h"
 
-namespace qrv::SetupGate {
+namespace qrv {
 
-bool isSetupDone()
+SetupGate::SetupGate(std::function<void()> showSetup) : m_showSetup(std::move(showSetup)) {}
+
+bool SetupGate::isSetupDone() const
 {
     const auto settings = AppPaths::openSettings();
     bool ok = false;
@@ -13,4 +15,28 @@ bool isSetupDone()
     return ok && version >= 1;
 }
 
-} // namespace qrv::SetupGate
+bool SetupGate::showUnlessSetupPending(const std::function<void()>& show) const
+{
+    if (!isSetupDone()) {
+        showSetup();
+        return false;
+    }
+    show();
+    return true;
+}
+
+void SetupGate::showSetup() const
+{
+    if (m_showSetup)
+        m_showSetup();
+}
+
+void SetupGate::markSetupDone()
+{
+    const auto store = AppPaths::openSettings();
+    store->setValue(kSetupCompletedVersionKey, 1);
+    store->setValue(kHasSeenPermissionsOnboardingKey, true);
+    store->sync();
+}
+
+} // namespace qrv

@@ -8,14 +8,15 @@
 
 namespace qrv {
 
-ShellDictationHost::ShellDictationHost(const AppSettings& settings, AnalyticsService* analytics)
-    : m_settings(settings), m_analytics(analytics)
+ShellDictationHost::ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts,
+                                       AnalyticsService* analytics)
+    : m_settings(settings), m_toasts(toasts), m_analytics(analytics)
 {
 }
 
 void ShellDictationHost::showToast(const QString& message)
 {
-    ToastPresenter::shared().show(message);
+    m_toasts.show(message);
 }
 
 void ShellDictationHost::sendAnalytics(const QString& name, const QMap<QString, QString>& parameters)

@@ -7,6 +7,7 @@ namespace qrv {
 
 class AnalyticsService;
 class AppSettings;
+class ToastPresenter;
 
 // The app shell's answers to the dictation: toasts go to the toast
 // presenter, usage events to the analytics service (dropped when the app
@@ -17,7 +18,7 @@ class AppSettings;
 // Main thread only.
 class ShellDictationHost final : public DictationHost {
 public:
-    ShellDictationHost(const AppSettings& settings, AnalyticsService* analytics);
+    ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts, AnalyticsService* analytics);
 
     void showToast(const QString& message) override;
     void sendAnalytics(const QString& name, const QMap<QString, QString>& parameters) override;
@@ -26,6 +27,7 @@ public:
 
 private:
     const AppSettings& m_settings;
+    ToastPresenter& m_toasts;
     AnalyticsService* m_analytics;
 };
 

@@ -6,6 +6,7 @@
 #include "core/AnalyticsService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
 #include "core/DiagnosticLog.h"
 #include "core/HttpAnalyticsClient.h"
 #include "core/LoginItemSetting.h"
@@ -20,6 +21,7 @@
 #include "shell/Relauncher.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
+#include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 
 #include <QApplication>
@@ -66,8 +68,9 @@ int main(int argc, char* argv[])
     Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
     relauncher.clearStaleFlag();
 
-    AppDelegate delegate({settings, openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
-                          clock, relauncher, &analytics});
+    AppDelegate delegate({settings, openAIKey, PermissionsService::shared(), HardwareProfiler::shared(),
+                          UpdateState::shared(), clock, relauncher, ToastPresenter::shared(),
+                          DeveloperLogStore::shared(), TranscriptionHistoryStore::shared(), &analytics});
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate] { delegate.sessionIsEnding(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });

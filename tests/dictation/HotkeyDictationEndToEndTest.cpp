@@ -16,7 +16,9 @@
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/DictationClock.h"
 #include "dictation/DictationServiceAdapters.h"
+#include "dictation/ContinueDictationPrompt.h"
 #include "dictation/HotkeyManager.h"
+#include "dictation/HotkeyPolicy.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/KeyEventSource.h"
@@ -26,6 +28,7 @@
 #include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11PasteInjector.h"
 #include "support/FakeDictationHost.h"
+#include "support/FakeDictationShell.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
@@ -151,25 +154,15 @@ protected:
                                         injector,  windows,  clock,    host,     dictationPermissions};
         vm = std::make_unique<DictationCoordinator>(parts);
 
-        // The monitor wired to the coordinator as the app shell wires it.
+        // The monitor wired to the coordinator through the app's hotkey policy.
         keySource = PlatformFactory::createKeyEventSource();
         permissions = std::make_unique<PermissionsService>(
             PermissionProbes{[] { return probeX11InputCapabilities(); },
                              [] { return MicrophoneAuthorization::authorized; }, {}},
             clock);
-        manager = std::make_unique<HotkeyManager>(*settings, *permissions, *keySource, windows);
-        manager->onStartRecording = [this](const std::optional<ApplicationWindow>& app) {
-            vm->startRecordingFromHotkey(app);
-        };
-        manager->onStopRecording = [this] {
-            if (vm->state().isRecording())
-                vm->stopRecording();
-        };
-        manager->isRecordingActive = [this] { return vm->state().isRecording(); };
-        manager->onClipboardInsertionHotkey = [this] {
-            if (vm->state().isRecording())
-                vm->insertClipboardDuringRecording();
-        };
+        continuePrompt = std::make_unique<ContinueDictationPrompt>(clock);
+        policy = std::make_unique<HotkeyPolicy>(*vm, *continuePrompt, *recorder, *settings, shell);
+        manager = std::make_unique<HotkeyManager>(*settings, *permissions, *keySource, windows, *policy);
         QObject::connect(vm.get(), &DictationCoordinator::stateChanged, manager.get(),
                          [this] { manager->refreshSwallowableKeys(); });
     }
@@ -234,6 +227,9 @@ protected:
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<KeyEventSource> keySource;
     std::unique_ptr<PermissionsService> permissions;
+    std::unique_ptr<ContinueDictationPrompt> continuePrompt;
+    test::FakeDictationShell shell;
+    std::unique_ptr<HotkeyPolicy> policy;
     std::unique_ptr<HotkeyManager> manager;
     Keyboard keyboard;
     std::size_t written = 0;

@@ -7,6 +7,7 @@
 #include "core/DeveloperLogStore.h"
 #include "dictation/PermissionsService.h"
 #include "support/DictationFakes.h"
+#include "support/FakeHotkeyActions.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -48,30 +49,7 @@ public:
         probes.inputCapabilities = [this] { return InputCapabilities{granted, granted}; };
         probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
         permissions = std::make_unique<PermissionsService>(probes, clock);
-        manager = std::make_unique<HotkeyManager>(*settings, *permissions, source, windows);
-        manager->onStartRecording = [this](const std::optional<ApplicationWindow>& app) {
-            calls << QStringLiteral("start");
-            startedFor = app;
-            if (!coordinatorRefusesStart)
-                recording = true;
-        };
-        manager->onStopRecording = [this] {
-            calls << QStringLiteral("stop");
-            recording = false;
-        };
-        manager->onProjectFileModeHotkey = [this](const std::optional<ApplicationWindow>&) {
-            calls << QStringLiteral("project");
-        };
-        manager->isRecordingBlocked = [this] { return blocked; };
-        manager->onBlockedRecordingHotkey = [this] { calls << QStringLiteral("blocked"); };
-        manager->onEscapePressed = [this] {
-            calls << QStringLiteral("escape");
-            return escapeTaken;
-        };
-        manager->onProjectSearchKeyDown = [this](const KeyEvent&) { return searchTakesKeys; };
-        manager->isRecordingActive = [this] { return recording; };
-        manager->onClipboardInsertionHotkey = [this] { calls << QStringLiteral("clipboard"); };
-        manager->areHotkeysSuppressed = [this] { return suppressed; };
+        manager = std::make_unique<HotkeyManager>(*settings, *permissions, source, windows, actions);
         manager->start();
     }
 
@@ -113,17 +91,10 @@ public:
     std::unique_ptr<PermissionsService> permissions;
     test::FakeKeyEventSource source;
     test::ListedWindows windows;
+    test::FakeHotkeyActions actions;
     std::unique_ptr<HotkeyManager> manager;
 
-    QStringList calls;
-    std::optional<ApplicationWindow> startedFor;
     bool granted = true;
-    bool recording = false;
-    bool coordinatorRefusesStart = false;
-    bool blocked = false;
-    bool escapeTaken = false;
-    bool searchTakesKeys = false;
-    bool suppressed = false;
 };
 
 struct Row {
@@ -160,25 +131,25 @@ const std::vector<Row> kRows = {
      "+58 +55 -55 -58", "....", {}},
     {"Command-V with no recording passes to the application", {}, "+55 k9 u9 -55", "....", {}},
     {"Command-V during a recording adds one marker per press and takes its repeats without more markers",
-     [](Monitor& m) { m.recording = true; }, "+55 k9 r9 r9 u9 -55", ".hhh..", {"clipboard"}},
+     [](Monitor& m) { m.actions.recording = true; }, "+55 k9 r9 r9 u9 -55", ".hhh..", {"clipboard"}},
     {"Command-V during a recording passes when clipboard insertion is off",
      [](Monitor& m) {
-         m.recording = true;
+         m.actions.recording = true;
          m.settings->setClipboardInsertionEnabled(false);
      },
      "+55 k9 u9 -55", "....", {}},
     {"V with Option and Command is the clipboard hotkey while the project-file hotkey is held",
-     [](Monitor& m) { m.recording = true; }, "+55 +61 k9 u9 -61 -55", ".hh...", {"project", "clipboard"}},
+     [](Monitor& m) { m.actions.recording = true; }, "+55 +61 k9 u9 -61 -55", ".hh...", {"project", "clipboard"}},
     {"V with Option and Command is no clipboard hotkey without the project-file latch",
-     [](Monitor& m) { m.recording = true; }, "+58 +55 k9 u9 -55 -58", "......", {}},
+     [](Monitor& m) { m.actions.recording = true; }, "+58 +55 k9 u9 -55 -58", "......", {}},
     {"the quick-insert search takes keys first during a recording",
      [](Monitor& m) {
-         m.recording = true;
-         m.searchTakesKeys = true;
+         m.actions.recording = true;
+         m.actions.searchTakesKeys = true;
      },
      "+55 k9 u9 -55", ".h..", {}},
     {"Escape that the shell acts on is taken, its repeats too, and offered once",
-     [](Monitor& m) { m.escapeTaken = true; }, "k53 r53 u53", "hh.", {"escape"}},
+     [](Monitor& m) { m.actions.escape = test::FakeHotkeyActions::Escape::taken; }, "k53 r53 u53", "hh.", {"escape"}},
     {"Escape the shell leaves alone passes", {}, "k53 u53", "..", {"escape"}},
     {"a key combination toggle fires with extra Shift held", [](Monitor& m) {
          m.settings->setToggleHotkey(controlOptionD());
@@ -187,18 +158,18 @@ const std::vector<Row> kRows = {
     {"a held key combination toggle starts once however long it repeats",
      [](Monitor& m) { m.settings->setToggleHotkey(controlOptionD()); }, "+59 +58 k2 r2 r2 r2 u2 -58 -59",
      "..hhhh...", {"start"}},
-    {"the clipboard hotkey with extra Shift does not match", [](Monitor& m) { m.recording = true; },
+    {"the clipboard hotkey with extra Shift does not match", [](Monitor& m) { m.actions.recording = true; },
      "+55 +56 k9 u9 -56 -55", "......", {}},
-    {"a refused start calls the blocked reaction and starts nothing", [](Monitor& m) { m.blocked = true; },
+    {"a refused start calls the blocked reaction and starts nothing", [](Monitor& m) { m.actions.blocked = true; },
      "+61 -61", "h.", {"blocked"}},
-    {"a refused project-file start is taken and keeps no latch", [](Monitor& m) { m.blocked = true; },
+    {"a refused project-file start is taken and keeps no latch", [](Monitor& m) { m.actions.blocked = true; },
      "+55 +61 -61 -55", ".h..", {"blocked"}},
-    {"suppressed hotkeys do nothing and every event passes", [](Monitor& m) { m.suppressed = true; },
+    {"suppressed hotkeys do nothing and every event passes", [](Monitor& m) { m.actions.suppressed = true; },
      "+61 -61 +55 k9 u9 -55", "......", {}},
     {"while a shortcut is being recorded nothing fires, yet Escape is still offered",
      [](Monitor& m) {
          m.settings->setIsCapturingHotkey(true);
-         m.escapeTaken = true;
+         m.actions.escape = test::FakeHotkeyActions::Escape::taken;
      },
      "+61 -61 k53 u53", "..h.", {"escape"}},
     {"in selected-only mode an application without a rule gets no hotkeys",
@@ -213,12 +184,12 @@ const std::vector<Row> kRows = {
     {"a recording that ended another way does not make the next press a stop",
      [](Monitor& m) {
          m.play(QStringLiteral("+61 -61"));
-         m.recording = false; // stopped from the main window
+         m.actions.recording = false; // stopped from the main window
      },
      "+61 -61", "hh", {"start"}},
     {"a start the coordinator refused does not make the next press a stop",
-     [](Monitor& m) { m.coordinatorRefusesStart = true; }, "+61 -61 +61 -61", "hhhh", {"start", "start"}},
-    {"a recording started elsewhere is stopped by the first press", [](Monitor& m) { m.recording = true; },
+     [](Monitor& m) { m.actions.refuseStart = true; }, "+61 -61 +61 -61", "hhhh", {"start", "start"}},
+    {"a recording started elsewhere is stopped by the first press", [](Monitor& m) { m.actions.recording = true; },
      "+61 -61", "hh", {"stop"}},
 };
 
@@ -230,9 +201,9 @@ TEST_P(HotkeyDecision, EventsAreTakenAndCallbacksRunAsTheRowSays)
     Monitor m;
     if (row.setup)
         row.setup(m);
-    m.calls.clear();
+    m.actions.calls.clear();
     EXPECT_EQ(m.play(row.script), row.handled);
-    EXPECT_EQ(m.calls, row.calls);
+    EXPECT_EQ(m.actions.calls, row.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HotkeyDecision, ::testing::ValuesIn(kRows), [](const auto& info) {
@@ -282,9 +253,9 @@ TEST(HotkeyMonitor, AnApplicationWithoutAnIdIsAllowedOnlyInAllExceptSelectedMode
     EXPECT_EQ(m.play(QStringLiteral("+61 -61")), QStringLiteral(".."));
     m.settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
     EXPECT_EQ(m.play(QStringLiteral("+61 -61")), QStringLiteral("hh"));
-    EXPECT_EQ(m.calls, QStringList{QStringLiteral("start")});
-    ASSERT_TRUE(m.startedFor);
-    EXPECT_EQ(m.startedFor->windowId, 9u);
+    EXPECT_EQ(m.actions.calls, QStringList{QStringLiteral("start")});
+    ASSERT_TRUE(m.actions.startedFor);
+    EXPECT_EQ(m.actions.startedFor->windowId, 9u);
 }
 
 TEST(HotkeyMonitor, ChangingAHotkeyClearsEveryFlag)
@@ -324,7 +295,7 @@ TEST(HotkeyMonitor, AHeldModifierStaysPressedWhileItsTwinIsReleased)
 TEST(HotkeyMonitor, TakenEscapeClearsTheFlagsButKeepsTheHeldKeys)
 {
     Monitor m;
-    m.escapeTaken = true;
+    m.actions.escape = test::FakeHotkeyActions::Escape::taken;
     m.play(QStringLiteral("+61"));
     ASSERT_TRUE(m.manager->isToggleRecording());
     m.play(QStringLiteral("k53"));
@@ -338,7 +309,7 @@ TEST(HotkeyMonitor, KeysAreHeldBackOnlyWhileTheyMayHaveToBeSwallowed)
     Monitor m;
     // Modifier-only defaults: nothing to hold back while idle.
     EXPECT_TRUE(m.source.swallowable.isEmpty());
-    m.recording = true;
+    m.actions.recording = true;
     m.manager->refreshSwallowableKeys();
     EXPECT_EQ(m.source.swallowable, (QSet<std::int64_t>{kEscape, kV}));
     m.manager->setProjectSearchTakesKeys(true);
@@ -346,7 +317,7 @@ TEST(HotkeyMonitor, KeysAreHeldBackOnlyWhileTheyMayHaveToBeSwallowed)
     m.manager->setProjectSearchTakesKeys(false);
     EXPECT_FALSE(m.source.keyboardSwallowable);
 
-    m.recording = false;
+    m.actions.recording = false;
     m.settings->setToggleHotkey(controlOptionD());
     EXPECT_EQ(m.source.swallowable, QSet<std::int64_t>{kD});
 

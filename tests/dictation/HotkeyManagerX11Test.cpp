@@ -11,6 +11,7 @@
 #include "platform/PlatformFactory.h"
 #include "platform/x11/X11ActiveWindowTracker.h"
 #include "platform/x11/X11InputCapabilities.h"
+#include "support/FakeHotkeyActions.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
 
@@ -49,24 +50,9 @@ protected:
             PermissionProbes{[] { return probeX11InputCapabilities(); },
                              [] { return MicrophoneAuthorization::authorized; }, {}},
             clock);
-        manager = std::make_unique<HotkeyManager>(*settings, *permissions, *source, windows);
-        manager->onStartRecording = [this](const std::optional<ApplicationWindow>& app) {
-            calls << QStringLiteral("start");
-            startedIn = app;
-            recording = true;
-            manager->refreshSwallowableKeys();
-        };
-        manager->onStopRecording = [this] {
-            calls << QStringLiteral("stop");
-            recording = false;
-            manager->refreshSwallowableKeys();
-        };
-        manager->isRecordingActive = [this] { return recording; };
-        manager->onClipboardInsertionHotkey = [this] { calls << QStringLiteral("clipboard"); };
-        manager->onEscapePressed = [this] {
-            calls << QStringLiteral("escape");
-            return recording;
-        };
+        actions.escape = test::FakeHotkeyActions::Escape::takenWhileRecording;
+        actions.recordingChanged = [this] { manager->refreshSwallowableKeys(); };
+        manager = std::make_unique<HotkeyManager>(*settings, *permissions, *source, windows, actions);
     }
 
     ~MonitorOnX11() override { manager->stop(); }
@@ -87,11 +73,9 @@ protected:
     std::unique_ptr<KeyEventSource> source;
     std::unique_ptr<PermissionsService> permissions;
     X11ActiveWindowTracker windows;
+    test::FakeHotkeyActions actions;
     std::unique_ptr<HotkeyManager> manager;
     test::PasteTarget target;
-    QStringList calls;
-    std::optional<ApplicationWindow> startedIn;
-    bool recording = false;
 };
 
 } // namespace
@@ -107,21 +91,21 @@ TEST_F(MonitorOnX11, HotkeysAreSwallowedOnlyWhileTheyActAndOtherKeysReachTheAppl
     xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("shift+j"), QStringLiteral("shift+k")});
     settle();
     EXPECT_EQ(typed(), QStringLiteral("aJ"));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("start")});
-    ASSERT_TRUE(startedIn.has_value());
-    EXPECT_EQ(startedIn->pid, target.pid());
+    EXPECT_EQ(actions.calls, QStringList{QStringLiteral("start")});
+    ASSERT_TRUE(actions.startedFor.has_value());
+    EXPECT_EQ(actions.startedFor->pid, target.pid());
 
     // Recording: the clipboard hotkey and Escape are taken, other keys pass.
-    calls.clear();
+    actions.calls.clear();
     xdotool({QStringLiteral("key"), QStringLiteral("shift+j"), QStringLiteral("b"), QStringLiteral("Escape")});
     settle();
     EXPECT_EQ(typed(), QStringLiteral("aJb"));
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("clipboard"), QStringLiteral("escape")}));
+    EXPECT_EQ(actions.calls, (QStringList{QStringLiteral("clipboard"), QStringLiteral("escape")}));
 
-    calls.clear();
+    actions.calls.clear();
     xdotool({QStringLiteral("key"), QStringLiteral("shift+k")});
     settle();
-    EXPECT_EQ(calls, QStringList{QStringLiteral("stop")});
+    EXPECT_EQ(actions.calls, QStringList{QStringLiteral("stop")});
     EXPECT_EQ(typed(), QStringLiteral("aJb"));
 }
 
@@ -138,5 +122,5 @@ TEST_F(MonitorOnX11, InABlockedApplicationTheHotkeysAreOrdinaryKeys)
     xdotool({QStringLiteral("key"), QStringLiteral("shift+k"), QStringLiteral("shift+j")});
     settle();
     EXPECT_EQ(typed(), QStringLiteral("KJ"));
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(actions.calls.isEmpty());
 }

@@ -118,7 +118,7 @@ TEST_F(MainView, AnUnusableEngineOffersTheSettingsAndForTheCloudTheKeyHelp)
     EXPECT_EQ(button("settingsShortcut")->text(), text("choose"));
     EXPECT_EQ(button("openAIKeyHelpLink"), nullptr);
     button("settingsShortcut")->click();
-    EXPECT_EQ(notifications, QStringList{QStringLiteral("QuorvellantisShowSettings:speechRecognition")});
+    EXPECT_EQ(navigator.calls, QStringList{QStringLiteral("settings:speechRecognition")});
 
     // Cloud engine without a key: the settings button and the key-help link.
     settings->setTranscriptionEngine(TranscriptionEngine::openai);
@@ -205,9 +205,8 @@ TEST_F(MainView, TheHeaderShowsTheVersionAndLocksItsButtonsOnlyWhileRecording)
     header->settingsButton()->click();
     header->projectsButton()->click();
     header->updateButton()->click();
-    EXPECT_EQ(notifications, (QStringList{QStringLiteral("QuorvellantisShowSettings"),
-                                          QStringLiteral("QuorvellantisShowProjects"),
-                                          QStringLiteral("QuorvellantisCheckForUpdates")}));
+    EXPECT_EQ(navigator.calls, (QStringList{QStringLiteral("settings"), QStringLiteral("projects"),
+                                            QStringLiteral("checkForUpdates")}));
     startRecording();
     EXPECT_FALSE(header->settingsButton()->isEnabled());
     EXPECT_FALSE(header->projectsButton()->isEnabled());
@@ -360,7 +359,7 @@ TEST_F(MainView, TheEngineMenuListsInstalledModelsInDisplayOrderAndStoresTheChoi
     QMenu again;
     bar->buildEngineMenu(again);
     menuAction(*menuAction(again, QStringLiteral("engineLocal"))->menu(), QStringLiteral("engineSettings"))->trigger();
-    EXPECT_EQ(notifications.last(), QStringLiteral("QuorvellantisShowSettings:speechRecognition"));
+    EXPECT_EQ(navigator.calls.last(), QStringLiteral("settings:speechRecognition"));
 
     // A stored legacy turbo name reads as turbo.
     settings->setWhisperModel(QStringLiteral("openai_whisper-large-v3-v20240930_turbo"));

@@ -15,6 +15,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "shell/mainview/ContentView.h"
 #include "support/DictationFakes.h"
+#include "support/FakeAppNavigator.h"
 #include "support/FakeDictationHost.h"
 #include "support/FakeAudioSourceBackend.h"
 #include "support/FakeSecretStore.h"
@@ -108,9 +109,7 @@ public:
         env.runAfter = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
             clock.runAfter(delay, context, std::move(work));
         };
-        env.postNotification = [this](const QString& name, const QString& object) {
-            notifications.append(name + (object.isEmpty() ? QString() : QLatin1Char(':') + object));
-        };
+        env.navigator = &navigator;
         return env;
     }
 
@@ -204,7 +203,7 @@ public:
 
     QList<TextCompletion> pendingRecognitions;
     QStringList& toasts = host.toasts; // the coordinator's and the view's
-    QStringList notifications;
+    test::FakeAppNavigator navigator;
     // What the fakes recorded, under the names the tests read.
     QHash<QString, LocalModelStatus>& modelStatus = localModels.statuses;
     QStringList& selectedModels = localModels.selected;

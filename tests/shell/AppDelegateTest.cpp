@@ -4,15 +4,21 @@
 #include "capture/HardwareProfiler.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
+#include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationCoordinator.h"
+#include "dictation/DictationWiring.h"
+#include "dictation/HotkeyPolicy.h"
 #include "dictation/PermissionsService.h"
+#include "history/TranscriptionHistoryStore.h"
 #include "shell/LaunchSequence.h"
 #include "shell/PanelController.h"
 #include "shell/PanelWindow.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
+#include "shell/ToastPresenter.h"
 #include "shell/TrayIcon.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/DeveloperLogView.h"
@@ -23,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +62,9 @@ protected:
                                                   });
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
-                                                                  *relauncher, nullptr});
+                                                                  *relauncher, ToastPresenter::shared(),
+                                                                  DeveloperLogStore::shared(),
+                                                                  TranscriptionHistoryStore::shared(), nullptr});
     }
 
     void launch()
@@ -96,8 +105,8 @@ TEST_F(DelegateBeforeSetup, EveryWayInOpensTheSetupAndHotkeysRest)
     ASSERT_NE(delegate->panels().setupPanel(), nullptr); // opened at launch
     EXPECT_TRUE(delegate->trayIcon().exists());
     EXPECT_EQ(enabledItems(delegate->buildStatusMenu()), (QStringList{"check_for_updates", "quit"}));
-    EXPECT_TRUE(delegate->areHotkeysSuppressed());
-    EXPECT_TRUE(delegate->isRecordingBlocked());
+    EXPECT_TRUE(delegate->hotkeyPolicy().areHotkeysSuppressed());
+    EXPECT_TRUE(delegate->hotkeyPolicy().isRecordingBlocked());
 
     delegate->panels().dropSetupPanel();
     delegate->trayIconClicked(false);
@@ -105,7 +114,7 @@ TEST_F(DelegateBeforeSetup, EveryWayInOpensTheSetupAndHotkeysRest)
     EXPECT_FALSE(delegate->popover().isShown());
 
     delegate->panels().dropSetupPanel();
-    delegate->handleStartRecordingHotkey(std::nullopt);
+    delegate->hotkeyPolicy().startRecording(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return delegate->panels().setupPanel() != nullptr; }));
     EXPECT_TRUE(delegate->coordinator().state().isIdle());
 
@@ -120,50 +129,66 @@ TEST_F(Delegate, AfterSetupTheMenuIsWholeAndALeftClickTogglesTheWindow)
     EXPECT_EQ(delegate->panels().setupPanel(), nullptr);
     EXPECT_EQ(enabledItems(delegate->buildStatusMenu()),
               (QStringList{"check_for_updates", "show_window", "settings", "projects", "help", "quit"}));
-    EXPECT_FALSE(delegate->areHotkeysSuppressed());
+    EXPECT_FALSE(delegate->hotkeyPolicy().areHotkeysSuppressed());
     delegate->trayIconClicked(false);
     EXPECT_TRUE(delegate->popover().isShown());
     delegate->trayIconClicked(false);
     EXPECT_FALSE(delegate->popover().isShown());
 
     settings->setIsMainOnboardingActive(true); // the main window's tour runs
-    EXPECT_TRUE(delegate->areHotkeysSuppressed());
+    EXPECT_TRUE(delegate->hotkeyPolicy().areHotkeysSuppressed());
 }
 
 TEST_F(Delegate, EscapeClosesWhatIsOpenAndOtherwisePassesTheKeyOn)
 {
     launch();
-    EXPECT_FALSE(delegate->handleEscapeKey()); // nothing open: the key reaches the frontmost app
-    delegate->showPopover(true);
-    delegate->showSettingsPanel(std::nullopt); // closes the popover, opens settings
-    delegate->showPopover(true);
+    EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed()); // nothing open: the key reaches the frontmost app
+    delegate->popover().showPopover(true);
+    delegate->panels().showSettingsPanel(std::nullopt); // closes the popover, opens settings
+    delegate->popover().showPopover(true);
     ASSERT_TRUE(delegate->popover().isShown());
-    EXPECT_TRUE(delegate->handleEscapeKey());
+    EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(delegate->popover().isShown());
     EXPECT_EQ(delegate->panels().settingsPanel(), nullptr);
+}
+
+TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
+{
+    launch();
+    delegate->popover().showPopover(true);
+    ASSERT_TRUE(delegate->popover().isShown());
+
+    // The continue-dictation question takes Escape as "go on dictating".
+    std::optional<bool> goOn;
+    delegate->wiring().continuePrompt().askToExtend(InterfaceLanguage::english, 15, [&](bool answer) { goOn = answer; });
+    ASSERT_TRUE(delegate->wiring().continuePrompt().isOpen());
+    EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
+    EXPECT_EQ(goOn, std::optional<bool>(true));
+    EXPECT_FALSE(delegate->wiring().continuePrompt().isOpen());
+    EXPECT_TRUE(delegate->popover().isShown());
+
+    // The cancel question is closed as "keep recording".
+    bool taken = false;
+    QTimer::singleShot(0, delegate.get(), [&] { taken = delegate->hotkeyPolicy().escapePressed(); });
+    EXPECT_EQ(delegate->askToCancelRecording(), CancelRecordingAnswer::keepRecording);
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(delegate->popover().isShown());
+
+    // Nothing is asked any more: the windows close.
+    EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
+    EXPECT_FALSE(delegate->popover().isShown());
 }
 
 TEST_F(Delegate, WhenTheAppStopsBeingActiveOnlyTheMainWindowCloses)
 {
     launch();
-    delegate->showSettingsPanel(std::nullopt);
+    delegate->panels().showSettingsPanel(std::nullopt);
     PanelWindow* settingsWindow = delegate->panels().settingsPanel();
-    delegate->showPopover(false);
+    delegate->popover().showPopover(false);
     delegate->handleDidResignActive();
     EXPECT_FALSE(delegate->popover().isShown());
     EXPECT_EQ(delegate->panels().settingsPanel(), settingsWindow); // what the user typed there stays
     EXPECT_TRUE(settingsWindow->isVisible());
-}
-
-TEST_F(Delegate, TheInputMonitoringRequestIsScheduledOncePerLossOfAccessibility)
-{
-    delegate->handlePermissionChange(true, false);
-    delegate->handlePermissionChange(true, false);
-    EXPECT_TRUE(delegate->hasAutoRequestedInputMonitoring());
-    delegate->handlePermissionChange(false, false);
-    EXPECT_FALSE(delegate->hasAutoRequestedInputMonitoring());
-    delegate->handlePermissionChange(true, false);
-    EXPECT_TRUE(delegate->hasAutoRequestedInputMonitoring());
 }
 
 TEST_F(Delegate, TheLaunchChecksPermissionsAfterSevenTenthsOfASecond)
@@ -179,8 +204,8 @@ TEST_F(Delegate, AQuitChosenByTheUserClosesEverythingAndNeverRelaunches)
 {
     launch();
     settings->store().setValue(Relauncher::kFlagKey, true); // a permission request of this run
-    delegate->showPopover(true);
-    delegate->showProjectsPanel();
+    delegate->popover().showPopover(true);
+    delegate->panels().showProjectsPanel();
     delegate->quit();
     EXPECT_TRUE(delegate->isQuitting());
     EXPECT_FALSE(delegate->popover().isShown());
@@ -203,7 +228,7 @@ TEST_F(Delegate, EscapeAlsoClosesTheDeveloperLogWindow)
     launch();
     QWidget* log = showDeveloperLogPanel(InterfaceLanguage::english);
     ASSERT_TRUE(log->isVisible());
-    EXPECT_TRUE(delegate->handleEscapeKey());
+    EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(log->isVisible());
-    EXPECT_FALSE(delegate->handleEscapeKey());
+    EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
 }

@@ -11,14 +11,16 @@
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
-#include "shell/MainContent.h"
+#include "history/TranscriptionHistoryStore.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
+#include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/ContentView.h"
 #include "shell/mainview/OptionsBar.h"
@@ -86,8 +88,10 @@ protected:
     {
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
-                                                                  *relauncher, nullptr});
-        view.reset(static_cast<ContentView*>(makeMainContent(*delegate)));
+                                                                  *relauncher, ToastPresenter::shared(),
+                                                                  DeveloperLogStore::shared(),
+                                                                  TranscriptionHistoryStore::shared(), nullptr});
+        view.reset(static_cast<ContentView*>(delegate->makeMainContent()));
     }
 
     LocalWhisperService& whisper() { return delegate->wiring().whisperService(); }

@@ -3,9 +3,9 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "shell/AppNotifications.h"
 #include "shell/PanelWindow.h"
 #include "shell/SetupGate.h"
+#include "support/FakePanelControllerHost.h"
 #include "support/TestUtil.h"
 
 #include <QPushButton>
@@ -32,23 +32,13 @@ protected:
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
         setSetupDone(true);
-        PanelController::Hooks hooks;
-        hooks.isSetupDone = &SetupGate::isSetupDone;
-        hooks.isQuitting = [this] { return quitting; };
-        hooks.closePopover = [this] { ++popoverCloses; };
-        hooks.showPopoverActivating = [this] { ++popoverShows; };
-        hooks.refreshPermissions = [this] { ++permissionRefreshes; };
-        hooks.schedulePermissionCheck = [this] { ++permissionChecks; };
-        panels = std::make_unique<PanelController>(*settings, hooks);
+        panels = std::make_unique<PanelController>(*settings, setupGate, host);
     }
 
     std::unique_ptr<AppSettings> settings;
+    test::FakePanelControllerHost host;
+    SetupGate setupGate{[this] { panels->showSetupPanel(); }};
     std::unique_ptr<PanelController> panels;
-    bool quitting = false;
-    int popoverCloses = 0;
-    int popoverShows = 0;
-    int permissionRefreshes = 0;
-    int permissionChecks = 0;
 };
 
 } // namespace
@@ -60,9 +50,9 @@ TEST_F(Panels, OpeningVisibleSettingsWithAPageNavigatesAndBuildsNothingNew)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->property("initialPage").toString(), QStringLiteral("general"));
     EXPECT_EQ(first->size(), QSize(690, 760));
-    EXPECT_EQ(popoverCloses, 1);
+    EXPECT_EQ(host.mainWindowCloses, 1);
 
-    QSignalSpy navigated(&AppNotifications::shared(), &AppNotifications::navigateSettings);
+    QSignalSpy navigated(panels.get(), &PanelController::navigateSettings);
     panels->showSettingsPanel(QStringLiteral("speechRecognition"));
     EXPECT_EQ(panels->settingsPanel(), first);
     ASSERT_EQ(navigated.count(), 1);
@@ -108,7 +98,7 @@ TEST_F(Panels, TheSetupWindowCannotBeClosedBeforeSetupIsDoneButCloseFreelyWhileQ
     EXPECT_EQ(panels->setupPanel(), setup);
     EXPECT_TRUE(setup->isVisible());
 
-    quitting = true;
+    host.quitting = true;
     EXPECT_TRUE(setup->close());
 }
 
@@ -120,11 +110,11 @@ TEST_F(Panels, FinishingSetupStoresItDropsTheWindowAndShowsTheMainWindow)
     auto* finish = panels->setupPanel()->findChild<QPushButton*>();
     ASSERT_NE(finish, nullptr);
     finish->click();
-    EXPECT_TRUE(SetupGate::isSetupDone());
+    EXPECT_TRUE(setupGate.isSetupDone());
     EXPECT_EQ(panels->setupPanel(), nullptr);
-    EXPECT_EQ(permissionRefreshes, 1);
-    EXPECT_EQ(permissionChecks, 1);
-    EXPECT_EQ(popoverShows, 1);
+    EXPECT_EQ(host.permissionRefreshes, 1);
+    EXPECT_EQ(host.permissionChecks, 1);
+    EXPECT_EQ(host.mainWindowShows, 1);
 }
 
 TEST_F(Panels, OpeningSetupDropsTheOtherWindows)

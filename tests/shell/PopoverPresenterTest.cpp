@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/PopoverPresenter.h"
 
+#include "core/AppPaths.h"
+#include "shell/SetupGate.h"
+#include "support/FakePopoverPresenterHost.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -13,31 +16,33 @@ using qrv::test::waitUntil;
 
 namespace {
 
+void setSetupDone(bool done)
+{
+    const auto store = AppPaths::openSettings();
+    store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
+    store->sync();
+}
+
 class Popover : public ::testing::Test {
 protected:
     Popover()
     {
-        PopoverPresenter::Hooks hooks;
-        hooks.isSetupDone = [this] { return setupDone; };
-        hooks.showSetupPanel = [this] { ++setupShown; };
-        hooks.installTrayIcon = [] { return true; };
-        hooks.anchorRect = [] { return QRect(1200, 0, 24, 24); };
-        hooks.isRecording = [this] { return recording; };
-        presenter = std::make_unique<PopoverPresenter>(hooks);
+        setSetupDone(true);
+        presenter = std::make_unique<PopoverPresenter>(setupGate, host);
     }
 
     void setRecording(bool value)
     {
-        recording = value;
+        host.recording = value;
         if (value)
             presenter->enterRecordingPopoverMode();
         else
             presenter->exitRecordingPopoverMode();
     }
 
-    bool setupDone = true;
-    bool recording = false;
     int setupShown = 0;
+    SetupGate setupGate{[this] { ++setupShown; }};
+    test::FakePopoverPresenterHost host;
     std::unique_ptr<PopoverPresenter> presenter;
 };
 
@@ -94,7 +99,7 @@ TEST_F(Popover, APopoverOpenBeforeTheRecordingClosesWhenItEnds)
 
 TEST_F(Popover, BeforeSetupARecordingLeavesThePopoverAloneAndShowingItOpensSetup)
 {
-    setupDone = false;
+    setSetupDone(false);
     setRecording(true);
     EXPECT_EQ(presenter->popover(), nullptr);
     EXPECT_FALSE(presenter->isInRecordingMode());

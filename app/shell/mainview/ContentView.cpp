@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/mainview/ContentView.h"
 
+#include "core/AppNavigator.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
@@ -107,17 +108,24 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
 // What the children ask for, and the widgets the tour points at.
 void ContentView::connectChildren()
 {
-    connect(m_header, &MainHeader::checkForUpdatesRequested, this,
-            [this] { postNotification(MainViewNotification::checkForUpdates); });
-    connect(m_header, &MainHeader::settingsRequested, this,
-            [this] { postNotification(MainViewNotification::showSettings); });
-    connect(m_header, &MainHeader::projectsRequested, this,
-            [this] { postNotification(MainViewNotification::showProjects); });
+    connect(m_header, &MainHeader::checkForUpdatesRequested, this, [this] {
+        if (m_env.navigator)
+            m_env.navigator->checkForUpdates();
+    });
+    connect(m_header, &MainHeader::settingsRequested, this, [this] {
+        if (m_env.navigator)
+            m_env.navigator->showSettings();
+    });
+    connect(m_header, &MainHeader::projectsRequested, this, [this] {
+        if (m_env.navigator)
+            m_env.navigator->showProjects();
+    });
     connect(m_warningRow, &HotkeyWarningRow::openPermissionsRequested, this,
             &ContentView::openPermissionsOnboardingWindow);
 
     auto showSpeechRecognitionSettings = [this] {
-        postNotification(MainViewNotification::showSettings, QStringLiteral("speechRecognition"));
+        if (m_env.navigator)
+            m_env.navigator->showSettings(SettingsPage::speechRecognition);
     };
     connect(m_stateArea, &StateArea::speechRecognitionSettingsRequested, this, showSpeechRecognitionSettings);
     connect(m_stateArea, &StateArea::openAIKeyHelpRequested, this, &ContentView::openOpenAIKeyHelp);
@@ -195,12 +203,6 @@ void ContentView::setUpdateAvailable(bool available)
 {
     m_isUpdateAvailable = available;
     m_header->setUpdateAvailable(available);
-}
-
-void ContentView::postNotification(const QString& name, const QString& object)
-{
-    if (m_env.postNotification)
-        m_env.postNotification(name, object);
 }
 
 // Appearance ----------------------------------------------------------------

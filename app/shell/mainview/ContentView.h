@@ -107,7 +107,7 @@ public:
     TranscriptionHistoryView* historyView() const;
 
 public slots:
-    // Answers of the app's notifications and the update badge.
+    // What the app's navigation asks of the main window, and the update badge.
     void onRepeatMainOnboarding() { restartMainOnboarding(); }
     void onShowHelp() { openHelpWindow(); }
     void setUpdateAvailable(bool available);
@@ -127,7 +127,6 @@ private:
     void connectChildren();
     InterfaceLanguage language() const;
     QString text(const char* key) const;
-    void postNotification(const QString& name, const QString& object = {});
     void refreshOnboardingOverlay();
     void onStateChanged();
     void openHistoryPopup();

@@ -14,19 +14,13 @@
 
 namespace qrv {
 
+class AppNavigator;
 class AppSettings;
 class DictationCoordinator;
 class AudioRecorder;
 class Clipboard;
 class PermissionsService;
 class TranscriptionHistoryStore;
-
-// Names of the app's notifications that the main window posts.
-namespace MainViewNotification {
-inline const QString showSettings = QStringLiteral("QuorvellantisShowSettings");
-inline const QString showProjects = QStringLiteral("QuorvellantisShowProjects");
-inline const QString checkForUpdates = QStringLiteral("QuorvellantisCheckForUpdates");
-} // namespace MainViewNotification
 
 // Everything the main window works with, handed in by the app shell. Every
 // reference outlives the view; the pointers may be null (no permission
@@ -53,9 +47,9 @@ struct MainViewEnvironment {
     HardwareProfile hardwareProfile;
     RunAfter runAfter = timerRunAfter();
 
-    // The app's notifications (name, object; the object may be empty). Unset
-    // posts nothing.
-    std::function<void(const QString& name, const QString& object)> postNotification;
+    // The app's other windows (settings, projects, the update check); null
+    // opens nothing.
+    AppNavigator* navigator = nullptr;
 };
 
 } // namespace qrv

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+namespace qrv {
+
+// The answer to the question whether a running recording should be cancelled.
+enum class CancelRecordingAnswer { keepRecording, cancelRecording };
+
+// What the hotkey policy needs from the app shell around it: whether setup
+// is done, its windows, and the cancel question. The shell implements it;
+// tests hand in a recording fake. Main thread only.
+class DictationShell {
+public:
+    virtual ~DictationShell() = default;
+
+    // Setup counts as done once the first-run setup was finished.
+    virtual bool isSetupDone() const = 0;
+    // The setup window is on screen (setup may be repeated after it was done).
+    virtual bool isSetupWindowOpen() const = 0;
+    virtual void showSetup() = 0;
+    // The main window under the tray icon, without taking the focus from
+    // the application the user works in.
+    virtual void showMainWindowWithoutFocus() = 0;
+    // Hides every window of the app that Escape closes; false when none was open.
+    virtual bool hideAllWindows() = 0;
+    // Asks whether the running recording should be cancelled and waits for
+    // the answer (a modal question); keepRecording at once when the question
+    // is already open.
+    virtual CancelRecordingAnswer askToCancelRecording() = 0;
+    // Closes an open cancel question as "keep recording"; false when none was open.
+    virtual bool dismissCancelQuestion() = 0;
+
+protected:
+    DictationShell() = default;
+    DictationShell(const DictationShell&) = default;
+    DictationShell& operator=(const DictationShell&) = default;
+};
+
+} // namespace qrv

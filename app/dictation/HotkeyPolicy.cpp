@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+#include "dictation/HotkeyPolicy.h"
+
+#include "capture/AudioRecorder.h"
+#include "core/AppSettings.h"
+#include "dictation/ContinueDictationPrompt.h"
+#include "dictation/DictationCoordinator.h"
+#include "dictation/DictationShell.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+namespace qrv {
+
+namespace {
+// Runs `work` on a later turn of the main event loop unless `context` is gone
+// (the hotkey actions never run inside the key handler).
+void runSoon(QObject* context, std::function<void()> work)
+{
+    QTimer::singleShot(0, context, std::move(work));
+}
+} // namespace
+
+HotkeyPolicy::HotkeyPolicy(DictationCoordinator& coordinator, ContinueDictationPrompt& continuePrompt,
+                           AudioRecorder& recorder, AppSettings& settings, DictationShell& shell, QObject* parent)
+    : QObject(parent)
+    , m_coordinator(coordinator)
+    , m_continuePrompt(continuePrompt)
+    , m_recorder(recorder)
+    , m_settings(settings)
+    , m_shell(shell)
+{
+}
+
+HotkeyPolicy::~HotkeyPolicy() = default;
+
+void HotkeyPolicy::startRecording(const std::optional<ApplicationWindow>& frontmostApp)
+{
+    runSoon(this, [this, frontmostApp] {
+        if (!m_shell.isSetupDone())
+            m_shell.showSetup();
+        else
+            m_coordinator.startRecordingFromHotkey(frontmostApp);
+    });
+}
+
+void HotkeyPolicy::stopRecording()
+{
+    runSoon(this, [this] {
+        if (m_shell.isSetupDone() && m_coordinator.state().isRecording())
+            m_coordinator.stopRecording();
+    });
+}
+
+void HotkeyPolicy::projectFileHotkey(const std::optional<ApplicationWindow>& frontmostApp)
+{
+    runSoon(this, [this, frontmostApp] {
+        if (!m_shell.isSetupDone())
+            m_shell.showSetup();
+        else
+            m_coordinator.handleProjectFileHotkey(frontmostApp);
+    });
+}
+
+bool HotkeyPolicy::isRecordingBlocked() const
+{
+    return !m_shell.isSetupDone();
+}
+
+void HotkeyPolicy::blockedRecordingHotkey()
+{
+    runSoon(this, [this] {
+        if (!m_shell.isSetupDone())
+            m_shell.showSetup();
+        else
+            m_shell.showMainWindowWithoutFocus();
+    });
+}
+
+bool HotkeyPolicy::projectSearchKeyDown(const KeyEvent&)
+{
+    return false;
+}
+
+bool HotkeyPolicy::isRecordingActive() const
+{
+    return m_coordinator.state().isRecording();
+}
+
+void HotkeyPolicy::clipboardInsertionHotkey()
+{
+    runSoon(this, [this] {
+        if (m_shell.isSetupDone() && m_coordinator.state().isRecording())
+            m_coordinator.insertClipboardDuringRecording();
+    });
+}
+
+bool HotkeyPolicy::areHotkeysSuppressed() const
+{
+    if (!m_shell.isSetupDone())
+        return true;
+    if (m_shell.isSetupWindowOpen())
+        return true;
+    return m_settings.isMainOnboardingActive();
+}
+
+bool HotkeyPolicy::escapePressed()
+{
+    if (m_continuePrompt.isOpen()) {
+        m_continuePrompt.resolve(true); // Escape means: go on dictating
+        if (m_coordinator.state().isRecording() && m_coordinator.isTemporaryProjectFileMode()) {
+            m_coordinator.setDidUseProjectSearchDuringRecording(true);
+            m_recorder.markVoiceActivity(QDateTime::currentDateTimeUtc());
+        }
+        return true;
+    }
+    if (m_shell.dismissCancelQuestion())
+        return true;
+    if (m_coordinator.state().isRecording()) {
+        const bool confirm =
+            m_coordinator.isTemporaryProjectFileMode() && m_coordinator.didUseProjectSearchDuringRecording();
+        runSoon(this, [this, confirm] {
+            if (confirm)
+                confirmCancelRecording();
+            else
+                m_coordinator.cancelRecording();
+        });
+        return true;
+    }
+    return m_shell.hideAllWindows();
+}
+
+void HotkeyPolicy::confirmCancelRecording()
+{
+    if (!m_coordinator.state().isRecording())
+        return;
+    if (m_shell.askToCancelRecording() == CancelRecordingAnswer::cancelRecording)
+        m_coordinator.cancelRecording();
+}
+
+} // namespace qrv

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include "shell/ShellNavigator.h"
+
+#include "shell/PanelController.h"
+#include "shell/PopoverPresenter.h"
+#include "shell/SetupGate.h"
+#include "shell/UpdateController.h"
+#include "shell/mainview/ContentView.h"
+
+#include <QTimer>
+
+namespace qrv {
+
+ShellNavigator::ShellNavigator(SetupGate& setupGate, PanelController& panels, PopoverPresenter& popover,
+                               UpdateController& updates, QObject* parent)
+    : QObject(parent), m_setupGate(setupGate), m_panels(panels), m_popover(popover), m_updates(updates)
+{
+}
+
+ShellNavigator::~ShellNavigator() = default;
+
+void ShellNavigator::setMainView(ContentView* view)
+{
+    m_mainView = view;
+}
+
+void ShellNavigator::showMainWindow()
+{
+    QTimer::singleShot(0, this, [this] { m_popover.showPopover(true); });
+}
+
+void ShellNavigator::showSettings(std::optional<SettingsPage> page)
+{
+    QTimer::singleShot(0, this, [this, page] {
+        m_panels.showSettingsPanel(page ? std::optional<QString>(settingsPageRawValue(*page)) : std::nullopt);
+    });
+}
+
+void ShellNavigator::closeSettings()
+{
+    QTimer::singleShot(0, this, [this] { m_panels.dropSettingsPanel(); });
+}
+
+void ShellNavigator::showProjects()
+{
+    QTimer::singleShot(0, this, [this] { m_panels.showProjectsPanel(); });
+}
+
+void ShellNavigator::showSetup()
+{
+    QTimer::singleShot(0, this, [this] { m_panels.showSetupPanel(); });
+}
+
+void ShellNavigator::showHelp()
+{
+    QTimer::singleShot(0, this, [this] {
+        m_setupGate.showUnlessSetupPending([this] {
+            if (m_mainView)
+                m_mainView->onShowHelp();
+        });
+    });
+}
+
+void ShellNavigator::repeatMainOnboarding()
+{
+    // The tour restarts first; then the settings window goes and the main
+    // window comes up to show it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_mainView)
+            m_mainView->onRepeatMainOnboarding();
+        m_panels.dropSettingsPanel();
+        m_popover.showPopover(true);
+    });
+}
+
+void ShellNavigator::checkForUpdates()
+{
+    QTimer::singleShot(0, this, [this] { m_updates.checkForUpdatesManually(); });
+}
+
+void ShellNavigator::showWhatsNewPreview() {}
+
+} // namespace qrv

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/AppNavigator.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace qrv {
+
+class ContentView;
+class PanelController;
+class PopoverPresenter;
+class SetupGate;
+class UpdateController;
+
+// The app's navigation over the shell's windows: the main window under the
+// tray icon, the settings, projects and setup windows, the main window's
+// help and tour, and the manual update check. Every call opens its window on
+// a later turn of the event loop. A window that needs setup done opens the
+// setup instead while it is not (the panels and the main window gate
+// themselves; help is gated here).
+// Main thread only; the windows it is built with outlive it.
+class ShellNavigator final : public QObject, public AppNavigator {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShellNavigator)
+public:
+    ShellNavigator(SetupGate& setupGate, PanelController& panels, PopoverPresenter& popover,
+                   UpdateController& updates, QObject* parent = nullptr);
+    ~ShellNavigator() override;
+
+    // The main window's content, which shows the help and runs the tour.
+    void setMainView(ContentView* view);
+
+    void showMainWindow() override;
+    void showSettings(std::optional<SettingsPage> page = std::nullopt) override;
+    void closeSettings() override;
+    void showProjects() override;
+    void showSetup() override;
+    void showHelp() override;
+    void repeatMainOnboarding() override;
+    void checkForUpdates() override;
+    // This version ships no what's-new content: nothing is shown.
+    void showWhatsNewPreview() override;
+
+private:
+    SetupGate& m_setupGate;
+    PanelController& m_panels;
+    PopoverPresenter& m_popover;
+    UpdateController& m_updates;
+    QPointer<ContentView> m_mainView;
+};
+
+} // namespace qrv
