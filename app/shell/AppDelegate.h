@@ -58,12 +58,12 @@ struct AppDelegateParts {
 };
 
 // The root of the running app. It owns the dictation coordinator, the tray
-// icon, the main window, the panels and the timers, runs the launch
-// sequence, implements the app's navigation (ShellNavigator), answers the
-// tray icon's clicks and menu, and quits. Its concerns live in their own classes (TrayIcon,
-// PopoverPresenter, PanelController, LaunchSequence, UpdateController, the
-// hotkey policy and monitor control); this class wires them together and is
-// the shell the hotkey policy asks for setup and windows.
+// icon, the main window, the panels, the app's navigation and the timers,
+// runs the launch sequence, answers the tray icon's clicks and menu, and
+// quits. Its concerns live in their own classes (TrayIcon, PopoverPresenter,
+// PanelController, LaunchSequence, UpdateController, ShellNavigator,
+// SetupGate, the hotkey policy and monitor control); this class wires them
+// together and is the host they ask for the windows and the setup.
 // Main thread only; lives for the whole process.
 class AppDelegate final : public QObject,
                           public DictationShell,

@@ -18,6 +18,7 @@
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
+#include "shell/ShellNavigator.h"
 #include "shell/ToastPresenter.h"
 #include "shell/TrayIcon.h"
 #include "shell/UpdateState.h"
@@ -32,6 +33,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -177,6 +181,53 @@ TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
     // Nothing is asked any more: the windows close.
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(delegate->popover().isShown());
+}
+
+TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)
+{
+    launch();
+    AppNavigator& navigator = delegate->navigator();
+    PanelController& panels = delegate->panels();
+
+    navigator.showSettings(SettingsPage::hotkeys);
+    EXPECT_EQ(panels.settingsPanel(), nullptr); // never inside the caller's handler
+    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() != nullptr; }));
+    EXPECT_EQ(panels.settingsPanel()->property("initialPage").toString(), QStringLiteral("hotkeys"));
+    navigator.closeSettings();
+    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() == nullptr; }));
+
+    navigator.showProjects();
+    ASSERT_TRUE(waitUntil([&] { return panels.projectsPanel() != nullptr; }));
+    navigator.showMainWindow();
+    ASSERT_TRUE(waitUntil([&] { return delegate->popover().isShown(); }));
+
+    // The tour again: the settings window goes, the main window stays up.
+    navigator.showSettings();
+    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() != nullptr; }));
+    navigator.repeatMainOnboarding();
+    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() == nullptr; }));
+    EXPECT_TRUE(delegate->popover().isShown());
+}
+
+TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt)
+{
+    launch();
+    AppNavigator& navigator = delegate->navigator();
+    PanelController& panels = delegate->panels();
+    const std::vector<std::pair<const char*, std::function<void()>>> asks{
+        {"settings", [&] { navigator.showSettings(SettingsPage::general); }},
+        {"projects", [&] { navigator.showProjects(); }},
+        {"main window", [&] { navigator.showMainWindow(); }},
+        {"help", [&] { navigator.showHelp(); }},
+    };
+    for (const auto& [name, ask] : asks) {
+        panels.dropSetupPanel();
+        ask();
+        EXPECT_TRUE(waitUntil([&] { return panels.setupPanel() != nullptr; })) << name;
+        EXPECT_EQ(panels.settingsPanel(), nullptr) << name;
+        EXPECT_EQ(panels.projectsPanel(), nullptr) << name;
+        EXPECT_FALSE(delegate->popover().isShown()) << name;
+    }
 }
 
 TEST_F(Delegate, WhenTheAppStopsBeingActiveOnlyTheMainWindowCloses)
