@@ -8,6 +8,7 @@
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/DeleteHistoryItemConfirmation.h"
+#include "shell/mainview/CurrentResultActions.h"
 #include "shell/mainview/HistoryPopup.h"
 #include "shell/mainview/MainHeader.h"
 #include "shell/mainview/MainOnboardingOverlay.h"
@@ -69,6 +70,9 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     connect(m_windows, &OpenedUtilityWindows::changed, this, &ContentView::refreshOnboardingOverlay);
     m_tour = new MainOnboardingTour(m_env.settings, m_env.viewModel, *m_windows, m_env.runAfter,
                                     supportsLocalModels(), m_overlay, this);
+    m_results = new CurrentResultActions(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.rework,
+                                         m_env.windows, m_env.dialogs, this);
+    connect(m_results, &CurrentResultActions::activityChanged, this, &ContentView::refresh);
     m_historyPopup = new HistoryPopup(m_env.historyStore, m_env.settings, this);
     connect(m_historyPopup, &HistoryPopup::hidden, this, [this] {
         if (m_showHistory) {
@@ -153,10 +157,7 @@ void ContentView::connectChildren()
     m_tour->registerAnchor(MainOnboardingTarget::translation, m_optionsBar->translationButton());
 }
 
-ContentView::~ContentView()
-{
-    *m_lifetime = false;
-}
+ContentView::~ContentView() = default;
 
 InterfaceLanguage ContentView::language() const
 {
@@ -191,9 +192,7 @@ void ContentView::refresh()
     m_warningRow->refresh();
     m_warningRow->setVisible(!permissionsOk);
     m_warningDivider->setVisible(!permissionsOk);
-    m_stateArea->setResultActivity(m_isRetryingCurrentResult    ? ResultActivity::retrying
-                                   : m_isImprovingCurrentResult ? ResultActivity::improving
-                                                                : ResultActivity::none);
+    m_stateArea->setResultActivity(m_results->activity());
     m_stateArea->refresh();
     m_optionsBar->refresh();
     refreshOnboardingOverlay();
@@ -349,6 +348,18 @@ void ContentView::setShowHistory(bool show)
     emit showHistoryChanged(show);
 }
 
+ChooseSaveFile ContentView::saveFileChooser()
+{
+    return [this](const QString& title, const QString& suggestedName) {
+        return m_env.dialogs.chooseSaveFile(this, title, suggestedName);
+    };
+}
+
+ShowFileError ContentView::fileErrorShower()
+{
+    return [this](const QString& message) { m_env.dialogs.showFileError(this, message); };
+}
+
 void ContentView::openHistoryPopup()
 {
     HistoryViewActions actions;
@@ -377,92 +388,59 @@ void ContentView::openHistoryPopup()
 
 // Result card ------------------------------------------------------------------
 
+bool ContentView::isRetryingCurrentResult() const
+{
+    return m_results->activity() == ResultActivity::retrying;
+}
+
+bool ContentView::isImprovingCurrentResult() const
+{
+    return m_results->activity() == ResultActivity::improving;
+}
+
+bool ContentView::isResultCardBusy() const
+{
+    return m_results->activity() != ResultActivity::none;
+}
+
+const std::optional<QUuid>& ContentView::pendingDeleteCurrentResultID() const
+{
+    return m_results->pendingDeleteID();
+}
+
 void ContentView::retryCurrentResult(const TranscriptionHistoryItem& item)
 {
-    if (!item.hasAudioFile() || isResultCardBusy())
-        return;
-    m_isRetryingCurrentResult = true;
-    refresh();
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_env.rework.retry(item, [this, alive] {
-        if (alive.expired())
-            return;
-        m_isRetryingCurrentResult = false;
-        refresh();
-    });
+    m_results->retry(item);
 }
 
 void ContentView::improveCurrentResult(const TranscriptionHistoryItem& item)
 {
-    if (isResultCardBusy())
-        return;
-    if (item.text.trimmed().isEmpty() && item.rawText.trimmed().isEmpty())
-        return;
-    m_isImprovingCurrentResult = true;
-    refresh();
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_env.rework.improve(item, [this, alive] {
-        if (alive.expired())
-            return;
-        m_isImprovingCurrentResult = false;
-        refresh();
-    });
-}
-
-ChooseSaveFile ContentView::saveFileChooser()
-{
-    return [this](const QString& title, const QString& suggestedName) {
-        return m_env.dialogs.chooseSaveFile(this, title, suggestedName);
-    };
-}
-
-ShowFileError ContentView::fileErrorShower()
-{
-    return [this](const QString& message) { m_env.dialogs.showFileError(this, message); };
+    m_results->improve(item);
 }
 
 void ContentView::downloadCurrentResult(const TranscriptionHistoryItem& item)
 {
-    downloadAudioRecording(item, language(), saveFileChooser(), fileErrorShower());
+    m_results->download(item);
 }
 
 void ContentView::reportCurrentResult(const TranscriptionHistoryItem& item)
 {
-    m_env.windows.openRecognitionFeedback(item);
+    m_results->report(item);
 }
 
 void ContentView::requestDeleteCurrentResult(const QUuid& id)
 {
-    m_pendingDeleteCurrentResultID = id;
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_env.dialogs.confirm(this, deleteHistoryItemConfirmation(
-                      language(),
-                      [this, alive] {
-                          if (!alive.expired())
-                              confirmPendingDelete();
-                      },
-                      [this, alive] {
-                          if (!alive.expired())
-                              cancelPendingDelete();
-                      }));
+    m_results->requestDelete(id);
 }
 
 void ContentView::confirmPendingDelete()
 {
-    if (!m_pendingDeleteCurrentResultID)
-        return;
-    const QUuid id = *m_pendingDeleteCurrentResultID;
-    const bool deleted = m_env.historyStore.deleteItem(id);
-    if (m_env.viewModel.currentHistoryItemID() == id)
-        m_env.viewModel.resetToIdle();
-    if (!deleted)
-        m_env.dialogs.showToast(text("history_delete_failed").left(60));
-    m_pendingDeleteCurrentResultID.reset();
+    m_results->confirmPendingDelete();
 }
 
 void ContentView::cancelPendingDelete()
 {
-    m_pendingDeleteCurrentResultID.reset();
+    m_results->cancelPendingDelete();
 }
 
 // Options bar ------------------------------------------------------------------

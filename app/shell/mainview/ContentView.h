@@ -15,6 +15,7 @@ class QFrame;
 
 namespace qrv {
 
+class CurrentResultActions;
 class HistoryPopup;
 class HotkeyWarningRow;
 class MainHeader;
@@ -50,10 +51,10 @@ public:
     bool showPermissionsOnboarding() const;
     bool showHistory() const { return m_showHistory; }
     bool showOpenAIKeyHelp() const;
-    bool isRetryingCurrentResult() const { return m_isRetryingCurrentResult; }
-    bool isImprovingCurrentResult() const { return m_isImprovingCurrentResult; }
-    bool isResultCardBusy() const { return m_isRetryingCurrentResult || m_isImprovingCurrentResult; }
-    const std::optional<QUuid>& pendingDeleteCurrentResultID() const { return m_pendingDeleteCurrentResultID; }
+    bool isRetryingCurrentResult() const;
+    bool isImprovingCurrentResult() const;
+    bool isResultCardBusy() const;
+    const std::optional<QUuid>& pendingDeleteCurrentResultID() const;
     bool isProjectRecordMenuPressed() const;
     const std::optional<int>& mainOnboardingStepIndex() const;
     bool isUpdateAvailable() const { return m_isUpdateAvailable; }
@@ -136,12 +137,8 @@ private:
 
     MainViewEnvironment m_env;
     bool m_showHistory = false;
-    bool m_isRetryingCurrentResult = false;
-    bool m_isImprovingCurrentResult = false;
-    std::optional<QUuid> m_pendingDeleteCurrentResultID;
     bool m_isUpdateAvailable = false;
     bool m_wasRecording = false;
-    std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
 
     MainHeader* m_header;
     HotkeyWarningRow* m_warningRow;
@@ -150,6 +147,7 @@ private:
     OptionsBar* m_optionsBar;
     MainOnboardingOverlay* m_overlay;
     OpenedUtilityWindows* m_windows;
+    CurrentResultActions* m_results;
     MainOnboardingTour* m_tour;
     HistoryPopup* m_historyPopup;
 };

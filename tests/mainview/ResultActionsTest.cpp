@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// The main window's result card and history popup over the real
+// coordinator: the card's actions and their busy states, deleting and saving
+// the shown result, and the history list that a recording or a report closes.
+#include "MainViewFixture.h"
+
+#include "history/ui/TranscriptionHistoryView.h"
+#include "shell/mainview/OptionsBar.h"
+#include "shell/mainview/ResultActionButton.h"
+#include "shell/mainview/ResultCard.h"
+#include "shell/mainview/StateArea.h"
+#include "widgets/ActionButton.h"
+#include "widgets/PillButton.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MainViewResult : public ::testing::Test, public test::MainViewFixture {};
+
+} // namespace
+
+TEST_F(MainViewResult, TheResultCardActionsFollowTheItemAndTheBusyFlags)
+{
+    installModel();
+    makeView();
+    finishWithText(QStringLiteral("Result text"));
+    ResultCard* card = view->stateArea()->resultCard();
+    ASSERT_NE(card, nullptr);
+    ResultActionButton* retry = card->button(QStringLiteral("resultRetry"));
+    ResultActionButton* improve = card->button(QStringLiteral("resultImprove"));
+    ResultActionButton* download = card->button(QStringLiteral("resultDownload"));
+    ResultActionButton* report = card->button(QStringLiteral("resultReport"));
+    ResultActionButton* remove = card->button(QStringLiteral("resultDelete"));
+    for (auto* b : {retry, improve, download, report, remove})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    retry->click();
+    ASSERT_EQ(retries.size(), 1);
+    EXPECT_TRUE(retry->isProcessing());
+    EXPECT_FALSE(improve->isEnabled());
+    EXPECT_FALSE(report->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_TRUE(download->isEnabled());
+    retry->click(); // busy: nothing more
+    EXPECT_EQ(retries.size(), 1);
+    pendingWork.takeFirst()();
+    EXPECT_FALSE(retry->isProcessing());
+    EXPECT_TRUE(improve->isEnabled());
+
+    improve->click();
+    EXPECT_EQ(improvements.size(), 1);
+    EXPECT_TRUE(improve->isProcessing());
+    pendingWork.takeFirst()();
+
+    report->click();
+    EXPECT_EQ(reports.size(), 1);
+
+    // The recording disappears: retry and download go grey, report stays.
+    const auto item = history->item(vm->currentHistoryItemID());
+    ASSERT_TRUE(item && item->audioFileURL);
+    QFile::remove(item->audioFileURL->toLocalFile());
+    view->refresh();
+    EXPECT_FALSE(retry->isEnabled());
+    EXPECT_FALSE(download->isEnabled());
+    EXPECT_TRUE(report->isEnabled());
+
+    // A status message shows between the text and the actions.
+    vm->setStatusMessage(QStringLiteral("Copied"));
+    EXPECT_TRUE(card->statusLabel()->isVisibleTo(card));
+    clock.advance(2s);
+    EXPECT_FALSE(card->statusLabel()->isVisibleTo(card));
+}
+
+TEST_F(MainViewResult, DeletingTheShownResultAsksFirstAndReturnsToIdle)
+{
+    installModel();
+    makeView();
+    finishWithText(QStringLiteral("Delete me"));
+    ResultCard* card = view->stateArea()->resultCard();
+    card->button(QStringLiteral("resultDelete"))->click();
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_EQ(confirmations.first().title, text("confirm_delete_history_item_title"));
+    const QUuid id = *vm->currentHistoryItemID();
+    EXPECT_EQ(view->pendingDeleteCurrentResultID(), id);
+    confirmations.takeFirst().onCancel();
+    EXPECT_FALSE(view->pendingDeleteCurrentResultID().has_value());
+    EXPECT_TRUE(history->item(id).has_value());
+
+    view->stateArea()->resultCard()->button(QStringLiteral("resultDelete"))->click();
+    confirmations.takeFirst().onConfirm();
+    EXPECT_FALSE(history->item(id).has_value());
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(view->pendingDeleteCurrentResultID().has_value());
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(MainViewResult, DownloadFromTheResultCardWritesTheRecordingUnderADatedName)
+{
+    installModel();
+    makeView();
+    finishWithText(QStringLiteral("Keep the audio"));
+    const auto item = history->item(vm->currentHistoryItemID());
+    ASSERT_TRUE(item.has_value());
+    saveTarget = folder.filePath(QStringLiteral("saved.wav"));
+    view->stateArea()->resultCard()->button(QStringLiteral("resultDownload"))->click();
+    ASSERT_EQ(suggestedNames.size(), 1);
+    EXPECT_EQ(suggestedNames.first(), QStringLiteral("Quorvellantis-") +
+                                          item->createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) +
+                                          QStringLiteral(".wav"));
+    QFile saved(saveTarget);
+    QFile original(item->audioFileURL->toLocalFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), original.readAll());
+    EXPECT_TRUE(fileErrors.isEmpty());
+}
+
+TEST_F(MainViewResult, TheHistoryButtonOpensAFreshListAndARecordingClosesItWithTheOtherWindows)
+{
+    installModel();
+    makeView();
+    view->show();
+    finishWithText(QStringLiteral("One"));
+    view->optionsBar()->historyButton()->click();
+    ASSERT_TRUE(view->showHistory());
+    ASSERT_NE(view->historyView(), nullptr);
+    view->historyView()->setHistoryWidth(700);
+    view->setShowHistory(false);
+    view->setShowHistory(true);
+    EXPECT_EQ(view->historyView()->historyWidth(), 510);
+
+    view->openHelpWindow();
+    ASSERT_TRUE(view->showHelp());
+    const int feedbackClosedBefore = feedbackClosed;
+    startRecording();
+    EXPECT_FALSE(view->showHistory());
+    EXPECT_FALSE(view->showHelp());
+    EXPECT_FALSE(openWindows.contains(QStringLiteral("help")));
+    EXPECT_EQ(feedbackClosed, feedbackClosedBefore + 1);
+    // While recording the history button does nothing.
+    view->optionsBar()->historyButton()->click();
+    EXPECT_FALSE(view->showHistory());
+}
+
+TEST_F(MainViewResult, AReportFromTheHistoryClosesThePopupFirst)
+{
+    installModel();
+    makeView();
+    view->show();
+    finishWithText(QStringLiteral("Report me"));
+    view->setShowHistory(true);
+    TranscriptionHistoryView* list = view->historyView();
+    ASSERT_NE(list, nullptr);
+    QWidget* row = list->rowFor(history->items().first().id);
+    ASSERT_NE(row, nullptr);
+    auto* report = row->findChild<ActionButton*>(QStringLiteral("historyReport"));
+    bool closedBeforeReport = false;
+    windowHost.onReport = [&](const TranscriptionHistoryItem&) { closedBeforeReport = !view->showHistory(); };
+    report->click();
+    EXPECT_TRUE(closedBeforeReport);
+    EXPECT_EQ(reports.size(), 1);
+}
