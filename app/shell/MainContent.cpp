@@ -168,14 +168,13 @@ QWidget* makeMainContent(const MainContentParts& parts)
                      [&navigator = parts.navigator] { navigator.showMainWindow(); });
     auto* services = new MainViewServices(settings, parts.wiring.whisperModels(), parts.wiring.whisperService(),
                                           *actions, model, parts.toasts);
-    MainViewEnvironment environment(settings, model, parts.history, services->models, services->rework,
-                                    services->windows, services->dialogs);
+    MainViewEnvironment environment(settings, model, parts.history, parts.navigator, services->models,
+                                    services->rework, services->windows, services->dialogs);
     environment.permissions = &parts.permissions;
     environment.recorder = &parts.wiring.recorder();
     static auto* clipboard = new SystemClipboard; // lives for the process
     environment.clipboard = clipboard;
     environment.hardwareProfile = parts.hardwareProfile;
-    environment.navigator = &parts.navigator;
     auto* content = new ContentView(std::move(environment));
     services->setParent(content);
     content->setObjectName(QStringLiteral("qrv-main-content"));

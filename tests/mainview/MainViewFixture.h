@@ -99,7 +99,7 @@ public:
 
     MainViewEnvironment environment()
     {
-        MainViewEnvironment env{*settings, *vm, *history, localModels, rework, windowHost, dialogs};
+        MainViewEnvironment env{*settings, *vm, *history, navigator, localModels, rework, windowHost, dialogs};
         env.permissions = permissions.get();
         env.recorder = recorder.get();
         env.clipboard = &clipboard;
@@ -109,7 +109,6 @@ public:
         env.runAfter = [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
             clock.runAfter(delay, context, std::move(work));
         };
-        env.navigator = &navigator;
         return env;
     }
 

@@ -112,25 +112,14 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
 // What the children ask for, and the widgets the tour points at.
 void ContentView::connectChildren()
 {
-    connect(m_header, &MainHeader::checkForUpdatesRequested, this, [this] {
-        if (m_env.navigator)
-            m_env.navigator->checkForUpdates();
-    });
-    connect(m_header, &MainHeader::settingsRequested, this, [this] {
-        if (m_env.navigator)
-            m_env.navigator->showSettings();
-    });
-    connect(m_header, &MainHeader::projectsRequested, this, [this] {
-        if (m_env.navigator)
-            m_env.navigator->showProjects();
-    });
+    AppNavigator* navigator = &m_env.navigator;
+    connect(m_header, &MainHeader::checkForUpdatesRequested, this, [navigator] { navigator->checkForUpdates(); });
+    connect(m_header, &MainHeader::settingsRequested, this, [navigator] { navigator->showSettings(); });
+    connect(m_header, &MainHeader::projectsRequested, this, [navigator] { navigator->showProjects(); });
     connect(m_warningRow, &HotkeyWarningRow::openPermissionsRequested, this,
             &ContentView::openPermissionsOnboardingWindow);
 
-    auto showSpeechRecognitionSettings = [this] {
-        if (m_env.navigator)
-            m_env.navigator->showSettings(SettingsPage::speechRecognition);
-    };
+    auto showSpeechRecognitionSettings = [navigator] { navigator->showSettings(SettingsPage::speechRecognition); };
     connect(m_stateArea, &StateArea::speechRecognitionSettingsRequested, this, showSpeechRecognitionSettings);
     connect(m_stateArea, &StateArea::openAIKeyHelpRequested, this, &ContentView::openOpenAIKeyHelp);
     connect(m_stateArea, &StateArea::retryRequested, this, &ContentView::retryCurrentResult);

@@ -27,16 +27,18 @@ class TranscriptionHistoryStore;
 // checks, a flat waveform, the desktop's clipboard).
 struct MainViewEnvironment {
     MainViewEnvironment(AppSettings& settings, DictationCoordinator& viewModel, TranscriptionHistoryStore& historyStore,
-                        LocalModelCatalog& localModels, TranscriptionRework& rework, UtilityWindowHost& windows,
-                        MainViewDialogs& dialogs)
-        : settings(settings), viewModel(viewModel), historyStore(historyStore), localModels(localModels),
-          rework(rework), windows(windows), dialogs(dialogs)
+                        AppNavigator& navigator, LocalModelCatalog& localModels, TranscriptionRework& rework,
+                        UtilityWindowHost& windows, MainViewDialogs& dialogs)
+        : settings(settings), viewModel(viewModel), historyStore(historyStore), navigator(navigator),
+          localModels(localModels), rework(rework), windows(windows), dialogs(dialogs)
     {
     }
 
     AppSettings& settings;
     DictationCoordinator& viewModel;
     TranscriptionHistoryStore& historyStore;
+    // The app's other windows (settings, projects, the update check).
+    AppNavigator& navigator;
     LocalModelCatalog& localModels;
     TranscriptionRework& rework;
     UtilityWindowHost& windows;
@@ -46,10 +48,6 @@ struct MainViewEnvironment {
     Clipboard* clipboard = nullptr;    // where the click-to-copy text goes
     HardwareProfile hardwareProfile;
     RunAfter runAfter = timerRunAfter();
-
-    // The app's other windows (settings, projects, the update check); null
-    // opens nothing.
-    AppNavigator* navigator = nullptr;
 };
 
 } // namespace qrv
