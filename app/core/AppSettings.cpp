@@ -368,9 +368,10 @@ bool AppSettings::readFlag(const QString& key) const
 void AppSettings::writeFlag(const QString& key, bool value, void (AppSettings::*signal)(bool))
 {
     emit aboutToChange();
-    emit(this->*signal)(value);
+    // Stored first, so that whoever the signal reaches reads the new value.
     m_settings->setValue(key, value);
     m_settings->sync();
+    emit(this->*signal)(value);
 }
 
 bool AppSettings::hasSeenMainOnboarding() const

@@ -90,9 +90,10 @@ void PanelController::showSetupPanel()
     QPointer<PanelController> self(this);
     view->addAction(localizedString(QStringLiteral("shell.placeholder.setup_finish"), m_settings.interfaceLanguage()),
                     [self] {
-                        SetupGate::markSetupDone();
-                        if (self)
-                            self->finishSetup();
+                        if (!self)
+                            return;
+                        SetupGate::markSetupDone(self->m_settings);
+                        self->finishSetup();
                     });
     m_setupPanel = build(QStringLiteral("setup.title"), kSetupSize, int(PanelWindow::Style::titledNoClose), view);
     centerOnMainScreen(m_setupPanel);
@@ -162,10 +163,7 @@ void PanelController::showPermissionsPanel()
         return;
     }
     drop(m_permissionsPanel);
-    {
-        const auto store = AppPaths::openSettings();
-        store->setValue(SetupGate::kHasSeenPermissionsOnboardingKey, true);
-    }
+    m_settings.setHasSeenPermissionsOnboarding(true);
     auto* view = new PlaceholderView(
         localizedString(QStringLiteral("permissions_title"), m_settings.interfaceLanguage()),
         localizedString(QStringLiteral("shell.placeholder.permissions"), m_settings.interfaceLanguage()));

@@ -2,6 +2,7 @@
 #include "shell/SetupGate.h"
 
 #include "core/AppPaths.h"
+#include "core/AppSettings.h"
 
 namespace qrv {
 
@@ -31,12 +32,14 @@ void SetupGate::showSetup() const
         m_showSetup();
 }
 
-void SetupGate::markSetupDone()
+void SetupGate::markSetupDone(AppSettings& settings)
 {
-    const auto store = AppPaths::openSettings();
-    store->setValue(kSetupCompletedVersionKey, 1);
-    store->setValue(kHasSeenPermissionsOnboardingKey, true);
-    store->sync();
+    {
+        const auto store = AppPaths::openSettings();
+        store->setValue(kSetupCompletedVersionKey, 1);
+        store->sync();
+    }
+    settings.setHasSeenPermissionsOnboarding(true);
 }
 
 } // namespace qrv

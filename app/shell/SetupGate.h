@@ -7,6 +7,8 @@
 
 namespace qrv {
 
+class AppSettings;
+
 // The one answer to "is setup done?" and the one gate in front of the
 // windows that need it: a window asked for before setup is done opens the
 // setup window instead. Setup counts as done when the stored
@@ -15,7 +17,6 @@ namespace qrv {
 class SetupGate final {
 public:
     static inline const QString kSetupCompletedVersionKey = QStringLiteral("setupCompletedVersion");
-    static inline const QString kHasSeenPermissionsOnboardingKey = QStringLiteral("hasSeenPermissionsOnboarding");
 
     // `showSetup` opens the setup window.
     explicit SetupGate(std::function<void()> showSetup);
@@ -28,7 +29,7 @@ public:
 
     // Records setup as finished, and the permissions onboarding as seen (the
     // setup's last step).
-    static void markSetupDone();
+    static void markSetupDone(AppSettings& settings);
 
 private:
     std::function<void()> m_showSetup;

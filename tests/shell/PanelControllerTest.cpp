@@ -68,7 +68,7 @@ TEST_F(Panels, ClosingSettingsProjectsOrPermissionsDropsThemAndTheNextOpenBuilds
     panels->showProjectsPanel();
     panels->showPermissionsPanel();
     EXPECT_EQ(panels->projectsPanel()->minimumSize(), QSize(760, 520));
-    EXPECT_TRUE(AppPaths::openSettings()->value(SetupGate::kHasSeenPermissionsOnboardingKey).toBool());
+    EXPECT_TRUE(settings->hasSeenPermissionsOnboarding());
 
     QPointer<PanelWindow> settingsWindow = panels->settingsPanel();
     settingsWindow->close();
@@ -79,10 +79,10 @@ TEST_F(Panels, ClosingSettingsProjectsOrPermissionsDropsThemAndTheNextOpenBuilds
     EXPECT_EQ(panels->projectsPanel(), nullptr);
     EXPECT_EQ(panels->permissionsPanel(), nullptr);
 
-    AppPaths::openSettings()->remove(SetupGate::kHasSeenPermissionsOnboardingKey);
+    settings->setHasSeenPermissionsOnboarding(false);
     panels->showPermissionsPanel();
     EXPECT_NE(panels->permissionsPanel(), nullptr);
-    EXPECT_TRUE(AppPaths::openSettings()->value(SetupGate::kHasSeenPermissionsOnboardingKey).toBool());
+    EXPECT_TRUE(settings->hasSeenPermissionsOnboarding());
 }
 
 TEST_F(Panels, TheSetupWindowCannotBeClosedBeforeSetupIsDoneButCloseFreelyWhileQuitting)
