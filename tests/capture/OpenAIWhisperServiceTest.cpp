@@ -4,6 +4,7 @@
 #include "capture/NetworkTransportError.h"
 #include "capture/OpenAIWhisperService.h"
 #include "core/TranscriptionError.h"
+#include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -332,36 +333,9 @@ TEST(OpenAIWhisperService, AKeyChangedInTheSettingsIsUsedByTheNextRequest)
     EXPECT_EQ(seen, (std::vector<std::string>{"Bearer first-key-123", "Bearer  second-key-456"}));
 }
 
-namespace {
-
-// Holds a handler until the test lets it go: a server that answers nothing.
-class Gate {
-public:
-    void waitOpen()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
-
-} // namespace
-
 TEST(OpenAIWhisperService, NoAnswerIsATransportErrorNotATranscriptionError)
 {
-    Gate gate;
+    HandlerGate gate;
     LocalHttpServer server;
     server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request&, httplib::Response& response) {
         gate.waitOpen();
@@ -418,7 +392,7 @@ TEST(OpenAIWhisperService, AnAnswerThatStallsAfterItsStatusIsATimeOutNotAPartial
 
 TEST(OpenAIWhisperService, CancellingTheFutureAbandonsTheRequest)
 {
-    Gate gate;
+    HandlerGate gate;
     LocalHttpServer server;
     std::atomic<bool> arrived{false};
     server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request&, httplib::Response& response) {

@@ -2,6 +2,7 @@
 // What every OpenAI request shares: secret redaction, the base address and
 // the key check against a local HTTP server.
 #include "core/OpenAIApi.h"
+#include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -148,36 +149,9 @@ TEST(OpenAIKeyCheck, AKeyOfBlanksIsInvalidWithoutARequest)
     EXPECT_EQ(requests.load(), 0);
 }
 
-namespace {
-
-// Holds a handler until the test lets it go: a server that answers nothing.
-class Gate {
-public:
-    void waitOpen()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
-
-} // namespace
-
 TEST(OpenAIKeyCheck, NoAnswerIsAFailedCheck)
 {
-    Gate gate;
+    HandlerGate gate;
     LocalHttpServer server;
     server.server().Get("/v1/models", [&](const httplib::Request&, httplib::Response& response) {
         gate.waitOpen();
