@@ -48,7 +48,7 @@ class TranscriptionHistoryStore;
 struct DictationCoordinatorParts {
     AppSettings& settings;
     DictationRecorder& recorder;
-    DictationServices services;
+    const DictationServices& services;
     TranscriptionHistoryStore& historyStore;
     Clipboard& clipboard;
     PasteInjector& pasteInjector;

@@ -23,28 +23,45 @@ std::optional<QString> languageCode(RecognitionLanguage language)
 
 } // namespace
 
+// The slices of a recording cut at its markers: recognised like a whole
+// recording, cleaned up by the chain. A run that outlives the recognition
+// gets no answer for its next slice, and its steps change nothing.
+class DictationRecognition::Slices final : public SliceRecognizer {
+public:
+    Slices(DictationRecognition* owner, const AppSettings& settings, const PostProcessingChain& chain)
+        : m_owner(owner), m_settings(settings), m_chain(chain)
+    {}
+
+    CancelRequest recognizeSlice(const QString& audioPath, RecognitionLanguage language,
+                                 const std::optional<QString>& prompt, const QString& label,
+                                 TextCompletion done) override
+    {
+        if (!m_owner)
+            return {};
+        return m_owner->recognize(audioPath, language, prompt, label, std::move(done));
+    }
+    TranscriptionProcessingResult applyExclusionRules(const QString& text) const override
+    {
+        return m_owner ? m_chain.applyExclusionRules(text, /*quiet=*/true) : TranscriptionProcessingResult{};
+    }
+    QString applyDictionaryAliases(const QString& text, RecognitionLanguage language,
+                                   const QString& label) const override
+    {
+        return m_owner ? m_chain.applyDictionaryAliases(text, language, label) : text;
+    }
+    bool developerMode() const override { return m_owner && m_settings.developerModeEnabled(); }
+
+private:
+    QPointer<DictationRecognition> m_owner;
+    const AppSettings& m_settings;
+    const PostProcessingChain& m_chain;
+};
+
 DictationRecognition::DictationRecognition(const AppSettings& settings, const DictationServices& services,
                                            DictationHost& host, const PostProcessingChain& chain, QObject* parent)
     : QObject(parent), m_settings(settings), m_services(services), m_host(host)
 {
-    QPointer<DictationRecognition> self(this);
-    SegmentedRecognition::Steps steps;
-    steps.recognize = [self](const QString& path, RecognitionLanguage language, const std::optional<QString>& prompt,
-                             const QString& label, TextCompletion done) -> CancelRequest {
-        if (!self)
-            return {};
-        return self->recognize(path, language, prompt, label, std::move(done));
-    };
-    const PostProcessingChain* chainOfSteps = &chain;
-    steps.applyExclusionRules = [self, chainOfSteps](const QString& text) {
-        return self ? chainOfSteps->applyExclusionRules(text, /*quiet=*/true) : TranscriptionProcessingResult{};
-    };
-    steps.applyDictionaryAliases = [self, chainOfSteps](const QString& text, RecognitionLanguage language,
-                                                       const QString& label) {
-        return self ? chainOfSteps->applyDictionaryAliases(text, language, label) : text;
-    };
-    steps.developerMode = [self] { return self && self->m_settings.developerModeEnabled(); };
-    m_slices = SegmentedRecognition::withRecorderSlices(steps);
+    m_slices = std::make_shared<Slices>(this, settings, chain);
 }
 
 CancelRequest DictationRecognition::recognize(const QString& audioPath, RecognitionLanguage language,
@@ -59,12 +76,6 @@ CancelRequest DictationRecognition::recognize(const QString& audioPath, Recognit
         DeveloperLogStore::shared().log(
             QStringLiteral("Recognition request"),
             RecognitionRecords::requestLines(label, engine, audioPath, code, prompt, m_settings.whisperModel()));
-    }
-    if (!m_services.recognize) {
-        done(TextOutcome::failed({localizedString(QStringLiteral("recognition_unavailable"),
-                                                  m_settings.interfaceLanguage()),
-                                  QStringLiteral("RecognitionUnavailable"), false}));
-        return {};
     }
     QPointer<DictationRecognition> self(this);
     return m_services.recognize(engine, audioPath, code, prompt,

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace qrv {
@@ -45,7 +46,8 @@ private:
     const AppSettings& m_settings;
     const DictationServices& m_services;
     DictationHost& m_host;
-    SegmentedRecognition::Steps m_slices;
+    class Slices;
+    std::shared_ptr<Slices> m_slices;
 };
 
 } // namespace qrv

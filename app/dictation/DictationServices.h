@@ -56,36 +56,41 @@ struct AliasResult {
 enum class TranslationEngineChoice { OpenAI, Local };
 
 // The recognition, correction and translation services the coordinator
-// drives, each one call. The app wires them to the recognition back-ends, the
-// term dictionaries, the AI correction client and the translation engines;
-// every completion is called once, on the main thread.
-struct DictationServices {
+// drives, each one call. The app's implementation (AppDictationServices)
+// serves them from the recognition back-ends, the term dictionaries, the AI
+// correction client and the translation engines; the tests hand in a fake.
+// Called on the main thread; every completion is called once, on the main
+// thread.
+class DictationServices {
+public:
+    virtual ~DictationServices() = default;
+
     // Recognises a recording with the given engine. Language: "ru", "en",
     // "uk", or nothing for automatic detection. Returns the way to stop the
     // recognition (the cloud request is aborted, the on-device decoder stopped).
-    std::function<CancelRequest(TranscriptionEngine, const QString& audioPath,
-                                const std::optional<QString>& languageCode, const std::optional<QString>& prompt,
-                                TextCompletion)>
-        recognize;
+    virtual CancelRequest recognize(TranscriptionEngine engine, const QString& audioPath,
+                                    const std::optional<QString>& languageCode, const std::optional<QString>& prompt,
+                                    TextCompletion done) const = 0;
     // Whether the local model chosen in the settings is installed (after
     // re-reading the installed models when asked to).
-    std::function<bool(bool refreshModels)> isLocalModelInstalled;
+    virtual bool isLocalModelInstalled(bool refreshModels) const = 0;
     // Whether a usable OpenAI key is stored (cloud recognition, the AI fix
-    // and cloud translation need one). Unset: no key.
-    std::function<bool()> hasOpenAIKey;
+    // and cloud translation need one).
+    virtual bool hasOpenAIKey() const = 0;
     // The term dictionaries: rewritten text and the replacements made.
-    std::function<AliasResult(const QString& text, const QStringList& categories, RecognitionLanguage)>
-        applyDictionaryAliases;
+    virtual AliasResult applyDictionaryAliases(const QString& text, const QStringList& categories,
+                                               RecognitionLanguage language) const = 0;
     // The AI fix of a text with the language's fix prompt (512 tokens, 8 s).
-    std::function<void(const QString& text, RecognitionLanguage, TextCompletion)> aiFix;
-    std::function<bool(const QString& original, const QString& corrected, RecognitionLanguage)>
-        isAcceptableCorrection;
+    virtual void aiFix(const QString& text, RecognitionLanguage language, TextCompletion done) const = 0;
+    // Whether an AI fix's answer may replace the original text.
+    virtual bool isAcceptableCorrection(const QString& original, const QString& corrected,
+                                        RecognitionLanguage language) const = 0;
     // The clean-up of a dictated prompt that names project files.
-    std::function<void(const QString& text, RecognitionLanguage, const QStringList& filePaths, TextCompletion)>
-        cleanUpProjectPrompt;
+    virtual void cleanUpProjectPrompt(const QString& text, RecognitionLanguage language, const QStringList& filePaths,
+                                      TextCompletion done) const = 0;
     // Translation into English by one engine.
-    std::function<void(TranslationEngineChoice, const QString& text, RecognitionLanguage source, TextCompletion)>
-        translate;
+    virtual void translate(TranslationEngineChoice engine, const QString& text, RecognitionLanguage source,
+                           TextCompletion done) const = 0;
 };
 
 } // namespace qrv

@@ -9,11 +9,11 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
-#include "dictation/DictationCoordinator.h"
+#include "dictation/AppDictationServices.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationClock.h"
-#include "dictation/DictationServiceAdapters.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
 #include "dictation/RecordingWatchers.h"
@@ -52,28 +52,11 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
                                    DeveloperLogStore::shared().log(title, details);
                                });
 
-    DictationServices services;
-    services.recognize = DictationServiceAdapters::recognizer(
-        [this](TranscriptionEngine engine) -> TranscriptionService* {
-            if (engine == TranscriptionEngine::openai)
-                return m_cloud.get();
-            return m_whisper.get();
-        },
-        this);
-    // The model named in the settings counts when its folder is complete; a
-    // download in progress does not.
-    services.isLocalModelInstalled = [this, &settings](bool refreshModels) {
-        if (refreshModels)
-            m_whisperModels->refreshModelStates();
-        const auto model = WhisperModel::fromModelName(settings.whisperModel());
-        return model && m_whisperModels->modelState(model->rawValue()).kind() == LocalWhisperModelState::Kind::installed;
-    };
-    services.hasOpenAIKey = [&openAIKey] { return openAIKey.hasUsableKey(); };
-    services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
-    services.aiFix = DictationServiceAdapters::aiFix(*m_corrector, this);
-    services.isAcceptableCorrection = LLMCorrector::isAcceptableCorrection;
-    services.cleanUpProjectPrompt = DictationServiceAdapters::projectCleanUp(*m_corrector, this);
-    services.translate = DictationServiceAdapters::translator(*m_translation, this);
+    m_services = std::make_unique<AppDictationServices>(AppDictationServices::Backends{*m_cloud, *m_whisper,
+                                                                                       *m_whisperModels, settings,
+                                                                                       openAIKey, *m_corrector,
+                                                                                       *m_translation},
+                                                        this);
 
     // The silence and one-hour watchers of hotkey dictations and the
     // question they ask (the app shell gives the question its dialog).
@@ -81,13 +64,14 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     m_watchers = std::make_unique<RecordingWatchers>(*m_clock, *m_continuePrompt, watchedRecording());
 
     TranscriptionHistoryStore& history = TranscriptionHistoryStore::shared();
-    DictationCoordinatorParts parts{settings,   *m_session, services, history,     *m_clipboard, *m_pasteInjector,
-                                    *m_windows, *m_clock,   host,     permissions};
+    DictationCoordinatorParts parts{settings,         *m_session, *m_services, history, *m_clipboard,
+                                    *m_pasteInjector, *m_windows, *m_clock,    host,    permissions};
     parts.watchers = m_watchers.get();
     m_coordinator = std::make_unique<DictationCoordinator>(parts);
-    m_historyActions = std::make_unique<HistoryActions>(
-        m_coordinator->context(),
-        HistoryActions::Tools{settings, m_coordinator->chain(), m_coordinator->analytics(), history, services});
+    m_historyActions = std::make_unique<HistoryActions>(m_coordinator->context(),
+                                                        HistoryActions::Tools{settings, m_coordinator->chain(),
+                                                                              m_coordinator->analytics(), history,
+                                                                              *m_services});
     // The selected on-device model is loaded in the background; its outcome
     // is published by its service, nobody waits for it here. Without an
     // installed copy the load only says so.

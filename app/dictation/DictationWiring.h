@@ -28,6 +28,7 @@ class OpenAIWhisperService;
 class PasteInjector;
 class PermissionsService;
 class TranslationService;
+class AppDictationServices;
 class WhisperModelStore;
 
 // The dictation coordinator with the app's real services: the recorder on
@@ -90,6 +91,9 @@ private:
     std::unique_ptr<LLMCorrector> m_corrector;
     std::unique_ptr<LocalTranslationService> m_localTranslation;
     std::unique_ptr<TranslationService> m_translation;
+    // The services the coordinator and the history actions call; declared
+    // after the back-ends it uses and before the coordinator.
+    std::unique_ptr<AppDictationServices> m_services;
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<PasteInjector> m_pasteInjector;
     std::unique_ptr<ActiveWindowTracker> m_windows;

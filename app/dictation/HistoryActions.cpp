@@ -182,7 +182,7 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
 void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
 {
     const DictationServices& services = m_tools.services;
-    if (!services.hasOpenAIKey || !services.hasOpenAIKey()) {
+    if (!services.hasOpenAIKey()) {
         m_context.showToast(localized(QStringLiteral("ai_correction_unavailable")));
         return;
     }
@@ -194,10 +194,6 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
         return;
     }
     m_tools.analytics.logAIFixUsed(QStringLiteral("history"));
-    if (!m_tools.services.aiFix) {
-        m_context.showToast(localized(QStringLiteral("ai_correction_unavailable")));
-        return;
-    }
     m_context.setAIFixing(true);
     const PostProcessingChain& chain = m_tools.chain;
     const auto protectedText = chain.protectClipboardMarkers(source, item.projectFileMarkers, kAIFixLabel);
@@ -214,9 +210,8 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
                 context.setAIFixing(false);
                 return;
             }
-            const bool acceptable = !tools.services.isAcceptableCorrection ||
-                                    tools.services.isAcceptableCorrection(protectedText.text, *outcome.text,
-                                                                                  item.language);
+            const bool acceptable = tools.services.isAcceptableCorrection(protectedText.text, *outcome.text,
+                                                                          item.language);
             const QString chosen = acceptable ? *outcome.text : protectedText.text;
             const PostProcessingChain& chain = tools.chain;
             const QString restored =

@@ -48,7 +48,7 @@ public:
         const PostProcessingChain& chain;
         const DictationAnalytics& analytics;
         TranscriptionHistoryStore& history;
-        DictationServices services; // the coordinator's
+        const DictationServices& services; // the coordinator's
     };
 
     HistoryActions(DictationContext& context, Tools tools, QObject* parent = nullptr);

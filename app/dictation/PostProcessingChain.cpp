@@ -39,8 +39,6 @@ TranscriptionProcessingResult PostProcessingChain::applyExclusionRules(const QSt
 QString PostProcessingChain::applyDictionaryAliases(const QString& text, RecognitionLanguage language,
                                                     const QString& label) const
 {
-    if (!m_services.applyDictionaryAliases)
-        return text;
     const RecognitionLanguage dictionaryLanguage = m_settings.effectiveLanguage(language);
     const QStringList categories = m_settings.enabledDictionaryIDs();
     const AliasResult result = m_services.applyDictionaryAliases(text, categories, dictionaryLanguage);
@@ -122,19 +120,18 @@ bool PostProcessingChain::keepsTheSubstance(const QString& input, const QString&
 void PostProcessingChain::autoAIFixIfEnabled(const QString& text, RecognitionLanguage language,
                                              std::function<void(const QString&)> done) const
 {
-    if (!m_settings.autoAIFixAfterTranscription() || !hasOpenAIKey() || text.trimmed().isEmpty() ||
-        !m_services.aiFix) {
+    if (!m_settings.autoAIFixAfterTranscription() || !hasOpenAIKey() || text.trimmed().isEmpty()) {
         done(text);
         return;
     }
     m_analytics.logAIFixUsed(QStringLiteral("automatic"));
     m_hooks.setAIFixing(true);
     const auto hooks = m_hooks;
-    const auto accept = m_services.isAcceptableCorrection;
-    m_services.aiFix(text, language, [text, language, hooks, accept, done](const TextOutcome& outcome) {
+    const DictationServices* services = &m_services;
+    m_services.aiFix(text, language, [text, language, hooks, services, done](const TextOutcome& outcome) {
         QString chosen = text;
         if (outcome.text) {
-            const bool acceptable = !accept || accept(text, *outcome.text, language);
+            const bool acceptable = services->isAcceptableCorrection(text, *outcome.text, language);
             if (acceptable && keepsTheSubstance(text, *outcome.text))
                 chosen = *outcome.text;
             if (chosen.isEmpty())
@@ -154,8 +151,7 @@ void PostProcessingChain::cleanUpProjectPromptIfNeeded(const QString& text, cons
         if (marker.kind == DictationInsertionMarkerKind::ProjectFile)
             paths.append(marker.relativePath);
     }
-    if (paths.isEmpty() || !hasOpenAIKey() || text.trimmed().isEmpty() ||
-        !m_services.cleanUpProjectPrompt) {
+    if (paths.isEmpty() || !hasOpenAIKey() || text.trimmed().isEmpty()) {
         done(text);
         return;
     }
@@ -255,23 +251,18 @@ void PostProcessingChain::translate(const QString& text, RecognitionLanguage lan
             m_hooks.setStatusMessage(outcome.failure.description);
         done(Translation{std::nullopt, outcome.failure.description});
     };
-    if (!m_services.translate) {
-        finish(TextOutcome::failed({m_hooks.localize(QStringLiteral("translation_unavailable")),
-                                    QStringLiteral("TranslationUnavailable"), false}));
-        return;
-    }
     if (forceLocal) {
         m_services.translate(TranslationEngineChoice::Local, text, from, finish);
         return;
     }
-    const auto services = m_services;
+    const DictationServices* services = &m_services;
     m_services.translate(TranslationEngineChoice::OpenAI, text, from,
                          [services, text, from, finish](const TextOutcome& outcome) {
                              if (outcome.text) {
                                  finish(outcome);
                                  return;
                              }
-                             services.translate(TranslationEngineChoice::Local, text, from, finish);
+                             services->translate(TranslationEngineChoice::Local, text, from, finish);
                          });
 }
 

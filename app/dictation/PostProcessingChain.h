@@ -87,7 +87,7 @@ public:
 
 private:
     // Whether a usable OpenAI key is stored (an unset query reads as none).
-    bool hasOpenAIKey() const { return m_services.hasOpenAIKey && m_services.hasOpenAIKey(); }
+    bool hasOpenAIKey() const { return m_services.hasOpenAIKey(); }
     void developerLog(const QString& title, const QStringList& lines) const;
 
     const AppSettings& m_settings;

@@ -26,11 +26,11 @@ std::optional<QString> RecognitionChoices::unavailableMessage(const AppSettings&
                                                               TranscriptionEngine engine, bool refreshModels)
 {
     if (engine == TranscriptionEngine::openai) {
-        if (!services.hasOpenAIKey || !services.hasOpenAIKey())
+        if (!services.hasOpenAIKey())
             return localizedString(QStringLiteral("openai_key_required"), settings.interfaceLanguage());
         return std::nullopt;
     }
-    const bool installed = services.isLocalModelInstalled && services.isLocalModelInstalled(refreshModels);
+    const bool installed = services.isLocalModelInstalled(refreshModels);
     if (!installed)
         return localizedString(QStringLiteral("local_model_required"), settings.interfaceLanguage());
     return std::nullopt;

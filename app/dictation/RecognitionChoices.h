@@ -11,7 +11,7 @@
 namespace qrv {
 
 class AppSettings;
-struct DictationServices;
+class DictationServices;
 
 // What a recognition request is made of under the current settings: the
 // language it asks for, the prompt that goes with it, and whether the

@@ -26,9 +26,9 @@ ServiceFailure sliceFailure(const AudioRecorderError& error)
 // continues the run from its completion.
 class Run final : public std::enable_shared_from_this<Run> {
 public:
-    Run(SegmentedRecognition::Steps steps, QString audioPath, ProjectFileMarkers markers,
+    Run(std::shared_ptr<SliceRecognizer> recognizer, QString audioPath, ProjectFileMarkers markers,
         RecognitionLanguage language, std::optional<QString> prompt, QString label, TextCompletion done)
-        : m_steps(std::move(steps)), m_audioPath(std::move(audioPath)), m_markers(std::move(markers)),
+        : m_recognizer(std::move(recognizer)), m_audioPath(std::move(audioPath)), m_markers(std::move(markers)),
           m_language(language), m_prompt(std::move(prompt)), m_label(std::move(label)), m_done(std::move(done))
     {
         InsertionText::sortMarkersByTime(m_markers);
@@ -37,7 +37,7 @@ public:
     void start()
     {
         try {
-            m_duration = m_steps.audioDuration(m_audioPath);
+            m_duration = AudioRecorder::audioDuration(m_audioPath);
         } catch (const AudioRecorderError& error) {
             m_done(TextOutcome::failed(sliceFailure(error))); // no slice exists yet
             return;
@@ -95,14 +95,14 @@ private:
         double start = 0;
         double sliceEnd = 0;
         try {
-            const double length = m_steps.audioDuration(m_audioPath);
+            const double length = AudioRecorder::audioDuration(m_audioPath);
             sliceEnd = std::clamp(end, 0.0, std::max(0.0, length));
             start = std::clamp(m_sliceStart, 0.0, std::max(0.0, length));
             if (sliceEnd - start < SegmentedRecognition::kMinimumSliceSeconds) {
                 then();
                 return;
             }
-            sliceFile = m_steps.exportSegment(m_audioPath, start, sliceEnd);
+            sliceFile = AudioRecorder::exportSegment(m_audioPath, start, sliceEnd);
         } catch (const AudioRecorderError& error) {
             fail(sliceFailure(error));
             return;
@@ -115,7 +115,7 @@ private:
         // of the request still awaited.
         const quint64 request = ++m_lastRequest;
         m_awaitedRequest = request;
-        CancelRequest stop = m_steps.recognize(
+        CancelRequest stop = m_recognizer->recognizeSlice(
             sliceFile, m_language, m_prompt, sliceLabel,
             [self, sliceLabel, then = std::move(then)](const TextOutcome& outcome) {
                 self->m_awaitedRequest = 0;
@@ -131,11 +131,11 @@ private:
                     return;
                 }
                 // An excluded slice gives nothing; slices show no toast.
-                const TranscriptionProcessingResult rules = self->m_steps.applyExclusionRules(*outcome.text);
+                const TranscriptionProcessingResult rules = self->m_recognizer->applyExclusionRules(*outcome.text);
                 const QString text = rules.outputText.isEmpty()
                                          ? QString()
-                                         : self->m_steps.applyDictionaryAliases(rules.outputText, self->m_language,
-                                                                                sliceLabel);
+                                         : self->m_recognizer->applyDictionaryAliases(rules.outputText,
+                                                                                      self->m_language, sliceLabel);
                 if (!text.isEmpty())
                     self->m_pieces << text;
                 then();
@@ -146,7 +146,7 @@ private:
 
     void fail(const ServiceFailure& failure)
     {
-        m_steps.deleteSegments(m_segments);
+        deleteSegments();
         m_done(TextOutcome::failed(failure));
     }
 
@@ -165,7 +165,7 @@ private:
                  QStringLiteral("Assembled chars: ") + QString::number(InsertionText::characterCount(assembled)),
                  QStringLiteral("Assembled text:"), assembled});
         }
-        m_steps.deleteSegments(m_segments);
+        deleteSegments();
         m_done(TextOutcome::success(assembled));
     }
 
@@ -180,9 +180,18 @@ private:
         DeveloperLogStore::shared().log(QStringLiteral("Project marked transcription markers"), lines);
     }
 
-    bool developerMode() const { return m_steps.developerMode && m_steps.developerMode(); }
+    bool developerMode() const { return m_recognizer->developerMode(); }
 
-    SegmentedRecognition::Steps m_steps;
+    void deleteSegments() const
+    {
+        try {
+            AudioRecorder::deleteSegments(m_segments);
+        } catch (const AudioRecorderError&) {
+            // A slice that cannot be deleted stays in the temporary folder.
+        }
+    }
+
+    std::shared_ptr<SliceRecognizer> m_recognizer;
     QString m_audioPath;
     ProjectFileMarkers m_markers;
     RecognitionLanguage m_language;
@@ -204,26 +213,12 @@ private:
 
 } // namespace
 
-SegmentedRecognition::Steps SegmentedRecognition::withRecorderSlices(Steps steps)
-{
-    steps.audioDuration = &AudioRecorder::audioDuration;
-    steps.exportSegment = &AudioRecorder::exportSegment;
-    steps.deleteSegments = [](const std::vector<AudioSegment>& segments) {
-        try {
-            AudioRecorder::deleteSegments(segments);
-        } catch (const AudioRecorderError&) {
-            // A slice that cannot be deleted stays in the temporary folder.
-        }
-    };
-    return steps;
-}
-
-CancelRequest SegmentedRecognition::run(const Steps& steps, const QString& audioPath,
+CancelRequest SegmentedRecognition::run(std::shared_ptr<SliceRecognizer> recognizer, const QString& audioPath,
                                         const ProjectFileMarkers& markers, RecognitionLanguage language,
-                                        const std::optional<QString>& prompt, const QString& label,
-                                        TextCompletion done)
+                                        const std::optional<QString>& prompt, const QString& label, TextCompletion done)
 {
-    auto run = std::make_shared<Run>(steps, audioPath, markers, language, prompt, label, std::move(done));
+    auto run = std::make_shared<Run>(std::move(recognizer), audioPath, markers, language, prompt, label,
+                                     std::move(done));
     run->start();
     // The run lives as long as a slice recognition holds it; a cancel after
     // its end finds nothing to stop.

@@ -4,10 +4,10 @@
 #include "capture/AudioSegment.h"
 #include "core/RecognitionLanguage.h"
 #include "dictation/DictationServices.h"
-#include "processing/TranscriptionFilterStore.h"
+#include "dictation/SliceRecognizer.h"
 #include "projects/ProjectFileMarker.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,34 +23,16 @@ class SegmentedRecognition final {
 public:
     static constexpr double kMinimumSliceSeconds = 0.05;
 
-    // What a run needs; the coordinator fills in its recognition call and
-    // post-processing steps, tests may replace the slicing.
-    struct Steps {
-        std::function<CancelRequest(const QString& audioPath, RecognitionLanguage language,
-                                    const std::optional<QString>& prompt, const QString& label, TextCompletion done)>
-            recognize;
-        std::function<TranscriptionProcessingResult(const QString& text)> applyExclusionRules;
-        std::function<QString(const QString& text, RecognitionLanguage language, const QString& label)>
-            applyDictionaryAliases;
-        // Developer-log records are written only while this says so.
-        std::function<bool()> developerMode;
-        // The recording's length in seconds; throws on a file it cannot read.
-        std::function<double(const QString& path)> audioDuration;
-        // A new slice file; throws when it cannot be made.
-        std::function<QString(const QString& path, double start, double end)> exportSegment;
-        std::function<void(const std::vector<AudioSegment>& segments)> deleteSegments;
-    };
-
-    // The slicing of the recorder (WAV slices in the temporary folder).
-    static Steps withRecorderSlices(Steps steps);
-
     // Runs asynchronously; `done` is called once, on the main thread, with
     // the assembled text or the first failure. The returned handle cancels
     // the run: the slice being recognised is stopped, no further slice is
     // recognised, and `done` gets a cancellation once that slice has answered.
-    static CancelRequest run(const Steps& steps, const QString& audioPath, const ProjectFileMarkers& markers,
-                    RecognitionLanguage language, const std::optional<QString>& prompt, const QString& label,
-                    TextCompletion done);
+    // The slices are cut, measured and deleted by the recorder (WAV slices
+    // in the temporary folder); `recognizer` recognises and cleans up each
+    // slice's text and is kept until the run ends.
+    static CancelRequest run(std::shared_ptr<SliceRecognizer> recognizer, const QString& audioPath,
+                             const ProjectFileMarkers& markers, RecognitionLanguage language,
+                             const std::optional<QString>& prompt, const QString& label, TextCompletion done);
 };
 
 } // namespace qrv

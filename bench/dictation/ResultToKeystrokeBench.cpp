@@ -7,12 +7,13 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/OpenAIKeyStorage.h"
+#include "dictation/AppDictationServices.h"
 #include "dictation/DictationCoordinator.h"
-#include "history/TranscriptionHistoryStore.h"
-#include "dictation/DictationServiceAdapters.h"
 #include "dictation/PermissionsService.h"
+#include "history/TranscriptionHistoryStore.h"
 #include "support/DictationFakes.h"
 #include "support/FakeDictationHost.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 
@@ -60,14 +61,14 @@ void ResultToKeystroke(benchmark::State& state)
     windows.running.insert(7);
     test::ManualDictationClock clock;
     TextCompletion pending;
-    DictationServices services;
-    services.hasOpenAIKey = [&openAIKey] { return openAIKey.hasUsableKey(); };
-    services.recognize = [&](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                             const std::optional<QString>&, TextCompletion done) -> CancelRequest {
+    test::FakeDictationServices services;
+    services.onHasOpenAIKey = [&openAIKey] { return openAIKey.hasUsableKey(); };
+    services.onRecognize = [&](TranscriptionEngine, const QString&, const std::optional<QString>&,
+                               const std::optional<QString>&, TextCompletion done) -> CancelRequest {
         pending = std::move(done);
         return {};
     };
-    services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
+    services.onApplyDictionaryAliases = AppDictationServices::dictionaryAliases;
     test::FakeDictationHost host;
     PermissionsService permissions(PermissionProbes{}, clock);
     DictationCoordinator vm(DictationCoordinatorParts{settings, recorder, services, history, clipboard, injector, windows,

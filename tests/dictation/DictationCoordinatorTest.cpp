@@ -6,12 +6,13 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "support/DictationFakes.h"
 #include "support/FakeDictationHost.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -61,24 +62,24 @@ protected:
 
     void makeCoordinator()
     {
-        DictationServices services;
-        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
-        services.recognize = [this](TranscriptionEngine engine, const QString& path, const std::optional<QString>& code,
-                                    const std::optional<QString>&, TextCompletion done) -> CancelRequest {
+        services.onHasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
+        services.onRecognize = [this](TranscriptionEngine engine, const QString& path,
+                                      const std::optional<QString>& code, const std::optional<QString>&,
+                                      TextCompletion done) -> CancelRequest {
             recognitions.append({engine, path, code});
             pendingRecognitions.append(done);
             const int index = int(recognitions.size()) - 1;
             return [this, index] { cancelledRecognitions << index; };
         };
-        services.isLocalModelInstalled = [this](bool) { return localModelInstalled; };
-        services.aiFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
+        services.onIsLocalModelInstalled = [this](bool) { return localModelInstalled; };
+        services.onAIFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
             aiRequests.append(text);
             done(aiAnswer ? TextOutcome::success(*aiAnswer)
                           : TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("CorrectionError")}));
         };
-        services.isAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
-        services.translate = [this](TranslationEngineChoice engine, const QString& text, RecognitionLanguage,
-                                    TextCompletion done) {
+        services.onIsAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
+        services.onTranslate = [this](TranslationEngineChoice engine, const QString& text, RecognitionLanguage,
+                                      TextCompletion done) {
             translations.append(engine);
             const auto answer = engine == TranslationEngineChoice::OpenAI ? openAITranslation : localTranslation;
             done(answer ? TextOutcome::success(*answer)
@@ -153,6 +154,8 @@ protected:
     QList<TranslationEngineChoice> translations;
     QStringList& toasts = host.toasts;
     QList<Event>& events = host.events;
+    // Declared before the coordinator, which holds on to it.
+    test::FakeDictationServices services;
     std::unique_ptr<DictationCoordinator> vm;
 };
 

@@ -6,8 +6,8 @@
 #include "capture/WavFormat.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -15,6 +15,7 @@
 #include "processing/TranscriptionFilterStore.h"
 #include "support/DictationFakes.h"
 #include "support/FakeDictationHost.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -55,20 +56,19 @@ protected:
                                         TranscriptionExclusionAction::cancelResult}},
             nullptr);
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("historyActionsHistory"));
-        DictationServices services;
-        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
-        services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                                    const std::optional<QString>&, TextCompletion done) -> CancelRequest {
+        services.onHasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
+        services.onRecognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
+                                      const std::optional<QString>&, TextCompletion done) -> CancelRequest {
             pending.append(done);
             return {};
         };
-        services.isLocalModelInstalled = [](bool) { return false; };
-        services.aiFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
+        services.onIsLocalModelInstalled = [](bool) { return false; };
+        services.onAIFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
             aiRequests << text;
             done(aiAnswer ? TextOutcome::success(*aiAnswer)
                           : TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("CorrectionError")}));
         };
-        services.isAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
+        services.onIsAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
         DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
                                         injector,  windows,  clock,    host,     permissions};
         vm = std::make_unique<DictationCoordinator>(parts);
@@ -117,6 +117,8 @@ protected:
     std::optional<QString> aiAnswer;
     QStringList aiRequests;
     QStringList& toasts = host.toasts;
+    // Declared before the coordinator, which holds on to it.
+    test::FakeDictationServices services;
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<HistoryActions> actions;
 };

@@ -11,12 +11,12 @@
 #include "capture/OpenAIWhisperService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/OpenAIKeyStorage.h"
 #include "core/DeveloperLogStore.h"
+#include "core/OpenAIKeyStorage.h"
+#include "dictation/AppDictationServices.h"
 #include "dictation/AudioRecorderSession.h"
-#include "dictation/DictationClock.h"
-#include "dictation/DictationServiceAdapters.h"
 #include "dictation/ContinueDictationPrompt.h"
+#include "dictation/DictationClock.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/HotkeyPolicy.h"
 #include "dictation/PermissionsService.h"
@@ -28,6 +28,7 @@
 #include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11PasteInjector.h"
 #include "support/FakeDictationHost.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeDictationShell.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
@@ -144,12 +145,13 @@ protected:
         recorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
         session = std::make_unique<AudioRecorderSession>(*recorder);
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("hotkeyEndToEndHistory"));
-        DictationServices services;
-        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
-        services.recognize = DictationServiceAdapters::recognizer(
-            [this](TranscriptionEngine) -> TranscriptionService* { return cloud.get(); }, &context);
-        services.applyDictionaryAliases = DictationServiceAdapters::applyDictionaryAliases;
-        services.isLocalModelInstalled = [](bool) { return false; };
+        services.onHasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
+        services.onRecognize = [this](TranscriptionEngine, const QString& path, const std::optional<QString>& code,
+                                      const std::optional<QString>& prompt, TextCompletion done) {
+            return AppDictationServices::recognizeWith(cloud.get(), path, code, prompt, &context, std::move(done));
+        };
+        services.onApplyDictionaryAliases = AppDictationServices::dictionaryAliases;
+        services.onIsLocalModelInstalled = [](bool) { return false; };
         DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard,
                                         injector,  windows,  clock,    host,     dictationPermissions};
         vm = std::make_unique<DictationCoordinator>(parts);
@@ -224,6 +226,8 @@ protected:
     // The coordinator's own: the monitor's permission states below change
     // only when the test's probes say so.
     PermissionsService dictationPermissions{PermissionProbes{}, clock};
+    // Declared before the coordinator, which holds on to it.
+    test::FakeDictationServices services;
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<KeyEventSource> keySource;
     std::unique_ptr<PermissionsService> permissions;

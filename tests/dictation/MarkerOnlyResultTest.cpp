@@ -5,13 +5,14 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "support/DictationFakes.h"
 #include "support/FakeDictationHost.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
@@ -49,16 +50,15 @@ protected:
         target = ApplicationWindow{42, 4242, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
         windows.running.insert(42);
         recorder.speech = 0.1; // below the speech threshold
-        DictationServices services;
-        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
-        services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                                    const std::optional<QString>&, TextCompletion) -> CancelRequest {
+        services.onHasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
+        services.onRecognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
+                                      const std::optional<QString>&, TextCompletion) -> CancelRequest {
             ++recognitions;
             return {};
         };
-        services.isLocalModelInstalled = [](bool) { return false; };
-        services.translate = [this](TranslationEngineChoice, const QString&, RecognitionLanguage,
-                                    TextCompletion done) {
+        services.onIsLocalModelInstalled = [](bool) { return false; };
+        services.onTranslate = [this](TranslationEngineChoice, const QString&, RecognitionLanguage,
+                                      TextCompletion done) {
             ++translations;
             done(TextOutcome::success(QStringLiteral("translated")));
         };
@@ -115,6 +115,8 @@ protected:
     ApplicationWindow target;
     int recognitions = 0;
     int translations = 0;
+    // Declared before the coordinator, which holds on to it.
+    test::FakeDictationServices services;
     std::unique_ptr<DictationCoordinator> vm;
 };
 

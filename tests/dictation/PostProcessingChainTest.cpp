@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "dictation/DictationAnalytics.h"
+#include "support/FakeDictationServices.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
 
@@ -42,7 +43,7 @@ protected:
     }
 
     std::unique_ptr<AppSettings> settings;
-    DictationServices services;
+    test::FakeDictationServices services;
     DictationCounters counters;
     test::ManualDictationClock clock;
     QList<QPair<QString, QMap<QString, QString>>> events;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Recognition cut at markers: real WAV recordings cut by the recorder's
-// slicing, a recogniser that names each slice by its label.
+// slicing, a fake recogniser that names each slice by its label.
 #include "dictation/SegmentedRecognition.h"
 
 #include "capture/WavFormat.h"
+#include "support/FakeSliceRecognizer.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -39,53 +40,12 @@ ProjectFileMarker fileMarker(double at, const QString& path, std::optional<QStri
 }
 
 struct Recognition {
-    QStringList labels;
-    QStringList sliceFiles;
-    QList<double> sliceSeconds;
+    std::shared_ptr<test::FakeSliceRecognizer> slices = std::make_shared<test::FakeSliceRecognizer>();
     std::optional<TextOutcome> outcome;
-    int failOnCall = 0; // 1-based call that fails; 0: none
-    bool excludeEverything = false;
-    bool holdAnswers = false; // slices wait in `held` for the test to answer them
-    QList<TextCompletion> held;
-    int cancels = 0;
-
-    SegmentedRecognition::Steps steps()
-    {
-        SegmentedRecognition::Steps steps;
-        steps.recognize = [this](const QString& path, RecognitionLanguage, const std::optional<QString>&,
-                                 const QString& label, TextCompletion done) -> CancelRequest {
-            labels << label;
-            sliceFiles << path;
-            const auto info = WavFormat::read(path);
-            sliceSeconds << (info ? double(info->dataBytes) / 32000.0 : -1.0);
-            if (holdAnswers) {
-                held << done;
-                return [this] { ++cancels; };
-            }
-            if (labels.size() == failOnCall) {
-                done(TextOutcome::failed({QStringLiteral("offline"), QStringLiteral("network_error"), false}));
-                return {};
-            }
-            done(TextOutcome::success(QStringLiteral("  text ") + label.section(QLatin1Char(' '), -1) +
-                                      QStringLiteral(" ")));
-            return {};
-        };
-        steps.applyExclusionRules = [this](const QString& text) {
-            TranscriptionProcessingResult result;
-            result.originalText = text.trimmed();
-            result.isExcluded = excludeEverything;
-            result.outputText = excludeEverything ? QString() : text.trimmed();
-            return result;
-        };
-        steps.applyDictionaryAliases = [](const QString& text, RecognitionLanguage, const QString&) {
-            return text.toUpper();
-        };
-        return SegmentedRecognition::withRecorderSlices(steps);
-    }
 
     CancelRequest start(const QString& recording, const ProjectFileMarkers& markers)
     {
-        return SegmentedRecognition::run(steps(), recording, markers, RecognitionLanguage::english, std::nullopt,
+        return SegmentedRecognition::run(slices, recording, markers, RecognitionLanguage::english, std::nullopt,
                                          QStringLiteral("main recording project markers"),
                                          [this](const TextOutcome& result) { outcome = result; });
     }
@@ -115,10 +75,10 @@ TEST_P(SlicesAroundMarkers, SliceTextsAndMarkerTextsAreJoinedInTimeOrder)
     ASSERT_TRUE(recognition.outcome->text) << recognition.outcome->failure.description.toStdString();
     EXPECT_EQ(*recognition.outcome->text, row.text);
     QStringList numbers;
-    for (const QString& label : recognition.labels)
+    for (const QString& label : recognition.slices->labels)
         numbers << label.section(QLatin1Char(' '), -1);
     EXPECT_EQ(numbers, row.sliceNumbers);
-    for (const QString& file : recognition.sliceFiles)
+    for (const QString& file : recognition.slices->sliceFiles)
         EXPECT_FALSE(QFile::exists(file)) << "slice left behind: " << file.toStdString();
 }
 
@@ -152,15 +112,15 @@ TEST(SegmentedRecognition, SlicesCoverTheTimeBetweenTheMarkers)
 {
     Recognition recognition;
     recognition.run(writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("x"))});
-    ASSERT_EQ(recognition.sliceSeconds.size(), 2);
-    EXPECT_NEAR(recognition.sliceSeconds[0], 3.0, 0.01);
-    EXPECT_NEAR(recognition.sliceSeconds[1], 7.0, 0.01);
+    ASSERT_EQ(recognition.slices->sliceSeconds.size(), 2);
+    EXPECT_NEAR(recognition.slices->sliceSeconds[0], 3.0, 0.01);
+    EXPECT_NEAR(recognition.slices->sliceSeconds[1], 7.0, 0.01);
 }
 
 TEST(SegmentedRecognition, ExcludedSlicesLeaveOnlyTheMarkerTexts)
 {
     Recognition recognition;
-    recognition.excludeEverything = true;
+    recognition.slices->excludeEverything = true;
     recognition.run(writeRecording(10.0),
                     {clipboardMarker(3.0, QStringLiteral("one")), clipboardMarker(6.0, QStringLiteral("two"))});
     ASSERT_TRUE(recognition.outcome->text);
@@ -170,12 +130,12 @@ TEST(SegmentedRecognition, ExcludedSlicesLeaveOnlyTheMarkerTexts)
 TEST(SegmentedRecognition, AFailedSliceEndsTheRunAndLeavesNoSliceFile)
 {
     Recognition recognition;
-    recognition.failOnCall = 2;
+    recognition.slices->failOnCall = 2;
     recognition.run(writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("x"))});
     EXPECT_FALSE(recognition.outcome->text);
     EXPECT_EQ(recognition.outcome->failure.description, QStringLiteral("offline"));
-    ASSERT_EQ(recognition.sliceFiles.size(), 2);
-    for (const QString& file : recognition.sliceFiles)
+    ASSERT_EQ(recognition.slices->sliceFiles.size(), 2);
+    for (const QString& file : recognition.slices->sliceFiles)
         EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -185,7 +145,7 @@ TEST(SegmentedRecognition, AnUnreadableRecordingFailsBeforeAnySlice)
     recognition.run(test::testTempDir() + QStringLiteral("/missing.wav"), {clipboardMarker(1.0, QStringLiteral("x"))});
     EXPECT_FALSE(recognition.outcome->text);
     EXPECT_FALSE(recognition.outcome->failure.description.isEmpty());
-    EXPECT_TRUE(recognition.labels.isEmpty());
+    EXPECT_TRUE(recognition.slices->labels.isEmpty());
 }
 
 struct CancelRow {
@@ -198,26 +158,26 @@ class CancelledRun : public ::testing::TestWithParam<CancelRow> {};
 TEST_P(CancelledRun, StopsTheAwaitedSliceRecognisesNoFurtherSliceAndEndsCancelled)
 {
     Recognition recognition;
-    recognition.holdAnswers = true;
+    recognition.slices->holdAnswers = true;
     const CancelRequest cancel = recognition.start(
         writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("a")), clipboardMarker(6.0, QStringLiteral("b"))});
-    ASSERT_EQ(recognition.held.size(), 1);
+    ASSERT_EQ(recognition.slices->held.size(), 1);
     ASSERT_TRUE(cancel);
     cancel();
-    EXPECT_EQ(recognition.cancels, 1);
+    EXPECT_EQ(recognition.slices->cancels, 1);
     EXPECT_FALSE(recognition.outcome.has_value()); // the run waits for the slice to let go
 
-    recognition.held.takeFirst()(GetParam().lateAnswer);
+    recognition.slices->held.takeFirst()(GetParam().lateAnswer);
     ASSERT_TRUE(recognition.outcome.has_value());
     EXPECT_FALSE(recognition.outcome->text);
     EXPECT_TRUE(recognition.outcome->failure.cancelled);
-    EXPECT_EQ(recognition.labels.size(), 1);
-    EXPECT_TRUE(recognition.held.isEmpty());
-    for (const QString& file : recognition.sliceFiles)
+    EXPECT_EQ(recognition.slices->labels.size(), 1);
+    EXPECT_TRUE(recognition.slices->held.isEmpty());
+    for (const QString& file : recognition.slices->sliceFiles)
         EXPECT_FALSE(QFile::exists(file)) << "slice left behind: " << file.toStdString();
 
     cancel(); // after the end: nothing left to stop
-    EXPECT_EQ(recognition.cancels, 1);
+    EXPECT_EQ(recognition.slices->cancels, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

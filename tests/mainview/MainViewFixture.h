@@ -7,17 +7,18 @@
 #include "capture/AudioRecorder.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
-#include "dictation/DictationCoordinator.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/AudioRecorderSession.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "shell/mainview/ContentView.h"
 #include "support/DictationFakes.h"
 #include "support/FakeAppNavigator.h"
-#include "support/FakeDictationHost.h"
 #include "support/FakeAudioSourceBackend.h"
+#include "support/FakeDictationHost.h"
+#include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
 #include "support/MainViewFakes.h"
 #include "support/ManualDictationClock.h"
@@ -73,14 +74,13 @@ public:
 
     void makeCoordinator()
     {
-        DictationServices services;
-        services.hasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
-        services.recognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
-                                    const std::optional<QString>&, TextCompletion done) -> CancelRequest {
+        services.onHasOpenAIKey = [this] { return openAIKey.hasUsableKey(); };
+        services.onRecognize = [this](TranscriptionEngine, const QString&, const std::optional<QString>&,
+                                      const std::optional<QString>&, TextCompletion done) -> CancelRequest {
             pendingRecognitions.append(done);
             return {};
         };
-        services.isLocalModelInstalled = [this](bool) {
+        services.onIsLocalModelInstalled = [this](bool) {
             return modelStatus.value(settings->whisperModel()).installed;
         };
         DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard,
@@ -197,6 +197,8 @@ public:
     // The coordinator's own, so the permission states the view shows change
     // only when a test refreshes them.
     PermissionsService dictationPermissions{PermissionProbes{}, clock};
+    // Declared before the coordinator, which holds on to it.
+    test::FakeDictationServices services;
     std::unique_ptr<DictationCoordinator> vm;
     std::unique_ptr<ContentView> view;
 

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+#include "dictation/AppDictationServices.h"
+
+#include "capture/AudioRecorderError.h"
+#include "capture/NetworkTransportError.h"
+#include "capture/TranscriptionService.h"
+#include "capture/WhisperModel.h"
+#include "capture/WhisperModelStore.h"
+#include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
+#include "core/TranscriptionError.h"
+#include "processing/DictionaryAliasNormalizer.h"
+#include "processing/LLMCorrector.h"
+#include "processing/PromptTranslationError.h"
+#include "processing/TranslationService.h"
+
+#include <QException>
+#include <QFutureWatcher>
+#include <QPointer>
+
+namespace qrv {
+
+AppDictationServices::AppDictationServices(const Backends& backends, QObject* context)
+    : m_backends(backends), m_corrector(&backends.corrector), m_context(context)
+{}
+
+ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TranscriptionError& e) {
+        static const char* types[] = {"network_error", "no_api_key", "model_not_ready", "audio_file_error"};
+        return {e.localizedDescription(), QString::fromLatin1(types[int(e.kind())]), false};
+    } catch (const AudioRecorderError& e) {
+        return {e.description(), QStringLiteral("audio_recorder_error"), false};
+    } catch (const NetworkTransportError& e) {
+        return {e.localizedDescription(), QStringLiteral("NetworkTransportError"),
+                e.code == QNetworkReply::OperationCanceledError && !e.timedOut};
+    } catch (const LLMCorrector::CorrectionError& e) {
+        return {e.localizedDescription(), QStringLiteral("CorrectionError"), false};
+    } catch (const PromptTranslationError& e) {
+        return {e.localizedDescription(), QStringLiteral("PromptTranslationError"), false};
+    } catch (const QUnhandledException&) {
+        return {QStringLiteral("Unexpected error"), QStringLiteral("QUnhandledException"), false};
+    } catch (const std::exception& e) {
+        return {QString::fromLocal8Bit(e.what()), QStringLiteral("exception"), false};
+    } catch (...) {
+        return {QStringLiteral("Unexpected error"), QStringLiteral("unknown"), false};
+    }
+}
+
+void AppDictationServices::complete(QFuture<QString> future, QObject* context, TextCompletion done)
+{
+    auto* watcher = new QFutureWatcher<QString>(context);
+    QObject::connect(watcher, &QFutureWatcher<QString>::finished, watcher, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        QFuture<QString> finished = watcher->future();
+        try {
+            finished.waitForFinished(); // rethrows the service's error
+            if (finished.isCanceled() || finished.resultCount() == 0) {
+                done(TextOutcome::failed(ServiceFailure::cancellation()));
+                return;
+            }
+            done(TextOutcome::success(finished.result()));
+        } catch (...) {
+            done(TextOutcome::failed(failureFrom(std::current_exception())));
+        }
+    });
+    watcher->setFuture(future);
+}
+
+CancelRequest AppDictationServices::recognizeWith(TranscriptionService* service, const QString& audioPath,
+                                                  const std::optional<QString>& languageCode,
+                                                  const std::optional<QString>& prompt, QObject* context,
+                                                  TextCompletion done)
+{
+    if (!service) {
+        done(TextOutcome::failed(
+            {TranscriptionError::modelNotReady().localizedDescription(), QStringLiteral("model_not_ready"), false}));
+        return {};
+    }
+    QFuture<QString> future = service->transcribe(audioPath, languageCode, prompt);
+    complete(future, context, std::move(done));
+    // The back-ends react to the cancelled future: the cloud request is
+    // aborted, the on-device decoder stops at its next abort check.
+    return [future]() mutable { future.cancel(); };
+}
+
+CancelRequest AppDictationServices::recognize(TranscriptionEngine engine, const QString& audioPath,
+                                              const std::optional<QString>& languageCode,
+                                              const std::optional<QString>& prompt, TextCompletion done) const
+{
+    TranscriptionService& service = engine == TranscriptionEngine::openai ? m_backends.cloudRecognition
+                                                                          : m_backends.localRecognition;
+    return recognizeWith(&service, audioPath, languageCode, prompt, m_context, std::move(done));
+}
+
+// The model named in the settings counts when its folder is complete; a
+// download in progress does not.
+bool AppDictationServices::isLocalModelInstalled(bool refreshModels) const
+{
+    if (refreshModels)
+        m_backends.localModels.refreshModelStates();
+    const auto model = WhisperModel::fromModelName(m_backends.settings.whisperModel());
+    return model
+           && m_backends.localModels.modelState(model->rawValue()).kind() == LocalWhisperModelState::Kind::installed;
+}
+
+bool AppDictationServices::hasOpenAIKey() const
+{
+    return m_backends.openAIKey.hasUsableKey();
+}
+
+AliasResult AppDictationServices::dictionaryAliases(const QString& text, const QStringList& categories,
+                                                    RecognitionLanguage language)
+{
+    const DictionaryAliasNormalizer::Result applied = DictionaryAliasNormalizer::apply(text, categories, language);
+    AliasResult result{applied.text, {}};
+    for (const DictionaryAliasReplacement& replacement : applied.replacements)
+        result.replacements.append({replacement.alias, replacement.canonical, int(replacement.count)});
+    return result;
+}
+
+AliasResult AppDictationServices::applyDictionaryAliases(const QString& text, const QStringList& categories,
+                                                         RecognitionLanguage language) const
+{
+    return dictionaryAliases(text, categories, language);
+}
+
+void AppDictationServices::aiFix(const QString& text, RecognitionLanguage language, TextCompletion done) const
+{
+    if (!m_corrector) {
+        done(TextOutcome::failed({QStringLiteral("Unavailable"), QStringLiteral("CorrectionError"), false}));
+        return;
+    }
+    complete(m_corrector->correct(text, LLMCorrector::aiFixSystemPrompt(language), LLMCorrector::kAIFixMaxTokens,
+                                  LLMCorrector::kTimeout),
+             m_context, std::move(done));
+}
+
+bool AppDictationServices::isAcceptableCorrection(const QString& original, const QString& corrected,
+                                                  RecognitionLanguage language) const
+{
+    return LLMCorrector::isAcceptableCorrection(original, corrected, language);
+}
+
+void AppDictationServices::cleanUpProjectPrompt(const QString& text, RecognitionLanguage language,
+                                                const QStringList& filePaths, TextCompletion done) const
+{
+    if (!m_corrector) {
+        done(TextOutcome::failed({QStringLiteral("Unavailable"), QStringLiteral("CorrectionError"), false}));
+        return;
+    }
+    complete(m_corrector->cleanUpProjectPrompt(text, language, filePaths), m_context, std::move(done));
+}
+
+void AppDictationServices::translate(TranslationEngineChoice engine, const QString& text, RecognitionLanguage source,
+                                     TextCompletion done) const
+{
+    TranslationService& service = m_backends.translation;
+    PromptTranslationEngine& chosen = engine == TranslationEngineChoice::OpenAI ? service.openAIEngine()
+                                                                                : service.localEngine();
+    complete(chosen.translate(text, source, RecognitionLanguage::english), m_context, std::move(done));
+}
+
+} // namespace qrv
