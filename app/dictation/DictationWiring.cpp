@@ -31,7 +31,8 @@
 namespace qrv {
 
 DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, DictationHost& host,
-                                 PermissionsService& permissions, QObject* parent)
+                                 PermissionsService& permissions, TranscriptionHistoryStore& history,
+                                 QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_clock(std::make_unique<SystemDictationClock>())
@@ -63,7 +64,6 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     m_continuePrompt = std::make_unique<ContinueDictationPrompt>(*m_clock);
     m_watchers = std::make_unique<RecordingWatchers>(*m_clock, *m_continuePrompt, watchedRecording());
 
-    TranscriptionHistoryStore& history = TranscriptionHistoryStore::shared();
     DictationCoordinatorParts parts{settings,         *m_session, *m_services, history, *m_clipboard,
                                     *m_pasteInjector, *m_windows, *m_clock,    host,    permissions};
     parts.watchers = m_watchers.get();

@@ -17,6 +17,7 @@ class AudioRecorderSession;
 class ContinueDictationPrompt;
 class HistoryActions;
 class RecordingWatchers;
+class TranscriptionHistoryStore;
 class Clipboard;
 class DictationClock;
 class DictationHost;
@@ -46,10 +47,10 @@ class DictationWiring final : public QObject, private WatchedRecording {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DictationWiring)
 public:
-    // `openAIKey` gives the key to the cloud clients; it, `host` and
-    // `permissions` outlive the wiring.
+    // `openAIKey` gives the key to the cloud clients; it, `host`,
+    // `permissions` and `history` outlive the wiring.
     DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAIKey, DictationHost& host,
-                    PermissionsService& permissions, QObject* parent = nullptr);
+                    PermissionsService& permissions, TranscriptionHistoryStore& history, QObject* parent = nullptr);
     ~DictationWiring() override;
 
     DictationCoordinator& coordinator() { return *m_coordinator; }

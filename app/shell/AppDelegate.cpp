@@ -64,7 +64,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_cancelQuestion(std::make_unique<CancelRecordingQuestion>())
 {
     m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_toasts, m_analytics);
-    m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, *m_dictationHost, m_permissions);
+    m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, *m_dictationHost, m_permissions,
+                                                 m_history);
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
     m_wiring->continuePrompt().setView(new ContinueDictationDialog(m_wiring->continuePrompt()));

@@ -91,7 +91,8 @@ protected:
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
         // The app's own composition of the coordinator and its services.
-        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared());
+        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared(),
+                                                   TranscriptionHistoryStore::shared());
         vm = &engine->coordinator();
         recorder = &engine->recorder();
         history = &TranscriptionHistoryStore::shared();

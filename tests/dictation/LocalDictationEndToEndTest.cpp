@@ -73,7 +73,8 @@ protected:
 
     void makeEngine()
     {
-        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared());
+        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared(),
+                                                   TranscriptionHistoryStore::shared());
         vm = &engine->coordinator();
         recorder = &engine->recorder();
     }
