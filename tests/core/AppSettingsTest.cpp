@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace qrv;
 
@@ -271,8 +272,12 @@ TEST_F(AppSettingsTest, TheSeenFlagsAreReadThroughTheSettingsFile)
     EXPECT_TRUE(app->hasSeenPermissionsOnboarding()) << "written by another holder of the file";
 
     QSignalSpy seen(app.settings.get(), &AppSettings::hasSeenMainOnboardingChanged);
+    std::optional<bool> readInSignal;
+    QObject::connect(app.settings.get(), &AppSettings::hasSeenMainOnboardingChanged, app.settings.get(),
+                     [&] { readInSignal = app->hasSeenMainOnboarding(); });
     app->setHasSeenMainOnboarding(true);
     EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(readInSignal, true) << "whoever hears of the change reads the new value";
     QFile file(AppPaths::settingsFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("hasSeenMainOnboarding=true")) << "on disk without a sync by the caller";
