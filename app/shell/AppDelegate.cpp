@@ -162,19 +162,20 @@ void AppDelegate::applicationShouldHandleReopen()
 
 // ---------------------------------------------------------------- menu actions
 
+// The main window and the panels ask the setup gate themselves.
 void AppDelegate::showPanel()
 {
-    m_setupGate->showUnlessSetupPending([this] { m_popover->showPopover(true); });
+    m_popover->showPopover(true);
 }
 
 void AppDelegate::showSettings()
 {
-    m_setupGate->showUnlessSetupPending([this] { m_panels->showSettingsPanel(std::nullopt); });
+    m_panels->showSettingsPanel(std::nullopt);
 }
 
 void AppDelegate::showProjects()
 {
-    m_setupGate->showUnlessSetupPending([this] { m_panels->showProjectsPanel(); });
+    m_panels->showProjectsPanel();
 }
 
 void AppDelegate::showHelp()

@@ -6,7 +6,6 @@
 
 #include "history/ui/TranscriptionHistoryView.h"
 #include "shell/mainview/OptionsBar.h"
-#include "shell/mainview/ResultActionButton.h"
 #include "shell/mainview/ResultCard.h"
 #include "shell/mainview/StateArea.h"
 #include "widgets/ActionButton.h"
@@ -33,11 +32,11 @@ TEST_F(MainViewResult, TheResultCardActionsFollowTheItemAndTheBusyFlags)
     finishWithText(QStringLiteral("Result text"));
     ResultCard* card = view->stateArea()->resultCard();
     ASSERT_NE(card, nullptr);
-    ResultActionButton* retry = card->button(QStringLiteral("resultRetry"));
-    ResultActionButton* improve = card->button(QStringLiteral("resultImprove"));
-    ResultActionButton* download = card->button(QStringLiteral("resultDownload"));
-    ResultActionButton* report = card->button(QStringLiteral("resultReport"));
-    ResultActionButton* remove = card->button(QStringLiteral("resultDelete"));
+    ActionButton* retry = card->button(QStringLiteral("resultRetry"));
+    ActionButton* improve = card->button(QStringLiteral("resultImprove"));
+    ActionButton* download = card->button(QStringLiteral("resultDownload"));
+    ActionButton* report = card->button(QStringLiteral("resultReport"));
+    ActionButton* remove = card->button(QStringLiteral("resultDelete"));
     for (auto* b : {retry, improve, download, report, remove})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 

@@ -225,10 +225,7 @@ TranscriptionHistoryView::TranscriptionHistoryView(TranscriptionHistoryStore& st
     rebuild();
 }
 
-TranscriptionHistoryView::~TranscriptionHistoryView()
-{
-    *m_lifetime = false;
-}
+TranscriptionHistoryView::~TranscriptionHistoryView() = default;
 
 QString TranscriptionHistoryView::text(const char* key) const
 {
@@ -452,17 +449,9 @@ void TranscriptionHistoryView::requestDelete(const QUuid& id)
 {
     m_pendingDelete = id;
     const PresentConfirmation present = m_actions.confirm ? m_actions.confirm : messageBoxConfirmation();
-    std::weak_ptr<bool> alive = m_lifetime;
-    present(this, deleteHistoryItemConfirmation(
-                      m_settings.interfaceLanguage(),
-                      [this, alive] {
-                          if (!alive.expired())
-                              confirmPendingDelete();
-                      },
-                      [this, alive] {
-                          if (!alive.expired())
-                              cancelPendingDelete();
-                      }));
+    present(this, deleteHistoryItemConfirmation(m_settings.interfaceLanguage(), m_lifetime,
+                                                [this] { confirmPendingDelete(); },
+                                                [this] { cancelPendingDelete(); }));
 }
 
 void TranscriptionHistoryView::confirmPendingDelete()

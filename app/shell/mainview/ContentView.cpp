@@ -3,11 +3,9 @@
 
 #include "core/AppNavigator.h"
 #include "core/AppSettings.h"
-#include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "history/ui/DeleteHistoryItemConfirmation.h"
 #include "shell/mainview/CurrentResultActions.h"
 #include "shell/mainview/HistoryPopup.h"
 #include "shell/mainview/MainHeader.h"
@@ -147,16 +145,6 @@ void ContentView::connectChildren()
 }
 
 ContentView::~ContentView() = default;
-
-InterfaceLanguage ContentView::language() const
-{
-    return m_env.settings.interfaceLanguage();
-}
-
-QString ContentView::text(const char* key) const
-{
-    return mainViewText(m_env.settings, key);
-}
 
 std::optional<QString> ContentView::engineMessage() const
 {

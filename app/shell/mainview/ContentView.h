@@ -126,8 +126,6 @@ protected:
 
 private:
     void connectChildren();
-    InterfaceLanguage language() const;
-    QString text(const char* key) const;
     void refreshOnboardingOverlay();
     void onStateChanged();
     void openHistoryPopup();

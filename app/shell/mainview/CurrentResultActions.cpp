@@ -21,10 +21,7 @@ CurrentResultActions::CurrentResultActions(const AppSettings& settings, Dictatio
 {
 }
 
-CurrentResultActions::~CurrentResultActions()
-{
-    *m_lifetime = false;
-}
+CurrentResultActions::~CurrentResultActions() = default;
 
 void CurrentResultActions::start(ResultActivity activity)
 {
@@ -76,17 +73,10 @@ void CurrentResultActions::report(const TranscriptionHistoryItem& item)
 void CurrentResultActions::requestDelete(const QUuid& id)
 {
     m_pendingDeleteID = id;
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_dialogs.confirm(m_dialogParent, deleteHistoryItemConfirmation(
-                                          m_settings.interfaceLanguage(),
-                                          [this, alive] {
-                                              if (!alive.expired())
-                                                  confirmPendingDelete();
-                                          },
-                                          [this, alive] {
-                                              if (!alive.expired())
-                                                  cancelPendingDelete();
-                                          }));
+    m_dialogs.confirm(m_dialogParent,
+                      deleteHistoryItemConfirmation(m_settings.interfaceLanguage(), m_lifetime,
+                                                    [this] { confirmPendingDelete(); },
+                                                    [this] { cancelPendingDelete(); }));
 }
 
 void CurrentResultActions::confirmPendingDelete()

@@ -12,10 +12,7 @@ OpenedUtilityWindows::OpenedUtilityWindows(AppSettings& settings, PermissionsSer
 {
 }
 
-OpenedUtilityWindows::~OpenedUtilityWindows()
-{
-    *m_lifetime = false;
-}
+OpenedUtilityWindows::~OpenedUtilityWindows() = default;
 
 void OpenedUtilityWindows::open(const QString& id, bool& shown, bool announcePermissionsEnd)
 {

@@ -7,7 +7,7 @@
 #include "history/ui/TranscriptionTextView.h"
 #include "platform/SystemClipboard.h"
 #include "shell/mainview/MainViewText.h"
-#include "shell/mainview/ResultActionButton.h"
+#include "widgets/ActionButton.h"
 #include "widgets/Palette.h"
 
 #include <QHBoxLayout>
@@ -54,7 +54,7 @@ ResultCard::ResultCard(const AppSettings& settings, const DictationCoordinator& 
     row->addStretch(1);
     const QColor accent = Palette::accent(this);
     auto make = [&](const char* name, const char* symbol, const QColor& color) {
-        auto* button = new ResultActionButton(QString::fromLatin1(symbol), color, QString(), m_actions);
+        auto* button = new ActionButton(QString::fromLatin1(symbol), color, QString(), m_actions);
         button->setObjectName(QString::fromLatin1(name));
         row->addWidget(button);
         return button;
@@ -93,9 +93,9 @@ QString ResultCard::text(const char* key) const
     return mainViewText(m_settings, key);
 }
 
-ResultActionButton* ResultCard::button(const QString& objectName) const
+ActionButton* ResultCard::button(const QString& objectName) const
 {
-    return m_actions->findChild<ResultActionButton*>(objectName);
+    return m_actions->findChild<ActionButton*>(objectName);
 }
 
 bool ResultCard::hasActionsRow() const

@@ -18,7 +18,7 @@ namespace qrv {
 class AppSettings;
 class Clipboard;
 class DictationCoordinator;
-class ResultActionButton;
+class ActionButton;
 class TranscriptionHistoryStore;
 class TranscriptionTextView;
 
@@ -51,7 +51,7 @@ public:
 
     TranscriptionTextView* textView() const { return m_textView; }
     QLabel* statusLabel() const { return m_status; }
-    ResultActionButton* button(const QString& objectName) const;
+    ActionButton* button(const QString& objectName) const;
     bool hasActionsRow() const;
 
 signals:
@@ -76,11 +76,11 @@ private:
     int m_shownLanguage = -1;
     QLabel* m_status;
     QWidget* m_actions;
-    ResultActionButton* m_retry;
-    ResultActionButton* m_improve;
-    ResultActionButton* m_download;
-    ResultActionButton* m_report;
-    ResultActionButton* m_delete;
+    ActionButton* m_retry;
+    ActionButton* m_improve;
+    ActionButton* m_download;
+    ActionButton* m_report;
+    ActionButton* m_delete;
     std::optional<TranscriptionHistoryItem> m_item;
 };
 
