@@ -16,12 +16,11 @@
 
 #include <QException>
 #include <QFutureWatcher>
-#include <QPointer>
 
 namespace qrv {
 
 AppDictationServices::AppDictationServices(const Backends& backends, QObject* context)
-    : m_backends(backends), m_corrector(&backends.corrector), m_context(context)
+    : m_backends(backends), m_context(context)
 {}
 
 ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
@@ -129,12 +128,8 @@ AliasResult AppDictationServices::applyDictionaryAliases(const QString& text, co
 
 void AppDictationServices::aiFix(const QString& text, RecognitionLanguage language, TextCompletion done) const
 {
-    if (!m_corrector) {
-        done(TextOutcome::failed({QStringLiteral("Unavailable"), QStringLiteral("CorrectionError"), false}));
-        return;
-    }
-    complete(m_corrector->correct(text, LLMCorrector::aiFixSystemPrompt(language), LLMCorrector::kAIFixMaxTokens,
-                                  LLMCorrector::kTimeout),
+    complete(m_backends.corrector.correct(text, LLMCorrector::aiFixSystemPrompt(language),
+                                          LLMCorrector::kAIFixMaxTokens, LLMCorrector::kTimeout),
              m_context, std::move(done));
 }
 
@@ -147,11 +142,7 @@ bool AppDictationServices::isAcceptableCorrection(const QString& original, const
 void AppDictationServices::cleanUpProjectPrompt(const QString& text, RecognitionLanguage language,
                                                 const QStringList& filePaths, TextCompletion done) const
 {
-    if (!m_corrector) {
-        done(TextOutcome::failed({QStringLiteral("Unavailable"), QStringLiteral("CorrectionError"), false}));
-        return;
-    }
-    complete(m_corrector->cleanUpProjectPrompt(text, language, filePaths), m_context, std::move(done));
+    complete(m_backends.corrector.cleanUpProjectPrompt(text, language, filePaths), m_context, std::move(done));
 }
 
 void AppDictationServices::translate(TranslationEngineChoice engine, const QString& text, RecognitionLanguage source,

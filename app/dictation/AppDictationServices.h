@@ -4,7 +4,6 @@
 #include "dictation/DictationServices.h"
 
 #include <QFuture>
-#include <QPointer>
 
 #include <exception>
 
@@ -66,15 +65,14 @@ public:
     // The term dictionaries of the processing library.
     static AliasResult dictionaryAliases(const QString& text, const QStringList& categories,
                                          RecognitionLanguage language);
+private:
     // The failure a service's error stands for: its text for the user, its
     // analytics error type, and whether it was a cancellation.
     static ServiceFailure failureFrom(std::exception_ptr error);
     // Calls `done` on the main thread (in `context`) when the future finishes.
     static void complete(QFuture<QString> future, QObject* context, TextCompletion done);
 
-private:
     Backends m_backends;
-    QPointer<LLMCorrector> m_corrector;
     QObject* m_context;
 };
 

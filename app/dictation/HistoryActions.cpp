@@ -36,7 +36,11 @@ void HistoryActions::setStateUnlessDictating(const TranscriptionState& state)
 
 void HistoryActions::endRetry(const QUuid& id)
 {
-    const QList<std::function<void()>> waiting = m_retrying.take(id);
+    tellEnded(m_retrying.take(id));
+}
+
+void HistoryActions::tellEnded(const QList<std::function<void()>>& waiting)
+{
     for (const auto& finished : waiting)
         if (finished)
             finished();
@@ -151,11 +155,6 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
     // The item may be retried again from here on; its waiters hear of the
     // end once the texts are shown.
     const QList<std::function<void()>> waiting = m_retrying.take(item.id);
-    const auto tellWaiting = [&waiting] {
-        for (const auto& finished : waiting)
-            if (finished)
-                finished();
-    };
     const PostProcessingChain& chain = m_tools.chain;
     const QString formattedSource = chain.applyMarkdownFormatting(source);
     const std::optional<QString> formattedTranslation =
@@ -168,7 +167,7 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
         setStateUnlessDictating(TranscriptionState::idle());
         // Nothing was recognised: saying "updated" would claim a result.
         m_context.setStatusMessage(localized(QStringLiteral("no_speech_detected")));
-        tellWaiting();
+        tellEnded(waiting);
         return;
     }
     setStateUnlessDictating(TranscriptionState::result(formattedSource, formattedTranslation));
@@ -176,7 +175,7 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
         m_context.copyResult(output);
     emit showPanelRequested();
     m_context.setStatusMessage(localized(QStringLiteral("transcription_updated")));
-    tellWaiting();
+    tellEnded(waiting);
 }
 
 void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)

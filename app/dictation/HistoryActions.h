@@ -76,6 +76,8 @@ private:
     DictationContext& m_context;
     Tools m_tools;
     void endRetry(const QUuid& id);
+    // Tells each caller waiting on a retry that it has ended.
+    static void tellEnded(const QList<std::function<void()>>& waiting);
 
     // The items being retried, each with the callers waiting for its end.
     QHash<QUuid, QList<std::function<void()>>> m_retrying;
