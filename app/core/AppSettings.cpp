@@ -87,9 +87,7 @@ TranscriptionEngine AppSettings::defaultEngine() const
 void AppSettings::load()
 {
     QSettings& s = *m_settings;
-    auto boolOf = [&](const QString& key) {
-        return readStoredBool(s, key).value_or(preferenceSpec(key).defaultValue.toBool());
-    };
+    auto boolOf = [this](const QString& key) { return readFlag(key); };
     auto doubleOf = [&](const QString& key) {
         const PreferenceSpec& spec = preferenceSpec(key);
         return clampToRange(spec, readStoredDouble(s, key).value_or(spec.defaultValue.toDouble()));

@@ -26,13 +26,4 @@ QString settingsPageRawValue(SettingsPage page)
     return {};
 }
 
-std::optional<SettingsPage> settingsPageFromRawValue(const QString& rawValue)
-{
-    for (const auto& [value, raw] : kRawValues) {
-        if (rawValue == QLatin1String(raw))
-            return value;
-    }
-    return std::nullopt;
-}
-
 } // namespace qrv

@@ -134,7 +134,7 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
                 fail(CorrectionError::networkFailure());
                 break;
             case OpenAIReply::Outcome::Answered: {
-                if (reply.status < 200 || reply.status > 299) {
+                if (!reply.isSuccess()) {
                     fail(CorrectionError::apiError(OpenAIApi::errorMessage(reply.status, reply.body, key)));
                     break;
                 }

@@ -62,7 +62,7 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
                 fail(SystemError(SystemError::Kind::network, reply.transportMessage));
                 break;
             case OpenAIReply::Outcome::Answered: {
-                if (reply.status < 200 || reply.status > 299) {
+                if (!reply.isSuccess()) {
                     fail(TranscriptionError::networkError(OpenAIApi::errorMessage(reply.status, reply.body, key)));
                     break;
                 }
