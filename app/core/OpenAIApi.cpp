@@ -78,7 +78,7 @@ QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::
     // A manager of its own for each check: nothing is shared with, or kept
     // for, other requests.
     auto* network = new QNetworkAccessManager();
-    OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed, timeout,
+    OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed, timeout,
                        OpenAIRequest::TimeLimit::stalledTransfer, [network, promise](const OpenAIReply& reply) {
                            OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
                            if (reply.isSuccess())
@@ -90,6 +90,7 @@ QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::
                            promise->finish();
                            network->deleteLater();
                        });
+    request->cancelWith(future);
     return future;
 }
 

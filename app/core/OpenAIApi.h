@@ -51,7 +51,8 @@ std::optional<FirstChoice> firstChoice(const QByteArray& body, bool* isJson = nu
 // 401/403 invalid, anything else or no answer within `timeout` (a stalled
 // transfer) failed. The key is sent without its surrounding blanks; a key of
 // blanks only is invalid and sends nothing. Never fails itself. Call on a
-// thread with an event loop; the result arrives there.
+// thread with an event loop; the result arrives there. Cancelling the future
+// aborts the request.
 QFuture<OpenAIKeyValidationResult> validateKey(const QString& key,
                                                std::chrono::milliseconds timeout = kKeyCheckTimeout);
 

@@ -180,39 +180,65 @@ void OpenAIKeyStorage::migrateLegacyKey()
 void OpenAIKeyStorage::setKey(const QString& input, std::function<void(Update)> done)
 {
     enqueue([this, input, done = std::move(done)](Step finish) {
+        writeKey(input, [done, finish](Update update) {
+            finish();
+            if (done)
+                done(update);
+        });
+    });
+}
+
+void OpenAIKeyStorage::replaceKey(const QString& expected, const QString& input, std::function<void(Update)> done)
+{
+    enqueue([this, expected, input, done = std::move(done)](Step finish) {
         auto report = [done, finish](Update update) {
             finish();
             if (done)
                 done(update);
         };
-        const bool removing = input.trimmed().isEmpty();
-        auto onResult = [this, removing, report](AppKeychainSecretStore::Result result) {
-            // Whatever happened, the provider gives what the keyring now holds.
-            readIntoCache([this, removing, result, report](const QString& key) {
-                if (result == AppKeychainSecretStore::Result::Succeeded) {
-                    setStored(!key.isEmpty());
-                    if (removing)
-                        report(key.isEmpty() ? Update::Removed : Update::RemoveFailed);
-                    else
-                        report(key.isEmpty() ? Update::StoreFailed : Update::Stored);
-                } else if (removing) {
-                    // A failed delete leaves the key where it was: say so
-                    // instead of showing "no key" while it is still there.
-                    setStored(!key.isEmpty());
-                    report(key.isEmpty() ? Update::Removed : Update::RemoveFailed);
-                } else {
-                    setStored(false);
-                    report(Update::StoreFailed);
-                }
-            });
-        };
-        auto callback = guarded<AppKeychainSecretStore::Result>(
-            this, std::function<void(AppKeychainSecretStore::Result)>(onResult));
-        if (input.isEmpty())
-            m_store.remove(callback);
-        else
-            m_store.save(input, callback);
+        readIntoCache([this, expected, input, report](const QString& key) {
+            if (key.trimmed() != expected.trimmed()) {
+                setStored(!key.isEmpty());
+                report(Update::Superseded);
+                return;
+            }
+            writeKey(input, report);
+        });
     });
+}
+
+void OpenAIKeyStorage::writeKey(const QString& input, std::function<void(Update)> report)
+{
+    const QString wanted = input.trimmed();
+    const bool removing = wanted.isEmpty();
+    auto onResult = [this, removing, wanted, report](AppKeychainSecretStore::Result result) {
+        // Whatever happened, the provider gives what the keyring now holds.
+        readIntoCache([this, removing, wanted, result, report](const QString& key) {
+            if (result == AppKeychainSecretStore::Result::Succeeded) {
+                setStored(!key.isEmpty());
+                if (removing)
+                    report(key.isEmpty() ? Update::Removed : Update::RemoveFailed);
+                else
+                    // A keyring that said yes but still holds another key (or
+                    // none) did not store this one.
+                    report(key == wanted ? Update::Stored : Update::StoreFailed);
+            } else if (removing) {
+                // A failed delete leaves the key where it was: say so
+                // instead of showing "no key" while it is still there.
+                setStored(!key.isEmpty());
+                report(key.isEmpty() ? Update::Removed : Update::RemoveFailed);
+            } else {
+                setStored(false);
+                report(Update::StoreFailed);
+            }
+        });
+    };
+    auto callback = guarded<AppKeychainSecretStore::Result>(
+        this, std::function<void(AppKeychainSecretStore::Result)>(onResult));
+    if (input.isEmpty())
+        m_store.remove(callback);
+    else
+        m_store.save(input, callback);
 }
 
 void OpenAIKeyStorage::refresh(std::function<void()> done)

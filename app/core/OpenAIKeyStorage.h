@@ -43,6 +43,7 @@ public:
         Removed,      // the keyring holds no key any more
         StoreFailed,  // the keyring refused the key; no key is taken as stored
         RemoveFailed, // the key could not be deleted; what the keyring still holds stays stored
+        Superseded,   // replaceKey(): the item no longer held the expected key; nothing was changed
     };
     Q_ENUM(Update)
 
@@ -73,8 +74,14 @@ public:
     void migrateLegacyKey();
 
     // Stores the key the user entered. "" deletes the item; a blank key
-    // deletes it too (through the trimmed store).
+    // deletes it too (through the trimmed store). `Stored` only when the item,
+    // read back, holds exactly the trimmed key.
     void setKey(const QString& input, std::function<void(Update)> done = {});
+
+    // setKey(), but only when the item, read when the operation runs, holds
+    // `expected` (compared trimmed; "" = no key): a key changed meanwhile by
+    // someone else is never overwritten or deleted (`Superseded`).
+    void replaceKey(const QString& expected, const QString& input, std::function<void(Update)> done = {});
 
     // Re-reads the item into the provider's value (the stored flag stays).
     void refresh(std::function<void()> done = {});
@@ -94,6 +101,8 @@ private:
     void enqueue(Operation operation);
     void runNext();
     void setStored(bool stored);
+    // The body of setKey(), run inside a queued operation.
+    void writeKey(const QString& input, std::function<void(Update)> report);
     void setCachedKey(const QString& key);
     // Reads the item into the cache and hands the value on.
     void readIntoCache(std::function<void(const QString&)> then);

@@ -26,7 +26,8 @@ void FakeSecretStore::write(const QString& service, const QString& account, cons
     ++calls;
     SecretStatus status = SecretStatus::Failed;
     if (!failWrites) {
-        items[{service, account}] = text.toUtf8();
+        if (!dropWrites)
+            items[{service, account}] = text.toUtf8();
         status = SecretStatus::Ok;
     }
     QTimer::singleShot(0, this, [done = std::move(done), status] { done(status); });

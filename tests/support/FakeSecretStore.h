@@ -28,6 +28,8 @@ public:
     QMap<Item, QByteArray> items;
     bool failReads = false;
     bool failWrites = false;
+    // Writes answer Ok but keep nothing: a keyring that says yes and did not.
+    bool dropWrites = false;
     bool failRemovals = false;
     int calls = 0;
 };

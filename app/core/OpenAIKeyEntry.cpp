@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#include "core/OpenAIKeyEntry.h"
+
+#include "core/OpenAIKeyStorage.h"
+
+#include <QFuture>
+
+namespace qrv {
+
+OpenAIKeyEntry::OpenAIKeyEntry(OpenAIKeyStorage& storage, std::chrono::milliseconds checkTimeout, QObject* parent)
+    : QObject(parent)
+    , m_storage(storage)
+    , m_checkTimeout(checkTimeout)
+    , m_alive(std::make_shared<bool>(true))
+{
+    connect(&m_storage, &OpenAIKeyStorage::storedChanged, this, &OpenAIKeyEntry::changed);
+}
+
+OpenAIKeyEntry::~OpenAIKeyEntry()
+{
+    *m_alive = false;
+    // Abandons the check: its request is aborted and its result never applied.
+    m_check.cancel();
+}
+
+QString OpenAIKeyEntry::messageKey(Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+        return QString();
+    case Problem::Invalid:
+        return QStringLiteral("openai_key_invalid");
+    case Problem::CheckFailed:
+        return QStringLiteral("openai_key_validation_failed");
+    case Problem::NotStored:
+        return QStringLiteral("openai_key_store_failed");
+    case Problem::NotDeleted:
+        return QStringLiteral("openai_key_delete_failed");
+    case Problem::ChangedElsewhere:
+        return QStringLiteral("openai_key_changed_elsewhere");
+    }
+    return QString();
+}
+
+bool OpenAIKeyEntry::canSave() const
+{
+    return !m_checking && !m_input.trimmed().isEmpty();
+}
+
+bool OpenAIKeyEntry::hasStoredKey() const
+{
+    return m_storage.hasUsableKey();
+}
+
+bool OpenAIKeyEntry::isInputStored() const
+{
+    return m_storage.hasUsableKey() && m_problem == Problem::None
+        && m_input.trimmed() == m_storage.keyProvider()();
+}
+
+void OpenAIKeyEntry::loadStoredKey()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    m_storage.refresh([this, alive] {
+        if (alive.expired())
+            return;
+        setProblem(Problem::None);
+        replaceInput(m_storage.keyProvider()());
+        emit changed();
+    });
+}
+
+void OpenAIKeyEntry::setInput(const QString& text)
+{
+    if (text == m_input)
+        return;
+    m_input = text;
+    setProblem(Problem::None);
+    emit changed();
+}
+
+void OpenAIKeyEntry::save()
+{
+    const QString key = m_input.trimmed();
+    if (key.isEmpty() || m_checking)
+        return;
+    m_checking = true;
+    setProblem(Problem::None);
+    emit changed();
+
+    // What the keyring holds now: the result is applied only while it still
+    // holds that.
+    const QString storedBefore = m_storage.keyProvider()();
+    std::weak_ptr<bool> alive = m_alive;
+    m_check = OpenAIApi::validateKey(key, m_checkTimeout);
+    (void)m_check.then(this, [this, alive, key, storedBefore](OpenAIKeyValidationResult result) {
+            if (!alive.expired())
+                applyResult(result, key, storedBefore);
+        });
+}
+
+void OpenAIKeyEntry::applyResult(OpenAIKeyValidationResult result, const QString& key, const QString& storedBefore)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    switch (result) {
+    case OpenAIKeyValidationResult::valid:
+        m_storage.replaceKey(storedBefore, key, [this, alive, result, key](OpenAIKeyStorage::Update update) {
+            if (alive.expired())
+                return;
+            if (update == OpenAIKeyStorage::Update::Stored)
+                finish(result, Problem::None, false, key);
+            else if (update == OpenAIKeyStorage::Update::Superseded)
+                finish(result, Problem::ChangedElsewhere, false, key);
+            else
+                // The typed key stays in the field so that it can be saved again.
+                finish(result, Problem::NotStored, false, key);
+        });
+        return;
+    case OpenAIKeyValidationResult::invalid:
+        if (storedBefore.trimmed() != key) {
+            // Someone else's key, or none: the rejected key was never stored.
+            finish(result, Problem::Invalid, true, key);
+            return;
+        }
+        // The stored key itself was refused (revoked): it goes.
+        m_storage.replaceKey(storedBefore, QString(), [this, alive, result, key](OpenAIKeyStorage::Update update) {
+            if (alive.expired())
+                return;
+            if (update == OpenAIKeyStorage::Update::RemoveFailed)
+                finish(result, Problem::NotDeleted, true, key);
+            else if (update == OpenAIKeyStorage::Update::Superseded)
+                finish(result, Problem::ChangedElsewhere, false, key);
+            else
+                finish(result, Problem::Invalid, true, key);
+        });
+        return;
+    case OpenAIKeyValidationResult::failed:
+        finish(result, Problem::CheckFailed, false, key);
+        return;
+    }
+}
+
+void OpenAIKeyEntry::finish(OpenAIKeyValidationResult result, Problem problem, bool clearInput, const QString& key)
+{
+    m_checking = false;
+    setProblem(problem);
+    const bool inputIsTheTestedKey = m_input.trimmed() == key;
+    if (problem == Problem::None) {
+        if (inputIsTheTestedKey)
+            replaceInput(key);
+        emit focusWanted(false);
+    } else if (clearInput && inputIsTheTestedKey) {
+        // The emptied field keeps the message until the user types.
+        replaceInput(QString());
+        emit focusWanted(true);
+    }
+    emit changed();
+    emit checkFinished(result);
+}
+
+void OpenAIKeyEntry::deleteKey()
+{
+    if (m_checking)
+        return;
+    m_checking = true;
+    emit changed();
+    std::weak_ptr<bool> alive = m_alive;
+    m_storage.setKey(QString(), [this, alive](OpenAIKeyStorage::Update update) {
+        if (alive.expired())
+            return;
+        m_checking = false;
+        setProblem(update == OpenAIKeyStorage::Update::RemoveFailed ? Problem::NotDeleted : Problem::None);
+        replaceInput(QString());
+        emit focusWanted(true);
+        emit changed();
+    });
+}
+
+void OpenAIKeyEntry::setProblem(Problem problem)
+{
+    m_problem = problem;
+}
+
+void OpenAIKeyEntry::replaceInput(const QString& text)
+{
+    if (text == m_input)
+        return;
+    m_input = text;
+    emit inputReplaced(text);
+}
+
+} // namespace qrv

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/OpenAIApi.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace qrv {
+
+class OpenAIKeyStorage;
+
+// The "test, then store" flow of an OpenAI API key typed by the user, shared
+// by every window that takes a key (the settings page, the setup wizard). It
+// holds the typed input, checks a key against the API's model list, and
+// stores it in the keyring only once the check accepts it.
+//
+// Rules it keeps:
+// - A key the check rejects (401/403) is deleted from the keyring only when it
+//   is the key the keyring holds: a mistyped new key never deletes the
+//   working one.
+// - A key counts as stored only when the keyring, read back, holds exactly
+//   the tested key; anything else is reported as `Problem::NotStored`, never
+//   as stored.
+// - A result is applied only while the keyring still holds what it held when
+//   the check began; a key changed meanwhile (by another window) is left
+//   alone and the entry reports `Problem::ChangedElsewhere`.
+// - The result touches the input only while the input still holds the tested
+//   key; what the user typed during the check stays.
+// - Destroying the entry abandons a running check: its request is aborted and
+//   nothing is stored or deleted for it afterwards.
+//
+// The error is kept as a `Problem`, which the window turns into text in its
+// current language (`messageKey`). Main thread only.
+class OpenAIKeyEntry final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OpenAIKeyEntry)
+
+public:
+    enum class Problem {
+        None,
+        Invalid,          // the API refused the key (or it was blank)
+        CheckFailed,      // no usable answer: network, timeout, other status
+        NotStored,        // the key passed, but the keyring did not keep it
+        NotDeleted,       // the keyring still holds the key after a deletion
+        ChangedElsewhere, // the stored key changed during the check; nothing was changed
+    };
+    Q_ENUM(Problem)
+
+    explicit OpenAIKeyEntry(OpenAIKeyStorage& storage,
+                            std::chrono::milliseconds checkTimeout = OpenAIApi::kKeyCheckTimeout,
+                            QObject* parent = nullptr);
+    ~OpenAIKeyEntry() override;
+
+    // The string-table key of a problem's message ("" for None).
+    static QString messageKey(Problem problem);
+
+    const QString& input() const { return m_input; }
+    bool isChecking() const { return m_checking; }
+    Problem problem() const { return m_problem; }
+
+    // Whether "save" can start a check: the trimmed input is not empty and no
+    // check or keyring update is under way.
+    bool canSave() const;
+    // Whether the keyring holds a usable key (the delete button is shown).
+    bool hasStoredKey() const;
+    // True when a key is stored, no problem is shown and the trimmed input
+    // equals the stored key: the "stored" mark beside the field.
+    bool isInputStored() const;
+
+    // Fills the input with the key the keyring holds ("" for none), read
+    // afresh; the problem is cleared.
+    void loadStoredKey();
+
+    // The user edited the field: the problem goes. The entry's own changes
+    // (inputReplaced) come back here with the same text and change nothing,
+    // so an emptied field keeps its message until the user types.
+    void setInput(const QString& text);
+
+    // Checks the trimmed input and stores it when the check accepts it.
+    // Ignored while a check runs or when the trimmed input is empty.
+    void save();
+
+    // Deletes the stored key without a check, empties the input and asks for
+    // the focus. Ignored while a check runs.
+    void deleteKey();
+
+signals:
+    // Any of input, checking, problem or the stored state changed.
+    void changed();
+    // The entry changed the input itself (the field shows the new text).
+    void inputReplaced(const QString& text);
+    // The field should take (true) or give up (false) the keyboard focus.
+    void focusWanted(bool focus);
+    // A check ended and its result was applied.
+    void checkFinished(OpenAIKeyValidationResult result);
+
+private:
+    void applyResult(OpenAIKeyValidationResult result, const QString& key, const QString& storedBefore);
+    void finish(OpenAIKeyValidationResult result, Problem problem, bool clearInput, const QString& key);
+    void setProblem(Problem problem);
+    void replaceInput(const QString& text);
+
+    OpenAIKeyStorage& m_storage;
+    std::chrono::milliseconds m_checkTimeout;
+    QString m_input;
+    Problem m_problem = Problem::None;
+    bool m_checking = false;
+    // Lives as long as the entry; a check's result finds it gone and is dropped.
+    std::shared_ptr<bool> m_alive;
+    QFuture<OpenAIKeyValidationResult> m_check;
+};
+
+} // namespace qrv

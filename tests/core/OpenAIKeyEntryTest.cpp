@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: MIT
+// The "test, then store" flow of a typed OpenAI key, against a local stand-in
+// of the API's model list and the real keyring (with a failing fake keyring
+// only for the refusals a real daemon will not produce on demand).
+#include "core/OpenAIKeyEntry.h"
+#include "core/OpenAIKeyStorage.h"
+#include "platform/KeychainSecretStore.h"
+#include "support/FakeSecretStore.h"
+#include "support/HandlerGate.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using namespace qrv;
+using namespace qrv::test;
+using Problem = OpenAIKeyEntry::Problem;
+
+namespace {
+
+const QString kWorkingKey = QStringLiteral("sk-working-0a1b2c3d4e5f");
+const QString kTypedKey = QStringLiteral("sk-typed-9f8e7d6c5b4a");
+
+class BaseUrlOverride {
+public:
+    explicit BaseUrlOverride(const QString& url) { qputenv("QRV_OPENAI_BASE_URL", url.toUtf8()); }
+    ~BaseUrlOverride() { qunsetenv("QRV_OPENAI_BASE_URL"); }
+};
+
+// The API stand-in: answers the model list with a status, or holds the
+// answer until the gate opens.
+class ModelListStandIn {
+public:
+    explicit ModelListStandIn(int status, bool hold = false)
+    {
+        m_server.server().Get("/v1/models", [this, status, hold](const httplib::Request&, httplib::Response& response) {
+            ++m_requests;
+            if (hold)
+                m_gate.waitOpen();
+            response.status = status;
+            response.set_content("{\"data\":[]}", "application/json");
+        });
+        m_server.start();
+        m_base = std::make_unique<BaseUrlOverride>(m_server.baseUrl());
+    }
+    ~ModelListStandIn()
+    {
+        m_gate.open();
+        m_server.stop();
+    }
+    void open() { m_gate.open(); }
+    int requests() const { return m_requests.load(); }
+    int closedByClient() const { return m_server.connectionsClosedByClient(); }
+
+private:
+    HandlerGate m_gate;
+    LocalHttpServer m_server;
+    std::unique_ptr<BaseUrlOverride> m_base;
+    std::atomic<int> m_requests{0};
+};
+
+class KeyEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_storage = makeStorage(m_keyring);
+        // The keyring daemon lives for the whole program: start each test clean.
+        ASSERT_TRUE(setKeyringKey(QString()));
+    }
+
+    std::unique_ptr<OpenAIKeyStorage> makeStorage(SecretStore& keyring)
+    {
+        auto storage = std::make_unique<OpenAIKeyStorage>(keyring, testTempDir(), StoredDataFailureRecorder{});
+        storage->migrateLegacyKey();
+        EXPECT_TRUE(waitUntil([&] { return storage->isSettled(); }));
+        return storage;
+    }
+
+    bool setKeyringKey(const QString& key)
+    {
+        std::optional<OpenAIKeyStorage::Update> update;
+        m_storage->setKey(key, [&](OpenAIKeyStorage::Update u) { update = u; });
+        return waitUntil([&] { return update.has_value(); });
+    }
+
+    // What the keyring item holds, read straight from the daemon.
+    QString keyringKey()
+    {
+        std::optional<SecretReadResult> result;
+        m_keyring.read(AppKeychainSecretStore::kService, AppKeychainSecretStore::kAccount,
+                       [&](SecretReadResult r) { result = std::move(r); });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+        if (!result || result->status != SecretStatus::Ok)
+            return QString();
+        return QString::fromUtf8(result->data);
+    }
+
+    static void saveAndWait(OpenAIKeyEntry& entry)
+    {
+        bool finished = false;
+        QObject::connect(&entry, &OpenAIKeyEntry::checkFinished, &entry, [&] { finished = true; });
+        entry.save();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+    }
+
+    KeychainSecretStore m_keyring;
+    std::unique_ptr<OpenAIKeyStorage> m_storage;
+};
+
+struct AnswerCase {
+    const char* name;
+    int status;
+    bool slowerThanTheTimeout;
+    Problem problem;
+    bool typedKeyStored;  // else the working key stays
+    bool inputEmptied;    // else the typed key stays in the field
+};
+
+class KeyEntryAnswers : public KeyEntryTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+} // namespace
+
+TEST_P(KeyEntryAnswers, ANewKeyReplacesTheWorkingOneOnlyWhenTheApiAcceptsIt)
+{
+    const AnswerCase c = GetParam();
+    ASSERT_TRUE(setKeyringKey(kWorkingKey));
+    ModelListStandIn api(c.status, c.slowerThanTheTimeout);
+
+    OpenAIKeyEntry entry(*m_storage, std::chrono::milliseconds(c.slowerThanTheTimeout ? 300 : 10000));
+    std::optional<bool> focus;
+    QObject::connect(&entry, &OpenAIKeyEntry::focusWanted, &entry, [&](bool f) { focus = f; });
+    entry.setInput(QStringLiteral("  ") + kTypedKey + QStringLiteral(" \n"));
+    ASSERT_TRUE(entry.canSave());
+    entry.save();
+    EXPECT_TRUE(entry.isChecking());
+    EXPECT_FALSE(entry.canSave()) << "no second check while one runs";
+    bool finished = false;
+    QObject::connect(&entry, &OpenAIKeyEntry::checkFinished, &entry, [&] { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    api.open();
+
+    EXPECT_FALSE(entry.isChecking());
+    EXPECT_EQ(entry.problem(), c.problem);
+    EXPECT_EQ(keyringKey(), c.typedKeyStored ? kTypedKey : kWorkingKey);
+    EXPECT_TRUE(entry.hasStoredKey());
+    if (c.typedKeyStored) {
+        EXPECT_EQ(entry.input(), kTypedKey) << "the field holds the trimmed stored key";
+        EXPECT_TRUE(entry.isInputStored());
+        EXPECT_EQ(focus, std::optional<bool>(false));
+    } else if (c.inputEmptied) {
+        EXPECT_EQ(entry.input(), QString());
+        EXPECT_FALSE(entry.isInputStored()) << "the message shows, not the stored mark";
+        EXPECT_EQ(focus, std::optional<bool>(true));
+    } else {
+        EXPECT_EQ(entry.input().trimmed(), kTypedKey);
+        EXPECT_FALSE(entry.isInputStored());
+    }
+    // The provider the API clients read follows the keyring.
+    EXPECT_EQ(m_storage->keyProvider()(), c.typedKeyStored ? kTypedKey : kWorkingKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, KeyEntryAnswers,
+    ::testing::Values(
+        AnswerCase{"OkStoresTheTypedKey", 200, false, Problem::None, true, false},
+        AnswerCase{"UnauthorisedKeepsTheWorkingKeyAndEmptiesTheField", 401, false, Problem::Invalid, false, true},
+        AnswerCase{"ForbiddenKeepsTheWorkingKeyAndEmptiesTheField", 403, false, Problem::Invalid, false, true},
+        AnswerCase{"ServerErrorKeepsBothKeyAndInput", 500, false, Problem::CheckFailed, false, false},
+        AnswerCase{"AnAnswerSlowerThanTheTimeoutKeepsBothKeyAndInput", 200, true, Problem::CheckFailed, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyEntryTest, AStoredKeyThatTheApiRejectsIsDeleted)
+{
+    ASSERT_TRUE(setKeyringKey(kWorkingKey));
+    ModelListStandIn api(401);
+    OpenAIKeyEntry entry(*m_storage);
+    std::optional<QString> shown;
+    QObject::connect(&entry, &OpenAIKeyEntry::inputReplaced, &entry, [&](const QString& t) { shown = t; });
+    entry.loadStoredKey();
+    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
+    EXPECT_EQ(*shown, kWorkingKey);
+    EXPECT_TRUE(entry.isInputStored());
+
+    saveAndWait(entry);
+    EXPECT_EQ(entry.problem(), Problem::Invalid);
+    EXPECT_EQ(keyringKey(), QString()) << "a revoked stored key goes";
+    EXPECT_FALSE(entry.hasStoredKey());
+    EXPECT_EQ(entry.input(), QString());
+
+    // The message stays through the entry's own emptying of the field (the
+    // field echoes it back) and goes with the user's first keystroke.
+    entry.setInput(QString());
+    EXPECT_EQ(entry.problem(), Problem::Invalid);
+    entry.setInput(QStringLiteral("s"));
+    EXPECT_EQ(entry.problem(), Problem::None);
+}
+
+TEST_F(KeyEntryTest, DeletingTheKeyEmptiesTheKeyringAndTheField)
+{
+    ASSERT_TRUE(setKeyringKey(kWorkingKey));
+    OpenAIKeyEntry entry(*m_storage);
+    entry.setInput(kWorkingKey);
+    ASSERT_TRUE(entry.hasStoredKey());
+    bool focused = false;
+    QObject::connect(&entry, &OpenAIKeyEntry::focusWanted, &entry, [&](bool f) { focused = f; });
+    entry.deleteKey();
+    ASSERT_TRUE(waitUntil([&] { return !entry.isChecking(); }));
+    EXPECT_EQ(keyringKey(), QString());
+    EXPECT_FALSE(entry.hasStoredKey());
+    EXPECT_EQ(entry.input(), QString());
+    EXPECT_EQ(entry.problem(), Problem::None);
+    EXPECT_TRUE(focused);
+}
+
+TEST_F(KeyEntryTest, ACheckAbandonedByItsWindowNeverStoresAfterwards)
+{
+    ASSERT_TRUE(setKeyringKey(kWorkingKey));
+    ModelListStandIn api(200, /*hold=*/true);
+    auto entry = std::make_unique<OpenAIKeyEntry>(*m_storage);
+    entry->setInput(kTypedKey);
+    entry->save();
+    ASSERT_TRUE(waitUntil([&] { return api.requests() == 1; }));
+    entry.reset(); // the window closes while the check waits for its answer
+    ASSERT_TRUE(waitUntil([&] { return api.closedByClient() >= 1; })) << "the request is aborted";
+    api.open();
+    EXPECT_EQ(keyringKey(), kWorkingKey);
+    EXPECT_EQ(m_storage->keyProvider()(), kWorkingKey);
+}
+
+TEST_F(KeyEntryTest, AKeyChangedElsewhereDuringTheCheckIsNeitherOverwrittenNorDeleted)
+{
+    for (int status : {200, 401}) {
+        SCOPED_TRACE(status);
+        ASSERT_TRUE(setKeyringKey(kWorkingKey));
+        ModelListStandIn api(status, /*hold=*/true);
+        OpenAIKeyEntry entry(*m_storage);
+        entry.setInput(kWorkingKey); // the stored key itself is checked again
+        entry.save();
+        ASSERT_TRUE(waitUntil([&] { return api.requests() == 1; }));
+        // Meanwhile another window (the setup wizard) stores another key.
+        const QString other = QStringLiteral("sk-other-window-1234567");
+        ASSERT_TRUE(setKeyringKey(other));
+        bool finished = false;
+        QObject::connect(&entry, &OpenAIKeyEntry::checkFinished, &entry, [&] { finished = true; });
+        api.open();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        EXPECT_EQ(entry.problem(), Problem::ChangedElsewhere);
+        EXPECT_EQ(keyringKey(), other);
+    }
+}
+
+TEST_F(KeyEntryTest, WhatTheUserTypesDuringTheCheckStaysInTheField)
+{
+    ModelListStandIn api(401, /*hold=*/true);
+    OpenAIKeyEntry entry(*m_storage);
+    entry.setInput(kTypedKey);
+    entry.save();
+    ASSERT_TRUE(waitUntil([&] { return api.requests() == 1; }));
+    entry.setInput(QStringLiteral("sk-typed-again"));
+    bool finished = false;
+    QObject::connect(&entry, &OpenAIKeyEntry::checkFinished, &entry, [&] { finished = true; });
+    api.open();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(entry.problem(), Problem::Invalid);
+    EXPECT_EQ(entry.input(), QStringLiteral("sk-typed-again"));
+}
+
+TEST_F(KeyEntryTest, BlankInputCannotBeSaved)
+{
+    ModelListStandIn api(200);
+    OpenAIKeyEntry entry(*m_storage);
+    entry.setInput(QStringLiteral(" \t\n"));
+    EXPECT_FALSE(entry.canSave());
+    entry.save();
+    EXPECT_FALSE(entry.isChecking());
+    EXPECT_EQ(api.requests(), 0);
+}
+
+TEST(KeyEntryKeyring, AKeyringUpdateThatDidNotHappenIsReportedNeverShownAsStored)
+{
+    struct Case {
+        const char* name;
+        bool failWrites;
+        bool dropWrites;
+    };
+    for (const Case c : {Case{"the keyring refuses the write", true, false},
+                         Case{"the keyring says yes and keeps the old key", false, true}}) {
+        SCOPED_TRACE(c.name);
+        FakeSecretStore keyring;
+        keyring.items[{AppKeychainSecretStore::kService, AppKeychainSecretStore::kAccount}] = kWorkingKey.toUtf8();
+        OpenAIKeyStorage storage(keyring, testTempDir(), StoredDataFailureRecorder{});
+        storage.migrateLegacyKey();
+        ASSERT_TRUE(waitUntil([&] { return storage.isSettled(); }));
+        keyring.failWrites = c.failWrites;
+        keyring.dropWrites = c.dropWrites;
+
+        ModelListStandIn api(200);
+        OpenAIKeyEntry entry(storage);
+        entry.setInput(kTypedKey);
+        bool finished = false;
+        QObject::connect(&entry, &OpenAIKeyEntry::checkFinished, &entry, [&] { finished = true; });
+        entry.save();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        EXPECT_EQ(entry.problem(), Problem::NotStored);
+        EXPECT_FALSE(entry.isInputStored());
+        EXPECT_EQ(entry.input(), kTypedKey) << "the valid key stays in the field to be saved again";
+        EXPECT_NE(storage.keyProvider()(), kTypedKey);
+    }
+}
+
+TEST(KeyEntryKeyring, AFailedDeletionIsReported)
+{
+    FakeSecretStore keyring;
+    keyring.items[{AppKeychainSecretStore::kService, AppKeychainSecretStore::kAccount}] = kWorkingKey.toUtf8();
+    OpenAIKeyStorage storage(keyring, testTempDir(), StoredDataFailureRecorder{});
+    storage.migrateLegacyKey();
+    ASSERT_TRUE(waitUntil([&] { return storage.isSettled(); }));
+    keyring.failRemovals = true;
+    OpenAIKeyEntry entry(storage);
+    entry.deleteKey();
+    ASSERT_TRUE(waitUntil([&] { return !entry.isChecking(); }));
+    EXPECT_EQ(entry.problem(), Problem::NotDeleted);
+    EXPECT_TRUE(entry.hasStoredKey());
+}
