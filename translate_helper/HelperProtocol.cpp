@@ -4,7 +4,6 @@
 #include "TranslationPipeline.h"
 
 #include <exception>
-#include <iterator>
 #include <ostream>
 #include <istream>
 #include <stdexcept>
@@ -66,6 +65,61 @@ std::string jsonEscape(const std::string& bytes)
     return out;
 }
 
+std::string validUtf8(std::string_view bytes)
+{
+    static const std::string kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range its second byte must lie in
+        // (which excludes overlong forms, surrogates and values past U+10FFFF).
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        }
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t valid = 1;
+        while (valid < length && i + valid < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + valid]);
+            const bool inRange = valid == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+            if (!inRange)
+                break;
+            ++valid;
+        }
+        if (valid == length)
+            out.append(bytes.substr(i, length));
+        else
+            out += kReplacement;
+        i += valid;
+    }
+    return out;
+}
+
 void writeResponse(std::ostream& out, const std::string& translatedText, const std::string& error)
 {
     out << "{\"translatedText\":";
@@ -86,7 +140,14 @@ int runHelper(std::istream& in, std::ostream& out, const TranslateFunction& tran
 {
     std::string error;
     try {
-        std::string request{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string request;
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer), in.gcount() > 0) {
+            request.append(buffer, static_cast<std::size_t>(in.gcount()));
+            if (request.size() > kMaxRequestBytes)
+                throw std::runtime_error("The request is larger than the " + std::to_string(kMaxRequestBytes)
+                                         + " bytes (1 MiB) this helper accepts; translate a shorter text.");
+        }
         JsonParser parser(std::move(request));
         const RequestFields fields = parser.parseObject();
         const std::string modelPath = requiredValue(fields, "modelPath");
@@ -104,7 +165,7 @@ int runHelper(std::istream& in, std::ostream& out, const TranslateFunction& tran
     // A failure must never read as an empty translation.
     if (error.empty())
         error = "The translation failed without a message.";
-    writeResponse(out, {}, error);
+    writeResponse(out, {}, validUtf8(error));
     return 0;
 }
 

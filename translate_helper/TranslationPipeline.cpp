@@ -17,6 +17,9 @@ namespace {
 const std::string kEndMarker = "</s>";
 const std::string kWordStart = "\xE2\x96\x81"; // U+2581, the tokenizer's mark of a word start
 
+// Segments translated per round: enough to fill the translator's batches,
+// few enough that a long text is never held as pieces all at once.
+constexpr std::size_t kSegmentsPerRound = 256;
 constexpr std::size_t kMinimumBound = 64;
 constexpr std::size_t kMaximumBound = 128;
 
@@ -246,37 +249,52 @@ std::string translateText(const std::string& modelPath, const std::string& text)
     }
 
     // Each sentence becomes one segment, or several when it has more pieces
-    // than the model has source positions.
+    // than the model has source positions, or none when the tokenizer keeps
+    // nothing of it (a sentence of zero-width or control characters), which
+    // translates to nothing. Sentences are tokenized and translated a round
+    // at a time, so the pieces held at once stay bounded for a long text.
     const std::size_t maxTokens = translator->maxSourceTokens(options);
     if (maxTokens < 2)
         throw std::runtime_error("The translation model has too few source positions to translate with.");
+    const SegmentTranslator segmentTranslator(*translator, options, target);
     std::vector<std::vector<std::string>> segments;
     std::vector<std::pair<std::size_t, std::size_t>> positions;
     std::vector<std::size_t> segmentCounts;
+    const auto translateRound = [&] {
+        const std::vector<std::string> parts = segmentTranslator.translate(segments);
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const std::vector<std::string> sentenceParts(
+                parts.begin() + static_cast<std::ptrdiff_t>(next),
+                parts.begin() + static_cast<std::ptrdiff_t>(next + segmentCounts[k]));
+            next += segmentCounts[k];
+            sentences[positions[k].first][positions[k].second] = joinParts(sentenceParts);
+        }
+        segments.clear();
+        positions.clear();
+        segmentCounts.clear();
+    };
     for (std::size_t l = 0; l < lines.size(); ++l) {
         for (std::size_t s = 0; s < sentences[l].size(); ++s) {
             std::vector<std::string> pieces;
             const auto status = source.Encode(sentences[l][s], &pieces);
             if (!status.ok())
                 throw std::runtime_error("Could not split a sentence into pieces: " + status.ToString());
+            if (pieces.empty()) {
+                sentences[l][s].clear();
+                continue;
+            }
             auto runs = splitPieces(pieces, maxTokens - 1);
             segmentCounts.push_back(runs.size());
             positions.emplace_back(l, s);
             for (auto& run : runs)
                 segments.push_back(std::move(run));
+            if (segments.size() >= kSegmentsPerRound)
+                translateRound();
         }
     }
-
-    const SegmentTranslator segmentTranslator(*translator, options, target);
-    const std::vector<std::string> parts = segmentTranslator.translate(segments);
-    std::size_t next = 0;
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-        const std::vector<std::string> sentenceParts(parts.begin() + static_cast<std::ptrdiff_t>(next),
-                                                     parts.begin() + static_cast<std::ptrdiff_t>(next + segmentCounts[k]));
-        next += segmentCounts[k];
-        sentences[positions[k].first][positions[k].second] =
-            segmentCounts[k] == 1 ? sentenceParts.front() : joinParts(sentenceParts);
-    }
+    if (!segments.empty())
+        translateRound();
     translator.reset();
 
     std::string result;
@@ -287,11 +305,7 @@ std::string translateText(const std::string& modelPath, const std::string& text)
             result += lines[l];
             continue;
         }
-        for (std::size_t s = 0; s < sentences[l].size(); ++s) {
-            if (s > 0)
-                result += ' ';
-            result += sentences[l][s];
-        }
+        result += joinParts(sentences[l]);
     }
     if (endsWithNewline)
         result += '\n';

@@ -133,6 +133,51 @@ TEST(HelperProtocol, RawControlBytesAndBytesThatAreNotUtf8PassThroughUnchanged)
     EXPECT_EQ(parser.parseObject().at("text"), std::string("line\none\ttab \xff\xfe \xD0"));
 }
 
+TEST(HelperProtocol, TextThatIsNotUtf8GetsOneReplacementPerIllFormedPart)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"ASCII, Cyrillic, CJK and an emoji stay", "a\xD1\x84\xE4\xB8\xAD\xF0\x9F\x98\x80", "a\xD1\x84\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+        {"bytes that never start a sequence", "\xff\xfe\x80", r + r + r},
+        {"a sequence cut short by the end", "a\xE2\x82", "a" + r},
+        {"a sequence cut short by an ASCII byte", "\xF0\x9F\x98x", r + "x"},
+        {"an overlong form of the solidus", "\xC0\xAF", r + r},
+        {"an overlong three-byte form", "\xE0\x80\xAF", r + r + r},
+        {"an encoded surrogate", "\xED\xA0\x80", r + r + r},
+        {"a value past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"the largest value and the last before the surrogates", "\xF4\x8F\xBF\xBF\xED\x9F\xBF",
+         "\xF4\x8F\xBF\xBF\xED\x9F\xBF"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(validUtf8(row.bytes), row.expected) << row.name;
+
+    EXPECT_EQ(respond(R"({"modelPath":"m","text":"x"})",
+                      [](const std::string&, const std::string&) -> std::string {
+                          throw std::runtime_error("no model at /m/\xff\xD1");
+                      }),
+              "{\"translatedText\":null,\"error\":\"no model at /m/" + r + r + "\"}");
+}
+
+TEST(HelperProtocol, ARequestOverTheSizeLimitIsRefusedBeforeTranslating)
+{
+    int calls = -1;
+    const std::string text(kMaxRequestBytes, 'a');
+    const auto response = respond(R"({"modelPath":"m","text":")" + text + R"("})",
+                                  [](const std::string&, const std::string&) -> std::string {
+                                      throw std::runtime_error("must not run");
+                                  },
+                                  &calls);
+    EXPECT_EQ(response, R"({"translatedText":null,"error":"The request is larger than the 1048576 bytes (1 MiB) )"
+                        R"(this helper accepts; translate a shorter text."})");
+    EXPECT_EQ(calls, 0);
+}
+
 TEST(HelperProtocol, ABlankTextNeverReachesTheTranslator)
 {
     int calls = -1;

@@ -110,6 +110,17 @@ TEST_F(QrvTranslateProgram, AnswersEveryRequestWithExactlyOneResponseAndStatusZe
         {"control bytes, a solidus, DEL and Cyrillic in an error message",
          "{\"modelPath\":\"/no/\\u0001\x1f\x7f\\u0444/d\",\"text\":\"a\"}",
          "{\"translatedText\":null,\"error\":\"Could not load SentencePiece model: /no/\\u0001\\u001f\x7f\xD1\x84/d/source.spm\"}"},
+        {"bytes that are not UTF-8 in the model path become replacement characters in the error",
+         "{\"modelPath\":\"/no/\xff\xfe/\xD1/\xE2\x82/\xC0\xAF/\xED\xA0\x80/\xD1\x84\",\"text\":\"a\"}",
+         "{\"translatedText\":null,\"error\":\"Could not load SentencePiece model: /no/"
+         "\xEF\xBF\xBD\xEF\xBF\xBD/\xEF\xBF\xBD/\xEF\xBF\xBD/\xEF\xBF\xBD\xEF\xBF\xBD/"
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD/\xD1\x84/source.spm\"}"},
+        {"a request just within the size limit is read",
+         R"({"modelPath":"/no/such/folder","text":")" + std::string((1u << 20) - 41, ' ') + R"("})",
+         R"({"translatedText":"","error":null})"},
+        {"a request over the size limit is refused",
+         R"({"modelPath":"/no/such/folder","text":")" + std::string((1u << 20) - 40, ' ') + R"("})",
+         R"({"translatedText":null,"error":"The request is larger than the 1048576 bytes (1 MiB) this helper accepts; translate a shorter text."})"},
         {"a translation, the language members ignored in any position",
          R"({"sourceLanguage":"ru","modelPath":")" + m + R"(","text":"привет мир.","targetLanguage":"en"})",
          R"({"translatedText":"hello world.","error":null})"},

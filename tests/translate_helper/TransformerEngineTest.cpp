@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 using qrv::test::Storage;
@@ -301,6 +302,70 @@ TEST(Engine, OptionsItCannotHonourAreRefusedRatherThanIgnored)
             EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << row.name << ": " << e.what();
         }
     }
+}
+
+TEST(Engine, AStartTokenMissingFromTheTargetVocabularyStartsTheDecoderFromTheUnknownToken)
+{
+    // The configuration names "<s>", which the vocabulary lacks, as some
+    // converters write it; the reference starts from "<unk>" (id 1).
+    TestTransformerConfig config;
+    config.startId = 1;
+    TestTransformer reference{config};
+    reference.randomize(31);
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/absent-start-token";
+    QDir().mkpath(QString::fromStdString(folder));
+    reference.writeFolder(folder);
+    std::string json = reference.configJson();
+    const std::string named = "\"decoder_start_token\": \"<unk>\"";
+    ASSERT_NE(json.find(named), std::string::npos);
+    json.replace(json.find(named), named.size(), "\"decoder_start_token\": \"<s>\"");
+    std::ofstream(folder + "/config.json", std::ios::trunc) << json;
+
+    const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)};
+    EXPECT_EQ(translator.model().decoderStartId(), 1u);
+    const std::vector<std::vector<std::size_t>> sources{{3, 5, 7, 9, 4, 0}, {6, 2, 0}};
+    qrv::mt::TranslationOptions options;
+    options.beam_size = 1;
+    options.max_decoding_length = 12;
+    for (const auto& source : sources) {
+        std::vector<std::string> words;
+        for (const std::size_t id : source)
+            words.push_back(reference.tokens()[id]);
+        const auto result = translator.translate_batch({words}, options).front();
+        const auto expected = reference.greedy(source, {1.0, 0, false, 12, 1});
+        std::vector<std::string> expectedWords;
+        for (const std::size_t id : expected.tokens)
+            expectedWords.push_back(reference.tokens()[id]);
+        EXPECT_EQ(result.output(), expectedWords);
+        EXPECT_EQ(result.complete, expected.complete);
+    }
+}
+
+TEST(Engine, ASentenceOfNoTokensTranslatesToNothingWithoutDecoding)
+{
+    // The model adds an end token to every source, so the encoder would get
+    // a sequence; a sentence of no tokens must still translate to nothing.
+    TestTransformer reference{TestTransformerConfig{}};
+    reference.randomize(8);
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/empty-sentence";
+    QDir().mkpath(QString::fromStdString(folder));
+    reference.writeFolder(folder);
+    std::string json = reference.configJson();
+    const std::string eos = "\"add_source_eos\": false";
+    json.replace(json.find(eos), eos.size(), "\"add_source_eos\": true");
+    std::ofstream(folder + "/config.json", std::ios::trunc) << json;
+
+    const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)};
+    qrv::mt::TranslationOptions options;
+    options.beam_size = 1;
+    options.min_decoding_length = 5; // a decoded sentence would have at least five tokens
+    const auto results = translator.translate_batch({{}, {"tok3"}, {}}, options);
+    ASSERT_EQ(results.size(), 3u);
+    for (const std::size_t b : {0u, 2u}) {
+        EXPECT_TRUE(results[b].output().empty()) << "sentence " << b;
+        EXPECT_TRUE(results[b].complete) << "sentence " << b;
+    }
+    EXPECT_GE(results[1].output().size(), 5u);
 }
 
 TEST(Engine, EachSentenceStopsAtItsOwnBound)

@@ -191,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(
                        replaceInConfig(f, "\"decoder_start_token\": \"</s>\"", "\"decoder_start_token\": null");
                    },
                    "needs a target prefix"},
+        RefusedRow{"an_empty_key_value_head_count",
+                   [](ModelFolder& f) {
+                       f.writer.add("decoder/layer_0/self_attention/num_heads_kv", {0}, {}, Storage::Int32);
+                   },
+                   "decoder/layer_0/self_attention/num_heads_kv should be a single value but has the shape [0]"},
+        RefusedRow{"an_empty_head_width",
+                   [](ModelFolder& f) { f.writer.add("encoder/layer_1/self_attention/head_dim", {0}, {}, Storage::Int32); },
+                   "encoder/layer_1/self_attention/head_dim should be a single value but has the shape [0]"},
+        RefusedRow{"an_empty_query_scale",
+                   [](ModelFolder& f) { f.writer.add("decoder/layer_1/attention/queries_scale", {0}, {}); },
+                   "decoder/layer_1/attention/queries_scale should be a single value but has the shape [0]"},
+        RefusedRow{"an_empty_embedding_scale",
+                   [](ModelFolder& f) { f.writer.add("decoder/scale_embeddings", {0}, {}); },
+                   "decoder/scale_embeddings should be a single value but has the shape [0]"},
+        RefusedRow{"two_head_counts_where_one_is_expected",
+                   [](ModelFolder& f) { f.writer.add("encoder/num_heads", {2}, {2.0f, 2.0f}, Storage::Int16); },
+                   "encoder/num_heads should be a single value but has the shape [2]"},
+        RefusedRow{"neither_the_start_token_nor_the_unknown_token_in_the_target_vocabulary",
+                   [](ModelFolder& f) {
+                       f.layout = VocabularyLayout::SplitJson;
+                       f.targetTokens[1] = "not-unknown";
+                       replaceInConfig(f, "\"decoder_start_token\": \"</s>\"", "\"decoder_start_token\": \"<s>\"");
+                   },
+                   "lacks both its start token \"<s>\" and its unknown token \"<unk>\""},
         RefusedRow{"an_end_token_outside_the_vocabulary",
                    [](ModelFolder& f) { replaceInConfig(f, "\"eos_token\": \"</s>\"", "\"eos_token\": \"<eos>\""); },
                    "target vocabulary lacks the token \"<eos>\""},

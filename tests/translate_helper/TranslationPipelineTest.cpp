@@ -200,6 +200,52 @@ TEST(PipelineLimits, ASentenceWhoseTranslationIsCutOffIsTranslatedAgainInHalves)
     EXPECT_EQ(translateText(folder, "кот спит."), "cat sleeps.") << "a sentence that fits is translated at once";
 }
 
+TEST(PipelineLimits, ALineTheTokenizerKeepsNothingOfTranslatesToNothingWithoutDecoding)
+{
+    // This model never ends a translation: had the decoder started, the
+    // result would be an error, not an empty line.
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/never-ending-empty-lines";
+    qrv::test::writeMapModel(folder, {.positions = 64, .neverEnding = true});
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::string translation;
+    };
+    const Row rows[] = {
+        {"a zero-width space", "\xE2\x80\x8B", ""},
+        {"a byte-order mark", "\xEF\xBB\xBF", ""},
+        {"a control byte", "\x01", ""},
+        {"three of them on two lines", "\xE2\x80\x8B\x01\n\xEF\xBB\xBF\n", "\n\n"},
+    };
+    for (const Row& row : rows) {
+        try {
+            EXPECT_EQ(translateText(folder, row.text), row.translation) << row.name;
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << row.name << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(PipelineWithModel, AnEmptySentenceBesideRealOnesLeavesNoStraySpace)
+{
+    EXPECT_EQ(translateText(s_folder, "кот спит. \xE2\x80\x8B\n\x01\nгде дом?"), "cat sleeps.\n\nwhere home?");
+}
+
+TEST_F(PipelineWithModel, ALongTextIsTranslatedInRoundsInItsOrder)
+{
+    // More sentences than one round holds, alternating so a mix-up shows.
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 700; ++i) {
+        text += i % 2 ? "где дом? " : "кот спит. ";
+        expected += i % 2 ? "where home? " : "cat sleeps. ";
+    }
+    text.pop_back();
+    expected.pop_back();
+    EXPECT_EQ(translateText(s_folder, text + "\nпривет мир."), expected + "\nhello world.");
+}
+
 TEST(PipelineLimits, ATranslationCutAtItsBoundIsAnErrorNotAResult)
 {
     const std::string folder = qrv::test::testTempDir().toStdString() + "/never-ending";

@@ -50,12 +50,20 @@ public:
         for (const std::string& name : {scope + "/" + key, key}) {
             if (!has(name))
                 continue;
-            const Variable& v = take(name);
-            if (!v.isScalar())
-                throw invalid(name + " should be a single value but has the shape " + shapeText(v.shape));
-            return v.values()[0];
+            return scalar(name);
         }
         return std::nullopt;
+    }
+
+    // A variable that must hold exactly one value; every single value the
+    // engine reads goes through here, so an empty one is an error, not a read
+    // past its end.
+    float scalar(const std::string& name)
+    {
+        const Variable& v = take(name);
+        if (!v.isScalar())
+            throw invalid(name + " should be a single value but has the shape " + shapeText(v.shape));
+        return v.values()[0];
     }
 
     Matrix matrix(const std::string& name, std::optional<std::size_t> rows, std::optional<std::size_t> columns)
@@ -109,15 +117,12 @@ public:
 
     float queryScale(const std::string& scope, std::size_t depth, std::size_t heads)
     {
-        if (has(scope + "/num_heads_kv") && static_cast<std::size_t>(take(scope + "/num_heads_kv").values()[0]) != heads)
+        if (has(scope + "/num_heads_kv") && scalar(scope + "/num_heads_kv") != static_cast<float>(heads))
             throw unsupported("grouped key/value heads (" + scope + ")");
-        if (has(scope + "/head_dim")) {
-            const auto headDim = static_cast<std::size_t>(take(scope + "/head_dim").values()[0]);
-            if (headDim * heads != depth)
-                throw unsupported("attention heads narrower than the model depth (" + scope + ")");
-        }
+        if (has(scope + "/head_dim") && scalar(scope + "/head_dim") * static_cast<float>(heads) != static_cast<float>(depth))
+            throw unsupported("attention heads narrower than the model depth (" + scope + ")");
         if (has(scope + "/queries_scale"))
-            return take(scope + "/queries_scale").values()[0];
+            return scalar(scope + "/queries_scale");
         return 1.0f / std::sqrt(static_cast<float>(depth / heads));
     }
 
@@ -177,12 +182,10 @@ public:
                                         scope + "/embeddings_0/multiply_by_sqrt_depth"}) {
             if (!has(name))
                 continue;
-            const Variable& v = take(name);
-            if (!v.isScalar())
-                throw invalid(name + " should be a single value");
-            const bool isNumber = v.storedType == DataType::Float32 || v.storedType == DataType::Float16
-                                  || v.storedType == DataType::BFloat16;
-            w.embeddingScale = isNumber ? v.values()[0] : (v.values()[0] != 0.0f ? w.embeddingScale : 1.0f);
+            const float value = scalar(name);
+            const DataType type = m_file.get(name).storedType;
+            const bool isNumber = type == DataType::Float32 || type == DataType::Float16 || type == DataType::BFloat16;
+            w.embeddingScale = isNumber ? value : (value != 0.0f ? w.embeddingScale : 1.0f);
         }
         if (has(scope + "/position_encodings/encodings"))
             w.positionEncodings = matrix(scope + "/position_encodings/encodings", std::nullopt, depth);

@@ -51,7 +51,16 @@ TranslationModel::TranslationModel(const std::string& folder)
         m_sourceEos = requireToken(m_vocabularies.source, m_config.eosToken, "source");
     m_targetEos = requireToken(m_vocabularies.target, m_config.eosToken, "target");
     m_targetUnk = m_vocabularies.target.idOf(m_config.unkToken, std::numeric_limits<std::size_t>::max());
-    m_decoderStart = requireToken(m_vocabularies.target, *m_config.decoderStartToken, "target");
+    // Some converters name a start token the target vocabulary does not hold;
+    // the decoder then starts from the unknown token, as the format intends.
+    if (m_vocabularies.target.contains(*m_config.decoderStartToken))
+        m_decoderStart = m_vocabularies.target.idOf(*m_config.decoderStartToken, 0);
+    else if (m_targetUnk < m_vocabularies.target.size())
+        m_decoderStart = m_targetUnk;
+    else
+        throw std::runtime_error("The translation model's target vocabulary lacks both its start token \""
+                                 + *m_config.decoderStartToken + "\" and its unknown token \"" + m_config.unkToken
+                                 + "\".");
 }
 
 std::size_t TranslationModel::sourcePositionLimit() const

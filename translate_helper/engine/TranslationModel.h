@@ -35,6 +35,8 @@ public:
     std::size_t sourceEosId() const { return m_sourceEos; }
     std::size_t targetUnkId() const { return m_targetUnk; }
     std::size_t targetEosId() const { return m_targetEos; }
+    // The configured start token, or the unknown token when the target
+    // vocabulary lacks the start token.
     std::size_t decoderStartId() const { return m_decoderStart; }
     // The most source tokens the encoder can take, special tokens included.
     std::size_t sourcePositionLimit() const;

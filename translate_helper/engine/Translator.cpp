@@ -18,6 +18,11 @@ namespace {
 // enough to share each weight read between several sentences, small enough to
 // keep the activations of a long text in bounded memory.
 constexpr std::size_t kDefaultBatchSize = 32;
+// The most source positions, padding included, a batch the translator groups
+// itself may hold: it bounds the encoder's activations and the decoder's
+// cache of projected source states (about 100 MB for a model of depth 512
+// and 6 layers) however long the sentences are.
+constexpr std::size_t kMaxBatchPositions = 4096;
 constexpr float kBanned = -std::numeric_limits<float>::infinity();
 
 // Adjusts one row of next-token logits for the options and the tokens the
@@ -189,7 +194,9 @@ std::vector<TranslationResult> Translator::translate_batch(const std::vector<std
                                      + std::to_string(model.sourcePositionLimit()) + ".");
         const std::size_t bound = max_decoding_lengths.empty() ? options.max_decoding_length : max_decoding_lengths[i];
         bounds[i] = std::min(bound, decoderLimit);
-        if (sequence.empty()) {
+        // A sentence of no tokens translates to nothing, also when the model
+        // would add its own special tokens around it.
+        if (source[i].empty() || sequence.empty()) {
             results[i].hypotheses = {{}};
             results[i].complete = true;
         } else {
@@ -201,8 +208,12 @@ std::vector<TranslationResult> Translator::translate_batch(const std::vector<std
     std::stable_sort(pending.begin(), pending.end(),
                      [&](std::size_t a, std::size_t b) { return ids[a].size() < ids[b].size(); });
     const std::size_t batchSize = max_batch_size > 0 ? max_batch_size : kDefaultBatchSize;
-    for (std::size_t start = 0; start < pending.size(); start += batchSize) {
-        const std::size_t end = std::min(pending.size(), start + batchSize);
+    for (std::size_t start = 0, end = 0; start < pending.size(); start = end) {
+        // The sentences are sorted by length, so the last one taken sets the padded length.
+        end = start + 1;
+        while (end < pending.size() && end - start < batchSize
+               && (max_batch_size > 0 || (end - start + 1) * ids[pending[end]].size() <= kMaxBatchPositions))
+            ++end;
         std::vector<std::vector<std::size_t>> batchIds;
         std::vector<std::size_t> batchBounds;
         for (std::size_t k = start; k < end; ++k) {
