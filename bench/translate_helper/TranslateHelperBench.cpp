@@ -1,27 +1,45 @@
 // SPDX-License-Identifier: MIT
-// Tokens per second of greedy decoding and the helper's peak memory, on a
-// model of the converted OPUS-MT shape with random weights (about 300 MB of
-// float32). The end token is pushed far down so every sentence decodes to its
-// bound, which fixes the number of tokens per run. The figure to compare
-// with is about 525 target tokens per second (float32, 4 threads, for this
-// model family); "vs_525" is the measured rate divided by that.
+// The translation helper's speed and memory on models of the converted
+// OPUS-MT shape (6+6 layers, depth 512, 8 heads, feed-forward 2048, a 58k
+// vocabulary) with random weights, one in float32 and one in 8 bits, side
+// by side with the machine's memory read bandwidth measured in the same run.
+//
+// Greedy decoding of one sentence reads every decoder weight once per
+// generated token, so its speed is bounded by bandwidth / weight bytes per
+// token; "of_bound" is the measured rate over that bound, with the bandwidth
+// read by as many threads as the decoder uses. The end token is pushed far
+// down so every sentence decodes to its bound, which fixes the tokens per
+// run. The paragraph figures compare with the format's reference runtime on
+// this shape, 4 threads, batched: 525 tokens/s in float32, 696 in int8.
+//
+// Run on a quiet machine, pinned to cores nothing else uses, for example:
+//   taskset -c 0-7 build/bench/translate_helper/translate_helper_bench
+// A summary of the ratios follows Google Benchmark's table.
 #include "translate_helper/TranslationPipeline.h"
+#include "translate_helper/engine/Int8Kernels.h"
+#include "translate_helper/engine/Ops.h"
 #include "translate_helper/engine/Translator.h"
+#include "translate_helper/engine/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 #include <sentencepiece_trainer.h>
 
+#include <immintrin.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,7 +54,18 @@ constexpr std::size_t kFeedForward = 2048;
 constexpr std::size_t kLayers = 6;
 constexpr std::size_t kVocabulary = 58101;
 constexpr std::size_t kPositions = 512;
-constexpr double kPublishedTokensPerSecond = 525.0;
+constexpr std::size_t kSentencePieces = 20;
+constexpr std::size_t kParagraphSentences = 8;
+constexpr double kReferenceFloat32 = 525.0;
+constexpr double kReferenceInt8 = 696.0;
+
+enum class Weights { Float32 = 0, Int8 = 1 };
+enum class Ending { Never, AtOnce };
+
+const char* weightsName(Weights weights)
+{
+    return weights == Weights::Float32 ? "float32" : "int8";
+}
 
 class RandomStream
 {
@@ -62,8 +91,9 @@ struct VariablePlan
 };
 
 // Streams model.bin (format version 6) variable by variable, so writing it
-// never holds the whole model in memory.
-void writeModelBin(const std::string& path)
+// never holds the whole model in memory. 8-bit weights get one scale per
+// row, as a converter writes them.
+void writeModelBin(const std::string& path, Weights weights, Ending ending)
 {
     std::vector<VariablePlan> plans;
     const auto linear = [&](const std::string& scope, std::size_t out, std::size_t in, bool bias = true) {
@@ -101,6 +131,10 @@ void writeModelBin(const std::string& path)
     plans.push_back({"decoder/start_from_zero_embedding", {}, VariablePlan::Int8Flag, 1.0f});
     plans.push_back({"decoder/projection/bias", {kVocabulary}, VariablePlan::Bias});
 
+    std::size_t stored = 0;
+    for (const VariablePlan& plan : plans)
+        stored += plan.kind == VariablePlan::Weight && weights == Weights::Int8 ? 2 : 1;
+
     std::ofstream out(path, std::ios::binary);
     const auto u8 = [&](std::uint8_t v) { out.write(reinterpret_cast<const char*>(&v), 1); };
     const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -112,9 +146,10 @@ void writeModelBin(const std::string& path)
     u32(6);
     str("TransformerSpec");
     u32(7);
-    u32(static_cast<std::uint32_t>(plans.size()));
+    u32(static_cast<std::uint32_t>(stored));
     RandomStream random;
     std::vector<float> values;
+    std::vector<std::int8_t> bytes;
     for (const VariablePlan& plan : plans) {
         str(plan.name);
         u8(static_cast<std::uint8_t>(plan.shape.size()));
@@ -135,8 +170,25 @@ void writeModelBin(const std::string& path)
             u16(static_cast<std::uint16_t>(plan.value));
             continue;
         }
-        values.resize(count);
         const float scale = plan.shape.size() == 2 ? 1.0f / std::sqrt(static_cast<float>(plan.shape[1])) : 0.1f;
+        if (plan.kind == VariablePlan::Weight && weights == Weights::Int8) {
+            // Values of magnitude up to `scale`, stored as k / (127 / scale).
+            bytes.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                bytes[i] = static_cast<std::int8_t>(std::lround(random.next() * 127.0f));
+            u8(1);
+            u32(static_cast<std::uint32_t>(count));
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+            const std::vector<float> scales(plan.shape[0], 127.0f / scale);
+            str(plan.name + "_scale");
+            u8(1);
+            u32(static_cast<std::uint32_t>(plan.shape[0]));
+            u8(0);
+            u32(static_cast<std::uint32_t>(plan.shape[0] * 4));
+            out.write(reinterpret_cast<const char*>(scales.data()), static_cast<std::streamsize>(plan.shape[0] * 4));
+            continue;
+        }
+        values.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             switch (plan.kind) {
             case VariablePlan::Gamma:
@@ -158,7 +210,7 @@ void writeModelBin(const std::string& path)
             }
         }
         if (plan.name == "decoder/projection/bias")
-            values[0] = -1.0e4f; // the end token ("</s>") never wins
+            values[0] = ending == Ending::Never ? -1.0e4f : 1.0e4f; // where the end token ("</s>") stands
         u8(0);
         u32(static_cast<std::uint32_t>(count * 4));
         out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(count * 4));
@@ -176,35 +228,120 @@ std::string tokenName(std::size_t id)
     return "\xE2\x96\x81w" + std::to_string(id);
 }
 
-// The model folder, written once per run into the temporary folder.
-const std::string& modelFolder()
+std::string& benchFolder()
 {
-    static std::string folder;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        folder = (std::filesystem::temp_directory_path() / ("qrv-bench-opus-shape-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(folder);
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        writeModelBin(folder + "/model.bin");
-        std::ofstream(folder + "/config.json")
-            << R"({"add_source_bos": false, "add_source_eos": false, "bos_token": "<s>", "decoder_start_token": "</s>",)"
-            << R"( "eos_token": "</s>", "layer_norm_epsilon": null, "unk_token": "<unk>"})";
-        std::ofstream vocabulary(folder + "/shared_vocabulary.json");
-        vocabulary << "[\"</s>\", \"<unk>\"";
-        for (std::size_t id = 2; id < kVocabulary; ++id)
-            vocabulary << ", \"" << tokenName(id) << '"';
-        vocabulary << "]";
-        // Tokenizers for the whole-program run.
-        std::ofstream(folder + "/corpus.txt") << "привет мир кот спит собака лает где дом утро ночь\n";
-        const auto status = sentencepiece::SentencePieceTrainer::Train(
-            "--input=" + folder + "/corpus.txt --model_prefix=" + folder
-            + "/spm --vocab_size=100 --hard_vocab_limit=false --model_type=word --minloglevel=2");
-        if (!status.ok())
-            std::fprintf(stderr, "tokenizer training failed: %s\n", status.ToString().c_str());
-        std::filesystem::copy_file(folder + "/spm.model", folder + "/source.spm");
-        std::filesystem::copy_file(folder + "/spm.model", folder + "/target.spm");
-    });
+    static std::string folder = [] {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("qrv-bench-opus-shape-" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(path);
+        std::atexit([] { std::filesystem::remove_all(benchFolder()); });
+        return path;
+    }();
     return folder;
+}
+
+// A model folder, written once per run into the temporary folder.
+const std::string& modelFolder(Weights weights, Ending ending = Ending::Never)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<Weights, Ending>, std::string> folders;
+    const std::lock_guard lock(mutex);
+    auto& folder = folders[{weights, ending}];
+    if (!folder.empty())
+        return folder;
+    folder = benchFolder() + "/" + weightsName(weights) + (ending == Ending::Never ? "" : "-ending");
+    std::filesystem::create_directories(folder);
+    writeModelBin(folder + "/model.bin", weights, ending);
+    std::ofstream(folder + "/config.json")
+        << R"({"add_source_bos": false, "add_source_eos": false, "bos_token": "<s>", "decoder_start_token": "</s>",)"
+        << R"( "eos_token": "</s>", "layer_norm_epsilon": null, "unk_token": "<unk>"})";
+    std::ofstream vocabulary(folder + "/shared_vocabulary.json");
+    vocabulary << "[\"</s>\", \"<unk>\"";
+    for (std::size_t id = 2; id < kVocabulary; ++id)
+        vocabulary << ", \"" << tokenName(id) << '"';
+    vocabulary << "]";
+    vocabulary.close();
+    // Tokenizers for the whole-program run.
+    std::ofstream(folder + "/corpus.txt") << "привет мир кот спит собака лает где дом утро ночь\n";
+    const auto status = sentencepiece::SentencePieceTrainer::Train(
+        "--input=" + folder + "/corpus.txt --model_prefix=" + folder
+        + "/spm --vocab_size=100 --hard_vocab_limit=false --model_type=word --minloglevel=2");
+    if (!status.ok())
+        std::fprintf(stderr, "tokenizer training failed: %s\n", status.ToString().c_str());
+    std::filesystem::copy_file(folder + "/spm.model", folder + "/source.spm");
+    std::filesystem::copy_file(folder + "/spm.model", folder + "/target.spm");
+    return folder;
+}
+
+// Bytes of weights one decoding step reads: every decoder product but the
+// source projection, which is computed once per sentence, and the output
+// projection over the vocabulary.
+double weightBytesPerToken(const qrv::mt::TransformerWeights& weights)
+{
+    const auto bytes = [](const qrv::mt::LinearWeights& w) {
+        const double count = static_cast<double>(w.weight.rows * w.weight.columns);
+        const double rows = static_cast<double>(w.weight.rows);
+        return (w.weight.isInt8() ? count + 4.0 * rows : 4.0 * count) + (w.bias ? 4.0 * rows : 0.0);
+    };
+    double total = bytes(weights.decoder.projection);
+    for (const auto& layer : weights.decoder.layers) {
+        total += bytes(layer.selfAttention.queryKeyValue) + bytes(layer.selfAttention.output);
+        total += bytes(layer.crossAttention->query) + bytes(layer.crossAttention->output);
+        total += bytes(layer.feedForward.inner) + bytes(layer.feedForward.outer);
+    }
+    return total;
+}
+
+__attribute__((target("avx2"))) std::uint64_t sumBytes(const std::uint64_t* data, std::size_t count)
+{
+    __m256i a = _mm256_setzero_si256();
+    __m256i b = _mm256_setzero_si256();
+    __m256i c = _mm256_setzero_si256();
+    __m256i d = _mm256_setzero_si256();
+    for (std::size_t i = 0; i + 16 <= count; i += 16) {
+        a = _mm256_add_epi64(a, _mm256_load_si256(reinterpret_cast<const __m256i*>(data + i)));
+        b = _mm256_add_epi64(b, _mm256_load_si256(reinterpret_cast<const __m256i*>(data + i + 4)));
+        c = _mm256_add_epi64(c, _mm256_load_si256(reinterpret_cast<const __m256i*>(data + i + 8)));
+        d = _mm256_add_epi64(d, _mm256_load_si256(reinterpret_cast<const __m256i*>(data + i + 12)));
+    }
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes),
+                       _mm256_add_epi64(_mm256_add_epi64(a, b), _mm256_add_epi64(c, d)));
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// Memory read bandwidth in bytes per second with `threads` threads each
+// reading its share of a buffer far larger than the caches (a STREAM-like
+// sum), best of several passes.
+double readBandwidth(std::size_t threads)
+{
+    static std::mutex mutex;
+    static std::map<std::size_t, double> measured;
+    const std::lock_guard lock(mutex);
+    if (const auto it = measured.find(threads); it != measured.end())
+        return it->second;
+    constexpr std::size_t kBytes = std::size_t{512} << 20;
+    const std::size_t words = kBytes / 8;
+    std::unique_ptr<std::uint64_t[], decltype(&std::free)> buffer(
+        static_cast<std::uint64_t*>(std::aligned_alloc(64, kBytes)), &std::free);
+    for (std::size_t i = 0; i < words; ++i)
+        buffer[i] = i;
+    qrv::mt::WorkerPool pool(threads);
+    std::vector<std::uint64_t> sums(threads);
+    double best = 0.0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        pool.run([&](std::size_t part) {
+            const std::size_t first = words / threads * part / 16 * 16;
+            const std::size_t end = part + 1 == threads ? words : words / threads * (part + 1) / 16 * 16;
+            sums[part] = sumBytes(buffer.get() + first, end - first);
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(sums.data());
+        best = std::max(best, static_cast<double>(kBytes) / seconds);
+    }
+    measured[threads] = best;
+    return best;
 }
 
 std::vector<std::vector<std::string>> sentences(std::size_t count, std::size_t pieces)
@@ -232,12 +369,22 @@ qrv::mt::TranslationOptions helperOptions()
     return options;
 }
 
-void decode(benchmark::State& state, std::size_t sentenceCount)
+// Figures kept for the summary after the table.
+struct Figures
 {
-    const std::size_t threads = static_cast<std::size_t>(state.range(0));
-    const qrv::mt::Translator translator(qrv::mt::ModelLoader(modelFolder()),
+    double tokensPerSecond = 0.0;
+    double boundTokensPerSecond = 0.0;
+    double bandwidth = 0.0;
+};
+std::map<std::string, Figures> g_figures;
+std::map<std::string, double> g_values;
+
+void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount, const std::string& label)
+{
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    const qrv::mt::Translator translator(qrv::mt::ModelLoader(modelFolder(weights)),
                                          qrv::mt::ReplicaPoolConfig{threads, 0, -1});
-    const auto batch = sentences(sentenceCount, 20);
+    const auto batch = sentences(sentenceCount, kSentencePieces);
     std::vector<std::size_t> bounds;
     for (const auto& sentence : batch)
         bounds.push_back(qrv::translate::decodingBound(sentence.size()));
@@ -249,86 +396,231 @@ void decode(benchmark::State& state, std::size_t sentenceCount)
             tokens += static_cast<double>(result.output().size());
     }
     state.counters["tokens_per_s"] = benchmark::Counter(tokens, benchmark::Counter::kIsRate);
-    state.counters["vs_525"] = benchmark::Counter(tokens / kPublishedTokensPerSecond, benchmark::Counter::kIsRate);
+    // The bandwidth is read by as many threads as decoded (fewer than asked
+    // when the process may run on fewer processors).
+    const double bandwidth = readBandwidth(qrv::mt::ops::threadCount());
+    state.counters["threads_used"] = static_cast<double>(qrv::mt::ops::threadCount());
+    const double bound = bandwidth / weightBytesPerToken(translator.model().weights());
+    state.counters["read_GBps"] = bandwidth / 1e9;
+    state.counters["bound_tokens_per_s"] = bound;
+    // "of_bound" is the rate over the bound: the same rate counter divided by the bound.
+    state.counters["of_bound"] = benchmark::Counter(tokens / bound, benchmark::Counter::kIsRate);
+    state.SetLabel(std::string(weightsName(weights)) + ", " + qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
+    g_figures[label + "/" + std::to_string(threads)] = Figures{0.0, bound, bandwidth};
 }
 
-void BM_GreedySentence(benchmark::State& state)
+void BM_SentenceFloat32(benchmark::State& state)
 {
-    decode(state, 1);
+    decode(state, Weights::Float32, 1, "sentence float32");
 }
-BENCHMARK(BM_GreedySentence)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SentenceFloat32)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_GreedyParagraph(benchmark::State& state)
+void BM_SentenceInt8(benchmark::State& state)
 {
-    decode(state, 8);
+    decode(state, Weights::Int8, 1, "sentence int8");
 }
-BENCHMARK(BM_GreedyParagraph)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SentenceInt8)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_LoadModel(benchmark::State& state)
+void BM_ParagraphFloat32(benchmark::State& state)
 {
-    const std::string& folder = modelFolder();
+    decode(state, Weights::Float32, kParagraphSentences, "paragraph float32");
+}
+BENCHMARK(BM_ParagraphFloat32)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_ParagraphInt8(benchmark::State& state)
+{
+    decode(state, Weights::Int8, kParagraphSentences, "paragraph int8");
+}
+BENCHMARK(BM_ParagraphInt8)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void loadModel(benchmark::State& state, Weights weights)
+{
+    const std::string& folder = modelFolder(weights);
     for (auto _ : state) {
         const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)};
         benchmark::DoNotOptimize(&translator);
     }
     state.counters["model_bin_MB"] = static_cast<double>(std::filesystem::file_size(folder + "/model.bin")) / 1.0e6;
 }
-BENCHMARK(BM_LoadModel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The whole program serving one request, as the app starts it; its peak
-// resident memory comes from the kernel's accounting of the child.
-void BM_HelperProcess(benchmark::State& state)
+void BM_LoadModelFloat32(benchmark::State& state)
 {
-    const std::string& folder = modelFolder();
-    const std::string request = R"({"modelPath":")" + folder + R"(","text":"привет мир. кот спит. где дом?"})";
+    loadModel(state, Weights::Float32);
+}
+BENCHMARK(BM_LoadModelFloat32)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_LoadModelInt8(benchmark::State& state)
+{
+    loadModel(state, Weights::Int8);
+}
+BENCHMARK(BM_LoadModelInt8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Starts qrv-translate, writes the request, reads the response; returns it
+// and the child's peak resident memory in kilobytes.
+std::string serve(const std::string& request, long& peakKilobytes)
+{
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0 || pipe(output) != 0)
+        return "pipe failed";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    char program[] = QRV_TRANSLATE_PROGRAM;
+    char* argv[] = {program, nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    if (spawned != 0)
+        return "could not start qrv-translate";
+    const ssize_t written = write(input[1], request.data(), request.size());
+    close(input[1]);
+    std::string response;
+    char buffer[4096];
+    for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;)
+        response.append(buffer, static_cast<std::size_t>(n));
+    close(output[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+    if (written != static_cast<ssize_t>(request.size()) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the helper failed: " + response;
+    return response;
+}
+
+// A 20-word sentence from the tokenizers' words.
+std::string twentyWords()
+{
+    const char* words[] = {"привет", "мир", "кот", "спит", "собака", "лает", "где", "дом", "утро", "ночь"};
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += std::string(words[(i * 7) % 10]) + (i == 19 ? "." : " ");
+    return text;
+}
+
+// The whole request as the app makes it: process start, model load and one
+// 20-word sentence, with the model that ends each translation at its first
+// step (so the figure is the request's fixed cost; decoding adds the
+// sentence rate above per generated token). Its parts, each measured on its
+// own: the process with a blank text (start, read, answer, exit), the model
+// load in process, and the translation in process.
+void request(benchmark::State& state, Weights weights)
+{
+    const std::string folder = modelFolder(weights, Ending::AtOnce);
+    const std::string text = twentyWords();
+    const std::string request = R"({"modelPath":")" + folder + R"(","text":")" + text + R"("})";
     long peakKilobytes = 0;
     for (auto _ : state) {
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) {
-            state.SkipWithError("pipe failed");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        char program[] = QRV_TRANSLATE_PROGRAM;
-        char* argv[] = {program, nullptr};
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        if (spawned != 0) {
-            state.SkipWithError("could not start qrv-translate");
-            return;
-        }
-        const ssize_t written = write(input[1], request.data(), request.size());
-        close(input[1]);
-        std::string response;
-        char buffer[4096];
-        for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;)
-            response.append(buffer, static_cast<std::size_t>(n));
-        close(output[0]);
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
-        // A random model's sentence may not end within its bound; then the
-        // helper answers with an error, which is as good for measuring memory.
-        if (written != static_cast<ssize_t>(request.size()) || response.rfind("{\"translatedText\":", 0) != 0
-            || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string response = serve(request, peakKilobytes);
+        if (response.rfind("{\"translatedText\":\"", 0) != 0) {
             state.SkipWithError(("unexpected response: " + response).c_str());
             return;
         }
     }
+    const auto measure = [](int times, const auto& work) {
+        double best = 1e30;
+        for (int i = 0; i < times; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best * 1e3;
+    };
+    long blankPeak = 0;
+    const double processMs = measure(3, [&] { serve(R"({"modelPath":")" + folder + R"(","text":" "})", blankPeak); });
+    const double loadMs = measure(3, [&] { qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)}; });
+    const double translateMs = measure(3, [&] { qrv::translate::translateText(folder, text); }) - loadMs;
+    const double modelMB = static_cast<double>(std::filesystem::file_size(folder + "/model.bin")) / 1.0e6;
+    state.counters["process_ms"] = processMs;
+    state.counters["load_ms"] = loadMs;
+    state.counters["sentence_ms"] = translateMs;
     state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    state.counters["model_bin_MB"] = modelMB;
+    state.counters["peak_over_model"] = static_cast<double>(peakKilobytes) * 1024.0 / (modelMB * 1e6);
+    const std::string name = weightsName(weights);
+    g_values["request " + name + " process ms"] = processMs;
+    g_values["request " + name + " load ms"] = loadMs;
+    g_values["request " + name + " sentence ms"] = translateMs;
+    g_values["request " + name + " peak over model"] = static_cast<double>(peakKilobytes) * 1024.0 / (modelMB * 1e6);
 }
-BENCHMARK(BM_HelperProcess)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_RequestFloat32(benchmark::State& state)
+{
+    request(state, Weights::Float32);
+}
+BENCHMARK(BM_RequestFloat32)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RequestInt8(benchmark::State& state)
+{
+    request(state, Weights::Int8);
+}
+BENCHMARK(BM_RequestInt8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Keeps each run's rates for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("tokens_per_s");
+            if (it == run.counters.end())
+                continue;
+            const std::string name = run.benchmark_name();
+            const std::string weights = name.find("Int8") != std::string::npos ? "int8" : "float32";
+            const std::string kind = name.find("Sentence") != std::string::npos ? "sentence " : "paragraph ";
+            const std::string threads = name.substr(name.find('/') + 1, name.find('/', name.find('/') + 1) - name.find('/') - 1);
+            g_figures[kind + weights + "/" + threads].tokensPerSecond = it->second.value;
+        }
+    }
+};
+
+void printSummary()
+{
+    std::printf("\nSummary (one run; decoder weight reads bound the speed of one sentence)\n");
+    for (const auto& [name, f] : g_figures) {
+        if (f.tokensPerSecond == 0.0)
+            continue;
+        std::printf("  %-22s %8.1f tokens/s  read %6.1f GB/s  bound %7.1f tokens/s  of bound %.2f\n", name.c_str(),
+                    f.tokensPerSecond, f.bandwidth / 1e9, f.boundTokensPerSecond,
+                    f.tokensPerSecond / f.boundTokensPerSecond);
+    }
+    const auto rate = [](const std::string& key) {
+        const auto it = g_figures.find(key);
+        return it == g_figures.end() ? 0.0 : it->second.tokensPerSecond;
+    };
+    if (rate("sentence float32/4") > 0.0 && rate("sentence int8/4") > 0.0)
+        std::printf("  int8 over float32, one sentence, 4 threads: %.2f\n", rate("sentence int8/4") / rate("sentence float32/4"));
+    if (rate("sentence float32/8") > 0.0 && rate("sentence float32/4") > 0.0)
+        std::printf("  8 threads over 4, one sentence, float32: %.2f; int8: %.2f\n",
+                    rate("sentence float32/8") / rate("sentence float32/4"),
+                    rate("sentence int8/4") > 0.0 ? rate("sentence int8/8") / rate("sentence int8/4") : 0.0);
+    if (rate("paragraph float32/4") > 0.0)
+        std::printf("  paragraph, 4 threads: float32 %.1f tokens/s (%.2f of %.0f), int8 %.1f tokens/s (%.2f of %.0f)\n",
+                    rate("paragraph float32/4"), rate("paragraph float32/4") / kReferenceFloat32, kReferenceFloat32,
+                    rate("paragraph int8/4"), rate("paragraph int8/4") / kReferenceInt8, kReferenceInt8);
+    for (const auto& [name, value] : g_values)
+        std::printf("  %-40s %.2f\n", name.c_str(), value);
+    std::printf("  8-bit kernels: %s\n", qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -26,7 +26,7 @@ void expectValues(const qrv::mt::Variable& v, const std::vector<float>& expected
 {
     ASSERT_EQ(v.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_FLOAT_EQ(v.values()[i], expected[i]) << "at " << i;
+        EXPECT_FLOAT_EQ(v.value(i), expected[i]) << "at " << i;
 }
 
 struct VersionRow
@@ -59,6 +59,7 @@ TEST_P(EveryFormatVersion, ReadsShapesValuesAndHeader)
     EXPECT_EQ(weight.shape, (std::vector<std::size_t>{2, 3}));
     if (row.storage == Storage::Int8 || row.storage == Storage::Int16) {
         EXPECT_TRUE(weight.dequantised);
+        EXPECT_EQ(weight.int8 != nullptr, row.storage == Storage::Int8) << "8-bit matrices stay in 8 bits";
         expectValues(weight, qrv::test::quantisedValues(matrix, 2, row.storage));
         EXPECT_TRUE(file.has("encoder/layer_0/ffn/linear_0/weight_scale"));
     } else {
@@ -106,7 +107,8 @@ TEST(ModelFile, AnAliasSharesItsTargetAndItsScale)
 
     const ModelFile file(path);
     const auto& projection = file.get("decoder/projection/weight");
-    EXPECT_EQ(projection.data, file.get("decoder/embeddings/weight").data) << "tied weights are stored once";
+    ASSERT_NE(projection.int8, nullptr);
+    EXPECT_EQ(projection.int8, file.get("decoder/embeddings/weight").int8) << "tied weights are stored once";
     expectValues(projection, qrv::test::quantisedValues(embeddings, 2, Storage::Int8));
     ASSERT_TRUE(file.has("decoder/projection/weight_scale"));
     EXPECT_EQ(file.get("decoder/projection/weight_scale").data, file.get("decoder/embeddings/weight_scale").data);

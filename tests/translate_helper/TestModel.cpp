@@ -469,9 +469,20 @@ std::vector<double> TestTransformer::layerNorm(const std::string& scope, const s
     return y;
 }
 
-std::vector<double> TestTransformer::linear(const std::string& scope, const std::vector<double>& x) const
+std::vector<double> TestTransformer::linear(const std::string& scope, const std::vector<double>& input) const
 {
     const auto& w = weight(scope + "/weight");
+    std::vector<double> x = input;
+    if (m_config.weightStorage == Storage::Int8) {
+        // Products with 8-bit weights take their input row quantised to 8
+        // bits with its own scale, 127 / max |x|, computed in single precision.
+        float maximum = 0.0f;
+        for (const double v : input)
+            maximum = std::max(maximum, std::fabs(static_cast<float>(v)));
+        const float scale = maximum > 0.0f ? 127.0f / maximum : 1.0f;
+        for (double& v : x)
+            v = std::clamp(std::nearbyint(static_cast<float>(v) * scale), -127.0f, 127.0f) / static_cast<double>(scale);
+    }
     const std::size_t in = x.size();
     const std::size_t out = w.size() / in;
     std::vector<double> y(out, 0.0);

@@ -6,6 +6,7 @@
 #include "TestModel.h"
 
 #include "support/TestUtil.h"
+#include "translate_helper/engine/Int8Kernels.h"
 #include "translate_helper/engine/Translator.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 
 using qrv::test::Storage;
@@ -28,6 +30,9 @@ struct EngineRow
     TestTransformerConfig config;
     std::uint32_t formatVersion = 6;
     std::uint32_t revision = 7;
+    // Relative; 8-bit products differ from the reference where an input
+    // value rounds the other way to its 8-bit step.
+    double tolerance = 2e-4;
 };
 
 TestTransformerConfig base()
@@ -98,7 +103,7 @@ std::vector<EngineRow> engineRows()
         auto c = base();
         c.weightStorage = Storage::Int8;
         c.tiedEmbeddings = true;
-        rows.push_back({"int8_weights_with_tied_projection", c});
+        rows.push_back({"int8_weights_with_tied_projection_and_8_bit_products", c, 6, 7, 2e-3});
     }
     {
         auto c = base();
@@ -146,7 +151,7 @@ protected:
     static void expectClose(const float* actual, const std::vector<double>& expected, const std::string& what)
     {
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            const double tolerance = 2e-4 * std::max(1.0, std::fabs(expected[i]));
+            const double tolerance = GetParam().tolerance * std::max(1.0, std::fabs(expected[i]));
             ASSERT_NEAR(actual[i], expected[i], tolerance) << what << " at " << i;
         }
     }
@@ -366,6 +371,51 @@ TEST(Engine, ASentenceOfNoTokensTranslatesToNothingWithoutDecoding)
         EXPECT_TRUE(results[b].complete) << "sentence " << b;
     }
     EXPECT_GE(results[1].output().size(), 5u);
+}
+
+TEST(Engine, Int8WeightsGiveTheFloat32ResultsWithinInt8Tolerance)
+{
+    // One set of weights, written once in float32 and once in 8 bits (as a
+    // converter quantises them); the 8-bit model runs 8-bit products.
+    TestTransformerConfig config;
+    config.depth = 64;
+    config.heads = 4;
+    config.ffn = 128;
+    config.vocabulary = 40;
+    std::map<Storage, std::string> folders;
+    for (const Storage storage : {Storage::Float32, Storage::Int8}) {
+        config.weightStorage = storage;
+        TestTransformer model{config};
+        model.randomize(77);
+        folders[storage] = qrv::test::testTempDir().toStdString() + "/int8-vs-float32-" + std::to_string(int(storage));
+        QDir().mkpath(QString::fromStdString(folders[storage]));
+        model.writeFolder(folders[storage]);
+    }
+    const qrv::mt::TranslationModel float32(folders[Storage::Float32]);
+    const qrv::mt::TranslationModel int8(folders[Storage::Int8]);
+    ASSERT_FALSE(float32.weights().decoder.projection.weight.isInt8());
+    ASSERT_TRUE(int8.weights().decoder.projection.weight.isInt8());
+
+    const std::vector<std::vector<std::size_t>> sources{{3, 5, 7, 9, 4, 0}, {6, 2, 0}, {13, 14, 15, 16, 17, 18, 19, 0}};
+    const std::vector<std::size_t> targets{0, 4, 8, 2, 6, 11};
+    const std::size_t vocabulary = float32.decoder().vocabularySize();
+    for (const auto& source : sources) {
+        auto floatState = float32.decoder().start(float32.encoder().encode({source}));
+        auto int8State = int8.decoder().start(int8.encoder().encode({source}));
+        std::vector<float> floatLogits;
+        std::vector<float> int8Logits;
+        for (std::size_t position = 0; position < targets.size(); ++position) {
+            float32.decoder().step(floatState, {0}, {targets[position]}, position, floatLogits);
+            int8.decoder().step(int8State, {0}, {targets[position]}, position, int8Logits);
+            // Within 5 % of the largest logit: the error of 8-bit weights and
+            // inputs through two layers each way, with room to spare.
+            float largest = 0.0f;
+            for (const float v : floatLogits)
+                largest = std::max(largest, std::fabs(v));
+            for (std::size_t i = 0; i < vocabulary; ++i)
+                ASSERT_NEAR(int8Logits[i], floatLogits[i], 0.05f * largest) << "step " << position << " token " << i;
+        }
+    }
 }
 
 TEST(Engine, EachSentenceStopsAtItsOwnBound)

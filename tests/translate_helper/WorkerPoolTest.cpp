@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -13,8 +14,17 @@ namespace {
 
 TEST(WorkerPool, RunsEveryPartOfEveryJobOnceAndWaitsForThem)
 {
-    for (const std::size_t threads : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
-        qrv::mt::WorkerPool pool(threads);
+    struct Row
+    {
+        std::size_t threads;
+        std::chrono::microseconds spin; // 0: the workers sleep between any two jobs
+    };
+    const Row rows[] = {{1, qrv::mt::WorkerPool::kDefaultSpin},
+                        {2, qrv::mt::WorkerPool::kDefaultSpin},
+                        {4, qrv::mt::WorkerPool::kDefaultSpin},
+                        {3, std::chrono::microseconds{0}}};
+    for (const auto& [threads, spin] : rows) {
+        qrv::mt::WorkerPool pool(threads, spin);
         ASSERT_EQ(pool.size(), threads);
         std::vector<long> sums(threads, 0);
         const std::thread::id caller = std::this_thread::get_id();

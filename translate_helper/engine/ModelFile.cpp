@@ -118,7 +118,7 @@ struct RawVariable
     std::vector<std::size_t> shape;
     DataType type = DataType::Float32;
     std::vector<float> floats;          // filled for every floating type
-    std::vector<std::uint8_t> integers; // raw bytes of an integer type until it is converted
+    std::vector<std::int8_t> integers; // raw bytes of an integer type until it is converted
 };
 
 std::vector<float> integersToFloat(const RawVariable& raw)
@@ -128,7 +128,7 @@ std::vector<float> integersToFloat(const RawVariable& raw)
     for (std::size_t i = 0; i < count; ++i) {
         switch (raw.type) {
         case DataType::Int8:
-            out[i] = static_cast<float>(static_cast<std::int8_t>(raw.integers[i]));
+            out[i] = static_cast<float>(raw.integers[i]);
             break;
         case DataType::Int16: {
             std::int16_t v;
@@ -281,7 +281,6 @@ void ModelFile::read()
         Variable out;
         out.shape = var.shape;
         out.storedType = var.type;
-        std::vector<float> values = integersToFloat(var);
         const auto scaleIt = raw.find(name + "_scale");
         if (scaleIt != raw.end() && var.type != DataType::Int32) {
             const RawVariable& scale = scaleIt->second;
@@ -289,6 +288,23 @@ void ModelFile::read()
                 && scale.type != DataType::BFloat16)
                 throw std::runtime_error("The translation model's scale " + scaleIt->first
                                          + " is not a floating-point value: " + m_path);
+            const std::size_t rows = var.shape.empty() ? 1 : var.shape.front();
+            if (var.type == DataType::Int8 && var.shape.size() == 2 && rows > 0
+                && (scale.floats.size() == rows || scale.floats.size() == 1)) {
+                // An 8-bit matrix keeps its bytes as read; only the scales are copied.
+                auto int8 = std::make_shared<Int8Rows>();
+                int8->values = std::move(var.integers);
+                int8->scales = scale.floats.size() == rows ? scale.floats
+                                                           : std::vector<float>(rows, scale.floats.front());
+                out.int8 = std::move(int8);
+                out.dequantised = true;
+                m_variables[name] = std::move(out);
+                continue;
+            }
+        }
+        std::vector<float> values = integersToFloat(var);
+        if (scaleIt != raw.end() && var.type != DataType::Int32) {
+            const RawVariable& scale = scaleIt->second;
             const std::size_t rows = var.shape.empty() ? 1 : var.shape.front();
             const std::size_t columns = rows == 0 ? 0 : values.size() / rows;
             if (scale.floats.size() == 1) {

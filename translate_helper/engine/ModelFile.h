@@ -13,20 +13,40 @@ namespace qrv::mt {
 // Element types a converted model may store, numbered as in the file.
 enum class DataType : std::uint8_t { Float32 = 0, Int8 = 1, Int16 = 2, Int32 = 3, Float16 = 4, BFloat16 = 5 };
 
-// One variable of the model after loading. Every value is held as float:
-// weights stored in reduced precision or quantised to 8 or 16 bits are
-// dequantised while the file is read, and integer attributes (head counts,
-// flags) convert exactly.
+// An 8-bit weight matrix as the file stores it, with one scale per row:
+// the value at (r, c) is values[r · columns + c] / scales[r]. Kept in 8 bits
+// so its products run on 8-bit integers and it takes a quarter of the memory.
+struct Int8Rows
+{
+    std::vector<std::int8_t> values; // [rows × columns]
+    std::vector<float> scales;       // [rows]
+};
+
+// One variable of the model after loading. Values are held as float, except
+// 8-bit matrices with row scales, which stay in 8 bits (`int8`). Weights
+// stored in reduced precision or quantised to 16 bits are turned into float
+// while the file is read, and integer attributes (head counts, flags)
+// convert exactly.
 struct Variable
 {
     std::vector<std::size_t> shape;
-    std::shared_ptr<const std::vector<float>> data;
+    std::shared_ptr<const std::vector<float>> data; // null for an 8-bit matrix
+    std::shared_ptr<const Int8Rows> int8;          // set for an 8-bit matrix with row scales
     DataType storedType = DataType::Float32;
-    bool dequantised = false; // an integer weight turned into float through its scale
+    bool dequantised = false; // an integer weight that carries its scale
 
-    std::size_t size() const { return data ? data->size() : 0; }
-    bool isScalar() const { return size() == 1; }
+    std::size_t size() const { return data ? data->size() : (int8 ? int8->values.size() : 0); }
+    bool isScalar() const { return data && data->size() == 1; }
+    // The float values; only for a variable that is not an 8-bit matrix.
     const float* values() const { return data->data(); }
+    // Value i, through the row scale for an 8-bit matrix.
+    float value(std::size_t i) const
+    {
+        if (data)
+            return (*data)[i];
+        const std::size_t columns = int8->values.size() / int8->scales.size();
+        return static_cast<float>(int8->values[i]) / int8->scales[i / columns];
+    }
 };
 
 // The weights file "model.bin" of a converted Transformer model: a header

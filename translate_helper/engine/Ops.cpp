@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "Ops.h"
 
+#include "Int8Kernels.h"
 #include "WorkerPool.h"
 
 #include <cblas.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace qrv::mt::ops {
 
@@ -16,38 +19,84 @@ namespace {
 
 // Products smaller than this run on the calling thread alone: sharing them
 // out costs more than it saves.
-constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 17;
-// From this many rows on, the BLAS library shares a product among its own
-// threads well. Below it the library would cut the few input rows among its
-// threads, each streaming the whole weight matrix, so the worker pool cuts
-// the weight matrix by output rows instead.
-constexpr std::size_t kLibraryThreadsMinimumRows = 32;
+constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 15;
+// Weight rows are shared out and walked in blocks of this many: whole cache
+// lines of output, and a block of 8-bit weights small enough to stay in the
+// cache while every input row passes over it.
+constexpr std::size_t kRowBlock = 16;
 
-int g_threads = 1;        // what the caller asked for
-int g_activeThreads = -1; // what the BLAS library is set to now
 std::unique_ptr<WorkerPool> g_pool;
 
-void useThreads(int threads)
+// y[:, first..first+count) = x · W[first..first+count)ᵀ + b, on one thread.
+void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std::size_t first, std::size_t count,
+                   float* y)
 {
-    if (threads != g_activeThreads) {
-        openblas_set_num_threads(threads);
-        g_activeThreads = threads;
-    }
-}
-
-// y[:, first..first+count) = x · W[first..first+count)ᵀ, on the calling thread's BLAS call.
-void multiplySlice(const float* x, std::size_t rows, const Matrix& w, std::size_t first, std::size_t count, float* y)
-{
-    const auto in = static_cast<blasint>(w.columns);
-    const float* slice = w.data() + first * w.columns;
+    const Matrix& m = w.weight;
+    const auto in = static_cast<blasint>(m.columns);
+    const float* slice = m.data() + first * m.columns;
     if (rows == 1) {
         // One row is a matrix-vector product, which streams the weights once without packing them.
         cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<blasint>(count), in, 1.0f, slice, in, x, 1, 0.0f,
                     y + first, 1);
     } else {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), static_cast<blasint>(count),
-                    in, 1.0f, x, in, slice, in, 0.0f, y + first, static_cast<blasint>(w.rows));
+                    in, 1.0f, x, in, slice, in, 0.0f, y + first, static_cast<blasint>(m.rows));
     }
+    if (const float* bias = w.biasData()) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            float* row = y + r * m.rows;
+            for (std::size_t i = first; i < first + count; ++i)
+                row[i] += bias[i];
+        }
+    }
+}
+
+// The same with 8-bit weights and the input rows already quantised:
+// y = (xq · Wqᵀ) / (x scale · row scale) + b.
+void multiplySliceInt8(const std::int8_t* xq, const float* xScales, std::size_t rows, const LinearWeights& w,
+                       std::size_t first, std::size_t count, float* y)
+{
+    const Matrix& m = w.weight;
+    const std::size_t in = m.columns;
+    const std::int8_t* values = m.int8->values.data();
+    const float* scales = m.int8->scales.data();
+    const float* bias = w.biasData();
+    const int8::InstructionSet set = int8::bestInstructionSet();
+    std::int32_t dots[kRowBlock];
+    for (std::size_t block = first; block < first + count; block += kRowBlock) {
+        const std::size_t n = std::min(kRowBlock, first + count - block);
+        for (std::size_t r = 0; r < rows; ++r) {
+            int8::dotRows(set, xq + r * in, values + block * in, in, n, dots);
+            float* out = y + r * m.rows + block;
+            for (std::size_t j = 0; j < n; ++j) {
+                out[j] = static_cast<float>(dots[j]) / (xScales[r] * scales[block + j]);
+                if (bias)
+                    out[j] += bias[block + j];
+            }
+        }
+    }
+}
+
+// Pieces of a shared job per thread: a few, so a thread that starts late or
+// is interrupted leaves little for the others to wait for.
+constexpr std::size_t kPiecesPerThread = 4;
+
+// Calls slice(first, count) over [0, total) in one piece, or, for a product
+// worth sharing, in slices of whole row blocks spread over the pool.
+template <typename Slice> void shareRows(std::size_t total, std::size_t multiplyAdds, const Slice& slice)
+{
+    if (multiplyAdds < kParallelMultiplyAdds || !g_pool || g_pool->size() == 1) {
+        slice(std::size_t{0}, total);
+        return;
+    }
+    const std::size_t blocks = (total + kRowBlock - 1) / kRowBlock;
+    const std::size_t pieces = std::min(blocks, g_pool->size() * kPiecesPerThread);
+    g_pool->forEach(pieces, [&](std::size_t piece) {
+        const std::size_t first = blocks * piece / pieces * kRowBlock;
+        const std::size_t end = std::min(total, blocks * (piece + 1) / pieces * kRowBlock);
+        if (first < end)
+            slice(first, end - first);
+    });
 }
 
 } // namespace
@@ -55,28 +104,40 @@ void multiplySlice(const float* x, std::size_t rows, const Matrix& w, std::size_
 void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y)
 {
     const std::size_t out = w.weight.rows;
-    const bool large = rows * out * w.weight.columns >= kParallelMultiplyAdds;
-    if (large && rows < kLibraryThreadsMinimumRows && g_pool && g_pool->size() > 1) {
-        useThreads(1);
-        const std::size_t parts = g_pool->size();
-        // Slices of whole cache lines of output.
-        const std::size_t slice = ((out + parts - 1) / parts + 15) & ~std::size_t{15};
-        g_pool->run([&](std::size_t part) {
-            const std::size_t first = part * slice;
-            if (first < out)
-                multiplySlice(x, rows, w.weight, first, std::min(slice, out - first), y);
-        });
-    } else {
-        useThreads(large ? g_threads : 1);
-        multiplySlice(x, rows, w.weight, 0, out, y);
+    const std::size_t in = w.weight.columns;
+    const std::size_t multiplyAdds = rows * out * in;
+    if (!w.weight.isInt8()) {
+        shareRows(out, multiplyAdds,
+                  [&](std::size_t first, std::size_t count) { multiplySlice(x, rows, w, first, count, y); });
+        return;
     }
-    if (const float* bias = w.biasData()) {
-        for (std::size_t r = 0; r < rows; ++r) {
-            float* row = y + r * out;
-            for (std::size_t i = 0; i < out; ++i)
-                row[i] += bias[i];
-        }
+    // The input rows are quantised once, each with its own scale, as the
+    // model format's runtime does; the weights stay as they are stored.
+    thread_local std::vector<std::int8_t> quantised;
+    thread_local std::vector<float> scales;
+    quantised.resize(rows * in);
+    scales.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        scales[r] = int8::quantiseRow(x + r * in, in, quantised.data() + r * in);
+    const std::int8_t* xq = quantised.data();
+    const float* xScales = scales.data();
+    shareRows(out, multiplyAdds, [&](std::size_t first, std::size_t count) {
+        multiplySliceInt8(xq, xScales, rows, w, first, count, y);
+    });
+}
+
+void forEachPart(std::size_t count, void (*part)(const void*, std::size_t, std::size_t), const void* context)
+{
+    if (count == 0)
+        return;
+    if (!g_pool || g_pool->size() == 1 || count == 1) {
+        part(context, 0, count);
+        return;
     }
+    const std::size_t pieces = std::min(count, g_pool->size() * kPiecesPerThread);
+    g_pool->forEach(pieces, [&](std::size_t piece) {
+        part(context, count * piece / pieces, count * (piece + 1) / pieces);
+    });
 }
 
 void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& w, float epsilon,
@@ -177,7 +238,8 @@ void softmax(float* x, std::size_t count)
 void addPositionEncoding(float* row, std::size_t depth, std::size_t position, const Matrix* stored)
 {
     if (stored) {
-        const float* encoding = stored->data() + position * depth;
+        std::vector<float> scratch(stored->isInt8() ? depth : 0);
+        const float* encoding = stored->row(position, scratch.data());
         for (std::size_t i = 0; i < depth; ++i)
             row[i] += encoding[i];
         return;
@@ -193,10 +255,16 @@ void addPositionEncoding(float* row, std::size_t depth, std::size_t position, co
 
 void setThreadCount(int threads)
 {
-    g_threads = std::max(1, threads);
-    if (!g_pool || g_pool->size() != static_cast<std::size_t>(g_threads))
-        g_pool = std::make_unique<WorkerPool>(static_cast<std::size_t>(g_threads));
-    useThreads(g_threads);
+    const auto wanted = static_cast<std::size_t>(std::max(1, threads));
+    // The library multiplies on the thread that calls it; sharing out is the pool's.
+    openblas_set_num_threads(1);
+    if (!g_pool || g_pool->size() != wanted)
+        g_pool = std::make_unique<WorkerPool>(wanted);
+}
+
+std::size_t threadCount()
+{
+    return g_pool ? g_pool->size() : 1;
 }
 
 } // namespace qrv::mt::ops

@@ -5,13 +5,30 @@
 
 #include <cstddef>
 
-// The numeric building blocks of the Transformer. Matrix products go through
-// the BLAS library (which runs its own worker threads); the rest are plain
-// loops on the calling thread. Activations are row-major [rows × depth].
+// The numeric building blocks of the Transformer. Products with float
+// weights go through the BLAS library on one thread per slice, products with
+// 8-bit weights through our own integer kernels; either way a product worth
+// sharing is cut by weight rows among the threads of one worker pool, which
+// also runs the encoder's attention. The rest are plain loops on the calling
+// thread. Activations are row-major [rows × depth].
 namespace qrv::mt::ops {
 
-// y = x · Wᵀ + b for `rows` rows of x; y must not alias x.
+// y = x · Wᵀ + b for `rows` rows of x; y must not alias x. With 8-bit
+// weights, each row of x is quantised to 8 bits with its own scale first.
 void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y);
+
+// Calls part(context, begin, end) on the pool's threads for consecutive
+// ranges that together cover [0, count), and returns when all are done.
+void forEachPart(std::size_t count, void (*part)(const void*, std::size_t, std::size_t), const void* context);
+template <typename Part> void forEachPart(std::size_t count, const Part& part)
+{
+    forEachPart(
+        count,
+        [](const void* context, std::size_t begin, std::size_t end) {
+            (*static_cast<const Part*>(context))(begin, end);
+        },
+        &part);
+}
 
 // Normalises each row to zero mean and unit variance, then scales by gamma
 // and shifts by beta. y may alias x.
@@ -38,7 +55,9 @@ void softmax(float* x, std::size_t count);
 // first half, cosines in the second).
 void addPositionEncoding(float* row, std::size_t depth, std::size_t position, const Matrix* stored);
 
-// Runs the BLAS library with at most this many threads.
+// Shares products and attention among this many threads, the caller's
+// included.
 void setThreadCount(int threads);
+std::size_t threadCount();
 
 } // namespace qrv::mt::ops

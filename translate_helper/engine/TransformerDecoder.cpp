@@ -89,12 +89,13 @@ void TransformerDecoder::step(DecoderState& state, const std::vector<std::size_t
     const Matrix* stored = m_weights.positionEncodings ? &*m_weights.positionEncodings : nullptr;
 
     std::vector<float> x(n * d, 0.0f);
+    std::vector<float> scratch(d);
     for (std::size_t r = 0; r < n; ++r) {
         float* row = x.data() + r * d;
         if (!(position == 0 && m_weights.startFromZeroEmbedding)) {
             if (tokens[r] >= m_weights.embeddings.rows)
                 throw std::logic_error("a target token id is outside the vocabulary");
-            const float* embedding = m_weights.embeddings.data() + tokens[r] * d;
+            const float* embedding = m_weights.embeddings.row(tokens[r], scratch.data());
             for (std::size_t i = 0; i < d; ++i)
                 row[i] = embedding[i] * m_weights.embeddingScale;
         }

@@ -38,13 +38,14 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
 
     std::vector<float>& x = out.states;
     x.assign(rows * d, 0.0f);
+    std::vector<float> scratch(d);
     for (std::size_t b = 0; b < batch; ++b) {
         for (std::size_t t = 0; t < ids[b].size(); ++t) {
             const std::size_t id = ids[b][t];
             if (id >= m_weights.embeddings.rows)
                 throw std::logic_error("a source token id is outside the vocabulary");
             float* row = x.data() + (b * length + t) * d;
-            const float* embedding = m_weights.embeddings.data() + id * d;
+            const float* embedding = m_weights.embeddings.row(id, scratch.data());
             for (std::size_t i = 0; i < d; ++i)
                 row[i] = embedding[i] * m_weights.embeddingScale;
             ops::addPositionEncoding(row, d, t, stored);
@@ -59,7 +60,6 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
     std::vector<float> qkv(rows * 3 * d);
     std::vector<float> context(rows * d, 0.0f);
     std::vector<float> sublayer(rows * d);
-    std::vector<float> scores(length * length);
     std::vector<float> hidden;
 
     const auto sublayerInput = [&](const LayerNormWeights& norm) {
@@ -73,10 +73,14 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
         const SelfAttentionWeights& attention = layer.selfAttention;
         ops::linear(sublayerInput(attention.norm), rows, attention.queryKeyValue, qkv.data());
         const auto stride = static_cast<blasint>(3 * d);
-        for (std::size_t b = 0; b < batch; ++b) {
-            const std::size_t keys = out.lengths[b];
-            const float* base = qkv.data() + b * length * 3 * d;
-            for (std::size_t h = 0; h < heads; ++h) {
+        // Each (sequence, head) pair is attended on its own, shared among the threads.
+        ops::forEachPart(batch * heads, [&](std::size_t begin, std::size_t end) {
+            std::vector<float> scores(length * length);
+            for (std::size_t pair = begin; pair < end; ++pair) {
+                const std::size_t b = pair / heads;
+                const std::size_t h = pair % heads;
+                const std::size_t keys = out.lengths[b];
+                const float* base = qkv.data() + b * length * 3 * d;
                 const float* q = base + h * headDepth;
                 const float* k = base + d + h * headDepth;
                 const float* v = base + 2 * d + h * headDepth;
@@ -92,7 +96,7 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
                             static_cast<blasint>(keys), v, stride, 0.0f, context.data() + b * length * d + h * headDepth,
                             static_cast<blasint>(d));
             }
-        }
+        });
         ops::linear(context.data(), rows, attention.output, sublayer.data());
         addResidual(attention.norm);
 

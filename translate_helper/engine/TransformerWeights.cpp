@@ -76,7 +76,7 @@ public:
         if (v.shape.size() != 2 || (rows && v.shape[0] != *rows) || (columns && v.shape[1] != *columns))
             throw invalid(name + " has the shape " + shapeText(v.shape) + ", expected "
                           + expected(rows, columns));
-        return Matrix{v.data, v.shape[0], v.shape[1]};
+        return Matrix{v.data, v.shape[0], v.shape[1], v.int8};
     }
 
     std::shared_ptr<const std::vector<float>> vector(const std::string& name, std::size_t size)

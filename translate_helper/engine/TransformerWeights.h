@@ -4,6 +4,7 @@
 #include "ModelFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,13 +13,30 @@ namespace qrv::mt {
 
 enum class Activation { Relu = 0, GeluTanh = 1, Swish = 2, Gelu = 3, GeluSigmoid = 4, Tanh = 5 };
 
-// A matrix held by the model, row-major [rows × columns].
+// A matrix held by the model, row-major [rows × columns]: float values, or
+// 8-bit values with a scale per row.
 struct Matrix
 {
-    std::shared_ptr<const std::vector<float>> storage;
+    std::shared_ptr<const std::vector<float>> storage; // null for an 8-bit matrix
     std::size_t rows = 0;
     std::size_t columns = 0;
+    std::shared_ptr<const Int8Rows> int8;
+
+    bool isInt8() const { return int8 != nullptr; }
+    // The float values; only for a matrix that is not 8-bit.
     const float* data() const { return storage->data(); }
+    // Row r as float: a pointer into the values, or for an 8-bit matrix the
+    // row turned into float in `scratch` (room for `columns` values).
+    const float* row(std::size_t r, float* scratch) const
+    {
+        if (!int8)
+            return data() + r * columns;
+        const std::int8_t* stored = int8->values.data() + r * columns;
+        const float scale = int8->scales[r];
+        for (std::size_t c = 0; c < columns; ++c)
+            scratch[c] = static_cast<float>(stored[c]) / scale;
+        return scratch;
+    }
 };
 
 // y = x · weightᵀ + bias, weight [out × in].

@@ -3,6 +3,8 @@
 
 #include "Ops.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -139,9 +141,14 @@ void decodeGreedily(const TranslationModel& model, const std::vector<std::vector
 
 Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& config)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads =
-        config.num_threads_per_replica > 0 ? config.num_threads_per_replica : std::min<std::size_t>(4, cores);
+    // More threads than processors this process may run on only make the
+    // spinning workers take turns, so the count never exceeds them.
+    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = std::max(1, CPU_COUNT(&allowed));
+    const std::size_t threads = std::min(
+        cores, config.num_threads_per_replica > 0 ? config.num_threads_per_replica : std::size_t{4});
     ops::setThreadCount(static_cast<int>(threads));
     m_model = loader.load();
 }

@@ -1,73 +1,128 @@
 // SPDX-License-Identifier: MIT
 #include "WorkerPool.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace qrv::mt {
 
 namespace {
 
-// Spins before a worker sleeps: long enough to bridge the gap between the
-// products of one decoding step, short against the step itself.
-constexpr int kSpinsBeforeSleeping = 20000;
+// Spins between two looks at the clock or at a yield: a few microseconds.
+constexpr int kSpinsPerRound = 256;
+
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 } // namespace
 
-WorkerPool::WorkerPool(std::size_t threads)
+WorkerPool::WorkerPool(std::size_t threads, std::chrono::microseconds spin)
+    : m_spin(spin)
 {
     for (std::size_t i = 1; i < threads; ++i)
-        m_workers.emplace_back([this, i] { work(i); });
+        m_workers.emplace_back([this] { work(); });
 }
 
 WorkerPool::~WorkerPool()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_generation.fetch_add(1);
-    }
-    m_wake.notify_all();
+    m_stopping.store(true);
+    m_generation.fetch_add(1);
+    wakeSleepers();
     for (std::thread& worker : m_workers)
         worker.join();
 }
 
-void WorkerPool::run(const std::function<void(std::size_t)>& part)
+void WorkerPool::runJob(Job job, const void* context, std::size_t count, bool firstOnCaller)
 {
-    if (m_workers.empty()) {
-        part(0);
+    if (count == 0)
+        return;
+    if (m_workers.empty() || count == 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            job(context, i);
         return;
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        m_part = &part;
-        m_pending.store(m_workers.size());
-        m_generation.fetch_add(1);
+    const std::uint64_t number = (m_next.load(std::memory_order_relaxed) >> 32) + 1;
+    m_job.store(job, std::memory_order_relaxed);
+    m_context.store(context, std::memory_order_relaxed);
+    m_count.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
+    m_done.store(firstOnCaller ? 1 : 0, std::memory_order_relaxed);
+    m_next.store((number << 32) | (firstOnCaller ? 1u : 0u), std::memory_order_release);
+    // Wakes the workers. Both this increment and the sleepers' count are
+    // sequentially consistent, so a worker about to sleep either sees the
+    // new job or is seen here and woken.
+    m_generation.fetch_add(1);
+    if (m_sleeping.load() != 0)
+        wakeSleepers();
+    if (firstOnCaller)
+        job(context, 0);
+    claimPieces();
+    for (int spins = 0; m_done.load(std::memory_order_acquire) != count; ++spins) {
+        pause();
+        // A worker holding a piece may be waiting for this very processor.
+        if (spins % kSpinsPerRound == kSpinsPerRound - 1)
+            std::this_thread::yield();
     }
-    m_wake.notify_all();
-    part(0);
-    while (m_pending.load(std::memory_order_acquire) != 0)
-        std::this_thread::yield();
 }
 
-void WorkerPool::work(std::size_t index)
+void WorkerPool::wakeSleepers()
 {
-    std::size_t seen = 0;
+    {
+        // Taken so that no worker is between its last look at the counter and its wait.
+        const std::lock_guard lock(m_sleepMutex);
+    }
+    m_wake.notify_all();
+}
+
+void WorkerPool::claimPieces()
+{
+    std::uint64_t ticket = m_next.load(std::memory_order_acquire);
     while (true) {
-        int spins = 0;
-        while (m_generation.load(std::memory_order_acquire) == seen && spins < kSpinsBeforeSleeping)
-            ++spins;
-        if (m_generation.load(std::memory_order_acquire) == seen) {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_generation.load() != seen; });
+        const Job job = m_job.load(std::memory_order_relaxed);
+        const void* context = m_context.load(std::memory_order_relaxed);
+        const std::uint32_t count = m_count.load(std::memory_order_relaxed);
+        const auto index = static_cast<std::uint32_t>(ticket);
+        if (index >= count)
+            return;
+        // Succeeds only while the ticket still names this job and this piece,
+        // which also vouches for the description read above.
+        if (!m_next.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        job(context, index);
+        m_done.fetch_add(1, std::memory_order_acq_rel);
+        ticket = m_next.load(std::memory_order_acquire);
+    }
+}
+
+void WorkerPool::work()
+{
+    // Jobs counted before this thread started are no concern (their pieces
+    // went to the others), but the stop may be one of them.
+    std::uint32_t seen = 0;
+    while (true) {
+        std::uint32_t now = m_generation.load(std::memory_order_acquire);
+        const auto until = std::chrono::steady_clock::now() + m_spin;
+        for (int spins = 1; now == seen; ++spins) {
+            pause();
+            now = m_generation.load(std::memory_order_acquire);
+            if (now == seen && spins % kSpinsPerRound == 0 && std::chrono::steady_clock::now() >= until) {
+                std::unique_lock lock(m_sleepMutex);
+                m_sleeping.fetch_add(1);
+                m_wake.wait(lock, [&] { return m_generation.load() != seen; });
+                m_sleeping.fetch_sub(1);
+                now = m_generation.load(std::memory_order_acquire);
+            }
         }
-        const std::function<void(std::size_t)>* part;
-        {
-            const std::lock_guard lock(m_mutex);
-            seen = m_generation.load();
-            if (m_stopping)
-                return;
-            part = m_part;
-        }
-        (*part)(index);
-        m_pending.fetch_sub(1, std::memory_order_acq_rel);
+        seen = now;
+        if (m_stopping.load())
+            return;
+        claimPieces();
     }
 }
 
