@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "feedback/QueuedFeedback.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSettings>
+#include <QString>
+
+#include <optional>
+
+namespace qrv {
+
+// The feedback values kept in the preferences store:
+//  "feedback.retryQueue"         the queued reports, a JSON array, oldest first
+//  "feedback.nextQueueRetryAt"   when the queue may send again (absent: now)
+//  "feedback.installID"          this installation's id, made on first use
+//  "feedback.unreadableQueueRecords"  queued records that could not be read,
+//                                     kept aside as stored (a JSON array)
+// A record that does not read is recorded in the diagnostics log once, moved
+// aside and skipped; the rest of the queue is kept. Main thread only.
+class FeedbackQueueStore final {
+public:
+    explicit FeedbackQueueStore(QSettings& store);
+    Q_DISABLE_COPY_MOVE(FeedbackQueueStore)
+
+    QList<QueuedFeedback> load();
+    // Writes the whole queue (an empty queue as an empty array).
+    void save(const QList<QueuedFeedback>& queue);
+
+    std::optional<QDateTime> nextRetryAt() const;
+    // Nothing removes the key.
+    void setNextRetryAt(const std::optional<QDateTime>& date);
+
+    // The stored id, or a new upper-case UUID stored first when there is none
+    // or it is blank.
+    QString installID();
+
+private:
+    void setAside(const QJsonArray& records);
+    void write(const QString& key, const QVariant& value);
+
+    QSettings& m_store;
+};
+
+} // namespace qrv

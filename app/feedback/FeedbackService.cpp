@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+#include "feedback/FeedbackService.h"
+
+#include "core/Localizer.h"
+#include "feedback/FeedbackClock.h"
+#include "feedback/FeedbackServerAnswer.h"
+#include "feedback/NetworkReachability.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qrv {
+
+namespace {
+
+// Errors of the network layer itself (refused, closed, timed out, cut off,
+// TLS, proxy): the answer, if any came, is not whole.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && int(error) < 200;
+}
+
+qint64 toMilliseconds(double seconds)
+{
+    return qint64(std::llround(seconds * 1000.0));
+}
+
+} // namespace
+
+FeedbackService::FeedbackService(FeedbackServiceParts parts, QObject* parent)
+    : QObject(parent)
+    , m_store(*parts.store)
+    , m_clock(*parts.clock)
+    , m_reachability(*parts.reachability)
+    , m_baseUrl(parts.baseUrl)
+    , m_language(std::move(parts.language))
+    , m_requestTimeout(parts.requestTimeout)
+    , m_queueStore(*parts.store)
+{
+    while (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+    // Reports never reach a cache, a cookie jar or a redirected address.
+    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+FeedbackService::~FeedbackService() = default;
+
+QString FeedbackService::text(const char* key) const
+{
+    const InterfaceLanguage language = m_language ? m_language() : InterfaceLanguage::english;
+    return localizedString(QString::fromLatin1(key), language);
+}
+
+QString FeedbackService::serverMessage(int status, const QByteArray& body) const
+{
+    if (status == 400)
+        return text("feedback.error.form");
+    if (status == 403)
+        return text("feedback.error.unavailable");
+    if (status == 429)
+        return text("feedback.error.rate_limit");
+    if (status >= 500 && status <= 599)
+        return text("feedback.error.server");
+    // Any other status shows the service's own words; a blank message would
+    // leave the user with an empty error, so it reads as no message.
+    const std::optional<FeedbackServerAnswer::ErrorBody> error = FeedbackServerAnswer::readErrorBody(body);
+    if (error && !error->message.trimmed().isEmpty())
+        return error->message;
+    return text("feedback.error.generic");
+}
+
+void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* context, Done done)
+{
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    auto deliver = [guard, hadContext, done = std::move(done)](const FeedbackSubmission& submission) {
+        if (done && (!hadContext || guard))
+            done(submission);
+    };
+
+    if (!isConfigured()) {
+        FeedbackSubmission submission;
+        submission.error = FeedbackSubmissionError{FeedbackSubmissionError::Kind::notConfigured, 0,
+                                                   text("feedback.error.not_configured"), std::nullopt};
+        QTimer::singleShot(0, this, [deliver, submission] { deliver(submission); });
+        return;
+    }
+
+    QNetworkRequest request(QUrl(m_baseUrl + QStringLiteral("/api/feedback")));
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("X-App-Feedback-Key", kFeedbackKey);
+    request.setRawHeader("X-App-Install-Id", installID().toUtf8());
+    request.setTransferTimeout(int(m_requestTimeout.count()));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply* reply = m_network.post(request, payload.toRequestBody());
+    connect(reply, &QNetworkReply::finished, this, [this, reply, deliver] {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        FeedbackSubmission submission;
+        if (!status.isValid() || isTransportError(reply->error())) {
+            submission.error = FeedbackSubmissionError{FeedbackSubmissionError::Kind::network, 0,
+                                                       text("feedback.error.generic"), std::nullopt};
+        } else if (const int code = status.toInt(); code >= 200 && code <= 299) {
+            submission.outcome = FeedbackSubmission::Outcome::sent;
+            submission.message = text("feedback.sent_message");
+        } else {
+            const QByteArray body = reply->readAll();
+            submission.error = FeedbackSubmissionError{
+                FeedbackSubmissionError::Kind::server, code, serverMessage(code, body),
+                FeedbackServerAnswer::retryAfterSeconds(body, reply->rawHeader("Retry-After"), m_clock.now())};
+        }
+        deliver(submission);
+    });
+}
+
+void FeedbackService::submit(const FeedbackRequestPayload& payload, QObject* context, Done done)
+{
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    auto deliver = [guard, hadContext, done = std::move(done)](const FeedbackSubmission& submission) {
+        if (done && (!hadContext || guard))
+            done(submission);
+    };
+    // The attempt is this service's own: it is delivered or queued even when
+    // the form that asked for it has closed meanwhile.
+    send(payload, this, [this, payload, deliver](const FeedbackSubmission& attempt) {
+        if (attempt.outcome == FeedbackSubmission::Outcome::sent) {
+            deliver(attempt);
+            // The service just took a report: what waits in the queue may
+            // well go through too, whatever back-off it was waiting out.
+            m_isNetworkAvailable = true;
+            if (!m_queueStore.load().isEmpty())
+                startPass(PassForce::ignoreRetryDate);
+            return;
+        }
+        if (attempt.error && attempt.error->isRetryable()) {
+            enqueue(payload);
+            FeedbackSubmission queued;
+            queued.outcome = FeedbackSubmission::Outcome::queued;
+            queued.message = text("feedback.queued_message");
+            deliver(queued);
+            return;
+        }
+        deliver(attempt);
+    });
+}
+
+void FeedbackService::startRetryLoop()
+{
+    if (m_isRetryLoopStarted)
+        return;
+    m_isRetryLoopStarted = true;
+    connect(&m_reachability, &NetworkReachability::reachabilityChanged, this, &FeedbackService::handleReachability);
+    m_reachability.start();
+    scheduleQueueProcessing();
+}
+
+void FeedbackService::handleReachability(bool usable)
+{
+    const bool wasAvailable = m_isNetworkAvailable;
+    m_isNetworkAvailable = usable;
+    if (!usable)
+        return; // a pending timer stays; its pass stops at the network test
+    if (wasAvailable)
+        scheduleQueueProcessing();
+    else
+        startPass(PassForce::ignoreRetryDate);
+}
+
+void FeedbackService::cancelRetryTimer()
+{
+    m_retryTimer.reset();
+}
+
+void FeedbackService::scheduleQueueProcessing()
+{
+    cancelRetryTimer();
+    if (!isConfigured() || m_queueStore.load().isEmpty() || !m_isNetworkAvailable)
+        return;
+    std::optional<QDateTime> retryAt = m_queueStore.nextRetryAt();
+    if (!retryAt) {
+        startPass(PassForce::respectRetryDate);
+        return;
+    }
+    const QDateTime now = m_clock.now();
+    // No answer asks for more than a day; a date further ahead (a clock that
+    // was wrong when it was stored) is brought back to a day from now.
+    const QDateTime latest = now.addMSecs(toMilliseconds(FeedbackServerAnswer::kLongestRetrySeconds));
+    if (*retryAt > latest) {
+        retryAt = latest;
+        m_queueStore.setNextRetryAt(retryAt);
+    }
+    const qint64 waitMs = now.msecsTo(*retryAt);
+    if (waitMs <= 0) {
+        startPass(PassForce::respectRetryDate);
+        return;
+    }
+    m_retryTimer = std::make_unique<QObject>();
+    m_clock.runAfter(std::chrono::milliseconds(waitMs), m_retryTimer.get(), [this] {
+        // The timer object goes later: this runs inside its own callback.
+        m_retryTimer.release()->deleteLater();
+        startPass(PassForce::respectRetryDate);
+    });
+}
+
+void FeedbackService::startPass(PassForce force)
+{
+    QTimer::singleShot(0, this, [this, force] { processQueue(force); });
+}
+
+void FeedbackService::processQueue(PassForce force)
+{
+    if (m_isProcessingQueue || !m_isNetworkAvailable || !isConfigured())
+        return;
+    const QList<QueuedFeedback> queue = m_queueStore.load();
+    if (queue.isEmpty()) {
+        cancelRetryTimer();
+        return;
+    }
+    const QueuedFeedback first = queue.first();
+    const QDateTime passStart = m_clock.now();
+    if (force == PassForce::respectRetryDate) {
+        const std::optional<QDateTime> retryAt = m_queueStore.nextRetryAt();
+        if (retryAt && *retryAt > passStart) {
+            scheduleQueueProcessing();
+            return;
+        }
+    }
+    m_isProcessingQueue = true;
+    send(first.payload, this, [this, id = first.id, passStart](const FeedbackSubmission& outcome) {
+        finishPass(id, passStart, outcome);
+    });
+}
+
+void FeedbackService::finishPass(const QUuid& sent, const QDateTime& passStart, const FeedbackSubmission& outcome)
+{
+    // The queue is read again: the form may have added reports while the
+    // request was out. Only the report that was sent is taken away.
+    auto removeSent = [this, &sent] {
+        QList<QueuedFeedback> queue = m_queueStore.load();
+        queue.removeIf([&sent](const QueuedFeedback& record) { return record.id == sent; });
+        m_queueStore.save(queue);
+    };
+    if (outcome.outcome == FeedbackSubmission::Outcome::sent) {
+        removeSent();
+        m_queueStore.setNextRetryAt(std::nullopt);
+        m_nextNetworkBackoff = kFirstNetworkBackoff;
+    } else if (outcome.error && outcome.error->kind == FeedbackSubmissionError::Kind::network) {
+        // Without an answer the queue waits a growing while and tries again,
+        // also when no network monitor ever reports a change.
+        m_queueStore.setNextRetryAt(passStart.addSecs(m_nextNetworkBackoff.count()));
+        m_nextNetworkBackoff = std::min(m_nextNetworkBackoff * 2, kLongestNetworkBackoff);
+    } else if (outcome.error && outcome.error->isRetryable()) {
+        const double wait = outcome.error->retryAfterSeconds.value_or(double(kDefaultServerRetry.count()));
+        m_queueStore.setNextRetryAt(passStart.addMSecs(toMilliseconds(wait)));
+    } else {
+        // Refused for good (400, 403, 404, ...): another attempt would be
+        // refused the same way.
+        removeSent();
+        m_queueStore.setNextRetryAt(std::nullopt);
+    }
+    m_isProcessingQueue = false;
+    emit queuePassFinished();
+    scheduleQueueProcessing();
+}
+
+void FeedbackService::enqueue(const FeedbackRequestPayload& payload)
+{
+    QList<QueuedFeedback> queue = m_queueStore.load();
+    queue.append(QueuedFeedback{QUuid::createUuid(), m_clock.now(), payload});
+    m_queueStore.save(queue);
+    scheduleQueueProcessing();
+}
+
+} // namespace qrv

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/InterfaceLanguage.h"
+#include "feedback/FeedbackQueueStore.h"
+#include "feedback/FeedbackRequestPayload.h"
+#include "feedback/FeedbackSubmissionError.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace qrv {
+
+class FeedbackClock;
+class NetworkReachability;
+
+// What the feedback service is built from.
+struct FeedbackServiceParts {
+    QSettings* store = nullptr;                 // the preferences store
+    FeedbackClock* clock = nullptr;
+    NetworkReachability* reachability = nullptr;
+    // "<scheme>://<host>[:port]" of the feedback service, without a trailing
+    // "/"; empty when this build has none (nothing can be sent then).
+    QString baseUrl;
+    // The interface language at the moment a message is made.
+    std::function<InterfaceLanguage()> language;
+    // A request that moves no byte for this long ends as a network failure.
+    std::chrono::milliseconds requestTimeout{60000};
+};
+
+// Sends feedback reports to the product's web service and keeps the reports
+// that could not be delivered (no network, a rate limit, a server error) in
+// a queue in the preferences store, sent again later, oldest first, one at a
+// time, without the user doing anything.
+//
+// Requests: POST "<base>/api/feedback" with "Content-Type: application/json",
+// "X-App-Feedback-Key" and "X-App-Install-Id", the payload as body.
+//
+// When the queue sends: at once after an enqueue, a delivery or a drop; at
+// the stored retry date (a one-shot timer); at once when the network comes
+// back. A 429 or 5xx answer sets the retry date (the server's wait, else
+// 300 s); a network failure sets a growing back-off (30 s doubling to 1 h);
+// a delivered report clears it. A successful submission from the form wakes
+// the queue at once. The stored queue and retry date outlive the process.
+//
+// Main thread only; every callback runs there.
+class FeedbackService final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FeedbackService)
+public:
+    static constexpr const char* kFeedbackKey = "3b8e0c6f1a2d7e9b0c3f6a8d1e4b7c0a9f2e5d8b1c4a7f0e3d6b9c2a5f8e1d4b";
+    static constexpr std::chrono::seconds kDefaultServerRetry{300};
+    static constexpr std::chrono::seconds kFirstNetworkBackoff{30};
+    static constexpr std::chrono::seconds kLongestNetworkBackoff{3600};
+
+    using Done = std::function<void(const FeedbackSubmission&)>;
+
+    explicit FeedbackService(FeedbackServiceParts parts, QObject* parent = nullptr);
+    ~FeedbackService() override;
+
+    // Whether this build knows where to send reports.
+    bool isConfigured() const { return !m_baseUrl.isEmpty(); }
+
+    // Delivers the report, or queues it when the attempt failed in a way that
+    // is worth retrying (the outcome is then "queued", not an error). `done`
+    // runs once, unless `context` is gone by then; the report is delivered
+    // or queued either way.
+    void submit(const FeedbackRequestPayload& payload, QObject* context, Done done);
+
+    // One delivery attempt, nothing queued: outcome "sent" or "failed".
+    void send(const FeedbackRequestPayload& payload, QObject* context, Done done);
+
+    // Starts the network monitor and the queue; later calls do nothing.
+    void startRetryLoop();
+
+    QString installID() { return m_queueStore.installID(); }
+    FeedbackQueueStore& queueStore() { return m_queueStore; }
+    bool isNetworkAvailable() const { return m_isNetworkAvailable; }
+    bool isProcessingQueue() const { return m_isProcessingQueue; }
+    bool hasPendingRetryTimer() const { return m_retryTimer != nullptr; }
+
+signals:
+    // A queue pass has ended (delivered, kept or dropped its report).
+    void queuePassFinished();
+
+private:
+    enum class PassForce { respectRetryDate, ignoreRetryDate };
+
+    void handleReachability(bool usable);
+    void scheduleQueueProcessing();
+    void startPass(PassForce force);
+    void processQueue(PassForce force);
+    void finishPass(const QUuid& sent, const QDateTime& passStart, const FeedbackSubmission& outcome);
+    void enqueue(const FeedbackRequestPayload& payload);
+    void cancelRetryTimer();
+    QString text(const char* key) const;
+    QString serverMessage(int status, const QByteArray& body) const;
+
+    QSettings& m_store;
+    FeedbackClock& m_clock;
+    NetworkReachability& m_reachability;
+    QString m_baseUrl;
+    std::function<InterfaceLanguage()> m_language;
+    std::chrono::milliseconds m_requestTimeout;
+    FeedbackQueueStore m_queueStore;
+    QNetworkAccessManager m_network;
+
+    std::unique_ptr<QObject> m_retryTimer; // deleting it cancels the timer
+    bool m_isRetryLoopStarted = false;
+    bool m_isProcessingQueue = false;
+    bool m_isNetworkAvailable = true;
+    std::chrono::seconds m_nextNetworkBackoff = kFirstNetworkBackoff;
+};
+
+} // namespace qrv

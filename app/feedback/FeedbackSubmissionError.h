@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace qrv {
+
+// Why one report was not delivered. The message is what the form shows.
+struct FeedbackSubmissionError {
+    enum class Kind {
+        server,        // the service answered outside 200..299
+        network,       // no HTTP answer: refused, offline, timed out, cut off
+        notConfigured, // this build has no feedback service address
+    };
+    Kind kind = Kind::network;
+    int statusCode = 0;                      // server only
+    QString message;                         // localised, or the server's own text
+    std::optional<double> retryAfterSeconds; // server only: the wait it asked for
+
+    QString errorDescription() const { return message; }
+
+    // Network failures, rate limits (429) and server errors (500 and up) are
+    // worth another attempt later; every other answer is final.
+    bool isRetryable() const
+    {
+        return kind == Kind::network || (kind == Kind::server && (statusCode == 429 || statusCode >= 500));
+    }
+};
+
+// How one submission ended: delivered now, queued for a later attempt, or
+// failed with an error for the user to see.
+struct FeedbackSubmission {
+    enum class Outcome { sent, queued, failed };
+    Outcome outcome = Outcome::failed;
+    QString message; // sent and queued: the text to show
+    std::optional<FeedbackSubmissionError> error; // failed only
+};
+
+} // namespace qrv

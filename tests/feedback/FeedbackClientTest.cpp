@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+// The feedback client against a real HTTP server on 127.0.0.1: the request
+// it sends, how each answer is read, and which failures end in the queue.
+#include "FeedbackServiceRig.h"
+#include "support/HandlerGate.h"
+#include "support/LocalHttpServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+// What the server saw of the requests it answered.
+struct SeenRequests {
+    std::mutex mutex;
+    std::vector<httplib::Request> requests;
+
+    void add(const httplib::Request& request)
+    {
+        std::lock_guard lock(mutex);
+        requests.push_back(request);
+    }
+    std::size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return requests.size();
+    }
+    httplib::Request at(std::size_t index)
+    {
+        std::lock_guard lock(mutex);
+        return requests.at(index);
+    }
+};
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string retryAfter; // empty: no header
+};
+
+// A server that gives `answer` to every report.
+void serve(LocalHttpServer& server, SeenRequests& seen, const Answer& answer)
+{
+    server.server().Post("/api/feedback", [&seen, answer](const httplib::Request& request, httplib::Response& response) {
+        seen.add(request);
+        response.status = answer.status;
+        if (!answer.retryAfter.empty())
+            response.set_header("Retry-After", answer.retryAfter);
+        response.set_content(answer.body, "application/json");
+    });
+    server.start();
+}
+
+} // namespace
+
+TEST(FeedbackClient, SendsThePayloadWithTheKeyAndTheInstallId)
+{
+    LocalHttpServer server;
+    SeenRequests seen;
+    serve(server, seen, Answer{200, "{}", {}});
+    FeedbackServiceRig rig(server.baseUrl());
+
+    const FeedbackRequestPayload payload = samplePayload();
+    const FeedbackSubmission result = rig.submit(payload);
+    EXPECT_EQ(result.outcome, FeedbackSubmission::Outcome::sent);
+    EXPECT_EQ(result.message, english("feedback.sent_message"));
+    EXPECT_TRUE(rig.storedQueue().isEmpty());
+
+    ASSERT_EQ(seen.count(), 1u);
+    const httplib::Request request = seen.at(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(request.get_header_value("X-App-Feedback-Key"), FeedbackService::kFeedbackKey);
+    const QString installId = rig.settings->value(QStringLiteral("feedback.installID")).toString();
+    EXPECT_EQ(installId.size(), 36) << "the first submission makes the install id";
+    EXPECT_EQ(QString::fromStdString(request.get_header_value("X-App-Install-Id")), installId);
+    EXPECT_EQ(FeedbackRequestPayload::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object()),
+              payload);
+}
+
+TEST(FeedbackClient, TheInstallIdStaysAcrossLaunchesAndABlankOneIsReplaced)
+{
+    LocalHttpServer server;
+    SeenRequests seen;
+    serve(server, seen, Answer{201, "", {}});
+    FeedbackServiceRig rig(server.baseUrl());
+    EXPECT_EQ(rig.submit(samplePayload()).outcome, FeedbackSubmission::Outcome::sent) << "201 counts as delivered";
+    rig.reopen();
+    EXPECT_EQ(rig.submit(samplePayload()).outcome, FeedbackSubmission::Outcome::sent);
+    ASSERT_EQ(seen.count(), 2u);
+    EXPECT_EQ(seen.at(0).get_header_value("X-App-Install-Id"), seen.at(1).get_header_value("X-App-Install-Id"));
+
+    rig.settings->setValue(QStringLiteral("feedback.installID"), QStringLiteral("  "));
+    rig.submit(samplePayload());
+    ASSERT_EQ(seen.count(), 3u);
+    const std::string replaced = seen.at(2).get_header_value("X-App-Install-Id");
+    EXPECT_EQ(replaced.size(), 36u);
+    EXPECT_NE(replaced, seen.at(0).get_header_value("X-App-Install-Id"));
+}
+
+namespace {
+
+struct StatusCase {
+    const char* name;
+    Answer answer;
+    FeedbackSubmission::Outcome outcome; // of submit()
+    QString message;                     // what the user is shown
+    std::optional<double> retry;         // of send()'s error
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class Status : public ::testing::TestWithParam<StatusCase> {};
+
+} // namespace
+
+TEST_P(Status, EachAnswerIsDeliveredQueuedOrShown)
+{
+    const StatusCase& c = GetParam();
+    LocalHttpServer server;
+    SeenRequests seen;
+    serve(server, seen, c.answer);
+    FeedbackServiceRig rig(server.baseUrl());
+
+    const FeedbackSubmission attempt = rig.send(samplePayload());
+    ASSERT_TRUE(attempt.error) << "a single attempt is not delivered";
+    EXPECT_EQ(attempt.error->kind, FeedbackSubmissionError::Kind::server);
+    EXPECT_EQ(attempt.error->statusCode, c.answer.status);
+    EXPECT_EQ(attempt.error->retryAfterSeconds, c.retry);
+    EXPECT_TRUE(rig.storedQueue().isEmpty()) << "send() queues nothing";
+
+    const FeedbackSubmission submission = rig.submit(samplePayload());
+    EXPECT_EQ(submission.outcome, c.outcome);
+    if (c.outcome == FeedbackSubmission::Outcome::queued) {
+        EXPECT_EQ(submission.message, english("feedback.queued_message"));
+        EXPECT_EQ(rig.storedQueue().size(), 1);
+    } else {
+        ASSERT_TRUE(submission.error);
+        EXPECT_EQ(submission.error->errorDescription(), c.message);
+        EXPECT_TRUE(rig.storedQueue().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FeedbackClient, Status,
+    ::testing::Values(
+        StatusCase{"a_400_shows_the_form_error_not_the_body",
+                   Answer{400, R"({"message":"message too short"})", {}}, FeedbackSubmission::Outcome::failed,
+                   english("feedback.error.form"), std::nullopt},
+        StatusCase{"a_403_says_feedback_is_unavailable", Answer{403, "{}", {}}, FeedbackSubmission::Outcome::failed,
+                   english("feedback.error.unavailable"), std::nullopt},
+        StatusCase{"a_404_shows_the_servers_own_message", Answer{404, R"({"message":"Ce service a déménagé."})", {}},
+                   FeedbackSubmission::Outcome::failed, QStringLiteral("Ce service a déménagé."), std::nullopt},
+        StatusCase{"a_404_without_an_error_body_shows_the_generic_error", Answer{404, "<html>nope</html>", {}},
+                   FeedbackSubmission::Outcome::failed, english("feedback.error.generic"), std::nullopt},
+        StatusCase{"a_404_with_a_blank_message_shows_the_generic_error", Answer{404, R"({"message":"  "})", {}},
+                   FeedbackSubmission::Outcome::failed, english("feedback.error.generic"), std::nullopt},
+        StatusCase{"a_429_with_retry_seconds_is_queued", Answer{429, "", "120"}, FeedbackSubmission::Outcome::queued,
+                   {}, 120.0},
+        StatusCase{"a_429_with_an_http_date_is_queued", Answer{429, "", "Thu, 01 Jan 2026 12:05:00 GMT"},
+                   FeedbackSubmission::Outcome::queued, {}, 300.0},
+        StatusCase{"a_500_is_queued", Answer{500, "oops", {}}, FeedbackSubmission::Outcome::queued, {}, std::nullopt},
+        StatusCase{"a_503_takes_the_bodys_retry_over_the_header",
+                   Answer{503, R"({"message":"busy","data":{"retryAfterSeconds":42}})", "120"},
+                   FeedbackSubmission::Outcome::queued, {}, 42.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FeedbackClient, ARefusedConnectionIsQueued)
+{
+    QString refusedBase;
+    {
+        LocalHttpServer server;
+        server.start();
+        refusedBase = server.baseUrl();
+    }
+    FeedbackServiceRig rig(refusedBase);
+    const FeedbackSubmission attempt = rig.send(samplePayload());
+    ASSERT_TRUE(attempt.error);
+    EXPECT_EQ(attempt.error->kind, FeedbackSubmissionError::Kind::network);
+    EXPECT_EQ(attempt.error->message, english("feedback.error.generic"));
+
+    const FeedbackSubmission submission = rig.submit(samplePayload());
+    EXPECT_EQ(submission.outcome, FeedbackSubmission::Outcome::queued);
+    ASSERT_EQ(rig.storedQueue().size(), 1);
+    EXPECT_EQ(rig.storedQueue().first().payload, samplePayload());
+}
+
+TEST(FeedbackClient, AServerThatStallsPastTheTimeoutIsANetworkFailureAndQueued)
+{
+    HandlerGate gate;
+    LocalHttpServer server;
+    server.server().Post("/api/feedback", [&](const httplib::Request&, httplib::Response& response) {
+        gate.waitOpen();
+        response.status = 200;
+    });
+    server.start();
+    {
+        FeedbackServiceRig rig(server.baseUrl(), std::chrono::milliseconds(300));
+        const FeedbackSubmission submission = rig.submit(samplePayload());
+        EXPECT_EQ(submission.outcome, FeedbackSubmission::Outcome::queued);
+        EXPECT_EQ(rig.storedQueue().size(), 1);
+    }
+    gate.open();
+}
+
+TEST(FeedbackClient, WithoutAServiceAddressNothingIsSentOrQueued)
+{
+    FeedbackServiceRig rig(QString{});
+    EXPECT_FALSE(rig.service->isConfigured());
+    const FeedbackSubmission submission = rig.submit(samplePayload());
+    ASSERT_TRUE(submission.error);
+    EXPECT_EQ(submission.error->kind, FeedbackSubmissionError::Kind::notConfigured);
+    EXPECT_EQ(submission.error->message, english("feedback.error.not_configured"));
+    EXPECT_TRUE(rig.storedQueue().isEmpty());
+}
+
+TEST(FeedbackClient, AFormThatClosedStillHasItsReportQueued)
+{
+    QString refusedBase;
+    {
+        LocalHttpServer server;
+        server.start();
+        refusedBase = server.baseUrl();
+    }
+    FeedbackServiceRig rig(refusedBase);
+    bool called = false;
+    {
+        QObject form;
+        rig.service->submit(samplePayload(), &form, [&called](const FeedbackSubmission&) { called = true; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return rig.storedQueue().size() == 1; }));
+    EXPECT_FALSE(called) << "nobody is told once the form is gone";
+}
