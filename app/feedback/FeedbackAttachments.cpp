@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "feedback/FeedbackAttachments.h"
+
+#include "core/AppSettings.h"
+#include "core/DiagnosticLog.h"
+#include "core/JsonWriting.h"
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+
+#include <QFileInfo>
+
+namespace qrv {
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+FeedbackAttachments::FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine,
+                                         FeedbackRedaction redaction)
+    : m_settings(settings), m_machine(std::move(machine)), m_redaction(std::move(redaction))
+{
+}
+
+QString FeedbackAttachments::attachedLogs(FeedbackType type, const FeedbackInitialContext& context,
+                                          const FeedbackAttachmentChoice& choice) const
+{
+    if (type != FeedbackType::bugReport)
+        return {};
+    if (const std::optional<RecognitionFeedbackContext>& recognition = context.recognitionContext()) {
+        QStringList parts;
+        if (choice.includeRecognitionDiagnostics)
+            parts << recognitionDiagnostics(recognition->item);
+        if (choice.includeTranscript) {
+            if (const std::optional<QString> transcript = recognition->transcript())
+                parts << QStringLiteral("--- Recognized text ---\n") + m_redaction.redact(*transcript);
+        }
+        return parts.join(QStringLiteral("\n\n"));
+    }
+    if (!choice.includeAppLog)
+        return {};
+    const QString tail = diagnosticLogTail();
+    if (!tail.trimmed().isEmpty())
+        return QStringLiteral("--- App diagnostic log, last 50 lines ---\n") + m_redaction.redact(tail);
+    return localizedString(QStringLiteral("feedback.no_diagnostic_log"), m_settings.interfaceLanguage());
+}
+
+QString FeedbackAttachments::recognitionDiagnostics(const TranscriptionHistoryItem& item) const
+{
+    const AudioFileFacts audio = audioFileFacts(item.audioFileURL);
+    const QStringList lines{
+        QStringLiteral("--- Recognition diagnostics ---"),
+        QStringLiteral("History item id: ") + json::uuidText(item.id),
+        QStringLiteral("Created at: ") + json::isoDateText(item.createdAt),
+        QStringLiteral("App version: ") + appVersionString(),
+        QStringLiteral("Platform: Linux ") + m_machine.osVersion,
+        QStringLiteral("Device: ") + m_machine.device,
+        QStringLiteral("Memory GB: ") + QString::number(m_machine.memoryGB),
+        QStringLiteral("Transcription engine: ") + rawValue(m_settings.transcriptionEngine()),
+        QStringLiteral("Local Whisper model: ") + m_settings.whisperModel(),
+        QStringLiteral("Interface language: ") + rawValue(m_settings.interfaceLanguage()),
+        QStringLiteral("Current recognition language setting: ")
+            + rawValue(m_settings.recognitionLanguage()),
+        QStringLiteral("Item language: ") + rawValue(item.language),
+        QStringLiteral("Dictionary language: ") + rawValue(m_settings.effectiveLanguage(item.language)),
+        QStringLiteral("Enabled dictionaries: ") + m_settings.enabledDictionaryIDs().join(QLatin1Char(',')),
+        QStringLiteral("Translate to English: ") + boolText(m_settings.translateToEnglish()),
+        QStringLiteral("Auto AI Fix: ") + boolText(m_settings.autoAIFixAfterTranscription()),
+        QStringLiteral("Auto paste: ") + boolText(m_settings.autoPasteEnabled()),
+        QStringLiteral("Auto copy: ") + boolText(m_settings.autoCopyResult()),
+        QStringLiteral("Text chars: ") + QString::number(item.text.size()),
+        QStringLiteral("Raw text chars: ") + QString::number(item.rawText.size()),
+        QStringLiteral("Project markers count: ") + QString::number(item.projectFileMarkers.size()),
+        QStringLiteral("Audio file exists: ") + boolText(audio.exists),
+        QStringLiteral("Audio file extension: ") + audio.extension,
+        QStringLiteral("Audio file bytes: ") + QString::number(audio.bytes),
+    };
+    return m_redaction.redact(lines.join(QLatin1Char('\n')));
+}
+
+AudioFileFacts FeedbackAttachments::audioFileFacts(const std::optional<QUrl>& url)
+{
+    AudioFileFacts facts;
+    if (!url) {
+        facts.extension = QStringLiteral("<none>");
+        return facts;
+    }
+    const QFileInfo info(url->toLocalFile());
+    const QString suffix = QFileInfo(url->path()).suffix();
+    facts.extension = suffix.isEmpty() ? QStringLiteral("<none>") : suffix;
+    facts.exists = info.exists();
+    facts.bytes = facts.exists && info.isFile() ? info.size() : 0;
+    return facts;
+}
+
+QString FeedbackAttachments::diagnosticLogTail()
+{
+    return DiagnosticLog::readLastLines(kLogTailLines).join(QLatin1Char('\n'));
+}
+
+} // namespace qrv

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "feedback/FeedbackInitialContext.h"
+#include "feedback/FeedbackRedaction.h"
+#include "feedback/FeedbackType.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace qrv {
+
+class AppSettings;
+
+// The machine as a report describes it.
+struct FeedbackMachine {
+    QString device;    // the CPU's name
+    qint64 memoryGB = 0;
+    QString osVersion; // the distribution's name and version
+};
+
+// Which attachments the user asked for.
+struct FeedbackAttachmentChoice {
+    bool includeAppLog = false;                 // general reports
+    bool includeRecognitionDiagnostics = false; // dictation reports
+    bool includeTranscript = false;             // dictation reports
+};
+
+// What is known of a dictation's recording without reading it.
+struct AudioFileFacts {
+    bool exists = false;
+    QString extension; // "<none>" when the path has none
+    qint64 bytes = 0;
+    friend bool operator==(const AudioFileFacts&, const AudioFileFacts&) = default;
+};
+
+// Builds the text attached to a problem report (its "logs"), redacted,
+// exactly as the form previews it and sends it:
+//  - a dictation report: the 24-line recognition diagnostics and/or the
+//    recognised text under "--- Recognized text ---", one empty line apart;
+//  - a general report: the last 50 lines of the diagnostics log under
+//    "--- App diagnostic log, last 50 lines ---", or the text saying there
+//    is no log;
+//  - a feature request: nothing.
+// Built afresh on every call (the log may have grown). Main thread.
+class FeedbackAttachments final {
+public:
+    static constexpr int kLogTailLines = 50;
+
+    FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine, FeedbackRedaction redaction);
+
+    QString attachedLogs(FeedbackType type, const FeedbackInitialContext& context,
+                         const FeedbackAttachmentChoice& choice) const;
+
+    // The recognition diagnostics block (24 lines, no line feed after the
+    // last), with the settings as they are now, redacted.
+    QString recognitionDiagnostics(const TranscriptionHistoryItem& item) const;
+
+    static AudioFileFacts audioFileFacts(const std::optional<QUrl>& url);
+
+    // The last 50 whole lines of the diagnostics log joined with "\n", bytes
+    // that are not UTF-8 replaced; empty when there is no log.
+    static QString diagnosticLogTail();
+
+private:
+    const AppSettings& m_settings;
+    FeedbackMachine m_machine;
+    FeedbackRedaction m_redaction;
+};
+
+} // namespace qrv

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// The text attached to a problem report: which parts, in which form, and
+// that no key, token, stranger's e-mail address or home folder reaches it.
+#include "core/AppSettings.h"
+#include "core/DiagnosticLog.h"
+#include "core/Localizer.h"
+#include "feedback/FeedbackAttachments.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+const QString kPlantedKey = QStringLiteral("sk-proj-Zx81Qw0PlantedKey4455667788aa");
+const QString kReply = QStringLiteral("me@example.org");
+
+class FeedbackAttachmentsTest : public ::testing::Test {
+protected:
+    FeedbackAttachmentsTest()
+    {
+        AppSettingsEnvironment environment;
+        environment.systemDefaultLanguage = InterfaceLanguage::english;
+        environment.recordFailure = [](const auto&) {};
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        item.id = QUuid(QStringLiteral("{0f8e7a6b-5c4d-4e3f-a2b1-c0d9e8f7a6b5}"));
+        item.createdAt = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), QTimeZone::utc());
+        item.language = RecognitionLanguage::ukrainian;
+        item.text = QStringLiteral("Привіт, світе");
+        item.rawText = QStringLiteral("привіт світе ");
+    }
+
+    FeedbackAttachments attachments() const
+    {
+        return FeedbackAttachments(*settings, FeedbackMachine{QStringLiteral("Test CPU"), 16, QStringLiteral("Debian 12")},
+                                   FeedbackRedaction(kPlantedKey, kReply, QDir::homePath()));
+    }
+
+    QString logs(FeedbackType type, const FeedbackInitialContext& context, FeedbackAttachmentChoice choice) const
+    {
+        return attachments().attachedLogs(type, context, choice);
+    }
+
+    static void writeLog(const QByteArray& content)
+    {
+        const std::optional<QString> path = DiagnosticLog::logFileURL();
+        ASSERT_TRUE(path);
+        QFile file(*path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    std::unique_ptr<AppSettings> settings;
+    TranscriptionHistoryItem item;
+};
+
+} // namespace
+
+TEST_F(FeedbackAttachmentsTest, AFeatureRequestAndAReportWithoutChoicesAttachNothing)
+{
+    const auto recognition = FeedbackInitialContext::recognition(item);
+    EXPECT_EQ(logs(FeedbackType::featureRequest, recognition, {true, true, true}), QString());
+    EXPECT_EQ(logs(FeedbackType::featureRequest, FeedbackInitialContext::general(), {true, true, true}), QString());
+    EXPECT_EQ(logs(FeedbackType::bugReport, recognition, {}), QString());
+    EXPECT_EQ(logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {}), QString());
+}
+
+TEST_F(FeedbackAttachmentsTest, TheDiagnosticsBlockHas24LinesWithTheSettingsAsTheyAreNow)
+{
+    settings->setTranscriptionEngine(TranscriptionEngine::local);
+    settings->setWhisperModel(QStringLiteral("openai_whisper-small"));
+    settings->setRecognitionLanguage(RecognitionLanguage::automatic);
+    const QString block = attachments().recognitionDiagnostics(item);
+    const QStringList lines = block.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 24);
+    EXPECT_FALSE(block.endsWith(QLatin1Char('\n')));
+    EXPECT_EQ(lines.at(0), QStringLiteral("--- Recognition diagnostics ---"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("History item id: 0F8E7A6B-5C4D-4E3F-A2B1-C0D9E8F7A6B5"));
+    EXPECT_EQ(lines.at(2), QStringLiteral("Created at: 2026-03-14T09:26:53Z"));
+    EXPECT_EQ(lines.at(4), QStringLiteral("Platform: Linux Debian 12"));
+    EXPECT_EQ(lines.at(5), QStringLiteral("Device: Test CPU"));
+    EXPECT_EQ(lines.at(6), QStringLiteral("Memory GB: 16"));
+    EXPECT_EQ(lines.at(7), QStringLiteral("Transcription engine: local"));
+    EXPECT_EQ(lines.at(8), QStringLiteral("Local Whisper model: openai_whisper-small"));
+    EXPECT_EQ(lines.at(10), QStringLiteral("Current recognition language setting: auto"));
+    EXPECT_EQ(lines.at(11), QStringLiteral("Item language: uk"));
+    EXPECT_EQ(lines.at(12), QStringLiteral("Dictionary language: uk"));
+    EXPECT_EQ(lines.at(18), QStringLiteral("Text chars: 13"));
+    EXPECT_EQ(lines.at(19), QStringLiteral("Raw text chars: 13"));
+    EXPECT_EQ(lines.at(20), QStringLiteral("Project markers count: 0"));
+    EXPECT_EQ(lines.at(21), QStringLiteral("Audio file exists: false"));
+    EXPECT_EQ(lines.at(22), QStringLiteral("Audio file extension: <none>"));
+    EXPECT_EQ(lines.at(23), QStringLiteral("Audio file bytes: 0"));
+}
+
+TEST_F(FeedbackAttachmentsTest, AudioFileFactsReadTheFileWhenItIsThere)
+{
+    const QString path = testTempDir() + QStringLiteral("/take.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1234, '\0'));
+    file.close();
+    EXPECT_EQ(FeedbackAttachments::audioFileFacts(QUrl::fromLocalFile(path)),
+              (AudioFileFacts{true, QStringLiteral("wav"), 1234}));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(FeedbackAttachments::audioFileFacts(QUrl::fromLocalFile(path)),
+              (AudioFileFacts{false, QStringLiteral("wav"), 0}));
+    EXPECT_EQ(FeedbackAttachments::audioFileFacts(std::nullopt), (AudioFileFacts{false, QStringLiteral("<none>"), 0}));
+}
+
+TEST_F(FeedbackAttachmentsTest, BothDictationPartsAreOneEmptyLineApart)
+{
+    const QString text = logs(FeedbackType::bugReport, FeedbackInitialContext::recognition(item), {false, true, true});
+    EXPECT_TRUE(text.startsWith(QStringLiteral("--- Recognition diagnostics ---\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nAudio file bytes: 0\n\n--- Recognized text ---\nПривіт, світе")));
+
+    item.text = QStringLiteral("   ");
+    EXPECT_EQ(logs(FeedbackType::bugReport, FeedbackInitialContext::recognition(item), {false, false, true}),
+              QStringLiteral("--- Recognized text ---\nпривіт світе"));
+}
+
+TEST_F(FeedbackAttachmentsTest, TheLogTailIsItsLast50LinesUnderItsHeader)
+{
+    QByteArray log;
+    for (int i = 1; i <= 120; ++i)
+        log += "{\"action\":\"entry." + QByteArray::number(i) + "\"}\n";
+    writeLog(log);
+    const QString text = logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false});
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 51);
+    EXPECT_EQ(lines.at(0), QStringLiteral("--- App diagnostic log, last 50 lines ---"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("{\"action\":\"entry.71\"}"));
+    EXPECT_EQ(lines.at(50), QStringLiteral("{\"action\":\"entry.120\"}"));
+
+    writeLog("{\"a\":1}\n{\"a\":2}\n{\"a\":3}\n");
+    EXPECT_EQ(logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false}).count('\n'), 3);
+}
+
+TEST_F(FeedbackAttachmentsTest, ALogWithBytesThatAreNotUtf8KeepsItsReadableLines)
+{
+    // Read as a whole, one bad byte (a cut multi-byte letter) made the
+    // whole tail empty, and the report said there was no log.
+    writeLog("{\"a\":\"\xd0\"}\n{\"action\":\"still here\"}\n");
+    const QString text = logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false});
+    EXPECT_TRUE(text.startsWith(QStringLiteral("--- App diagnostic log, last 50 lines ---\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("still here")));
+}
+
+TEST_F(FeedbackAttachmentsTest, NoLogOrABlankLogSaysSo)
+{
+    const QString none = localizedString(QStringLiteral("feedback.no_diagnostic_log"), InterfaceLanguage::english);
+    QFile::remove(*DiagnosticLog::logFileURL());
+    EXPECT_EQ(logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false}), none);
+    writeLog("\n  \n\n");
+    EXPECT_EQ(logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false}), none);
+}
+
+TEST_F(FeedbackAttachmentsTest, APlantedKeyEmailAndHomePathLeaveNoAttachment)
+{
+    const QString home = QDir::homePath();
+    const QString escapedHome = QString(home).replace(QLatin1Char('/'), QStringLiteral("\\/"));
+    const QString secrets = QStringLiteral("key %1 mailed to boss@corp.example and %2 saved %3/notes/plan.txt "
+                                           "(json \"%4\\/notes\")")
+                                .arg(kPlantedKey, kReply, home, escapedHome);
+    auto expectClean = [&](const QString& text, const char* where) {
+        EXPECT_FALSE(text.contains(kPlantedKey)) << where;
+        EXPECT_FALSE(text.contains(QStringLiteral("boss@corp.example"))) << where;
+        EXPECT_FALSE(text.contains(home + QLatin1Char('/'))) << where;
+        EXPECT_FALSE(text.contains(escapedHome + QStringLiteral("\\/"))) << where;
+        EXPECT_TRUE(text.contains(kReply)) << where << ": the reply address stays";
+        EXPECT_TRUE(text.contains(QStringLiteral("~/notes/plan.txt"))) << where;
+        EXPECT_TRUE(text.contains(QStringLiteral("~\\/notes"))) << where;
+    };
+
+    // The recognised text.
+    item.text = secrets;
+    expectClean(logs(FeedbackType::bugReport, FeedbackInitialContext::recognition(item), {false, false, true}),
+                "recognized text");
+    // The diagnostics block, with the planted values in a line of its own.
+    const FeedbackAttachments planted(*settings, FeedbackMachine{QStringLiteral("CPU"), 8, secrets},
+                                      FeedbackRedaction(kPlantedKey, kReply, home));
+    expectClean(planted.recognitionDiagnostics(item), "diagnostics");
+    // The log tail.
+    writeLog(secrets.toUtf8() + "\n");
+    expectClean(logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false}), "log tail");
+}
+
+namespace {
+
+struct RedactionCase {
+    const char* name;
+    QString text;
+    QString expected;
+};
+
+void PrintTo(const RedactionCase& c, std::ostream* os) { *os << c.name; }
+
+class Redaction : public ::testing::TestWithParam<RedactionCase> {};
+
+} // namespace
+
+TEST_P(Redaction, HidesSecretsAndLeavesTheRest)
+{
+    const RedactionCase& c = GetParam();
+    EXPECT_EQ(FeedbackRedaction(QString(), kReply, QStringLiteral("/home/ann")).redact(c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FeedbackAttachments, Redaction,
+    ::testing::Values(
+        RedactionCase{"an_api_key_assignment_is_hidden_whole", "api_key  =  abc123 rest", "<redacted> rest"},
+        RedactionCase{"a_capital_token_keeps_the_comma_and_the_rest", "TOKEN: xyz, and more", "<redacted>, and more"},
+        RedactionCase{"a_longer_name_ending_in_token_keeps_its_start", "refresh_token=abc", "refresh_<redacted>"},
+        RedactionCase{"password_without_a_value_stays", "the password was wrong", "the password was wrong"},
+        RedactionCase{"a_license_key_assignment_is_hidden", "License-Key: 12-34", "<redacted>"},
+        RedactionCase{"an_openai_style_key_is_hidden", "use sk-abcdefghijklmnopqrst now", "use <redacted> now"},
+        RedactionCase{"a_bearer_token_is_hidden", "Authorization: Bearer eyJ.abc.def", "Authorization: Bearer <redacted>"},
+        RedactionCase{"the_fixed_secret_is_hidden_inside_a_word",
+                      "x6e1f9a3c0b7d2e8f4a1c6b3d9e0f7a2c5b8d1e4f0a3c6b9d2e5f8a1c4by", "x<redacted>y"},
+        RedactionCase{"the_fixed_secret_in_capitals_stays",
+                      "6E1F9A3C0B7D2E8F4A1C6B3D9E0F7A2C5B8D1E4F0A3C6B9D2E5F8A1C4B",
+                      "6E1F9A3C0B7D2E8F4A1C6B3D9E0F7A2C5B8D1E4F0A3C6B9D2E5F8A1C4B"},
+        RedactionCase{"another_email_is_hidden_the_reply_address_stays", "from a.b+c@mail.example.com to ME@example.org",
+                      "from <redacted> to ME@example.org"},
+        RedactionCase{"the_home_folder_becomes_a_tilde", "open /home/ann/x.wav and /home/ann", "open ~/x.wav and ~"},
+        RedactionCase{"a_longer_folder_name_is_not_the_home", "/home/anna/x", "/home/anna/x"},
+        RedactionCase{"text_without_secrets_is_unchanged", "Привіт, світе: 42", "Привіт, світе: 42"}),
+    [](const auto& info) { return std::string(info.param.name); });
