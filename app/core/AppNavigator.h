@@ -7,6 +7,8 @@
 
 namespace qrv {
 
+struct TranscriptionHistoryItem;
+
 // The app's windows as the rest of the app asks for them. Views and
 // controllers that open another window are handed an AppNavigator; the app
 // shell implements it (it owns the windows and knows whether setup is done),
@@ -30,6 +32,13 @@ public:
     virtual void repeatMainOnboarding() = 0;
     virtual void checkForUpdates() = 0;
     virtual void showWhatsNewPreview() = 0;
+    // The feedback form for a general report, or for a problem report about
+    // one dictation (a copy of its history item). An open form that holds
+    // unsent input comes forward instead of being replaced.
+    virtual void showFeedback() = 0;
+    virtual void showRecognitionFeedback(const TranscriptionHistoryItem& item) = 0;
+    // Closes the feedback form, if one is open.
+    virtual void closeFeedback() = 0;
 
 protected:
     AppNavigator() = default;

@@ -17,6 +17,7 @@
 #include "dictation/ui/ContinueDictationDialog.h"
 #include "platform/KeyEventSource.h"
 #include "platform/PlatformFactory.h"
+#include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
 #include "shell/MainContent.h"
 #include "shell/PanelController.h"
@@ -83,6 +84,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, m_developerLog, m_clock);
     m_updates->setShowDeveloperLogPanel([this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); });
     m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_panels, *m_popover, *m_updates);
+    m_feedback = std::make_unique<AppFeedback>(m_settings, m_openAIKey, m_hardwareProfiler.profile());
+    m_navigator->setFeedbackWindows(&m_feedback->windows());
 
     m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_wiring->recorder(),
                                                     m_settings, *this);
@@ -113,6 +116,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The app has no window of its own at start and lives in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
     m_launch->startAnalytics();
+    m_feedback->startRetryLoop();
     setTrayIconVisible(m_settings.showInMenuBar());
     m_popover->setupPopover();
     configureHotkeys();

@@ -16,6 +16,8 @@
 
 namespace qrv {
 
+class AppFeedback;
+
 class AnalyticsService;
 class AppSettings;
 class CancelRecordingQuestion;
@@ -136,6 +138,7 @@ public:
     SetupGate& setupGate() { return *m_setupGate; }
     // The app's navigation, handed to the windows that open other windows.
     ShellNavigator& navigator() { return *m_navigator; }
+    AppFeedback& feedback() { return *m_feedback; }
     HotkeyPolicy& hotkeyPolicy() { return *m_hotkeyPolicy; }
     HotkeyMonitorControl& hotkeyMonitor() { return *m_hotkeyMonitor; }
     CancelRecordingQuestion& cancelQuestion() { return *m_cancelQuestion; }
@@ -166,6 +169,7 @@ private:
     std::unique_ptr<PanelController> m_panels;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<ShellNavigator> m_navigator;
+    std::unique_ptr<AppFeedback> m_feedback;
     std::unique_ptr<CancelRecordingQuestion> m_cancelQuestion;
     // The policy outlives the monitor that calls it.
     std::unique_ptr<HotkeyPolicy> m_hotkeyPolicy;

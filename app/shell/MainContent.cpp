@@ -48,11 +48,12 @@ void whenFinished(DictationCoordinator& model, std::function<bool()> finished, s
     QObject::connect(&model, &DictationCoordinator::currentHistoryItemIDChanged, watcher, check);
 }
 
-// The help, permissions, key-help and feedback windows are not part of this version:
-// their ids open a window that says so.
+// The help, permissions and key-help windows are not part of this version:
+// their ids open a window that says so. The feedback form opens through the
+// navigation.
 class UtilityWindows final : public UtilityWindowHost {
 public:
-    explicit UtilityWindows(AppSettings& settings) : m_settings(settings) {}
+    UtilityWindows(AppSettings& settings, AppNavigator& navigator) : m_settings(settings), m_navigator(navigator) {}
 
     void present(const QString& id, std::function<void()> onClose) override
     {
@@ -83,14 +84,15 @@ public:
             open->close();
     }
 
-    // The feedback form is not part of this version either.
-    void openRecognitionFeedback(const TranscriptionHistoryItem&) override { present(kFeedback, {}); }
-    void closeFeedback() override { close(kFeedback); }
+    void openRecognitionFeedback(const TranscriptionHistoryItem& item) override
+    {
+        m_navigator.showRecognitionFeedback(item);
+    }
+    void closeFeedback() override { m_navigator.closeFeedback(); }
 
 private:
-    static inline const QString kFeedback = QStringLiteral("feedback");
-
     AppSettings& m_settings;
+    AppNavigator& m_navigator;
     QHash<QString, QPointer<QWidget>> m_windows;
 };
 
@@ -145,9 +147,10 @@ private:
 // What the main window is handed; made before it, then owned by it.
 class MainViewServices final : public QObject {
 public:
-    MainViewServices(AppSettings& settings, WhisperModelStore& store, LocalWhisperService& whisper,
-                     HistoryActions& actions, DictationCoordinator& model, ToastPresenter& toasts)
-        : windows(settings), models(store, whisper), rework(actions, model), dialogs(toasts)
+    MainViewServices(AppSettings& settings, AppNavigator& navigator, WhisperModelStore& store,
+                     LocalWhisperService& whisper, HistoryActions& actions, DictationCoordinator& model,
+                     ToastPresenter& toasts)
+        : windows(settings, navigator), models(store, whisper), rework(actions, model), dialogs(toasts)
     {
     }
 
@@ -166,7 +169,8 @@ QWidget* makeMainContent(const MainContentParts& parts)
     HistoryActions* actions = &parts.wiring.historyActions();
     QObject::connect(actions, &HistoryActions::showPanelRequested, &parts.navigator,
                      [&navigator = parts.navigator] { navigator.showMainWindow(); });
-    auto* services = new MainViewServices(settings, parts.wiring.whisperModels(), parts.wiring.whisperService(),
+    auto* services = new MainViewServices(settings, parts.navigator, parts.wiring.whisperModels(),
+                                          parts.wiring.whisperService(),
                                           *actions, model, parts.toasts);
     MainViewEnvironment environment(settings, model, parts.history, parts.navigator, services->models,
                                     services->rework, services->windows, services->dialogs);

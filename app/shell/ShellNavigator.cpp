@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ShellNavigator.h"
 
+#include "feedback/FeedbackInitialContext.h"
+#include "feedback/ui/FeedbackWindows.h"
 #include "shell/PanelController.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/SetupGate.h"
@@ -22,6 +24,11 @@ ShellNavigator::~ShellNavigator() = default;
 void ShellNavigator::setMainView(ContentView* view)
 {
     m_mainView = view;
+}
+
+void ShellNavigator::setFeedbackWindows(FeedbackWindows* windows)
+{
+    m_feedback = windows;
 }
 
 void ShellNavigator::showMainWindow()
@@ -79,5 +86,29 @@ void ShellNavigator::checkForUpdates()
 }
 
 void ShellNavigator::showWhatsNewPreview() {}
+
+void ShellNavigator::showFeedback()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_feedback)
+            m_feedback->show(FeedbackInitialContext::general());
+    });
+}
+
+void ShellNavigator::showRecognitionFeedback(const TranscriptionHistoryItem& item)
+{
+    QTimer::singleShot(0, this, [this, context = FeedbackInitialContext::recognition(item)] {
+        if (m_feedback)
+            m_feedback->show(context);
+    });
+}
+
+void ShellNavigator::closeFeedback()
+{
+    // At once: a recording that starts closes the form before anything else
+    // can reach it.
+    if (m_feedback)
+        m_feedback->close();
+}
 
 } // namespace qrv

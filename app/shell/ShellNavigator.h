@@ -9,6 +9,7 @@
 namespace qrv {
 
 class ContentView;
+class FeedbackWindows;
 class PanelController;
 class PopoverPresenter;
 class SetupGate;
@@ -16,7 +17,7 @@ class UpdateController;
 
 // The app's navigation over the shell's windows: the main window under the
 // tray icon, the settings, projects and setup windows, the main window's
-// help and tour, and the manual update check. Every call opens its window on
+// help and tour, the feedback form, and the manual update check. Every call opens its window on
 // a later turn of the event loop. A window that needs setup done opens the
 // setup instead while it is not (the panels and the main window gate
 // themselves; help is gated here).
@@ -31,6 +32,8 @@ public:
 
     // The main window's content, which shows the help and runs the tour.
     void setMainView(ContentView* view);
+    // The feedback form's window; without one the feedback calls do nothing.
+    void setFeedbackWindows(FeedbackWindows* windows);
 
     void showMainWindow() override;
     void showSettings(std::optional<SettingsPage> page = std::nullopt) override;
@@ -42,6 +45,9 @@ public:
     void checkForUpdates() override;
     // This version ships no what's-new content: nothing is shown.
     void showWhatsNewPreview() override;
+    void showFeedback() override;
+    void showRecognitionFeedback(const TranscriptionHistoryItem& item) override;
+    void closeFeedback() override;
 
 private:
     SetupGate& m_setupGate;
@@ -49,6 +55,7 @@ private:
     PopoverPresenter& m_popover;
     UpdateController& m_updates;
     QPointer<ContentView> m_mainView;
+    QPointer<FeedbackWindows> m_feedback;
 };
 
 } // namespace qrv

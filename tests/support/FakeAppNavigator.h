@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/AppNavigator.h"
+#include "history/TranscriptionHistoryItem.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,7 @@
 namespace qrv::test {
 
 // Records every navigation as a line ("settings:speechRecognition",
-// "projects", ...), in order, so a test can check what a click opened.
+// "projects", "feedback:<dictation id>", ...), in order, so a test can check what a click opened.
 class FakeAppNavigator final : public AppNavigator {
 public:
     void showMainWindow() override { calls << QStringLiteral("mainWindow"); }
@@ -24,6 +25,12 @@ public:
     void repeatMainOnboarding() override { calls << QStringLiteral("repeatMainOnboarding"); }
     void checkForUpdates() override { calls << QStringLiteral("checkForUpdates"); }
     void showWhatsNewPreview() override { calls << QStringLiteral("whatsNewPreview"); }
+    void showFeedback() override { calls << QStringLiteral("feedback"); }
+    void showRecognitionFeedback(const TranscriptionHistoryItem& item) override
+    {
+        calls << QStringLiteral("feedback:") + item.id.toString(QUuid::WithoutBraces).toUpper();
+    }
+    void closeFeedback() override { calls << QStringLiteral("closeFeedback"); }
 
     QStringList calls;
 };

@@ -1,0 +1,538 @@
+// SPDX-License-Identifier: MIT
+#include "feedback/ui/FeedbackForm.h"
+
+#include "core/AppSettings.h"
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+#include "feedback/FeedbackService.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+#include "widgets/TextFieldChrome.h"
+#include "widgets/TinyLoadingSpinner.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+namespace {
+
+constexpr int kSideMargin = 40; // 20 of the column and 20 around it
+constexpr int kTopMargin = 20;
+
+QLabel* captionLabel(QWidget* parent, bool semibold)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* noteLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.82);
+    label->setFont(font);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Palette::secondary(parent));
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* block(QWidget* parent, int spacing, std::initializer_list<QWidget*> children)
+{
+    auto* widget = new QWidget(parent);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children)
+        layout->addWidget(child);
+    return widget;
+}
+
+} // namespace
+
+FeedbackForm::FeedbackForm(FeedbackFormParts parts, FeedbackInitialContext context, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_parts(std::move(parts))
+    , m_draft(std::move(context), m_parts.settings->interfaceLanguage())
+{
+    setObjectName(QStringLiteral("qrv-feedback-form"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The title is read once, when the window opens.
+    setWindowTitle(text("feedback.title"));
+    build();
+    connect(m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] { retranslate(); });
+    retranslate();
+}
+
+FeedbackForm::~FeedbackForm() = default;
+
+QString FeedbackForm::text(const char* key) const
+{
+    return localizedString(QString::fromLatin1(key), m_parts.settings->interfaceLanguage());
+}
+
+FeedbackAttachments FeedbackForm::attachments() const
+{
+    return FeedbackAttachments(*m_parts.settings, m_parts.machine,
+                               FeedbackRedaction(m_parts.apiKey ? m_parts.apiKey() : QString(), m_draft.email,
+                                                 m_parts.homeFolder));
+}
+
+QString FeedbackForm::attachedLogs() const
+{
+    return attachments().attachedLogs(m_draft.type, m_draft.context, m_draft.attachments).trimmed();
+}
+
+bool FeedbackForm::canSend() const
+{
+    return m_parts.service->isConfigured();
+}
+
+bool FeedbackForm::hasUnsentInput() const
+{
+    if (m_result)
+        return false;
+    return m_isSubmitting || m_hasEditedMessage || m_hasEditedEmail || m_hasEditedTitle;
+}
+
+bool FeedbackForm::showsEmailError() const
+{
+    return !m_draft.isEmailValid() && (m_hasEditedEmail || m_showValidationPulse);
+}
+
+bool FeedbackForm::showsMessageError() const
+{
+    return !m_draft.isMessageValid() && (m_hasEditedMessage || m_showValidationPulse);
+}
+
+void FeedbackForm::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("feedbackScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("feedbackColumn"));
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, kTopMargin);
+    column->setSpacing(16);
+    m_scroll->setWidget(m_column);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    m_headerIcon = new QLabel(m_column);
+    m_headerIcon->setPixmap(symbolPixmap(QStringLiteral("envelope"), Palette::accent(this), 20, devicePixelRatioF()));
+    m_headerTitle = new QLabel(m_column);
+    QFont headline = m_headerTitle->font();
+    headline.setWeight(QFont::DemiBold);
+    headline.setPointSizeF(headline.pointSizeF() * 1.1);
+    m_headerTitle->setFont(headline);
+    header->addWidget(m_headerIcon);
+    header->addWidget(m_headerTitle);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    // The form.
+    m_formPanel = new QWidget(m_column);
+    auto* form = new QVBoxLayout(m_formPanel);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(12);
+
+    m_notice = new QLabel(m_formPanel);
+    m_notice->setObjectName(QStringLiteral("notConfiguredNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(10, 8, 10, 8);
+    m_notice->setStyleSheet(QStringLiteral("QLabel#notConfiguredNotice { background: %1; border: 1px solid %2; "
+                                           "border-radius: 6px; }")
+                                .arg(Palette::css(Palette::withAlpha(Palette::orange(), 0.14)),
+                                     Palette::css(Palette::withAlpha(Palette::orange(), 0.6))));
+    form->addWidget(m_notice);
+
+    m_typeLabel = captionLabel(m_formPanel, true);
+    m_type = new QComboBox(m_formPanel);
+    m_type->setObjectName(QStringLiteral("feedbackType"));
+    for (FeedbackType type : kAllFeedbackTypes)
+        m_type->addItem(QString(), feedbackTypeRawValue(type));
+    m_type->setEnabled(!m_draft.context.isRecognition());
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_refreshing || index < 0)
+            return;
+        m_draft.type = kAllFeedbackTypes[std::size_t(index)];
+        refresh();
+    });
+    auto* typeRow = new QHBoxLayout;
+    typeRow->setSpacing(8);
+    typeRow->addWidget(m_typeLabel);
+    typeRow->addWidget(m_type);
+    typeRow->addStretch(1);
+    form->addLayout(typeRow);
+
+    m_emailLabel = captionLabel(m_formPanel, true);
+    m_email = new QLineEdit;
+    m_email->setObjectName(QStringLiteral("feedbackEmail"));
+    m_email->setPlaceholderText(QStringLiteral("name@example.com"));
+    m_emailChrome = new TextFieldChrome(m_email, m_formPanel);
+    m_emailHelp = noteLabel(m_formPanel);
+    connect(m_email, &QLineEdit::textEdited, this, &FeedbackForm::onEmailEdited);
+    form->addWidget(block(m_formPanel, 5, {m_emailLabel, m_emailChrome, m_emailHelp}));
+
+    m_titleLabel = captionLabel(m_formPanel, true);
+    m_title = new QLineEdit;
+    m_title->setObjectName(QStringLiteral("feedbackTitle"));
+    m_title->setText(m_draft.title);
+    auto* titleChrome = new TextFieldChrome(m_title, m_formPanel);
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& value) {
+        m_draft.title = value;
+        m_hasEditedTitle = true;
+    });
+    form->addWidget(block(m_formPanel, 5, {m_titleLabel, titleChrome}));
+
+    m_messageLabel = captionLabel(m_formPanel, true);
+    m_message = new QPlainTextEdit(m_formPanel);
+    m_message->setObjectName(QStringLiteral("feedbackMessage"));
+    m_message->setMinimumHeight(110);
+    m_message->setMaximumHeight(160);
+    m_message->setTabChangesFocus(true);
+    QFont messageFont = m_message->font();
+    messageFont.setPixelSize(13);
+    m_message->setFont(messageFont);
+    connect(m_message, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_refreshing)
+            return;
+        m_draft.message = m_message->toPlainText();
+        m_hasEditedMessage = true;
+        refresh();
+    });
+    auto* helpRow = new QWidget(m_formPanel);
+    auto* helpLayout = new QHBoxLayout(helpRow);
+    helpLayout->setContentsMargins(0, 0, 0, 0);
+    m_messageHelp = noteLabel(helpRow);
+    m_messageHelp->setWordWrap(false);
+    m_counter = noteLabel(helpRow);
+    m_counter->setObjectName(QStringLiteral("feedbackCounter"));
+    m_counter->setWordWrap(false);
+    helpLayout->addWidget(m_messageHelp);
+    helpLayout->addStretch(1);
+    helpLayout->addWidget(m_counter);
+    form->addWidget(block(m_formPanel, 5, {m_messageLabel, m_message, helpRow}));
+
+    m_toggles = new QWidget(m_formPanel);
+    auto* toggles = new QVBoxLayout(m_toggles);
+    toggles->setContentsMargins(0, 0, 0, 0);
+    toggles->setSpacing(8);
+    m_includeAppLog = new QCheckBox(m_toggles);
+    m_includeAppLog->setObjectName(QStringLiteral("includeAppLog"));
+    m_includeDiagnostics = new QCheckBox(m_toggles);
+    m_includeDiagnostics->setObjectName(QStringLiteral("includeRecognitionDiagnostics"));
+    m_includeTranscript = new QCheckBox(m_toggles);
+    m_includeTranscript->setObjectName(QStringLiteral("includeTranscript"));
+    const bool recognition = m_draft.context.isRecognition();
+    m_includeAppLog->setVisible(!recognition);
+    m_includeDiagnostics->setVisible(recognition);
+    m_includeTranscript->setVisible(recognition);
+    m_includeTranscript->setEnabled(recognition && m_draft.context.recognitionContext()->transcript().has_value());
+    toggles->addWidget(m_includeAppLog);
+    toggles->addWidget(m_includeDiagnostics);
+    toggles->addWidget(m_includeTranscript);
+    connect(m_includeAppLog, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_refreshing)
+            return;
+        m_draft.attachments.includeAppLog = on;
+        refresh();
+    });
+    connect(m_includeDiagnostics, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_refreshing)
+            return;
+        m_draft.attachments.includeRecognitionDiagnostics = on;
+        refresh();
+    });
+    connect(m_includeTranscript, &QCheckBox::toggled, this, &FeedbackForm::onTranscriptToggled);
+    form->addWidget(m_toggles);
+
+    m_previewLabel = captionLabel(m_formPanel, true);
+    m_preview = new QPlainTextEdit(m_formPanel);
+    m_preview->setObjectName(QStringLiteral("feedbackPreview"));
+    m_preview->setReadOnly(true);
+    m_preview->setFixedHeight(130);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(mono.pointSizeF() * 0.85);
+    m_preview->setFont(mono);
+    m_previewBlock = block(m_formPanel, 6, {m_previewLabel, m_preview});
+    form->addWidget(m_previewBlock);
+
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(10);
+    m_send = new QPushButton(m_formPanel);
+    m_send->setObjectName(QStringLiteral("feedbackSend"));
+    m_send->setDefault(true);
+    // While sending, the button shows a spinner in place of its text.
+    m_spinner = new TinyLoadingSpinner(Palette::secondary(this), 14, 2, m_send);
+    m_spinner->setObjectName(QStringLiteral("feedbackSpinner"));
+    m_spinner->hide();
+    m_privacy = noteLabel(m_formPanel);
+    connect(m_send, &QPushButton::clicked, this, &FeedbackForm::submit);
+    footer->addWidget(m_send, 0, Qt::AlignTop);
+    footer->addWidget(m_privacy, 1);
+    form->addLayout(footer);
+    column->addWidget(m_formPanel);
+
+    // The result panel, which replaces the form.
+    m_resultPanel = new QWidget(m_column);
+    m_resultPanel->setObjectName(QStringLiteral("feedbackResult"));
+    auto* result = new QVBoxLayout(m_resultPanel);
+    result->setContentsMargins(0, 0, 0, 0);
+    result->setSpacing(12);
+    auto* resultHeader = new QHBoxLayout;
+    resultHeader->setSpacing(8);
+    m_resultIcon = new QLabel(m_resultPanel);
+    m_resultTitle = new QLabel(m_resultPanel);
+    m_resultTitle->setFont(headline);
+    m_resultTitle->setWordWrap(true);
+    resultHeader->addWidget(m_resultIcon, 0, Qt::AlignTop);
+    resultHeader->addWidget(m_resultTitle, 1);
+    result->addLayout(resultHeader);
+    m_resultMessage = new QLabel(m_resultPanel);
+    m_resultMessage->setObjectName(QStringLiteral("feedbackResultMessage"));
+    m_resultMessage->setWordWrap(true);
+    m_resultMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette secondary = m_resultMessage->palette();
+    secondary.setColor(QPalette::WindowText, Palette::secondary(this));
+    m_resultMessage->setPalette(secondary);
+    result->addWidget(m_resultMessage);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    m_close = new QPushButton(m_resultPanel);
+    m_close->setObjectName(QStringLiteral("feedbackClose"));
+    connect(m_close, &QPushButton::clicked, this, &FeedbackForm::closeRequested);
+    closeRow->addWidget(m_close);
+    result->addLayout(closeRow);
+    m_resultPanel->hide();
+    column->addWidget(m_resultPanel);
+    column->addStretch(1);
+}
+
+void FeedbackForm::retranslate()
+{
+    m_refreshing = true;
+    m_headerTitle->setText(text("feedback.title"));
+    m_notice->setText(text("feedback.not_configured_notice"));
+    m_typeLabel->setText(text("feedback.type_label"));
+    for (int i = 0; i < m_type->count(); ++i)
+        m_type->setItemText(i, feedbackTypeTitle(kAllFeedbackTypes[std::size_t(i)], m_parts.settings->interfaceLanguage()));
+    m_emailLabel->setText(text("feedback.email_label"));
+    m_emailHelp->setText(text("feedback.email_help"));
+    m_titleLabel->setText(text("feedback.title_label"));
+    m_title->setPlaceholderText(text("feedback.title_placeholder"));
+    m_messageLabel->setText(text("feedback.message_label"));
+    m_messageHelp->setText(text("feedback.message_help"));
+    m_includeAppLog->setText(text("feedback.include_app_log"));
+    m_includeDiagnostics->setText(text("feedback.include_recognition_diagnostics"));
+    m_includeTranscript->setText(text("feedback.include_transcript"));
+    m_previewLabel->setText(text("feedback.preview_header"));
+    m_send->setText(text("feedback.send"));
+    m_send->setMinimumWidth(0);
+    m_send->setMinimumWidth(m_send->sizeHint().width()); // keeps its width while the spinner shows
+    m_privacy->setText(text("feedback.privacy_note"));
+    m_close->setText(text("close"));
+    m_refreshing = false;
+    refresh();
+}
+
+void FeedbackForm::refresh()
+{
+    m_refreshing = true;
+    const bool showResult = m_result.has_value();
+    m_formPanel->setVisible(!showResult);
+    m_resultPanel->setVisible(showResult);
+    if (showResult) {
+        m_resultIcon->setPixmap(symbolPixmap(m_result->isSuccess ? QStringLiteral("checkmark.circle.fill")
+                                                                 : QStringLiteral("exclamationmark.triangle.fill"),
+                                             m_result->isSuccess ? Palette::green() : Palette::orange(), 18,
+                                             devicePixelRatioF()));
+        m_resultTitle->setText(m_result->title);
+        m_resultMessage->setText(m_result->message);
+    }
+
+    m_notice->setVisible(!canSend());
+    m_type->setCurrentIndex(m_draft.type == FeedbackType::bugReport ? 0 : 1);
+
+    m_emailChrome->setError(showsEmailError());
+    const QString outline = showsMessageError()
+                                ? QStringLiteral("2px solid %1").arg(Palette::css(Palette::red()))
+                                : QStringLiteral("1px solid %1").arg(Palette::css(Palette::separator(this)));
+    m_message->setStyleSheet(
+        QStringLiteral("QPlainTextEdit#feedbackMessage { border: %1; border-radius: 6px; padding: 4px; }").arg(outline));
+    m_counter->setText(QString::number(m_draft.messageLength()) + QStringLiteral("/10000"));
+    QPalette counter = m_counter->palette();
+    counter.setColor(QPalette::WindowText, m_draft.isMessageValid() ? Palette::secondary(this) : Palette::red());
+    m_counter->setPalette(counter);
+
+    m_toggles->setVisible(m_draft.type == FeedbackType::bugReport);
+    m_includeAppLog->setChecked(m_draft.attachments.includeAppLog);
+    m_includeDiagnostics->setChecked(m_draft.attachments.includeRecognitionDiagnostics);
+    m_includeTranscript->setChecked(m_draft.attachments.includeTranscript);
+
+    const QString logs = attachedLogs();
+    m_previewBlock->setVisible(!logs.isEmpty());
+    if (m_preview->toPlainText() != logs)
+        m_preview->setPlainText(logs);
+
+    m_send->setEnabled(canSend() && !m_isSubmitting);
+    m_send->setText(m_isSubmitting ? QString() : text("feedback.send"));
+    m_spinner->setVisible(m_isSubmitting);
+    if (m_isSubmitting) {
+        const QSize spinner = m_spinner->sizeHint();
+        m_spinner->setGeometry(QRect(QPoint((m_send->width() - spinner.width()) / 2,
+                                            (m_send->height() - spinner.height()) / 2),
+                                     spinner));
+    }
+    const bool editable = !m_isSubmitting && canSend();
+    m_email->setReadOnly(!editable);
+    m_title->setReadOnly(!editable);
+    m_message->setReadOnly(!editable);
+    m_toggles->setEnabled(editable);
+    m_type->setEnabled(editable && !m_draft.context.isRecognition());
+    m_refreshing = false;
+    fitHeight();
+}
+
+void FeedbackForm::fitHeight()
+{
+    QLayout* layout = m_column->layout();
+    layout->activate();
+    const int width = kWidth;
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    setFixedSize(width, std::min(wanted, kMaxHeight));
+}
+
+void FeedbackForm::onEmailEdited(const QString& value)
+{
+    const QString normalized = FeedbackDraft::normalizedEmail(value);
+    if (normalized != value) {
+        const int cursor = std::min<int>(m_email->cursorPosition(), int(normalized.size()));
+        m_email->setText(normalized);
+        m_email->setCursorPosition(cursor);
+    }
+    m_draft.email = normalized;
+    m_hasEditedEmail = true;
+    refresh();
+}
+
+void FeedbackForm::onTranscriptToggled(bool checked)
+{
+    if (m_refreshing)
+        return;
+    if (!checked) {
+        m_draft.attachments.includeTranscript = false;
+        refresh();
+        return;
+    }
+    // Turning it on asks first; the box stays off until the answer is yes.
+    m_refreshing = true;
+    m_includeTranscript->setChecked(false);
+    m_refreshing = false;
+    QPointer<FeedbackForm> self(this);
+    Confirmation question;
+    question.title = text("feedback.include_transcript_confirm_title");
+    question.message = text("feedback.include_transcript_confirm_message");
+    question.cancelTitle = text("no");
+    question.destructiveTitle = text("yes");
+    question.onConfirm = [self] {
+        if (!self)
+            return;
+        self->m_draft.attachments.includeTranscript = true;
+        self->refresh();
+    };
+    question.onCancel = [self] {
+        if (!self)
+            return;
+        self->m_draft.attachments.includeTranscript = false;
+        self->refresh();
+    };
+    m_parts.confirm(this, std::move(question));
+}
+
+void FeedbackForm::triggerValidationPulse()
+{
+    const QUuid id = QUuid::createUuid();
+    m_validationPulseId = id;
+    m_showValidationPulse = true;
+    refresh();
+    QPointer<FeedbackForm> self(this);
+    m_parts.runAfter(kValidationPulse, this, [self, id] {
+        if (!self || self->m_validationPulseId != id)
+            return;
+        self->m_showValidationPulse = false;
+        self->refresh();
+    });
+}
+
+void FeedbackForm::submit()
+{
+    if (!canSend() || m_isSubmitting || m_result)
+        return;
+    if (!m_draft.isMessageValid() || !m_draft.isEmailValid()) {
+        triggerValidationPulse();
+        return;
+    }
+    const FeedbackRequestPayload payload =
+        m_draft.payload(attachedLogs(), m_parts.machine, appVersionString(), m_parts.locale);
+    m_isSubmitting = true;
+    refresh();
+    m_parts.service->submit(payload, this, [this](const FeedbackSubmission& submission) {
+        m_isSubmitting = false;
+        switch (submission.outcome) {
+        case FeedbackSubmission::Outcome::sent:
+            showResult({true, text("feedback.sent"), submission.message});
+            break;
+        case FeedbackSubmission::Outcome::queued:
+            showResult({true, text("feedback.queued"), submission.message});
+            break;
+        case FeedbackSubmission::Outcome::failed: {
+            QString message = submission.error ? submission.error->errorDescription() : QString();
+            if (message.trimmed().isEmpty())
+                message = text("feedback.error.generic");
+            showResult({false, text("feedback.not_sent"), message});
+            break;
+        }
+        }
+    });
+}
+
+void FeedbackForm::showResult(Result result)
+{
+    m_result = std::move(result);
+    refresh();
+}
+
+void FeedbackForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_formPanel)
+        refresh();
+}
+
+} // namespace qrv

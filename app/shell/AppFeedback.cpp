@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "shell/AppFeedback.h"
+
+#include "capture/HardwareProfile.h"
+#include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
+#include "core/ServiceEndpoints.h"
+#include "feedback/FeedbackClock.h"
+#include "feedback/FeedbackService.h"
+#include "feedback/QtNetworkReachability.h"
+#include "feedback/ui/FeedbackWindows.h"
+
+#include <QDir>
+#include <QLocale>
+
+namespace qrv {
+
+AppFeedback::AppFeedback(AppSettings& settings, OpenAIKeyStorage& openAIKey, const HardwareProfile& machine,
+                         QObject* parent)
+    : QObject(parent)
+    , m_clock(std::make_unique<SystemFeedbackClock>())
+    , m_reachability(std::make_unique<QtNetworkReachability>())
+{
+    FeedbackServiceParts service;
+    service.store = &settings.store();
+    service.clock = m_clock.get();
+    service.reachability = m_reachability.get();
+    service.baseUrl = ServiceEndpoints::feedbackBaseUrl();
+    service.language = [&settings] { return settings.interfaceLanguage(); };
+    m_service = std::make_unique<FeedbackService>(std::move(service));
+
+    FeedbackFormParts form;
+    form.settings = &settings;
+    form.service = m_service.get();
+    form.machine = FeedbackMachine{machine.chipDisplayName, machine.memoryGB, machine.osVersion};
+    form.apiKey = openAIKey.keyProvider();
+    form.homeFolder = QDir::homePath();
+    form.locale = QLocale::system().name();
+    m_windows = std::make_unique<FeedbackWindows>(std::move(form));
+}
+
+AppFeedback::~AppFeedback() = default;
+
+void AppFeedback::startRetryLoop()
+{
+    m_service->startRetryLoop();
+}
+
+} // namespace qrv

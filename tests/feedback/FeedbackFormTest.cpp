@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: MIT
+// The feedback form as the user meets it: its start for a dictation and in
+// general, validation, the transcript question, the preview, sending with
+// its states and results, the height cap, and its one window.
+#include "FeedbackFormFixture.h"
+#include "feedback/ui/FeedbackWindows.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+const QString kMessage = QStringLiteral("The last word of the dictation is missing every time.");
+
+class FeedbackFormTest : public ::testing::Test, public FeedbackFormFixture {};
+
+class UnconfiguredFeedbackFormTest : public ::testing::Test, public FeedbackFormFixture {
+protected:
+    UnconfiguredFeedbackFormTest() : FeedbackFormFixture(Service::unconfigured) {}
+};
+
+} // namespace
+
+TEST_F(FeedbackFormTest, ADictationReportStartsAsAProblemReportWithNothingAttached)
+{
+    FeedbackForm& form = open(FeedbackInitialContext::recognition(item));
+    EXPECT_EQ(form.draft().type, FeedbackType::bugReport);
+    EXPECT_FALSE(find<QComboBox>("feedbackType")->isEnabled());
+    EXPECT_EQ(find<QLineEdit>("feedbackTitle")->text(), english("feedback.recognition_problem_title"));
+    EXPECT_FALSE(find<QCheckBox>("includeRecognitionDiagnostics")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("includeTranscript")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("includeAppLog")->isVisibleTo(&form));
+    EXPECT_FALSE(find<QWidget>("feedbackPreview")->isVisibleTo(&form)) << "nothing attached, no preview";
+    EXPECT_FALSE(find<QLabel>("notConfiguredNotice")->isVisibleTo(&form));
+}
+
+TEST_F(FeedbackFormTest, AGeneralReportOffersTheLogOnlyAsAProblemReport)
+{
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    auto* type = find<QComboBox>("feedbackType");
+    EXPECT_TRUE(type->isEnabled());
+    EXPECT_EQ(form.draft().type, FeedbackType::featureRequest);
+    EXPECT_TRUE(find<QLineEdit>("feedbackTitle")->text().isEmpty());
+    EXPECT_FALSE(find<QCheckBox>("includeAppLog")->isVisibleTo(&form));
+    type->setCurrentIndex(0);
+    EXPECT_EQ(form.draft().type, FeedbackType::bugReport);
+    EXPECT_TRUE(find<QCheckBox>("includeAppLog")->isVisibleTo(&form));
+    EXPECT_FALSE(find<QCheckBox>("includeTranscript")->isVisibleTo(&form));
+    find<QCheckBox>("includeAppLog")->click();
+    EXPECT_TRUE(find<QWidget>("feedbackPreview")->isVisibleTo(&form)) << "the log (or its absence) is previewed";
+    type->setCurrentIndex(1);
+    EXPECT_FALSE(find<QWidget>("feedbackPreview")->isVisibleTo(&form)) << "a feature request carries nothing";
+}
+
+TEST_F(FeedbackFormTest, InvalidInputIsOutlinedForThreeSecondsAfterTheLastRefusedSend)
+{
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    EXPECT_FALSE(form.showsMessageError()) << "nothing is red before the user did anything";
+    messageEdit()->setPlainText(QStringLiteral("too short"));
+    EXPECT_TRUE(form.showsMessageError()) << "an edited invalid message is outlined";
+    messageEdit()->clear();
+    QTest::keyClicks(emailEdit(), QStringLiteral("ann@localhost"));
+    EXPECT_TRUE(form.showsEmailError());
+
+    auto* fresh = &open(FeedbackInitialContext::general());
+    sendButton()->click();
+    sendButton()->click();
+    EXPECT_TRUE(fresh->showsMessageError());
+    ASSERT_EQ(later.jobs.size(), 2u);
+    EXPECT_EQ(later.jobs.front().delay, FeedbackForm::kValidationPulse);
+    auto first = std::move(later.jobs.front());
+    first.work();
+    EXPECT_TRUE(fresh->showsMessageError()) << "the first pulse's end does not clear the second";
+    later.runAll();
+    EXPECT_FALSE(fresh->showsMessageError());
+    EXPECT_EQ(received(), 0u);
+}
+
+TEST_F(FeedbackFormTest, TheEmailIsKeptOnOneLineAsItIsTyped)
+{
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    QTest::keyClicks(emailEdit(), QStringLiteral("ann@mail.example "));
+    EXPECT_EQ(emailEdit()->text(), QStringLiteral("ann@mail.example")) << "a trailing blank goes at once";
+    // A pasted address of two lines.
+    emailEdit()->setText(QStringLiteral("ann@\nmail.example"));
+    emit emailEdit()->textEdited(emailEdit()->text());
+    EXPECT_EQ(emailEdit()->text(), QStringLiteral("ann@ mail.example"));
+    EXPECT_FALSE(form.draft().isEmailValid());
+}
+
+TEST_F(FeedbackFormTest, TheTranscriptIsAttachedOnlyAfterAYes)
+{
+    FeedbackForm& form = open(FeedbackInitialContext::recognition(item));
+    auto* transcript = find<QCheckBox>("includeTranscript");
+    transcript->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, english("feedback.include_transcript_confirm_title"));
+    EXPECT_FALSE(transcript->isChecked()) << "off until answered";
+    questions[0].onCancel();
+    EXPECT_FALSE(form.draft().attachments.includeTranscript);
+
+    transcript->click();
+    ASSERT_EQ(questions.size(), 2u);
+    questions[1].onConfirm();
+    EXPECT_TRUE(transcript->isChecked());
+    EXPECT_EQ(form.attachedLogs(), QStringLiteral("--- Recognized text ---\n") + item.text);
+
+    transcript->click();
+    EXPECT_EQ(questions.size(), 2u) << "turning it off asks nothing";
+    EXPECT_FALSE(form.draft().attachments.includeTranscript);
+}
+
+TEST_F(FeedbackFormTest, ADictationWithoutTextCannotAttachIt)
+{
+    item.text = QStringLiteral("  ");
+    item.rawText = QString();
+    open(FeedbackInitialContext::recognition(item));
+    EXPECT_FALSE(find<QCheckBox>("includeTranscript")->isEnabled());
+}
+
+TEST_F(FeedbackFormTest, ThePreviewShowsTheRedactedTextThatIsSent)
+{
+    apiKey = QStringLiteral("sk-proj-PlantedKey0123456789abcdef");
+    item.text = QStringLiteral("key %1, mail boss@corp.example, file %2/secret.txt").arg(apiKey, QDir::homePath());
+    FeedbackForm& form = open(FeedbackInitialContext::recognition(item));
+    find<QCheckBox>("includeTranscript")->click();
+    questions.at(0).onConfirm();
+    const QString preview = find<QPlainTextEdit>("feedbackPreview")->toPlainText();
+    EXPECT_EQ(preview, QStringLiteral("--- Recognized text ---\nkey <redacted>, mail <redacted>, file ~/secret.txt"));
+
+    messageEdit()->setPlainText(kMessage);
+    sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+    std::lock_guard lock(mutex);
+    const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(bodies.at(0))).object();
+    EXPECT_EQ(sent.value(QStringLiteral("logs")).toString(), preview);
+    EXPECT_EQ(sent.value(QStringLiteral("message")).toString(), kMessage);
+    EXPECT_EQ(sent.value(QStringLiteral("severity")).toString(), QStringLiteral("medium"));
+    EXPECT_EQ(sent.value(QStringLiteral("locale")).toString(), QStringLiteral("ru_RU"));
+}
+
+TEST_F(FeedbackFormTest, SendingShowsTheSpinnerThenTheResult)
+{
+    holdAnswers = true;
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    messageEdit()->setPlainText(kMessage);
+    sendButton()->click();
+    EXPECT_TRUE(form.isSubmitting());
+    EXPECT_FALSE(sendButton()->isEnabled());
+    EXPECT_TRUE(find<QWidget>("feedbackSpinner")->isVisibleTo(&form));
+    EXPECT_TRUE(form.hasUnsentInput());
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+    EXPECT_TRUE(form.result()->isSuccess);
+    EXPECT_EQ(form.result()->title, english("feedback.sent"));
+    EXPECT_TRUE(find<QWidget>("feedbackResult")->isVisibleTo(&form));
+    EXPECT_FALSE(form.hasUnsentInput());
+}
+
+TEST_F(FeedbackFormTest, AServerErrorIsQueuedAndShownAsSavedForLater)
+{
+    status = 503;
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    messageEdit()->setPlainText(kMessage);
+    sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+    EXPECT_TRUE(form.result()->isSuccess);
+    EXPECT_EQ(form.result()->title, english("feedback.queued"));
+    EXPECT_EQ(form.result()->message, english("feedback.queued_message"));
+}
+
+TEST_F(FeedbackFormTest, ABlankServerMessageFallsBackToTheGenericError)
+{
+    status = 404;
+    body = R"({"message":""})";
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    messageEdit()->setPlainText(kMessage);
+    sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+    EXPECT_FALSE(form.result()->isSuccess);
+    EXPECT_EQ(form.result()->title, english("feedback.not_sent"));
+    EXPECT_EQ(form.result()->message, english("feedback.error.generic"));
+    EXPECT_TRUE(rig->storedQueue().isEmpty());
+}
+
+TEST_F(FeedbackFormTest, ClosingTheFormWhileSendingStillDeliversTheReport)
+{
+    holdAnswers = true;
+    open(FeedbackInitialContext::general());
+    messageEdit()->setPlainText(kMessage);
+    sendButton()->click();
+    form.reset();
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return received() == 1u; }));
+}
+
+TEST_F(FeedbackFormTest, TallContentScrollsInsideAWindowOfAtMost720)
+{
+    QFont large = QApplication::font();
+    const QFont original = large;
+    large.setPointSizeF(original.pointSizeF() * 2.2);
+    QApplication::setFont(large);
+    FeedbackForm& form = open(FeedbackInitialContext::recognition(item));
+    find<QCheckBox>("includeRecognitionDiagnostics")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.width(), FeedbackForm::kWidth);
+    EXPECT_EQ(form.height(), FeedbackForm::kMaxHeight);
+    auto* scroll = find<QScrollArea>("feedbackScroll");
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rest is reached by scrolling, not cut off";
+    QApplication::setFont(original);
+}
+
+TEST_F(UnconfiguredFeedbackFormTest, SaysBeforeAnyInputThatReportsCannotBeSentAndQueuesNothing)
+{
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    EXPECT_TRUE(find<QLabel>("notConfiguredNotice")->isVisibleTo(&form));
+    EXPECT_EQ(find<QLabel>("notConfiguredNotice")->text(), english("feedback.not_configured_notice"));
+    EXPECT_FALSE(sendButton()->isEnabled());
+    EXPECT_TRUE(messageEdit()->isReadOnly());
+    form.submit();
+    EXPECT_FALSE(form.isSubmitting());
+    EXPECT_TRUE(rig->storedQueue().isEmpty());
+}
+
+TEST_F(FeedbackFormTest, OpeningAgainBringsAFormWithInputForward)
+{
+    FeedbackWindows windows(parts());
+    windows.show(FeedbackInitialContext::recognition(item));
+    QPointer<FeedbackForm> first = windows.openForm();
+    ASSERT_TRUE(first);
+    windows.show(FeedbackInitialContext::recognition(item));
+    EXPECT_EQ(windows.openForm(), first) << "the same report comes forward";
+
+    TranscriptionHistoryItem other = item;
+    other.id = QUuid::createUuid();
+    first->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"))->setPlainText(kMessage);
+    windows.show(FeedbackInitialContext::recognition(other));
+    EXPECT_EQ(windows.openForm(), first) << "typed input is not thrown away";
+    EXPECT_EQ(first->draft().message, kMessage);
+
+    windows.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    windows.show(FeedbackInitialContext::recognition(item));
+    QPointer<FeedbackForm> untouched = windows.openForm();
+    windows.show(FeedbackInitialContext::recognition(other));
+    EXPECT_NE(windows.openForm(), untouched.data()) << "an untouched form gives way to the new report";
+    EXPECT_EQ(windows.openForm()->context(), FeedbackInitialContext::recognition(other));
+}
