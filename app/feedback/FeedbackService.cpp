@@ -49,7 +49,15 @@ FeedbackService::FeedbackService(FeedbackServiceParts parts, QObject* parent)
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-FeedbackService::~FeedbackService() = default;
+FeedbackService::~FeedbackService()
+{
+    // Requests still out end here without an answer: their handlers use
+    // members that are about to go.
+    for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>()) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+    }
+}
 
 QString FeedbackService::text(const char* key) const
 {

@@ -17,6 +17,8 @@
 #include "shell/PanelWindow.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
+#include "feedback/ui/FeedbackWindows.h"
+#include "shell/AppFeedback.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellNavigator.h"
 #include "shell/ToastPresenter.h"
@@ -207,6 +209,29 @@ TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)
     navigator.repeatMainOnboarding();
     ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() == nullptr; }));
     EXPECT_TRUE(delegate->popover().isShown());
+}
+
+TEST_F(Delegate, TheNavigatorOpensTheFeedbackFormForADictationOrInGeneral)
+{
+    launch();
+    AppNavigator& navigator = delegate->navigator();
+    FeedbackWindows& windows = delegate->feedback().windows();
+
+    navigator.showFeedback();
+    EXPECT_EQ(windows.openForm(), nullptr); // never inside the caller's handler
+    ASSERT_TRUE(waitUntil([&] { return windows.openForm() != nullptr; }));
+    EXPECT_EQ(windows.openForm()->context(), FeedbackInitialContext::general());
+    EXPECT_FALSE(windows.openForm()->canSend()) << "this build has no feedback service address";
+
+    TranscriptionHistoryItem item;
+    item.id = QUuid::createUuid();
+    item.text = QStringLiteral("hello");
+    navigator.showRecognitionFeedback(item);
+    ASSERT_TRUE(waitUntil([&] {
+        return windows.openForm() && windows.openForm()->context() == FeedbackInitialContext::recognition(item);
+    }));
+    navigator.closeFeedback();
+    EXPECT_EQ(windows.openForm(), nullptr);
 }
 
 TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt)
