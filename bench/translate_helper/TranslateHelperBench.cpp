@@ -26,7 +26,6 @@
 
 #include <immintrin.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -228,15 +227,17 @@ std::string tokenName(std::size_t id)
     return "\xE2\x96\x81w" + std::to_string(id);
 }
 
-std::string& benchFolder()
+const std::string& benchFolder()
 {
-    static std::string folder = [] {
-        const std::string path =
-            (std::filesystem::temp_directory_path() / ("qrv-bench-opus-shape-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(path);
-        std::atexit([] { std::filesystem::remove_all(benchFolder()); });
-        return path;
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / ("qrv-bench-opus-shape-" + std::to_string(getpid()))).string();
+    // Registered once the path exists, so the removal runs before the path is destroyed.
+    static const bool created = [] {
+        std::filesystem::create_directories(folder);
+        std::atexit([] { std::filesystem::remove_all(folder); });
+        return true;
     }();
+    (void)created;
     return folder;
 }
 
@@ -320,7 +321,8 @@ double readBandwidth(std::size_t threads)
     const std::lock_guard lock(mutex);
     if (const auto it = measured.find(threads); it != measured.end())
         return it->second;
-    constexpr std::size_t kBytes = std::size_t{512} << 20;
+    // Twice the largest last-level cache seen on the machines this runs on.
+    constexpr std::size_t kBytes = std::size_t{1} << 30;
     const std::size_t words = kBytes / 8;
     std::unique_ptr<std::uint64_t[], decltype(&std::free)> buffer(
         static_cast<std::uint64_t*>(std::aligned_alloc(64, kBytes)), &std::free);
@@ -455,10 +457,14 @@ void BM_LoadModelInt8(benchmark::State& state)
 }
 BENCHMARK(BM_LoadModelInt8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Starts qrv-translate, writes the request, reads the response; returns it
-// and the child's peak resident memory in kilobytes.
+// Starts qrv-translate as the app does, writes the request, reads the
+// response; returns it and raises peakKilobytes to the helper's peak
+// resident memory. The helper runs under /usr/bin/time, which forks it
+// from its own small process: the kernel's peak for a process started
+// straight from this large one would count this process's memory too.
 std::string serve(const std::string& request, long& peakKilobytes)
 {
+    const std::string peakFile = benchFolder() + "/peak.txt";
     int input[2];
     int output[2];
     if (pipe(input) != 0 || pipe(output) != 0)
@@ -469,15 +475,18 @@ std::string serve(const std::string& request, long& peakKilobytes)
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_addclose(&actions, input[1]);
     posix_spawn_file_actions_addclose(&actions, output[0]);
-    char program[] = QRV_TRANSLATE_PROGRAM;
-    char* argv[] = {program, nullptr};
+    std::string timeProgram = "/usr/bin/time";
+    std::string format = "-f%M";
+    std::string outputOption = "-o" + peakFile;
+    std::string program = QRV_TRANSLATE_PROGRAM;
+    char* argv[] = {timeProgram.data(), format.data(), outputOption.data(), program.data(), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&child, timeProgram.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
     if (spawned != 0)
-        return "could not start qrv-translate";
+        return "could not start /usr/bin/time";
     const ssize_t written = write(input[1], request.data(), request.size());
     close(input[1]);
     std::string response;
@@ -486,9 +495,10 @@ std::string serve(const std::string& request, long& peakKilobytes)
         response.append(buffer, static_cast<std::size_t>(n));
     close(output[0]);
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+    waitpid(child, &status, 0);
+    long kilobytes = 0;
+    std::ifstream(peakFile) >> kilobytes;
+    peakKilobytes = std::max(peakKilobytes, kilobytes);
     if (written != static_cast<ssize_t>(request.size()) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the helper failed: " + response;
     return response;
@@ -516,8 +526,11 @@ void request(benchmark::State& state, Weights weights)
     const std::string text = twentyWords();
     const std::string request = R"({"modelPath":")" + folder + R"(","text":")" + text + R"("})";
     long peakKilobytes = 0;
+    double wholeMs = 1e30;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const std::string response = serve(request, peakKilobytes);
+        wholeMs = std::min(wholeMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (response.rfind("{\"translatedText\":\"", 0) != 0) {
             state.SkipWithError(("unexpected response: " + response).c_str());
             return;
@@ -537,6 +550,7 @@ void request(benchmark::State& state, Weights weights)
     const double loadMs = measure(3, [&] { qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)}; });
     const double translateMs = measure(3, [&] { qrv::translate::translateText(folder, text); }) - loadMs;
     const double modelMB = static_cast<double>(std::filesystem::file_size(folder + "/model.bin")) / 1.0e6;
+    state.counters["whole_ms"] = wholeMs;
     state.counters["process_ms"] = processMs;
     state.counters["load_ms"] = loadMs;
     state.counters["sentence_ms"] = translateMs;
@@ -544,9 +558,12 @@ void request(benchmark::State& state, Weights weights)
     state.counters["model_bin_MB"] = modelMB;
     state.counters["peak_over_model"] = static_cast<double>(peakKilobytes) * 1024.0 / (modelMB * 1e6);
     const std::string name = weightsName(weights);
-    g_values["request " + name + " process ms"] = processMs;
+    g_values["request " + name + " whole ms"] = wholeMs;
+    g_values["request " + name + " process start and exit ms"] = processMs;
     g_values["request " + name + " load ms"] = loadMs;
-    g_values["request " + name + " sentence ms"] = translateMs;
+    g_values["request " + name + " tokenizers and sentence ms"] = translateMs;
+    g_values["request " + name + " peak MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    g_values["request " + name + " model.bin MB"] = modelMB;
     g_values["request " + name + " peak over model"] = static_cast<double>(peakKilobytes) * 1024.0 / (modelMB * 1e6);
 }
 

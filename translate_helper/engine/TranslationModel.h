@@ -24,8 +24,8 @@ public:
     TranslationModel& operator=(const TranslationModel&) = delete;
 
     const ModelConfig& config() const { return m_config; }
-    const Vocabulary& sourceVocabulary() const { return m_vocabularies.source; }
-    const Vocabulary& targetVocabulary() const { return m_vocabularies.target; }
+    const Vocabulary& sourceVocabulary() const { return *m_vocabularies.source; }
+    const Vocabulary& targetVocabulary() const { return *m_vocabularies.target; }
     const TransformerWeights& weights() const { return m_weights; }
     const TransformerEncoder& encoder() const { return m_encoder; }
     const TransformerDecoder& decoder() const { return m_decoder; }

@@ -81,8 +81,10 @@ std::optional<Vocabulary> loadNamed(const std::string& folder, const std::string
 
 VocabularyPair VocabularyPair::load(const std::string& modelFolder)
 {
-    if (auto shared = loadNamed(modelFolder, "shared_vocabulary"))
-        return VocabularyPair{*shared, *shared};
+    if (auto shared = loadNamed(modelFolder, "shared_vocabulary")) {
+        auto vocabulary = std::make_shared<const Vocabulary>(std::move(*shared));
+        return VocabularyPair{vocabulary, vocabulary};
+    }
     auto source = loadNamed(modelFolder, "source_vocabulary");
     auto target = loadNamed(modelFolder, "target_vocabulary");
     if (!source || !target) {
@@ -91,7 +93,8 @@ VocabularyPair VocabularyPair::load(const std::string& modelFolder)
                                      "which this helper does not support.");
         throw std::runtime_error("The translation model has no vocabulary file in " + modelFolder);
     }
-    return VocabularyPair{std::move(*source), std::move(*target)};
+    return VocabularyPair{std::make_shared<const Vocabulary>(std::move(*source)),
+                          std::make_shared<const Vocabulary>(std::move(*target))};
 }
 
 } // namespace qrv::mt

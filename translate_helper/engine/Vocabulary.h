@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,8 +38,9 @@ private:
 // text when both exist. Throws when none is there.
 struct VocabularyPair
 {
-    Vocabulary source;
-    Vocabulary target;
+    // One object for both sides when the model shares its vocabulary.
+    std::shared_ptr<const Vocabulary> source;
+    std::shared_ptr<const Vocabulary> target;
 
     static VocabularyPair load(const std::string& modelFolder);
 };
