@@ -116,6 +116,25 @@ TEST(FeedbackQueue, ARateLimitedReportIsSentAgainAtOnceThenWaitsForTheServersTim
     EXPECT_FALSE(rig.service->queueStore().nextRetryAt()) << "a delivery clears the retry date";
 }
 
+TEST(FeedbackQueue, ARateLimitedSubmissionWaitsWithTheOthersForARetryDateAhead)
+{
+    ScriptedServer server;
+    FeedbackServiceRig rig(server.baseUrl());
+    plantQueue(rig, {QStringLiteral("older")});
+    const QDateTime retryAt = rig.clock.now().addSecs(120);
+    rig.service->queueStore().setNextRetryAt(retryAt);
+    rig.service->startRetryLoop();
+    server.script({{429, "5"}});
+    EXPECT_EQ(rig.submit(samplePayload(QStringLiteral("newer"))).outcome, FeedbackSubmission::Outcome::queued);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.messages(), QStringList{QStringLiteral("newer")}) << "only the submission itself went out";
+    EXPECT_EQ(rig.service->queueStore().nextRetryAt(), retryAt) << "the submission's own wait is not used";
+    rig.clock.advance(120s);
+    ASSERT_TRUE(waitForReports(server, *rig.service, 3));
+    EXPECT_EQ(server.messages(), (QStringList{"newer", "older", "newer"}));
+    EXPECT_TRUE(rig.storedQueue().isEmpty());
+}
+
 TEST(FeedbackQueue, AServerErrorWithoutARetryValueWaitsFiveMinutes)
 {
     ScriptedServer server;
