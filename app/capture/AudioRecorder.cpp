@@ -69,7 +69,8 @@ QString AudioRecorder::recordingsDirectory()
     if (base.isEmpty())
         base = QDir::tempPath() + QStringLiteral("/Quorvellantis");
     const QString folder = base + QStringLiteral("/audio");
-    if (!QDir().mkpath(folder))
+    // Owner only: recordings are the user's voice.
+    if (AppPaths::privateFolder(folder).isEmpty())
         throw AudioRecorderError(AudioRecorderError::Kind::RecordingsFolderUnavailable, folder, folder);
     return folder;
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -75,6 +76,13 @@ QString AudioRecorder::exportSegment(const QString& sourcePath, double start, do
     }
     if (!out.commit())
         fail(out.errorString());
+    // QSaveFile commits a file cut short by a full disk as a success: the
+    // slice must hold every byte, or it is not a slice.
+    const qint64 expected = header.size() + static_cast<qint64>(bytes);
+    if (QFileInfo(outPath).size() != expected) {
+        QFile::remove(outPath);
+        fail(QStringLiteral("the slice was written short (the disk is full)"));
+    }
     return outPath;
 }
 

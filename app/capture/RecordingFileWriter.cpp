@@ -4,6 +4,8 @@
 #include "capture/CaptureLog.h"
 #include "capture/WavFormat.h"
 
+#include <sys/stat.h>
+
 namespace qrv {
 
 RecordingFileWriter::~RecordingFileWriter()
@@ -25,6 +27,8 @@ bool RecordingFileWriter::open(const QString& path, int sampleRate, QString* err
             *error = m_file.errorString();
         return false;
     }
+    // Owner only, whatever the umask: a recording is the user's voice.
+    ::fchmod(m_file.handle(), 0600);
     const QByteArray header = WavFormat::header(sampleRate, 1, 0);
     if (m_file.write(header) != header.size()) {
         if (error)

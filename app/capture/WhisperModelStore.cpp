@@ -6,6 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/ModelDownloader.h"
 #include "core/ServiceEndpoints.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPromise>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -306,14 +306,14 @@ void WhisperModelStore::runDownload(const QString& name)
                     if (outcome == ModelDownloader::Outcome::Finished) {
                         // Record the size the hub announced beside the file:
                         // that is what makes the folder complete.
-                        QSaveFile record(QFileInfo(destination).absolutePath() + u'/' + kDownloadRecord);
                         const QJsonObject json { { QStringLiteral("fileName"), QFileInfo(destination).fileName() },
                                                  { QStringLiteral("sizeBytes"), size } };
-                        if (!record.open(QIODevice::WriteOnly)
-                            || record.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) < 0
-                            || !record.commit()) {
+                        const AtomicFile::Result record = AtomicFile::write(
+                            QFileInfo(destination).absolutePath() + u'/' + kDownloadRecord,
+                            QJsonDocument(json).toJson(QJsonDocument::Compact));
+                        if (!record.ok()) {
                             endDownload(name, QStringLiteral("The downloaded model couldn't be moved into place: %1")
-                                                  .arg(record.errorString()), false);
+                                                  .arg(record.describe()), false);
                             return;
                         }
                         endDownload(name, std::nullopt, false);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/AppConfigSecretStore.h"
 
+#include "platform/AtomicFile.h"
+
 #include "core/AppKeychainSecretStore.h"
 #include "core/AppPaths.h"
 #include "core/DecodingError.h"
@@ -114,9 +116,11 @@ void AppConfigSecretStore::deleteLegacyConfig() const
     const QString path = configFilePath();
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return;
-    QFile file(path);
-    if (!file.remove())
-        record(QStringLiteral("settings.legacy_config.delete"), ErrorInfo::fromFile(file));
+    // The file held the key: its bytes are overwritten (and synced) before
+    // the name goes, so the key does not linger in the freed blocks. A link
+    // in its place is removed without writing where it points.
+    if (const int error = AtomicFile::overwriteAndRemove(path); error != 0)
+        record(QStringLiteral("settings.legacy_config.delete"), ErrorInfo::fromErrno(error));
 }
 
 } // namespace qrv

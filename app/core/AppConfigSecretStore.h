@@ -51,7 +51,8 @@ public:
     // value and is recorded, so that garbage never reaches the keyring.
     std::optional<QString> deobfuscate(const QString& value) const;
 
-    // Removes the file when it exists; a failed removal is recorded.
+    // Removes the file when it exists, its bytes overwritten with zeros and
+    // synced first (it held the key); a failed removal is recorded.
     void deleteLegacyConfig() const;
 
     // The scrambling itself, both directions (XOR is its own inverse).

@@ -2,7 +2,11 @@
 #include "core/AppPaths.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace qrv::AppPaths {
 
@@ -15,9 +19,17 @@ QString dataFolder()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return {};
-    const QString path = base + QLatin1Char('/') + kFolderName;
+    return privateFolder(base + QLatin1Char('/') + kFolderName);
+}
+
+QString privateFolder(const QString& path)
+{
     if (!QDir().mkpath(path))
         return {};
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) == 0 && (st.st_mode & 0777) != 0700)
+        ::chmod(name.constData(), 0700);
     return path;
 }
 
@@ -26,10 +38,7 @@ QString logsFolder()
     const QString data = dataFolder();
     if (data.isEmpty())
         return {};
-    const QString path = data + QStringLiteral("/Logs");
-    if (!QDir().mkpath(path))
-        return {};
-    return path;
+    return privateFolder(data + QStringLiteral("/Logs"));
 }
 
 QString settingsFilePath()
@@ -38,9 +47,38 @@ QString settingsFilePath()
     return base + QLatin1Char('/') + kFolderName + QLatin1Char('/') + kFolderName + QStringLiteral(".conf");
 }
 
-std::unique_ptr<QSettings> openSettings()
+namespace {
+void narrow(const QByteArray& path, mode_t wanted)
 {
-    return std::make_unique<QSettings>(settingsFilePath(), QSettings::IniFormat);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    if ((S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) && (st.st_mode & 07777) != wanted)
+        ::chmod(path.constData(), wanted);
+}
+} // namespace
+
+void makeStoredFilesPrivate()
+{
+    const QString data = dataFolder();
+    if (!data.isEmpty()) {
+        QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info = it.nextFileInfo();
+            if (info.isSymLink())
+                continue;
+            narrow(QFile::encodeName(info.filePath()), info.isDir() ? 0700 : 0600);
+        }
+    }
+    const QFileInfo settings(settingsFilePath());
+    narrow(QFile::encodeName(settings.absolutePath()), 0700);
+    narrow(QFile::encodeName(settings.absoluteFilePath()), 0600);
+}
+
+std::unique_ptr<SettingsFile> openSettings()
+{
+    return std::make_unique<SettingsFile>(settingsFilePath());
 }
 
 } // namespace qrv::AppPaths

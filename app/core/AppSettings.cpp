@@ -24,6 +24,8 @@ const QString kLegacyPushToTalkKey = QStringLiteral("pushToTalkKey");
 const QString kLegacyMarkdownEnabled = QStringLiteral("markdownFormattingEnabled");
 const QString kLegacyEnabledPresets = QStringLiteral("enabledPresets");
 const QString kDidApplyAutoPasteDefault = QStringLiteral("didApplyAutoPasteEnabledDefault");
+// Where stored per-application rules that did not read are kept, as found.
+const QString kHotkeyAppRulesUnreadable = QStringLiteral("hotkeyAppRulesUnreadable");
 
 // The dictionary categories, and the ids older versions used for four of them.
 // The first `limit` user-perceived characters of `text`.
@@ -67,7 +69,7 @@ AppSettings::AppSettings(AppSettingsEnvironment environment, QObject* parent)
 
 AppSettings::~AppSettings()
 {
-    m_settings->sync();
+    m_settings->commit();
 }
 
 void AppSettings::record(const QString& action, const ErrorInfo& error, const QMap<QString, QString>& context)
@@ -224,8 +226,12 @@ void AppSettings::load()
 
     if (replaceProjectFileHotkey)
         saveKeyCombo(m_projectFileHotkey, QStringLiteral("projectFileHotkey"));
-    saveHotkeyAppRules();
-    s.sync();
+    // The rules are written only when the settled list differs from what is
+    // stored (a value that did not read is kept aside first, see below).
+    const QByteArray settledRules = HotkeyAppRule::encodeList(m_hotkeyAppRules);
+    if (readStoredData(s, QStringLiteral("hotkeyAppRules")) != settledRules)
+        saveHotkeyAppRules();
+    m_settings->commit(QStringLiteral("settings.load"));
 }
 
 // --- Hotkeys and rules in the settings file ---
@@ -260,13 +266,22 @@ QList<HotkeyAppRule> AppSettings::loadHotkeyAppRules()
     const std::optional<QList<HotkeyAppRule>> rules = HotkeyAppRule::decodeList(*data, &error, &skipped);
     auto recordLoadFailure = [&](const DecodingError& e) {
         record(QStringLiteral("settings.hotkey_app_rules.load"), e.toErrorInfo(),
-               {{QStringLiteral("byteCount"), QString::number(data->size())}});
+               {{QStringLiteral("byteCount"), QString::number(data->size())},
+                {QStringLiteral("keptAs"), kHotkeyAppRulesUnreadable}});
+    };
+    // The stored value as found is kept aside before anything replaces it.
+    auto keepAside = [&] {
+        if (readStoredData(*m_settings, kHotkeyAppRulesUnreadable) != data)
+            m_settings->setValue(kHotkeyAppRulesUnreadable, *data);
     };
     if (!rules) {
+        keepAside();
         recordLoadFailure(error);
         return HotkeyAppRule::defaultRules();
     }
     // One bad rule is recorded and left out; the others stay.
+    if (!skipped.isEmpty())
+        keepAside();
     for (const DecodingError& e : skipped)
         recordLoadFailure(e);
     if (rules->isEmpty())

@@ -8,6 +8,7 @@
 #include "core/KeyCombo.h"
 #include "core/MarkdownFormattingMode.h"
 #include "core/RecognitionLanguage.h"
+#include "core/SettingsFile.h"
 #include "core/TranscriptionEngine.h"
 
 #include <QList>
@@ -216,7 +217,7 @@ public:
     void resetAll();
 
     // The settings file.
-    QSettings& store() { return *m_settings; }
+    SettingsFile& store() { return *m_settings; }
 
 signals:
     // Fires before any property takes a new value.
@@ -275,7 +276,7 @@ private:
     void setClampedInt(int& field, int value, const QString& key, void (AppSettings::*signal)(int));
 
     AppSettingsEnvironment m_environment;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<SettingsFile> m_settings;
     std::vector<std::pair<QString, std::function<void()>>> m_resetParticipants;
 
     bool m_alwaysOnTop = false;

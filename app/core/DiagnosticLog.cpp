@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/DeveloperLogStore.h"
 #include "core/JsonWriting.h"
+#include "platform/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,10 +15,12 @@
 #include <QJsonParseError>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qrv {
 
@@ -41,13 +44,21 @@ const QString kContext = QStringLiteral("context");
 
 bool writeAtomically(const QString& path, const QByteArray& data, ErrorInfo* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error != nullptr)
-            *error = ErrorInfo::fromFile(file);
+    const AtomicFile::Result result = AtomicFile::write(path, data);
+    if (!result.ok() && error != nullptr)
+        *error = ErrorInfo::fromErrno(result.errorNumber);
+    return result.ok();
+}
+
+// The log file as lstat sees it: a symbolic link (or anything but a regular
+// file) in its place is never followed, read or written: it could lead out
+// of the app's folders.
+bool isLinkOrSpecial(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    }
-    return true;
+    return !S_ISREG(st.st_mode);
 }
 
 // Appends `line` to the existing file at `path`. A file whose last line was
@@ -55,11 +66,18 @@ bool writeAtomically(const QString& path, const QByteArray& data, ErrorInfo* err
 // line of its own. On any failure the file is cut back to its former size.
 bool appendToExisting(const QString& path, const QByteArray& line)
 {
-    QFile file(path);
+    // Opened without following a link (O_NOFOLLOW), so a link put in the
+    // file's place cannot make the append land elsewhere.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QFile file;
     // Unbuffered: a failed write must not leave bytes behind in a buffer that
     // close() would still try to write after the file was cut back.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return false;
+    }
     const qint64 size = file.size();
     QByteArray data = line;
     if (size > 0) {
@@ -182,7 +200,7 @@ bool DiagnosticLog::append(const Entry& entry)
     const auto path = logFileURL();
     if (!path)
         return false;
-    if (!rotateIfNeeded(*path))
+    if (isLinkOrSpecial(*path) || !rotateIfNeeded(*path))
         return false;
     const QByteArray line = entry.toJsonLine() + '\n';
     if (QFileInfo::exists(*path))
@@ -206,6 +224,11 @@ std::optional<QString> DiagnosticLog::logFileURL(ErrorInfo* error)
 bool DiagnosticLog::rotateIfNeeded(const QString& path, ErrorInfo* error)
 {
     QFileInfo info(path);
+    if (info.isSymLink()) {
+        if (error != nullptr)
+            *error = ErrorInfo::fromErrno(ELOOP);
+        return false;
+    }
     if (!info.exists())
         return true;
     if (!info.isFile()) {
@@ -264,7 +287,7 @@ QStringList DiagnosticLog::readLastLines(qsizetype maxLines)
 {
     QStringList lines;
     const auto path = logFileURL();
-    if (!path || maxLines <= 0)
+    if (!path || maxLines <= 0 || isLinkOrSpecial(*path))
         return lines;
     QByteArray content;
     {

@@ -21,7 +21,9 @@ namespace qrv {
 //
 // Writing never fails visibly: an error of the log itself loses that one
 // record and leaves the file as it was. The file is cut to its last 256 KiB,
-// from a line start, when it grows past 1 MiB.
+// from a line start, when it grows past 1 MiB. A symbolic link (or anything
+// but a plain file) in the log file's place is never followed: nothing is
+// read or written through it, so no file outside the app's folders is cut.
 //
 // May be called from any thread; appends are serialised.
 class DiagnosticLog

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
 
 namespace qrv {
 
@@ -161,17 +164,72 @@ bool TranscriptionHistoryStore::save(const QString& operation)
     }
     auto settings = AppPaths::openSettings();
     settings->setValue(m_storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
-    settings->sync();
-    return true;
+    // A failed write keeps the previous file and is logged and announced by
+    // the commit; the items stay in memory and go out with the next save.
+    return settings->commit(operation);
+}
+
+int TranscriptionHistoryStore::recoverInterruptedRecordings(const QString& folder, int limit)
+{
+    constexpr qint64 kWavHeaderBytes = 44;
+    QSet<QString> named;
+    for (const TranscriptionHistoryItem& item : m_items) {
+        if (item.audioFileURL)
+            named.insert(QFileInfo(item.audioFileURL->toLocalFile()).canonicalFilePath());
+    }
+    QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks,
+                                                     QDir::Time | QDir::Reversed);
+    QList<TranscriptionHistoryItem> recovered;
+    for (const QFileInfo& file : found) {
+        if (named.contains(file.canonicalFilePath()) || !isInsideAppFolders(file.filePath()))
+            continue;
+        QFile recording(file.filePath());
+        if (!recording.open(QIODevice::ReadOnly) || recording.read(4) != "RIFF")
+            continue; // not a recording of ours: left alone
+        recording.close();
+        if (file.size() <= kWavHeaderBytes) {
+            if (!recording.remove()) {
+                DiagnosticLog::recordError(kCategory, QStringLiteral("history.recover.delete_empty"),
+                                           DiagnosticLog::abbreviatingHome(file.filePath()),
+                                           ErrorInfo::fromFile(recording));
+            }
+            continue;
+        }
+        recovered.append(TranscriptionHistoryItem::make(QUuid::createUuid(), QString(), QString(),
+                                                        file.lastModified().toUTC(), RecognitionLanguage::automatic,
+                                                        QUrl::fromLocalFile(file.absoluteFilePath()), {}));
+    }
+    if (recovered.isEmpty())
+        return 0;
+    QList<TranscriptionHistoryItem> items = m_items;
+    for (const TranscriptionHistoryItem& item : recovered)
+        items.prepend(item); // oldest first, so the newest ends on top
+    // Keep the list newest first as a whole.
+    std::stable_sort(items.begin(), items.end(), [](const TranscriptionHistoryItem& a, const TranscriptionHistoryItem& b) {
+        return a.createdAt > b.createdAt;
+    });
+    setItems(std::move(items));
+    DiagnosticLog::recordError(kCategory, QStringLiteral("history.recover.interrupted_recordings"), std::nullopt,
+                               ErrorInfo{QStringLiteral("qrv.history"), 3,
+                                         QStringLiteral("Recordings cut off from their dictation were added to the history.")},
+                               {{QStringLiteral("recordingCount"), QString::number(recovered.size())}});
+    trim(limit);
+    save(QStringLiteral("history.recover.save"));
+    return static_cast<int>(recovered.size());
 }
 
 QList<TranscriptionHistoryItem> TranscriptionHistoryStore::loadItems(const QString& key)
 {
     auto settings = AppPaths::openSettings();
     const QVariant stored = settings->value(key);
-    if (!stored.isValid() || stored.typeId() != QMetaType::QByteArray)
+    if (!stored.isValid())
         return {};
-    const QByteArray data = stored.toByteArray();
+    // The value is written as bytes; one that reads back as text (cut short
+    // in the file, or written by hand) is read the same way and, when it
+    // does not decode, kept aside like any unreadable value.
+    const QByteArray data = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
+                            : stored.canConvert<QString>()          ? stored.toString().toUtf8()
+                                                                     : QByteArray();
 
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -188,14 +246,20 @@ QList<TranscriptionHistoryItem> TranscriptionHistoryStore::loadItems(const QStri
         }
     }
     if (unreadable > 0) {
-        // Keep what was stored, as found, before the next save replaces it.
-        settings->setValue(key + QStringLiteral("Unreadable"), data);
-        settings->sync();
+        // Keep what was stored, as found, before the next save replaces it;
+        // an earlier value kept aside is not overwritten by a different one.
+        QString asideKey = key + QStringLiteral("Unreadable");
+        const QVariant earlier = settings->value(asideKey);
+        if (earlier.isValid() && earlier != stored)
+            asideKey += QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        settings->setValue(asideKey, stored);
+        settings->commit(QStringLiteral("history.load.keep_aside"));
         DiagnosticLog::recordError(kCategory, QStringLiteral("history.load.decode"), std::nullopt,
                                    ErrorInfo{QStringLiteral("qrv.history"), 2,
                                              QStringLiteral("Stored history items could not be read.")},
                                    {{QStringLiteral("storageKey"), key},
                                     {QStringLiteral("byteCount"), QString::number(data.size())},
+                                    {QStringLiteral("keptAs"), asideKey},
                                     {QStringLiteral("unreadableItemCount"), QString::number(unreadable)}});
     }
     return items;

@@ -45,7 +45,18 @@ public:
     std::optional<TranscriptionHistoryItem> item(const std::optional<QUuid>& id) const;
     bool deleteItem(const QUuid& id);
     bool clearAll();
+    // Writes the items; false when they could not be encoded or the file
+    // could not be written whole (the previous file is then kept, and the
+    // failure logged and announced). Callers that only keep going may ignore it.
     bool save(const QString& operation);
+
+    // Recordings in `folder` that no item names were cut off from their
+    // dictation (the app was ended while recording, or crashed): each one
+    // that holds sound becomes an item of its own, oldest first, with no
+    // text yet and its recording, dated by the file, so a retry can
+    // recognise it; one without any sound is deleted. Returns the number of
+    // items added. Runs at start, before any dictation.
+    int recoverInterruptedRecordings(const QString& folder, int limit);
 
     static QList<TranscriptionHistoryItem> loadItems(const QString& key);
     static bool deleteAudioFiles(const QList<TranscriptionHistoryItem>& items, const QString& operation);

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/XdgAutostartLoginItem.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace qrv {
@@ -86,9 +87,6 @@ std::optional<QString> XdgAutostartLoginItem::registerItem()
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("cannot create the folder of %1").arg(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=%1\n"
@@ -96,9 +94,10 @@ std::optional<QString> XdgAutostartLoginItem::registerItem()
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(m_applicationName, quotedExecArgument(m_executable));
-    file.write(entry.toUtf8());
-    if (!file.commit())
-        return file.errorString();
+    // Whole or not at all: a full disk keeps an earlier entry as it was.
+    const AtomicFile::Result written = AtomicFile::write(path, entry.toUtf8());
+    if (!written.ok())
+        return written.describe();
     return std::nullopt;
 }
 

@@ -3,6 +3,9 @@
 
 #include "processing/TranscriptionFilterStore.h"
 
+#include "core/StorageFailures.h"
+#include "platform/AtomicFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,7 +15,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace qrv::TranscriptionFilterFile {
 
@@ -186,19 +188,12 @@ bool writeAtomically(const QString& path, const QList<TranscriptionExclusionRule
                    QStringLiteral("The folder %1 cannot be created.").arg(folder) };
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = ErrorInfo::fromFile(file);
-        return false;
-    }
-    const QByteArray content = encode(rules);
-    if (file.write(content) != content.size()) {
-        *error = ErrorInfo::fromFile(file);
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = ErrorInfo::fromFile(file);
+    // Written whole or not at all: a full disk keeps the old rules file.
+    const AtomicFile::Result result = AtomicFile::write(path, encode(rules));
+    if (!result.ok()) {
+        *error = ErrorInfo::fromErrno(result.errorNumber);
+        StorageFailures::notify(result.diskFull() ? StorageFailures::Kind::diskFull
+                                                  : StorageFailures::Kind::writeFailed);
         return false;
     }
     return true;

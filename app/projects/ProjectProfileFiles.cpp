@@ -2,12 +2,13 @@
 #include "projects/ProjectProfileFiles.h"
 
 #include "core/AppPaths.h"
+#include "core/StorageFailures.h"
+#include "platform/AtomicFile.h"
 #include "projects/ProjectsIndex.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace qrv::ProjectProfileFiles {
@@ -19,11 +20,13 @@ bool writeJson(const QString& fileName, const QJsonObject& object)
     const QString folder = storageDirectory();
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(folder + QLatin1Char('/') + fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    return file.commit();
+    // Whole or not at all: a full disk keeps the previous file.
+    const AtomicFile::Result result =
+        AtomicFile::write(folder + QLatin1Char('/') + fileName, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    if (!result.ok())
+        StorageFailures::notify(result.diskFull() ? StorageFailures::Kind::diskFull
+                                                  : StorageFailures::Kind::writeFailed);
+    return result.ok();
 }
 
 std::optional<QJsonObject> readJson(const QString& path)

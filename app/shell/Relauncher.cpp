@@ -3,6 +3,8 @@
 
 #include "shell/ShellLog.h"
 
+#include "core/SettingsFile.h"
+
 #include <QProcess>
 
 namespace qrv {
@@ -28,7 +30,16 @@ void Relauncher::clearStaleFlag()
 void Relauncher::clearFlag()
 {
     m_store.setValue(kFlagKey, false);
-    m_store.sync();
+    syncStore();
+}
+
+void Relauncher::syncStore()
+{
+    // The preferences file is written through its checked commit.
+    if (auto* file = dynamic_cast<SettingsFile*>(&m_store))
+        file->commit(QStringLiteral("settings.relaunch_flag"));
+    else
+        m_store.sync();
 }
 
 QString Relauncher::relaunchCommand(const QString& executablePath, qint64 processId)
@@ -40,7 +51,7 @@ QString Relauncher::relaunchCommand(const QString& executablePath, qint64 proces
 
 bool Relauncher::relaunchIfRequested()
 {
-    m_store.sync();
+    syncStore();
     if (!m_store.value(kFlagKey, false).toBool())
         return false;
     clearFlag(); // first, so a relaunched app does not relaunch again

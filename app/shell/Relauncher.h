@@ -43,6 +43,8 @@ public:
     static QString relaunchCommand(const QString& executablePath, qint64 processId);
 
 private:
+    void syncStore();
+
     QSettings& m_store;
     QString m_executablePath;
     qint64 m_processId;

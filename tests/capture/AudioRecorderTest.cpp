@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace qrv;
 using namespace qrv::test;
 
@@ -257,4 +259,21 @@ TEST_F(Recorder, PermissionIsDeniedWhenTheServerRefusesTheMicrophone)
         EXPECT_EQ(error.description(), QStringLiteral("Microphone permission is required."));
         EXPECT_TRUE(error.localizationKey().isEmpty());
     }
+}
+
+TEST_F(Recorder, RecordingsAndTheirFolderAreTheUsersAlone)
+{
+    // An older version made the folder open to everyone.
+    QDir().mkpath(AudioRecorder::recordingsDirectory());
+    ::chmod(QFile::encodeName(AudioRecorder::recordingsDirectory()).constData(), 0755);
+    const mode_t oldMask = ::umask(022);
+    recorder.startRecording(QString());
+    const std::optional<QString> file = recorder.stopRecording();
+    ::umask(oldMask);
+    ASSERT_TRUE(file);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(*file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(AudioRecorder::recordingsDirectory()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

@@ -3,6 +3,9 @@
 
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
+#include "core/StorageFailures.h"
+#include "support/FileSizeLimit.h"
+#include "tests/core/ProcessRestart.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,4 +196,107 @@ TEST_F(HistoryStore, AMarkerThatCannotBeEncodedFailsTheSaveAndKeepsTheStoredList
     EXPECT_EQ(store.items().size(), 2);
     EXPECT_EQ(storedValue(), before);
     EXPECT_FALSE(store.save(QStringLiteral("history.item.add")));
+}
+
+TEST_F(HistoryStore, AHistoryValueThatReadsAsTextIsKeptAsideAndLoggedInsteadOfBeingDropped)
+{
+    struct Row {
+        const char* name;
+        QByteArray fileLine; // the line in the preferences file
+    };
+    const Row rows[] = {
+        {"a value written as plain text", "transcriptionHistoryItems=just some words\n"},
+        {"a value cut short in the file",
+         "transcriptionHistoryItems=\"@ByteArray([{\\\"id\\\":\\\"6F9619FF-8B86-D011-B42D-00C04FC964FF\\\",\\\"te\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QFile file(AppPaths::settingsFilePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[General]\n" + row.fileLine);
+        }
+        const QVariant found = AppPaths::openSettings()->value(TranscriptionHistoryStore::kStorageKey);
+        ASSERT_TRUE(found.isValid());
+        TranscriptionHistoryStore store;
+        EXPECT_TRUE(store.items().isEmpty());
+        EXPECT_EQ(AppPaths::openSettings()->value(TranscriptionHistoryStore::kUnreadableKey), found);
+        const auto entry = DiagnosticLog::Entry::fromJsonLine(DiagnosticLog::readLastLines(1).value(0).toUtf8());
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->action, QStringLiteral("history.load.decode"));
+
+        // The next save replaces the list; what was kept aside stays.
+        store.add(QStringLiteral("new"), QStringLiteral("new"), RecognitionLanguage::english, std::nullopt, {}, 10);
+        EXPECT_EQ(AppPaths::openSettings()->value(TranscriptionHistoryStore::kUnreadableKey), found);
+        auto settings = AppPaths::openSettings();
+        settings->clear();
+        settings->sync();
+    }
+}
+
+TEST_F(HistoryStore, ASaveOnAFullDiskReportsFailureAndKeepsTheStoredHistory)
+{
+    TranscriptionHistoryStore store;
+    store.add(QString(200'000, QLatin1Char('a')), QString(200'000, QLatin1Char('a')), RecognitionLanguage::english,
+              std::nullopt, {}, 10);
+    QFile file(AppPaths::settingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    StorageFailures::shared().takePending();
+
+    bool saved = true;
+    {
+        test::FileSizeLimit disk(300 * 1024);
+        store.add(QString(100'000, QLatin1Char('b')), QStringLiteral("b"), RecognitionLanguage::english,
+                  std::nullopt, {}, 10);
+        saved = store.save(QStringLiteral("history.test.save"));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(store.items().size(), 2) << "the items stay in memory for the next save";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(StorageFailures::shared().takePending(), QList<StorageFailures::Kind>{StorageFailures::Kind::diskFull});
+
+    // With room again, the next save writes everything.
+    EXPECT_TRUE(store.save(QStringLiteral("history.test.save")));
+    test::restartFromDisk();
+    EXPECT_EQ(TranscriptionHistoryStore::loadItems(TranscriptionHistoryStore::kStorageKey).size(), 2);
+}
+
+TEST_F(HistoryStore, ARecordingCutOffFromItsDictationComesBackAsAnItemWaitingForRecognition)
+{
+    const QString folder = AppPaths::dataFolder() + QStringLiteral("/audio");
+    QDir().mkpath(folder);
+    auto wav = [&](const QString& name, int dataBytes, const QDateTime& time) {
+        QFile file(folder + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("RIFF") + QByteArray(40, '\0') + QByteArray(dataBytes, '\1'));
+        file.flush();
+        file.setFileTime(time, QFileDevice::FileModificationTime);
+        return file.fileName();
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    TranscriptionHistoryStore store;
+    const QString kept = wav(QStringLiteral("KNOWN.wav"), 3200, now.addSecs(-300));
+    store.add(QStringLiteral("known"), QStringLiteral("known"), RecognitionLanguage::english, QUrl::fromLocalFile(kept),
+              {}, 10);
+    const QString older = wav(QStringLiteral("OLDER.wav"), 3200, now.addSecs(-200));
+    const QString newer = wav(QStringLiteral("NEWER.wav"), 3200, now.addSecs(-100));
+    const QString silent = wav(QStringLiteral("EMPTY.wav"), 0, now.addSecs(-50));
+
+    EXPECT_EQ(store.recoverInterruptedRecordings(folder, 10), 2);
+    // Newest first, by the time each recording was last written.
+    ASSERT_EQ(store.items().size(), 3);
+    EXPECT_EQ(store.items().at(0).text, QStringLiteral("known"));
+    EXPECT_EQ(store.items().at(1).audioFileURL, QUrl::fromLocalFile(newer));
+    EXPECT_EQ(store.items().at(2).audioFileURL, QUrl::fromLocalFile(older));
+    EXPECT_TRUE(store.items().at(1).text.isEmpty()) << "waiting for recognition";
+    EXPECT_EQ(store.items().at(1).createdAt.toSecsSinceEpoch(), now.addSecs(-100).toSecsSinceEpoch());
+    EXPECT_FALSE(QFile::exists(silent)) << "a recording without sound is cleaned away";
+
+    // Stored, and not found again at the next start.
+    TranscriptionHistoryStore reopened;
+    EXPECT_EQ(reopened.items().size(), 3);
+    EXPECT_EQ(reopened.recoverInterruptedRecordings(folder, 10), 0);
 }
