@@ -20,6 +20,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/Relauncher.h"
 #include "shell/SingleInstance.h"
+#include "shell/StorageFailureToasts.h"
 #include "shell/TerminationSignals.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
@@ -43,6 +44,9 @@ int main(int argc, char* argv[])
     if (instance.handOverToRunningInstance())
         return 0;
     instance.listen();
+    // Recordings and transcripts are the user's alone, also where an older
+    // version left them readable by others.
+    AppPaths::makeStoredFilesPrivate();
 
     const auto keyring = PlatformFactory::createSecretStore();
     const auto loginItem = PlatformFactory::createLoginItem(QCoreApplication::applicationFilePath());
@@ -52,6 +56,11 @@ int main(int argc, char* argv[])
     environment.recommendedWhisperModel = profile.recommendedWhisperModel().rawValue();
     environment.trimHistory = [](int limit) { TranscriptionHistoryStore::shared().trim(limit); };
     AppSettings settings(std::move(environment));
+    // A take cut off by the end of the last run (a signal while recording, a
+    // crash) comes back as a history item waiting to be recognised.
+    if (const QString data = AppPaths::dataFolder(); !data.isEmpty())
+        TranscriptionHistoryStore::shared().recoverInterruptedRecordings(data + QStringLiteral("/audio"),
+                                                                         settings.transcriptionHistoryLimit());
     // Applies the first-launch default of launch at login.
     LoginItemSetting loginItemSetting(loginItem.get(), settings);
     // The OpenAI key moves out of the stores of older versions first; the
@@ -71,6 +80,8 @@ int main(int argc, char* argv[])
     AppDelegate delegate({settings, openAIKey, PermissionsService::shared(), HardwareProfiler::shared(),
                           UpdateState::shared(), clock, relauncher, ToastPresenter::shared(),
                           DeveloperLogStore::shared(), TranscriptionHistoryStore::shared(), &analytics});
+    // Stored data that could not be written is said in a toast.
+    StorageFailureToasts storageFailureToasts(settings, ToastPresenter::shared());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate] { delegate.sessionIsEnding(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
