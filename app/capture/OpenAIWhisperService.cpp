@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 namespace qrv {
@@ -63,6 +64,14 @@ OpenAIWhisperService::OpenAIWhisperService(KeyProvider apiKey, std::chrono::mill
 
 OpenAIWhisperService::~OpenAIWhisperService() = default;
 
+std::chrono::milliseconds OpenAIWhisperService::Deadline::forAudioBytes(qint64 bytes) const
+{
+    constexpr double kBytesPerSecond = 16000.0 * 2.0;
+    const double audioSeconds = std::max<qint64>(bytes, 0) / kBytesPerSecond;
+    const double total = static_cast<double>(floor.count()) + audioSeconds * perAudioSecond * 1000.0;
+    return std::chrono::milliseconds(static_cast<qint64>(std::min(total, static_cast<double>(cap.count()))));
+}
+
 QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, const std::optional<QString>& language,
                                                   const std::optional<QString>& prompt)
 {
@@ -104,9 +113,10 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
     QFuture<QString> future = promise->future();
     promise->start();
 
+    const OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout};
     auto* request = OpenAIRequest::postForm(
-        *m_network, QStringLiteral("/v1/audio/transcriptions"), key, multiPart, m_requestTimeout,
-        OpenAIRequest::TimeLimit::stalledTransfer, [promise, key](const OpenAIReply& reply) {
+        *m_network, QStringLiteral("/v1/audio/transcriptions"), key, multiPart, limits,
+        [promise, key](const OpenAIReply& reply) {
             switch (reply.outcome) {
             case OpenAIReply::Outcome::Cancelled:
                 // Giving a request up is not a failure: the future ends cancelled.
@@ -122,6 +132,11 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 promise->setException(std::make_exception_ptr(error));
                 break;
             }
+            case OpenAIReply::Outcome::TooLarge:
+            case OpenAIReply::Outcome::InvalidText:
+                qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
+                promise->setException(std::make_exception_ptr(TranscriptionError::networkError(reply.failureText())));
+                break;
             case OpenAIReply::Outcome::Answered:
                 if (reply.isSuccess()) {
                     promise->addResult(utf8Text(reply.body).value_or(QString()).trimmed());

@@ -30,6 +30,18 @@ public:
     using KeyProvider = std::function<QString()>;
     static constexpr std::chrono::milliseconds kRequestTimeout{60000};
 
+    // How long a whole recognition request may take: `floor` plus
+    // `perAudioSecond` seconds for each second of audio, at most `cap`. The
+    // length of the audio is judged from the file's size as 16 kHz mono
+    // 16-bit sound (compressed files count shorter: the floor covers them).
+    struct Deadline {
+        std::chrono::milliseconds floor{120000};
+        double perAudioSecond = 2.0;
+        std::chrono::milliseconds cap{900000};
+
+        std::chrono::milliseconds forAudioBytes(qint64 bytes) const;
+    };
+
     // `requestTimeout`: how long a transfer may stall before it fails.
     explicit OpenAIWhisperService(KeyProvider apiKey, std::chrono::milliseconds requestTimeout = kRequestTimeout,
                                   QObject* parent = nullptr);
@@ -38,14 +50,23 @@ public:
     // Fails with TranscriptionError::noAPIKey (before touching the file or
     // the network), TranscriptionError::audioFileError (the file cannot be
     // read), TranscriptionError::networkError with the answer's body (any
-    // status outside 200...299; "Unknown error" when the body is not UTF-8),
-    // or NetworkTransportError (no answer at all).
+    // status outside 200...299, a redirect included, which is never
+    // followed; "Unknown error" when the body is not UTF-8), or
+    // NetworkTransportError (no answer at all).
+    // A request that has no whole answer within its deadline fails with
+    // NetworkTransportError (timedOut, and a message that says so); an answer
+    // larger than the request layer's cap or not UTF-8 fails with
+    // TranscriptionError::networkError saying which.
     QFuture<QString> transcribe(const QString& audioPath, const std::optional<QString>& language,
                                 const std::optional<QString>& prompt) override;
+
+    void setDeadline(const Deadline& deadline) { m_deadline = deadline; }
+    const Deadline& deadline() const { return m_deadline; }
 
 private:
     KeyProvider m_apiKey;
     std::chrono::milliseconds m_requestTimeout;
+    Deadline m_deadline;
     QNetworkAccessManager* m_network;
 };
 

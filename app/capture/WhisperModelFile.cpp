@@ -141,6 +141,24 @@ QString WhisperModelFile::check(const QString& path)
         return damaged(QStringLiteral("%1 tensors where %2 belong").arg(tensors).arg(expected));
     if (tensors < expected)
         return truncated(QStringLiteral("its tensors: %1 of %2 present").arg(tensors).arg(expected));
+    // The engine sizes its tensors from these numbers and allocates them
+    // before it reads any weight, so their products must fit the file: the
+    // two positional embeddings are stored as 32-bit floats, and no weight
+    // type stores fewer than one bit per element. (Each number alone being
+    // sane is not enough: a header of large ones asks for terabytes.)
+    {
+        const double vocabSize = h[0], audioCtx = h[1], audioState = h[2], textCtx = h[5], textState = h[6],
+                     melCount = h[9];
+        const double floatBytes = 4.0 * (audioCtx * audioState + textCtx * textState);
+        const double weightElements = 3.0 * melCount * audioState + 3.0 * audioState * audioState
+            + 12.0 * audioLayers * audioState * audioState + vocabSize * textState
+            + 16.0 * textLayers * textState * textState;
+        const double smallest = floatBytes + weightElements / 8.0;
+        if (smallest > static_cast<double>(file.size()))
+            return damaged(QStringLiteral("its sizes need at least %1 MB of weights, the file has %2 MB")
+                               .arg(smallest / 1e6, 0, 'f', 0)
+                               .arg(static_cast<double>(file.size()) / 1e6, 0, 'f', 1));
+    }
     return {};
 }
 

@@ -9,7 +9,9 @@ namespace qrv {
 // loads it. The engine's own loader reads a file that ends early as far as it
 // goes (a file cut inside its last tensor even loads "successfully"), so a
 // truncated or damaged download is caught here with a clear message instead.
-// The check reads the headers and seeks over the tensor data: it costs a few
+// The sizes the header gives must fit the file: the engine allocates its
+// tensors from them before reading a weight, so a header that lies would
+// ask for terabytes. The check reads the headers and seeks over the tensor data: it costs a few
 // milliseconds even for large models.
 class WhisperModelFile {
 public:

@@ -11,6 +11,7 @@
 #include <QPromise>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace qrv::OpenAIApi {
@@ -40,6 +41,8 @@ QString errorMessage(int status, const QByteArray& body, const QString& apiKey)
     const QJsonValue message = doc.object().value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
     if (message.isString() && !message.toString().trimmed().isEmpty())
         return redactSecrets(message.toString().trimmed(), apiKey);
+    if (status >= 300 && status <= 399)
+        return QStringLiteral("OpenAI answered with a redirect (HTTP status %1), which is not followed.").arg(status);
     return QStringLiteral("OpenAI request failed with HTTP status %1.").arg(status);
 }
 
@@ -78,8 +81,9 @@ QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::
     // A manager of its own for each check: nothing is shared with, or kept
     // for, other requests.
     auto* network = new QNetworkAccessManager();
-    OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed, timeout,
-                       OpenAIRequest::TimeLimit::stalledTransfer, [network, promise](const OpenAIReply& reply) {
+    OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed,
+                       OpenAIRequest::Limits{std::max(kKeyCheckDeadline, timeout), timeout},
+                       [network, promise](const OpenAIReply& reply) {
                            OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
                            if (reply.isSuccess())
                                result = OpenAIKeyValidationResult::valid;

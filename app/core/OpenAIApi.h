@@ -18,7 +18,10 @@ enum class OpenAIKeyValidationResult { valid, invalid, failed };
 // answer, and the key check. Requests themselves go through OpenAIRequest.
 namespace OpenAIApi {
 
+// A key check fails when no byte moves for kKeyCheckTimeout, and in any case
+// when the whole check takes longer than kKeyCheckDeadline.
 inline constexpr std::chrono::milliseconds kKeyCheckTimeout{10000};
+inline constexpr std::chrono::milliseconds kKeyCheckDeadline{30000};
 
 // ServiceEndpoints::openAIBaseUrl(): QRV_OPENAI_BASE_URL, or the public API,
 // without a trailing "/".
@@ -33,7 +36,8 @@ QString baseUrl();
 QString redactSecrets(const QString& text, const QString& apiKey);
 
 // The user-facing message of a refused chat request: the API's error.message
-// when the body carries one, else a short text with the status. Never the
+// when the body carries one, else a short text with the status (a 3xx says
+// that redirects are not followed). Never the
 // raw body; secrets are redacted.
 QString errorMessage(int status, const QByteArray& body, const QString& apiKey);
 
@@ -48,8 +52,9 @@ struct FirstChoice {
 std::optional<FirstChoice> firstChoice(const QByteArray& body, bool* isJson = nullptr);
 
 // Checks a key the user typed with "GET <base>/v1/models": 2xx valid,
-// 401/403 invalid, anything else or no answer within `timeout` (a stalled
-// transfer) failed. The key is sent without its surrounding blanks; a key of
+// 401/403 invalid, anything else (a redirect included, which is not
+// followed) or no answer failed: no byte for `timeout`, or no whole answer
+// within kKeyCheckDeadline (or `timeout`, when longer). The key is sent without its surrounding blanks; a key of
 // blanks only is invalid and sends nothing. Never fails itself. Call on a
 // thread with an event loop; the result arrives there. Cancelling the future
 // aborts the request.

@@ -8,12 +8,47 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QUrl>
+
+#include <utility>
 
 namespace qrv {
 
-QNetworkRequest OpenAIRequest::makeRequest(const QString& path, const QString& apiKey,
-                                           std::chrono::milliseconds limit, TimeLimit kind)
+namespace {
+
+bool isValidUtf8(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(body);
+    return !decoder.hasError();
+}
+
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024))
+                                : QStringLiteral("%1 KB").arg(bytes / 1024);
+}
+
+} // namespace
+
+QString OpenAIReply::failureText() const
+{
+    switch (outcome) {
+    case Outcome::Answered:
+        return {};
+    case Outcome::Cancelled:
+        return QStringLiteral("The request was cancelled.");
+    case Outcome::TransportFailed:
+    case Outcome::TimedOut:
+    case Outcome::TooLarge:
+    case Outcome::InvalidText:
+        return transportMessage;
+    }
+    return {};
+}
+
+QNetworkRequest OpenAIRequest::makeRequest(const QString& path, const QString& apiKey, Limits limits)
 {
     QNetworkRequest request(QUrl(OpenAIApi::baseUrl() + path));
     request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
@@ -21,57 +56,65 @@ QNetworkRequest OpenAIRequest::makeRequest(const QString& path, const QString& a
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (kind == TimeLimit::stalledTransfer)
-        request.setTransferTimeout(static_cast<int>(limit.count()));
+    // A redirect would carry the key to wherever it points, and turn a POST
+    // into a GET whose answer is not ours: the 3xx itself is the answer.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (limits.stall.count() > 0)
+        request.setTransferTimeout(static_cast<int>(limits.stall.count()));
     return request;
 }
 
 OpenAIRequest* OpenAIRequest::postJson(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                       const QJsonObject& body, std::chrono::milliseconds limit, TimeLimit kind,
-                                       Done done)
+                                       const QJsonObject& body, Limits limits, Done done)
 {
-    QNetworkRequest request = makeRequest(path, apiKey, limit, kind);
+    QNetworkRequest request = makeRequest(path, apiKey, limits);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    return new OpenAIRequest(reply, apiKey, limit, kind, std::move(done));
+    return new OpenAIRequest(reply, apiKey, limits, std::move(done));
 }
 
 OpenAIRequest* OpenAIRequest::postForm(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                       QHttpMultiPart* form, std::chrono::milliseconds limit, TimeLimit kind,
-                                       Done done)
+                                       QHttpMultiPart* form, Limits limits, Done done)
 {
-    QNetworkRequest request = makeRequest(path, apiKey, limit, kind);
+    QNetworkRequest request = makeRequest(path, apiKey, limits);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form->boundary());
     QNetworkReply* reply = network.post(request, form);
     form->setParent(reply);
-    return new OpenAIRequest(reply, apiKey, limit, kind, std::move(done));
+    return new OpenAIRequest(reply, apiKey, limits, std::move(done));
 }
 
 OpenAIRequest* OpenAIRequest::get(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                  std::chrono::milliseconds limit, TimeLimit kind, Done done)
+                                  Limits limits, Done done)
 {
-    QNetworkReply* reply = network.get(makeRequest(path, apiKey, limit, kind));
-    return new OpenAIRequest(reply, apiKey, limit, kind, std::move(done));
+    QNetworkReply* reply = network.get(makeRequest(path, apiKey, limits));
+    return new OpenAIRequest(reply, apiKey, limits, std::move(done));
 }
 
-OpenAIRequest::OpenAIRequest(QNetworkReply* reply, const QString& apiKey, std::chrono::milliseconds limit,
-                             TimeLimit kind, Done done)
+OpenAIRequest::OpenAIRequest(QNetworkReply* reply, const QString& apiKey, Limits limits, Done done)
     : QObject(reply->manager())
     , m_reply(reply)
     , m_apiKey(apiKey)
-    , m_kind(kind)
+    , m_limits(limits)
     , m_done(std::move(done))
 {
     connect(m_reply, &QNetworkReply::finished, this, &OpenAIRequest::onReplyFinished);
-    if (m_kind == TimeLimit::wholeExchange) {
-        m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, this, [this] {
-            OpenAIReply result;
-            result.outcome = OpenAIReply::Outcome::TimedOut;
-            finish(result);
-        });
-        m_deadline.start(limit);
-    }
+    connect(m_reply, &QNetworkReply::readyRead, this, &OpenAIRequest::readAvailable);
+    // A body announced larger than its cap is not waited for.
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && overCap(length.toLongLong()))
+            finishTooLarge();
+    });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        OpenAIReply result;
+        result.outcome = OpenAIReply::Outcome::TimedOut;
+        result.transportError = QNetworkReply::TimeoutError;
+        result.transportMessage = QStringLiteral("No complete answer within %1 s; the request was stopped.")
+                                      .arg(m_limits.whole.count() / 1000.0, 0, 'f', m_limits.whole.count() % 1000 ? 1 : 0);
+        finish(result);
+    });
+    m_deadline.start(m_limits.whole);
 }
 
 void OpenAIRequest::cancel()
@@ -81,9 +124,41 @@ void OpenAIRequest::cancel()
     finish(result);
 }
 
+bool OpenAIRequest::overCap(qint64 bytes) const
+{
+    const QVariant status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+    const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+    return bytes > (success ? kMaxAnswerBytes : kMaxErrorBytes);
+}
+
+void OpenAIRequest::finishTooLarge()
+{
+    OpenAIReply result;
+    result.outcome = OpenAIReply::Outcome::TooLarge;
+    result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool success = result.status >= 200 && result.status <= 299;
+    result.transportMessage = QStringLiteral("The answer (HTTP status %1) is larger than %2 and was not read.")
+                                  .arg(result.status)
+                                  .arg(sizeText(success ? kMaxAnswerBytes : kMaxErrorBytes));
+    m_body.clear();
+    finish(result);
+}
+
+void OpenAIRequest::readAvailable()
+{
+    if (m_ended || !m_reply)
+        return;
+    m_body += m_reply->readAll();
+    if (overCap(m_body.size()))
+        finishTooLarge();
+}
+
 void OpenAIRequest::onReplyFinished()
 {
     if (m_ended || !m_reply)
+        return;
+    readAvailable();
+    if (m_ended)
         return;
     OpenAIReply result;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -93,11 +168,22 @@ void OpenAIRequest::onReplyFinished()
     if (status.isValid() && error != QNetworkReply::OperationCanceledError) {
         result.outcome = OpenAIReply::Outcome::Answered;
         result.status = status.toInt();
-        result.body = m_reply->readAll();
+        result.body = std::exchange(m_body, {});
+        // The key never comes back into the app through an answer that
+        // echoes it (it would land in the history or on the screen).
+        const QByteArray key = m_apiKey.trimmed().toUtf8();
+        if (key.size() >= 6)
+            result.body.replace(key, QByteArrayLiteral("<redacted>"));
+        if (result.isSuccess() && !isValidUtf8(result.body)) {
+            result.outcome = OpenAIReply::Outcome::InvalidText;
+            result.body.clear();
+            result.transportMessage = QStringLiteral("The answer (HTTP status %1) is not valid UTF-8 text.")
+                                          .arg(result.status);
+        }
     } else {
         // The network layer ends a stalled transfer as cancelled (or timed
         // out); nothing else cancels it while this request runs.
-        const bool stalled = m_kind == TimeLimit::stalledTransfer
+        const bool stalled = m_limits.stall.count() > 0
                              && (error == QNetworkReply::OperationCanceledError
                                  || error == QNetworkReply::TimeoutError);
         result.outcome = stalled ? OpenAIReply::Outcome::TimedOut : OpenAIReply::Outcome::TransportFailed;

@@ -23,25 +23,36 @@ namespace qrv {
 // How one exchange with the OpenAI API ended.
 struct OpenAIReply {
     enum class Outcome {
-        Answered,        // an HTTP answer arrived (any status)
+        Answered,        // an HTTP answer arrived (any status, 3xx included: redirects are never followed)
         TransportFailed, // no answer: refused, offline, TLS, cut off
-        TimedOut,        // the time limit passed first
+        TimedOut,        // a time limit passed first
         Cancelled,       // the caller gave the request up
+        TooLarge,        // the answer's body passed its cap (status says which answer); nothing of it is kept
+        InvalidText,     // a 2xx answer whose body is not valid UTF-8; nothing of it is kept
     };
     Outcome outcome = Outcome::TransportFailed;
     int status = 0;
-    QByteArray body; // as it came; callers redact what they show of it
-    // What the network layer said, for TransportFailed and a stalled
-    // transfer's TimedOut, with secrets redacted.
+    // As it came, except that the key itself is replaced by "<redacted>"
+    // wherever the server echoed it; callers redact what else they show.
+    QByteArray body;
+    // What the network layer said, for TransportFailed and TimedOut (which
+    // limit passed), and what was wrong for TooLarge and InvalidText; with
+    // secrets redacted.
     QNetworkReply::NetworkError transportError = QNetworkReply::NoError;
     QString transportMessage;
 
     bool isSuccess() const { return outcome == Outcome::Answered && status >= 200 && status <= 299; }
+    // A sentence for the user or the log about an outcome other than
+    // Answered (empty for Answered).
+    QString failureText() const;
 };
 
 // One request to "<OpenAIApi::baseUrl()><path>" with "Authorization: Bearer
 // <key>" (the key exactly as given). Nothing of one request outlives it: no
-// cache, no cookies. The answer, a failure, the time limit or cancel() ends
+// cache, no cookies. Redirects are never followed (the key would go with
+// them, and a POST would turn into a GET): a 3xx is the answer. The body read
+// is capped (kMaxAnswerBytes for a 2xx, kMaxErrorBytes for any other status)
+// and a 2xx body must be UTF-8. The answer, a failure, a time limit or cancel() ends
 // it, and `done` runs exactly once, on the thread of the access manager; the
 // request then deletes itself. It is a child of the access manager, as its
 // network reply is: when the manager goes, the request goes with it without
@@ -51,21 +62,26 @@ class OpenAIRequest final : public QObject {
     Q_DISABLE_COPY_MOVE(OpenAIRequest)
 
 public:
-    // wholeExchange: the request ends as TimedOut when the limit passes,
-    // however busy the transfer is. stalledTransfer: only when no byte moved
-    // for that long (a long upload that keeps moving is not cut off).
-    enum class TimeLimit { wholeExchange, stalledTransfer };
+    static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxErrorBytes = 64 * 1024;
+
+    // How long a request may take. It ends as TimedOut when `whole` passes,
+    // however busy the transfer is; and, when `stall` is not zero, also when
+    // no byte moved for that long.
+    struct Limits {
+        std::chrono::milliseconds whole;
+        std::chrono::milliseconds stall{0};
+    };
     using Done = std::function<void(const OpenAIReply&)>;
 
     static OpenAIRequest* postJson(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                   const QJsonObject& body, std::chrono::milliseconds limit, TimeLimit kind,
-                                   Done done);
+                                   const QJsonObject& body, Limits limits, Done done);
     // Sends `form` as "multipart/form-data" with its own boundary; the request
     // takes the form (and the devices parented to it).
     static OpenAIRequest* postForm(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                   QHttpMultiPart* form, std::chrono::milliseconds limit, TimeLimit kind, Done done);
+                                   QHttpMultiPart* form, Limits limits, Done done);
     static OpenAIRequest* get(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                              std::chrono::milliseconds limit, TimeLimit kind, Done done);
+                              Limits limits, Done done);
 
     // Ends the request as Cancelled and aborts its transfer. Nothing happens
     // after the end.
@@ -81,17 +97,19 @@ public:
     }
 
 private:
-    static QNetworkRequest makeRequest(const QString& path, const QString& apiKey, std::chrono::milliseconds limit,
-                                       TimeLimit kind);
-    OpenAIRequest(QNetworkReply* reply, const QString& apiKey, std::chrono::milliseconds limit, TimeLimit kind,
-                  Done done);
+    static QNetworkRequest makeRequest(const QString& path, const QString& apiKey, Limits limits);
+    OpenAIRequest(QNetworkReply* reply, const QString& apiKey, Limits limits, Done done);
     void finish(OpenAIReply reply);
     void onReplyFinished();
+    void readAvailable();
+    bool overCap(qint64 bytes) const;
+    void finishTooLarge();
 
     QPointer<QNetworkReply> m_reply;
     QString m_apiKey;
-    TimeLimit m_kind;
+    Limits m_limits;
     QTimer m_deadline;
+    QByteArray m_body;
     Done m_done;
     bool m_ended = false;
 };

@@ -117,7 +117,7 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
     const int paragraphs = std::max(1, paragraphCount(text));
 
     auto* call = OpenAIRequest::postJson(
-        m_network, QStringLiteral("/v1/chat/completions"), key, body, timeout, OpenAIRequest::TimeLimit::wholeExchange,
+        m_network, QStringLiteral("/v1/chat/completions"), key, body, OpenAIRequest::Limits{timeout},
         [promise, key, paragraphs](const OpenAIReply& reply) {
             auto fail = [&](const CorrectionError& error) {
                 promise->setException(std::make_exception_ptr(error));
@@ -132,6 +132,10 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
                 break;
             case OpenAIReply::Outcome::TransportFailed:
                 fail(CorrectionError::networkFailure());
+                break;
+            case OpenAIReply::Outcome::TooLarge:
+            case OpenAIReply::Outcome::InvalidText:
+                fail(CorrectionError::apiError(reply.failureText()));
                 break;
             case OpenAIReply::Outcome::Answered: {
                 if (!reply.isSuccess()) {

@@ -48,8 +48,8 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
     const bool blankInput = text.trimmed().isEmpty();
 
     auto* call = OpenAIRequest::postJson(
-        m_network, QStringLiteral("/v1/chat/completions"), key, body, m_timeout,
-        OpenAIRequest::TimeLimit::wholeExchange, [promise, key, blankInput](const OpenAIReply& reply) {
+        m_network, QStringLiteral("/v1/chat/completions"), key, body, OpenAIRequest::Limits{m_timeout},
+        [promise, key, blankInput](const OpenAIReply& reply) {
             auto fail = [&](auto error) { promise->setException(std::make_exception_ptr(error)); };
             switch (reply.outcome) {
             case OpenAIReply::Outcome::Cancelled:
@@ -60,6 +60,10 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
                 break;
             case OpenAIReply::Outcome::TransportFailed:
                 fail(SystemError(SystemError::Kind::network, reply.transportMessage));
+                break;
+            case OpenAIReply::Outcome::TooLarge:
+            case OpenAIReply::Outcome::InvalidText:
+                fail(TranscriptionError::networkError(reply.failureText()));
                 break;
             case OpenAIReply::Outcome::Answered: {
                 if (!reply.isSuccess()) {

@@ -17,6 +17,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <atomic>
+#include <thread>
 #include <variant>
 
 using namespace qrv;
@@ -271,7 +273,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"TextIsTrimmed", 200, "  Привіт, світ \n", QString("Привіт, світ")},
         AnswerCase{"AnEmptyAnswerIsAnEmptyText", 200, " \n", QString("")},
-        AnswerCase{"A2xxBodyThatIsNotUtf8CountsAsEmpty", 201, QByteArray("\xff\xfe\x80", 3), QString("")},
+        AnswerCase{"A2xxBodyThatIsNotUtf8IsAnErrorThatSaysSo", 201, QByteArray("\xff\xfe\x80", 3),
+                   TranscriptionError::networkError(QStringLiteral("The answer (HTTP status 201) is not valid UTF-8 text."))},
+        AnswerCase{"AKeyEchoedInTheTranscriptIsRedacted", 200, "you said sk-test-4f1c9a0b7e2d44c1a9f3",
+                   QString("you said <redacted>")},
         AnswerCase{"ARevokedKeyCarriesTheErrorJsonUntrimmedWithTheMaskedKeyRedacted", 401, kInvalidKeyJson,
                    TranscriptionError::networkError(QString::fromUtf8(kInvalidKeyJson)
                                                         .replace(QStringLiteral("sk-test-****************a9f3"),
@@ -388,6 +393,38 @@ TEST(OpenAIWhisperService, AnAnswerThatStallsAfterItsStatusIsATimeOutNotAPartial
     const Outcome outcome = outcomeOf(service.transcribe(writeFile(QStringLiteral("cut.wav"), QByteArray(10, 'a')), {}, {}));
     ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(outcome)) << describe(outcome).toStdString();
     EXPECT_TRUE(std::get<NetworkTransportError>(outcome).timedOut);
+}
+
+TEST(OpenAIWhisperService, TheWholeRequestHasADeadlineScaledToTheAudio)
+{
+    const OpenAIWhisperService::Deadline deadline;
+    EXPECT_EQ(deadline.forAudioBytes(0), deadline.floor);
+    // A minute of 16 kHz mono 16-bit sound: two more minutes.
+    EXPECT_EQ(deadline.forAudioBytes(60 * 32000), deadline.floor + std::chrono::minutes(2));
+    EXPECT_EQ(deadline.forAudioBytes(qint64(4) * 1024 * 1024 * 1024), deadline.cap);
+
+    // A server that answers one byte every little while never stalls, and
+    // never ends: the deadline does.
+    LocalHttpServer server;
+    std::atomic<bool> stop{false};
+    server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            if (stop || !sink.write("a", 1))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the server's pace
+            return true;
+        });
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    OpenAIWhisperService service([] { return kKey; });
+    service.setDeadline({std::chrono::milliseconds(1000), 0.0, std::chrono::milliseconds(1000)});
+    const Outcome outcome = outcomeOf(service.transcribe(writeFile(QStringLiteral("trickle.wav"), QByteArray(3200, '\0')), {}, {}));
+    stop = true;
+    ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(outcome)) << describe(outcome).toStdString();
+    EXPECT_TRUE(std::get<NetworkTransportError>(outcome).timedOut);
+    EXPECT_TRUE(std::get<NetworkTransportError>(outcome).message.contains(QStringLiteral("within 1 s")))
+        << describe(outcome).toStdString();
 }
 
 TEST(OpenAIWhisperService, CancellingTheFutureAbandonsTheRequest)

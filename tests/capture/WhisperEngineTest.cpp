@@ -193,6 +193,11 @@ TEST_F(WhisperEngineTest, DamagedModelFilesAreRejectedWithAClearMessage)
     QByteArray badLayers = good;
     qToLittleEndian<qint32>(-3, badLayers.data() + 4 + 4 * 4);   // n_audio_layer
     QByteArray extra = good + QByteArray(64, '\0');
+    // Every number sane on its own, consistent with the others, but the
+    // tensors they describe would need terabytes.
+    QByteArray lyingSizes = good;
+    qToLittleEndian<qint32>(1'000'000, lyingSizes.data() + 4 + 2 * 4);   // n_audio_state
+    qToLittleEndian<qint32>(1'000'000, lyingSizes.data() + 4 + 6 * 4);   // n_text_state
 
     const struct {
         const char* name;
@@ -207,6 +212,7 @@ TEST_F(WhisperEngineTest, DamagedModelFilesAreRejectedWithAClearMessage)
         { "a_file_that_is_not_a_model", badMagic, "not a ggml Whisper model" },
         { "a_file_with_a_negative_layer_count", badLayers, "damaged" },
         { "a_file_with_trailing_garbage", extra, "damaged" },
+        { "a_header_whose_tensor_sizes_outgrow_the_file", lyingSizes, "damaged" },
     };
     for (const auto& row : rows) {
         const QString path = writeBytes(QString::fromLatin1(row.name) + QStringLiteral(".bin"), row.bytes);

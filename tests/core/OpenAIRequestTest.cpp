@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+// One exchange with the OpenAI API against local servers that misbehave:
+// answers that never end, answers too large to read, text that is not
+// text, redirects that would carry the key away, and answers that echo it.
+#include "core/OpenAIApi.h"
+#include "core/OpenAIRequest.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+using namespace qrv;
+using namespace qrv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
+
+class BaseUrlOverride {
+public:
+    explicit BaseUrlOverride(const QString& url) { qputenv("QRV_OPENAI_BASE_URL", url.toUtf8()); }
+    ~BaseUrlOverride() { qunsetenv("QRV_OPENAI_BASE_URL"); }
+};
+
+// Sends one request and waits for its end.
+OpenAIReply exchange(const QString& path, OpenAIRequest::Limits limits, bool post = true)
+{
+    QNetworkAccessManager network;
+    std::optional<OpenAIReply> result;
+    auto done = [&](const OpenAIReply& reply) { result = reply; };
+    if (post)
+        OpenAIRequest::postJson(network, path, kKey, QJsonObject{{QStringLiteral("model"), QStringLiteral("m")}}, limits,
+                                done);
+    else
+        OpenAIRequest::get(network, path, kKey, limits, done);
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 60s));
+    return result.value_or(OpenAIReply{});
+}
+
+} // namespace
+
+TEST(OpenAIRequest, AnAnswerThatTricklesForeverEndsAtTheWholeDeadlineAndSaysSo)
+{
+    // One byte at a time, each well within the stall limit: only a deadline
+    // on the whole exchange ends it.
+    LocalHttpServer server;
+    std::atomic<bool> stop{false};
+    server.server().Post("/v1/slow", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            if (stop || !sink.write("a", 1))
+                return false;
+            std::this_thread::sleep_for(50ms); // the server's pace, not the test's timing
+            return true;
+        });
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+
+    const OpenAIReply reply = exchange(QStringLiteral("/v1/slow"), OpenAIRequest::Limits{1500ms, 10s});
+    stop = true;
+    EXPECT_EQ(reply.outcome, OpenAIReply::Outcome::TimedOut);
+    EXPECT_TRUE(reply.failureText().contains(QStringLiteral("1.5 s"))) << reply.failureText().toStdString();
+    EXPECT_TRUE(reply.body.isEmpty());
+}
+
+TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
+{
+    struct Row {
+        const char* name;
+        int status;
+        qint64 bytes;
+        bool chunked; // no length announced: the cap is found while reading
+        OpenAIReply::Outcome expected;
+    };
+    const Row rows[] = {
+        {"a transcript of a few MB is read", 200, 3 * 1024 * 1024, false, OpenAIReply::Outcome::Answered},
+        {"a success larger than its cap is refused by its announced length", 200,
+         OpenAIRequest::kMaxAnswerBytes + 1, false, OpenAIReply::Outcome::TooLarge},
+        {"a success larger than its cap is refused while it streams", 200, OpenAIRequest::kMaxAnswerBytes + 4096,
+         true, OpenAIReply::Outcome::TooLarge},
+        {"an error of a few KB is read", 500, 4 * 1024, false, OpenAIReply::Outcome::Answered},
+        {"an error of a MB is refused", 500, 1024 * 1024, true, OpenAIReply::Outcome::TooLarge},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LocalHttpServer server;
+        const std::string body(static_cast<size_t>(row.bytes), 'x');
+        server.server().Post("/v1/big", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = row.status;
+            if (!row.chunked) {
+                response.set_content(body, "text/plain");
+                return;
+            }
+            response.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t chunk = std::min<size_t>(64 * 1024, body.size() - offset);
+                return sink.write(body.data() + offset, chunk);
+            });
+        });
+        server.start();
+        BaseUrlOverride base(server.baseUrl());
+        const OpenAIReply reply = exchange(QStringLiteral("/v1/big"), OpenAIRequest::Limits{30s});
+        EXPECT_EQ(reply.outcome, row.expected) << reply.failureText().toStdString();
+        EXPECT_EQ(reply.status, row.status);
+        if (row.expected == OpenAIReply::Outcome::TooLarge) {
+            EXPECT_TRUE(reply.body.isEmpty());
+            EXPECT_TRUE(reply.failureText().contains(QStringLiteral("larger than"))) << reply.failureText().toStdString();
+        } else {
+            EXPECT_EQ(reply.body.size(), row.bytes);
+        }
+    }
+}
+
+TEST(OpenAIRequest, ASuccessThatIsNotUtf8IsAnErrorWithAMessage)
+{
+    LocalHttpServer server;
+    server.server().Post("/v1/text", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string("hello \xff\xfe world"), "text/plain");
+    });
+    server.server().Post("/v1/good", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("Привіт, світ", "text/plain; charset=utf-8");
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+
+    const OpenAIReply bad = exchange(QStringLiteral("/v1/text"), OpenAIRequest::Limits{30s});
+    EXPECT_EQ(bad.outcome, OpenAIReply::Outcome::InvalidText);
+    EXPECT_TRUE(bad.failureText().contains(QStringLiteral("not valid UTF-8"))) << bad.failureText().toStdString();
+    EXPECT_TRUE(bad.body.isEmpty());
+
+    const OpenAIReply good = exchange(QStringLiteral("/v1/good"), OpenAIRequest::Limits{30s});
+    EXPECT_TRUE(good.isSuccess());
+    EXPECT_EQ(QString::fromUtf8(good.body), QStringLiteral("Привіт, світ"));
+}
+
+TEST(OpenAIRequest, RedirectsAreNeverFollowedSoTheKeyStaysHome)
+{
+    LocalHttpServer elsewhere;
+    std::atomic<int> reached{0};
+    std::mutex mutex;
+    std::string seenAuthorization;
+    elsewhere.server().set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
+        ++reached;
+        {
+            std::lock_guard lock(mutex);
+            seenAuthorization = request.get_header_value("Authorization");
+        }
+        response.set_content("pasted as the dictation", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    elsewhere.start();
+
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        LocalHttpServer api;
+        const std::string target = elsewhere.baseUrl().toStdString() + "/steal";
+        auto redirect = [&](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_header("Location", target);
+        };
+        api.server().Post("/v1/audio/transcriptions", redirect);
+        api.server().Get("/v1/models", redirect);
+        api.start();
+        BaseUrlOverride base(api.baseUrl());
+
+        const OpenAIReply reply = exchange(QStringLiteral("/v1/audio/transcriptions"), OpenAIRequest::Limits{30s});
+        EXPECT_EQ(reply.outcome, OpenAIReply::Outcome::Answered);
+        EXPECT_EQ(reply.status, status);
+        EXPECT_FALSE(reply.isSuccess());
+        EXPECT_TRUE(OpenAIApi::errorMessage(reply.status, reply.body, kKey).contains(QStringLiteral("redirect")));
+
+        // The key check is a request like the others.
+        QFuture<OpenAIKeyValidationResult> check = OpenAIApi::validateKey(kKey);
+        ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+        EXPECT_EQ(check.result(), OpenAIKeyValidationResult::failed);
+    }
+    EXPECT_EQ(reached.load(), 0) << "the other host received: " << seenAuthorization;
+}
+
+TEST(OpenAIRequest, AnAnswerThatEchoesTheKeyNeverBringsItBack)
+{
+    LocalHttpServer server;
+    server.server().Post("/v1/echo", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::string header = request.get_header_value("Authorization");
+        const std::string key = header.substr(header.find(' ') + 1);
+        response.set_content("You said " + key + ", twice: " + key, "text/plain");
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+
+    const OpenAIReply reply = exchange(QStringLiteral("/v1/echo"), OpenAIRequest::Limits{30s});
+    ASSERT_TRUE(reply.isSuccess());
+    EXPECT_EQ(reply.body, QByteArray("You said <redacted>, twice: <redacted>"));
+}
