@@ -11,14 +11,16 @@
 #include "dictation/DictationWiring.h"
 #include "dictation/HotkeyPolicy.h"
 #include "dictation/PermissionsService.h"
+#include "feedback/FeedbackService.h"
+#include "feedback/QueuedFeedback.h"
+#include "feedback/ui/FeedbackWindows.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
 #include "shell/PanelController.h"
 #include "shell/PanelWindow.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
-#include "feedback/ui/FeedbackWindows.h"
-#include "shell/AppFeedback.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellNavigator.h"
 #include "shell/ToastPresenter.h"
@@ -26,16 +28,21 @@
 #include "shell/UpdateState.h"
 #include "shell/mainview/DeveloperLogView.h"
 #include "support/FakeSecretStore.h"
+#include "support/LocalHttpServer.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -88,6 +95,38 @@ protected:
     int relaunches = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
+
+// A feedback service on a local server, with one report queued by an
+// earlier run, set up before the delegate is made.
+class QueuedFeedbackFromLastRun {
+protected:
+    QueuedFeedbackFromLastRun()
+    {
+        server.server().Post("/api/feedback", [this](const httplib::Request& request, httplib::Response& response) {
+            if (QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value(QStringLiteral("message"))
+                == QStringLiteral("queued last time"))
+                ++delivered;
+            response.status = 200;
+        });
+        server.start();
+        qputenv("QRV_FEEDBACK_BASE_URL", server.baseUrl().toUtf8());
+        FeedbackRequestPayload payload;
+        payload.type = QStringLiteral("bug_report");
+        payload.message = QStringLiteral("queued last time");
+        payload.appVersion = payload.platform = payload.device = payload.locale = QStringLiteral("x");
+        const auto store = AppPaths::openSettings();
+        store->setValue(QStringLiteral("feedback.retryQueue"),
+                        QueuedFeedbackList::toData({QueuedFeedback{
+                            QUuid::createUuid(), QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc()), payload}}));
+        store->sync();
+    }
+    ~QueuedFeedbackFromLastRun() { qunsetenv("QRV_FEEDBACK_BASE_URL"); }
+
+    std::atomic<int> delivered = 0;
+    test::LocalHttpServer server;
+};
+
+class DelegateWithQueuedFeedback : public QueuedFeedbackFromLastRun, public Delegate {};
 
 class DelegateBeforeSetup : public Delegate {
 protected:
@@ -232,6 +271,16 @@ TEST_F(Delegate, TheNavigatorOpensTheFeedbackFormForADictationOrInGeneral)
     }));
     navigator.closeFeedback();
     EXPECT_EQ(windows.openForm(), nullptr);
+}
+
+TEST_F(DelegateWithQueuedFeedback, TheLaunchSendsTheReportsQueuedByAnEarlierRun)
+{
+    EXPECT_EQ(delegate->feedback().service().queueStore().load().size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0) << "nothing is sent before the launch";
+    launch();
+    FeedbackQueueStore& queue = delegate->feedback().service().queueStore();
+    ASSERT_TRUE(waitUntil([&] { return delivered == 1 && queue.load().isEmpty(); }));
 }
 
 TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt)
