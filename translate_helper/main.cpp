@@ -3,10 +3,23 @@
 // response on standard output, and exits with 0.
 #include "HelperProtocol.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
 
-int main()
+int main(int, char** argv)
 {
+    // The BLAS library starts a thread per processor as it is loaded, and
+    // those threads spin for a while before they sleep. The helper shares
+    // its products out with its own worker pool and calls the library on one
+    // thread at a time, so they would only take processors from the pool:
+    // the helper starts itself once more with the library told to use the
+    // calling thread alone (nothing has been read yet). Should that fail, it
+    // goes on as it is.
+    if (std::getenv("OPENBLAS_NUM_THREADS") == nullptr && setenv("OPENBLAS_NUM_THREADS", "1", 1) == 0)
+        execv("/proc/self/exe", argv);
+
     // The streams are used alone, never mixed with C stdio: reading a long
     // request need not go through stdio byte by byte.
     std::ios::sync_with_stdio(false);

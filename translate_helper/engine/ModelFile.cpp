@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ModelFile.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -13,6 +15,8 @@ static_assert(std::endian::native == std::endian::little,
               "model files are little-endian and are read in place");
 
 namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
 std::size_t elementSize(DataType type)
 {
@@ -88,6 +92,24 @@ private:
     std::uint64_t m_size = 0;
     std::uint64_t m_pos = 0;
 };
+
+// Sizes the vector for `count` elements without touching its memory yet,
+// then asks for huge pages over it, so filling a large weight faults in 2 MiB
+// pages rather than 4 KiB ones: a fresh process loading a model otherwise
+// spends much of its load time in page faults.
+template <typename T> void sizeForWeights(std::vector<T>& values, std::size_t count)
+{
+    values.reserve(count);
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes >= kHugePage) {
+        const auto start = reinterpret_cast<std::uintptr_t>(values.data());
+        const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+        if (end > first)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // a hint: failure changes nothing
+    }
+    values.resize(count);
+}
 
 DataType typeFromId(std::uint8_t id, const std::string& path, const std::string& name)
 {
@@ -238,14 +260,14 @@ void ModelFile::read()
 
         switch (var.type) {
         case DataType::Float32:
-            var.floats.resize(elements);
+            sizeForWeights(var.floats, elements);
             in.bytes(var.floats.data(), byteCount);
             break;
         case DataType::Float16:
         case DataType::BFloat16: {
             std::vector<std::uint16_t> halves(elements);
             in.bytes(halves.data(), byteCount);
-            var.floats.resize(elements);
+            sizeForWeights(var.floats, elements);
             for (std::uint64_t i = 0; i < elements; ++i)
                 var.floats[i] = var.type == DataType::Float16 ? halfToFloat(halves[i]) : bfloat16ToFloat(halves[i]);
             break;
@@ -253,7 +275,7 @@ void ModelFile::read()
         case DataType::Int8:
         case DataType::Int16:
         case DataType::Int32:
-            var.integers.resize(byteCount);
+            sizeForWeights(var.integers, byteCount);
             in.bytes(var.integers.data(), byteCount);
             break;
         }
