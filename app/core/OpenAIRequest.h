@@ -63,7 +63,7 @@ class OpenAIRequest final : public QObject {
 
 public:
     static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
-    static constexpr qint64 kMaxErrorBytes = 64 * 1024;
+    static constexpr qint64 kMaxErrorBytes = 16 * 1024;
 
     // How long a request may take. It ends as TimedOut when `whole` passes,
     // however busy the transfer is; and, when `stall` is not zero, also when

@@ -80,11 +80,13 @@ TEST(SingleInstance, ExactlyOneOfTwentySimultaneousLaunchesSurvives)
         launches.back()->setProgram(probeProgram());
         launches.back()->setArguments({path});
     }
-    // Started back to back, before any of them can have listened.
+    // All started and waiting, then let go together.
     for (auto& launch : launches)
         launch->start();
     for (auto& launch : launches)
         ASSERT_TRUE(launch->waitForStarted());
+    for (auto& launch : launches)
+        launch->write("go\n");
 
     int primaries = 0;
     QProcess* primary = nullptr;
