@@ -17,6 +17,7 @@
 #include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
 #include "dictation/RecordingWatchers.h"
+#include "dictation/SoundEffectPlayer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/PasteInjector.h"
@@ -47,6 +48,7 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     , m_clipboard(std::make_unique<SystemClipboard>())
     , m_pasteInjector(PlatformFactory::createPasteInjector())
     , m_windows(PlatformFactory::createActiveWindowTracker())
+    , m_sounds(std::make_unique<SoundEffectPlayer>())
 {
     m_whisper->setDeveloperLog([&settings] { return settings.developerModeEnabled(); },
                                [](const QString& title, const QStringList& details) {
@@ -67,6 +69,7 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     DictationCoordinatorParts parts{settings,         *m_session, *m_services, history, *m_clipboard,
                                     *m_pasteInjector, *m_windows, *m_clock,    host,    permissions};
     parts.watchers = m_watchers.get();
+    parts.sounds = m_sounds.get();
     m_coordinator = std::make_unique<DictationCoordinator>(parts);
     m_historyActions = std::make_unique<HistoryActions>(m_coordinator->context(),
                                                         HistoryActions::Tools{settings, m_coordinator->chain(),
@@ -90,6 +93,11 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
 }
 
 DictationWiring::~DictationWiring() = default;
+
+SoundPlayer& DictationWiring::sounds()
+{
+    return *m_sounds;
+}
 
 // --- The hotkey recording the watchers guard -----------------------------------
 

@@ -28,6 +28,8 @@ class OpenAIKeyStorage;
 class OpenAIWhisperService;
 class PasteInjector;
 class PermissionsService;
+class SoundEffectPlayer;
+class SoundPlayer;
 class TranslationService;
 class AppDictationServices;
 class WhisperModelStore;
@@ -66,6 +68,9 @@ public:
     ContinueDictationPrompt& continuePrompt() { return *m_continuePrompt; }
     // Retry and AI fix of history items (the main window's history list).
     HistoryActions& historyActions() { return *m_historyActions; }
+    // The short sounds of the dictation (the settings window's volume
+    // previews play through it too).
+    SoundPlayer& sounds();
 
 private:
     // WatchedRecording: the coordinator's recording, the recorder's voice
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<PasteInjector> m_pasteInjector;
     std::unique_ptr<ActiveWindowTracker> m_windows;
+    std::unique_ptr<SoundEffectPlayer> m_sounds;
     std::unique_ptr<ContinueDictationPrompt> m_continuePrompt;
     std::unique_ptr<RecordingWatchers> m_watchers;
     std::unique_ptr<DictationCoordinator> m_coordinator;
