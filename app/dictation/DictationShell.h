@@ -23,6 +23,9 @@ public:
     virtual void showMainWindowWithoutFocus() = 0;
     // Hides every window of the app that Escape closes; false when none was open.
     virtual bool hideAllWindows() = 0;
+    // Whether this press of Escape belongs to an open menu of ours (which
+    // closes itself on it), asked once per press before anything else.
+    virtual bool isEscapeForAnOpenMenu() = 0;
     // Asks whether the running recording should be cancelled and waits for
     // the answer (a modal question); keepRecording at once when the question
     // is already open.

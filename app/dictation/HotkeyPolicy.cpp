@@ -106,6 +106,9 @@ bool HotkeyPolicy::areHotkeysSuppressed() const
 
 bool HotkeyPolicy::escapePressed()
 {
+    // An open menu closes itself on Escape; nothing else happens.
+    if (m_shell.isEscapeForAnOpenMenu())
+        return false;
     if (m_continuePrompt.isOpen()) {
         m_continuePrompt.resolve(true); // Escape means: go on dictating
         if (m_coordinator.state().isRecording() && m_coordinator.isTemporaryProjectFileMode()) {

@@ -19,6 +19,7 @@
 #include "platform/PlatformFactory.h"
 #include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
+#include "shell/MenuEscapes.h"
 #include "shell/MainContent.h"
 #include "shell/PanelController.h"
 #include "shell/PanelWindow.h"
@@ -63,8 +64,14 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_analytics(parts.analytics)
     , m_setupGate(std::make_unique<SetupGate>([this] { m_panels->showSetupPanel(); }))
     , m_cancelQuestion(std::make_unique<CancelRecordingQuestion>())
+    , m_menuEscapes(std::make_unique<MenuEscapes>())
 {
-    m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_toasts, m_analytics);
+    // "Open Settings" in the microphone alert opens the desktop's sound
+    // settings; without any, the permissions service asks for the help
+    // window instead (settingsPaneUnavailable below).
+    m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_toasts, m_analytics, [this] {
+        m_permissions.openSystemSettingsURL(PermissionsService::kMicrophonePane);
+    });
     m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, *m_dictationHost, m_permissions,
                                                  m_history);
     // The continue-dictation question of the recording watchers; the dialog
@@ -86,6 +93,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_panels, *m_popover, *m_updates);
     m_feedback = std::make_unique<AppFeedback>(m_settings, m_openAIKey, m_hardwareProfiler.profile());
     m_navigator->setFeedbackWindows(&m_feedback->windows());
+    connect(&m_permissions, &PermissionsService::settingsPaneUnavailable, this,
+            [this](const QString&) { m_navigator->showHelp(); });
 
     m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_wiring->recorder(),
                                                     m_settings, *this);
@@ -395,6 +404,11 @@ bool AppDelegate::hideAllWindows()
     m_panels->dropProjectsPanel();
     m_panels->dropPermissionsPanel();
     return true;
+}
+
+bool AppDelegate::isEscapeForAnOpenMenu()
+{
+    return m_menuEscapes->takesEscape();
 }
 
 CancelRecordingAnswer AppDelegate::askToCancelRecording()

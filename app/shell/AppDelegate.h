@@ -38,6 +38,7 @@ class Relauncher;
 class SetupGate;
 class ShellDictationHost;
 class ShellNavigator;
+class MenuEscapes;
 class ToastPresenter;
 class TranscriptionHistoryStore;
 class TrayIcon;
@@ -125,6 +126,7 @@ public:
     void showSetup() override;
     void showMainWindowWithoutFocus() override;
     bool hideAllWindows() override;
+    bool isEscapeForAnOpenMenu() override;
     CancelRecordingAnswer askToCancelRecording() override;
     bool dismissCancelQuestion() override;
 
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<ShellNavigator> m_navigator;
     std::unique_ptr<AppFeedback> m_feedback;
     std::unique_ptr<CancelRecordingQuestion> m_cancelQuestion;
+    std::unique_ptr<MenuEscapes> m_menuEscapes;
     // The policy outlives the monitor that calls it.
     std::unique_ptr<HotkeyPolicy> m_hotkeyPolicy;
     std::unique_ptr<HotkeyMonitorControl> m_hotkeyMonitor;

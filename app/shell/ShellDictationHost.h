@@ -3,6 +3,12 @@
 
 #include "dictation/DictationHost.h"
 
+#include <QPointer>
+
+#include <functional>
+
+class QMessageBox;
+
 namespace qrv {
 
 class AnalyticsService;
@@ -12,13 +18,19 @@ class ToastPresenter;
 // The app shell's answers to the dictation: toasts go to the toast
 // presenter, usage events to the analytics service (dropped when the app
 // runs without one), and developer mode opens the developer log window in
-// the interface language. A refused microphone shows no alert of its own:
-// the main window shows the coordinator's error message.
+// the interface language. A refused microphone shows a warning with an
+// "Open Settings" button, which calls `openMicrophoneSettings` (the desktop's
+// sound settings, or the app's help on permissions when there are none).
+// The alert does not block: the coordinator has already ended the start, and
+// a second refusal while it is open replaces its text instead of stacking
+// another one.
 //
 // Main thread only.
 class ShellDictationHost final : public DictationHost {
 public:
-    ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts, AnalyticsService* analytics);
+    ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts, AnalyticsService* analytics,
+                       std::function<void()> openMicrophoneSettings);
+    ~ShellDictationHost() override;
 
     void showToast(const QString& message) override;
     void sendAnalytics(const QString& name, const QMap<QString, QString>& parameters) override;
@@ -29,6 +41,8 @@ private:
     const AppSettings& m_settings;
     ToastPresenter& m_toasts;
     AnalyticsService* m_analytics;
+    std::function<void()> m_openMicrophoneSettings;
+    QPointer<QMessageBox> m_microphoneAlert;
 };
 
 } // namespace qrv

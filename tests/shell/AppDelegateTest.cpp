@@ -37,6 +37,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -197,6 +198,43 @@ TEST_F(Delegate, EscapeClosesWhatIsOpenAndOtherwisePassesTheKeyOn)
     EXPECT_EQ(delegate->panels().settingsPanel(), nullptr);
 }
 
+TEST_F(Delegate, EscapeInAnOpenMenuClosesOnlyTheMenuWhicheverSeesThePressFirst)
+{
+    launch();
+    delegate->popover().showPopover(true);
+    ASSERT_TRUE(delegate->popover().isShown());
+    const auto pressEscapeIn = [](QMenu& menu) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&menu, &press);
+    };
+
+    // The session-wide press comes first, while the menu is still open.
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Cloud"));
+        menu.popup(QPoint(10, 10));
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
+        pressEscapeIn(menu);
+        EXPECT_FALSE(menu.isVisible());
+        EXPECT_TRUE(delegate->popover().isShown());
+    }
+    // The menu closes on the press first; the session-wide press follows.
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Markdown"));
+        menu.popup(QPoint(10, 10));
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        pressEscapeIn(menu);
+        ASSERT_FALSE(menu.isVisible());
+        EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
+        EXPECT_TRUE(delegate->popover().isShown());
+    }
+    // The next press with no menu open closes the window as before.
+    EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
+    EXPECT_FALSE(delegate->popover().isShown());
+}
+
 TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
 {
     launch();
@@ -302,6 +340,17 @@ TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt
         EXPECT_EQ(panels.projectsPanel(), nullptr) << name;
         EXPECT_FALSE(delegate->popover().isShown()) << name;
     }
+}
+
+TEST_F(DelegateBeforeSetup, WithoutDesktopSoundSettingsTheMicrophoneAlertFallsBackToTheHelpThroughTheNavigator)
+{
+    launch();
+    PanelController& panels = delegate->panels();
+    panels.dropSetupPanel();
+    // The permissions service found no settings program to open: the help
+    // is asked for, which before setup gives way to the setup window.
+    emit PermissionsService::shared().settingsPaneUnavailable(PermissionsService::kMicrophonePane);
+    EXPECT_TRUE(waitUntil([&] { return panels.setupPanel() != nullptr; }));
 }
 
 TEST_F(Delegate, WhenTheAppStopsBeingActiveOnlyTheMainWindowCloses)

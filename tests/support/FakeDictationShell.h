@@ -24,6 +24,7 @@ public:
         windowsOpen = false;
         return wereOpen;
     }
+    bool isEscapeForAnOpenMenu() override { return menuOpen; }
     CancelRecordingAnswer askToCancelRecording() override
     {
         calls << QStringLiteral("askCancel");
@@ -42,6 +43,7 @@ public:
     bool setupWindowOpen = false;
     bool windowsOpen = false;
     bool cancelQuestionOpen = false;
+    bool menuOpen = false;
     CancelRecordingAnswer cancelAnswer = CancelRecordingAnswer::keepRecording;
 };
 
