@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "capture/AudioRecorderError.h"
 
+#include "core/Localizer.h"
+
 namespace qrv {
 
 AudioRecorderError::AudioRecorderError(Kind kind, QString detail, QString path)
@@ -63,6 +65,25 @@ QString AudioRecorderError::localizationKey() const
         return QStringLiteral("capture.error.slice_export_failed");
     }
     return {};
+}
+
+QString AudioRecorderError::localizedDescription(InterfaceLanguage language) const
+{
+    const QString key = localizationKey();
+    if (key.isEmpty())
+        return description();
+    return withDetail(localizedString(key, language), m_detail);
+}
+
+QString AudioRecorderError::withDetail(const QString& text, const QString& detail)
+{
+    if (!detail.isEmpty())
+        return text.arg(detail);
+    QString bare = text;
+    for (const QString& slot : {QStringLiteral(" (%1)"), QStringLiteral(": %1"), QStringLiteral("(%1)")})
+        bare.remove(slot);
+    bare.remove(QStringLiteral("%1"));
+    return bare;
 }
 
 } // namespace qrv

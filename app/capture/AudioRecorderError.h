@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
+
 #include <QString>
 
 #include <exception>
@@ -36,6 +38,13 @@ public:
     // The string-table key of the text shown to the user; its "%1" takes
     // detail(). Empty for the permission case.
     QString localizationKey() const;
+    // The text shown to the user in `language`: the table's text of
+    // localizationKey() with detail() in it; description() for the
+    // permission case.
+    QString localizedDescription(InterfaceLanguage language) const;
+    // `text` (a table text with "%1") with `detail` in place of "%1"; without
+    // a detail the "(%1)" or ": %1" around it is left out.
+    static QString withDetail(const QString& text, const QString& detail);
 
     const char* what() const noexcept override { return m_what.constData(); }
 

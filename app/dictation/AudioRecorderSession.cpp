@@ -18,9 +18,9 @@ void AudioRecorderSession::requestMicrophonePermission(std::function<void(std::o
             done(std::nullopt);
         } catch (const AudioRecorderError& error) {
             done(RecorderStartFailure{error.kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
-                                      error.description()});
+                                      error.description(), error.localizationKey(), error.detail()});
         } catch (const std::exception& error) {
-            done(RecorderStartFailure{false, QString::fromLocal8Bit(error.what())});
+            done(RecorderStartFailure{false, QString::fromLocal8Bit(error.what()), {}, {}});
         }
     });
     watcher->setFuture(m_recorder.requestMicrophonePermissionIfNeeded());
@@ -35,7 +35,7 @@ std::optional<RecorderStartFailure> AudioRecorderSession::startRecording(const Q
         // The recorder reports every failure with its own error type; only a
         // refused microphone counts as a permission problem.
         return RecorderStartFailure{error.kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
-                                    error.description()};
+                                    error.description(), error.localizationKey(), error.detail()};
     }
 }
 

@@ -11,7 +11,11 @@ namespace qrv {
 // Why a recording could not begin.
 struct RecorderStartFailure {
     bool microphoneRefused = false; // the microphone may not be used (the recorder's own error type)
-    QString description;            // the error's text, shown to the user
+    QString description;            // the error's English text (logs; shown when there is no key)
+    // The string-table key of the text shown to the user, with `detail` as
+    // its "%1"; empty when `description` is all there is.
+    QString localizationKey;
+    QString detail;
 };
 
 // What the dictation coordinator needs of the microphone recorder.

@@ -64,7 +64,8 @@ std::optional<TranscriptionExclusionAction> actionFromRawValue(const QString& ra
 
 QString titleKey(TranscriptionExclusionMatchMode mode)
 {
-    return QStringLiteral("transcription_filters.match_mode.") + rawValue(mode);
+    // One set of labels names the match modes everywhere.
+    return QStringLiteral("exclusion_match_mode.") + rawValue(mode);
 }
 
 QString titleKey(TranscriptionExclusionAction action)

@@ -33,7 +33,8 @@ const QList<TranscriptionExclusionMatchMode>& allMatchModes();
 const QList<TranscriptionExclusionAction>& allActions();
 
 // The localisation keys of the match modes and actions as the rule editor
-// shows them ("transcription_filters.match_mode.<raw value>", ...).
+// shows them ("exclusion_match_mode.<raw value>",
+// "transcription_filters.action.<raw value>").
 QString titleKey(TranscriptionExclusionMatchMode mode);
 QString titleKey(TranscriptionExclusionAction action);
 

@@ -66,13 +66,13 @@ void AppUpdater::runCheck(UpdateCheckKind kind)
     if (m_delegate && !m_delegate->mayPerformUpdateCheck(kind))
         return;
     if (!m_feedURL.isValid() || m_feedURL.isEmpty()) {
-        const UpdateError error{kErrorDomain, kFeedErrorCode, QStringLiteral("No update feed is configured."), {}};
+        const UpdateError error{kErrorDomain, kFeedErrorCode, QStringLiteral("No update feed is configured."), {}, {}, {}};
         if (m_delegate) {
             m_delegate->didAbortWithError(error);
             m_delegate->didFinishUpdateCycle(kind, error);
         }
-        if (kind == UpdateCheckKind::userInitiated && m_userDriver.showError)
-            m_userDriver.showError(error);
+        if (kind == UpdateCheckKind::userInitiated && m_userDriver.showNotConfigured)
+            m_userDriver.showNotConfigured();
         return;
     }
     QNetworkRequest request(m_feedURL);
@@ -93,15 +93,22 @@ void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply)
     std::optional<UpdateItem> item;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
-        failure = UpdateError{kErrorDomain, kFeedErrorCode,
+        failure = UpdateError{kErrorDomain,
+                              kFeedErrorCode,
                               QStringLiteral("The update feed could not be read: %1").arg(reply->errorString()),
-                              {{QStringLiteral("httpStatus"), status}}};
+                              {{QStringLiteral("httpStatus"), status}},
+                              QStringLiteral("shell.update.feed_unreadable"),
+                              reply->errorString()};
     } else {
         QString problem;
         item = parseFeed(reply->readAll(), &problem);
         if (!item)
-            failure = UpdateError{kErrorDomain, kFeedErrorCode,
-                                  QStringLiteral("The update feed is not usable: %1").arg(problem), {}};
+            failure = UpdateError{kErrorDomain,
+                                  kFeedErrorCode,
+                                  QStringLiteral("The update feed is not usable: %1").arg(problem),
+                                  {},
+                                  QStringLiteral("shell.update.feed_unusable"),
+                                  problem};
     }
 
     if (!failure && item && compareVersions(item->versionString, m_currentVersion) > 0) {
@@ -121,7 +128,9 @@ void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply)
 
     const UpdateError error = failure.value_or(UpdateError{
         kErrorDomain, kNoUpdateErrorCode, QStringLiteral("You have the newest version."),
-        {{QStringLiteral("latestVersion"), item ? item->versionString : QString()}}});
+        {{QStringLiteral("latestVersion"), item ? item->versionString : QString()}},
+        {},
+        {}});
     if (m_delegate)
         m_delegate->didNotFindUpdate(error);
     if (kind == UpdateCheckKind::userInitiated) {

@@ -38,8 +38,12 @@ struct UpdateItem {
 struct UpdateError {
     QString domain;
     int code = 0;
-    QString description;
+    QString description; // English, for the logs
     QVariantMap userInfo;
+    // The string-table key of the text shown to the user, with `detail`
+    // (the network's or the parser's own words) as its "%1".
+    QString localizationKey;
+    QString detail;
 };
 
 // What the updater tells its owner, on the main thread.
@@ -72,11 +76,13 @@ public:
     static constexpr int kFeedErrorCode = 2001;
 
     // What a user-initiated check shows: the update found (with whether the
-    // user asked to update now), nothing newer, or a failure.
+    // user asked to update now), nothing newer, a failure, or that this
+    // build has no update feed to check (not a failure: nothing went wrong).
     struct UserDriver {
         std::function<bool(const UpdateItem&)> showUpdateFound;
         std::function<void()> showNoUpdate;
         std::function<void(const UpdateError&)> showError;
+        std::function<void()> showNotConfigured;
         std::function<void(const QUrl&)> openDownloadPage;
     };
 

@@ -13,7 +13,7 @@ namespace qrv::UpdateDialogs {
 namespace {
 QMessageBox* makeBox(AppSettings& settings, QMessageBox::Icon icon, const QString& text, const QString& detail)
 {
-    auto* box = new QMessageBox(icon, localizedString(QStringLiteral("check_for_updates"), settings.interfaceLanguage()),
+    auto* box = new QMessageBox(icon, localizedString(QStringLiteral("shell.update.title"), settings.interfaceLanguage()),
                                 text);
     box->setInformativeText(detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -48,8 +48,17 @@ AppUpdater::UserDriver userDriver(AppSettings& settings)
     };
     driver.showError = [&settings](const UpdateError& error) {
         const auto language = settings.interfaceLanguage();
+        const QString detail = error.localizationKey.isEmpty()
+                                   ? error.description
+                                   : localizedString(error.localizationKey, language).arg(error.detail);
         QMessageBox* box = makeBox(settings, QMessageBox::Warning,
-                                   localizedString(QStringLiteral("shell.update.failed"), language), error.description);
+                                   localizedString(QStringLiteral("shell.update.failed"), language), detail);
+        box->open();
+    };
+    driver.showNotConfigured = [&settings] {
+        const auto language = settings.interfaceLanguage();
+        QMessageBox* box = makeBox(settings, QMessageBox::Information,
+                                   localizedString(QStringLiteral("shell.update.not_configured"), language), {});
         box->open();
     };
     driver.openDownloadPage = [](const QUrl& url) { QDesktopServices::openUrl(url); };

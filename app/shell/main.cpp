@@ -18,6 +18,7 @@
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
 #include "shell/AppDelegate.h"
+#include "shell/QtTranslations.h"
 #include "shell/Relauncher.h"
 #include "shell/SingleInstance.h"
 #include "shell/StorageFailureToasts.h"
@@ -61,6 +62,8 @@ int main(int argc, char* argv[])
     if (const QString data = AppPaths::dataFolder(); !data.isEmpty())
         TranscriptionHistoryStore::shared().recoverInterruptedRecordings(data + QStringLiteral("/audio"),
                                                                          settings.transcriptionHistoryLimit());
+    // Qt's own buttons and menus follow the interface language.
+    QtTranslations qtTranslations(settings);
     // Applies the first-launch default of launch at login.
     LoginItemSetting loginItemSetting(loginItem.get(), settings);
     // The OpenAI key moves out of the stores of older versions first; the

@@ -209,7 +209,8 @@ TEST(LocalizedText, FormattersFillTheirOneArgument)
 {
     EXPECT_EQ(resultPlaceholderText("Right Option", L::english),
               QStringLiteral("Press Right Option and start speaking. The text will appear here."));
-    EXPECT_EQ(dictationWillStopInText(15, L::russian), QStringLiteral("Диктовка остановится через 15 с"));
+    // A no-break space keeps the number with its unit.
+    EXPECT_EQ(dictationWillStopInText(15, L::russian), QStringLiteral("Диктовка остановится через 15\u00A0с"));
     EXPECT_EQ(dictionaryAliasCountText(0, L::english), QStringLiteral("Spoken variants: 0"));
     EXPECT_EQ(modelDownloadedSizeText("1.5 GB", L::ukrainian), QStringLiteral("Завантажено: 1.5 GB"));
     EXPECT_EQ(modelRecommendedForChipText("x86-64-v3", L::english), QStringLiteral("Recommended for x86-64-v3"));
@@ -229,11 +230,11 @@ TEST(LocalizedText, WhatsNewTitleNormalisesTheVersion)
         QString expected;
     };
     const Row rows[] = {
-        {"blanks and a line end are trimmed, v added", "  1.4.2 \n", "What's new in v1.4.2"},
-        {"a leading v is kept", "v2.0", "What's new in v2.0"},
-        {"a leading V is kept", "V2.0", "What's new in V2.0"},
-        {"blanks only read unknown", " \t ", "What's new in vunknown"},
-        {"empty reads unknown", "", "What's new in vunknown"},
+        {"blanks and a line end are trimmed, v added", "  1.4.2 \n", "What’s new in v1.4.2"},
+        {"a leading v is kept", "v2.0", "What’s new in v2.0"},
+        {"a leading V is kept", "V2.0", "What’s new in V2.0"},
+        {"blanks only read unknown", " \t ", "What’s new in vunknown"},
+        {"empty reads unknown", "", "What’s new in vunknown"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(whatsNewTitle(row.version, L::english), row.expected) << row.what;
@@ -249,11 +250,11 @@ TEST(LocalizedText, WhisperStatusMapsTheKnownEnglishTexts)
     };
     const Row rows[] = {
         {"not initialized", "Not initialized", "Модель не загружена"},
-        {"downloading", "Downloading...", "Загрузка…"},
+        {"downloading", "Downloading...", "Скачивание…"},
         {"installed", "Installed", "Установлена"},
         {"installed with a trailing blank is not matched", "Installed ", "Installed "},
         {"clearing cache drops the detail", "Clearing cache for base", "Очистка кэша…"},
-        {"download error drops the detail", "Download error: HTTP 404", "Ошибка загрузки"},
+        {"download error drops the detail", "Download error: HTTP 404", "Ошибка скачивания"},
         {"failed to clear cache", "Failed to clear cache: busy", "Не удалось очистить кэш"},
         {"error keeps its trimmed detail", "Error: \t disk full  ", "Ошибка: disk full"},
         {"error keeps line ends in the detail", "Error: a\nb\n", "Ошибка: a\nb\n"},

@@ -55,12 +55,12 @@ TEST_F(MainView, TheIdleHintQuotesTheToggleHotkeyAndAnErrorReplacesIt)
     installModel();
     makeView();
     EXPECT_EQ(content(), StateArea::Content::hint);
-    EXPECT_TRUE(labelText("hintText").contains(settings->toggleHotkey().displayName));
+    // The name a PC keyboard gives the stored key, not the stored name.
+    EXPECT_TRUE(labelText("hintText").contains(QStringLiteral("Right Alt")));
+    EXPECT_FALSE(labelText("hintText").contains(settings->toggleHotkey().displayName));
 
-    KeyCombo hotkey = settings->toggleHotkey();
-    hotkey.displayName = QStringLiteral("Pause");
-    settings->setToggleHotkey(hotkey);
-    EXPECT_TRUE(labelText("hintText").contains(QStringLiteral("Pause")));
+    settings->setToggleHotkey(KeyCombo{vk::kRightCommand, vk::kCommandFlag, QStringLiteral("Right Command"), std::nullopt});
+    EXPECT_TRUE(labelText("hintText").contains(QStringLiteral("Right Super")));
 
     // A failed start leaves an error message; the area shows it until it clears.
     backend->refuseStreams = true;
@@ -240,7 +240,7 @@ TEST_F(MainView, TheRecordButtonExplainsAnUnusableEngineAndStartsDictationsThatA
     settings->setTranscriptionEngine(TranscriptionEngine::local);
     installModel();
     EXPECT_TRUE(bar->recordButton()->isEnabled());
-    EXPECT_EQ(bar->recordButton()->toolTip(), text("record") + QStringLiteral(" (Right Option)"));
+    EXPECT_EQ(bar->recordButton()->toolTip(), text("record") + QStringLiteral(" (Right Alt)"));
     bar->recordButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));
     EXPECT_EQ(bar->recordButton()->look().symbol, QStringLiteral("stop.fill"));

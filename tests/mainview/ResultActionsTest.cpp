@@ -77,6 +77,36 @@ TEST_F(MainViewResult, TheResultCardActionsFollowTheItemAndTheBusyFlags)
     EXPECT_FALSE(card->statusLabel()->isVisibleTo(card));
 }
 
+TEST_F(MainViewResult, OnlyASuccessfulStatusCarriesATick)
+{
+    installModel();
+    makeView();
+    finishWithText(QStringLiteral("Result text"));
+    ResultCard* card = view->stateArea()->resultCard();
+    ASSERT_NE(card, nullptr);
+    const auto english = [](const char* key) {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    };
+    struct Row {
+        const char* sentence;
+        QString status;
+        bool ticked;
+    };
+    const Row rows[] = {
+        {"a copied result is ticked", english("copied"), true},
+        {"an inserted result is ticked", english("inserted"), true},
+        {"a clipboard that refused the text is not", english("copy_failed"), false},
+        {"no speech is not a success", english("no_speech_detected"), false},
+        {"a failure's own words are not either", QStringLiteral("Network error: 500"), false},
+    };
+    for (const Row& row : rows) {
+        vm->setStatusMessage(row.status);
+        view->refresh();
+        EXPECT_EQ(card->statusLabel()->text().startsWith(QStringLiteral("✓")), row.ticked) << row.sentence;
+        EXPECT_TRUE(card->statusLabel()->text().endsWith(row.status)) << row.sentence;
+    }
+}
+
 TEST_F(MainViewResult, DeletingTheShownResultAsksFirstAndReturnsToIdle)
 {
     installModel();

@@ -4,6 +4,7 @@
 
 #include "support/TestUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,12 +27,20 @@ TEST(ProcessingStrings, everyKeyHasATextInEveryLanguage)
     for (const TranscriptionExclusionAction action : allActions())
         keys.append(titleKey(action));
 
+    // A language's table is every file of its folder (the match modes share
+    // the labels of core.json).
     for (const char* language : { "en", "ru", "uk" }) {
-        QFile file(test::sourceDir() + QStringLiteral("/resources/strings/%1/processing.json").arg(QLatin1String(language)));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
-        QJsonParseError error {};
-        const QJsonObject table = QJsonDocument::fromJson(file.readAll(), &error).object();
-        ASSERT_EQ(error.error, QJsonParseError::NoError) << language;
+        const QDir folder(test::sourceDir() + QStringLiteral("/resources/strings/%1").arg(QLatin1String(language)));
+        QJsonObject table;
+        for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
+            QJsonParseError error {};
+            const QJsonObject part = QJsonDocument::fromJson(file.readAll(), &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << language << ": " << name.toStdString();
+            for (auto it = part.begin(); it != part.end(); ++it)
+                table.insert(it.key(), it.value());
+        }
         for (const QString& key : keys) {
             EXPECT_FALSE(table.value(key).toString().trimmed().isEmpty())
                 << language << ": " << key.toStdString();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -50,7 +51,11 @@ protected:
             return acceptUpdate;
         };
         driver.showNoUpdate = [this] { ++upToDateShown; };
-        driver.showError = [this](const UpdateError&) { ++errorsShown; };
+        driver.showError = [this](const UpdateError& error) {
+            ++errorsShown;
+            lastError = error;
+        };
+        driver.showNotConfigured = [this] { ++notConfiguredShown; };
         driver.openDownloadPage = [this](const QUrl& url) { opened = url; };
         controller->setUserDriver(driver);
     }
@@ -92,6 +97,8 @@ protected:
     QString offered;
     int upToDateShown = 0;
     int errorsShown = 0;
+    int notConfiguredShown = 0;
+    std::optional<UpdateError> lastError;
     QUrl opened;
 };
 
@@ -240,4 +247,32 @@ TEST(UpdateFeed, AFeedWithoutAVersionIsRefused)
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->displayVersionString, QStringLiteral("1.2"));
     EXPECT_TRUE(item->isCriticalUpdate);
+}
+
+TEST_F(UpdateChecks, AManualCheckWithoutAFeedSaysChecksAreNotConfiguredRatherThanFailing)
+{
+    qunsetenv("QRV_UPDATE_FEED_URL");
+    UpdateController withoutFeed(*settings, state, log, clock);
+    AppUpdater::UserDriver driver;
+    driver.showError = [this](const UpdateError&) { ++errorsShown; };
+    driver.showNotConfigured = [this] { ++notConfiguredShown; };
+    withoutFeed.setUserDriver(driver);
+    withoutFeed.checkForUpdatesManually();
+    EXPECT_EQ(notConfiguredShown, 1);
+    EXPECT_EQ(errorsShown, 0);
+}
+
+TEST_F(UpdateChecks, AFailedManualCheckNamesItsCauseThroughTheStringTables)
+{
+    serve("{not json");
+    controller->checkForUpdatesManually();
+    ASSERT_TRUE(waitUntil([&] { return errorsShown == 1; }));
+    ASSERT_TRUE(lastError.has_value());
+    EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_unusable"));
+    EXPECT_FALSE(lastError->detail.isEmpty());
+
+    serve("");
+    controller->checkForUpdatesManually();
+    ASSERT_TRUE(waitUntil([&] { return errorsShown == 2; }));
+    EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
 }

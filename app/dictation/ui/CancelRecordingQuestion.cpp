@@ -17,8 +17,9 @@ CancelRecordingAnswer CancelRecordingQuestion::ask(InterfaceLanguage language)
     if (m_box)
         return CancelRecordingAnswer::keepRecording;
     const auto text = [language](const char* key) { return localizedString(QString::fromLatin1(key), language); };
-    auto* box = new QMessageBox(QMessageBox::Warning, text("recording.cancel_confirm_title"),
-                                text("recording.cancel_confirm_title"));
+    // The question is the box's text; the title bar names the app (a title
+    // equal to the text would show the question twice).
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), text("recording.cancel_confirm_title"));
     box->setInformativeText(text("recording.cancel_confirm_message"));
     QPushButton* keep = box->addButton(text("recording.continue_dictation"), QMessageBox::RejectRole);
     QPushButton* cancel = box->addButton(text("recording.cancel_recording"), QMessageBox::DestructiveRole);

@@ -47,24 +47,26 @@ RecordingDownloadOutcome downloadAudioRecording(const TranscriptionHistoryItem& 
         return RecordingDownloadOutcome::NoRecording;
     const QString source = item.audioFileURL->toLocalFile();
     const QString destination =
-        choose(localizedString(QStringLiteral("download_audio_recording"), language), suggestedRecordingFileName(item));
+        choose(localizedString(QStringLiteral("history.save_recording_title"), language), suggestedRecordingFileName(item));
     if (destination.isEmpty())
         return RecordingDownloadOutcome::Cancelled;
     // Replacing the kept recording by itself would first delete it; leave it.
     if (QFileInfo(destination).canonicalFilePath() == QFileInfo(source).canonicalFilePath())
         return RecordingDownloadOutcome::SameFile;
+    // The system's reason goes into a sentence of the interface language.
+    const auto failed = [&](const QString& reason) {
+        showError(localizedString(QStringLiteral("history.save_recording_failed"), language)
+                      .arg(QFileInfo(destination).fileName(), reason));
+        return RecordingDownloadOutcome::Failed;
+    };
     if (QFileInfo::exists(destination)) {
         QFile existing(destination);
-        if (!existing.remove()) {
-            showError(existing.errorString());
-            return RecordingDownloadOutcome::Failed;
-        }
+        if (!existing.remove())
+            return failed(existing.errorString());
     }
     QFile recording(source);
-    if (!recording.copy(destination)) {
-        showError(recording.errorString());
-        return RecordingDownloadOutcome::Failed;
-    }
+    if (!recording.copy(destination))
+        return failed(recording.errorString());
     return RecordingDownloadOutcome::Saved;
 }
 

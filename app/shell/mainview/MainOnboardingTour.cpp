@@ -2,6 +2,7 @@
 #include "shell/mainview/MainOnboardingTour.h"
 
 #include "core/AppSettings.h"
+#include "core/KeyDisplayName.h"
 #include "dictation/DictationCoordinator.h"
 #include "shell/mainview/MainOnboardingOverlay.h"
 #include "shell/mainview/OpenedUtilityWindows.h"
@@ -21,9 +22,10 @@ MainOnboardingTour::MainOnboardingTour(AppSettings& settings, const DictationCoo
 
 QList<MainOnboardingStep> MainOnboardingTour::steps() const
 {
-    return mainOnboardingSteps(m_settings.interfaceLanguage(), m_supportsLocalModels,
-                               m_settings.toggleHotkey().displayName, m_settings.projectFileHotkey().displayName,
-                               m_settings.clipboardInsertionHotkey().displayName);
+    const InterfaceLanguage language = m_settings.interfaceLanguage();
+    return mainOnboardingSteps(language, m_supportsLocalModels, keyDisplayName(m_settings.toggleHotkey(), language),
+                               keyDisplayName(m_settings.projectFileHotkey(), language),
+                               keyDisplayName(m_settings.clipboardInsertionHotkey(), language));
 }
 
 std::optional<MainOnboardingStep> MainOnboardingTour::currentStep() const

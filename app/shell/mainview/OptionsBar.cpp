@@ -2,6 +2,7 @@
 #include "shell/mainview/OptionsBar.h"
 
 #include "core/AppSettings.h"
+#include "core/KeyDisplayName.h"
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
 #include "shell/mainview/LocalModelCatalog.h"
@@ -152,7 +153,7 @@ QString OptionsBar::recordButtonHelp() const
         return text("stop");
     if (const auto message = mainViewEngineMessage(m_coordinator, m_settings))
         return *message;
-    return text("record") + QStringLiteral(" (") + m_settings.toggleHotkey().displayName +
+    return text("record") + QStringLiteral(" (") + keyDisplayName(m_settings.toggleHotkey(), m_settings.interfaceLanguage()) +
            QStringLiteral(")");
 }
 
@@ -203,7 +204,7 @@ void OptionsBar::refresh()
     m_projectArea->update(
         projectTitle, [this](bool pressed) { setProjectMenuPressed(pressed); },
         [this] { emit projectFileDictationRequested(); });
-    m_projectArea->setToolTip(projectTitle + QStringLiteral(" (") + m_settings.projectFileHotkey().displayName +
+    m_projectArea->setToolTip(projectTitle + QStringLiteral(" (") + keyDisplayName(m_settings.projectFileHotkey(), m_settings.interfaceLanguage()) +
                               QStringLiteral(")"));
     m_projectArea->setAttribute(Qt::WA_TransparentForMouseEvents, !idleOrResult);
 

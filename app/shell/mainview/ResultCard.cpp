@@ -93,6 +93,16 @@ QString ResultCard::text(const char* key) const
     return mainViewText(m_settings, key);
 }
 
+bool ResultCard::isSuccessStatus(const QString& status) const
+{
+    // A tick marks what went through; failures and notes are shown bare.
+    for (const char* key : {"inserted", "copied", "clipboard_insertion_added", "transcription_updated", "fixed_by_ai"}) {
+        if (status == text(key))
+            return true;
+    }
+    return false;
+}
+
 ActionButton* ResultCard::button(const QString& objectName) const
 {
     return m_actions->findChild<ActionButton*>(objectName);
@@ -120,7 +130,7 @@ void ResultCard::refresh(const QString& shown, ResultActivity activity)
     const auto& status = m_coordinator.statusMessage();
     m_status->setVisible(status.has_value());
     if (status)
-        m_status->setText(QStringLiteral("✓ ") + *status);
+        m_status->setText(isSuccessStatus(*status) ? QStringLiteral("✓ ") + *status : *status);
 
     m_item = m_history.item(m_coordinator.currentHistoryItemID());
     m_actions->setVisible(m_item.has_value());

@@ -63,6 +63,7 @@ signals:
 
 private:
     QString text(const char* key) const;
+    bool isSuccessStatus(const QString& status) const;
 
     const AppSettings& m_settings;
     const DictationCoordinator& m_coordinator;

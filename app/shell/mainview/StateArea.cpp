@@ -2,6 +2,7 @@
 #include "shell/mainview/StateArea.h"
 
 #include "core/AppSettings.h"
+#include "core/KeyDisplayName.h"
 #include "core/LocalizedText.h"
 #include "dictation/DictationCoordinator.h"
 #include "shell/mainview/LocalModelCatalog.h"
@@ -151,7 +152,7 @@ void StateArea::refresh()
     } else if (content == Content::error) {
         signature += *m_coordinator.errorMessage();
     } else if (content == Content::hint) {
-        signature += m_settings.toggleHotkey().displayName;
+        signature += keyDisplayName(m_settings.toggleHotkey(), m_settings.interfaceLanguage());
     }
     if (content != m_content || signature != m_signature || !m_current)
         rebuild(content);
@@ -270,7 +271,8 @@ QWidget* StateArea::makeIdlePanel(Content content)
     default: {
         column->addWidget(symbolLabel(QStringLiteral("waveform.and.mic"), Palette::withAlpha(secondary, 0.5), 24,
                                       panel));
-        auto* hint = captionLabel(resultPlaceholderText(m_settings.toggleHotkey().displayName, m_settings.interfaceLanguage()),
+        auto* hint = captionLabel(resultPlaceholderText(keyDisplayName(m_settings.toggleHotkey(), m_settings.interfaceLanguage()),
+                                                        m_settings.interfaceLanguage()),
                                   Palette::withAlpha(secondary, 0.7), 11, panel);
         hint->setObjectName(QStringLiteral("hintText"));
         column->addWidget(hint);
