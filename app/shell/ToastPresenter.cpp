@@ -3,6 +3,7 @@
 
 #include "dictation/DictationClock.h"
 #include "shell/ToastPanel.h"
+#include "widgets/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -59,8 +60,13 @@ QPoint ToastPresenter::panelOrigin(int width, int height) const
         const QRect anchor = m_anchorButton->geometry();
         // A tray without positions (some StatusNotifier hosts) reports an empty rectangle.
         if (anchor.isValid() && !anchor.isEmpty()) {
+            const QRect area = ScreenFit::availableAreaAt(anchor.center());
             const int x = anchor.center().x() + 1 - width / 2;
-            return {x, anchor.bottom() + 1 + 8};
+            // Under the icon; above it when the tray is at the bottom. Either
+            // way the whole panel stays on the icon's screen.
+            const bool trayAtBottom = anchor.center().y() > area.center().y();
+            const int y = trayAtBottom ? anchor.top() - 8 - height : anchor.bottom() + 1 + 8;
+            return ScreenFit::fittedOrigin(QRect(x, y, width, height), area);
         }
     }
     QRect frame(0, 0, 1440, 900);
@@ -68,8 +74,7 @@ QPoint ToastPresenter::panelOrigin(int width, int height) const
         frame = screen->availableGeometry();
     const int x = frame.x() + frame.width() / 2 - width / 2;
     const int y = frame.y() + 24;
-    Q_UNUSED(height);
-    return {x, y};
+    return ScreenFit::fittedOrigin(QRect(x, y, width, height), frame);
 }
 
 } // namespace qrv

@@ -44,8 +44,10 @@ public:
     void dismissCurrent();
 
     // Top-left corner of a panel of the given size, in screen coordinates:
-    // centred under the anchor, 8 px below it; else centred, 24 px below the
-    // top of the primary screen's available area (1440 x 900 without a screen).
+    // centred under the anchor, 8 px below it (above it, when the anchor is
+    // in the lower half of its screen); else centred, 24 px below the top of
+    // the primary screen's available area (1440 x 900 without a screen). The
+    // panel is moved inside the available area of the anchor's screen.
     QPoint panelOrigin(int width, int height) const;
 
     const QStringList& queue() const { return m_queue; }

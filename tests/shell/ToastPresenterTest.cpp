@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qrv;
 using namespace std::chrono_literals;
 using qrv::test::waitUntil;
@@ -67,7 +69,7 @@ TEST(ToastPresenter, WithoutATrayIconTheToastSitsAtTheTopCentreOfThePrimaryScree
     EXPECT_EQ(presenter.currentPanel()->size(), QSize(280, 38));
 }
 
-TEST(ToastPresenter, UnderTheTrayIconTheToastIsCentredEightPixelsBelowIt)
+TEST(ToastPresenter, UnderTheTrayIconTheToastIsCentredEightPixelsBelowItAsFarAsTheScreenAllows)
 {
     test::ManualDictationClock clock;
     ToastPresenter presenter(clock);
@@ -78,8 +80,12 @@ TEST(ToastPresenter, UnderTheTrayIconTheToastIsCentredEightPixelsBelowIt)
     presenter.setAnchorButton(&icon);
     const QRect anchor = icon.geometry();
     const QPoint origin = presenter.panelOrigin(280, 38);
-    EXPECT_EQ(origin.x() + 140, anchor.center().x() + 1);
+    // Centred under the icon unless that would put part of the panel off
+    // the screen: then it ends at the screen's edge.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(origin.x(), std::clamp(anchor.center().x() + 1 - 140, area.left(), area.right() + 1 - 280));
     EXPECT_EQ(origin.y(), anchor.bottom() + 1 + 8);
+    EXPECT_TRUE(area.contains(QRect(origin, QSize(280, 38))));
 
     // The anchor is held weakly: once the icon is gone the screen position is used.
     {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "shell/mainview/HistoryPopup.h"
 
+#include "widgets/ScreenFit.h"
+
 #include <QEvent>
 #include <QFrame>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -68,11 +71,22 @@ void HistoryPopup::open(HistoryViewActions actions, QWidget* anchor)
     m_popup = popup;
     // The watcher belongs to the popup: it cannot outlive this object.
     new PopupHideWatcher(popup, [this] { emit hidden(); });
-    // Above the history button, so its arrow edge faces the button.
+    // Above the history button, so its arrow edge faces the button; below
+    // it when the screen has no room above (a main window under a top
+    // tray), and always inside the screen.
+    const QPointer<QWidget> anchorWidget(anchor);
+    const auto place = [popup, anchorWidget] {
+        if (!anchorWidget)
+            return;
+        const QRect button(anchorWidget->mapToGlobal(QPoint(0, 0)), anchorWidget->size());
+        popup->move(ScreenFit::besideAnchor(button, popup->size(), ScreenFit::availableAreaAt(button.center()), 4));
+    };
     popup->adjustSize();
-    const QPoint corner = anchor->mapToGlobal(QPoint(0, 0));
-    popup->move(corner.x(), corner.y() - popup->height() - 4);
-    connect(view, &TranscriptionHistoryView::historyWidthChanged, popup, [popup] { popup->adjustSize(); });
+    place();
+    connect(view, &TranscriptionHistoryView::historyWidthChanged, popup, [popup, place] {
+        popup->adjustSize();
+        place();
+    });
     popup->show();
 }
 
