@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/DictationCoordinator.h"
 
+#include "capture/AudioRecorderError.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "dictation/DictationClock.h"
@@ -274,8 +275,10 @@ void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
         const QString message = localized(QStringLiteral("microphone_permission_required"));
         setErrorMessage(message);
         m_parts.host.showMicrophonePermissionAlert(message);
-    } else {
+    } else if (failure.localizationKey.isEmpty()) {
         setErrorMessage(failure.description);
+    } else {
+        setErrorMessage(AudioRecorderError::withDetail(localized(failure.localizationKey), failure.detail));
     }
     m_isStartingRecording = false;
 }
@@ -375,6 +378,9 @@ void DictationCoordinator::cancelRecording()
         const RecognitionLanguage language = currentLanguage();
         const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
                                                    markers, m_settings.transcriptionHistoryLimit());
+        // Kept for a retry, but shown as cancelled rather than failed.
+        if (item)
+            m_parts.historyStore.markCancelled(item->id);
         setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
         m_analytics->logDictationFailed(QStringLiteral("cancelled"));
     } else {

@@ -59,6 +59,8 @@ std::optional<QJsonObject> TranscriptionHistoryItem::toJson() const
         markers.append(marker.toJson());
     }
     object.insert(QStringLiteral("projectFileMarkers"), markers);
+    if (cancelled)
+        object.insert(QStringLiteral("cancelled"), true);
     return object;
 }
 
@@ -112,6 +114,8 @@ std::optional<TranscriptionHistoryItem> TranscriptionHistoryItem::fromJson(const
             item.projectFileMarkers.append(*marker);
         }
     }
+    // Only a true value counts; anything else reads as an ordinary item.
+    item.cancelled = object.value(QStringLiteral("cancelled")).toBool(false);
     return item;
 }
 

@@ -24,6 +24,10 @@ struct TranscriptionHistoryItem {
     RecognitionLanguage language = RecognitionLanguage::automatic;
     std::optional<QUrl> audioFileURL; // a file URL
     ProjectFileMarkers projectFileMarkers;
+    // Cancelled before recognition (kept with its recording for a retry).
+    // Stored as "cancelled": true only when set, so older files read as
+    // before; a new text (a retry) clears it.
+    bool cancelled = false;
 
     // Builds an item with both texts trimmed of white space and newlines.
     static TranscriptionHistoryItem make(const QUuid& id, const QString& rawText, const QString& text,

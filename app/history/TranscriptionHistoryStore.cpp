@@ -115,6 +115,19 @@ void TranscriptionHistoryStore::update(const QUuid& id, const QString& text)
     }
 }
 
+void TranscriptionHistoryStore::markCancelled(const QUuid& id)
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id != id || m_items.at(i).cancelled)
+            continue;
+        QList<TranscriptionHistoryItem> items = m_items;
+        items[i].cancelled = true;
+        setItems(std::move(items));
+        save(QStringLiteral("history.item.mark_cancelled"));
+        return;
+    }
+}
+
 std::optional<TranscriptionHistoryItem> TranscriptionHistoryStore::item(const std::optional<QUuid>& id) const
 {
     if (!id)

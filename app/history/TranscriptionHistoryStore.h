@@ -42,6 +42,8 @@ public:
     void update(const QUuid& id, const QString& rawText, const QString& text,
                 std::optional<RecognitionLanguage> language);
     void update(const QUuid& id, const QString& text);
+    // Marks an item whose dictation was cancelled before recognition.
+    void markCancelled(const QUuid& id);
     std::optional<TranscriptionHistoryItem> item(const std::optional<QUuid>& id) const;
     bool deleteItem(const QUuid& id);
     bool clearAll();

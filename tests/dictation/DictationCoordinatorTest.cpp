@@ -287,7 +287,11 @@ TEST_F(Coordinator, CancellingKeepsASpokenRecordingForRetryAndDeletesASilentOne)
     EXPECT_TRUE(vm->state().isIdle());
     ASSERT_EQ(history->items().size(), 1);
     EXPECT_TRUE(history->items().first().hasAudioFile());
+    EXPECT_TRUE(history->items().first().cancelled) << "kept for a retry, but called cancelled";
     EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "cancelled");
+    // A later text (a retry) makes it an ordinary dictation.
+    history->update(history->items().first().id, QStringLiteral("raw"), QStringLiteral("Recognised later."), std::nullopt);
+    EXPECT_FALSE(history->items().first().cancelled);
 
     recorder.speech = 0.1;
     startFromHotkey();
@@ -512,17 +516,46 @@ TEST_F(Coordinator, ARecognitionErrorEndsIdleWithItsMessageAndKeepsTheRecordingF
     EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "network_error");
     EXPECT_TRUE(history->items().first().hasAudioFile());
     EXPECT_EQ(history->items().first().text, QString());
+    EXPECT_FALSE(history->items().first().cancelled) << "a failure is not a cancellation";
 }
 
 TEST_F(Coordinator, AMicrophoneRefusalShowsThePermissionMessageAndForgetsTheTarget)
 {
-    recorder.permissionFailure = RecorderStartFailure{true, QStringLiteral("denied")};
+    recorder.permissionFailure = RecorderStartFailure{true, QStringLiteral("denied"), {}, {}};
     startFromHotkey();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->errorMessage(), text("microphone_permission_required"));
     EXPECT_FALSE(vm->isStartingRecording());
     // The app is asked to alert the user once, with the same message.
     EXPECT_EQ(host.microphoneAlerts, QStringList{text("microphone_permission_required")});
+}
+
+TEST_F(Coordinator, AMicrophoneThatWillNotOpenIsReportedInTheInterfaceLanguageWithTheSystemsDetail)
+{
+    struct Row {
+        const char* sentence;
+        InterfaceLanguage language;
+        QString detail;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a Russian screen reads Russian with the detail in brackets", InterfaceLanguage::russian,
+         QStringLiteral("Access denied"), QStringLiteral("Не удалось открыть микрофон (Access denied).")},
+        {"a Ukrainian screen reads Ukrainian", InterfaceLanguage::ukrainian, QStringLiteral("No such entity"),
+         QStringLiteral("Не вдалося відкрити мікрофон (No such entity).")},
+        {"without a detail the empty brackets are left out", InterfaceLanguage::english, QString(),
+         QStringLiteral("The microphone could not be opened.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        settings->setInterfaceLanguage(row.language);
+        recorder.startFailure = RecorderStartFailure{false, QStringLiteral("The microphone could not be opened"),
+                                                     QStringLiteral("capture.error.capture_failed"), row.detail};
+        startFromHotkey();
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(vm->errorMessage(), row.expected);
+        EXPECT_TRUE(host.microphoneAlerts.isEmpty()) << "only a refusal asks for the settings";
+    }
 }
 
 TEST_F(Coordinator, TheDeveloperLogWindowComesUpForEachRecognitionOnlyInDeveloperMode)

@@ -167,6 +167,30 @@ TEST_F(HistoryStore, OlderItemsWithoutRawTextOrMarkersReadWithDefaults)
     EXPECT_FALSE(store.items().first().audioFileURL.has_value());
 }
 
+TEST_F(HistoryStore, ACancelledDictationIsStoredAsSuchAndOlderItemsAreNotCancelled)
+{
+    {
+        TranscriptionHistoryStore store;
+        const auto cancelled = store.add(QString(), QString(), RecognitionLanguage::english,
+                                         QUrl::fromLocalFile(makeRecording(QStringLiteral("cancelled.wav"))), {}, 10);
+        ASSERT_TRUE(cancelled);
+        const auto finished = store.add(QStringLiteral("done"), QStringLiteral("done"), RecognitionLanguage::english,
+                                        std::nullopt, {}, 10);
+        ASSERT_TRUE(finished);
+        store.markCancelled(cancelled->id);
+        // Only a cancelled item carries the key: other items keep their stored form.
+        const QJsonArray stored = QJsonDocument::fromJson(storedValue()).array();
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_FALSE(stored.at(0).toObject().contains(QStringLiteral("cancelled")));
+        EXPECT_EQ(stored.at(1).toObject().value(QStringLiteral("cancelled")), QJsonValue(true));
+    }
+    TranscriptionHistoryStore reread;
+    ASSERT_EQ(reread.items().size(), 2);
+    EXPECT_FALSE(reread.items().at(0).cancelled);
+    EXPECT_TRUE(reread.items().at(1).cancelled);
+    EXPECT_TRUE(reread.items().at(1).hasAudioFile());
+}
+
 TEST_F(HistoryStore, OneUnreadableItemIsSkippedLoggedAndKeptAsideInsteadOfLosingTheHistory)
 {
     const QByteArray data = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","text":"kept","createdAt":1,"language":"en"},)"

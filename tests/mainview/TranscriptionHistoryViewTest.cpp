@@ -244,14 +244,32 @@ TEST_F(HistoryList, DeletingAsksFirstAndAFailureShowsAShortToast)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(HistoryList, ClearAllEmptiesTheStoreAtOnce)
+TEST_F(HistoryList, ClearAllAsksFirstAndEmptiesTheStoreOnlyWhenConfirmed)
 {
     add(QStringLiteral("a"), QString(), recording(QStringLiteral("a.wav")));
     add(QStringLiteral("b"), QString(), std::nullopt);
     makeView();
-    view->findChild<QPushButton*>(QStringLiteral("historyClearAll"))->click();
+    auto* clearAll = view->findChild<QPushButton*>(QStringLiteral("historyClearAll"));
+    clearAll->click();
+    ASSERT_EQ(confirmations.size(), 1);
+    EXPECT_EQ(confirmations.first().destructiveTitle, clearAll->text());
+    EXPECT_EQ(store->items().size(), 2) << "nothing is deleted while the question is open";
+    confirmations.takeFirst().onCancel();
+    EXPECT_EQ(store->items().size(), 2);
+
+    clearAll->click();
+    ASSERT_EQ(confirmations.size(), 1);
+    confirmations.takeFirst().onConfirm();
     EXPECT_TRUE(store->items().isEmpty());
-    EXPECT_TRUE(confirmations.isEmpty());
+
+    // An answer that comes after the list is gone does nothing.
+    add(QStringLiteral("c"), QString(), std::nullopt);
+    makeView();
+    view->findChild<QPushButton*>(QStringLiteral("historyClearAll"))->click();
+    ASSERT_EQ(confirmations.size(), 1);
+    view.reset();
+    confirmations.takeFirst().onConfirm();
+    EXPECT_EQ(store->items().size(), 1);
 }
 
 TEST_F(HistoryList, TheHandleDragsTheWidthWithinItsRange)
@@ -292,7 +310,7 @@ TEST_F(HistoryList, DownloadCopiesTheRecordingUnderADatedNameAndReplacesAnExisti
     existing.close();
     button(item.id, "historyDownload")->click();
     ASSERT_EQ(names.size(), 1);
-    EXPECT_EQ(titles.first(), text("download_audio_recording"));
+    EXPECT_EQ(titles.first(), text("history.save_recording_title"));
     EXPECT_EQ(names.first(), QStringLiteral("Quorvellantis-%1.wav")
                                  .arg(item.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"))));
     QFile saved(saveTarget);
@@ -357,7 +375,17 @@ TEST(RecordingDownload, CancellingOrPickingTheRecordingItselfLeavesEverythingAsI
                                      },
                                      showError),
               RecordingDownloadOutcome::Failed);
-    EXPECT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("The recording could not be saved as “x.wav” ("))) << errors.first().toStdString();
+    // The sentence around the system's reason is in the interface language.
+    EXPECT_EQ(downloadAudioRecording(item, InterfaceLanguage::ukrainian,
+                                     [&](const QString&, const QString&) {
+                                         return dir.filePath(QStringLiteral("missing/folder/y.wav"));
+                                     },
+                                     showError),
+              RecordingDownloadOutcome::Failed);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Не вдалося зберегти запис як «y.wav» ("))) << errors.last().toStdString();
     item.audioFileURL.reset();
     EXPECT_EQ(downloadAudioRecording(item, InterfaceLanguage::english,
                                      [](const QString&, const QString&) { return QStringLiteral("/tmp/x"); },

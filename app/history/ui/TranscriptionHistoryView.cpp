@@ -319,7 +319,10 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         areaColumn->addWidget(label);
     } else if (hasAudio) {
         areaColumn->addWidget(new StaticWaveformPlaceholder(area));
-        auto* label = new QLabel(localizedString(QStringLiteral("transcription_failed_tap_to_retry"), language), area);
+        const QString status = item.cancelled ? QStringLiteral("history.cancelled_click_to_retry")
+                                              : QStringLiteral("transcription_failed_tap_to_retry");
+        auto* label = new QLabel(localizedString(status, language), area);
+        label->setObjectName(QStringLiteral("historyItemStatus"));
         label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
@@ -470,8 +473,16 @@ void TranscriptionHistoryView::cancelPendingDelete()
 
 void TranscriptionHistoryView::clearAllHistory()
 {
-    if (!m_store.clearAll())
-        showDeleteFailedToast();
+    // Every dictation and every recording goes: ask first.
+    const PresentConfirmation present = m_actions.confirm ? m_actions.confirm : messageBoxConfirmation();
+    const std::weak_ptr<bool> owner = m_lifetime;
+    present(this, Confirmation{text("history.clear_all_confirm_title"), text("history.clear_all_confirm_message"),
+                               text("cancel"), text("clear_all_history"),
+                               [this, owner] {
+                                   if (!owner.expired() && !m_store.clearAll())
+                                       showDeleteFailedToast();
+                               },
+                               [] {}});
 }
 
 void TranscriptionHistoryView::showDeleteFailedToast()
