@@ -243,6 +243,7 @@ bool HotkeyManager::handleEvent(const KeyEvent& event)
     const std::optional<ApplicationWindow> frontmost = m_windows.frontmostApplication();
     if (!frontmostAllowed(frontmost)) {
         logDiagnostics(QStringLiteral("ignored"), QStringLiteral("frontmost app is not allowed"), event, frontmost);
+        logRefusedPress(event, frontmost);
         reset();
         return false;
     }
@@ -373,6 +374,45 @@ bool HotkeyManager::startRefused()
     reset();
     m_actions.blockedRecordingHotkey();
     return true;
+}
+
+bool HotkeyManager::completesHotkeyPress(const KeyEvent& event) const
+{
+    if (event.isAutoRepeat)
+        return false;
+    const quint64 flags = event.flags & kModifierMask;
+    for (const KeyCombo& combo : {m_settings.toggleHotkey(), m_settings.projectFileHotkey()}) {
+        if (!isModifierOnly(combo)) {
+            if (event.type == KeyEventType::KeyDown && event.keyCode == combo.keyCode && flags == combo.modifiers)
+                return true;
+            continue;
+        }
+        // A modifier key goes down and the held modifiers are now exactly
+        // the combination, with its side-specific keys among them.
+        if (event.type != KeyEventType::FlagsChanged || flags != combo.modifiers)
+            continue;
+        const auto bit = vk::modifierFlagForKeyCode(event.keyCode);
+        if (!bit || !(event.flags & *bit))
+            continue;
+        QList<qint64> sideKeys = combo.modifierKeyCodes.value_or(QList<qint64>{});
+        if (combo.keyCode != -1)
+            sideKeys.append(combo.keyCode);
+        const bool sidesHeld = std::all_of(sideKeys.begin(), sideKeys.end(),
+                                           [this](qint64 key) { return m_pressedModifierKeyCodes.contains(key); });
+        if (sidesHeld)
+            return true;
+    }
+    return false;
+}
+
+void HotkeyManager::logRefusedPress(const KeyEvent& event, const std::optional<ApplicationWindow>& frontmost) const
+{
+    if (!m_settings.developerModeEnabled() || !completesHotkeyPress(event))
+        return;
+    const QString app = frontmost && !frontmost->appId.isEmpty() ? frontmost->appId : QStringLiteral("<none>");
+    DeveloperLogStore::shared().log(QStringLiteral("Hotkey refused by the per-application rules"),
+                                    {QStringLiteral("Application: %1; rule mode: %2")
+                                         .arg(app, rawValue(m_settings.hotkeyAppActivationMode()))});
 }
 
 void HotkeyManager::logDiagnostics(const QString& decision, const QString& reason, const KeyEvent& event,

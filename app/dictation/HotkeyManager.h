@@ -97,6 +97,12 @@ private:
     void toggleRecording(const std::optional<ApplicationWindow>& frontmost);
     bool startRefused();
     bool recordingActive() const;
+    // Whether `event` completes a press of the dictation or project hotkey
+    // (its last key goes down); repeats are no new press.
+    bool completesHotkeyPress(const KeyEvent& event) const;
+    // One developer-log record for a hotkey press the per-application rules
+    // refused, naming the application and the rule mode.
+    void logRefusedPress(const KeyEvent& event, const std::optional<ApplicationWindow>& frontmost) const;
     void logDiagnostics(const QString& decision, const QString& reason, const KeyEvent& event,
                         const std::optional<ApplicationWindow>& frontmost);
 

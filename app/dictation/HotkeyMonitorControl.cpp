@@ -49,6 +49,13 @@ void HotkeyMonitorControl::begin(std::unique_ptr<KeyEventSource> source)
                 once->deleteLater();
                 startMonitor();
             }, Qt::QueuedConnection);
+            m_clock.runAfter(kKeyringWaitLimit, this, [this] {
+                if (m_keyStorage.isSettled())
+                    return;
+                qCInfo(lcHotkeys) << "the keyring has not answered; global hotkeys start without the stored key";
+                m_keyringWaitOver = true;
+                startMonitor();
+            });
         }
     }
     connect(&m_permissions, &PermissionsService::accessibilityGrantedChanged, this,
@@ -75,7 +82,7 @@ void HotkeyMonitorControl::refreshSwallowableKeys()
 
 void HotkeyMonitorControl::startMonitor()
 {
-    if (!m_manager || !m_keyStorage.isSettled())
+    if (!m_manager || (!m_keyStorage.isSettled() && !m_keyringWaitOver))
         return;
     if (m_manager->isWatching())
         return; // already watching: nothing to re-enable

@@ -30,9 +30,13 @@ struct HotkeyMonitorParts {
 };
 
 // When the global hotkey monitor watches the keyboard. It owns the key
-// source and the monitor, both from begin() on. The monitor starts once the stored API key is
-// known (the first hotkey after launch must not find the key still being
-// read from the keyring, where it would be refused as missing), and runs
+// source and the monitor, both from begin() on. The monitor starts once the
+// stored API key is known (the first hotkey after launch should not find the
+// key still being read from the keyring, where it would be refused as
+// missing), or kKeyringWaitLimit after begin() when the keyring has not
+// answered by then (it may wait for a password prompt nobody sees): the
+// local engine needs no key, and a cloud dictation started before the key
+// is known gets the usual missing-key message. It runs
 // only while both permissions are granted: synthetic input (here called
 // accessibility) and the session's key events (input monitoring). When
 // accessibility is granted and key events are not, the key-event permission
@@ -45,6 +49,7 @@ class HotkeyMonitorControl final : public QObject {
     Q_DISABLE_COPY_MOVE(HotkeyMonitorControl)
 public:
     static constexpr std::chrono::milliseconds kInputMonitoringRequestDelay{800};
+    static constexpr std::chrono::milliseconds kKeyringWaitLimit{3000};
 
     explicit HotkeyMonitorControl(HotkeyMonitorParts parts, QObject* parent = nullptr);
     ~HotkeyMonitorControl() override;
@@ -90,6 +95,8 @@ private:
     DictationClock& m_clock;
     std::unique_ptr<KeyEventSource> m_source;
     std::unique_ptr<HotkeyManager> m_manager;
+    // The keyring had its time: the monitor no longer waits for the key.
+    bool m_keyringWaitOver = false;
     bool m_begun = false;
     std::optional<std::pair<bool, bool>> m_lastPermissionPair;
     bool m_hasAutoRequestedInputMonitoring = false;

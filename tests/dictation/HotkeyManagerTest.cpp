@@ -389,3 +389,44 @@ TEST(HotkeyMonitor, ModifierWordsAreNamedInTheirFixedOrder)
 }
 
 } // namespace
+
+TEST(HotkeyMonitor, EachHotkeyPressTheApplicationRulesRefuseLeavesOneDeveloperLogRecord)
+{
+    Monitor m;
+    m.settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::selectedOnly); // the editor is not listed
+    DeveloperLogStore::shared().setEntries({});
+    m.play(QStringLiteral("+61 -61"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(DeveloperLogStore::shared().entries().isEmpty()) << "only developer mode writes the log";
+
+    m.settings->setDeveloperModeEnabled(true);
+    struct Row {
+        const char* sentence;
+        QString script;
+        int records;
+    };
+    const Row rows[] = {
+        {"the dictation key alone", QStringLiteral("+61 -61"), 1},
+        {"the project combination, Super first", QStringLiteral("+55 +61 -61 -55"), 1},
+        // Right Alt alone is the dictation key: that press is the refused one.
+        {"the project combination, right Alt first", QStringLiteral("+61 +55 -55 -61"), 1},
+        {"typing that is no hotkey", QStringLiteral("k2 u2 +56 k2 u2 -56"), 0},
+        {"the left Alt key is not the right one", QStringLiteral("+58 -58"), 0},
+    };
+    for (const Row& row : rows) {
+        DeveloperLogStore::shared().setEntries({});
+        EXPECT_EQ(m.play(row.script), QString(row.script.count(QLatin1Char(' ')) + 1, QLatin1Char('.'))) << row.sentence;
+        QCoreApplication::processEvents();
+        int refused = 0;
+        for (const auto& entry : DeveloperLogStore::shared().entries()) {
+            const QStringList lines = entry.message.split(QLatin1Char('\n'));
+            if (lines.first() != QStringLiteral("Hotkey refused by the per-application rules"))
+                continue;
+            ++refused;
+            ASSERT_EQ(lines.size(), 2) << row.sentence;
+            EXPECT_EQ(lines[1], QStringLiteral("Application: org.example.Editor; rule mode: selectedOnly")) << row.sentence;
+        }
+        EXPECT_EQ(refused, row.records) << row.sentence;
+    }
+    m.settings->setDeveloperModeEnabled(false);
+}

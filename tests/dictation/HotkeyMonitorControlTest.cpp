@@ -88,6 +88,36 @@ TEST_F(MonitorControl, TheMonitorStartsOnlyOnceTheStoredKeyIsSettled)
     EXPECT_EQ(source->starts, 1);
 }
 
+TEST_F(MonitorControl, AKeyringThatDoesNotAnswerHoldsTheMonitorBackOnlyForAFewSeconds)
+{
+    // A keyring waiting behind a password prompt nobody answers.
+    test::FakeSecretStore silentKeyring;
+    silentKeyring.holdReads = true;
+    OpenAIKeyStorage silentKey{silentKeyring, test::testTempDir() + QStringLiteral("/silent"), {}};
+    silentKey.migrateLegacyKey();
+    HotkeyMonitorControl waiting(HotkeyMonitorParts{actions, *settings, *permissions, windows, silentKey, clock});
+    auto owned = std::make_unique<test::FakeKeyEventSource>();
+    test::FakeKeyEventSource* keys = owned.get();
+    waiting.begin(std::move(owned));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(silentKey.isSettled());
+    EXPECT_FALSE(waiting.isWatching());
+
+    clock.advance(HotkeyMonitorControl::kKeyringWaitLimit - 1ms);
+    EXPECT_FALSE(waiting.isWatching());
+    clock.advance(1ms);
+    EXPECT_TRUE(waiting.isWatching()) << "the hotkeys work without the keyring's answer";
+    EXPECT_FALSE(silentKey.hasUsableKey()) << "a cloud dictation now meets the missing-key message";
+
+    // The late answer changes nothing for the running monitor.
+    silentKeyring.releaseHeldReads();
+    ASSERT_TRUE(waitUntil([&] { return silentKey.isSettled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waiting.isWatching());
+    EXPECT_EQ(keys->starts, 1);
+}
+
 TEST_F(MonitorControl, TheMonitorFollowsThePermissionPairAndTheRequestIsScheduledOncePerLossOfAccessibility)
 {
     ASSERT_TRUE(waitUntil([&] { return keyStorage.isSettled(); }));

@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace qrv::test {
 
 void FakeSecretStore::read(const QString& service, const QString& account, ReadCallback done)
@@ -17,7 +19,18 @@ void FakeSecretStore::read(const QString& service, const QString& account, ReadC
     } else {
         result.status = SecretStatus::NotFound;
     }
+    if (holdReads) {
+        m_heldReads.append([done = std::move(done), result] { done(result); });
+        return;
+    }
     QTimer::singleShot(0, this, [done = std::move(done), result] { done(result); });
+}
+
+void FakeSecretStore::releaseHeldReads()
+{
+    holdReads = false;
+    for (auto& answer : std::exchange(m_heldReads, {}))
+        QTimer::singleShot(0, this, std::move(answer));
 }
 
 void FakeSecretStore::write(const QString& service, const QString& account, const QString& text,

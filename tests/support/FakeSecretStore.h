@@ -7,7 +7,10 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace qrv::test {
 
@@ -25,13 +28,21 @@ public:
                StatusCallback done) override;
     void remove(const QString& service, const QString& account, StatusCallback done) override;
 
+    // Answers the reads held back while holdReads was set (a keyring that
+    // waits for the user to unlock it).
+    void releaseHeldReads();
+
     QMap<Item, QByteArray> items;
+    bool holdReads = false;
     bool failReads = false;
     bool failWrites = false;
     // Writes answer Ok but keep nothing: a keyring that says yes and did not.
     bool dropWrites = false;
     bool failRemovals = false;
     int calls = 0;
+
+private:
+    QList<std::function<void()>> m_heldReads;
 };
 
 } // namespace qrv::test
