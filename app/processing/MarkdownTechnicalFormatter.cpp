@@ -303,6 +303,18 @@ bool mayStartCommand(QStringView rest)
     return std::any_of(words.begin(), words.end(), [&](QLatin1String w) { return rest.startsWith(w); });
 }
 
+// Words that follow "branch" in a sentence but never name one ("push the
+// branch to GitHub", "merge the branch into main").
+bool isFunctionWord(QStringView word)
+{
+    static const std::array<QStringView, 17> words {
+        u"to", u"into", u"from", u"on", u"in", u"at", u"for", u"with", u"and",
+        u"на", u"в", u"у", u"до", u"из", u"з", u"і", u"и",
+    };
+    return std::any_of(words.begin(), words.end(),
+                       [&](QStringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
+}
+
 // Where a branch phrase can begin: a word for "branch", in any letter case.
 bool mayStartBranch(QStringView rest)
 {
@@ -382,6 +394,8 @@ QString formatSegment(const QString& segment)
             if (m.groups.empty() || !m.groups.front().isValid())
                 continue;
             const IcuRegex::Span name = m.groups.front();
+            if (isFunctionWord(QStringView(segment).mid(name.start, name.length())))
+                continue;
             candidates.push_back(trimmedRange({ name.start, name.length(), kBranchPriority }, segment, graphemes));
         }
     }
