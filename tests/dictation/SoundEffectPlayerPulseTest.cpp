@@ -143,12 +143,20 @@ TEST(SoundEffectPlayerPulse, copiesStartedTogetherOverlapInsteadOfRestartingOrQu
 {
     SoundEffectPlayer player;
     const Heard one = hear(player, QStringLiteral("Pop"), 0.3f);
-    const Heard three = hear(player, QStringLiteral("Pop"), 0.3f, 3);
     ASSERT_GT(one.energy, 0.0);
-    // Three copies carry about three times the sound (more when they line
-    // up exactly); a restarted copy would carry about one.
-    EXPECT_GT(three.energy / one.energy, 2.2);
-    // ...within about the length of one copy, not three in a row.
+    // Three copies are three effects at once (one effect played again would
+    // restart instead)...
+    SinkListener listener;
+    ASSERT_TRUE(listener.started());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(player.play(QStringLiteral("Pop"), 0.3f));
+    EXPECT_EQ(player.copiesInFlight(), 3);
+    const Heard three = listener.waitForSoundToEnd();
+    EXPECT_TRUE(waitUntil([&] { return player.copiesInFlight() == 0; }));
+    // ...that are heard together, within about the length of one copy, not
+    // one after the other. (Their summed energy is no measure: copies a few
+    // milliseconds apart partly cancel.)
+    EXPECT_GT(three.loudFrames, 0);
     EXPECT_LT(three.loudFrames, one.loudFrames * 2);
 }
 
