@@ -18,7 +18,7 @@ const QString kAsideKey = QStringLiteral("feedback.unreadableQueueRecords");
 
 } // namespace
 
-FeedbackQueueStore::FeedbackQueueStore(QSettings& store) : m_store(store) {}
+FeedbackQueueStore::FeedbackQueueStore(SettingsFile& store) : m_store(store) {}
 
 QList<QueuedFeedback> FeedbackQueueStore::load()
 {
@@ -73,7 +73,7 @@ void FeedbackQueueStore::setNextRetryAt(const std::optional<QDateTime>& date)
         write(kRetryAtKey, date->toUTC());
     } else {
         m_store.remove(kRetryAtKey);
-        m_store.sync();
+        m_store.commit(QStringLiteral("feedback.queue.save"));
     }
 }
 
@@ -98,7 +98,7 @@ void FeedbackQueueStore::setAside(const QJsonArray& records)
 void FeedbackQueueStore::write(const QString& key, const QVariant& value)
 {
     m_store.setValue(key, value);
-    m_store.sync();
+    m_store.commit(QStringLiteral("feedback.queue.save"));
 }
 
 } // namespace qrv

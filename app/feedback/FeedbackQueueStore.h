@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/SettingsFile.h"
 #include "feedback/QueuedFeedback.h"
 
 #include <QDateTime>
 #include <QList>
-#include <QSettings>
 #include <QString>
 
 #include <optional>
@@ -19,10 +19,11 @@ namespace qrv {
 //  "feedback.unreadableQueueRecords"  queued records that could not be read,
 //                                     kept aside as stored (a JSON array)
 // A record that does not read is recorded in the diagnostics log once, moved
-// aside and skipped; the rest of the queue is kept. Main thread only.
+// aside and skipped; the rest of the queue is kept. Every write is a
+// checked save of the preferences file. Main thread only.
 class FeedbackQueueStore final {
 public:
-    explicit FeedbackQueueStore(QSettings& store);
+    explicit FeedbackQueueStore(SettingsFile& store);
     Q_DISABLE_COPY_MOVE(FeedbackQueueStore)
 
     QList<QueuedFeedback> load();
@@ -41,7 +42,7 @@ private:
     void setAside(const QJsonArray& records);
     void write(const QString& key, const QVariant& value);
 
-    QSettings& m_store;
+    SettingsFile& m_store;
 };
 
 } // namespace qrv

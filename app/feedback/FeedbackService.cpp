@@ -35,7 +35,6 @@ qint64 toMilliseconds(double seconds)
 
 FeedbackService::FeedbackService(FeedbackServiceParts parts, QObject* parent)
     : QObject(parent)
-    , m_store(*parts.store)
     , m_clock(*parts.clock)
     , m_reachability(*parts.reachability)
     , m_baseUrl(parts.baseUrl)

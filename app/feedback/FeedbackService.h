@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 
 #include <chrono>
 #include <functional>
@@ -22,7 +21,7 @@ class NetworkReachability;
 
 // What the feedback service is built from.
 struct FeedbackServiceParts {
-    QSettings* store = nullptr;                 // the preferences store
+    SettingsFile* store = nullptr;              // the preferences file
     FeedbackClock* clock = nullptr;
     NetworkReachability* reachability = nullptr;
     // "<scheme>://<host>[:port]" of the feedback service, without a trailing
@@ -102,7 +101,6 @@ private:
     QString text(const char* key) const;
     QString serverMessage(int status, const QByteArray& body) const;
 
-    QSettings& m_store;
     FeedbackClock& m_clock;
     NetworkReachability& m_reachability;
     QString m_baseUrl;

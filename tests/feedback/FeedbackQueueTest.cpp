@@ -323,7 +323,7 @@ TEST(FeedbackQueueRestart, ChildQueuesAReport)
 {
     if (qEnvironmentVariable("QRV_FEEDBACK_CHILD") != QStringLiteral("queue"))
         GTEST_SKIP() << "only run by FeedbackQueueRestart.TheQueueOutlivesTheProcess";
-    std::unique_ptr<QSettings> settings = AppPaths::openSettings();
+    std::unique_ptr<SettingsFile> settings = AppPaths::openSettings();
     SystemFeedbackClock clock;
     FakeNetworkReachability reachability;
     FeedbackServiceParts parts{settings.get(), &clock, &reachability, qEnvironmentVariable("QRV_FEEDBACK_BASE_URL"),
@@ -356,7 +356,7 @@ TEST(FeedbackQueueRestart, TheQueueOutlivesTheProcess)
     ASSERT_EQ(server.messages().size(), 1);
 
     // The next launch finds it in the preferences file and sends it.
-    std::unique_ptr<QSettings> settings = AppPaths::openSettings();
+    std::unique_ptr<SettingsFile> settings = AppPaths::openSettings();
     SystemFeedbackClock clock;
     FakeNetworkReachability reachability;
     FeedbackServiceParts parts{settings.get(), &clock, &reachability, server.baseUrl(),

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "core/Localizer.h"
+#include "core/SettingsFile.h"
 #include "feedback/FeedbackService.h"
 #include "support/FakeNetworkReachability.h"
 #include "support/ManualFeedbackClock.h"
 #include "support/TestUtil.h"
 
-#include <QSettings>
 #include <QUuid>
 
 #include <memory>
@@ -30,7 +30,7 @@ struct FeedbackServiceRig {
     void reopen()
     {
         service.reset();
-        settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        settings = std::make_unique<SettingsFile>(m_path);
         FeedbackServiceParts parts;
         parts.store = settings.get();
         parts.clock = &clock;
@@ -49,7 +49,7 @@ struct FeedbackServiceRig {
 
     ManualFeedbackClock clock;
     FakeNetworkReachability reachability;
-    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<FeedbackService> service;
 
 private:
