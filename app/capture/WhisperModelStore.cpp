@@ -374,6 +374,16 @@ QFuture<void> WhisperModelStore::deleteModel(const QString& name)
     return promise->future();
 }
 
+QFuture<void> WhisperModelStore::cancelDownload(const QString& name)
+{
+    if (m_downloadingModelName != name || !m_downloadDone)
+        return finishedFuture();
+    m_downloadCancelRequested = true;
+    if (m_downloader)
+        m_downloader->cancel();
+    return m_downloadFuture;
+}
+
 QFuture<void> WhisperModelStore::removeModel(const QString& name)
 {
     auto promise = startedPromise();

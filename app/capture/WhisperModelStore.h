@@ -70,6 +70,11 @@ public:
     QFuture<void> deleteModel(const QString& name);
     // Setup wizard: stops that model's download and waits for it, then deletes its folders.
     QFuture<void> removeModel(const QString& name);
+    // Setup wizard: stops that model's running download and finishes once it
+    // has ended and its partial file is gone. Unlike removeModel it deletes no
+    // model: one whose download finished first stays installed. Finishes at
+    // once when that model is not downloading.
+    QFuture<void> cancelDownload(const QString& name);
 
     // Empty when there is no data folder.
     QString downloadBaseDirectory() const;

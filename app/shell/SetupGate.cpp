@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/SetupGate.h"
 
-#include "core/AppPaths.h"
-#include "core/AppSettings.h"
+#include "onboarding/SetupRecord.h"
 
 namespace qrv {
 
@@ -10,10 +9,7 @@ SetupGate::SetupGate(std::function<void()> showSetup) : m_showSetup(std::move(sh
 
 bool SetupGate::isSetupDone() const
 {
-    const auto settings = AppPaths::openSettings();
-    bool ok = false;
-    const int version = settings->value(kSetupCompletedVersionKey, 0).toInt(&ok);
-    return ok && version >= 1;
+    return SetupRecord::isSetupCompleted();
 }
 
 bool SetupGate::showUnlessSetupPending(const std::function<void()>& show) const
@@ -34,12 +30,7 @@ void SetupGate::showSetup() const
 
 void SetupGate::markSetupDone(AppSettings& settings)
 {
-    {
-        const auto store = AppPaths::openSettings();
-        store->setValue(kSetupCompletedVersionKey, 1);
-        store->sync();
-    }
-    settings.setHasSeenPermissionsOnboarding(true);
+    SetupRecord::recordSetupCompleted(settings);
 }
 
 } // namespace qrv

@@ -1,0 +1,661 @@
+// SPDX-License-Identifier: MIT
+#include "onboarding/FirstRunSetup.h"
+
+#include "capture/LocalWhisperService.h"
+#include "capture/ModelCompatibility.h"
+#include "capture/WhisperModelStore.h"
+#include "core/AppSettings.h"
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+#include "core/OpenAIKeyStorage.h"
+#include "dictation/DictationClock.h"
+#include "dictation/PermissionsService.h"
+#include "onboarding/SetupRecord.h"
+#include "processing/LocalTranslationService.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+
+namespace qrv {
+
+FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts))
+{
+    // The pages show the download progress and the model states as they come.
+    connect(&m_parts.whisperModels, &WhisperModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
+    connect(&m_parts.translationService, &LocalTranslationService::modelStatesChanged, this, &FirstRunSetup::changed);
+    connect(&m_parts.keyStorage, &OpenAIKeyStorage::storedChanged, this, &FirstRunSetup::changed);
+    connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
+    for (auto signal : {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
+        connect(&m_parts.permissions, signal, this, &FirstRunSetup::changed);
+    connect(&m_parts.permissions, &PermissionsService::microphoneAuthorizationStatusChanged, this, &FirstRunSetup::changed);
+}
+
+FirstRunSetup::~FirstRunSetup()
+{
+    abandon();
+}
+
+void FirstRunSetup::notify()
+{
+    emit changed();
+}
+
+QString FirstRunSetup::text(const char* key) const
+{
+    return localizedString(QString::fromLatin1(key), m_parts.settings.interfaceLanguage());
+}
+
+HardwareProfile FirstRunSetup::hardwareProfile() const
+{
+    return m_parts.hardwareProfile ? m_parts.hardwareProfile() : HardwareProfile{};
+}
+
+bool FirstRunSetup::supportsLocalModels() const
+{
+    return hardwareProfile().supportsLocalModels();
+}
+
+// ---- step flow ----
+
+QList<SetupStep> FirstRunSetup::steps() const
+{
+    const std::optional<SetupMode> deciding = m_initialSetupMode ? m_initialSetupMode : m_selectedMode;
+    return setupSteps(deciding, supportsLocalModels() ? LocalModelSupport::supported : LocalModelSupport::unsupported,
+                      m_wantsCloudSetup ? OfferTaken::yes : OfferTaken::no,
+                      m_wantsLocalSetup ? OfferTaken::yes : OfferTaken::no);
+}
+
+void FirstRunSetup::setStep(SetupStep step)
+{
+    m_step = step;
+    notify();
+}
+
+void FirstRunSetup::goToNextStep()
+{
+    const QList<SetupStep> list = steps();
+    const qsizetype index = list.indexOf(m_step);
+    if (index >= 0 && index + 1 < list.size())
+        setStep(list.at(index + 1));
+}
+
+void FirstRunSetup::goBack()
+{
+    const QList<SetupStep> list = steps();
+    const qsizetype index = list.indexOf(m_step);
+    if (index > 0)
+        setStep(list.at(index - 1));
+}
+
+bool FirstRunSetup::canGoBack() const
+{
+    return steps().indexOf(m_step) > 0;
+}
+
+bool FirstRunSetup::canContinue() const
+{
+    switch (m_step) {
+    case SetupStep::welcome:
+    case SetupStep::localModel:
+    case SetupStep::offerCloud:
+    case SetupStep::translation:
+    case SetupStep::finish:
+        return true;
+    case SetupStep::license:
+        return m_acceptedLicenseAgreement;
+    case SetupStep::permissions:
+        return m_parts.permissions.allPermissionsGranted();
+    case SetupStep::mode:
+        return m_selectedMode && (*m_selectedMode == SetupMode::cloud || supportsLocalModels());
+    case SetupStep::localDownload:
+        return m_parts.whisperModels.modelState(m_selectedWhisperModel.rawValue()).kind()
+            == LocalWhisperModelState::Kind::installed;
+    case SetupStep::offerLocal:
+        return supportsLocalModels();
+    case SetupStep::cloudKey:
+        return canValidateOpenAIKey();
+    }
+    return false;
+}
+
+void FirstRunSetup::handlePrimaryAction()
+{
+    if (!isPrimaryActionEnabled())
+        return;
+    if (canContinue())
+        continueFromCurrentStep();
+    else
+        highlightUnmetRequirement();
+}
+
+bool FirstRunSetup::isPrimaryActionEnabled() const
+{
+    return !(m_step == SetupStep::cloudKey && m_isValidatingOpenAIKey);
+}
+
+QString FirstRunSetup::primaryActionTitle() const
+{
+    switch (m_step) {
+    case SetupStep::offerCloud:
+    case SetupStep::offerLocal:
+        return text("setup.do_later");
+    case SetupStep::finish:
+        return text("setup.finish.button");
+    default:
+        return text("setup.next");
+    }
+}
+
+bool FirstRunSetup::isCloudKeyStepOptional() const
+{
+    return m_initialSetupMode == SetupMode::local && m_wantsCloudSetup;
+}
+
+std::optional<QString> FirstRunSetup::secondaryActionTitle() const
+{
+    if (m_step != SetupStep::cloudKey)
+        return std::nullopt;
+    if (isCloudKeyStepOptional())
+        return text("setup.do_later");
+    if (supportsLocalModels())
+        return text("setup.skip_step");
+    return std::nullopt;
+}
+
+void FirstRunSetup::performSecondaryAction()
+{
+    if (m_step != SetupStep::cloudKey)
+        return;
+    if (isCloudKeyStepOptional()) {
+        m_wantsCloudSetup = false;
+        setStep(SetupStep::translation);
+    } else if (supportsLocalModels()) {
+        m_showCloudKeySkipConfirmation = true;
+        notify();
+    }
+}
+
+void FirstRunSetup::setHighlight(std::optional<SetupRequirement> requirement)
+{
+    if (m_highlightedRequirement == requirement)
+        return;
+    m_highlightedRequirement = requirement;
+    notify();
+}
+
+void FirstRunSetup::focusKeyField()
+{
+    emit focusKeyFieldRequested();
+}
+
+void FirstRunSetup::highlightUnmetRequirement()
+{
+    switch (m_step) {
+    case SetupStep::license: setHighlight(SetupRequirement::licenseAgreement); break;
+    case SetupStep::permissions: setHighlight(SetupRequirement::permissions); break;
+    case SetupStep::mode: setHighlight(SetupRequirement::usageMode); break;
+    case SetupStep::localDownload: setHighlight(SetupRequirement::localModelInstalled); break;
+    case SetupStep::cloudKey:
+        setHighlight(SetupRequirement::openAIKey);
+        focusKeyField();
+        break;
+    default: break;
+    }
+}
+
+void FirstRunSetup::clearHighlight(SetupRequirement requirement)
+{
+    if (m_highlightedRequirement == requirement)
+        setHighlight(std::nullopt);
+}
+
+// ---- showing the window ----
+
+void FirstRunSetup::applySystemInterfaceLanguageIfNeeded()
+{
+    if (!m_parts.settings.store().contains(QStringLiteral("interfaceLanguage")))
+        m_parts.settings.setInterfaceLanguage(systemDefaultInterfaceLanguage());
+}
+
+void FirstRunSetup::handleAppear()
+{
+    applySystemInterfaceLanguageIfNeeded();
+    m_parts.permissions.refresh();
+    m_parts.whisperModels.refreshModelStates();
+    m_parts.translationService.refreshModelStates();
+    m_apiKeyInput = m_parts.keyStorage.keyProvider()();
+    m_acceptedLicenseAgreement = false;
+    if (!m_selectedMode && supportsLocalModels())
+        m_selectedMode = SetupMode::local;
+    notify();
+}
+
+// ---- continuing and completing ----
+
+void FirstRunSetup::continueFromCurrentStep()
+{
+    switch (m_step) {
+    case SetupStep::finish:
+        completeSetup();
+        return;
+    case SetupStep::cloudKey:
+        validateOpenAIKey(true);
+        return;
+    case SetupStep::offerCloud:
+        m_wantsCloudSetup = false;
+        break;
+    case SetupStep::offerLocal:
+        m_wantsLocalSetup = false;
+        break;
+    case SetupStep::license:
+        recordLicenseAgreementAcceptance();
+        break;
+    case SetupStep::mode:
+        applyModeSelection();
+        break;
+    case SetupStep::localModel:
+        startSelectedModelDownload();
+        break;
+    case SetupStep::translation:
+        // Local-only translation without an installed model would leave
+        // every translation to fail: it is switched on only once a model is
+        // there (and checked again when setup completes).
+        m_translationChosen = m_wantsLocalTranslation;
+        m_parts.settings.setTranslateToEnglish(m_wantsLocalTranslation);
+        m_parts.settings.setAlwaysUseLocalTranslation(m_wantsLocalTranslation && anyTranslationModelInstalled());
+        break;
+    case SetupStep::welcome:
+    case SetupStep::permissions:
+    case SetupStep::localDownload:
+        break;
+    }
+    goToNextStep();
+}
+
+bool FirstRunSetup::anyTranslationModelInstalled() const
+{
+    for (const LocalTranslationModel model : kAllLocalTranslationModels) {
+        if (m_parts.translationService.modelState(model).kind == LocalTranslationModelState::Kind::installed)
+            return true;
+    }
+    return false;
+}
+
+void FirstRunSetup::completeSetup()
+{
+    if (m_completed)
+        return;
+    recordLicenseAgreementAcceptance();
+    if (m_translationChosen && steps().contains(SetupStep::translation))
+        m_parts.settings.setAlwaysUseLocalTranslation(anyTranslationModelInstalled());
+    SetupRecord::recordSetupCompleted(m_parts.settings);
+    m_completed = true;
+    notify();
+    if (m_parts.onDone)
+        m_parts.onDone();
+}
+
+void FirstRunSetup::recordLicenseAgreementAcceptance()
+{
+    if (!m_acceptedLicenseAgreement)
+        return;
+    SetupRecord::recordLicenseAcceptance(m_parts.clock.now());
+}
+
+void FirstRunSetup::applyModeSelection()
+{
+    m_initialSetupMode = m_selectedMode;
+    const bool supported = supportsLocalModels();
+    m_wantsCloudSetup = m_selectedMode == SetupMode::cloud;
+    m_wantsLocalSetup = m_selectedMode == SetupMode::local && supported;
+    if (m_selectedMode == SetupMode::cloud) {
+        m_parts.settings.setTranscriptionEngine(TranscriptionEngine::openai);
+    } else if (m_selectedMode == SetupMode::local) {
+        if (supported) {
+            m_parts.settings.setTranscriptionEngine(TranscriptionEngine::local);
+            m_parts.settings.setWhisperModel(m_selectedWhisperModel.rawValue());
+            m_parts.whisperService.selectModel(m_selectedWhisperModel.rawValue());
+        } else {
+            m_selectedMode.reset();
+            m_initialSetupMode.reset();
+        }
+    }
+    notify();
+}
+
+// ---- page actions ----
+
+void FirstRunSetup::setAcceptedLicenseAgreement(bool accepted)
+{
+    m_acceptedLicenseAgreement = accepted;
+    clearHighlight(SetupRequirement::licenseAgreement);
+    notify();
+}
+
+void FirstRunSetup::recheckPermissions()
+{
+    m_parts.permissions.refresh();
+    if (m_parts.permissions.allPermissionsGranted())
+        clearHighlight(SetupRequirement::permissions);
+    notify();
+}
+
+void FirstRunSetup::selectMode(SetupMode mode)
+{
+    m_selectedMode = mode;
+    clearHighlight(SetupRequirement::usageMode);
+    notify();
+}
+
+void FirstRunSetup::acceptCloudOffer()
+{
+    m_wantsCloudSetup = true;
+    goToNextStep();
+}
+
+void FirstRunSetup::acceptLocalOffer()
+{
+    if (!supportsLocalModels()) {
+        setHighlight(SetupRequirement::usageMode);
+        return;
+    }
+    m_wantsLocalSetup = true;
+    m_parts.settings.setWhisperModel(m_selectedWhisperModel.rawValue());
+    m_parts.whisperService.selectModel(m_selectedWhisperModel.rawValue());
+    goToNextStep();
+}
+
+void FirstRunSetup::selectWhisperModel(WhisperModel model)
+{
+    m_selectedWhisperModel = model;
+    m_didStartSelectedModelDownload = false;
+    m_parts.settings.setWhisperModel(model.rawValue());
+    m_parts.whisperService.selectModel(model.rawValue());
+    notify();
+}
+
+void FirstRunSetup::startSelectedModelDownload()
+{
+    if (!supportsLocalModels())
+        return;
+    const QString name = m_selectedWhisperModel.rawValue();
+    m_parts.settings.setWhisperModel(name);
+    m_parts.whisperService.selectModel(name);
+    if (m_parts.whisperModels.modelState(name).kind() != LocalWhisperModelState::Kind::installed
+        && !m_didStartSelectedModelDownload) {
+        m_didStartSelectedModelDownload = true;
+        // The store ignores the request while another model downloads.
+        if (!m_parts.whisperModels.downloadingModelName()) {
+            m_parts.whisperModels.download(name);
+            if (m_parts.whisperModels.downloadingModelName() == name)
+                m_startedWhisperDownload = name;
+        }
+    }
+    notify();
+}
+
+void FirstRunSetup::restartSelectedModelDownload()
+{
+    m_didStartSelectedModelDownload = false;
+    startSelectedModelDownload();
+}
+
+void FirstRunSetup::requestLocalDownloadCancel()
+{
+    m_showLocalDownloadCancelConfirmation = true;
+    notify();
+}
+
+void FirstRunSetup::setWantsLocalTranslation(bool wants)
+{
+    m_wantsLocalTranslation = wants;
+    notify();
+}
+
+void FirstRunSetup::startTranslationModelDownload(LocalTranslationModel model)
+{
+    if (m_parts.translationService.downloadingModel())
+        return;
+    m_parts.translationService.download(model);
+    m_startedTranslationDownload = true;
+}
+
+void FirstRunSetup::cancelTranslationModelDownload()
+{
+    if (m_parts.translationService.downloadingModel())
+        m_parts.translationService.cancelDownload();
+}
+
+// ---- the OpenAI key ----
+
+void FirstRunSetup::setApiKeyInput(const QString& input)
+{
+    if (input == m_apiKeyInput)
+        return;
+    m_apiKeyInput = input;
+    if (m_shouldKeepOpenAIKeyValidationErrorOnInputChange) {
+        m_shouldKeepOpenAIKeyValidationErrorOnInputChange = false;
+    } else {
+        m_openAIKeyValidationError.reset();
+        clearHighlight(SetupRequirement::openAIKey);
+    }
+    notify();
+}
+
+bool FirstRunSetup::canValidateOpenAIKey() const
+{
+    return !m_isValidatingOpenAIKey && !m_apiKeyInput.trimmed().isEmpty();
+}
+
+void FirstRunSetup::validateOpenAIKey(bool advanceOnSuccess)
+{
+    const QString key = m_apiKeyInput.trimmed();
+    if (key.isEmpty() || m_isValidatingOpenAIKey) {
+        setHighlight(SetupRequirement::openAIKey);
+        focusKeyField();
+        return;
+    }
+    m_isValidatingOpenAIKey = true;
+    m_openAIKeyValidationError.reset();
+    m_highlightedRequirement.reset();
+    notify();
+    auto* watcher = new QFutureWatcher<OpenAIKeyValidationResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, advanceOnSuccess] {
+        watcher->deleteLater();
+        const OpenAIKeyValidationResult result =
+            watcher->future().isValid() && watcher->future().resultCount() > 0 ? watcher->result()
+                                                                                 : OpenAIKeyValidationResult::failed;
+        handleOpenAIKeyValidation(result, key, advanceOnSuccess);
+    });
+    watcher->setFuture(OpenAIApi::validateKey(key));
+}
+
+void FirstRunSetup::clearKeyAfterCheck(const QString& errorKey)
+{
+    m_shouldKeepOpenAIKeyValidationErrorOnInputChange = true;
+    setApiKeyInput(QString());
+    // Emptying a field that was empty already changes nothing: the flag
+    // must not outlive this check.
+    m_shouldKeepOpenAIKeyValidationErrorOnInputChange = false;
+    m_openAIKeyValidationError = localizedString(errorKey, m_parts.settings.interfaceLanguage());
+    m_highlightedRequirement = SetupRequirement::openAIKey;
+    notify();
+    focusKeyField();
+}
+
+void FirstRunSetup::handleOpenAIKeyValidation(OpenAIKeyValidationResult result, const QString& key,
+                                              bool advanceOnSuccess)
+{
+    m_isValidatingOpenAIKey = false;
+    // The user may have typed another key while this one was checked: its
+    // outcome belongs to a key no longer in the field and changes nothing.
+    if (m_apiKeyInput.trimmed() != key) {
+        notify();
+        return;
+    }
+    switch (result) {
+    case OpenAIKeyValidationResult::valid: {
+        QPointer<FirstRunSetup> self(this);
+        notify();
+        m_parts.keyStorage.setKey(key, [self, key, advanceOnSuccess](OpenAIKeyStorage::Update) {
+            if (!self)
+                return;
+            if (!self->m_parts.keyStorage.hasUsableKey() || self->m_parts.keyStorage.keyProvider()() != key) {
+                if (self->m_apiKeyInput.trimmed() == key)
+                    self->clearKeyAfterCheck(QStringLiteral("openai_key_validation_failed"));
+                return;
+            }
+            if (self->m_apiKeyInput.trimmed() != key)
+                return;
+            self->m_apiKeyInput = key;
+            self->m_openAIKeyValidationError.reset();
+            self->notify();
+            // A check that ends after the user left the key page (or changed
+            // the key) must not move the setup on from some other page.
+            if (advanceOnSuccess && self->m_step == SetupStep::cloudKey)
+                self->goToNextStep();
+        });
+        return;
+    }
+    case OpenAIKeyValidationResult::invalid: {
+        // Only the key that was rejected is removed: a stored key that works
+        // stays when the user merely tried another one.
+        const QString stored = m_parts.keyStorage.keyProvider()().trimmed();
+        if (m_parts.keyStorage.isStored() && stored == key)
+            m_parts.keyStorage.setKey(QString());
+        clearKeyAfterCheck(QStringLiteral("openai_key_invalid"));
+        return;
+    }
+    case OpenAIKeyValidationResult::failed:
+        m_openAIKeyValidationError = text("openai_key_validation_failed");
+        m_highlightedRequirement = SetupRequirement::openAIKey;
+        notify();
+        focusKeyField();
+        return;
+    }
+}
+
+bool FirstRunSetup::isStoredKeyShown() const
+{
+    if (!m_parts.keyStorage.hasUsableKey() || m_openAIKeyValidationError)
+        return false;
+    return m_apiKeyInput.trimmed() == m_parts.keyStorage.keyProvider()();
+}
+
+void FirstRunSetup::deleteStoredOpenAIKey()
+{
+    m_parts.keyStorage.setKey(QString());
+    setApiKeyInput(QString());
+    m_openAIKeyValidationError.reset();
+    notify();
+    focusKeyField();
+}
+
+void FirstRunSetup::openExternalURL(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return;
+    if (m_parts.openUrl)
+        m_parts.openUrl(url);
+}
+
+// ---- the two confirmations ----
+
+void FirstRunSetup::dismissCloudKeySkipConfirmation()
+{
+    m_showCloudKeySkipConfirmation = false;
+    notify();
+}
+
+void FirstRunSetup::dismissLocalDownloadCancelConfirmation()
+{
+    m_showLocalDownloadCancelConfirmation = false;
+    notify();
+}
+
+void FirstRunSetup::switchToLocalSetup()
+{
+    m_showCloudKeySkipConfirmation = false;
+    if (!supportsLocalModels()) {
+        notify();
+        return;
+    }
+    m_selectedMode = SetupMode::local;
+    m_parts.settings.setTranscriptionEngine(TranscriptionEngine::local);
+    m_parts.settings.setWhisperModel(m_selectedWhisperModel.rawValue());
+    m_parts.whisperService.selectModel(m_selectedWhisperModel.rawValue());
+    m_didStartSelectedModelDownload = false;
+    m_highlightedRequirement.reset();
+    m_wantsLocalSetup = true;
+    setStep(SetupStep::localModel);
+}
+
+void FirstRunSetup::cancelSelectedModelDownload(std::function<void()> then)
+{
+    const QString name = m_selectedWhisperModel.rawValue();
+    QPointer<FirstRunSetup> self(this);
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, self, then = std::move(then)] {
+        watcher->deleteLater();
+        if (self)
+            then();
+    });
+    watcher->setFuture(m_parts.whisperModels.cancelDownload(name));
+}
+
+void FirstRunSetup::chooseAnotherModel()
+{
+    m_showLocalDownloadCancelConfirmation = false;
+    notify();
+    cancelSelectedModelDownload([this] {
+        m_didStartSelectedModelDownload = false;
+        m_highlightedRequirement.reset();
+        if (m_step == SetupStep::localDownload)
+            goBack();
+        notify();
+    });
+}
+
+void FirstRunSetup::connectOpenAIInstead()
+{
+    m_showLocalDownloadCancelConfirmation = false;
+    notify();
+    cancelSelectedModelDownload([this] {
+        m_didStartSelectedModelDownload = false;
+        m_parts.settings.setTranscriptionEngine(TranscriptionEngine::openai);
+        m_highlightedRequirement.reset();
+        m_wantsCloudSetup = true;
+        setStep(SetupStep::cloudKey);
+    });
+}
+
+void FirstRunSetup::abandon()
+{
+    if (m_completed)
+        return;
+    if (m_startedWhisperDownload && m_parts.whisperModels.downloadingModelName() == *m_startedWhisperDownload)
+        m_parts.whisperModels.cancelDownload(*m_startedWhisperDownload);
+    m_startedWhisperDownload.reset();
+    if (m_startedTranslationDownload && m_parts.translationService.downloadingModel())
+        m_parts.translationService.cancelDownload();
+    m_startedTranslationDownload = false;
+}
+
+QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const
+{
+    const HardwareProfile profile = hardwareProfile();
+    QString chip = profile.chipFamily == ChipFamily::intel ? QStringLiteral("Mac") : profile.chipDisplayName.trimmed();
+    if (chip.isEmpty())
+        chip = chipFamilyRawValue(profile.chipFamily);
+    const InterfaceLanguage language = m_parts.settings.interfaceLanguage();
+    switch (ModelCompatibility::evaluate(model, profile)) {
+    case ModelCompatibility::recommended: return modelRecommendedForChipText(chip, language);
+    case ModelCompatibility::workable: return modelWorkableForChipText(chip, language);
+    case ModelCompatibility::notRecommended: return modelNotRecommendedForChipText(chip, language);
+    }
+    return QString();
+}
+
+} // namespace qrv

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "capture/HardwareProfile.h"
+#include "capture/WhisperModel.h"
+#include "core/OpenAIApi.h"
+#include "onboarding/SetupStep.h"
+#include "processing/LocalTranslationModel.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace qrv {
+
+class AppSettings;
+class DictationClock;
+class LocalTranslationService;
+class LocalWhisperService;
+class OpenAIKeyStorage;
+class PermissionsService;
+class WhisperModelStore;
+
+// What the setup works on. None of it is owned; all of it outlives the setup.
+struct FirstRunSetupParts {
+    AppSettings& settings;
+    PermissionsService& permissions;
+    WhisperModelStore& whisperModels;
+    LocalWhisperService& whisperService;
+    LocalTranslationService& translationService;
+    OpenAIKeyStorage& keyStorage;
+    DictationClock& clock;
+    // The machine profile, read at each use.
+    std::function<HardwareProfile()> hardwareProfile;
+    // Opens an address in the default browser.
+    std::function<void(const QUrl&)> openUrl;
+    // Runs once when setup completes (the shell closes the window then).
+    std::function<void()> onDone;
+};
+
+// The first-run setup without its widgets: the step the user is on, the
+// choices made so far, what each step requires, what continuing from a step
+// does, the OpenAI key check, the model downloads it asks for, and the
+// completion that unblocks dictation. The window draws this state and calls
+// these operations; `changed` tells it to redraw.
+//
+// One instance per setup window; nothing of its state is stored, so a new
+// window starts again at the welcome page. Main thread only.
+class FirstRunSetup final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FirstRunSetup)
+
+public:
+    static inline const QString kSignupUrl = QStringLiteral("https://platform.openai.com/signup");
+    static inline const QString kApiKeysUrl = QStringLiteral("https://platform.openai.com/api-keys");
+
+    explicit FirstRunSetup(FirstRunSetupParts parts, QObject* parent = nullptr);
+    ~FirstRunSetup() override;
+
+    // --- State ---
+    SetupStep step() const { return m_step; }
+    std::optional<SetupMode> selectedMode() const { return m_selectedMode; }
+    std::optional<SetupMode> initialSetupMode() const { return m_initialSetupMode; }
+    bool wantsCloudSetup() const { return m_wantsCloudSetup; }
+    bool wantsLocalSetup() const { return m_wantsLocalSetup; }
+    WhisperModel selectedWhisperModel() const { return m_selectedWhisperModel; }
+    bool didStartSelectedModelDownload() const { return m_didStartSelectedModelDownload; }
+    bool wantsLocalTranslation() const { return m_wantsLocalTranslation; }
+    QString apiKeyInput() const { return m_apiKeyInput; }
+    bool isValidatingOpenAIKey() const { return m_isValidatingOpenAIKey; }
+    std::optional<QString> openAIKeyValidationError() const { return m_openAIKeyValidationError; }
+    bool acceptedLicenseAgreement() const { return m_acceptedLicenseAgreement; }
+    bool showCloudKeySkipConfirmation() const { return m_showCloudKeySkipConfirmation; }
+    bool showLocalDownloadCancelConfirmation() const { return m_showLocalDownloadCancelConfirmation; }
+    std::optional<SetupRequirement> highlightedRequirement() const { return m_highlightedRequirement; }
+    bool isCompleted() const { return m_completed; }
+
+    bool supportsLocalModels() const;
+    HardwareProfile hardwareProfile() const;
+
+    // --- Step flow ---
+    // The steps for the current choices, computed afresh at each call.
+    QList<SetupStep> steps() const;
+    // Whether the current step's requirement is met.
+    bool canContinue() const;
+    void goToNextStep();
+    void goBack();
+    bool canGoBack() const;
+    // The footer's primary button: continues when the step's requirement is
+    // met, else marks what is missing.
+    void handlePrimaryAction();
+    bool isPrimaryActionEnabled() const;
+    QString primaryActionTitle() const;
+    std::optional<QString> secondaryActionTitle() const;
+    void performSecondaryAction();
+    bool isCloudKeyStepOptional() const;
+    void highlightUnmetRequirement();
+    void clearHighlight(SetupRequirement requirement);
+
+    // --- Showing the window ---
+    // Stores the system's interface language when none is stored, refreshes
+    // the permissions and the model states, fills the key field with the
+    // stored key, unticks the agreement and picks the local mode where local
+    // models run.
+    void handleAppear();
+    void applySystemInterfaceLanguageIfNeeded();
+
+    // --- Continuing and completing ---
+    void continueFromCurrentStep();
+    void completeSetup();
+    void recordLicenseAgreementAcceptance();
+    void applyModeSelection();
+
+    // --- Page actions ---
+    void setAcceptedLicenseAgreement(bool accepted);
+    void recheckPermissions();
+    void selectMode(SetupMode mode);
+    void acceptCloudOffer();
+    void acceptLocalOffer();
+    void selectWhisperModel(WhisperModel model);
+    void startSelectedModelDownload();
+    void restartSelectedModelDownload();
+    void requestLocalDownloadCancel();
+    void setWantsLocalTranslation(bool wants);
+    void startTranslationModelDownload(LocalTranslationModel model);
+    void cancelTranslationModelDownload();
+
+    // --- The OpenAI key ---
+    // Every change of the key field goes through here.
+    void setApiKeyInput(const QString& text);
+    bool canValidateOpenAIKey() const;
+    void validateOpenAIKey(bool advanceOnSuccess);
+    // Applies a check's outcome for `key` (trimmed, as it was sent).
+    void handleOpenAIKeyValidation(OpenAIKeyValidationResult result, const QString& key, bool advanceOnSuccess);
+    // The field shows the key the keyring holds, and no error.
+    bool isStoredKeyShown() const;
+    void deleteStoredOpenAIKey();
+    // Opens a web address; a string that is not one opens nothing.
+    void openExternalURL(const QString& address);
+
+    // --- The two confirmations ---
+    void dismissCloudKeySkipConfirmation();
+    void dismissLocalDownloadCancelConfirmation();
+    void switchToLocalSetup();
+    void chooseAnotherModel();
+    void connectOpenAIInstead();
+
+    // The window closes before setup completed: a model download the setup
+    // started is cancelled, and its partial files removed.
+    void abandon();
+
+    // The help text of a model's compatibility mark on this machine.
+    QString modelCompatibilityHelp(WhisperModel model) const;
+
+signals:
+    // Any state above changed; the window redraws.
+    void changed();
+    // The key field should take the keyboard focus.
+    void focusKeyFieldRequested();
+
+private:
+    void notify();
+    void setStep(SetupStep step);
+    void setHighlight(std::optional<SetupRequirement> requirement);
+    void focusKeyField();
+    void clearKeyAfterCheck(const QString& errorKey);
+    QString text(const char* key) const;
+    // Cancels the selected model's running download without touching an
+    // installed model, then runs `then` (unless the setup is gone).
+    void cancelSelectedModelDownload(std::function<void()> then);
+    bool anyTranslationModelInstalled() const;
+
+    FirstRunSetupParts m_parts;
+
+    SetupStep m_step = SetupStep::welcome;
+    std::optional<SetupMode> m_selectedMode;
+    std::optional<SetupMode> m_initialSetupMode;
+    bool m_wantsCloudSetup = false;
+    bool m_wantsLocalSetup = false;
+    WhisperModel m_selectedWhisperModel = WhisperModel::medium;
+    bool m_didStartSelectedModelDownload = false;
+    bool m_wantsLocalTranslation = false;
+    // Whether the translation step was left with the switch on.
+    bool m_translationChosen = false;
+    QString m_apiKeyInput;
+    bool m_isValidatingOpenAIKey = false;
+    std::optional<QString> m_openAIKeyValidationError;
+    bool m_shouldKeepOpenAIKeyValidationErrorOnInputChange = false;
+    bool m_acceptedLicenseAgreement = false;
+    bool m_showCloudKeySkipConfirmation = false;
+    bool m_showLocalDownloadCancelConfirmation = false;
+    std::optional<SetupRequirement> m_highlightedRequirement;
+    bool m_completed = false;
+    // Downloads this setup asked for, cancelled when it is abandoned.
+    std::optional<QString> m_startedWhisperDownload;
+    bool m_startedTranslationDownload = false;
+};
+
+} // namespace qrv

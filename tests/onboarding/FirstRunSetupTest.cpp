@@ -1,0 +1,647 @@
+// SPDX-License-Identifier: MIT
+// The first-run setup's logic over the app's own parts: the settings file of
+// a fresh home, the Whisper model store against a local model hub, the
+// translation models folder, the key storage over an in-memory keyring, and
+// a local stand-in for the OpenAI key check.
+#include "onboarding/FirstRunSetup.h"
+
+#include "../capture/WhisperModelHub.h"
+#include "capture/LocalWhisperService.h"
+#include "capture/WhisperModelStore.h"
+#include "core/AppPaths.h"
+#include "core/AppSettings.h"
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+#include "core/OpenAIKeyStorage.h"
+#include "dictation/PermissionsService.h"
+#include "onboarding/SetupRecord.h"
+#include "processing/LocalTranslationService.h"
+#include "support/FakeSecretStore.h"
+#include "support/HandlerGate.h"
+#include "support/ManualDictationClock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace qrv::test;
+using S = SetupStep;
+
+namespace {
+
+HardwareProfile capableMachine()
+{
+    HardwareProfile profile;
+    profile.chipFamily = ChipFamily::x86_64_v3;
+    profile.chipTier = ChipTier::pro;
+    profile.chipDisplayName = QStringLiteral("AMD Ryzen 5 5600");
+    profile.memoryGB = 16;
+    profile.coreCount = 6;
+    return profile;
+}
+
+HardwareProfile oldMachine()
+{
+    HardwareProfile profile = capableMachine();
+    profile.chipFamily = ChipFamily::x86_64_v2;
+    profile.chipDisplayName = QStringLiteral("Intel Core i5-2400");
+    return profile;
+}
+
+class FirstRunSetupTest : public WhisperModelHubTest {
+protected:
+    void SetUp() override
+    {
+        WhisperModelHubTest::SetUp();
+        QFile::remove(AppPaths::settingsFilePath());
+        QDir(AppPaths::dataFolder()).removeRecursively();
+
+        // The key check's stand-in: a key's fate is in its name.
+        m_openAI.server().Get("/v1/models", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string auth = request.get_header_value("Authorization");
+            m_checkedKeys.push_back(QString::fromStdString(auth));
+            if (auth == "Bearer sk-slow")
+                m_slowCheck.waitOpen();
+            if (auth == "Bearer sk-good" || auth == "Bearer sk-slow" || auth == "Bearer sk-other")
+                response.status = 200;
+            else if (auth == "Bearer sk-down")
+                response.status = 503;
+            else
+                response.status = 401;
+            response.set_content("{\"data\":[]}", "application/json");
+        });
+        m_openAI.start();
+        qputenv("QRV_OPENAI_BASE_URL", m_openAI.baseUrl().toUtf8());
+
+        m_settings = std::make_unique<AppSettings>(AppSettingsEnvironment{});
+        m_permissions = std::make_unique<PermissionsService>(
+            PermissionProbes{[this] { return InputCapabilities{m_canInject, m_canObserve}; },
+                             [this] { return m_microphone; }, [](const QString&) { return true; }},
+            m_clock);
+        m_models = std::make_unique<WhisperModelStore>();
+        m_whisper = std::make_unique<LocalWhisperService>(*m_models, kTiny);
+        m_translation = std::make_unique<LocalTranslationService>();
+        m_keys = std::make_unique<OpenAIKeyStorage>(m_keyring, AppPaths::dataFolder(), [](const StoredDataFailure&) {});
+        m_keys->migrateLegacyKey();
+        ASSERT_TRUE(waitUntil([this] { return m_keys->isSettled(); }));
+    }
+
+    void TearDown() override
+    {
+        m_slowCheck.open();
+        m_setup.reset();
+        WhisperModelHubTest::TearDown();
+    }
+
+    FirstRunSetup& setup()
+    {
+        if (!m_setup) {
+            m_setup = std::make_unique<FirstRunSetup>(FirstRunSetupParts{
+                *m_settings, *m_permissions, *m_models, *m_whisper, *m_translation, *m_keys, m_clock,
+                [this] { return m_profile; }, [this](const QUrl& url) { m_opened << url; },
+                [this] { ++m_doneCalls; }});
+            m_setup->handleAppear();
+        }
+        return *m_setup;
+    }
+
+    void grantAll()
+    {
+        m_canInject = m_canObserve = true;
+        m_microphone = MicrophoneAuthorization::authorized;
+        m_permissions->refresh();
+    }
+
+    // From the welcome page to the page after the mode step.
+    void walkThroughMode(SetupMode mode)
+    {
+        grantAll();
+        FirstRunSetup& s = setup();
+        s.handlePrimaryAction();
+        s.setAcceptedLicenseAgreement(true);
+        s.handlePrimaryAction();
+        s.handlePrimaryAction();
+        ASSERT_EQ(s.step(), S::mode);
+        s.selectMode(mode);
+        s.handlePrimaryAction();
+    }
+
+    void storeKey(const QString& key)
+    {
+        bool done = false;
+        m_keys->setKey(key, [&done](OpenAIKeyStorage::Update) { done = true; });
+        ASSERT_TRUE(waitUntil([&done] { return done; }));
+    }
+
+    QString storedKey() const { return m_keys->keyProvider()(); }
+
+    QVariant stored(const QString& key) const { return AppPaths::openSettings()->value(key); }
+
+    void installTranslationModel(LocalTranslationModel model)
+    {
+        const QString folder = LocalTranslationService::modelFolder(model);
+        QDir().mkpath(folder);
+        for (const QString& file : localTranslationModelFiles()) {
+            QFile out(folder + u'/' + file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("x");
+        }
+        m_translation->refreshModelStates();
+    }
+
+    QStringList partialFiles() const
+    {
+        QStringList found;
+        QDirIterator it(repository(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QStringLiteral(".incomplete")))
+                found << path;
+        }
+        return found;
+    }
+
+    QString text(const char* key) const { return localizedString(QString::fromLatin1(key), m_settings->interfaceLanguage()); }
+
+    void releaseHub()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+    LocalHttpServer m_openAI;
+    HandlerGate m_slowCheck;
+    std::vector<QString> m_checkedKeys;
+    ManualDictationClock m_clock;
+    bool m_canInject = false;
+    bool m_canObserve = false;
+    MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;
+    HardwareProfile m_profile = capableMachine();
+    FakeSecretStore m_keyring;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<PermissionsService> m_permissions;
+    std::unique_ptr<WhisperModelStore> m_models;
+    std::unique_ptr<LocalWhisperService> m_whisper;
+    std::unique_ptr<LocalTranslationService> m_translation;
+    std::unique_ptr<OpenAIKeyStorage> m_keys;
+    std::unique_ptr<FirstRunSetup> m_setup;
+    QList<QUrl> m_opened;
+    int m_doneCalls = 0;
+};
+
+// ---- step flow and requirements ----
+
+TEST_F(FirstRunSetupTest, EachStepHoldsTheUserUntilItsRequirementIsMetAndMarksWhatIsMissing)
+{
+    FirstRunSetup& s = setup();
+    EXPECT_FALSE(s.canGoBack()) << "the welcome page has no way back";
+    s.goBack();
+    EXPECT_EQ(s.step(), S::welcome);
+
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::license);
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.step(), S::license) << "an unticked agreement does not let the user on";
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::licenseAgreement);
+    s.setAcceptedLicenseAgreement(true);
+    EXPECT_EQ(s.highlightedRequirement(), std::nullopt) << "ticking the box clears its mark";
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::permissions);
+
+    m_canInject = true;
+    m_microphone = MicrophoneAuthorization::authorized;
+    s.recheckPermissions();
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.step(), S::permissions) << "one permission is still missing";
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::permissions);
+    s.recheckPermissions();
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::permissions) << "the mark stays while one is missing";
+    m_canObserve = true;
+    s.recheckPermissions();
+    EXPECT_EQ(s.highlightedRequirement(), std::nullopt);
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.step(), S::mode);
+    EXPECT_EQ(s.selectedMode(), SetupMode::local) << "a machine that runs local models starts on the local card";
+}
+
+TEST_F(FirstRunSetupTest, AMachineWithoutLocalModelsStartsWithoutAModeAndCannotChooseLocal)
+{
+    m_profile = oldMachine();
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    EXPECT_EQ(s.step(), S::mode);
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::usageMode);
+
+    s.selectMode(SetupMode::cloud);
+    EXPECT_EQ(s.highlightedRequirement(), std::nullopt);
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.step(), S::cloudKey);
+    EXPECT_EQ(s.steps(), (QList<SetupStep>{S::welcome, S::license, S::permissions, S::mode, S::cloudKey, S::finish}));
+    EXPECT_EQ(s.secondaryActionTitle(), std::nullopt) << "there is nothing to skip to";
+    EXPECT_EQ(m_settings->transcriptionEngine(), TranscriptionEngine::openai);
+
+    s.acceptLocalOffer();
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::usageMode) << "the local offer cannot be taken here";
+}
+
+TEST_F(FirstRunSetupTest, TheFooterTitlesFollowTheStepAndTheKeyStepsOrigin)
+{
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    ASSERT_EQ(s.step(), S::localModel);
+    EXPECT_EQ(s.primaryActionTitle(), text("setup.next"));
+    s.goToNextStep();
+    s.goToNextStep();
+    ASSERT_EQ(s.step(), S::offerCloud);
+    EXPECT_EQ(s.primaryActionTitle(), text("setup.do_later"));
+
+    s.acceptCloudOffer();
+    ASSERT_EQ(s.step(), S::cloudKey) << "the taken offer puts the key step before translation";
+    EXPECT_TRUE(s.isCloudKeyStepOptional());
+    EXPECT_EQ(s.secondaryActionTitle(), text("setup.do_later"));
+    s.performSecondaryAction();
+    EXPECT_EQ(s.step(), S::translation);
+    EXPECT_FALSE(s.steps().contains(S::cloudKey)) << "putting the key off takes its step out of the list";
+    s.goToNextStep();
+    EXPECT_EQ(s.primaryActionTitle(), text("setup.finish.button"));
+}
+
+TEST_F(FirstRunSetupTest, SkippingTheKeyOnTheCloudPathAsksFirstAndCanSwitchToALocalModel)
+{
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    ASSERT_EQ(s.step(), S::cloudKey);
+    EXPECT_EQ(s.secondaryActionTitle(), text("setup.skip_step"));
+    s.performSecondaryAction();
+    EXPECT_TRUE(s.showCloudKeySkipConfirmation());
+    EXPECT_EQ(s.step(), S::cloudKey);
+
+    s.switchToLocalSetup();
+    EXPECT_FALSE(s.showCloudKeySkipConfirmation());
+    EXPECT_EQ(s.step(), S::localModel);
+    EXPECT_EQ(m_settings->transcriptionEngine(), TranscriptionEngine::local);
+    EXPECT_EQ(s.steps(), (QList<SetupStep>{S::welcome, S::license, S::permissions, S::mode, S::cloudKey, S::offerLocal,
+                                            S::localModel, S::localDownload, S::translation, S::finish}));
+}
+
+TEST_F(FirstRunSetupTest, ASecondModeChoiceReplacesTheFirstCompletely)
+{
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    EXPECT_TRUE(s.wantsCloudSetup());
+    s.goBack();
+    ASSERT_EQ(s.step(), S::mode);
+    s.selectMode(SetupMode::local);
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.step(), S::localModel);
+    EXPECT_FALSE(s.wantsCloudSetup());
+    EXPECT_TRUE(s.wantsLocalSetup());
+    EXPECT_EQ(m_settings->transcriptionEngine(), TranscriptionEngine::local);
+    EXPECT_EQ(m_settings->whisperModel(), WhisperModel(WhisperModel::medium).rawValue());
+    EXPECT_EQ(m_whisper->modelName(), WhisperModel(WhisperModel::medium).rawValue());
+}
+
+// ---- completion ----
+
+TEST_F(FirstRunSetupTest, CompletingWritesEveryMarkOnceAndKeepsTheFirstAcceptanceTime)
+{
+    EXPECT_FALSE(SetupRecord::isSetupCompleted());
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    const QString firstAcceptance = stored(SetupRecord::kLicenseAcceptedAtKey).toString();
+    EXPECT_EQ(firstAcceptance, m_clock.now().toString(Qt::ISODateWithMs)) << "leaving the agreement records it";
+    EXPECT_EQ(stored(SetupRecord::kLicenseAcceptedVersionKey).toInt(), 1);
+    EXPECT_FALSE(SetupRecord::isSetupCompleted()) << "the agreement alone does not finish setup";
+
+    m_clock.advance(std::chrono::hours(1));
+    s.completeSetup();
+    s.completeSetup();
+    EXPECT_EQ(m_doneCalls, 1);
+    EXPECT_TRUE(SetupRecord::isSetupCompleted());
+    EXPECT_EQ(stored(SetupRecord::kSetupCompletedVersionKey).toInt(), 1);
+    EXPECT_TRUE(m_settings->hasSeenPermissionsOnboarding());
+    EXPECT_EQ(stored(SetupRecord::kLicenseAcceptedAtKey).toString(), firstAcceptance);
+
+    // A later run of the setup, with the box left unticked, writes no agreement.
+    AppPaths::openSettings()->remove(SetupRecord::kLicenseAcceptedVersionKey);
+    m_setup.reset();
+    setup().completeSetup();
+    EXPECT_FALSE(AppPaths::openSettings()->contains(SetupRecord::kLicenseAcceptedVersionKey));
+    EXPECT_EQ(m_doneCalls, 2);
+}
+
+TEST_F(FirstRunSetupTest, TheSystemLanguageIsStoredOnlyWhenNoneIsStored)
+{
+    qputenv("LANGUAGE", "uk_UA:ru");
+    setup();
+    EXPECT_EQ(stored(QStringLiteral("interfaceLanguage")).toString(), QStringLiteral("uk"));
+    EXPECT_EQ(m_settings->interfaceLanguage(), InterfaceLanguage::ukrainian);
+
+    m_setup.reset();
+    m_settings->setInterfaceLanguage(InterfaceLanguage::english);
+    setup();
+    EXPECT_EQ(m_settings->interfaceLanguage(), InterfaceLanguage::english) << "a stored choice is never overridden";
+    qunsetenv("LANGUAGE");
+}
+
+struct TranslationCase {
+    const char* name;
+    bool before;
+    bool wants;
+    bool modelInstalled;
+    bool translate;
+    bool localOnly;
+};
+
+TEST_F(FirstRunSetupTest, LeavingTranslationWritesBothSwitchesButLocalOnlyNeedsAModel)
+{
+    const TranslationCase cases[] = {
+        {"the switch left off turns off what was on before", true, false, false, false, false},
+        {"the switch on with a model installed turns on both", false, true, true, true, true},
+        {"the switch on without any model translates but never only locally", false, true, false, true, false},
+    };
+    for (const TranslationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(LocalTranslationService::modelsDirectory()).removeRecursively();
+        m_translation->refreshModelStates();
+        if (c.modelInstalled)
+            installTranslationModel(LocalTranslationModel::opusMtUkEn);
+        m_settings->setTranslateToEnglish(c.before);
+        m_settings->setAlwaysUseLocalTranslation(c.before);
+        m_setup.reset();
+        walkThroughMode(SetupMode::local);
+        FirstRunSetup& s = setup();
+        s.goToNextStep();
+        s.goToNextStep();
+        s.handlePrimaryAction(); // the cloud offer, declined
+        ASSERT_EQ(s.step(), S::translation);
+        s.setWantsLocalTranslation(c.wants);
+        s.handlePrimaryAction();
+        ASSERT_EQ(s.step(), S::finish);
+        s.completeSetup();
+        EXPECT_EQ(m_settings->translateToEnglish(), c.translate);
+        EXPECT_EQ(m_settings->alwaysUseLocalTranslation(), c.localOnly);
+        EXPECT_EQ(stored(QStringLiteral("alwaysUseLocalTranslation")).toBool(), c.localOnly);
+    }
+}
+
+// ---- the OpenAI key ----
+
+TEST_F(FirstRunSetupTest, AnAcceptedKeyIsStoredTrimmedAndMovesTheSetupOn)
+{
+    m_profile = oldMachine();
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    ASSERT_EQ(s.step(), S::cloudKey);
+    EXPECT_FALSE(s.canContinue());
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::openAIKey) << "an empty field never reaches the network";
+    EXPECT_TRUE(m_checkedKeys.empty());
+
+    s.setApiKeyInput(QStringLiteral("  sk-good\n"));
+    EXPECT_EQ(s.highlightedRequirement(), std::nullopt);
+    s.handlePrimaryAction();
+    EXPECT_TRUE(s.isValidatingOpenAIKey());
+    EXPECT_FALSE(s.isPrimaryActionEnabled());
+    ASSERT_TRUE(waitUntil([&s] { return s.step() == S::finish; }));
+    EXPECT_EQ(m_checkedKeys, std::vector<QString>{QStringLiteral("Bearer sk-good")});
+    EXPECT_EQ(storedKey(), QStringLiteral("sk-good"));
+    EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-good"));
+    EXPECT_TRUE(s.isStoredKeyShown());
+}
+
+struct RejectedKeyCase {
+    const char* name;
+    QString storedBefore;
+    QString typed;
+    QString storedAfter;
+};
+
+TEST_F(FirstRunSetupTest, ARejectedKeyRemovesTheStoredKeyOnlyWhenItIsThatKey)
+{
+    const RejectedKeyCase cases[] = {
+        {"trying a wrong key keeps the working key that is stored", QStringLiteral("sk-good"), QStringLiteral("sk-bad"),
+         QStringLiteral("sk-good")},
+        {"the stored key itself, rejected, is removed", QStringLiteral("sk-revoked"), QStringLiteral(" sk-revoked "),
+         QString()},
+        {"with no key stored nothing is stored", QString(), QStringLiteral("sk-bad"), QString()},
+    };
+    m_profile = oldMachine();
+    for (const RejectedKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeKey(c.storedBefore);
+        m_setup.reset();
+        walkThroughMode(SetupMode::cloud);
+        FirstRunSetup& s = setup();
+        s.setApiKeyInput(c.typed);
+        s.handlePrimaryAction();
+        ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
+        ASSERT_TRUE(waitUntil([this] { return m_keyring.calls > 0; }));
+        QCoreApplication::processEvents();
+        bool settled = false;
+        m_keys->refresh([&settled] { settled = true; });
+        ASSERT_TRUE(waitUntil([&settled] { return settled; }));
+        EXPECT_EQ(s.step(), S::cloudKey);
+        EXPECT_EQ(storedKey(), c.storedAfter);
+        EXPECT_EQ(s.apiKeyInput(), QString()) << "the field is emptied";
+        EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_invalid"));
+        EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::openAIKey);
+        s.setApiKeyInput(QStringLiteral("s"));
+        EXPECT_EQ(s.openAIKeyValidationError(), std::nullopt) << "the user's first keystroke clears the error";
+    }
+}
+
+TEST_F(FirstRunSetupTest, ACheckWithoutVerdictKeepsTheFieldAndTheStoredKey)
+{
+    m_profile = oldMachine();
+    storeKey(QStringLiteral("sk-good"));
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-good")) << "the stored key fills the field";
+    EXPECT_TRUE(s.isStoredKeyShown());
+    s.setApiKeyInput(QStringLiteral("sk-down"));
+    EXPECT_FALSE(s.isStoredKeyShown());
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
+    EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_validation_failed"));
+    EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-down"));
+    EXPECT_EQ(storedKey(), QStringLiteral("sk-good"));
+    EXPECT_EQ(s.step(), S::cloudKey);
+}
+
+TEST_F(FirstRunSetupTest, AKeyTheKeyringRefusesIsReportedAsAFailedCheck)
+{
+    m_profile = oldMachine();
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    m_keyring.failWrites = true;
+    s.setApiKeyInput(QStringLiteral("sk-good"));
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.openAIKeyValidationError().has_value(); }));
+    EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_validation_failed"));
+    EXPECT_EQ(s.apiKeyInput(), QString());
+    EXPECT_EQ(s.step(), S::cloudKey);
+}
+
+TEST_F(FirstRunSetupTest, ALateKeyCheckMovesTheSetupOnlyFromTheKeyStepWithTheSameInput)
+{
+    m_profile = oldMachine();
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    s.setApiKeyInput(QStringLiteral("sk-slow"));
+    s.handlePrimaryAction();
+    ASSERT_TRUE(s.isValidatingOpenAIKey());
+    s.goBack();
+    ASSERT_EQ(s.step(), S::mode);
+    m_slowCheck.open();
+    ASSERT_TRUE(waitUntil([this] { return storedKey() == QStringLiteral("sk-slow"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.step(), S::mode) << "the accepted key is kept, but the user stays where they went";
+
+    // The user typed another key while the first was checked.
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::cloudKey);
+    m_checkedKeys.clear();
+    s.setApiKeyInput(QStringLiteral("sk-other"));
+    s.handlePrimaryAction();
+    ASSERT_TRUE(s.isValidatingOpenAIKey());
+    s.setApiKeyInput(QStringLiteral("sk-typed-meanwhile"));
+    ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.step(), S::cloudKey);
+    EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-typed-meanwhile"));
+    EXPECT_EQ(storedKey(), QStringLiteral("sk-slow")) << "the outcome for a key no longer in the field changes nothing";
+}
+
+TEST_F(FirstRunSetupTest, DeletingTheStoredKeyEmptiesTheFieldAndTheKeyring)
+{
+    m_profile = oldMachine();
+    storeKey(QStringLiteral("sk-good"));
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    int focusRequests = 0;
+    QObject::connect(&s, &FirstRunSetup::focusKeyFieldRequested, [&focusRequests] { ++focusRequests; });
+    s.deleteStoredOpenAIKey();
+    ASSERT_TRUE(waitUntil([this] { return !m_keys->isStored(); }));
+    EXPECT_EQ(s.apiKeyInput(), QString());
+    EXPECT_FALSE(s.isStoredKeyShown());
+    EXPECT_EQ(focusRequests, 1);
+
+    s.openExternalURL(FirstRunSetup::kSignupUrl);
+    s.openExternalURL(QStringLiteral("not a web address"));
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(FirstRunSetup::kSignupUrl)});
+}
+
+// ---- local models ----
+
+TEST_F(FirstRunSetupTest, ContinuingFromTheModelPageDownloadsOnlyWhatIsMissing)
+{
+    installByHand(kTiny, QStringLiteral("ggml-tiny.bin"), QByteArray::fromStdString(modelBytes()));
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    s.selectWhisperModel(WhisperModel::tiny);
+    EXPECT_EQ(m_settings->whisperModel(), kTiny);
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.step(), S::localDownload);
+    EXPECT_EQ(m_models->downloadingModelName(), std::nullopt) << "an installed model is not downloaded again";
+    EXPECT_TRUE(s.canContinue());
+
+    s.goBack();
+    s.selectWhisperModel(WhisperModel::base);
+    EXPECT_FALSE(s.didStartSelectedModelDownload()) << "a new choice asks for its own download";
+    s.handlePrimaryAction();
+    EXPECT_EQ(m_models->downloadingModelName(), kBase);
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::localModelInstalled);
+    ASSERT_TRUE(waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; }));
+    s.handlePrimaryAction();
+    EXPECT_EQ(s.step(), S::offerCloud);
+}
+
+TEST_F(FirstRunSetupTest, ChoosingAnotherModelAfterTheDownloadFinishedKeepsTheModel)
+{
+    m_slow = true;
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_EQ(m_models->downloadingModelName(), kTiny);
+    s.requestLocalDownloadCancel();
+    EXPECT_TRUE(s.showLocalDownloadCancelConfirmation());
+    // The download ends while the question is on screen.
+    releaseHub();
+    ASSERT_TRUE(waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; }));
+    s.chooseAnotherModel();
+    ASSERT_TRUE(waitUntil([&s] { return s.step() == S::localModel; }));
+    m_models->refreshModelStates();
+    EXPECT_EQ(m_models->modelState(kTiny).kind(), LocalWhisperModelState::Kind::installed);
+}
+
+TEST_F(FirstRunSetupTest, ConnectingOpenAIInsteadCancelsTheRunningDownloadWithoutLeftovers)
+{
+    m_slow = true;
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([this] { return !partialFiles().isEmpty(); }));
+    s.connectOpenAIInstead();
+    ASSERT_TRUE(waitUntil([&s] { return s.step() == S::cloudKey; }));
+    EXPECT_EQ(m_models->downloadingModelName(), std::nullopt);
+    EXPECT_EQ(m_models->modelState(kTiny).kind(), LocalWhisperModelState::Kind::notDownloaded);
+    EXPECT_EQ(partialFiles(), QStringList());
+    EXPECT_EQ(m_settings->transcriptionEngine(), TranscriptionEngine::openai);
+    EXPECT_TRUE(s.isCloudKeyStepOptional());
+}
+
+TEST_F(FirstRunSetupTest, ClosingTheSetupMidDownloadCancelsItAndLeavesNoPartialFile)
+{
+    m_slow = true;
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([this] { return !partialFiles().isEmpty(); }));
+    m_setup.reset();
+    ASSERT_TRUE(waitUntil([this] { return !m_models->downloadingModelName(); }));
+    EXPECT_EQ(partialFiles(), QStringList());
+    EXPECT_EQ(m_models->modelState(kTiny).kind(), LocalWhisperModelState::Kind::notDownloaded);
+}
+
+TEST_F(FirstRunSetupTest, SkippingADownloadAndFinishingLetsTheDownloadGoOn)
+{
+    m_slow = true;
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    s.goToNextStep(); // the skip button
+    EXPECT_EQ(s.step(), S::offerCloud);
+    EXPECT_EQ(m_models->downloadingModelName(), kTiny);
+    s.handlePrimaryAction();
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::finish);
+    s.handlePrimaryAction();
+    EXPECT_EQ(m_doneCalls, 1);
+    m_setup.reset();
+    EXPECT_EQ(m_models->downloadingModelName(), kTiny) << "a finished setup leaves the download to the app";
+}
+
+TEST_F(FirstRunSetupTest, AMachineWithoutLocalModelsNeverTouchesTheModelSettings)
+{
+    m_profile = oldMachine();
+    FirstRunSetup& s = setup();
+    const QString before = m_settings->whisperModel();
+    s.startSelectedModelDownload();
+    EXPECT_EQ(m_settings->whisperModel(), before);
+    EXPECT_EQ(m_models->downloadingModelName(), std::nullopt);
+    EXPECT_EQ(s.modelCompatibilityHelp(WhisperModel::largeV3),
+              modelNotRecommendedForChipText(QStringLiteral("Intel Core i5-2400"), m_settings->interfaceLanguage()));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The setup's step list for every combination of mode, machine and offers.
+#include "onboarding/SetupStep.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace qrv;
+
+namespace {
+
+using S = SetupStep;
+
+struct StepsCase {
+    const char* name;
+    std::optional<SetupMode> mode;
+    LocalModelSupport support;
+    // Nothing: the list is the same whether the offer was taken or not.
+    std::optional<OfferTaken> cloudOffer;
+    std::optional<OfferTaken> localOffer;
+    QList<SetupStep> following; // after welcome, license, permissions, mode
+};
+
+const LocalModelSupport kYes = LocalModelSupport::supported;
+const LocalModelSupport kNo = LocalModelSupport::unsupported;
+
+const StepsCase kCases[] = {
+    {"without a mode only the finish follows, on a machine with local models", std::nullopt, kYes, {}, {}, {S::finish}},
+    {"without a mode only the finish follows, on a machine without local models", std::nullopt, kNo, {}, {}, {S::finish}},
+    {"the cloud on a machine without local models asks for the key and finishes", SetupMode::cloud, kNo, {}, {},
+     {S::cloudKey, S::finish}},
+    {"the cloud on a machine with local models offers them after the key", SetupMode::cloud, kYes, {}, OfferTaken::no,
+     {S::cloudKey, S::offerLocal, S::finish}},
+    {"the cloud with the local offer taken adds the model, its download and translation", SetupMode::cloud, kYes, {},
+     OfferTaken::yes, {S::cloudKey, S::offerLocal, S::localModel, S::localDownload, S::translation, S::finish}},
+    {"local on a capable machine walks through the model, the download and the cloud offer", SetupMode::local, kYes,
+     OfferTaken::no, {}, {S::localModel, S::localDownload, S::offerCloud, S::translation, S::finish}},
+    {"local with the cloud offer taken asks for the key before translation", SetupMode::local, kYes, OfferTaken::yes,
+     {}, {S::localModel, S::localDownload, S::offerCloud, S::cloudKey, S::translation, S::finish}},
+    {"local on a machine without local models asks for the key only", SetupMode::local, kNo, {}, {},
+     {S::cloudKey, S::finish}},
+};
+
+TEST(SetupSteps, everyCombinationOfModeMachineAndOffersGivesItsList)
+{
+    for (const StepsCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QList<SetupStep> expected = QList<SetupStep>{S::welcome, S::license, S::permissions, S::mode} + c.following;
+        for (const OfferTaken cloud : {OfferTaken::no, OfferTaken::yes}) {
+            if (c.cloudOffer && *c.cloudOffer != cloud)
+                continue;
+            for (const OfferTaken local : {OfferTaken::no, OfferTaken::yes}) {
+                if (c.localOffer && *c.localOffer != local)
+                    continue;
+                EXPECT_EQ(setupSteps(c.mode, c.support, cloud, local), expected)
+                    << "cloud offer " << int(cloud) << ", local offer " << int(local);
+            }
+        }
+    }
+}
+
+TEST(SetupSteps, everyStepHasASidebarTitle)
+{
+    for (int i = int(S::welcome); i <= int(S::finish); ++i)
+        EXPECT_TRUE(setupStepTitleKey(SetupStep(i)).startsWith(QStringLiteral("setup.step."))) << i;
+}
+
+} // namespace
