@@ -60,6 +60,9 @@ public:
     explicit FirstRunSetup(FirstRunSetupParts parts, QObject* parent = nullptr);
     ~FirstRunSetup() override;
 
+    // The services the pages show.
+    const FirstRunSetupParts& parts() const { return m_parts; }
+
     // --- State ---
     SetupStep step() const { return m_step; }
     std::optional<SetupMode> selectedMode() const { return m_selectedMode; }
@@ -154,6 +157,12 @@ public:
 
     // The help text of a model's compatibility mark on this machine.
     QString modelCompatibilityHelp(WhisperModel model) const;
+
+    // What the pages show of a model: "Whisper Tiny", ..., and the size of
+    // its download.
+    static QString modelDisplayName(WhisperModel model);
+    static qint64 modelApproximateSizeBytes(WhisperModel model);
+    static qint64 translationModelApproximateSizeBytes(LocalTranslationModel model);
 
 signals:
     // Any state above changed; the window redraws.

@@ -15,6 +15,7 @@
 #include "dictation/PermissionsService.h"
 #include "dictation/ui/CancelRecordingQuestion.h"
 #include "dictation/ui/ContinueDictationDialog.h"
+#include "onboarding/ui/FirstRunSetupView.h"
 #include "platform/KeyEventSource.h"
 #include "platform/PlatformFactory.h"
 #include "shell/AppFeedback.h"
@@ -35,6 +36,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -349,6 +351,15 @@ void AppDelegate::refreshPermissions()
 void AppDelegate::schedulePermissionCheck()
 {
     m_launch->schedulePermissionCheck();
+}
+
+QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
+{
+    return new FirstRunSetupView(FirstRunSetupParts{
+        m_settings, m_permissions, m_wiring->whisperModels(), m_wiring->whisperService(),
+        m_wiring->localTranslationService(), m_openAIKey, m_clock,
+        [profiler = &m_hardwareProfiler] { return profiler->profile(); },
+        [](const QUrl& url) { QDesktopServices::openUrl(url); }, std::move(onDone)});
 }
 
 void AppDelegate::handleDidResignActive()

@@ -114,6 +114,7 @@ public:
     void declinePendingContinuePrompt() override;
     void refreshPermissions() override;
     void schedulePermissionCheck() override;
+    QWidget* makeSetupView(std::function<void()> onDone) override;
 
     // The host of the main window's presenter.
     QRect trayIconRect() const override;

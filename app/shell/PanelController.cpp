@@ -82,19 +82,12 @@ void PanelController::showSetupPanel()
     }
     drop(m_setupPanel);
 
-    // This version has no setup wizard yet: the window says so and lets the
-    // user finish setup the way the wizard's last step does.
-    auto* view = new PlaceholderView(
-        localizedString(QStringLiteral("setup.title"), m_settings.interfaceLanguage()),
-        localizedString(QStringLiteral("shell.placeholder.setup"), m_settings.interfaceLanguage()));
+    // The setup has recorded its completion when it calls back.
     QPointer<PanelController> self(this);
-    view->addAction(localizedString(QStringLiteral("shell.placeholder.setup_finish"), m_settings.interfaceLanguage()),
-                    [self] {
-                        if (!self)
-                            return;
-                        SetupGate::markSetupDone(self->m_settings);
-                        self->finishSetup();
-                    });
+    QWidget* view = m_host.makeSetupView([self] {
+        if (self)
+            self->finishSetup();
+    });
     m_setupPanel = build(QStringLiteral("setup.title"), kSetupSize, int(PanelWindow::Style::titledNoClose), view);
     centerOnMainScreen(m_setupPanel);
     m_setupPanel->makeKeyAndOrderFront();

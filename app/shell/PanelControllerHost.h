@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+
+class QWidget;
+
 namespace qrv {
 
 // What the panel controller needs from the app around it: whether the app
@@ -21,6 +25,9 @@ public:
     virtual void refreshPermissions() = 0;
     // The permission check a launch after setup runs.
     virtual void schedulePermissionCheck() = 0;
+    // The content of a new setup window; `onDone` runs once setup has been
+    // completed in it.
+    virtual QWidget* makeSetupView(std::function<void()> onDone) = 0;
 
 protected:
     PanelControllerHost() = default;

@@ -12,7 +12,9 @@ QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal d
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
-    const QString path = QStringLiteral(":/icons/mainview/%1.svg").arg(name);
+    QString path = QStringLiteral(":/icons/mainview/%1.svg").arg(name);
+    if (!QFile::exists(path))
+        path = QStringLiteral(":/icons/setup/%1.svg").arg(name);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     if (QFile::exists(path)) {

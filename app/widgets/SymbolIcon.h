@@ -9,7 +9,8 @@
 namespace qrv {
 
 // The small monochrome symbols of the app's windows.
-// Each is an SVG of our own under ":/icons/mainview/<name>.svg", drawn in
+// Each is an SVG of our own under ":/icons/mainview/<name>.svg" (or, for the
+// setup window's symbols, ":/icons/setup/<name>.svg"), drawn in
 // black and tinted to the colour asked for; a name without a file falls back
 // to the desktop's icon theme.
 QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio = 1.0);

@@ -67,3 +67,32 @@ TEST(SetupSteps, everyStepHasASidebarTitle)
 }
 
 } // namespace
+
+#include "onboarding/ByteCountText.h"
+
+namespace {
+
+struct SizeCase {
+    const char* name;
+    qint64 bytes;
+    InterfaceLanguage language;
+    const char* text;
+};
+
+TEST(ByteCountText, sizesReadAsTheSetupPagesShowThem)
+{
+    const SizeCase cases[] = {
+        {"the tiny model is a whole number of megabytes", 75'000'000, InterfaceLanguage::english, "75 MB"},
+        {"a size past a thousand megabytes reads in gigabytes with one decimal", 1'500'000'000, InterfaceLanguage::english,
+         "1.5 GB"},
+        {"a whole number of gigabytes has no decimal", 3'000'000'000, InterfaceLanguage::english, "3 GB"},
+        {"Russian uses its comma and unit names", 1'500'000'000, InterfaceLanguage::russian, "1,5 ГБ"},
+        {"Ukrainian uses its unit names", 310'000'000, InterfaceLanguage::ukrainian, "310 МБ"},
+        {"a rounding that reaches a thousand moves to the next unit", 999'950'000, InterfaceLanguage::english, "1 GB"},
+        {"nothing downloaded reads as zero bytes", 0, InterfaceLanguage::english, "0 bytes"},
+    };
+    for (const SizeCase& c : cases)
+        EXPECT_EQ(byteCountText(c.bytes, c.language), QString::fromUtf8(c.text)) << c.name;
+}
+
+} // namespace

@@ -32,6 +32,7 @@ protected:
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
         setSetupDone(true);
+        host.completeSetup = [this] { SetupGate::markSetupDone(*this->settings); };
         panels = std::make_unique<PanelController>(*settings, setupGate, host);
     }
 

@@ -3,6 +3,10 @@
 
 #include "shell/PanelControllerHost.h"
 
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
 namespace qrv::test {
 
 // A panel controller host that counts what the panels asked for.
@@ -14,6 +18,23 @@ public:
     void declinePendingContinuePrompt() override { ++continuePromptDeclines; }
     void refreshPermissions() override { ++permissionRefreshes; }
     void schedulePermissionCheck() override { ++permissionChecks; }
+    // A setup window with one button that runs `completeSetup`, then `onDone`.
+    QWidget* makeSetupView(std::function<void()> onDone) override
+    {
+        auto* view = new QWidget;
+        auto* finish = new QPushButton(QStringLiteral("Finish"), view);
+        (new QVBoxLayout(view))->addWidget(finish);
+        QObject::connect(finish, &QPushButton::clicked, view, [this, onDone] {
+            if (completeSetup)
+                completeSetup();
+            onDone();
+        });
+        ++setupViewsMade;
+        return view;
+    }
+
+    std::function<void()> completeSetup;
+    int setupViewsMade = 0;
 
     bool quitting = false;
     int mainWindowCloses = 0;

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "onboarding/ui/SetupPieces.h"
+
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+namespace SetupPieces {
+
+void applyFont(QWidget* widget, FontRole role)
+{
+    QFont font = widget->font();
+    const qreal base = QFont().pointSizeF() > 0 ? QFont().pointSizeF() : 10.0;
+    switch (role) {
+    case FontRole::body: font.setPointSizeF(base); break;
+    case FontRole::headline: font.setPointSizeF(base + 0.5); font.setWeight(QFont::DemiBold); break;
+    case FontRole::title2: font.setPointSizeF(base + 5); font.setWeight(QFont::DemiBold); break;
+    case FontRole::title3: font.setPointSizeF(base + 3); font.setWeight(QFont::DemiBold); break;
+    case FontRole::caption: font.setPointSizeF(base - 1); break;
+    case FontRole::caption2: font.setPointSizeF(base - 1.5); font.setWeight(QFont::DemiBold); break;
+    }
+    widget->setFont(font);
+}
+
+QLabel* wrappingLabel(const QString& text, FontRole role, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    applyFont(label, role);
+    return label;
+}
+
+QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbolPixmap(symbol, color, size, label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QWidget* pageHeader(const QString& title, const QString& body)
+{
+    auto* header = new QWidget;
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(wrappingLabel(title, FontRole::title3));
+    QLabel* bodyLabel = wrappingLabel(body, FontRole::body);
+    bodyLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(nullptr))));
+    layout->addWidget(bodyLabel);
+    return header;
+}
+
+QWidget* featureItem(const QString& text, const QString& symbol)
+{
+    auto* item = new QWidget;
+    auto* layout = new QHBoxLayout(item);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(symbolLabel(symbol, Palette::accent(nullptr), 18), 0, Qt::AlignTop);
+    layout->addWidget(wrappingLabel(text, FontRole::body), 1);
+    return item;
+}
+
+QLabel* dotLabel(const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    const qreal ratio = label->devicePixelRatioF();
+    QPixmap pixmap(qRound(size * ratio), qRound(size * ratio));
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0.5, 0.5, pixmap.width() - 1.0, pixmap.height() - 1.0));
+    painter.end();
+    pixmap.setDevicePixelRatio(ratio);
+    label->setPixmap(pixmap);
+    return label;
+}
+
+QWidget* statusLabel(const QString& text, const QString& symbol, const QColor& color, FontRole role)
+{
+    auto* item = new QWidget;
+    auto* layout = new QHBoxLayout(item);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    QLabel* label = wrappingLabel(text, role);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
+    const int size = label->fontMetrics().height();
+    layout->addWidget(symbolLabel(symbol, color, size), 0, Qt::AlignVCenter);
+    layout->addWidget(label, 1);
+    return item;
+}
+
+void stylePrimaryButton(QPushButton* button, bool looksEnabled)
+{
+    const QColor accent = Palette::accent(button);
+    // The dimmed look stays readable: white on a mid grey.
+    const QColor grey(0x8e, 0x8e, 0x93);
+    const QColor fill = looksEnabled ? accent : grey;
+    const QColor pressed = looksEnabled ? Palette::withAlpha(accent, 0.75) : grey.darker(115);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                         " padding: 5px 14px; font-weight: 600; }"
+                                         "QPushButton:pressed { background: %2; }"
+                                         "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.7); }")
+                              .arg(Palette::css(fill), Palette::css(pressed),
+                                   Palette::css(Palette::withAlpha(Palette::secondary(button), 0.4))));
+}
+
+} // namespace SetupPieces
+
+RequirementFrame::RequirementFrame(bool highlighted, int inset, QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("requirement"));
+    setProperty("highlighted", highlighted);
+    const QColor orange = Palette::orange();
+    setStyleSheet(highlighted ? QStringLiteral("QFrame#requirement { border: 2px solid %1; border-radius: 6px; background: %2; }")
+                                    .arg(Palette::css(orange), Palette::css(Palette::withAlpha(orange, 0.08)))
+                              : QStringLiteral("QFrame#requirement { border: 2px solid transparent; border-radius: 6px; }"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(inset, inset, inset, inset);
+    m_layout->setSpacing(14);
+}
+
+ClickableCard::ClickableCard(std::function<void()> onClick, QWidget* parent) : QFrame(parent), m_onClick(std::move(onClick))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickableCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && m_onClick) {
+        m_onClick();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void ClickableCard::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && isEnabled() && m_onClick) {
+        m_onClick();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace qrv

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "onboarding/SetupStep.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qrv {
+
+// The pieces every page of the setup window is made of. Texts are looked up
+// by the caller (the pages know the language); these only lay them out.
+namespace SetupPieces {
+
+enum class FontRole { body, headline, title2, title3, caption, caption2 };
+void applyFont(QWidget* widget, FontRole role);
+
+// A label that wraps onto as many lines as it needs.
+QLabel* wrappingLabel(const QString& text, FontRole role, QWidget* parent = nullptr);
+// A symbol of the app's own set, tinted.
+QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent = nullptr);
+// A filled circle: the compatibility marks of the model list.
+QLabel* dotLabel(const QColor& color, int size, QWidget* parent = nullptr);
+// The title of a page over its explanation in the secondary colour.
+QWidget* pageHeader(const QString& title, const QString& body);
+// A symbol in the accent colour beside a wrapping text.
+QWidget* featureItem(const QString& text, const QString& symbol);
+// A row: symbol and text in one colour (the permission and status labels).
+QWidget* statusLabel(const QString& text, const QString& symbol, const QColor& color, FontRole role);
+
+// The footer's primary button: white on the accent colour, dimmed (but still
+// pressable) while the step's requirement is unmet.
+void stylePrimaryButton(QPushButton* button, bool looksEnabled);
+
+} // namespace SetupPieces
+
+// A region of a page that satisfies a requirement: outlined in orange while
+// that requirement is the one highlighted. Its border is always there (clear
+// when off), so switching the mark moves nothing.
+class RequirementFrame final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RequirementFrame)
+public:
+    RequirementFrame(bool highlighted, int inset, QWidget* parent = nullptr);
+    QVBoxLayout* contentLayout() const { return m_layout; }
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+// A card or row that acts as one button: the whole area takes the click.
+class ClickableCard final : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClickableCard)
+public:
+    explicit ClickableCard(std::function<void()> onClick, QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace qrv

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "onboarding/ui/ThirdPartyNoticesView.h"
+
+#include "onboarding/ui/SetupPieces.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString& closeTitle, const QString& text,
+                                             std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent)
+{
+    setMinimumSize(560, 420);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* titleLabel = new QLabel(title);
+    SetupPieces::applyFont(titleLabel, SetupPieces::FontRole::title3);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 20, 20, 20);
+    titleRow->addWidget(titleLabel);
+    titleRow->addStretch(1);
+    layout->addLayout(titleRow);
+
+    auto divider = [] {
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        return line;
+    };
+    layout->addWidget(divider());
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* body = new QLabel(text);
+    body->setObjectName(QStringLiteral("noticesText"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    body->setContentsMargins(16, 16, 16, 16);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(divider());
+
+    auto* close = new QPushButton(closeTitle);
+    close->setObjectName(QStringLiteral("closeNotices"));
+    close->setToolTip(closeTitle);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, [onClose] { if (onClose) onClose(); });
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [onClose] { if (onClose) onClose(); });
+    }
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(16, 16, 16, 16);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(close);
+    layout->addLayout(buttonRow);
+}
+
+QString ThirdPartyNoticesView::noticesText(const QString& fallback)
+{
+    QFile file(QStringLiteral(":/legal/THIRD_PARTY_NOTICES"));
+    if (!file.open(QIODevice::ReadOnly))
+        return fallback;
+    const QString text = QString::fromUtf8(file.readAll());
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
+} // namespace qrv

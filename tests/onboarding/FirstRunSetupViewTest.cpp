@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+// The setup window: every page in the three interface languages, written
+// under the build tree (artifacts/onboarding/) for people to look at, each
+// checked for text cut off at its width; the notices window, the language
+// choice that redraws the whole window, and the key field.
+#include "SetupFixture.h"
+
+#include "onboarding/ui/FirstRunSetupView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace qrv::test;
+using S = SetupStep;
+
+namespace {
+
+QString artifactsDir()
+{
+    const QString dir = binaryDir() + QStringLiteral("/artifacts/onboarding");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Every visible text fits the space it was given.
+void expectNothingClipped(QWidget* root, const std::string& where)
+{
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        if (label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1) << where << ": " << label->text().toStdString();
+        } else {
+            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
+        }
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
+            EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
+        }
+    }
+}
+
+class SetupWindow : public SetupFixture {
+protected:
+    void SetUp() override
+    {
+        SetupFixture::SetUp();
+        QCursor::setPos(0, 0);
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        SetupFixture::TearDown();
+    }
+
+    FirstRunSetupView& view()
+    {
+        if (!m_view) {
+            m_view = std::make_unique<FirstRunSetupView>(parts());
+            m_view->show();
+            m_view->refreshNow();
+        }
+        return *m_view;
+    }
+
+    QPushButton* button(const char* name) { return view().findChild<QPushButton*>(QString::fromLatin1(name)); }
+
+    void shoot(QWidget* widget, const QString& name)
+    {
+        QCoreApplication::processEvents();
+        if (widget == m_view.get()) {
+            m_view->refreshNow();
+            QCoreApplication::processEvents(); // the layout follows the new texts
+        }
+        const QString language = rawValue(m_settings->interfaceLanguage());
+        expectNothingClipped(widget, (name + u'-' + language).toStdString());
+        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(name, language);
+        ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+
+    std::unique_ptr<FirstRunSetupView> m_view;
+};
+
+class SetupScreenshots : public SetupWindow, public ::testing::WithParamInterface<InterfaceLanguage> {};
+
+TEST_P(SetupScreenshots, EveryPageOfBothPaths)
+{
+    m_settings->setInterfaceLanguage(GetParam());
+    m_slow = true;
+    storeKey(QStringLiteral("sk-good"));
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    shoot(&v, QStringLiteral("01-welcome"));
+    s.handlePrimaryAction();
+    s.handlePrimaryAction(); // marks the unticked agreement
+    shoot(&v, QStringLiteral("02-license"));
+    v.openThirdPartyNotices();
+    shoot(v.noticesWindow(), QStringLiteral("02-notices"));
+    v.closeThirdPartyNotices();
+    s.setAcceptedLicenseAgreement(true);
+    s.handlePrimaryAction();
+    m_canInject = true;
+    m_permissions->refresh();
+    shoot(&v, QStringLiteral("03-permissions"));
+    grantAll();
+    s.handlePrimaryAction();
+    shoot(&v, QStringLiteral("04-mode"));
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localModel);
+    shoot(&v, QStringLiteral("05-local-model"));
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([this] { return !partialFiles().isEmpty(); }));
+    s.handlePrimaryAction(); // marks the missing model
+    shoot(&v, QStringLiteral("06-local-download"));
+    s.requestLocalDownloadCancel();
+    v.refreshNow();
+    ASSERT_NE(v.openConfirmation(), nullptr);
+    shoot(v.openConfirmation(), QStringLiteral("06-download-cancel-question"));
+    v.openConfirmation()->reject();
+    QCoreApplication::processEvents();
+    s.goToNextStep(); // skip
+    shoot(&v, QStringLiteral("07-offer-cloud"));
+    s.acceptCloudOffer();
+    ASSERT_EQ(s.step(), S::cloudKey);
+    shoot(&v, QStringLiteral("08-cloud-key-stored"));
+    s.setApiKeyInput(QStringLiteral("sk-bad"));
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.openAIKeyValidationError().has_value(); }));
+    shoot(&v, QStringLiteral("08-cloud-key-refused"));
+    s.performSecondaryAction();
+    ASSERT_EQ(s.step(), S::translation);
+    s.setWantsLocalTranslation(true);
+    shoot(&v, QStringLiteral("09-translation"));
+    s.handlePrimaryAction();
+    shoot(&v, QStringLiteral("10-finish"));
+
+    // The cloud path's own pages.
+    s.goBack();
+    s.goBack();
+    s.goBack();
+    s.goBack();
+    s.goBack();
+    ASSERT_EQ(s.step(), S::mode);
+    s.selectMode(SetupMode::cloud);
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::cloudKey);
+    s.performSecondaryAction();
+    v.refreshNow();
+    ASSERT_NE(v.openConfirmation(), nullptr);
+    shoot(v.openConfirmation(), QStringLiteral("11-cloud-skip-question"));
+    v.openConfirmation()->reject();
+    QCoreApplication::processEvents();
+    s.setApiKeyInput(QStringLiteral("sk-good"));
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.step() == S::offerLocal; }));
+    shoot(&v, QStringLiteral("12-offer-local"));
+
+    s.goBack();
+    s.goBack();
+    ASSERT_EQ(s.step(), S::mode);
+    m_profile = oldMachine();
+    s.selectMode(SetupMode::cloud);
+    shoot(&v, QStringLiteral("13-mode-without-local-models"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SetupScreenshots,
+                         ::testing::Values(InterfaceLanguage::russian, InterfaceLanguage::english,
+                                           InterfaceLanguage::ukrainian),
+                         [](const auto& info) { return rawValue(info.param).toStdString(); });
+
+TEST_F(SetupWindow, TheNoticesWindowIsMadeOnceAndComesBackWhereItWasLeft)
+{
+    view().setup().handlePrimaryAction();
+    view().refreshNow();
+    QPushButton* notices = button("thirdPartyNotices");
+    ASSERT_NE(notices, nullptr);
+    notices->click();
+    QPointer<QWidget> window = view().noticesWindow();
+    ASSERT_NE(window, nullptr);
+    notices->click();
+    EXPECT_EQ(view().noticesWindow(), window);
+    window->move(window->pos() + QPoint(40, 30));
+    const QPoint moved = window->pos();
+    window->findChild<QPushButton*>(QStringLiteral("closeNotices"))->click();
+    EXPECT_FALSE(window->isVisible());
+    notices->click();
+    EXPECT_EQ(view().noticesWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), moved);
+}
+
+TEST_F(SetupWindow, ChoosingALanguageRedrawsTheWholeWindowAndEveryOptionKeepsItsOwnName)
+{
+    m_settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    FirstRunSetupView& v = view();
+    auto* picker = v.findChild<QComboBox*>(QStringLiteral("interfaceLanguage"));
+    ASSERT_NE(picker, nullptr);
+    picker->setCurrentIndex(1);
+    emit picker->activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_settings->interfaceLanguage(), InterfaceLanguage::english);
+    EXPECT_EQ(button("primary")->text(), QStringLiteral("Next"));
+    picker = v.findChild<QComboBox*>(QStringLiteral("interfaceLanguage"));
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("Русский"));
+    EXPECT_EQ(picker->itemText(2), QStringLiteral("Українська"));
+    EXPECT_EQ(picker->currentIndex(), 1);
+}
+
+TEST_F(SetupWindow, TypingAKeyKeepsTheFieldAndItsFocusAcrossRedraws)
+{
+    m_profile = oldMachine();
+    FirstRunSetupView& v = view();
+    walkThroughMode(SetupMode::cloud, &v.setup());
+    v.refreshNow();
+    QLineEdit* field = v.keyField();
+    ASSERT_TRUE(field->isVisibleTo(&v));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("sk-go"));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(field, QStringLiteral("od"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.setup().apiKeyInput(), QStringLiteral("sk-good"));
+    EXPECT_EQ(field->text(), QStringLiteral("sk-good"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&v] { return v.setup().step() == S::finish; }));
+    EXPECT_EQ(storedKey(), QStringLiteral("sk-good"));
+}
+
+TEST_F(SetupWindow, HidingTheWindowBeforeTheEndCancelsItsDownload)
+{
+    m_slow = true;
+    FirstRunSetupView& v = view();
+    walkThroughMode(SetupMode::local, &v.setup());
+    v.setup().selectWhisperModel(WhisperModel::tiny);
+    v.setup().handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([this] { return !partialFiles().isEmpty(); }));
+    v.hide();
+    ASSERT_TRUE(waitUntil([this] { return !m_models->downloadingModelName(); }));
+    EXPECT_EQ(partialFiles(), QStringList());
+}
+
+} // namespace
