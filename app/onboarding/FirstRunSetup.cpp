@@ -25,6 +25,14 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     connect(&m_parts.whisperModels, &WhisperModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
     connect(&m_parts.translationService, &LocalTranslationService::modelStatesChanged, this, &FirstRunSetup::changed);
     connect(&m_parts.keyStorage, &OpenAIKeyStorage::storedChanged, this, &FirstRunSetup::changed);
+    // At launch the keyring may answer after the window appeared: the stored
+    // key still fills an untouched field.
+    connect(&m_parts.keyStorage, &OpenAIKeyStorage::settled, this, [this] {
+        if (m_apiKeyInput.isEmpty() && !m_isValidatingOpenAIKey && !m_openAIKeyValidationError) {
+            m_apiKeyInput = m_parts.keyStorage.keyProvider()();
+            notify();
+        }
+    });
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
     for (auto signal : {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
         connect(&m_parts.permissions, signal, this, &FirstRunSetup::changed);

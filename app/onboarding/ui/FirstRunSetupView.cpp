@@ -159,8 +159,10 @@ QString FirstRunSetupView::text(const char* key) const
 void FirstRunSetupView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_appeared)
+    if (m_appeared) {
+        refreshNow();
         return;
+    }
     m_appeared = true;
     m_setup->handleAppear();
     refreshNow();
@@ -179,7 +181,15 @@ void FirstRunSetupView::scheduleRefresh()
     if (m_refreshScheduled)
         return;
     m_refreshScheduled = true;
-    QTimer::singleShot(0, this, [this] { refreshNow(); });
+    // A window no longer on screen draws nothing (a dropped one may outlive
+    // the services it shows until its deletion comes round); showing it
+    // again redraws it.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            refreshNow();
+        else
+            m_refreshScheduled = false;
+    });
 }
 
 void FirstRunSetupView::refreshNow()

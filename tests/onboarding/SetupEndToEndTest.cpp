@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: MIT
+// From a fresh home to the first dictation, through the setup window, on
+// real parts: the app's own composition (as its entry builds it) on a
+// desktop with a window manager, a tray host, a sound server and a keyring;
+// the setup driven through its widgets; a local model hub and a local
+// stand-in for the OpenAI API; then two right-Alt presses in another
+// application, whose text field receives the dictated text.
+#include "../capture/PipeSource.h"
+#include "../capture/TinyWhisperModel.h"
+#include "capture/AudioRecorder.h"
+#include "capture/HardwareProfiler.h"
+#include "capture/WavFormat.h"
+#include "core/AppPaths.h"
+#include "core/AppKeychainSecretStore.h"
+#include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
+#include "core/OpenAIKeyStorage.h"
+#include "dictation/DictationClock.h"
+#include "dictation/DictationCoordinator.h"
+#include "dictation/PermissionsService.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "onboarding/SetupRecord.h"
+#include "onboarding/ui/FirstRunSetupView.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SecretStore.h"
+#include "shell/AppDelegate.h"
+#include "shell/PanelController.h"
+#include "shell/PanelWindow.h"
+#include "shell/Relauncher.h"
+#include "shell/ToastPresenter.h"
+#include "shell/UpdateState.h"
+#include "support/LocalHttpServer.h"
+#include "support/PasteTarget.h"
+#include "support/TestUtil.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+using qrv::test::waitUntil;
+
+namespace {
+
+const char* kCloudText = "Open the readme file.";
+const QString kKey = QStringLiteral("sk-setup-0123456789abcdef");
+
+QString xdotool(const QStringList& arguments)
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("xdotool"), arguments, &out);
+    return QString::fromUtf8(out).trimmed();
+}
+
+void pressRightAlt()
+{
+    xdotool({"keydown", "Alt_R"});
+    xdotool({"keyup", "Alt_R"});
+}
+
+// The synthetic model the hub serves: small, and with room in its context
+// for the app's recognition prompt, so every window decodes to " hello".
+const std::string& hubModel()
+{
+    static const std::string bytes = [] {
+        const QString path = test::testTempDir() + QStringLiteral("/hub-model.bin");
+        test::TinyWhisperDims dims = test::TinyWhisperDims::forTests();
+        dims.textContext = 448;
+        test::writeTinyWhisperModel(path.toStdString(), dims);
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll().toStdString();
+    }();
+    return bytes;
+}
+
+class SetupToDictation : public ::testing::Test {
+protected:
+    SetupToDictation()
+    {
+        auto& s = server.server();
+        s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-[a-z0-9._-]+\.bin))",
+              [this](const httplib::Request&, httplib::Response& response) {
+                  ++hubRequests;
+                  response.set_content(hubModel(), "application/octet-stream");
+              });
+        s.Get("/v1/models", [this](const httplib::Request& request, httplib::Response& response) {
+            checkedAuthorization = request.get_header_value("Authorization");
+            response.status = checkedAuthorization == "Bearer " + kKey.toStdString() ? 200 : 401;
+            response.set_content("{\"data\":[]}", "application/json");
+        });
+        s.Post("/v1/audio/transcriptions", [this](const httplib::Request& request, httplib::Response& response) {
+            ++transcriptions;
+            transcriptionAuthorization = request.get_header_value("Authorization");
+            response.set_content(kCloudText, "text/plain");
+        });
+        server.start();
+        qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+        qputenv("QRV_MODEL_HUB_URL", server.baseUrl().toUtf8());
+
+        QFile::remove(AppPaths::settingsFilePath());
+        QDir(AppPaths::dataFolder()).removeRecursively();
+        keyring = PlatformFactory::createSecretStore();
+        const HardwareProfile& profile = HardwareProfiler::shared().profile();
+        AppSettingsEnvironment environment;
+        environment.supportsLocalModels = profile.supportsLocalModels();
+        environment.recommendedWhisperModel = profile.recommendedWhisperModel().rawValue();
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        // The test's desktop: its microphone, a dictation in any application
+        // (the paste target is in no built-in list), English and plain text.
+        settings->setSelectedMicrophoneUID(source.name());
+        settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        openAIKey = std::make_unique<OpenAIKeyStorage>(*keyring, AppPaths::dataFolder(), [](const StoredDataFailure&) {});
+        openAIKey->migrateLegacyKey();
+        relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
+                                                  [](const QString&, const QStringList&) { return true; });
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{
+            *settings, *openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
+            clock, *relauncher, ToastPresenter::shared(), DeveloperLogStore::shared(),
+            TranscriptionHistoryStore::shared(), nullptr});
+    }
+
+    ~SetupToDictation() override
+    {
+        delegate.reset();
+        server.stop();
+    }
+
+    FirstRunSetupView* setupView()
+    {
+        PanelWindow* panel = delegate->panels().setupPanel();
+        return panel ? qobject_cast<FirstRunSetupView*>(panel->content()) : nullptr;
+    }
+
+    // A widget of the page as it is now (the window redraws on a later turn).
+    template <typename W = QAbstractButton>
+    W* widget(const char* name)
+    {
+        FirstRunSetupView* view = setupView();
+        view->refreshNow();
+        W* found = view->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    void clickPrimary() { widget("primary")->click(); }
+
+    // Launch: the setup opens by itself; welcome, agreement, permissions.
+    void walkToMode()
+    {
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(waitUntil([this] { return setupView() != nullptr && setupView()->isVisible(); }))
+            << "the setup window did not open on a fresh home";
+        FirstRunSetup& setup = setupView()->setup();
+        EXPECT_FALSE(delegate->isSetupDone());
+        clickPrimary();
+        ASSERT_EQ(setup.step(), SetupStep::license);
+        widget("acceptAgreement")->click();
+        clickPrimary();
+        ASSERT_EQ(setup.step(), SetupStep::permissions);
+        ASSERT_TRUE(waitUntil([&setup] { return setup.canContinue(); }))
+            << "the test desktop should grant all three permissions";
+        clickPrimary();
+        ASSERT_EQ(setup.step(), SetupStep::mode);
+    }
+
+    // The setup is done, the window gone; the field of another application
+    // takes the keyboard; two presses of right Alt around some speech.
+    void dictateInto(test::PasteTarget& target, const std::function<bool(const QString&)>& pasted)
+    {
+        ASSERT_TRUE(waitUntil([this] { return delegate->panels().setupPanel() == nullptr; }));
+        EXPECT_TRUE(SetupRecord::isSetupCompleted());
+        xdotool({"windowactivate", "--sync", QString::number(target.windowId())});
+        ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the field did not get the keyboard";
+        pressRightAlt();
+        ASSERT_TRUE(waitUntil([this] { return delegate->isRecording(); })) << "the hotkey started no recording";
+        auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
+        ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
+        const auto tail = test::silence(1.0);
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        const auto recorded = [] {
+            const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
+                                            .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
+            return files.size() == 1 && files.first().size() > WavFormat::kHeaderBytes
+                ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
+                : std::size_t(0);
+        };
+        source.write(samples);
+        ASSERT_TRUE(waitUntil([&] { return recorded() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
+        ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); }));
+        pressRightAlt();
+        ASSERT_TRUE(waitUntil([&] { return pasted(target.text()); }, 120s))
+            << "the field holds: " << target.text().toStdString()
+            << "; the app says: " << delegate->coordinator().statusMessage().value_or(QString()).toStdString();
+    }
+
+    test::LocalHttpServer server;
+    test::PipeSource source{QStringLiteral("qrv_setup_mic")};
+    std::atomic<int> hubRequests{0};
+    std::atomic<int> transcriptions{0};
+    std::string checkedAuthorization;
+    std::string transcriptionAuthorization;
+    std::unique_ptr<SecretStore> keyring;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<OpenAIKeyStorage> openAIKey;
+    SystemDictationClock clock;
+    std::unique_ptr<Relauncher> relauncher;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace
+
+TEST_F(SetupToDictation, TheLocalModeDownloadsTheTinyModelAndDictatesWithIt)
+{
+    if (!HardwareProfiler::shared().profile().supportsLocalModels())
+        GTEST_SKIP() << "this machine does not run local models";
+    ASSERT_TRUE(source.isLoaded());
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    walkToMode();
+    FirstRunSetup& setup = setupView()->setup();
+    EXPECT_EQ(setup.selectedMode(), SetupMode::local) << "a machine with local models starts on the local card";
+    clickPrimary();
+    ASSERT_EQ(setup.step(), SetupStep::localModel);
+    QWidget* tiny = widget<QWidget>("model.openai_whisper-tiny");
+    ASSERT_NE(tiny, nullptr);
+    QTest::mouseClick(tiny, Qt::LeftButton);
+    EXPECT_EQ(setup.selectedWhisperModel(), WhisperModel::tiny);
+    clickPrimary();
+    ASSERT_EQ(setup.step(), SetupStep::localDownload);
+    ASSERT_TRUE(waitUntil([&setup] { return setup.canContinue(); }, 60s)) << "the tiny model did not download";
+    EXPECT_EQ(hubRequests.load(), 1);
+    clickPrimary();
+    ASSERT_EQ(setup.step(), SetupStep::offerCloud);
+    clickPrimary(); // later
+    ASSERT_EQ(setup.step(), SetupStep::translation);
+    clickPrimary();
+    ASSERT_EQ(setup.step(), SetupStep::finish);
+    clickPrimary();
+    EXPECT_EQ(settings->transcriptionEngine(), TranscriptionEngine::local);
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-tiny"));
+
+    dictateInto(target, [](const QString& text) { return text.contains(QStringLiteral("hello"), Qt::CaseInsensitive); });
+    EXPECT_EQ(transcriptions.load(), 0) << "nothing went to the cloud";
+}
+
+TEST_F(SetupToDictation, TheCloudModeChecksAndStoresTheKeyAndDictatesWithIt)
+{
+    ASSERT_TRUE(source.isLoaded());
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    walkToMode();
+    FirstRunSetupView* view = setupView();
+    FirstRunSetup& setup = view->setup();
+    QWidget* cloudCard = widget<QWidget>("modeCardCloud");
+    ASSERT_NE(cloudCard, nullptr);
+    QTest::mouseClick(cloudCard, Qt::LeftButton);
+    EXPECT_EQ(setup.selectedMode(), SetupMode::cloud);
+    clickPrimary();
+    ASSERT_EQ(setup.step(), SetupStep::cloudKey);
+    view->refreshNow();
+    QLineEdit* field = view->keyField();
+    field->setFocus();
+    QTest::keyClicks(field, kKey + QStringLiteral("  "));
+    clickPrimary();
+    ASSERT_TRUE(waitUntil([&setup] { return setup.step() != SetupStep::cloudKey; }))
+        << "the key was not accepted: " << setup.openAIKeyValidationError().value_or(QString()).toStdString();
+    EXPECT_EQ(checkedAuthorization, "Bearer " + kKey.toStdString());
+    if (setup.step() == SetupStep::offerLocal)
+        clickPrimary(); // later
+    ASSERT_EQ(setup.step(), SetupStep::finish);
+    clickPrimary();
+    EXPECT_EQ(settings->transcriptionEngine(), TranscriptionEngine::openai);
+
+    // The key is in the desktop keyring, as another reader finds it.
+    std::optional<QString> stored;
+    bool read = false;
+    AppKeychainSecretStore item(*keyring);
+    item.read([&](std::optional<QString> value) {
+        stored = value;
+        read = true;
+    });
+    ASSERT_TRUE(waitUntil([&read] { return read; }));
+    EXPECT_EQ(stored, kKey);
+
+    dictateInto(target, [](const QString& text) { return text == QString::fromUtf8(kCloudText); });
+    EXPECT_EQ(transcriptions.load(), 1);
+    EXPECT_EQ(transcriptionAuthorization, "Bearer " + kKey.toStdString());
+}
