@@ -94,8 +94,12 @@ void OpenAIKeyEntry::save()
     std::weak_ptr<bool> alive = m_alive;
     m_check = OpenAIApi::validateKey(key, m_checkTimeout);
     (void)m_check.then(this, [this, alive, key, storedBefore](OpenAIKeyValidationResult result) {
-            if (!alive.expired())
-                applyResult(result, key, storedBefore);
+            if (alive.expired())
+                return;
+            // A finished check is not kept: cancelling a future whose
+            // continuation has already run reads freed memory in Qt 6.4.
+            m_check = QFuture<OpenAIKeyValidationResult>();
+            applyResult(result, key, storedBefore);
         });
 }
 

@@ -7,6 +7,7 @@
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
+#include "core/OpenAIKeyEntry.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationClock.h"
 #include "dictation/PermissionsService.h"
@@ -19,20 +20,24 @@
 namespace qrv {
 
 FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts))
+    : QObject(parent), m_parts(std::move(parts)), m_keyEntry(new OpenAIKeyEntry(m_parts.keyStorage, OpenAIApi::kKeyCheckTimeout, this))
 {
+    connect(m_keyEntry, &OpenAIKeyEntry::changed, this, &FirstRunSetup::changed);
+    connect(m_keyEntry, &OpenAIKeyEntry::focusWanted, this, [this](bool focus) {
+        if (focus)
+            focusKeyField();
+    });
+    connect(m_keyEntry, &OpenAIKeyEntry::checkFinished, this, &FirstRunSetup::handleKeyCheckFinished);
+    // At launch the keyring may answer after the window appeared: the stored
+    // key still fills a field the user has not touched.
+    connect(&m_parts.keyStorage, &OpenAIKeyStorage::settled, this, [this] {
+        if (m_keyEntry->input().isEmpty() && !m_keyEntry->isChecking())
+            m_keyEntry->setInput(m_parts.keyStorage.keyProvider()());
+    });
     // The pages show the download progress and the model states as they come.
     connect(&m_parts.whisperModels, &WhisperModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
     connect(&m_parts.translationService, &LocalTranslationService::modelStatesChanged, this, &FirstRunSetup::changed);
     connect(&m_parts.keyStorage, &OpenAIKeyStorage::storedChanged, this, &FirstRunSetup::changed);
-    // At launch the keyring may answer after the window appeared: the stored
-    // key still fills an untouched field.
-    connect(&m_parts.keyStorage, &OpenAIKeyStorage::settled, this, [this] {
-        if (m_apiKeyInput.isEmpty() && !m_isValidatingOpenAIKey && !m_openAIKeyValidationError) {
-            m_apiKeyInput = m_parts.keyStorage.keyProvider()();
-            notify();
-        }
-    });
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
     for (auto signal : {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
         connect(&m_parts.permissions, signal, this, &FirstRunSetup::changed);
@@ -139,7 +144,7 @@ void FirstRunSetup::handlePrimaryAction()
 
 bool FirstRunSetup::isPrimaryActionEnabled() const
 {
-    return !(m_step == SetupStep::cloudKey && m_isValidatingOpenAIKey);
+    return !(m_step == SetupStep::cloudKey && isValidatingOpenAIKey());
 }
 
 QString FirstRunSetup::primaryActionTitle() const
@@ -232,7 +237,9 @@ void FirstRunSetup::handleAppear()
     m_parts.permissions.refresh();
     m_parts.whisperModels.refreshModelStates();
     m_parts.translationService.refreshModelStates();
-    m_apiKeyInput = m_parts.keyStorage.keyProvider()();
+    // The key as last read from the keyring, at once: a read started now
+    // could land after the user began typing and replace what they typed.
+    m_keyEntry->setInput(m_parts.keyStorage.keyProvider()());
     m_acceptedLicenseAgreement = false;
     if (!m_selectedMode && supportsLocalModels())
         m_selectedMode = SetupMode::local;
@@ -437,127 +444,71 @@ void FirstRunSetup::cancelTranslationModelDownload()
 
 // ---- the OpenAI key ----
 
+QString FirstRunSetup::apiKeyInput() const
+{
+    return m_keyEntry->input();
+}
+
+bool FirstRunSetup::isValidatingOpenAIKey() const
+{
+    return m_keyEntry->isChecking();
+}
+
+std::optional<QString> FirstRunSetup::openAIKeyValidationError() const
+{
+    if (m_keyEntry->problem() == OpenAIKeyEntry::Problem::None)
+        return std::nullopt;
+    return localizedString(OpenAIKeyEntry::messageKey(m_keyEntry->problem()), m_parts.settings.interfaceLanguage());
+}
+
 void FirstRunSetup::setApiKeyInput(const QString& input)
 {
-    if (input == m_apiKeyInput)
+    if (input == m_keyEntry->input())
         return;
-    m_apiKeyInput = input;
-    if (m_shouldKeepOpenAIKeyValidationErrorOnInputChange) {
-        m_shouldKeepOpenAIKeyValidationErrorOnInputChange = false;
-    } else {
-        m_openAIKeyValidationError.reset();
-        clearHighlight(SetupRequirement::openAIKey);
-    }
-    notify();
+    m_keyEntry->setInput(input);
+    clearHighlight(SetupRequirement::openAIKey);
 }
 
 bool FirstRunSetup::canValidateOpenAIKey() const
 {
-    return !m_isValidatingOpenAIKey && !m_apiKeyInput.trimmed().isEmpty();
+    return m_keyEntry->canSave();
 }
 
 void FirstRunSetup::validateOpenAIKey(bool advanceOnSuccess)
 {
-    const QString key = m_apiKeyInput.trimmed();
-    if (key.isEmpty() || m_isValidatingOpenAIKey) {
+    if (!canValidateOpenAIKey()) {
         setHighlight(SetupRequirement::openAIKey);
         focusKeyField();
         return;
     }
-    m_isValidatingOpenAIKey = true;
-    m_openAIKeyValidationError.reset();
+    m_keyToAdvanceWith = advanceOnSuccess ? std::optional(m_keyEntry->input().trimmed()) : std::nullopt;
     m_highlightedRequirement.reset();
+    m_keyEntry->save();
     notify();
-    auto* watcher = new QFutureWatcher<OpenAIKeyValidationResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, advanceOnSuccess] {
-        watcher->deleteLater();
-        const OpenAIKeyValidationResult result =
-            watcher->future().isValid() && watcher->future().resultCount() > 0 ? watcher->result()
-                                                                                 : OpenAIKeyValidationResult::failed;
-        handleOpenAIKeyValidation(result, key, advanceOnSuccess);
-    });
-    watcher->setFuture(OpenAIApi::validateKey(key));
 }
 
-void FirstRunSetup::clearKeyAfterCheck(const QString& errorKey)
+void FirstRunSetup::handleKeyCheckFinished(OpenAIKeyValidationResult result)
 {
-    m_shouldKeepOpenAIKeyValidationErrorOnInputChange = true;
-    setApiKeyInput(QString());
-    // Emptying a field that was empty already changes nothing: the flag
-    // must not outlive this check.
-    m_shouldKeepOpenAIKeyValidationErrorOnInputChange = false;
-    m_openAIKeyValidationError = localizedString(errorKey, m_parts.settings.interfaceLanguage());
-    m_highlightedRequirement = SetupRequirement::openAIKey;
-    notify();
+    const std::optional<QString> advanceWith = std::exchange(m_keyToAdvanceWith, std::nullopt);
+    if (result == OpenAIKeyValidationResult::valid && m_keyEntry->problem() == OpenAIKeyEntry::Problem::None) {
+        // A check that ends after the user left the key page, or changed the
+        // key meanwhile, must not move the setup on from somewhere else.
+        if (advanceWith && m_step == SetupStep::cloudKey && m_keyEntry->input().trimmed() == *advanceWith)
+            goToNextStep();
+        return;
+    }
+    setHighlight(SetupRequirement::openAIKey);
     focusKeyField();
-}
-
-void FirstRunSetup::handleOpenAIKeyValidation(OpenAIKeyValidationResult result, const QString& key,
-                                              bool advanceOnSuccess)
-{
-    m_isValidatingOpenAIKey = false;
-    // The user may have typed another key while this one was checked: its
-    // outcome belongs to a key no longer in the field and changes nothing.
-    if (m_apiKeyInput.trimmed() != key) {
-        notify();
-        return;
-    }
-    switch (result) {
-    case OpenAIKeyValidationResult::valid: {
-        QPointer<FirstRunSetup> self(this);
-        notify();
-        m_parts.keyStorage.setKey(key, [self, key, advanceOnSuccess](OpenAIKeyStorage::Update) {
-            if (!self)
-                return;
-            if (!self->m_parts.keyStorage.hasUsableKey() || self->m_parts.keyStorage.keyProvider()() != key) {
-                if (self->m_apiKeyInput.trimmed() == key)
-                    self->clearKeyAfterCheck(QStringLiteral("openai_key_validation_failed"));
-                return;
-            }
-            if (self->m_apiKeyInput.trimmed() != key)
-                return;
-            self->m_apiKeyInput = key;
-            self->m_openAIKeyValidationError.reset();
-            self->notify();
-            // A check that ends after the user left the key page (or changed
-            // the key) must not move the setup on from some other page.
-            if (advanceOnSuccess && self->m_step == SetupStep::cloudKey)
-                self->goToNextStep();
-        });
-        return;
-    }
-    case OpenAIKeyValidationResult::invalid: {
-        // Only the key that was rejected is removed: a stored key that works
-        // stays when the user merely tried another one.
-        const QString stored = m_parts.keyStorage.keyProvider()().trimmed();
-        if (m_parts.keyStorage.isStored() && stored == key)
-            m_parts.keyStorage.setKey(QString());
-        clearKeyAfterCheck(QStringLiteral("openai_key_invalid"));
-        return;
-    }
-    case OpenAIKeyValidationResult::failed:
-        m_openAIKeyValidationError = text("openai_key_validation_failed");
-        m_highlightedRequirement = SetupRequirement::openAIKey;
-        notify();
-        focusKeyField();
-        return;
-    }
 }
 
 bool FirstRunSetup::isStoredKeyShown() const
 {
-    if (!m_parts.keyStorage.hasUsableKey() || m_openAIKeyValidationError)
-        return false;
-    return m_apiKeyInput.trimmed() == m_parts.keyStorage.keyProvider()();
+    return m_keyEntry->isInputStored();
 }
 
 void FirstRunSetup::deleteStoredOpenAIKey()
 {
-    m_parts.keyStorage.setKey(QString());
-    setApiKeyInput(QString());
-    m_openAIKeyValidationError.reset();
-    notify();
-    focusKeyField();
+    m_keyEntry->deleteKey();
 }
 
 void FirstRunSetup::openExternalURL(const QString& address)

@@ -20,6 +20,7 @@ class AppSettings;
 class DictationClock;
 class LocalTranslationService;
 class LocalWhisperService;
+class OpenAIKeyEntry;
 class OpenAIKeyStorage;
 class PermissionsService;
 class WhisperModelStore;
@@ -72,9 +73,10 @@ public:
     WhisperModel selectedWhisperModel() const { return m_selectedWhisperModel; }
     bool didStartSelectedModelDownload() const { return m_didStartSelectedModelDownload; }
     bool wantsLocalTranslation() const { return m_wantsLocalTranslation; }
-    QString apiKeyInput() const { return m_apiKeyInput; }
-    bool isValidatingOpenAIKey() const { return m_isValidatingOpenAIKey; }
-    std::optional<QString> openAIKeyValidationError() const { return m_openAIKeyValidationError; }
+    QString apiKeyInput() const;
+    bool isValidatingOpenAIKey() const;
+    // The key check's problem in the interface language, if there is one.
+    std::optional<QString> openAIKeyValidationError() const;
     bool acceptedLicenseAgreement() const { return m_acceptedLicenseAgreement; }
     bool showCloudKeySkipConfirmation() const { return m_showCloudKeySkipConfirmation; }
     bool showLocalDownloadCancelConfirmation() const { return m_showLocalDownloadCancelConfirmation; }
@@ -132,12 +134,15 @@ public:
     void cancelTranslationModelDownload();
 
     // --- The OpenAI key ---
-    // Every change of the key field goes through here.
+    // The key field's "test, then store" flow, shared with the settings
+    // window; the setup adds the highlight, the focus and moving on.
+    // Every change the user makes in the key field goes through here.
     void setApiKeyInput(const QString& text);
     bool canValidateOpenAIKey() const;
+    // Checks the typed key and stores it once accepted; with
+    // `advanceOnSuccess` the setup then moves on, but only from the key page
+    // and only while the field still holds the key that was checked.
     void validateOpenAIKey(bool advanceOnSuccess);
-    // Applies a check's outcome for `key` (trimmed, as it was sent).
-    void handleOpenAIKeyValidation(OpenAIKeyValidationResult result, const QString& key, bool advanceOnSuccess);
     // The field shows the key the keyring holds, and no error.
     bool isStoredKeyShown() const;
     void deleteStoredOpenAIKey();
@@ -175,7 +180,7 @@ private:
     void setStep(SetupStep step);
     void setHighlight(std::optional<SetupRequirement> requirement);
     void focusKeyField();
-    void clearKeyAfterCheck(const QString& errorKey);
+    void handleKeyCheckFinished(OpenAIKeyValidationResult result);
     QString text(const char* key) const;
     // Cancels the selected model's running download without touching an
     // installed model, then runs `then` (unless the setup is gone).
@@ -194,10 +199,10 @@ private:
     bool m_wantsLocalTranslation = false;
     // Whether the translation step was left with the switch on.
     bool m_translationChosen = false;
-    QString m_apiKeyInput;
-    bool m_isValidatingOpenAIKey = false;
-    std::optional<QString> m_openAIKeyValidationError;
-    bool m_shouldKeepOpenAIKeyValidationErrorOnInputChange = false;
+    OpenAIKeyEntry* m_keyEntry;
+    // The key a check started by continuing was sent with; the setup moves
+    // on after it only while the field still holds it.
+    std::optional<QString> m_keyToAdvanceWith;
     bool m_acceptedLicenseAgreement = false;
     bool m_showCloudKeySkipConfirmation = false;
     bool m_showLocalDownloadCancelConfirmation = false;

@@ -295,7 +295,7 @@ TEST_F(FirstRunSetupTest, ACheckWithoutVerdictKeepsTheFieldAndTheStoredKey)
     EXPECT_EQ(s.step(), S::cloudKey);
 }
 
-TEST_F(FirstRunSetupTest, AKeyTheKeyringRefusesIsReportedAsAFailedCheck)
+TEST_F(FirstRunSetupTest, AKeyTheKeyringDidNotKeepIsReportedAndStaysInTheField)
 {
     m_profile = oldMachine();
     walkThroughMode(SetupMode::cloud);
@@ -304,8 +304,9 @@ TEST_F(FirstRunSetupTest, AKeyTheKeyringRefusesIsReportedAsAFailedCheck)
     s.setApiKeyInput(QStringLiteral("sk-good"));
     s.handlePrimaryAction();
     ASSERT_TRUE(waitUntil([&s] { return s.openAIKeyValidationError().has_value(); }));
-    EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_validation_failed"));
-    EXPECT_EQ(s.apiKeyInput(), QString());
+    EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_store_failed"));
+    EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-good")) << "the key can be saved again";
+    EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::openAIKey);
     EXPECT_EQ(s.step(), S::cloudKey);
 }
 
@@ -334,9 +335,8 @@ TEST_F(FirstRunSetupTest, ALateKeyCheckMovesTheSetupOnlyFromTheKeyStepWithTheSam
     s.setApiKeyInput(QStringLiteral("sk-typed-meanwhile"));
     ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(s.step(), S::cloudKey);
-    EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-typed-meanwhile"));
-    EXPECT_EQ(storedKey(), QStringLiteral("sk-slow")) << "the outcome for a key no longer in the field changes nothing";
+    EXPECT_EQ(s.step(), S::cloudKey) << "the field no longer holds the key that was accepted";
+    EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-typed-meanwhile")) << "what the user typed stays";
 }
 
 TEST_F(FirstRunSetupTest, DeletingTheStoredKeyEmptiesTheFieldAndTheKeyring)

@@ -227,6 +227,9 @@ TEST_F(SetupWindow, TypingAKeyKeepsTheFieldAndItsFocusAcrossRedraws)
     v.refreshNow();
     QLineEdit* field = v.keyField();
     ASSERT_TRUE(field->isVisibleTo(&v));
+    // Return reaches the window's shortcut only while the window is active.
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("sk-go"));
     QCoreApplication::processEvents();
