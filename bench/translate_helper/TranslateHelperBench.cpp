@@ -22,6 +22,7 @@
 #include "translate_helper/engine/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
+#include <sentencepiece_processor.h>
 #include <sentencepiece_trainer.h>
 
 #include <immintrin.h>
@@ -518,8 +519,10 @@ std::string twentyWords()
 // 20-word sentence, with the model that ends each translation at its first
 // step (so the figure is the request's fixed cost; decoding adds the
 // sentence rate above per generated token). Its parts, each measured on its
-// own: the process with a blank text (start, read, answer, exit), the model
-// load in process, and the translation in process.
+// own: the process with a blank text (start, read, answer, exit), and in
+// process the tokenizers' load, the model load and the sentence's
+// translation; the rest of the whole is the fresh process's first touch of
+// its memory.
 void request(benchmark::State& state, Weights weights)
 {
     const std::string folder = modelFolder(weights, Ending::AtOnce);
@@ -548,12 +551,29 @@ void request(benchmark::State& state, Weights weights)
     long blankPeak = 0;
     const double processMs = measure(3, [&] { serve(R"({"modelPath":")" + folder + R"(","text":" "})", blankPeak); });
     const double loadMs = measure(3, [&] { qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)}; });
-    const double translateMs = measure(3, [&] { qrv::translate::translateText(folder, text); }) - loadMs;
+    const double tokenizersMs = measure(3, [&] {
+        sentencepiece::SentencePieceProcessor source;
+        sentencepiece::SentencePieceProcessor target;
+        qrv::translate::loadSentencePiece(source, folder + "/source.spm");
+        qrv::translate::loadSentencePiece(target, folder + "/target.spm");
+    });
+    // The sentence as the pipeline hands it over: its pieces and the end marker.
+    sentencepiece::SentencePieceProcessor tokenizer;
+    qrv::translate::loadSentencePiece(tokenizer, folder + "/source.spm");
+    std::vector<std::string> pieces;
+    tokenizer.Encode(text, &pieces);
+    pieces.push_back("</s>");
+    const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)};
+    const double sentenceMs = measure(3, [&] {
+        translator.translate_batch({pieces}, helperOptions(), 0, qrv::mt::BatchType::Examples,
+                                   {qrv::translate::decodingBound(pieces.size())});
+    });
     const double modelMB = static_cast<double>(std::filesystem::file_size(folder + "/model.bin")) / 1.0e6;
     state.counters["whole_ms"] = wholeMs;
     state.counters["process_ms"] = processMs;
     state.counters["load_ms"] = loadMs;
-    state.counters["sentence_ms"] = translateMs;
+    state.counters["tokenizers_ms"] = tokenizersMs;
+    state.counters["sentence_ms"] = sentenceMs;
     state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
     state.counters["model_bin_MB"] = modelMB;
     state.counters["peak_over_model"] = static_cast<double>(peakKilobytes) * 1024.0 / (modelMB * 1e6);
@@ -561,7 +581,8 @@ void request(benchmark::State& state, Weights weights)
     g_values["request " + name + " whole ms"] = wholeMs;
     g_values["request " + name + " process start and exit ms"] = processMs;
     g_values["request " + name + " load ms"] = loadMs;
-    g_values["request " + name + " tokenizers and sentence ms"] = translateMs;
+    g_values["request " + name + " tokenizers ms"] = tokenizersMs;
+    g_values["request " + name + " sentence ms"] = sentenceMs;
     g_values["request " + name + " peak MB"] = static_cast<double>(peakKilobytes) / 1024.0;
     g_values["request " + name + " model.bin MB"] = modelMB;
     g_values["request " + name + " peak over model"] = static_cast<double>(peakKilobytes) * 1024.0 / (modelMB * 1e6);
