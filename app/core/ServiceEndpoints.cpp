@@ -40,6 +40,12 @@ QUrl updateFeedUrl()
     return value.isEmpty() ? QUrl() : QUrl(value);
 }
 
+QUrl productWebsiteUrl()
+{
+    const QString value = qEnvironmentVariable("QRV_WEBSITE_URL").trimmed();
+    return value.isEmpty() ? QUrl() : QUrl(value);
+}
+
 QString translationHelperOverride()
 {
     return qEnvironmentVariable("QRV_TRANSLATION_HELPER");

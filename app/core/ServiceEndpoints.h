@@ -28,6 +28,10 @@ QString feedbackBaseUrl();
 // update checks are skipped without one.
 QUrl updateFeedUrl();
 
+// QRV_WEBSITE_URL, else an empty URL: no product web site ships with this
+// build, and the help window shows its link only when one is set.
+QUrl productWebsiteUrl();
+
 // QRV_TRANSLATION_HELPER: the translation helper program to run instead of
 // the one installed next to the app; empty when not set.
 QString translationHelperOverride();

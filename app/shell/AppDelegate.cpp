@@ -4,6 +4,7 @@
 #include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
 #include "core/AnalyticsService.h"
+#include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
@@ -33,6 +34,7 @@
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateController.h"
 #include "shell/mainview/DeveloperLogView.h"
+#include "utility_windows/ui/WhatsNewPresenter.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -89,6 +91,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
 
     m_popover = std::make_unique<PopoverPresenter>(*m_setupGate, *this);
     m_panels = std::make_unique<PanelController>(m_settings, *m_setupGate, *this);
+    m_panels->setPermissionsService(&m_permissions);
 
     m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, m_developerLog, m_clock);
     m_updates->setShowDeveloperLogPanel([this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); });
@@ -97,6 +100,9 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_navigator->setFeedbackWindows(&m_feedback->windows());
     connect(&m_permissions, &PermissionsService::settingsPaneUnavailable, this,
             [this](const QString&) { m_navigator->showHelp(); });
+    m_whatsNewStore = AppPaths::openSettings();
+    m_whatsNew = std::make_unique<WhatsNewPresenter>(*m_whatsNewStore, m_settings);
+    m_navigator->setShowWhatsNewPreview([this] { m_whatsNew->showManually(); });
 
     m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_wiring->recorder(),
                                                     m_settings, *this);
@@ -104,7 +110,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
         *m_hotkeyPolicy, m_settings, m_permissions, m_wiring->windows(), m_openAIKey, m_clock});
     m_launch = std::make_unique<LaunchSequence>(LaunchSequenceParts{m_settings, m_permissions, m_clock, *m_setupGate,
                                                                     *m_panels, *m_hotkeyMonitor, m_wiring->recorder(),
-                                                                    coordinator(), m_analytics});
+                                                                    coordinator(), m_analytics,
+                                                                    [this] { m_whatsNew->presentIfNeeded(); }});
 }
 
 AppDelegate::~AppDelegate()

@@ -14,6 +14,8 @@
 
 #include <QMenu>
 
+class QSettings;
+
 namespace qrv {
 
 class AppFeedback;
@@ -32,6 +34,7 @@ class HotkeyPolicy;
 class LaunchSequence;
 class TrayPopup;
 class PanelController;
+class WhatsNewPresenter;
 class PermissionsService;
 class PopoverPresenter;
 class Relauncher;
@@ -145,6 +148,7 @@ public:
     HotkeyPolicy& hotkeyPolicy() { return *m_hotkeyPolicy; }
     HotkeyMonitorControl& hotkeyMonitor() { return *m_hotkeyMonitor; }
     CancelRecordingQuestion& cancelQuestion() { return *m_cancelQuestion; }
+    WhatsNewPresenter& whatsNew() { return *m_whatsNew; }
     bool isQuitting() const override { return m_isQuitting; }
 
 private:
@@ -179,6 +183,9 @@ private:
     std::unique_ptr<HotkeyPolicy> m_hotkeyPolicy;
     std::unique_ptr<HotkeyMonitorControl> m_hotkeyMonitor;
     std::unique_ptr<LaunchSequence> m_launch;
+    // What's new after an update; its two versions are stored with the preferences.
+    std::unique_ptr<QSettings> m_whatsNewStore;
+    std::unique_ptr<WhatsNewPresenter> m_whatsNew;
     QPointer<QMenu> m_menu;
     bool m_isQuitting = false;
     bool m_didLaunch = false;

@@ -92,7 +92,8 @@ void LaunchSequence::presentWhatsNewIfReady()
     if (!m_parts.setupGate.isSetupDone() || !m_parts.permissions.allPermissionsGranted() ||
         !m_parts.coordinator.state().isIdle())
         return;
-    // This version ships no what's-new content: there is nothing to present.
+    if (m_parts.presentWhatsNew)
+        m_parts.presentWhatsNew();
 }
 
 } // namespace qrv

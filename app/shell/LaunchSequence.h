@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 
 namespace qrv {
 
@@ -28,6 +29,8 @@ struct LaunchSequenceParts {
     AudioRecorder& recorder;
     DictationCoordinator& coordinator;
     AnalyticsService* analytics = nullptr;
+    // The what's-new launch check.
+    std::function<void()> presentWhatsNew;
 };
 
 // The app's start-up, in its fixed order, and the checks it leaves for

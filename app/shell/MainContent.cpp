@@ -6,22 +6,21 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
-#include "core/Localizer.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/SystemClipboard.h"
-#include "shell/PlaceholderView.h"
+#include "shell/AppUtilityWindows.h"
 #include "shell/ShellNavigator.h"
 #include "shell/TrayPopup.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/ContentView.h"
 #include "shell/mainview/MessageBoxDialogs.h"
+#include "utility_windows/ui/UtilityWindowRegistry.h"
 
-#include <QHash>
 #include <QPointer>
 
 namespace qrv {
@@ -47,54 +46,6 @@ void whenFinished(DictationCoordinator& model, std::function<bool()> finished, s
     QObject::connect(&model, &DictationCoordinator::isAIFixingChanged, watcher, check);
     QObject::connect(&model, &DictationCoordinator::currentHistoryItemIDChanged, watcher, check);
 }
-
-// The help, permissions and key-help windows are not part of this version:
-// their ids open a window that says so. The feedback form opens through the
-// navigation.
-class UtilityWindows final : public UtilityWindowHost {
-public:
-    UtilityWindows(AppSettings& settings, AppNavigator& navigator) : m_settings(settings), m_navigator(navigator) {}
-
-    void present(const QString& id, std::function<void()> onClose) override
-    {
-        if (QPointer<QWidget> open = m_windows.value(id); open) {
-            open->show();
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        const auto language = m_settings.interfaceLanguage();
-        auto* window = new PlaceholderView(localizedString(QStringLiteral("shell.placeholder.window_title"), language),
-                                           localizedString(QStringLiteral("shell.placeholder.window"), language));
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QStringLiteral("Quorvellantis"));
-        window->resize(500, 320);
-        QObject::connect(window, &QObject::destroyed, [onClose = std::move(onClose)] {
-            if (onClose)
-                onClose();
-        });
-        m_windows.insert(id, window);
-        window->show();
-        window->activateWindow();
-    }
-
-    void close(const QString& id) override
-    {
-        if (QPointer<QWidget> open = m_windows.take(id); open)
-            open->close();
-    }
-
-    void openRecognitionFeedback(const TranscriptionHistoryItem& item) override
-    {
-        m_navigator.showRecognitionFeedback(item);
-    }
-    void closeFeedback() override { m_navigator.closeFeedback(); }
-
-private:
-    AppSettings& m_settings;
-    AppNavigator& m_navigator;
-    QHash<QString, QPointer<QWidget>> m_windows;
-};
 
 // The local models as the model store last published them; the view
 // redraws on the store's changes, which the coordinator relays. A chosen
@@ -147,14 +98,15 @@ private:
 // What the main window is handed; made before it, then owned by it.
 class MainViewServices final : public QObject {
 public:
-    MainViewServices(AppSettings& settings, AppNavigator& navigator, WhisperModelStore& store,
-                     LocalWhisperService& whisper, HistoryActions& actions, DictationCoordinator& model,
-                     ToastPresenter& toasts)
-        : windows(settings, navigator), models(store, whisper), rework(actions, model), dialogs(toasts)
+    MainViewServices(AppSettings& settings, AppNavigator& navigator, PermissionsService& permissions,
+                     WhisperModelStore& store, LocalWhisperService& whisper, HistoryActions& actions,
+                     DictationCoordinator& model, ToastPresenter& toasts)
+        : windows(settings, permissions, UtilityWindowRegistry::shared(), navigator), models(store, whisper),
+          rework(actions, model), dialogs(toasts)
     {
     }
 
-    UtilityWindows windows;
+    AppUtilityWindows windows;
     ServiceModelCatalog models;
     CoordinatorRework rework;
     MessageBoxDialogs dialogs;
@@ -169,9 +121,8 @@ QWidget* makeMainContent(const MainContentParts& parts)
     HistoryActions* actions = &parts.wiring.historyActions();
     QObject::connect(actions, &HistoryActions::showPanelRequested, &parts.navigator,
                      [&navigator = parts.navigator] { navigator.showMainWindow(); });
-    auto* services = new MainViewServices(settings, parts.navigator, parts.wiring.whisperModels(),
-                                          parts.wiring.whisperService(),
-                                          *actions, model, parts.toasts);
+    auto* services = new MainViewServices(settings, parts.navigator, parts.permissions, parts.wiring.whisperModels(),
+                                          parts.wiring.whisperService(), *actions, model, parts.toasts);
     MainViewEnvironment environment(settings, model, parts.history, parts.navigator, services->models,
                                     services->rework, services->windows, services->dialogs);
     environment.permissions = &parts.permissions;
@@ -187,6 +138,18 @@ QWidget* makeMainContent(const MainContentParts& parts)
     // The main view shows the help and runs the tour when the navigation
     // asks; the update badge follows the update state.
     parts.navigator.setMainView(content);
+    // Utility windows open centred on the main window when no other window
+    // of the app is active.
+    QPointer<ContentView> mainView(content);
+    UtilityWindowRegistry::shared().setMainWindowProvider(
+        [mainView]() -> QWidget* { return mainView ? mainView->window() : nullptr; });
+    // A permission whose desktop settings page cannot be opened is explained
+    // by the help window's permission rows.
+    QObject::connect(&parts.permissions, &PermissionsService::settingsPaneUnavailable, content,
+                     [windows = &services->windows, &navigator = parts.navigator] {
+                         windows->revealPermissionsInHelp();
+                         navigator.showHelp();
+                     });
     UpdateState& updates = parts.updateState;
     content->setUpdateAvailable(updates.isUpdateAvailable());
     QObject::connect(&updates, &UpdateState::isUpdateAvailableChanged, content, &ContentView::setUpdateAvailable);

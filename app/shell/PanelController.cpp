@@ -8,6 +8,7 @@
 #include "shell/PanelWindow.h"
 #include "shell/PlaceholderView.h"
 #include "shell/SetupGate.h"
+#include "utility_windows/ui/PermissionsOnboardingView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -157,16 +158,24 @@ void PanelController::showPermissionsPanel()
     }
     drop(m_permissionsPanel);
     m_settings.setHasSeenPermissionsOnboarding(true);
-    auto* view = new PlaceholderView(
-        localizedString(QStringLiteral("permissions_title"), m_settings.interfaceLanguage()),
-        localizedString(QStringLiteral("shell.placeholder.permissions"), m_settings.interfaceLanguage()));
     QPointer<PanelController> self(this);
-    view->addAction(localizedString(QStringLiteral("shell.placeholder.done"), m_settings.interfaceLanguage()), [self] {
+    auto done = [self] {
         if (!self)
             return;
         self->m_host.refreshPermissions();
         self->drop(self->m_permissionsPanel);
-    });
+    };
+    QWidget* view = nullptr;
+    if (m_permissions) {
+        view = new PermissionsOnboardingView(*m_permissions, m_settings, done);
+    } else {
+        auto* placeholder = new PlaceholderView(
+            localizedString(QStringLiteral("permissions_title"), m_settings.interfaceLanguage()),
+            localizedString(QStringLiteral("shell.placeholder.permissions"), m_settings.interfaceLanguage()));
+        placeholder->addAction(
+            localizedString(QStringLiteral("shell.placeholder.done"), m_settings.interfaceLanguage()), done);
+        view = placeholder;
+    }
     m_permissionsPanel =
         build(QStringLiteral("permissions_title"), kPermissionsSize, int(PanelWindow::Style::floating), view);
     centerOnMainScreen(m_permissionsPanel);

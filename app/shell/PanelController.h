@@ -13,6 +13,7 @@ namespace qrv {
 
 class AppSettings;
 class PanelControllerHost;
+class PermissionsService;
 class SetupGate;
 
 // The windows the app delegate owns: the first-run setup, settings,
@@ -29,6 +30,10 @@ public:
     PanelController(AppSettings& settings, const SetupGate& setupGate, PanelControllerHost& host,
                     QObject* parent = nullptr);
     ~PanelController() override;
+
+    // The permission monitor the permissions panel shows; until it is set
+    // the panel only says what the app needs.
+    void setPermissionsService(PermissionsService* permissions) { m_permissions = permissions; }
 
     void showSetupPanel();
     void finishSetup();
@@ -72,6 +77,7 @@ private:
     QPointer<PanelWindow> m_settingsPanel;
     QPointer<PanelWindow> m_projectsPanel;
     QPointer<PanelWindow> m_permissionsPanel;
+    PermissionsService* m_permissions = nullptr;
 };
 
 } // namespace qrv

@@ -85,7 +85,13 @@ void ShellNavigator::checkForUpdates()
     QTimer::singleShot(0, this, [this] { m_updates.checkForUpdatesManually(); });
 }
 
-void ShellNavigator::showWhatsNewPreview() {}
+void ShellNavigator::showWhatsNewPreview()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_showWhatsNewPreview)
+            m_showWhatsNewPreview();
+    });
+}
 
 void ShellNavigator::showFeedback()
 {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace qrv {
 
 class ContentView;
@@ -43,11 +45,12 @@ public:
     void showHelp() override;
     void repeatMainOnboarding() override;
     void checkForUpdates() override;
-    // This version ships no what's-new content: nothing is shown.
+    // The developer preview of the what's-new panel.
     void showWhatsNewPreview() override;
     void showFeedback() override;
     void showRecognitionFeedback(const TranscriptionHistoryItem& item) override;
     void closeFeedback() override;
+    void setShowWhatsNewPreview(std::function<void()> show) { m_showWhatsNewPreview = std::move(show); }
 
 private:
     SetupGate& m_setupGate;
@@ -56,6 +59,7 @@ private:
     UpdateController& m_updates;
     QPointer<ContentView> m_mainView;
     QPointer<FeedbackWindows> m_feedback;
+    std::function<void()> m_showWhatsNewPreview;
 };
 
 } // namespace qrv

@@ -31,6 +31,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
+#include "utility_windows/ui/WhatsNewPresenter.h"
 
 #include <QAction>
 #include <QJsonDocument>
@@ -405,4 +406,47 @@ TEST_F(Delegate, EscapeAlsoClosesTheDeveloperLogWindow)
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(log->isVisible());
     EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
+}
+
+// The app's version, as main() sets it, for the length of a test.
+struct AppVersionForTest {
+    AppVersionForTest() { QCoreApplication::setApplicationVersion(QStringLiteral(QRV_APP_VERSION)); }
+    ~AppVersionForTest() { QCoreApplication::setApplicationVersion(QString()); }
+    Q_DISABLE_COPY_MOVE(AppVersionForTest)
+};
+
+TEST_F(Delegate, AfterAnUpdateTheLaunchShowsWhatsNewOnceAfterOnePointFourSeconds)
+{
+    // The previous run was an older version; this build ships news for its own.
+    const AppVersionForTest version;
+    {
+        const auto store = AppPaths::openSettings();
+        store->setValue(WhatsNewPresenter::kLastLaunchedVersionKey, QStringLiteral("0.0.1"));
+        store->sync();
+    }
+    launch();
+    ASSERT_TRUE(PermissionsService::shared().allPermissionsGranted()) << "this session has all three";
+    clock.advance(1399ms);
+    EXPECT_EQ(delegate->whatsNew().window(), nullptr);
+    clock.advance(1ms);
+    ASSERT_NE(delegate->whatsNew().window(), nullptr);
+    delegate->whatsNew().closeWindow(QStringLiteral(QRV_APP_VERSION));
+    EXPECT_EQ(AppPaths::openSettings()->value(WhatsNewPresenter::kLastSeenVersionKey).toString(),
+              QStringLiteral(QRV_APP_VERSION));
+}
+
+TEST_F(DelegateBeforeSetup, WhatsNewWaitsUntilSetupIsDone)
+{
+    const AppVersionForTest version;
+    {
+        const auto store = AppPaths::openSettings();
+        store->setValue(WhatsNewPresenter::kLastLaunchedVersionKey, QStringLiteral("0.0.1"));
+        store->sync();
+    }
+    launch();
+    clock.advance(2s);
+    EXPECT_EQ(delegate->whatsNew().window(), nullptr);
+    EXPECT_EQ(AppPaths::openSettings()->value(WhatsNewPresenter::kLastLaunchedVersionKey).toString(),
+              QStringLiteral("0.0.1"))
+        << "the version is not settled either";
 }

@@ -53,6 +53,11 @@ public:
 class FakeUtilityWindowHost final : public UtilityWindowHost {
 public:
     void present(const QString& id, std::function<void()> onClose) override { open.insert(id, std::move(onClose)); }
+    void presentPermissions(std::function<void()> onDone, std::function<void()> onClose) override
+    {
+        permissionsDone = std::move(onDone);
+        present(QStringLiteral("permissions-onboarding"), std::move(onClose));
+    }
     void close(const QString& id) override
     {
         if (auto onClose = open.take(id))
@@ -67,6 +72,8 @@ public:
     void closeFeedback() override { ++feedbackClosed; }
 
     QHash<QString, std::function<void()>> open;
+    // The Done button of the permissions window last presented.
+    std::function<void()> permissionsDone;
     QList<QUuid> reports;
     int feedbackClosed = 0;
     // Runs first at each report (a test looks at the app at that moment).

@@ -14,18 +14,16 @@ OpenedUtilityWindows::OpenedUtilityWindows(AppSettings& settings, PermissionsSer
 
 OpenedUtilityWindows::~OpenedUtilityWindows() = default;
 
-void OpenedUtilityWindows::open(const QString& id, bool& shown, bool announcePermissionsEnd)
+void OpenedUtilityWindows::open(const QString& id, bool& shown)
 {
     shown = true;
     emit changed();
     // The registry may close the window after this object is gone.
     std::weak_ptr<bool> alive = m_lifetime;
-    m_host.present(id, [this, alive, &shown, announcePermissionsEnd] {
+    m_host.present(id, [this, alive, &shown] {
         if (alive.expired() || !shown)
             return;
         shown = false;
-        if (announcePermissionsEnd)
-            emit permissionsWindowEnded();
         emit changed();
     });
 }
@@ -39,7 +37,21 @@ void OpenedUtilityWindows::closeOne(const QString& id, bool& shown)
 
 void OpenedUtilityWindows::openPermissions()
 {
-    open(MainViewWindow::permissions, m_permissions, true);
+    m_permissions = true;
+    emit changed();
+    std::weak_ptr<bool> alive = m_lifetime;
+    m_host.presentPermissions(
+        [this, alive] {
+            if (!alive.expired())
+                finishPermissions();
+        },
+        [this, alive] {
+            if (alive.expired() || !m_permissions)
+                return;
+            m_permissions = false;
+            emit permissionsWindowEnded();
+            emit changed();
+        });
 }
 
 void OpenedUtilityWindows::finishPermissions()
@@ -57,7 +69,7 @@ void OpenedUtilityWindows::finishPermissions()
 
 void OpenedUtilityWindows::openHelp()
 {
-    open(MainViewWindow::help, m_help, false);
+    open(MainViewWindow::help, m_help);
 }
 
 void OpenedUtilityWindows::closeHelp()
@@ -67,7 +79,7 @@ void OpenedUtilityWindows::closeHelp()
 
 void OpenedUtilityWindows::openOpenAIKeyHelp()
 {
-    open(MainViewWindow::openAIKeyHelp, m_openAIKeyHelp, false);
+    open(MainViewWindow::openAIKeyHelp, m_openAIKeyHelp);
 }
 
 void OpenedUtilityWindows::closeOpenAIKeyHelp()

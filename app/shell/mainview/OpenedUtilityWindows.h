@@ -49,7 +49,7 @@ signals:
     void permissionsWindowEnded();
 
 private:
-    void open(const QString& id, bool& shown, bool announcePermissionsEnd);
+    void open(const QString& id, bool& shown);
     void closeOne(const QString& id, bool& shown);
 
     AppSettings& m_settings;

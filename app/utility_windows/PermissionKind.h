@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace qrv {
+
+class PermissionsService;
+
+// The three things the app needs of the session, as the help window, the
+// permissions sheet and the setup show them, one row each.
+enum class PermissionKind {
+    accessibility,   // synthetic input can be sent (the paste)
+    inputMonitoring, // session-wide key events can be read (the hotkeys)
+    microphone,      // a record stream opens
+};
+
+inline constexpr std::array<PermissionKind, 3> kAllPermissionKinds{
+    PermissionKind::accessibility, PermissionKind::inputMonitoring, PermissionKind::microphone};
+
+// "accessibility", "input_monitoring", "microphone".
+QString titleKey(PermissionKind kind);
+// The same with "_description".
+QString descriptionKey(PermissionKind kind);
+
+// Whether the service's last reading grants it; for the microphone only an
+// authorised status counts.
+bool isPermissionGranted(const PermissionsService& permissions, PermissionKind kind);
+
+// Asks for it the way the app always does: Accessibility and the microphone
+// through their own requests, Input Monitoring through the request that
+// also opens the desktop's keyboard settings (or the help on permissions).
+void requestPermission(PermissionsService& permissions, PermissionKind kind);
+
+} // namespace qrv

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "utility_windows/ui/LegalDocumentView.h"
+
+#include "core/Localizer.h"
+#include "utility_windows/ui/TextStyle.h"
+#include "utility_windows/ui/ViewParts.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage language,
+                                     std::function<void()> onClose, const QString& path, QWidget* parent)
+    : QWidget(parent), m_document(document), m_onClose(std::move(onClose))
+{
+    setObjectName(QStringLiteral("qrv-legal-view-") + rawValue(document));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    auto* title = new QLabel(localizedString(titleKey(document), language), this);
+    applyTextStyle(title, TextStyle::title3);
+    header->addWidget(title);
+    header->addStretch(1);
+    root->addLayout(header);
+    root->addWidget(makeDivider(this));
+
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("qrv-legal-text"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->document()->setDocumentMargin(16);
+    m_text->setPlainText(path.isEmpty() ? legalDocumentText(document, language) : legalDocumentText(path, language));
+    root->addWidget(m_text, 1);
+    root->addWidget(makeDivider(this));
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->addStretch(1);
+    const QString closeText = localizedString(QStringLiteral("close"), language);
+    m_close = makeButton(closeText, ButtonSize::regular, this);
+    m_close->setObjectName(QStringLiteral("qrv-legal-close"));
+    footer->addWidget(m_close);
+    root->addLayout(footer);
+    makeDefaultAction(this, m_close);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+        else
+            window()->close();
+    });
+}
+
+QString LegalDocumentView::documentText() const
+{
+    return m_text->toPlainText();
+}
+
+} // namespace qrv

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/InterfaceLanguage.h"
+#include "utility_windows/LegalDocument.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qrv {
+
+// One legal document in its window: its title, the whole text in a
+// monospaced, selectable, scrolling field, and Close (the default action).
+// The language and the text are fixed when the view is made; a document
+// that cannot be read shows the "legal.document_unavailable" text instead.
+class LegalDocumentView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LegalDocumentView)
+public:
+    // `path` is where the text is read from: the document's resource unless
+    // given.
+    LegalDocumentView(LegalDocument document, InterfaceLanguage language, std::function<void()> onClose,
+                      const QString& path = QString(), QWidget* parent = nullptr);
+
+    LegalDocument document() const { return m_document; }
+    QString documentText() const;
+    QPlainTextEdit* textField() const { return m_text; }
+    QPushButton* closeButton() const { return m_close; }
+
+private:
+    LegalDocument m_document;
+    std::function<void()> m_onClose;
+    QPlainTextEdit* m_text = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
+} // namespace qrv

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "utility_windows/ui/PermissionRow.h"
+
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "dictation/PermissionsService.h"
+#include "utility_windows/ui/TextStyle.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+namespace {
+constexpr int kCompactIconSize = 16;
+constexpr int kDetailedIconSize = 18;
+} // namespace
+
+PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permissions, AppSettings& settings, Style style,
+                             QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_permissions(permissions), m_settings(settings), m_style(style)
+{
+    setObjectName(QStringLiteral("qrv-permission-row-") + titleKey(kind));
+    auto* row = new QHBoxLayout(this);
+    m_icon = new QLabel(this);
+    m_title = new QLabel(this);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("qrv-permission-action"));
+    if (style == Style::compact) {
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        m_icon->setFixedWidth(kCompactIconSize + 2);
+        row->addWidget(m_icon);
+        row->addWidget(m_title);
+        row->addStretch(1);
+        row->addWidget(m_button);
+    } else {
+        // A card on the control background, like the other grouped rows.
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("qrv--PermissionRow { background: %1; border-radius: 8px; }")
+                          .arg(Palette::css(Palette::controlBackground(this))));
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(10);
+        row->setAlignment(Qt::AlignTop);
+        m_icon->setFixedWidth(kDetailedIconSize);
+        m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        applyTextStyle(m_title, TextStyle::subheadline);
+        m_description = new QLabel(this);
+        m_description->setWordWrap(true);
+        applyTextStyle(m_description, TextStyle::caption);
+        applySecondaryColor(m_description);
+        column->addWidget(m_title);
+        column->addWidget(m_description);
+        row->addLayout(column, 1);
+        applyTextStyle(m_button, TextStyle::caption);
+        row->addWidget(m_button, 0, Qt::AlignTop);
+    }
+
+    connect(m_button, &QPushButton::clicked, this, [this] { requestPermission(m_permissions, m_kind); });
+    connect(&permissions, &PermissionsService::accessibilityGrantedChanged, this, &PermissionRow::redraw);
+    connect(&permissions, &PermissionsService::inputMonitoringGrantedChanged, this, &PermissionRow::redraw);
+    connect(&permissions, &PermissionsService::microphoneAuthorizationStatusChanged, this, &PermissionRow::redraw);
+    connect(&settings, &AppSettings::interfaceLanguageChanged, this, &PermissionRow::redraw);
+    redraw();
+}
+
+void PermissionRow::redraw()
+{
+    const InterfaceLanguage language = m_settings.interfaceLanguage();
+    const bool granted = isPermissionGranted(m_permissions, m_kind);
+    m_shownGranted = granted;
+    const QColor color = granted ? Palette::green() : Palette::red();
+    const QString symbol = granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill");
+    const QString title = localizedString(titleKey(m_kind), language);
+    m_title->setText(title);
+    m_icon->setAccessibleName(granted ? QStringLiteral("granted") : QStringLiteral("missing"));
+
+    QString buttonText;
+    if (m_style == Style::compact) {
+        m_icon->setPixmap(symbolPixmap(symbol, color, kCompactIconSize, devicePixelRatioF()));
+        QPalette palette = m_title->palette();
+        palette.setColor(QPalette::WindowText, color);
+        m_title->setPalette(palette);
+        buttonText = localizedString(QStringLiteral("open"), language) + QLatin1Char(' ') + title;
+    } else {
+        m_icon->setPixmap(symbolPixmap(symbol, color, kDetailedIconSize, devicePixelRatioF()));
+        m_description->setText(localizedString(descriptionKey(m_kind), language));
+        buttonText = localizedString(m_kind == PermissionKind::accessibility ? QStringLiteral("request_access")
+                                                                              : QStringLiteral("open_settings"),
+                                     language);
+    }
+    m_button->setText(buttonText);
+    m_button->setToolTip(buttonText);
+    m_button->setEnabled(!granted);
+}
+
+} // namespace qrv

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// The help window over the app's real permission checks on this test's own
+// X server and sound server. The test runs on a full session and on one
+// whose X server lacks XTEST and that has no sound server (CMakeLists.txt
+// says which rows must then be missing, through QRV_TEST_EXPECT_MISSING).
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "dictation/PermissionsService.h"
+#include "utility_windows/UtilityWindowSpec.h"
+#include "utility_windows/ui/HelpView.h"
+#include "utility_windows/ui/LegalDocumentView.h"
+#include "utility_windows/ui/PermissionRow.h"
+#include "utility_windows/ui/UtilityWindowPresenting.h"
+#include "utility_windows/ui/UtilityWindowRegistry.h"
+
+#include "support/TestUtil.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+namespace {
+
+// The permissions this session lacks, as the test's registration says.
+QStringList expectedMissing()
+{
+    return qEnvironmentVariable("QRV_TEST_EXPECT_MISSING").split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+class Help : public ::testing::Test {
+protected:
+    Help()
+    {
+        AppSettingsEnvironment environment;
+        environment.systemDefaultLanguage = InterfaceLanguage::english;
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+    }
+
+    HelpView* openHelp()
+    {
+        presentHelpWindow(registry, permissions, *settings, [this] { ++feedbackOpened; }, [this] { ++helpClosed; });
+        UtilityWindow* window = registry.window(UtilityWindowId::help);
+        return window ? qobject_cast<HelpView*>(window->content()) : nullptr;
+    }
+
+    std::unique_ptr<AppSettings> settings;
+    PermissionsService& permissions = PermissionsService::shared();
+    int feedbackOpened = 0;
+    int helpClosed = 0;
+    // Last, so that the windows it still holds close before the rest goes.
+    UtilityWindowRegistry registry;
+};
+
+} // namespace
+
+TEST_F(Help, TheSectionsComeInOrderWithThePermissionsBetweenPrivacyAndTips)
+{
+    HelpView* view = openHelp();
+    ASSERT_NE(view, nullptr);
+    const auto text = [](const char* key) {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    };
+    EXPECT_EQ(view->shownSectionTitles(),
+              (QStringList{text("help.quick_start.title"), text("help.hotkeys.title"), text("help.vocabulary.title"),
+                           text("help.projects.title"), text("help.ai_fix.title"), text("help.privacy.title"), QString(),
+                           text("help.tips.title")}));
+    EXPECT_EQ(view->shownRows(text("help.quick_start.title")).size(), 4);
+    EXPECT_EQ(view->shownRows(text("help.quick_start.title")).first(), text("help.quick_start.1"));
+    EXPECT_EQ(view->websiteButton(), nullptr) << "no web site address ships, so no link is shown";
+}
+
+TEST_F(Help, ThePermissionRowsShowWhatThisSessionReallyAllows)
+{
+    HelpView* view = openHelp();
+    ASSERT_NE(view, nullptr);
+    const QStringList missing = expectedMissing();
+    const QList<PermissionRow*> rows = view->permissionRows();
+    ASSERT_EQ(rows.size(), 3);
+    for (PermissionRow* row : rows) {
+        const QString name = titleKey(row->kind());
+        const bool granted = !missing.contains(name);
+        EXPECT_EQ(row->showsGranted(), granted) << name.toStdString();
+        EXPECT_EQ(row->actionButton()->isEnabled(), !granted) << name.toStdString() << ": only a missing one asks";
+        EXPECT_EQ(row->actionButton()->text(),
+                  localizedString(row->kind() == PermissionKind::accessibility ? QStringLiteral("request_access")
+                                                                               : QStringLiteral("open_settings"),
+                                  InterfaceLanguage::english));
+    }
+    auto* checkAgain = view->findChild<QPushButton*>(QStringLiteral("qrv-help-check-again"));
+    ASSERT_NE(checkAgain, nullptr);
+    EXPECT_TRUE(checkAgain->isEnabled());
+    QSignalSpy readings(&permissions, &PermissionsService::accessibilityGrantedChanged);
+    checkAgain->click();
+    EXPECT_EQ(readings.count(), 1) << "check again reads the permissions anew";
+}
+
+TEST_F(Help, AMissingAccessibilityIsAskedForAndWatchedUntilItArrives)
+{
+    if (!expectedMissing().contains(QStringLiteral("accessibility")))
+        GTEST_SKIP() << "this session has XTEST";
+    HelpView* view = openHelp();
+    ASSERT_NE(view, nullptr);
+    PermissionRow* row = view->permissionRows().first();
+    ASSERT_EQ(row->kind(), PermissionKind::accessibility);
+    row->actionButton()->click();
+    EXPECT_TRUE(permissions.isPolling()) << "the rows turn green on their own once it is granted";
+    EXPECT_FALSE(row->showsGranted());
+}
+
+TEST_F(Help, ChangingTheLanguageRedrawsTheContentButNotTheWindowTitle)
+{
+    HelpView* view = openHelp();
+    ASSERT_NE(view, nullptr);
+    UtilityWindow* window = registry.window(UtilityWindowId::help);
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    EXPECT_EQ(view->shownSectionTitles().first(),
+              localizedString(QStringLiteral("help.quick_start.title"), InterfaceLanguage::russian));
+    EXPECT_EQ(view->permissionRows().first()->findChild<QPushButton*>()->text(),
+              localizedString(QStringLiteral("request_access"), InterfaceLanguage::russian));
+    EXPECT_EQ(window->windowTitle(), localizedString(QStringLiteral("help_title"), InterfaceLanguage::english));
+}
+
+TEST_F(Help, TheFooterOpensEachLegalDocumentOnceAndTheFeedbackForm)
+{
+    HelpView* view = openHelp();
+    ASSERT_NE(view, nullptr);
+    const auto buttons = view->findChildren<QPushButton*>();
+    auto button = [&](const char* key) -> QPushButton* {
+        const QString text = localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+        for (QPushButton* b : buttons) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(button("legal.license_agreement"), nullptr);
+    button("legal.license_agreement")->click();
+    button("legal.license_agreement")->click();
+    button("legal.third_party_notices")->click();
+    EXPECT_TRUE(registry.isRegistered(UtilityWindowId::licenseAgreement));
+    EXPECT_TRUE(registry.isRegistered(UtilityWindowId::thirdPartyNotices));
+    EXPECT_EQ(registry.ids().size(), 3) << "one window per document, beside the help";
+    auto* license = qobject_cast<LegalDocumentView*>(registry.window(UtilityWindowId::licenseAgreement)->content());
+    ASSERT_NE(license, nullptr);
+    EXPECT_TRUE(license->documentText().contains(QStringLiteral("Quorvellantis")));
+
+    button("feedback.open")->click();
+    EXPECT_EQ(feedbackOpened, 1);
+    EXPECT_TRUE(registry.isRegistered(UtilityWindowId::help)) << "the help stays open";
+}
+
+TEST_F(Help, ReturnPressesCloseWhichClosesTheHelpWindow)
+{
+    HelpView* view = openHelp();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    QTest::keyClick(view->window(), Qt::Key_Return);
+    EXPECT_FALSE(registry.isRegistered(UtilityWindowId::help));
+    EXPECT_EQ(helpClosed, 1);
+}
+
+TEST_F(Help, AConfiguredWebSiteIsShownAsALinkAndThePermissionsCanBeScrolledTo)
+{
+    HelpViewActions actions;
+    HelpView view(permissions, *settings, actions, QUrl(QStringLiteral("https://example.org/quorvellantis")));
+    view.resize(540, 560);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NE(view.websiteButton(), nullptr);
+    EXPECT_EQ(view.websiteButton()->text(), QStringLiteral("https://example.org/quorvellantis"));
+    EXPECT_EQ(view.websiteButton()->toolTip(), view.websiteButton()->text());
+
+    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->value(), 0);
+    view.revealPermissions();
+    auto* block = view.findChild<QWidget*>(QStringLiteral("qrv-help-permissions"));
+    ASSERT_NE(block, nullptr);
+    const QRect shown = block->geometry().translated(0, -view.scrollArea()->verticalScrollBar()->value());
+    EXPECT_GE(shown.top(), 0) << "the permissions block's top is in view";
+    EXPECT_LT(shown.top(), view.scrollArea()->viewport()->height());
+}

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "core/Localizer.h"
+#include "utility_windows/LegalDocument.h"
+#include "utility_windows/ui/LegalDocumentView.h"
+
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+
+TEST(LegalDocuments, BothShipInTheAppsResources)
+{
+    const QString license = legalDocumentText(LegalDocument::licenseAgreement, InterfaceLanguage::english);
+    EXPECT_TRUE(license.startsWith(QStringLiteral("MIT License")));
+    EXPECT_TRUE(license.contains(QStringLiteral("The Quorvellantis authors")));
+
+    const QString notices = legalDocumentText(LegalDocument::thirdPartyNotices, InterfaceLanguage::english);
+    // Every library the two programs link has its entry.
+    for (const char* library : {"whisper.cpp", "Qt 6", "QtKeychain", "libsecret", "PulseAudio", "ICU", "libX11",
+                                "libXi", "libXtst", "libxkbcommon", "SentencePiece", "OpenBLAS", "nlohmann"})
+        EXPECT_TRUE(notices.contains(QString::fromLatin1(library))) << library;
+    for (const char* text : {"Apache License", "GNU LESSER GENERAL PUBLIC LICENSE"})
+        EXPECT_TRUE(notices.contains(QString::fromLatin1(text))) << text << " is reproduced";
+
+    EXPECT_EQ(windowId(LegalDocument::licenseAgreement), QStringLiteral("legal-licenseAgreement"));
+    EXPECT_EQ(windowId(LegalDocument::thirdPartyNotices), QStringLiteral("legal-thirdPartyNotices"));
+}
+
+TEST(LegalDocuments, AFileThatCannotBeReadAsTextShowsWhyInTheWindowsLanguage)
+{
+    const QString unavailable = localizedString(QStringLiteral("legal.document_unavailable"), InterfaceLanguage::ukrainian);
+    ASSERT_NE(unavailable, QStringLiteral("legal.document_unavailable"));
+    const QString missing = test::testTempDir() + QStringLiteral("/no-such-file");
+    EXPECT_EQ(legalDocumentText(missing, InterfaceLanguage::ukrainian), unavailable);
+
+    const QString broken = test::testTempDir() + QStringLiteral("/broken");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Licence \xff\xfe text");
+    file.close();
+    EXPECT_EQ(legalDocumentText(broken, InterfaceLanguage::ukrainian), unavailable) << "not UTF-8";
+
+    LegalDocumentView view(LegalDocument::thirdPartyNotices, InterfaceLanguage::ukrainian, {}, missing);
+    EXPECT_EQ(view.documentText(), unavailable);
+}
+
+TEST(LegalDocuments, TheTextCanBeSelectedButNotEditedAndReturnPressesClose)
+{
+    int closed = 0;
+    LegalDocumentView view(LegalDocument::licenseAgreement, InterfaceLanguage::english, [&] { ++closed; });
+    view.resize(640, 520);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(view.textField()->isReadOnly());
+    EXPECT_TRUE(view.textField()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    view.textField()->setFocus();
+    QTest::keyClick(view.textField(), Qt::Key_Return);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(view.closeButton()->text(), QStringLiteral("Close"));
+}
