@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/ActionButton.h"
 
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -11,7 +13,8 @@ namespace qrv {
 
 ActionButton::ActionButton(QString symbol, QColor color, QString help, QWidget* parent)
     : QAbstractButton(parent), m_symbol(std::move(symbol)), m_color(std::move(color)),
-      m_spin(new QVariantAnimation(this))
+      m_spin(new QVariantAnimation(this)),
+      m_hover(new AnimatedFlag(this, kHoverFadeMilliseconds, QEasingCurve::OutCubic))
 {
     setFixedSize(28, 28);
     setToolTip(help);
@@ -42,14 +45,15 @@ void ActionButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.55);
-    const bool highlighted = isHighlighted();
-    const QColor ink = highlighted ? m_color : Palette::secondary(this);
+    const qreal t = m_hover->value();
+    const QColor ink = Palette::mix(Palette::secondary(this), m_color, t);
     const QPointF centre = QRectF(rect()).center();
     painter.translate(centre);
-    if (highlighted) {
-        painter.scale(1.08, 1.08);
+    if (t > 0.0) {
+        const qreal scale = 1.0 + 0.08 * t;
+        painter.scale(scale, scale);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::withAlpha(ink, 0.14));
+        painter.setBrush(Palette::withAlpha(ink, 0.14 * t));
         painter.drawEllipse(QPointF(0, 0), 14, 14);
     }
     if (m_processing) {
@@ -72,13 +76,20 @@ bool ActionButton::hitButton(const QPoint& pos) const
 void ActionButton::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
-    update();
+    m_hover->setOn(isEnabled());
 }
 
 void ActionButton::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
-    update();
+    m_hover->setOn(false);
+}
+
+void ActionButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        m_hover->setOn(isHighlighted());
 }
 
 } // namespace qrv

@@ -82,6 +82,17 @@ QColor withAlpha(QColor color, double opacity)
     return color;
 }
 
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    if (t <= 0.0)
+        return a;
+    if (t >= 1.0)
+        return b;
+    auto channel = [t](float from, float to) { return static_cast<float>(from + (to - from) * t); };
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()), channel(a.blueF(), b.blueF()),
+                            channel(a.alphaF(), b.alphaF()));
+}
+
 QString css(const QColor& color)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)")

@@ -32,6 +32,8 @@ QColor inkOnColor(); // white: text and symbols on a coloured or dark fill
 QColor shadow();     // black at 40 of 255: the soft shadow under a raised shape
 
 QColor withAlpha(QColor color, double opacity);
+// The colour t of the way from a to b (each channel and alpha), for fades.
+QColor mix(const QColor& a, const QColor& b, double t);
 // The colour as a style-sheet value, alpha included.
 QString css(const QColor& color);
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/PillButton.h"
 
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,7 +36,8 @@ QPainterPath roundedPath(const QRectF& r, qreal radius, PillButton::Corners corn
 
 } // namespace
 
-PillButton::PillButton(QWidget* parent) : QAbstractButton(parent)
+PillButton::PillButton(QWidget* parent)
+    : QAbstractButton(parent), m_hover(new AnimatedFlag(this, kHoverFadeMilliseconds, QEasingCurve::OutCubic))
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
@@ -80,8 +83,8 @@ void PillButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, m_look.fill(this));
     if (m_look.pressedOverlay)
         painter.fillPath(shape, QColor(0, 0, 0, 31));
-    if (isHoverHighlighted())
-        painter.fillPath(shape, Palette::withAlpha(Palette::primary(this), 0.08));
+    if (m_hover->value() > 0.0)
+        painter.fillPath(shape, Palette::withAlpha(Palette::primary(this), 0.08 * m_hover->value()));
     const QColor ink = m_look.ink ? m_look.ink(this) : Palette::primary(this);
     int contentWidth = 0;
     if (!m_look.symbol.isEmpty())
@@ -104,13 +107,22 @@ void PillButton::paintEvent(QPaintEvent*)
 void PillButton::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
-    update();
+    m_hover->setOn(isEnabled());
 }
 
 void PillButton::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
-    update();
+    m_hover->setOn(false);
+}
+
+void PillButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    // Only the hover animates: a button enabled or disabled under the
+    // pointer gains or loses its highlight at once.
+    if (event->type() == QEvent::EnabledChange)
+        m_hover->setOnImmediately(isHoverHighlighted());
 }
 
 } // namespace qrv

@@ -7,10 +7,13 @@
 
 namespace qrv {
 
+class AnimatedFlag;
+
 // The small plain buttons of the main window: a symbol and/or a short text
 // on a rounded fill, with the hover highlight (the primary colour at 8 %)
 // shown only while the button is enabled. Which corners are rounded lets two
-// of them form one pill (the record and project-dictation segments).
+// of them form one pill (the record and project-dictation segments). The
+// highlight fades in and out with an ease-out over 0.12 s.
 class PillButton : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PillButton)
@@ -43,14 +46,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool isHoverHighlighted() const { return underMouse() && isEnabled(); }
+    static constexpr int kHoverFadeMilliseconds = 120;
+    // The highlight as drawn now: 0 none, 1 full.
+    const AnimatedFlag& hoverFade() const { return *m_hover; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     Look m_look;
+    AnimatedFlag* m_hover;
 };
 
 } // namespace qrv
