@@ -26,6 +26,8 @@ AnimatedFlag::AnimatedFlag(QWidget* widget, int durationMilliseconds, QEasingCur
     m_animation.setDuration(durationMilliseconds);
     m_animation.setEasingCurve(easing);
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_reconfiguring)
+            return;
         m_value = value.toReal();
         m_widget->update();
         emit valueChanged(m_value);
@@ -43,8 +45,13 @@ void AnimatedFlag::setOn(bool on)
         jumpToEnd();
         return;
     }
+    // A stopped animation keeps its last time (its end, after a finished
+    // fade), and new key values make it report the value at that time: the
+    // new end. That report is not a step of this fade, so it is ignored.
+    m_reconfiguring = true;
     m_animation.setStartValue(m_value);
     m_animation.setEndValue(on ? 1.0 : 0.0);
+    m_reconfiguring = false;
     m_animation.start();
 }
 

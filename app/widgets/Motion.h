@@ -60,6 +60,7 @@ private:
 
     QWidget* m_widget;
     bool m_on = false;
+    bool m_reconfiguring = false;
     qreal m_value = 0.0;
     QVariantAnimation m_animation;
 };

@@ -158,3 +158,25 @@ TEST(HoverFades, ADisabledButtonDoesNotLightUpWhenHovered)
     EXPECT_FALSE(pill->hoverFade().isOn());
     EXPECT_DOUBLE_EQ(pill->hoverFade().value(), 0.0);
 }
+
+TEST(AnimatedFlag, ASecondFadeAfterAFinishedOneStartsFromTheValueShownAndNotFromItsEnd)
+{
+    QWidget widget;
+    widget.show();
+    AnimatedFlag flag(&widget, 150, QEasingCurve::InOutQuad);
+    flag.setOn(true);
+    driveTo(flag, 150);
+    flag.animation().stop(); // as a finished fade leaves it
+    ASSERT_DOUBLE_EQ(flag.value(), 1.0);
+    qreal firstReported = -1;
+    QObject::connect(&flag, &AnimatedFlag::valueChanged, [&](qreal v) {
+        if (firstReported < 0)
+            firstReported = v;
+    });
+    flag.setOn(false);
+    EXPECT_DOUBLE_EQ(flag.value(), 1.0); // still fully shown until the first step
+    EXPECT_EQ(flag.animation().state(), QAbstractAnimation::Running);
+    driveTo(flag, 30);
+    EXPECT_GT(firstReported, 0.9);
+    EXPECT_GT(flag.value(), 0.9);
+}
