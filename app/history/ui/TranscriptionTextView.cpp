@@ -2,8 +2,10 @@
 #include "history/ui/TranscriptionTextView.h"
 
 #include "processing/MarkdownPasteboardWriter.h"
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,7 +19,9 @@ TranscriptionTextView::TranscriptionTextView(QString text, QString copiedText, Q
                                              RunAfter runAfter, QWidget* parent)
     : QWidget(parent), m_text(std::move(text)), m_copiedText(std::move(copiedText)),
       m_clickToCopyText(std::move(clickToCopyText)), m_mode(markdownMode), m_clipboard(clipboard),
-      m_runAfter(std::move(runAfter)), m_label(new QLabel(this)), m_hint(new QLabel(this))
+      m_runAfter(std::move(runAfter)), m_label(new QLabel(this)), m_hint(new QLabel(this)),
+      m_hoverFade(new AnimatedFlag(this, kHoverFadeMilliseconds, QEasingCurve::InOutQuad)),
+      m_hintFade(new AnimatedFlag(this, kHoverFadeMilliseconds, QEasingCurve::InOutQuad))
 {
     setObjectName(QStringLiteral("transcriptionTextView"));
     setAttribute(Qt::WA_Hover);
@@ -42,36 +46,55 @@ TranscriptionTextView::TranscriptionTextView(QString text, QString copiedText, Q
     QFont hintFont = m_hint->font();
     hintFont.setPixelSize(10);
     m_hint->setFont(hintFont);
+    m_hint->setObjectName(QStringLiteral("copyHint"));
     m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_hint->setContentsMargins(6, 3, 6, 3);
     m_hint->hide();
+    auto* hintOpacity = new QGraphicsOpacityEffect(m_hint);
+    hintOpacity->setOpacity(0.0);
+    m_hint->setGraphicsEffect(hintOpacity);
+    connect(m_hintFade, &AnimatedFlag::valueChanged, this, [this, hintOpacity](qreal value) {
+        hintOpacity->setOpacity(value);
+        // The hint leaves the screen only once it has faded out.
+        if (value <= 0.0 && !m_hintFade->isOn())
+            m_hint->hide();
+    });
+}
+
+TranscriptionTextView::~TranscriptionTextView()
+{
+    // The fades go first: hiding a shown window during QWidget's destructor
+    // would otherwise end a fade into handlers of this already-destroyed part.
+    delete m_hintFade;
+    delete m_hoverFade;
 }
 
 QString TranscriptionTextView::hintText() const
 {
-    return m_hint->isVisibleTo(this) ? m_hint->text() : QString();
+    return m_hintFade->isOn() ? m_hint->text() : QString();
 }
 
 void TranscriptionTextView::copyToPasteboard()
 {
     MarkdownPasteboardWriter::write(m_text, m_mode, m_clipboard);
     m_showCopiedHint = true;
-    updateHint();
+    updateHint(HintChange::CopiedHint);
     emit copied();
     // Every click schedules its own reset; an earlier one is not cancelled,
     // so the confirmation ends 2 s after the first of quick clicks.
     m_runAfter(kCopiedHintDuration, this, [this] {
         m_showCopiedHint = false;
-        updateHint();
+        updateHint(HintChange::CopiedHint);
     });
 }
 
-void TranscriptionTextView::updateHint()
+void TranscriptionTextView::updateHint(HintChange cause)
 {
     const bool visible = m_hovered || m_showCopiedHint;
+    m_hintFade->setDuration(cause == HintChange::CopiedHint ? kCopiedHintFadeMilliseconds : kHoverFadeMilliseconds);
     if (!visible) {
-        m_hint->hide();
-        update();
+        // Keeps the last text and colours while it fades out.
+        m_hintFade->setOn(false);
         return;
     }
     m_hint->setText(m_showCopiedHint ? m_copiedText : m_clickToCopyText);
@@ -81,10 +104,15 @@ void TranscriptionTextView::updateHint()
     m_hint->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; }")
                               .arg(Palette::css(fill), Palette::css(ink)));
     m_hint->adjustSize();
-    m_hint->move(width() - m_hint->width() - 6, height() - m_hint->height() - 6);
+    placeHint();
     m_hint->show();
     m_hint->raise();
-    update();
+    m_hintFade->setOn(true);
+}
+
+void TranscriptionTextView::placeHint()
+{
+    m_hint->move(width() - m_hint->width() - 6, height() - m_hint->height() - 6);
 }
 
 void TranscriptionTextView::paintEvent(QPaintEvent*)
@@ -94,21 +122,24 @@ void TranscriptionTextView::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     const QColor accent = Palette::accent(this);
-    painter.fillPath(path, m_hovered ? Palette::withAlpha(accent, 0.12) : Palette::controlBackground(this));
-    painter.setPen(QPen(m_hovered ? Palette::withAlpha(accent, 0.4) : Palette::separator(this), 1));
+    const qreal t = m_hoverFade->value();
+    painter.fillPath(path, Palette::mix(Palette::controlBackground(this), Palette::withAlpha(accent, 0.12), t));
+    painter.setPen(QPen(Palette::mix(Palette::separator(this), Palette::withAlpha(accent, 0.4), t), 1));
     painter.drawPath(path);
 }
 
 void TranscriptionTextView::enterEvent(QEnterEvent*)
 {
     m_hovered = true;
-    updateHint();
+    m_hoverFade->setOn(true);
+    updateHint(HintChange::Hover);
 }
 
 void TranscriptionTextView::leaveEvent(QEvent*)
 {
     m_hovered = false;
-    updateHint();
+    m_hoverFade->setOn(false);
+    updateHint(HintChange::Hover);
 }
 
 void TranscriptionTextView::mouseReleaseEvent(QMouseEvent* event)
@@ -120,7 +151,7 @@ void TranscriptionTextView::mouseReleaseEvent(QMouseEvent* event)
 void TranscriptionTextView::resizeEvent(QResizeEvent*)
 {
     if (m_hint->isVisibleTo(this))
-        m_hint->move(width() - m_hint->width() - 6, height() - m_hint->height() - 6);
+        placeHint();
 }
 
 } // namespace qrv

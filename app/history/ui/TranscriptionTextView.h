@@ -10,26 +10,35 @@ class QLabel;
 
 namespace qrv {
 
+class AnimatedFlag;
 class Clipboard;
 
 // A framed block of dictated text that copies itself on a click: the text
 // goes to the clipboard in the formatting mode given, and a small hint in the
 // bottom-trailing corner says "click to copy" while hovered, then "copied"
-// for 2 s after a click.
+// for 2 s after a click. The hover look fades over 0.15 s; the hint fades in
+// and out over 0.15 s with the hover and over 0.18 s with the copy
+// confirmation (both ease-in-out).
 class TranscriptionTextView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranscriptionTextView)
 public:
     static constexpr std::chrono::milliseconds kCopiedHintDuration{2000};
+    static constexpr int kHoverFadeMilliseconds = 150;
+    static constexpr int kCopiedHintFadeMilliseconds = 180;
 
     TranscriptionTextView(QString text, QString copiedText, QString clickToCopyText, MarkdownFormattingMode markdownMode,
                           Clipboard& clipboard, RunAfter runAfter = timerRunAfter(), QWidget* parent = nullptr);
+    ~TranscriptionTextView() override;
 
     QString text() const { return m_text; }
     bool isHovered() const { return m_hovered; }
     bool isShowingCopiedHint() const { return m_showCopiedHint; }
-    // The hint's text while it is shown; empty when no hint is shown.
+    // The hint's text while it is shown; empty when no hint is shown (a
+    // hint fading out counts as gone).
     QString hintText() const;
+    const AnimatedFlag& hoverFade() const { return *m_hoverFade; }
+    const AnimatedFlag& hintFade() const { return *m_hintFade; }
 
     void copyToPasteboard();
 
@@ -44,7 +53,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void updateHint();
+    enum class HintChange { Hover, CopiedHint };
+    void updateHint(HintChange cause);
+    void placeHint();
 
     QString m_text;
     QString m_copiedText;
@@ -56,6 +67,8 @@ private:
     QLabel* m_hint;
     bool m_hovered = false;
     bool m_showCopiedHint = false;
+    AnimatedFlag* m_hoverFade;
+    AnimatedFlag* m_hintFade;
 };
 
 } // namespace qrv
