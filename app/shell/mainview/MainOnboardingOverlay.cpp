@@ -2,9 +2,11 @@
 #include "shell/mainview/MainOnboardingOverlay.h"
 
 #include "core/Localizer.h"
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -148,17 +150,55 @@ void MainOnboardingCallout::paintEvent(QPaintEvent*)
     painter.drawPath(path);
 }
 
-MainOnboardingOverlay::MainOnboardingOverlay(QWidget* parent) : QWidget(parent)
+MainOnboardingOverlay::MainOnboardingOverlay(QWidget* parent)
+    : QWidget(parent), m_presence(new AnimatedFlag(this, kAppearMilliseconds, QEasingCurve::OutCubic))
 {
     setObjectName(QStringLiteral("mainOnboardingOverlay"));
     hide();
+    connect(m_presence, &AnimatedFlag::valueChanged, this, [this](qreal value) {
+        applyCalloutOpacity();
+        if (value <= 0.0 && !m_presence->isOn()) {
+            removeCallout();
+            m_highlight.reset();
+            hide();
+        }
+    });
+}
+
+MainOnboardingOverlay::~MainOnboardingOverlay()
+{
+    // The bubble and the fades go first: hiding during QWidget's destructor
+    // would otherwise end a fade into handlers of this already-destroyed part.
+    delete m_callout;
+    delete m_presence;
+}
+
+void MainOnboardingOverlay::removeCallout()
+{
+    // Deleted later: this runs from the callout's own button handlers.
+    if (m_callout) {
+        m_callout->hide();
+        m_callout->deleteLater();
+    }
+    m_callout = nullptr;
+    m_calloutFade = nullptr;
+}
+
+void MainOnboardingOverlay::applyCalloutOpacity()
+{
+    if (!m_callout)
+        return;
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(m_callout->graphicsEffect());
+    const qreal callout = m_calloutFade ? m_calloutFade->value() : 1.0;
+    effect->setOpacity(m_presence->value() * callout);
 }
 
 void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, int count,
                                      std::optional<QRectF> targetRect, InterfaceLanguage language,
                                      MainOnboardingCallout::Actions actions)
 {
-    clear();
+    removeCallout();
+    const bool appearing = !isVisible() || !m_presence->isOn();
     const MainOnboardingBubbleGeometry geometry;
     m_highlight = targetRect;
     const QSizeF container = size();
@@ -169,22 +209,37 @@ void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, 
     const QRectF bubble = m_callout->bubbleRect();
     m_callout->move(qRound(centre.x() - bubble.width() / 2.0 - bubble.left()),
                     qRound(centre.y() - bubble.height() / 2.0 - bubble.top()));
+    m_callout->setGraphicsEffect(new QGraphicsOpacityEffect(m_callout));
     m_callout->show();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     show();
     raise();
+    if (appearing) {
+        // The whole tour fades in; the bubble with it.
+        m_presence->setDuration(kAppearMilliseconds);
+        m_presence->setOn(true);
+    } else {
+        // A new step: only the new bubble fades in.
+        m_calloutFade = new AnimatedFlag(m_callout, kStepMilliseconds, QEasingCurve::OutCubic);
+        connect(m_calloutFade, &AnimatedFlag::valueChanged, this, [this] { applyCalloutOpacity(); });
+        m_calloutFade->setOn(true);
+    }
+    applyCalloutOpacity();
     update();
 }
 
 void MainOnboardingOverlay::clear()
 {
-    // Deleted later: clear() runs from the callout's own button handlers.
-    if (m_callout) {
-        m_callout->hide();
-        m_callout->deleteLater();
+    if (!isVisible()) {
+        removeCallout();
+        m_highlight.reset();
+        m_presence->setOnImmediately(false);
+        hide();
+        return;
     }
-    m_callout = nullptr;
-    m_highlight.reset();
-    hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_presence->setDuration(kDisappearMilliseconds);
+    m_presence->setOn(false);
 }
 
 void MainOnboardingOverlay::paintEvent(QPaintEvent*)
@@ -194,6 +249,7 @@ void MainOnboardingOverlay::paintEvent(QPaintEvent*)
     std::optional<QRectF> hole;
     if (m_highlight)
         hole = m_highlight->adjusted(-6, -6, 6, 6);
+    painter.setOpacity(m_presence->value());
     painter.fillPath(mainOnboardingScrimPath(hole, 10, size()), QColor(0, 0, 0, qRound(0.46 * 255)));
 }
 

@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace qrv {
 
+class AnimatedFlag;
+
 // The tour's speech bubble: the step's message, back / counter / next (or
 // done), and a round close button on its top-trailing corner. The outline
 // carries an arrow towards the control, except for a centred step.
@@ -45,20 +47,31 @@ private:
 
 // Lies over the whole main window while a step is shown: swallows clicks,
 // dims everything but a rounded hole around the step's control, and holds
-// the bubble.
+// the bubble. The tour fades in over 0.18 s when it starts, each new step's
+// bubble fades in over 0.16 s, and the tour fades out over 0.16 s when it
+// ends (all ease-out); a fading-out overlay lets clicks through.
 class MainOnboardingOverlay final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainOnboardingOverlay)
 public:
+    static constexpr int kAppearMilliseconds = 180;
+    static constexpr int kStepMilliseconds = 160;
+    static constexpr int kDisappearMilliseconds = 160;
+
     explicit MainOnboardingOverlay(QWidget* parent);
+    ~MainOnboardingOverlay() override;
 
     // Shows one step; the target rectangle is in the overlay's coordinates.
     void showStep(const MainOnboardingStep& step, int index, int count, std::optional<QRectF> targetRect,
                   InterfaceLanguage language, MainOnboardingCallout::Actions actions);
+    // Ends the tour's display: fades out, then hides.
     void clear();
 
     const std::optional<QRectF>& highlightRect() const { return m_highlight; }
     MainOnboardingCallout* callout() const { return m_callout; }
+    // The whole overlay's opacity as drawn now, and the current bubble's.
+    const AnimatedFlag& presence() const { return *m_presence; }
+    const AnimatedFlag* calloutFade() const { return m_calloutFade; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,8 +79,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void removeCallout();
+    void applyCalloutOpacity();
+
     std::optional<QRectF> m_highlight;
     MainOnboardingCallout* m_callout = nullptr;
+    AnimatedFlag* m_presence;
+    AnimatedFlag* m_calloutFade = nullptr;
 };
 
 } // namespace qrv
