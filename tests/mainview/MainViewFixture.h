@@ -23,6 +23,7 @@
 #include "support/MainViewFakes.h"
 #include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
+#include "widgets/Motion.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,6 +40,9 @@ class MainViewFixture {
 public:
     MainViewFixture()
     {
+        // The view's logic is checked on end states; the animation tests
+        // turn motion back on themselves.
+        motion::setReduced(true);
         QFile::remove(AppPaths::settingsFilePath());
         dialogs.sharedToasts = &host.toasts;
         AppSettingsEnvironment environment;
@@ -95,6 +99,7 @@ public:
     {
         view.reset();
         vm.reset();
+        motion::setReduced(false);
     }
 
     MainViewEnvironment environment()

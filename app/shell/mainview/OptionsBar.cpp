@@ -9,6 +9,7 @@
 #include "shell/mainview/MainViewText.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
 #include "widgets/SymbolIcon.h"
@@ -81,10 +82,12 @@ OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
                        bool supportsLocalModels, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_localModels(localModels),
       m_supportsLocalModels(supportsLocalModels), m_record(new PillButton(this)), m_projectSegment(new PillButton(this)),
+      m_recordingLook(new AnimatedFlag(m_record, kSegmentSwitchMilliseconds, QEasingCurve::InOutQuad)),
       m_history(new PillButton(this)), m_engine(new PillButton(this)), m_format(new PillButton(this)),
       m_language(new PillButton(this)), m_translation(new PillButton(this))
 {
     setObjectName(QStringLiteral("optionsBar"));
+    connect(m_recordingLook, &AnimatedFlag::valueChanged, m_projectSegment, qOverload<>(&QWidget::update));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
@@ -164,15 +167,17 @@ void OptionsBar::refresh()
     const bool transcribing = state.isTranscribing();
     const bool idleOrResult = state.isIdle() || state.isResult();
     const bool unavailable = isRecordingUnavailable();
-    auto segmentFill = [recording, unavailable](const QWidget* w) {
-        if (recording)
-            return Palette::red();
-        return Palette::withAlpha(Palette::control(w), unavailable ? 0.55 : 1.0);
+    // The segment's colours cross-fade between the idle and the recording
+    // look as the recording flag's animation runs.
+    m_recordingLook->setOn(recording);
+    const AnimatedFlag* recordingLook = m_recordingLook;
+    auto segmentFill = [recordingLook, unavailable](const QWidget* w) {
+        const QColor idle = Palette::withAlpha(Palette::control(w), unavailable ? 0.55 : 1.0);
+        return Palette::mix(idle, Palette::red(), recordingLook->value());
     };
-    auto symbolInk = [recording, unavailable](const QWidget* w) {
-        if (recording)
-            return Palette::inkOnColor();
-        return unavailable ? Palette::secondary(w) : Palette::primary(w);
+    auto symbolInk = [recordingLook, unavailable](const QWidget* w) {
+        const QColor idle = unavailable ? Palette::secondary(w) : Palette::primary(w);
+        return Palette::mix(idle, Palette::inkOnColor(), recordingLook->value());
     };
 
     {

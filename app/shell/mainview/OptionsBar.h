@@ -12,6 +12,7 @@ class QMenu;
 
 namespace qrv {
 
+class AnimatedFlag;
 class AppSettings;
 class DictationCoordinator;
 class LocalModelCatalog;
@@ -60,6 +61,10 @@ public:
 
     PillButton* recordButton() const { return m_record; }
     PillButton* projectSegment() const { return m_projectSegment; }
+    // The record segment's colours: 0 idle, 1 recording; a change of the
+    // dictation state cross-fades them with an ease-in-out over 0.2 s.
+    static constexpr int kSegmentSwitchMilliseconds = 200;
+    const AnimatedFlag& recordingLook() const { return *m_recordingLook; }
     ProjectMenuClickArea* projectClickArea() const { return m_projectArea; }
     PillButton* historyButton() const { return m_history; }
     PillButton* engineButton() const { return m_engine; }
@@ -88,6 +93,7 @@ private:
     bool m_isProjectMenuPressed = false;
     PillButton* m_record;
     PillButton* m_projectSegment;
+    AnimatedFlag* m_recordingLook;
     ProjectMenuClickArea* m_projectArea;
     PillButton* m_history;
     PillButton* m_engine;
