@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLocalWhisper, "qrv.capture.localwhisper")
 
@@ -241,6 +242,9 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
         promise->finish();
         return;
     }
+    // The engine stays with this recognition; a deletion of its model waits.
+    const QString modelName = m_modelName;
+    ++m_running[modelName];
     const auto tokens = promptTokens(prompt, engine.get());
     WhisperDecodingOptions options;
     options.language = language;
@@ -266,7 +270,7 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
             });
             return outcome;
         },
-        [this, promise, audioPath, language, promptCount = int(options.promptTokens.size())](Outcome outcome) {
+        [this, promise, audioPath, language, modelName, promptCount = int(options.promptTokens.size())](Outcome outcome) {
             switch (outcome.run.outcome) {
             case WhisperEngine::Outcome::Cancelled:
                 promise->future().cancel();
@@ -288,7 +292,34 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
             }
             }
             promise->finish();
+            recognitionEnded(modelName);
         });
+}
+
+void LocalWhisperService::recognitionEnded(const QString& modelName)
+{
+    if (--m_running[modelName] > 0)
+        return;
+    m_running.remove(modelName);
+    // The model is free: the deletions that waited for it run now.
+    const auto waiting = std::exchange(m_deletionsWaiting, {});
+    for (const auto& [name, remove] : waiting) {
+        if (name == modelName)
+            remove();
+        else
+            m_deletionsWaiting.append({name, remove});
+    }
+}
+
+QFuture<void> LocalWhisperService::deleteModel(const QString& name)
+{
+    if (!m_running.contains(name))
+        return m_models.deleteModel(name);
+    auto promise = startedPromise();
+    m_deletionsWaiting.append({name, [this, name, promise] {
+                                   whenFinished(m_models.deleteModel(name), this, [promise] { promise->finish(); });
+                               }});
+    return promise->future();
 }
 
 QString LocalWhisperService::joinResultTexts(const std::vector<WhisperResult>& results)

@@ -5,6 +5,8 @@
 #include "capture/WhisperEngine.h"
 
 #include <QFuture>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,14 @@ public:
     // end up in statusMessage; the future always finishes normally.
     QFuture<void> loadModel(const std::optional<QString>& name = std::nullopt);
 
+    // Deletes a model's files through the store (a running download of it
+    // is cancelled instead). While a recognition with that model runs, the
+    // engine keeps the model until the recognition ends and the files go
+    // after it; the future finishes once the store is done.
+    QFuture<void> deleteModel(const QString& name);
+    // Recognitions under way, by the model they run with.
+    int runningRecognitions(const QString& modelName) const { return m_running.value(modelName); }
+
     // Recognises a 16 kHz WAV file. `language` is a two-letter code; absent
     // or empty lets the engine detect it. The future gives the trimmed text,
     // or fails with TranscriptionError (modelNotReady, audioFileError) or
@@ -89,6 +99,7 @@ private:
     void setStatusMessage(const QString& message);
     void setSelectedModelStatus();
     void dropEngine();
+    void recognitionEnded(const QString& modelName);
     void onRemovingModel(const QString& name);
     void runTranscription(const std::shared_ptr<QPromise<QString>>& promise, const QString& audioPath,
                           const QString& language, const QString& prompt);
@@ -98,6 +109,9 @@ private:
     QString m_statusMessage = QStringLiteral("Not initialized");
     std::shared_ptr<WhisperEngine> m_engine;
     QString m_modelName;
+    // Running recognitions per model, and deletions waiting for them.
+    QHash<QString, int> m_running;
+    QList<std::pair<QString, std::function<void()>>> m_deletionsWaiting;
 
     QString m_loadingPath;
     QFuture<void> m_loadFuture;

@@ -219,6 +219,43 @@ TEST_F(LocalWhisperServiceTest, DeletingTheSelectedModelWhileItLoadsLeavesTheSer
     }
 }
 
+TEST_F(LocalWhisperServiceTest, AModelInUseIsDeletedOnlyAfterItsRecognitionEnds)
+{
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
+    service.setThreadCount(2);
+    installAndLoadTiny(store, service);
+    const QString file = repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin");
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    bool removing = false;
+    QObject::connect(&store, &WhisperModelStore::removingModel, &store, [&removing] { removing = true; });
+    // The recognition has started (its result comes back through the event
+    // loop), so the deletion asked for now must wait for it.
+    const QFuture<QString> recognition = service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
+    ASSERT_EQ(service.runningRecognitions(kTiny), 1);
+    const QFuture<void> deleted = service.deleteModel(kTiny);
+    EXPECT_FALSE(removing) << "the engine keeps the model while it recognises";
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(service.hasEngine());
+
+    ASSERT_TRUE(waitForFuture(recognition));
+    ASSERT_FALSE(recognition.isCanceled());
+    EXPECT_FALSE(recognition.result().isEmpty()) << "the recognition ends normally";
+    ASSERT_TRUE(waitForFuture(deleted));
+    EXPECT_TRUE(removing);
+    EXPECT_FALSE(QFileInfo::exists(file)) << "the files go after the recognition";
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    EXPECT_FALSE(service.hasEngine());
+
+    // A model no recognition uses goes at once.
+    installByHand(QStringLiteral("openai_whisper-base"), QStringLiteral("ggml-base.bin"),
+                  QByteArray::fromStdString(modelBytes()));
+    store.refreshModelStates();
+    ASSERT_TRUE(waitForFuture(service.deleteModel(kBase)));
+    EXPECT_EQ(store.modelState(kBase), LocalWhisperModelState::notDownloaded());
+}
+
 TEST_F(LocalWhisperServiceTest, RemovingARunningDownloadWaitsForItToEnd)
 {
     WhisperModelStore store;
