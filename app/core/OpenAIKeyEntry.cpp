@@ -61,8 +61,13 @@ bool OpenAIKeyEntry::isInputStored() const
 void OpenAIKeyEntry::loadStoredKey()
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_storage.refresh([this, alive] {
+    const quint64 edits = m_userEdits;
+    m_storage.refresh([this, alive, edits] {
         if (alive.expired())
+            return;
+        // What the user typed (or a check started) while the keyring was
+        // read stays.
+        if (m_userEdits != edits || m_checking)
             return;
         setProblem(Problem::None);
         replaceInput(m_storage.keyProvider()());
@@ -75,6 +80,7 @@ void OpenAIKeyEntry::setInput(const QString& text)
     if (text == m_input)
         return;
     m_input = text;
+    ++m_userEdits;
     setProblem(Problem::None);
     emit changed();
 }

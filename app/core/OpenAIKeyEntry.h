@@ -73,7 +73,8 @@ public:
     bool isInputStored() const;
 
     // Fills the input with the key the keyring holds ("" for none), read
-    // afresh; the problem is cleared.
+    // afresh; the problem is cleared. Input typed while the keyring is read
+    // wins.
     void loadStoredKey();
 
     // The user edited the field: the problem goes. The entry's own changes
@@ -110,6 +111,8 @@ private:
     QString m_input;
     Problem m_problem = Problem::None;
     bool m_checking = false;
+    // Edits made by the user, so a keyring read never overwrites them.
+    quint64 m_userEdits = 0;
     // Lives as long as the entry; a check's result finds it gone and is dropped.
     std::shared_ptr<bool> m_alive;
     QFuture<OpenAIKeyValidationResult> m_check;

@@ -269,6 +269,26 @@ TEST_F(KeyEntryTest, WhatTheUserTypesDuringTheCheckStaysInTheField)
     EXPECT_EQ(entry.input(), QStringLiteral("sk-typed-again"));
 }
 
+TEST_F(KeyEntryTest, WhatTheUserTypesWhileTheStoredKeyIsReadStays)
+{
+    ASSERT_TRUE(setKeyringKey(kWorkingKey));
+    OpenAIKeyEntry entry(*m_storage);
+    entry.loadStoredKey();
+    entry.setInput(kTypedKey); // typed before the keyring answered
+    bool read = false;
+    m_storage->refresh([&read] { read = true; }); // runs after the entry's read
+    ASSERT_TRUE(waitUntil([&] { return read; }));
+    EXPECT_EQ(entry.input(), kTypedKey);
+
+    // Untouched input is filled in.
+    OpenAIKeyEntry fresh(*m_storage);
+    fresh.loadStoredKey();
+    read = false;
+    m_storage->refresh([&read] { read = true; });
+    ASSERT_TRUE(waitUntil([&] { return read; }));
+    EXPECT_EQ(fresh.input(), kWorkingKey);
+}
+
 TEST_F(KeyEntryTest, BlankInputCannotBeSaved)
 {
     ModelListStandIn api(200);
