@@ -28,6 +28,9 @@ public:
     virtual void showProjects() = 0;
     virtual void showSetup() = 0;
     virtual void showHelp() = 0;
+    // The "openai-key-help" utility window: how to get a key and where it is
+    // kept (one window; an open one comes to the front).
+    virtual void showOpenAIKeyHelp() = 0;
     // The first-run tour of the main window, from its first step.
     virtual void repeatMainOnboarding() = 0;
     virtual void checkForUpdates() = 0;

@@ -27,6 +27,7 @@
 #include "shell/PanelWindow.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
+#include "shell/SettingsContent.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellDictationHost.h"
 #include "shell/ShellNavigator.h"
@@ -103,6 +104,11 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_whatsNewStore = AppPaths::openSettings();
     m_whatsNew = std::make_unique<WhatsNewPresenter>(*m_whatsNewStore, m_settings);
     m_navigator->setShowWhatsNewPreview([this] { m_whatsNew->showManually(); });
+    m_panels->setSettingsContentFactory([this](const QString& page, std::function<void()> close) {
+        return makeSettingsContent(SettingsContentParts{m_settings, m_openAIKey, *m_wiring, m_history, m_updateState,
+                                                        m_hardwareProfiler.profile(), *m_navigator, *m_panels},
+                                   page, std::move(close));
+    });
 
     m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_wiring->recorder(),
                                                     m_settings, *this);

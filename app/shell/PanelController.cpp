@@ -18,7 +18,8 @@ namespace qrv {
 
 namespace {
 const QSize kSetupSize(760, 660);
-const QSize kSettingsSize(690, 760);
+// The settings view is fixed at 960 × 760; its window takes that size.
+const QSize kSettingsSize(960, 760);
 const QSize kProjectsSize(860, 620);
 const QSize kPermissionsSize(500, 390);
 } // namespace
@@ -120,9 +121,19 @@ void PanelController::showSettingsPanel(const std::optional<QString>& tab)
         return;
     }
     drop(m_settingsPanel);
-    m_settingsPanel = build(QStringLiteral("settings"), kSettingsSize, int(PanelWindow::Style::titledClosable),
-                            placeholder(QStringLiteral("settings"), QStringLiteral("shell.placeholder.settings")));
-    m_settingsPanel->setProperty("initialPage", tab.value_or(QStringLiteral("general")));
+    const QString initialPage = tab.value_or(QStringLiteral("general"));
+    QWidget* content = nullptr;
+    if (m_settingsContent) {
+        QPointer<PanelController> self(this);
+        content = m_settingsContent(initialPage, [self] {
+            if (self)
+                QTimer::singleShot(0, self, [self] { self->dropSettingsPanel(); });
+        });
+    } else {
+        content = placeholder(QStringLiteral("settings"), QStringLiteral("shell.placeholder.settings"));
+    }
+    m_settingsPanel = build(QStringLiteral("settings"), kSettingsSize, int(PanelWindow::Style::titledClosable), content);
+    m_settingsPanel->setProperty("initialPage", initialPage);
     centerOnMainScreen(m_settingsPanel);
     m_settingsPanel->makeKeyAndOrderFront();
 }

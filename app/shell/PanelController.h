@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qrv {
@@ -34,6 +35,10 @@ public:
     // The permission monitor the permissions panel shows; until it is set
     // the panel only says what the app needs.
     void setPermissionsService(PermissionsService* permissions) { m_permissions = permissions; }
+    // Builds the settings window's content for a page's raw value; `close`
+    // drops the window. Without one the window shows a placeholder.
+    using SettingsContentFactory = std::function<QWidget*(const QString& initialPage, std::function<void()> close)>;
+    void setSettingsContentFactory(SettingsContentFactory factory) { m_settingsContent = std::move(factory); }
 
     void showSetupPanel();
     void finishSetup();
@@ -78,6 +83,7 @@ private:
     QPointer<PanelWindow> m_projectsPanel;
     QPointer<PanelWindow> m_permissionsPanel;
     PermissionsService* m_permissions = nullptr;
+    SettingsContentFactory m_settingsContent;
 };
 
 } // namespace qrv

@@ -68,6 +68,15 @@ void ShellNavigator::showHelp()
     });
 }
 
+void ShellNavigator::showOpenAIKeyHelp()
+{
+    // The main window's registry of utility windows holds the key help.
+    QTimer::singleShot(0, this, [this] {
+        if (m_mainView)
+            m_mainView->openOpenAIKeyHelp();
+    });
+}
+
 void ShellNavigator::repeatMainOnboarding()
 {
     // The tour restarts first; then the settings window goes and the main

@@ -43,6 +43,7 @@ public:
     void showProjects() override;
     void showSetup() override;
     void showHelp() override;
+    void showOpenAIKeyHelp() override;
     void repeatMainOnboarding() override;
     void checkForUpdates() override;
     // The developer preview of the what's-new panel.

@@ -15,6 +15,7 @@
 #include "feedback/QueuedFeedback.h"
 #include "feedback/ui/FeedbackWindows.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "settings_ui/SettingsView.h"
 #include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
 #include "shell/PanelController.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -320,6 +322,34 @@ TEST_F(DelegateWithQueuedFeedback, TheLaunchSendsTheReportsQueuedByAnEarlierRun)
     launch();
     FeedbackQueueStore& queue = delegate->feedback().service().queueStore();
     ASSERT_TRUE(waitUntil([&] { return delivered == 1 && queue.load().isEmpty(); }));
+}
+
+TEST_F(Delegate, TheSettingsWindowOpensOnTheAskedPageAndAnOpenOneSwitchesToIt)
+{
+    launch();
+    AppNavigator& navigator = delegate->navigator();
+    PanelController& panels = delegate->panels();
+    navigator.showSettings(SettingsPage::speechRecognition);
+    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() != nullptr; }));
+    auto* view = qobject_cast<SettingsView*>(panels.settingsPanel()->content());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->selectedPage(), SettingsPage::speechRecognition);
+    EXPECT_EQ(panels.settingsPanel()->size(), QSize(960, 760)) << "the window takes the view's size";
+    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel()->isVisible(); }));
+
+    // The open window switches; no second one is built.
+    navigator.showSettings(SettingsPage::hotkeys);
+    ASSERT_TRUE(waitUntil([&] { return view->selectedPage() == SettingsPage::hotkeys; }));
+    EXPECT_EQ(panels.settingsPanel()->content(), view);
+    // The tray menu's Settings brings the open window forward as it is.
+    delegate->showSettings();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panels.settingsPanel()->content(), view);
+    EXPECT_EQ(view->selectedPage(), SettingsPage::hotkeys);
+
+    // Its close button drops the window.
+    view->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() == nullptr; }));
 }
 
 TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt)

@@ -50,7 +50,7 @@ TEST_F(Panels, OpeningVisibleSettingsWithAPageNavigatesAndBuildsNothingNew)
     PanelWindow* first = panels->settingsPanel();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->property("initialPage").toString(), QStringLiteral("general"));
-    EXPECT_EQ(first->size(), QSize(690, 760));
+    EXPECT_EQ(first->size(), QSize(960, 760)); // the settings view's fixed size
     EXPECT_EQ(host.mainWindowCloses, 1);
 
     QSignalSpy navigated(panels.get(), &PanelController::navigateSettings);

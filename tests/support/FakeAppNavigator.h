@@ -22,6 +22,7 @@ public:
     void showProjects() override { calls << QStringLiteral("projects"); }
     void showSetup() override { calls << QStringLiteral("setup"); }
     void showHelp() override { calls << QStringLiteral("help"); }
+    void showOpenAIKeyHelp() override { calls << QStringLiteral("openAIKeyHelp"); }
     void repeatMainOnboarding() override { calls << QStringLiteral("repeatMainOnboarding"); }
     void checkForUpdates() override { calls << QStringLiteral("checkForUpdates"); }
     void showWhatsNewPreview() override { calls << QStringLiteral("whatsNewPreview"); }

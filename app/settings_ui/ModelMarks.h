@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "capture/ModelCompatibility.h"
+#include "core/InterfaceLanguage.h"
+
+#include <QWidget>
+
+namespace qrv {
+
+// How well a Whisper model suits this machine, as three painted dots: three
+// green for recommended, two yellow for workable, one red for not
+// recommended (the colour and the count both tell it).
+class FitnessBadge final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FitnessBadge)
+
+public:
+    explicit FitnessBadge(ModelCompatibility compatibility, QWidget* parent = nullptr);
+    ModelCompatibility compatibility() const { return m_compatibility; }
+    int filledDots() const;
+    QColor dotColor() const;
+    QSize sizeHint() const override { return {28, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ModelCompatibility m_compatibility;
+};
+
+// A painted state circle: the radio mark of a Whisper row (filled ring in
+// the accent colour when chosen) or the state mark of a translation row.
+class StateMark final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StateMark)
+
+public:
+    enum class Shape { radioOff, radioOn, downloading, installed, notDownloaded };
+    explicit StateMark(Shape shape, QWidget* parent = nullptr);
+    Shape shape() const { return m_shape; }
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Shape m_shape;
+};
+
+// The steps of a model's progress bar: fine enough that the first kilobytes
+// of a large file already move it.
+inline constexpr int kProgressSteps = 100000;
+
+// A byte count as a short localised text ("75 MB", "1,5 ГБ"): decimal units
+// as file sizes are counted, one decimal from a gigabyte on.
+QString byteCountText(qint64 bytes, InterfaceLanguage language);
+
+} // namespace qrv

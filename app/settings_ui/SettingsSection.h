@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace qrv {
+
+// One group of the settings form: a title above a rounded card that holds
+// the group's rows, one under the other.
+class SettingsSection final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsSection)
+
+public:
+    explicit SettingsSection(const QString& title, QWidget* parent = nullptr);
+
+    QString title() const;
+    // Appends a row to the card.
+    void addRow(QWidget* row);
+    void addLayout(QLayout* layout);
+    QVBoxLayout* body() const { return m_body; }
+
+private:
+    QLabel* m_title;
+    QWidget* m_card;
+    QVBoxLayout* m_body;
+};
+
+// The small texts of the settings window.
+namespace SettingsText {
+// A wrapped line in the caption font (11 px) and the given colour.
+QLabel* caption(const QString& text, const QColor& color, QWidget* parent = nullptr);
+// A caption with a symbol before it (warnings, the stored-key mark, notes).
+QWidget* symbolCaption(const QString& symbol, const QString& text, const QColor& color, QWidget* parent = nullptr);
+// A line in the headline font (semibold 13 px).
+QLabel* headline(const QString& text, QWidget* parent = nullptr);
+} // namespace SettingsText
+
+} // namespace qrv

@@ -1,0 +1,513 @@
+// SPDX-License-Identifier: MIT
+#include "settings_ui/SettingsView.h"
+
+#include "capture/WhisperModelStore.h"
+#include "core/AppNavigator.h"
+#include "core/AppSettings.h"
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+#include "core/OpenAIKeyEntry.h"
+#include "processing/LocalTranslationService.h"
+#include "settings_ui/DeveloperUnlock.h"
+#include "settings_ui/HoverHighlightButton.h"
+#include "settings_ui/SettingsReset.h"
+#include "settings_ui/SettingsSection.h"
+#include "settings_ui/SpeechRecognitionPage.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace qrv {
+
+namespace {
+
+constexpr SettingsPage kListedPages[] = {SettingsPage::general, SettingsPage::speechRecognition,
+                                         SettingsPage::microphone, SettingsPage::hotkeys, SettingsPage::projects};
+
+QString titleKey(SettingsPage page)
+{
+    switch (page) {
+    case SettingsPage::general:
+        return QStringLiteral("general_settings");
+    case SettingsPage::speechRecognition:
+        return QStringLiteral("speech_recognition");
+    case SettingsPage::microphone:
+        return QStringLiteral("microphone");
+    case SettingsPage::hotkeys:
+        return QStringLiteral("hotkeys");
+    case SettingsPage::projects:
+        return QStringLiteral("projects");
+    case SettingsPage::developer:
+        return QStringLiteral("developer_settings");
+    }
+    return QString();
+}
+
+std::optional<SettingsPage> pageFromRawValue(const QString& raw)
+{
+    for (SettingsPage page : {SettingsPage::general, SettingsPage::speechRecognition, SettingsPage::microphone,
+                              SettingsPage::hotkeys, SettingsPage::projects, SettingsPage::developer}) {
+        if (settingsPageRawValue(page) == raw)
+            return page;
+    }
+    return std::nullopt;
+}
+
+QFrame* divider(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Palette::separator(parent));
+    line->setPalette(palette);
+    return line;
+}
+
+// A page row: white on the accent colour when selected.
+TextHoverButton::Look rowLook(bool selected)
+{
+    TextHoverButton::Look look;
+    if (selected) {
+        look.ink = [](const QWidget*) { return Palette::inkOnColor(); };
+        look.fill = [](const QWidget* w) { return Palette::accent(w); };
+    } else {
+        look.ink = [](const QWidget* w) { return Palette::primary(w); };
+    }
+    look.weight = QFont::DemiBold;
+    look.stretch = true;
+    return look;
+}
+
+QColor primaryTint(const QWidget* w)
+{
+    return Palette::withAlpha(Palette::primary(w), 0.08);
+}
+
+QColor accentTint(const QWidget* w)
+{
+    return Palette::withAlpha(Palette::accent(w), 0.1);
+}
+
+// Empties a layout. The widgets go on a later turn: the click that asked for
+// the rebuild may still be running in one of them.
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        else if (QLayout* child = item->layout())
+            clearLayout(child);
+        delete item;
+    }
+}
+
+} // namespace
+
+SettingsView::SettingsView(SettingsViewParts parts, const std::optional<QString>& initialPage,
+                           std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent)
+    , m_parts(std::move(parts))
+    , m_onClose(std::move(onClose))
+    , m_keyEntry(std::make_unique<OpenAIKeyEntry>(m_parts.openAIKey))
+    , m_reset(std::make_unique<SettingsReset>(SettingsReset::Parts{m_parts.settings, m_parts.history, m_parts.rules,
+                                                                   m_parts.whisperModels, m_parts.whisperService,
+                                                                   m_parts.translation}))
+    , m_unlock(new DeveloperUnlock(m_parts.settings, this))
+{
+    setObjectName(QStringLiteral("qrv-settings-view"));
+    setFixedSize(kWidth, kHeight);
+    if (initialPage)
+        m_selected = pageFromRawValue(*initialPage).value_or(SettingsPage::general);
+    m_keyEntry->loadStoredKey();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    build();
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &SettingsView::closeWindow);
+
+    connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] { build(); });
+    connect(&m_parts.settings, &AppSettings::developerModeUnlockedChanged, this, [this](bool unlocked) {
+        if (!unlocked)
+            m_unlock->reset();
+        rebuildSidebar();
+        if (!unlocked && m_selected == SettingsPage::developer)
+            selectPage(SettingsPage::general);
+    });
+}
+
+SettingsView::~SettingsView() = default;
+
+QString SettingsView::text(const char* key) const
+{
+    return localizedString(QString::fromLatin1(key), m_parts.settings.interfaceLanguage());
+}
+
+QString SettingsView::versionText(const QString& displayName, const QString& version)
+{
+    QString shown = version.trimmed();
+    if (shown.isEmpty())
+        shown = QStringLiteral("vunknown");
+    else if (!shown.startsWith(QLatin1Char('v'), Qt::CaseInsensitive))
+        shown.prepend(QLatin1Char('v'));
+    return displayName + QStringLiteral(" (") + shown + QLatin1Char(')');
+}
+
+void SettingsView::build()
+{
+    auto* root = static_cast<QVBoxLayout*>(layout());
+    clearLayout(root);
+    m_pageRows.clear();
+    m_actionEntries.clear();
+
+    m_mainRow = new QWidget(this);
+    auto* mainRow = new QHBoxLayout(m_mainRow);
+    mainRow->setContentsMargins(0, 0, 0, 0);
+    mainRow->setSpacing(0);
+
+    // Sidebar: the page list and actions, then the version and update row.
+    auto* sidebar = new QWidget(m_mainRow);
+    sidebar->setObjectName(QStringLiteral("qrv-settings-sidebar"));
+    sidebar->setFixedWidth(250);
+    sidebar->setAutoFillBackground(true);
+    QPalette sidebarPalette = sidebar->palette();
+    sidebarPalette.setColor(QPalette::Window, Palette::windowBackground(this));
+    sidebar->setPalette(sidebarPalette);
+    auto* sidebarLayout = new QVBoxLayout(sidebar);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    sidebarLayout->setSpacing(8);
+    auto* sidebarScroll = new QScrollArea(sidebar);
+    sidebarScroll->setFrameShape(QFrame::NoFrame);
+    sidebarScroll->setWidgetResizable(true);
+    sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidebarList = new QWidget(sidebarScroll);
+    m_sidebarList->setAutoFillBackground(false);
+    m_sidebarLayout = new QVBoxLayout(m_sidebarList);
+    m_sidebarLayout->setContentsMargins(8, 14, 8, 12);
+    m_sidebarLayout->setSpacing(3);
+    sidebarScroll->setWidget(m_sidebarList);
+    sidebarScroll->viewport()->setAutoFillBackground(false);
+    sidebarLayout->addWidget(sidebarScroll, 1);
+
+    auto* updateRow = new QHBoxLayout;
+    updateRow->setContentsMargins(14, 0, 12, 16);
+    updateRow->setSpacing(4);
+    m_version = SettingsText::caption(versionText(appDisplayName(), appVersionString()), Palette::secondary(this), sidebar);
+    m_version->setObjectName(QStringLiteral("qrv-settings-version"));
+    m_version->setWordWrap(false);
+    m_version->setMinimumWidth(20);
+    updateRow->addWidget(m_version, 0);
+    TextHoverButton::Look updateLook;
+    updateLook.ink = [](const QWidget* w) { return Palette::accent(w); };
+    updateLook.textPixelSize = 11;
+    updateLook.padding = QMargins(3, 2, 3, 2);
+    m_updateButton = new TextHoverButton(text("update_now"), updateLook, 4, accentTint, sidebar);
+    m_updateButton->setObjectName(QStringLiteral("qrv-settings-update-now"));
+    m_updateButton->setToolTip(text("update_now"));
+    connect(m_updateButton, &QAbstractButton::clicked, this, [this] { m_parts.navigator.checkForUpdates(); });
+    updateRow->addWidget(m_updateButton, 0);
+    updateRow->addStretch(1);
+    sidebarLayout->addLayout(updateRow);
+    mainRow->addWidget(sidebar);
+    mainRow->addWidget(divider(Qt::Vertical, m_mainRow));
+
+    // Content column: the header, then the page in a scrolling form.
+    auto* content = new QWidget(m_mainRow);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(24, 18, 24, 18);
+    header->setSpacing(8);
+    QFont titleFont = font();
+    titleFont.setPixelSize(17);
+    titleFont.setWeight(QFont::DemiBold);
+    m_headerPrefix = new QLabel(text("settings"), content);
+    m_headerPrefix->setFont(titleFont);
+    QPalette secondary = m_headerPrefix->palette();
+    secondary.setColor(QPalette::WindowText, Palette::secondary(this));
+    m_headerPrefix->setPalette(secondary);
+    header->addWidget(m_headerPrefix);
+    auto* chevron = new QLabel(content);
+    chevron->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), Palette::secondary(this), 11, devicePixelRatioF()));
+    header->addWidget(chevron);
+    m_headerTitle = new QLabel(content);
+    m_headerTitle->setObjectName(QStringLiteral("qrv-settings-title"));
+    m_headerTitle->setFont(titleFont);
+    header->addWidget(m_headerTitle);
+    header->addStretch(1);
+    contentLayout->addLayout(header);
+    m_scroll = new QScrollArea(content);
+    m_scroll->setObjectName(QStringLiteral("qrv-settings-form"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    contentLayout->addWidget(m_scroll, 1);
+    mainRow->addWidget(content, 1);
+    root->addWidget(m_mainRow, 1);
+
+    root->addWidget(divider(Qt::Horizontal, this));
+    auto* footerWidget = new QWidget(this);
+    auto* footer = new QHBoxLayout(footerWidget);
+    footer->setContentsMargins(18, 12, 18, 12);
+    TextHoverButton::Look linkLook;
+    linkLook.ink = [](const QWidget* w) { return Palette::accent(w); };
+    linkLook.textPixelSize = 13;
+    linkLook.padding = QMargins(6, 3, 6, 3);
+    m_website = new TextHoverButton(text("visit_website"), linkLook, 4, accentTint, footerWidget);
+    m_website->setObjectName(QStringLiteral("qrv-settings-website"));
+    m_website->setToolTip(kProductWebsite);
+    connect(m_website, &QAbstractButton::clicked, this, [this] {
+        if (m_parts.openUrl)
+            m_parts.openUrl(kProductWebsite);
+    });
+    footer->addWidget(m_website);
+    footer->addStretch(1);
+    m_close = new QPushButton(text("close"), footerWidget);
+    m_close->setObjectName(QStringLiteral("qrv-settings-close"));
+    m_close->setToolTip(text("close"));
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, &SettingsView::closeWindow);
+    footer->addWidget(m_close);
+    root->addWidget(footerWidget);
+
+    rebuildSidebar();
+    refreshUpdateRow();
+    rebuildPage();
+}
+
+void SettingsView::rebuildSidebar()
+{
+    clearLayout(m_sidebarLayout);
+    m_pageRows.clear();
+    m_actionEntries.clear();
+    QList<SettingsPage> pages(std::begin(kListedPages), std::end(kListedPages));
+    if (m_parts.settings.developerModeUnlocked())
+        pages << SettingsPage::developer;
+    for (SettingsPage page : pages) {
+        const bool selected = page == m_selected;
+        const TextHoverButton::Look look = rowLook(selected);
+        const QString title = localizedString(titleKey(page), m_parts.settings.interfaceLanguage());
+        auto* row = new TextHoverButton(title, look, 7, primaryTint, m_sidebarList);
+        row->setObjectName(QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page));
+        row->setToolTip(title);
+        row->setCheckable(true);
+        row->setChecked(selected);
+        row->setHighlightEnabled(!selected);
+        connect(row, &QAbstractButton::clicked, this, [this, page] { selectPage(page); });
+        m_sidebarLayout->addWidget(row);
+        m_pageRows << row;
+    }
+    m_sidebarLayout->addSpacing(8);
+    m_sidebarLayout->addWidget(divider(Qt::Horizontal, m_sidebarList));
+    m_sidebarLayout->addSpacing(8);
+    struct Entry {
+        const char* key;
+        const char* help;
+        QString symbol;
+        std::function<void()> action;
+    };
+    QList<Entry> entries;
+    entries << Entry{"onboarding.repeat", "onboarding.repeat.help", QString(), [this] {
+                         m_parts.navigator.repeatMainOnboarding();
+                         closeWindow();
+                     }};
+    if (m_parts.openFeedback)
+        entries << Entry{"feedback.open", "feedback.open", QString(), [this] { m_parts.openFeedback(); }};
+    entries << Entry{"help", "help", QString(), [this] { m_parts.navigator.showHelp(); }};
+    entries << Entry{"check_for_updates", "check_for_updates", QStringLiteral("arrow.triangle.2.circlepath"),
+                     [this] { m_parts.navigator.checkForUpdates(); }};
+    for (const Entry& entry : entries) {
+        TextHoverButton::Look look;
+        look.ink = [](const QWidget* w) { return Palette::primary(w); };
+        look.symbol = entry.symbol;
+        look.weight = QFont::DemiBold;
+        look.stretch = true;
+        auto* button = new TextHoverButton(text(entry.key), look, 7, primaryTint, m_sidebarList);
+        button->setObjectName(QStringLiteral("qrv-settings-action-") + QString::fromLatin1(entry.key));
+        button->setProperty("entryKey", QString::fromLatin1(entry.key));
+        button->setToolTip(text(entry.help));
+        connect(button, &QAbstractButton::clicked, this, entry.action);
+        m_sidebarLayout->addWidget(button);
+        m_actionEntries << button;
+    }
+    m_sidebarLayout->addStretch(1);
+}
+
+void SettingsView::refreshUpdateRow()
+{
+    if (m_updateButton)
+        m_updateButton->setVisible(m_updateAvailable);
+}
+
+void SettingsView::setUpdateAvailable(bool available)
+{
+    m_updateAvailable = available;
+    refreshUpdateRow();
+}
+
+void SettingsView::selectPage(SettingsPage page)
+{
+    m_selected = page;
+    for (TextHoverButton* row : std::as_const(m_pageRows)) {
+        const bool selected = row->objectName() == QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page);
+        row->setLook(rowLook(selected));
+        row->setChecked(selected);
+        row->setHighlightEnabled(!selected);
+    }
+    rebuildPage();
+}
+
+void SettingsView::navigate(const QString& rawPage)
+{
+    const std::optional<SettingsPage> page = pageFromRawValue(rawPage);
+    if (!page)
+        return;
+    selectPage(*page);
+}
+
+void SettingsView::rebuildPage()
+{
+    m_headerTitle->setText(localizedString(titleKey(m_selected), m_parts.settings.interfaceLanguage()));
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("qrv-settings-page-holder"));
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(24, 4, 24, 24);
+    m_page = makePage(m_selected);
+    layout->addWidget(m_page);
+    layout->addStretch(1);
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(holder);
+}
+
+QWidget* SettingsView::makePage(SettingsPage page)
+{
+    if (page == SettingsPage::speechRecognition) {
+        // The models' states are read again whenever the page is shown.
+        m_parts.whisperModels.refreshModelStates();
+        m_parts.translation.refreshModelStates();
+        auto* result = new SpeechRecognitionPage(
+            {m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels, m_parts.whisperService,
+             m_parts.translation, m_parts.profile, m_parts.confirm, [this] { m_parts.navigator.showOpenAIKeyHelp(); }},
+            m_parts.settings.interfaceLanguage());
+        result->setObjectName(QStringLiteral("qrv-page-speechRecognition"));
+        return result;
+    }
+    return placeholderPage(page);
+}
+
+QWidget* SettingsView::placeholderPage(SettingsPage page)
+{
+    // The pages still to come say so; the developer page already offers
+    // the full reset, and the projects page the projects window.
+    auto* result = new QWidget;
+    result->setObjectName(QStringLiteral("qrv-page-") + settingsPageRawValue(page));
+    auto* layout = new QVBoxLayout(result);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    auto* section = new SettingsSection(localizedString(titleKey(page), m_parts.settings.interfaceLanguage()), result);
+    section->addRow(SettingsText::symbolCaption(QStringLiteral("info.circle"), text("settings.page_not_available"),
+                                                Palette::secondary(this), section));
+    if (page == SettingsPage::projects) {
+        auto* open = new QPushButton(text("settings.open_projects"), section);
+        open->setObjectName(QStringLiteral("qrv-settings-open-projects"));
+        open->setAutoDefault(false);
+        connect(open, &QPushButton::clicked, this, [this] { m_parts.navigator.showProjects(); });
+        section->addRow(open);
+    }
+    layout->addWidget(section);
+    if (page == SettingsPage::developer) {
+        auto* reset = new SettingsSection(text("developer.reset_settings.section"), result);
+        reset->addRow(SettingsText::caption(text("developer.reset_settings.help"), Palette::secondary(this), reset));
+        auto* button = new QPushButton(text("developer.reset_settings.button"), reset);
+        button->setObjectName(QStringLiteral("qrv-settings-reset"));
+        button->setAutoDefault(false);
+        QPalette destructive = button->palette();
+        destructive.setColor(QPalette::ButtonText, Palette::red());
+        button->setPalette(destructive);
+        connect(button, &QPushButton::clicked, this, &SettingsView::requestReset);
+        auto* row = new QHBoxLayout;
+        row->addWidget(button);
+        row->addStretch(1);
+        reset->addLayout(row);
+        layout->addWidget(reset);
+    }
+    return result;
+}
+
+void SettingsView::requestReset()
+{
+    Confirmation question;
+    question.title = text("developer.reset_settings.confirm_title");
+    question.message = text("developer.reset_settings.confirm_message");
+    question.cancelTitle = text("cancel");
+    question.destructiveTitle = text("developer.reset_settings.button");
+    QPointer<SettingsView> self(this);
+    question.onConfirm = [self] {
+        if (!self)
+            return;
+        self->m_reset->run();
+        self->m_keyEntry->loadStoredKey();
+        self->selectPage(SettingsPage::general);
+        // The shell drops this window and opens the first-run setup.
+        self->m_parts.navigator.showSetup();
+    };
+    question.onCancel = [] {};
+    m_parts.confirm(window(), std::move(question));
+}
+
+void SettingsView::closeWindow()
+{
+    if (m_onClose)
+        m_onClose();
+    else
+        window()->close();
+}
+
+TextHoverButton* SettingsView::pageRow(SettingsPage page) const
+{
+    const QString name = QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page);
+    for (TextHoverButton* row : m_pageRows)
+        if (row->objectName() == name)
+            return row;
+    return nullptr;
+}
+
+TextHoverButton* SettingsView::actionEntry(const QString& key) const
+{
+    for (TextHoverButton* entry : m_actionEntries)
+        if (entry->property("entryKey").toString() == key)
+            return entry;
+    return nullptr;
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_unlock->start();
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_unlock->stop();
+}
+
+} // namespace qrv

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "capture/HardwareProfile.h"
+#include "core/SettingsPage.h"
+#include "widgets/Confirmation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qrv {
+
+class AppNavigator;
+class AppSettings;
+class DeveloperUnlock;
+class LocalTranslationService;
+class LocalWhisperService;
+class OpenAIKeyEntry;
+class OpenAIKeyStorage;
+class SettingsReset;
+class TextHoverButton;
+class TranscriptionFilterStore;
+class TranscriptionHistoryStore;
+class WhisperModelStore;
+
+// What the settings window is built with; everything outlives the view.
+struct SettingsViewParts {
+    AppSettings& settings;
+    OpenAIKeyStorage& openAIKey;
+    WhisperModelStore& whisperModels;
+    LocalWhisperService& whisperService;
+    LocalTranslationService& translation;
+    TranscriptionHistoryStore& history;
+    TranscriptionFilterStore& rules;
+    AppNavigator& navigator;
+    // The machine the model ratings speak of.
+    HardwareProfile profile;
+    // The questions of the window (the full reset, a slow model).
+    PresentConfirmation confirm = messageBoxConfirmation();
+    // Opens an address in the user's browser.
+    std::function<void(const QString& url)> openUrl = {};
+    // Opens the feedback form for a general report. Empty: the sidebar has
+    // no feedback entry (the form is not part of this build yet).
+    std::function<void()> openFeedback = {};
+};
+
+// The settings window's content: a fixed 960 × 760 view with the sidebar of
+// pages and actions, the page header, the scrolling grouped form of the
+// selected page, and the footer (web site, Close on Escape). Pages are
+// built when shown and again when the interface language changes; what
+// they edit lives in the stores, so nothing is lost by that. The view state
+// (the selected page, the typed key, the unlock count) starts afresh with
+// every new view.
+class SettingsView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsView)
+
+public:
+    static constexpr int kWidth = 960;
+    static constexpr int kHeight = 760;
+    static inline const QString kProductWebsite = QStringLiteral("https://quorvellantis.app");
+
+    // `initialPage` is a page's raw value; anything else opens General.
+    // `onClose` closes the hosting window.
+    SettingsView(SettingsViewParts parts, const std::optional<QString>& initialPage, std::function<void()> onClose,
+                 QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    SettingsPage selectedPage() const { return m_selected; }
+    void selectPage(SettingsPage page);
+    // "Open settings at page X" while the window is open: a raw value of a
+    // page switches to it (the developer page too, listed or not); anything
+    // else is ignored.
+    void navigate(const QString& rawPage);
+
+    void setUpdateAvailable(bool available);
+    bool isUpdateAvailable() const { return m_updateAvailable; }
+
+    // The full reset, after asking.
+    void requestReset();
+    void closeWindow();
+
+    // The widgets, for tests and screenshots.
+    QList<TextHoverButton*> pageRows() const { return m_pageRows; }
+    TextHoverButton* pageRow(SettingsPage page) const;
+    TextHoverButton* actionEntry(const QString& key) const;
+    QWidget* page() const { return m_page; }
+    QLabel* headerTitle() const { return m_headerTitle; }
+    QLabel* versionLabel() const { return m_version; }
+    TextHoverButton* updateButton() const { return m_updateButton; }
+    QPushButton* closeButton() const { return m_close; }
+    TextHoverButton* websiteButton() const { return m_website; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    OpenAIKeyEntry& keyEntry() { return *m_keyEntry; }
+    DeveloperUnlock& developerUnlock() { return *m_unlock; }
+
+    // "Quorvellantis (v1.4.2)": the version with a v in front unless it has one.
+    static QString versionText(const QString& displayName, const QString& version);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QString text(const char* key) const;
+    void build();
+    void rebuildSidebar();
+    void rebuildPage();
+    QWidget* makePage(SettingsPage page);
+    QWidget* placeholderPage(SettingsPage page);
+    void refreshUpdateRow();
+
+    SettingsViewParts m_parts;
+    std::function<void()> m_onClose;
+    std::unique_ptr<OpenAIKeyEntry> m_keyEntry;
+    std::unique_ptr<SettingsReset> m_reset;
+    DeveloperUnlock* m_unlock;
+    SettingsPage m_selected = SettingsPage::general;
+    bool m_updateAvailable = false;
+
+    QWidget* m_sidebarList = nullptr;
+    QVBoxLayout* m_sidebarLayout = nullptr;
+    QList<TextHoverButton*> m_pageRows;
+    QList<TextHoverButton*> m_actionEntries;
+    QLabel* m_version = nullptr;
+    TextHoverButton* m_updateButton = nullptr;
+    QLabel* m_headerPrefix = nullptr;
+    QLabel* m_headerTitle = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QPointer<QWidget> m_page;
+    TextHoverButton* m_website = nullptr;
+    QPushButton* m_close = nullptr;
+    QWidget* m_mainRow = nullptr;
+};
+
+} // namespace qrv

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace qrv {
+
+class AppSettings;
+class DictationWiring;
+class OpenAIKeyStorage;
+class PanelController;
+class ShellNavigator;
+class TranscriptionHistoryStore;
+class UpdateState;
+struct HardwareProfile;
+
+// What the settings window's content is made of; everything outlives it.
+struct SettingsContentParts {
+    AppSettings& settings;
+    OpenAIKeyStorage& openAIKey;
+    DictationWiring& wiring;
+    TranscriptionHistoryStore& history;
+    UpdateState& updateState;
+    const HardwareProfile& hardwareProfile;
+    ShellNavigator& navigator;
+    // Its "open settings at page X" requests reach the open view.
+    PanelController& panels;
+};
+
+// A new settings view on `initialPage` (a page's raw value), wired to the
+// app's stores and services; `close` drops its window.
+QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& initialPage, std::function<void()> close);
+
+} // namespace qrv

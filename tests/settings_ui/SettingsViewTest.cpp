@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: MIT
+// The settings window's frame (offscreen): which page opens, navigation by
+// click and by request, the sidebar's actions, the update row, the hidden
+// developer unlock, closing, the full reset through every store, and the
+// shared controls (hover highlight, help icon).
+#include "SettingsFixture.h"
+
+#include "core/OpenAIKeyEntry.h"
+#include "settings_ui/DeveloperUnlock.h"
+#include "settings_ui/HoverHighlightButton.h"
+#include "settings_ui/TooltipHelpIcon.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+class SettingsViewTest : public SettingsFixture {};
+
+struct InitialPageCase {
+    const char* name;
+    std::optional<QString> initialPage;
+    SettingsPage expected;
+};
+
+class InitialPage : public SettingsFixture, public ::testing::WithParamInterface<InitialPageCase> {};
+
+QStringList rowNames(const SettingsView& view)
+{
+    QStringList names;
+    for (TextHoverButton* row : view.pageRows())
+        names << row->objectName().mid(QStringLiteral("qrv-settings-page-").size());
+    return names;
+}
+
+} // namespace
+
+TEST_P(InitialPage, OpensOnTheAskedPageOrOnGeneral)
+{
+    const InitialPageCase c = GetParam();
+    makeView(c.initialPage);
+    EXPECT_EQ(view->selectedPage(), c.expected);
+    EXPECT_EQ(view->headerTitle()->text(),
+              localizedString(c.expected == SettingsPage::general ? QStringLiteral("general_settings")
+                                                                  : QStringLiteral("speech_recognition"),
+                              settings->interfaceLanguage()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, InitialPage,
+    ::testing::Values(InitialPageCase{"NoPageOpensGeneral", std::nullopt, SettingsPage::general},
+                      InitialPageCase{"ATitleCasedNameOpensGeneral", QStringLiteral("General"), SettingsPage::general},
+                      InitialPageCase{"AnUnknownNameOpensGeneral", QStringLiteral("audio"), SettingsPage::general},
+                      InitialPageCase{"TheRawValueOpensItsPage", QStringLiteral("speechRecognition"),
+                                      SettingsPage::speechRecognition}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsViewTest, TheWindowTakesTheViewsFixedSize)
+{
+    makeView();
+    EXPECT_EQ(view->size(), QSize(960, 760));
+    EXPECT_EQ(view->minimumSize(), QSize(960, 760));
+    EXPECT_EQ(view->maximumSize(), QSize(960, 760));
+}
+
+TEST_F(SettingsViewTest, TheDeveloperPageOpensOnRequestEvenWhileItIsNotListed)
+{
+    makeView(QStringLiteral("developer"));
+    EXPECT_EQ(view->selectedPage(), SettingsPage::developer);
+    EXPECT_EQ(rowNames(*view), QStringList({"general", "speechRecognition", "microphone", "hotkeys", "projects"}));
+    for (TextHoverButton* row : view->pageRows())
+        EXPECT_FALSE(row->isChecked()) << "no row is marked as selected";
+}
+
+TEST_F(SettingsViewTest, ClickingARowShowsItsPageAndMarksOnlyThatRow)
+{
+    makeView();
+    for (SettingsPage page : {SettingsPage::speechRecognition, SettingsPage::microphone, SettingsPage::hotkeys,
+                              SettingsPage::projects, SettingsPage::general}) {
+        TextHoverButton* row = view->pageRow(page);
+        ASSERT_NE(row, nullptr);
+        row->click();
+        EXPECT_EQ(view->selectedPage(), page);
+        EXPECT_EQ(view->page()->objectName(), QStringLiteral("qrv-page-") + settingsPageRawValue(page));
+        for (TextHoverButton* other : view->pageRows()) {
+            EXPECT_EQ(other->isChecked(), other == view->pageRow(page));
+            // The selected row carries no hover tint; the others do.
+            EXPECT_EQ(other->isHighlightEnabled(), other != view->pageRow(page));
+        }
+    }
+}
+
+TEST_F(SettingsViewTest, ANavigationRequestSwitchesThePageAndIgnoresWhatIsNoPage)
+{
+    makeView();
+    view->navigate(QStringLiteral("speechRecognition"));
+    EXPECT_EQ(view->selectedPage(), SettingsPage::speechRecognition);
+    view->navigate(QStringLiteral("projects"));
+    EXPECT_EQ(view->selectedPage(), SettingsPage::projects);
+    for (const QString& junk : {QStringLiteral("42"), QStringLiteral("Projects"), QString()}) {
+        view->navigate(junk);
+        EXPECT_EQ(view->selectedPage(), SettingsPage::projects) << junk.toStdString();
+    }
+}
+
+TEST_F(SettingsViewTest, TheSidebarActionsReachTheirWindows)
+{
+    makeView();
+    ASSERT_EQ(view->actionEntry(QStringLiteral("feedback.open")), nullptr)
+        << "no feedback entry while the app has no form";
+    view->actionEntry(QStringLiteral("help"))->click();
+    view->actionEntry(QStringLiteral("check_for_updates"))->click();
+    EXPECT_EQ(navigator.calls, QStringList({"help", "checkForUpdates"}));
+    EXPECT_EQ(closeRequests, 0);
+    view->actionEntry(QStringLiteral("onboarding.repeat"))->click();
+    EXPECT_EQ(navigator.calls.last(), QStringLiteral("repeatMainOnboarding"));
+    EXPECT_EQ(closeRequests, 1) << "the tour is shown in the main window, so settings closes";
+
+    view->pageRow(SettingsPage::projects)->click();
+    view->findChild<QPushButton*>(QStringLiteral("qrv-settings-open-projects"))->click();
+    EXPECT_EQ(navigator.calls.last(), QStringLiteral("projects"));
+
+    view->websiteButton()->click();
+    EXPECT_EQ(openedUrls, QStringList({SettingsView::kProductWebsite}));
+    EXPECT_EQ(view->websiteButton()->toolTip(), SettingsView::kProductWebsite);
+}
+
+TEST_F(SettingsViewTest, AFeedbackFormOfTheAppIsOfferedInTheSidebar)
+{
+    SettingsViewParts parts{*settings, *keyStorage, *models, *whisper, *translation, *history, *rules,
+                            navigator, proMachine()};
+    int opened = 0;
+    parts.openFeedback = [&opened] { ++opened; };
+    SettingsView withFeedback(std::move(parts), std::nullopt, {});
+    ASSERT_NE(withFeedback.actionEntry(QStringLiteral("feedback.open")), nullptr);
+    withFeedback.actionEntry(QStringLiteral("feedback.open"))->click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SettingsViewTest, TheUpdateButtonShowsUpBesideTheVersionWhileAnUpdateIsAvailable)
+{
+    makeView();
+    view->show();
+    EXPECT_FALSE(view->updateButton()->isVisible());
+    view->setUpdateAvailable(true);
+    EXPECT_TRUE(view->updateButton()->isVisible());
+    view->updateButton()->click();
+    EXPECT_EQ(navigator.calls, QStringList({"checkForUpdates"}));
+    view->setUpdateAvailable(false);
+    EXPECT_FALSE(view->updateButton()->isVisible());
+}
+
+TEST(SettingsVersionText, AVIsPutInFrontOnlyWhenMissing)
+{
+    const struct {
+        const char* version;
+        const char* expected;
+    } rows[] = {
+        {"1.4.2", "Quorvellantis (v1.4.2)"},
+        {"V2.0", "Quorvellantis (V2.0)"},
+        {"v3.1", "Quorvellantis (v3.1)"},
+        {"  1.0 \n", "Quorvellantis (v1.0)"},
+        {"", "Quorvellantis (vunknown)"},
+        {"  ", "Quorvellantis (vunknown)"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(SettingsView::versionText(QStringLiteral("Quorvellantis"), QString::fromLatin1(row.version)),
+                  QString::fromLatin1(row.expected))
+            << row.version;
+}
+
+TEST_F(SettingsViewTest, EscapeAndTheCloseButtonCloseTheWindow)
+{
+    makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->activateWindow();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(closeRequests, 1);
+    view->closeButton()->click();
+    EXPECT_EQ(closeRequests, 2);
+}
+
+TEST_F(SettingsViewTest, SevenPressedElevenTimesUnlocksDeveloperModeAndEveryPressReachesTheField)
+{
+    makeView(QStringLiteral("speechRecognition"));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QApplication::setActiveWindow(view.get());
+    auto* field = view->findChild<QLineEdit*>(QStringLiteral("qrv-openai-key-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+
+    for (int i = 0; i < DeveloperUnlock::kPressCount - 1; ++i) {
+        QTest::keyClick(field, Qt::Key_7);
+        QTest::keyClick(field, Qt::Key_A); // other keys neither count nor start again
+    }
+    EXPECT_FALSE(settings->developerModeUnlocked());
+    EXPECT_EQ(field->text(), QStringLiteral("7a").repeated(DeveloperUnlock::kPressCount - 1));
+    QTest::keyClick(field, Qt::Key_7);
+    EXPECT_TRUE(settings->developerModeUnlocked());
+    EXPECT_TRUE(settings->developerModeEnabled());
+    EXPECT_EQ(rowNames(*view).last(), QStringLiteral("developer"));
+}
+
+TEST_F(SettingsViewTest, TheUnlockCountStartsAgainWithANewWindow)
+{
+    makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QApplication::setActiveWindow(view.get());
+    // Keys go where the keyboard focus is, as typing would send them.
+    auto focused = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : view->window(); };
+    for (int i = 0; i < DeveloperUnlock::kPressCount - 1; ++i)
+        QTest::keyClick(focused(), Qt::Key_7);
+    EXPECT_EQ(view->developerUnlock().count(), DeveloperUnlock::kPressCount - 1);
+    view.reset();
+
+    makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QApplication::setActiveWindow(view.get());
+    QTest::keyClick(focused(), Qt::Key_7);
+    EXPECT_FALSE(settings->developerModeUnlocked());
+    EXPECT_EQ(view->developerUnlock().count(), 1);
+}
+
+TEST_F(SettingsViewTest, LockingDeveloperModeLeavesTheDeveloperPage)
+{
+    settings->setDeveloperModeUnlocked(true);
+    makeView(QStringLiteral("developer"));
+    EXPECT_EQ(rowNames(*view).last(), QStringLiteral("developer"));
+    settings->setDeveloperModeUnlocked(false);
+    EXPECT_EQ(view->selectedPage(), SettingsPage::general);
+    EXPECT_FALSE(rowNames(*view).contains(QStringLiteral("developer")));
+}
+
+TEST_F(SettingsViewTest, TheResetAsksFirstAndACancelChangesNothing)
+{
+    settings->setDeveloperModeUnlocked(true);
+    settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+    makeView(QStringLiteral("developer"));
+    answer = Answer::cancel;
+    view->findChild<QPushButton*>(QStringLiteral("qrv-settings-reset"))->click();
+    EXPECT_EQ(questions, QStringList({text("developer.reset_settings.confirm_title")}));
+    EXPECT_EQ(settings->markdownFormattingMode(), MarkdownFormattingMode::plain);
+    EXPECT_EQ(view->selectedPage(), SettingsPage::developer);
+    EXPECT_FALSE(navigator.calls.contains(QStringLiteral("setup")));
+}
+
+TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
+{
+    // A stored key, a dictation with its recording, a rule of the user's own,
+    // a changed preference.
+    setStoredKey(QStringLiteral("sk-reset-me-0123456789"));
+    const QString audioFolder = m_dataHome + QStringLiteral("/Quorvellantis/audio");
+    QDir().mkpath(audioFolder);
+    const QString recording = audioFolder + QStringLiteral("/dictation.wav");
+    {
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+    ASSERT_TRUE(history->add(QStringLiteral("raw"), QStringLiteral("text"), RecognitionLanguage::english,
+                             QUrl::fromLocalFile(recording), {}, 3));
+    rules->addRule(QStringLiteral("my own phrase"), TranscriptionExclusionMatchMode::fullMatchOnly,
+                   TranscriptionExclusionAction::cancelResult);
+    ASSERT_TRUE(rules->save());
+    settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+    settings->setDeveloperModeUnlocked(true);
+
+    makeView(QStringLiteral("developer"));
+    answer = Answer::confirm;
+    view->findChild<QPushButton*>(QStringLiteral("qrv-settings-reset"))->click();
+
+    EXPECT_TRUE(history->items().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(recording)) << "the recordings go with the history";
+    EXPECT_EQ(TranscriptionFilterStore::loadRules(rules->filePath()), TranscriptionFilterStore::defaultRules());
+    EXPECT_EQ(settings->markdownFormattingMode(), MarkdownFormattingMode::markdownRich);
+    EXPECT_FALSE(settings->developerModeUnlocked());
+    ASSERT_TRUE(waitUntil([&] { return !keyStorage->isStored(); }));
+    EXPECT_EQ(keyringKey(), QString());
+    EXPECT_EQ(whisper->modelName(), settings->whisperModel());
+    ASSERT_TRUE(waitUntil([&] { return view->keyEntry().input().isEmpty(); }));
+    EXPECT_EQ(view->selectedPage(), SettingsPage::general);
+    EXPECT_EQ(navigator.calls.last(), QStringLiteral("setup")) << "the first-run setup follows";
+}
+
+TEST_F(SettingsViewTest, TheHoverTintFadesAndFollowsWhetherItIsEnabled)
+{
+    makeView();
+    TextHoverButton* row = view->pageRow(SettingsPage::hotkeys);
+    row->setHovered(true);
+    EXPECT_EQ(row->fade().duration(), 120);
+    EXPECT_EQ(row->fade().endValue().toReal(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return row->hoverLevel() == 1.0; }));
+    EXPECT_TRUE(row->isHighlightShown());
+    // Selected while the pointer rests on it: no tint; another page
+    // selected: the tint is back without a new movement.
+    row->click();
+    EXPECT_FALSE(row->isHighlightShown());
+    view->pageRow(SettingsPage::general)->click();
+    EXPECT_TRUE(row->isHighlightShown());
+    row->setHovered(false);
+    ASSERT_TRUE(waitUntil([&] { return row->hoverLevel() == 0.0; }));
+    EXPECT_FALSE(row->isHighlightShown());
+}
+
+TEST_F(SettingsViewTest, TheHelpIconShowsItsTextAsTooltipAndInAPopupThatWraps)
+{
+    const QString help = QStringLiteral("A long help text. ").repeated(30);
+    QWidget host;
+    auto* icon = new TooltipHelpIcon(help, &host);
+    host.show();
+    EXPECT_EQ(icon->toolTip(), help);
+    EXPECT_EQ(icon->size(), QSize(24, 24));
+    icon->click();
+    ASSERT_TRUE(icon->isShowingHelp());
+    EXPECT_EQ(icon->popup()->width(), TooltipHelpIcon::kPopupWidth);
+    EXPECT_GT(icon->popup()->height(), 100) << "the text wraps and the popup grows";
+    icon->popup()->close();
+    ASSERT_TRUE(waitUntil([&] { return !icon->isShowingHelp(); }));
+}
