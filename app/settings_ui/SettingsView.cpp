@@ -326,8 +326,7 @@ void SettingsView::rebuildSidebar()
                          m_parts.navigator.repeatMainOnboarding();
                          closeWindow();
                      }};
-    if (m_parts.openFeedback)
-        entries << Entry{"feedback.open", "feedback.open", QString(), [this] { m_parts.openFeedback(); }};
+    entries << Entry{"feedback.open", "feedback.open", QString(), [this] { m_parts.navigator.showFeedback(); }};
     entries << Entry{"help", "help", QString(), [this] { m_parts.navigator.showHelp(); }};
     entries << Entry{"check_for_updates", "check_for_updates", QStringLiteral("arrow.triangle.2.circlepath"),
                      [this] { m_parts.navigator.checkForUpdates(); }};

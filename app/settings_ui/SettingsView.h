@@ -48,9 +48,6 @@ struct SettingsViewParts {
     PresentConfirmation confirm = messageBoxConfirmation();
     // Opens an address in the user's browser.
     std::function<void(const QString& url)> openUrl = {};
-    // Opens the feedback form for a general report. Empty: the sidebar has
-    // no feedback entry (the form is not part of this build yet).
-    std::function<void()> openFeedback = {};
 };
 
 // The settings window's content: a fixed 960 × 760 view with the sidebar of

@@ -26,7 +26,6 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& i
                            parts.navigator,
                            parts.hardwareProfile};
     view.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
-    // The feedback form is not part of this build yet: no sidebar entry.
     auto* settingsView = new SettingsView(std::move(view), initialPage, std::move(close));
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,

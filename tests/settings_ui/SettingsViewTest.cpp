@@ -114,11 +114,10 @@ TEST_F(SettingsViewTest, ANavigationRequestSwitchesThePageAndIgnoresWhatIsNoPage
 TEST_F(SettingsViewTest, TheSidebarActionsReachTheirWindows)
 {
     makeView();
-    ASSERT_EQ(view->actionEntry(QStringLiteral("feedback.open")), nullptr)
-        << "no feedback entry while the app has no form";
+    view->actionEntry(QStringLiteral("feedback.open"))->click();
     view->actionEntry(QStringLiteral("help"))->click();
     view->actionEntry(QStringLiteral("check_for_updates"))->click();
-    EXPECT_EQ(navigator.calls, QStringList({"help", "checkForUpdates"}));
+    EXPECT_EQ(navigator.calls, QStringList({"feedback", "help", "checkForUpdates"}));
     EXPECT_EQ(closeRequests, 0);
     view->actionEntry(QStringLiteral("onboarding.repeat"))->click();
     EXPECT_EQ(navigator.calls.last(), QStringLiteral("repeatMainOnboarding"));
@@ -131,18 +130,6 @@ TEST_F(SettingsViewTest, TheSidebarActionsReachTheirWindows)
     view->websiteButton()->click();
     EXPECT_EQ(openedUrls, QStringList({SettingsView::kProductWebsite}));
     EXPECT_EQ(view->websiteButton()->toolTip(), SettingsView::kProductWebsite);
-}
-
-TEST_F(SettingsViewTest, AFeedbackFormOfTheAppIsOfferedInTheSidebar)
-{
-    SettingsViewParts parts{*settings, *keyStorage, *models, *whisper, *translation, *history, *rules,
-                            navigator, proMachine()};
-    int opened = 0;
-    parts.openFeedback = [&opened] { ++opened; };
-    SettingsView withFeedback(std::move(parts), std::nullopt, {});
-    ASSERT_NE(withFeedback.actionEntry(QStringLiteral("feedback.open")), nullptr);
-    withFeedback.actionEntry(QStringLiteral("feedback.open"))->click();
-    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(SettingsViewTest, TheUpdateButtonShowsUpBesideTheVersionWhileAnUpdateIsAvailable)
