@@ -154,9 +154,14 @@ std::optional<std::vector<IcuRegex::Match>> IcuRegex::Scanner::findAll(qsizetype
 
 std::optional<IcuRegex::Match> IcuRegex::Scanner::matchAt(qsizetype start)
 {
+    return matchAt(start, m_state->size);
+}
+
+std::optional<IcuRegex::Match> IcuRegex::Scanner::matchAt(qsizetype start, qsizetype end)
+{
     UErrorCode status = U_ZERO_ERROR;
     icu::RegexMatcher& matcher = *m_state->matcher;
-    matcher.region(start, m_state->size, status);
+    matcher.region(start, end, status);
     matcher.useTransparentBounds(true);
     matcher.useAnchoringBounds(false);
     if (U_FAILURE(status) || !matcher.lookingAt(status) || U_FAILURE(status))

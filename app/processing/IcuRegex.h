@@ -80,6 +80,11 @@ public:
         std::optional<std::vector<Match>> findAll(qsizetype start, qsizetype end);
         // The match that begins exactly at `start`, if any.
         std::optional<Match> matchAt(qsizetype start);
+        // The match that begins exactly at `start` and ends by `end`, if any.
+        // Look-ahead still sees past `end`; only the match itself is bounded,
+        // so a caller that knows no match can end beyond `end` gets the same
+        // match as matchAt(start) without the engine running further.
+        std::optional<Match> matchAt(qsizetype start, qsizetype end);
 
     private:
         friend class IcuRegex;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -27,9 +29,9 @@ struct Rule {
     int priority = 0;
 };
 
-const QString& fileExtensions()
+const QStringList& extensionList()
 {
-    static const QString joined = QStringList {
+    static const QStringList list {
         QStringLiteral("swift"), QStringLiteral("js"), QStringLiteral("jsx"), QStringLiteral("ts"),
         QStringLiteral("tsx"), QStringLiteral("vue"), QStringLiteral("py"), QStringLiteral("go"),
         QStringLiteral("rs"), QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("html"),
@@ -38,8 +40,20 @@ const QString& fileExtensions()
         QStringLiteral("txt"), QStringLiteral("plist"), QStringLiteral("sh"), QStringLiteral("zsh"),
         QStringLiteral("bash"), QStringLiteral("sql"), QStringLiteral("mjs"), QStringLiteral("cjs"),
         QStringLiteral("lock"), QStringLiteral("env"),
-    }.join(QLatin1Char('|'));
+    };
+    return list;
+}
+
+const QString& fileExtensions()
+{
+    static const QString joined = extensionList().join(QLatin1Char('|'));
     return joined;
+}
+
+bool isFileExtension(QStringView name)
+{
+    const QStringList& list = extensionList();
+    return std::any_of(list.begin(), list.end(), [&](const QString& e) { return e == name; });
 }
 
 // Product and company names that look like identifiers but are not code.
@@ -93,6 +107,10 @@ const std::shared_ptr<const IcuRegex>& branchRegex()
 }
 
 constexpr int kBranchPriority = 70;
+
+// Positions of the path and file-name rules in rules().
+constexpr size_t kPathRule = 0;
+constexpr size_t kFileNameRule = 1;
 
 // Web and e-mail addresses: a token found inside one ("example.com/api" in
 // "https://example.com/api", "notes.md" in "me@notes.md") is a piece of the
@@ -206,10 +224,13 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
     std::erase_if(candidates, [&](const Candidate& c) {
         if (c.length <= 0 || !mapsOnto(graphemes, segment, c.location, c.length))
             return true;
-        for (const IcuRegex::Span& address : addresses) {
-            if (c.location < address.end && address.start < c.end())
-                return true;
-        }
+        // The addresses come from one left-to-right search, so they do not
+        // overlap and are ordered by start and by end alike: only the first
+        // one ending after the candidate begins can overlap it.
+        const auto address = std::upper_bound(addresses.begin(), addresses.end(), c.location,
+                                              [](qsizetype location, const IcuRegex::Span& a) { return location < a.end; });
+        if (address != addresses.end() && address->start < c.end())
+            return true;
         const QString token = segment.mid(c.location, c.length);
         return token.contains(QLatin1String("://")) || token.contains(QLatin1Char('@'))
             || text::trimmed(token).isEmpty() || isIgnoredWord(token.toLower());
@@ -249,6 +270,174 @@ struct Run {
     qsizetype start;
     qsizetype end;
 };
+
+// Whether the rules' "(?![\w`])" fails before this code point: the
+// pattern engine's word characters (letters and other alphabetic characters,
+// marks, decimal digits, connector punctuation, the two joiners) and the
+// backtick.
+bool stopsToken(char32_t c)
+{
+    if (c < 0x80) {
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_'
+            || c == U'`';
+    }
+    if (c == 0x200C || c == 0x200D || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC))
+        return true;
+    const int8_t type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK
+        || type == U_DECIMAL_DIGIT_NUMBER || type == U_CONNECTOR_PUNCTUATION;
+}
+
+bool mayEndTokenAt(const QString& segment, qsizetype pos)
+{
+    return pos >= segment.size() || !stopsToken(text::codePointAt(segment, pos));
+}
+
+bool isAsciiWordCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// The characters of a file name, and of the steps of a path ("/" aside).
+bool isNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return isAsciiWordCharacter(c) || u == u'@' || u == u'+' || u == u'.' || u == u'-';
+}
+
+// The length of the longest fixed name the file-name rule knows
+// ("docker-compose.yaml").
+constexpr qsizetype kLongestFixedName = 19;
+
+bool mayStartFixedName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'D' || u == u'M' || u == u'R' || u == u'p' || u == u't' || u == u'd';
+}
+
+// The file-name rule over one run, as a left-to-right search finds it, but
+// with each start tried only as far as a file name from it can end. A name
+// is made of [A-Za-z0-9_@+.-] and, unless it is a dotfile or one of the
+// fixed names, ends in ".<extension>" before a character that is not a word
+// character; the pattern's greedy name part would otherwise run to the end
+// of every long stretch of name characters and back off from there for
+// each start, which is quadratic on text like "a.a.a.….a" with no extension.
+std::vector<IcuRegex::Match> fileNameMatches(IcuRegex::Scanner& scanner, const QString& segment, Run run)
+{
+    std::vector<IcuRegex::Match> matches;
+    for (qsizetype a = run.start; a < run.end;) {
+        if (!isNameCharacter(segment.at(a))) {
+            ++a;
+            continue;
+        }
+        qsizetype b = a;
+        while (b < run.end && isNameCharacter(segment.at(b)))
+            ++b;
+        // The last ".<extension>" of the stretch that may end a name.
+        qsizetype lastDot = -1;
+        qsizetype lastEnd = -1;
+        for (qsizetype d = a; d < b; ++d) {
+            if (segment.at(d) != QLatin1Char('.'))
+                continue;
+            qsizetype e = d + 1;
+            while (e < b && isAsciiWordCharacter(segment.at(e)))
+                ++e;
+            if (e > d + 1 && isFileExtension(QStringView(segment).mid(d + 1, e - d - 1)) && mayEndTokenAt(segment, e)) {
+                lastDot = d;
+                lastEnd = e;
+            }
+            d = e - 1;
+        }
+        for (qsizetype s = a; s < b;) {
+            const bool lookBehindFails = s > 0 && stopsToken(text::codePointAt(segment, s - 1))
+                && !segment.at(s - 1).isLowSurrogate();
+            qsizetype limit = -1;
+            if (lookBehindFails) {
+                // The pattern cannot begin here.
+            } else if (segment.at(s) == QLatin1Char('.')) {
+                if (s + 1 < b && ((segment.at(s + 1) >= QLatin1Char('a') && segment.at(s + 1) <= QLatin1Char('z'))
+                                  || (segment.at(s + 1) >= QLatin1Char('A') && segment.at(s + 1) <= QLatin1Char('Z'))))
+                    limit = b;
+            } else {
+                if (mayStartFixedName(segment.at(s)))
+                    limit = std::min(b, s + kLongestFixedName);
+                if (lastDot >= s + 1)
+                    limit = std::max(limit, lastEnd);
+            }
+            std::optional<IcuRegex::Match> match;
+            if (limit > s)
+                match = scanner.matchAt(s, limit);
+            if (match && match->whole.end > s) {
+                s = match->whole.end;
+                matches.push_back(std::move(*match));
+            } else {
+                ++s;
+            }
+        }
+        a = b;
+    }
+    return matches;
+}
+
+// The path rule over one run, likewise. A path is made of name characters
+// and single slashes, with an optional "~/", "./", "../" or "/" in front,
+// holds a slash before its last character and ends, after a name character,
+// before a character that is not a word character. Within a stretch of such
+// characters the furthest such end is where every path from an earlier
+// start would end, so each start is tried only up to it, and not at all
+// when no slash lies between the start and that end; that keeps text like
+// "a-a-…-a/ы" linear.
+std::vector<IcuRegex::Match> pathMatches(IcuRegex::Scanner& scanner, const QString& segment, Run run)
+{
+    auto isPathCharacter = [&](qsizetype i) { return isNameCharacter(segment.at(i)) || segment.at(i) == QLatin1Char('/'); };
+    std::vector<IcuRegex::Match> matches;
+    auto tryAt = [&](qsizetype s, qsizetype limit) -> qsizetype {
+        if (s > 0 && stopsToken(text::codePointAt(segment, s - 1)) && !segment.at(s - 1).isLowSurrogate())
+            return s + 1;
+        std::optional<IcuRegex::Match> match = scanner.matchAt(s, limit);
+        if (!match || match->whole.end <= s)
+            return s + 1;
+        const qsizetype end = match->whole.end;
+        matches.push_back(std::move(*match));
+        return end;
+    };
+    for (qsizetype a = run.start; a < run.end;) {
+        if (!isPathCharacter(a)) {
+            ++a;
+            continue;
+        }
+        // A piece: path characters with no "//" inside (a path never holds
+        // one; the second slash of a pair may begin one).
+        qsizetype b = a + 1;
+        while (b < run.end && isPathCharacter(b)
+               && !(segment.at(b) == QLatin1Char('/') && segment.at(b - 1) == QLatin1Char('/')))
+            ++b;
+        qsizetype furthestEnd = -1;
+        for (qsizetype q = b; q > a; --q) {
+            if (segment.at(q - 1) != QLatin1Char('/') && mayEndTokenAt(segment, q)) {
+                furthestEnd = q;
+                break;
+            }
+        }
+        qsizetype lastSlash = -1;
+        for (qsizetype i = furthestEnd - 2; furthestEnd > a && i >= a; --i) {
+            if (segment.at(i) == QLatin1Char('/')) {
+                lastSlash = i;
+                break;
+            }
+        }
+        qsizetype s = a;
+        // "~/" in front: the tilde lies just before the piece.
+        if (a > run.start && segment.at(a - 1) == QLatin1Char('~') && segment.at(a) == QLatin1Char('/')
+            && (matches.empty() || matches.back().whole.end <= a - 1) && lastSlash >= a)
+            s = std::max(s, tryAt(a - 1, furthestEnd));
+        for (; s < b && s <= lastSlash;)
+            s = tryAt(s, furthestEnd);
+        a = b;
+    }
+    return matches;
+}
 
 std::vector<Run> tokenRuns(const QString& segment)
 {
@@ -385,7 +574,11 @@ QString formatSegment(const QString& segment)
                 continue;
             if (!scanner && !(scanner = rule.regex->scanner(segment)))
                 break;
-            if (const auto matches = scanner->findAll(run.start, run.end))
+            if (r == kPathRule)
+                addCandidates(pathMatches(*scanner, segment, run), rule.priority);
+            else if (r == kFileNameRule)
+                addCandidates(fileNameMatches(*scanner, segment, run), rule.priority);
+            else if (const auto matches = scanner->findAll(run.start, run.end))
                 addCandidates(*matches, rule.priority);
         }
     }

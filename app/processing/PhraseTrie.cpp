@@ -86,6 +86,20 @@ std::vector<PhraseTrie::Occurrence> PhraseTrie::findAll(const QString& text, Bou
 {
     std::vector<Occurrence> found;
     const qsizetype size = text.size();
+    // The end of the last run of whitespace walked over. Every scan that
+    // enters a run leaves it at the same place, so a run is measured once,
+    // not once for every start inside it.
+    qsizetype whitespaceFrom = -1;
+    qsizetype whitespaceTo = -1;
+    auto endOfWhitespace = [&](qsizetype pos) {
+        if (pos < whitespaceFrom || pos >= whitespaceTo) {
+            whitespaceFrom = pos;
+            whitespaceTo = pos;
+            while (whitespaceTo < size && text::isWhitespaceOrNewline(text.at(whitespaceTo).unicode()))
+                ++whitespaceTo;
+        }
+        return whitespaceTo;
+    };
     for (qsizetype start = 0; start < size;) {
         const char32_t first = text::codePointAt(text, start);
         const qsizetype firstUnits = codeUnits(first);
@@ -113,8 +127,8 @@ std::vector<PhraseTrie::Occurrence> PhraseTrie::findAll(const QString& text, Bou
             const char32_t c = text::codePointAt(text, pos);
             if (text::isWhitespaceOrNewline(c)) {
                 node = child(node, kWhitespaceEdge);
-                while (pos < size && text::isWhitespaceOrNewline(text.at(pos).unicode()))
-                    ++pos;
+                if (node >= 0)
+                    pos = endOfWhitespace(pos);
             } else {
                 node = child(node, folded(c));
                 pos += codeUnits(c);

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// Texts on which a clean-up stage once did work quadratic in their length.
+// Each is kept short here; the expected results are what the clean-up gave
+// for them before the stages were made linear, so the faster scans are held
+// to exactly the same output. bench/processing holds the same shapes at
+// 100,000 characters.
+#include "processing/DictionaryAliasNormalizer.h"
+#include "processing/MarkdownTechnicalFormatter.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace qrv {
+namespace {
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString repeated(const char* piece, int times)
+{
+    return u(piece).repeated(times);
+}
+
+enum class Stage { Markdown, Dictionaries };
+
+struct AdversarialCase {
+    const char* name;
+    Stage stage;
+    QString input;
+    const char* expected;
+};
+
+void PrintTo(const AdversarialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AdversarialCleanup : public ::testing::TestWithParam<AdversarialCase> {};
+
+TEST_P(AdversarialCleanup, givesTheSameResultAsBefore)
+{
+    const AdversarialCase& c = GetParam();
+    const QString actual = c.stage == Stage::Markdown
+        ? MarkdownTechnicalFormatter::format(c.input)
+        : DictionaryAliasNormalizer::apply(c.input, { QStringLiteral("ai-llm") }, RecognitionLanguage::english).text;
+    EXPECT_EQ(actual.toStdString(), std::string(c.expected)) << c.name;
+}
+
+// clang-format off
+const AdversarialCase kCases[] = {
+    { "dotted letters before a Cyrillic letter are not a file name", Stage::Markdown,
+      u("x ") + repeated("a.", 30) + u("aы y"),
+      "x a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.aы y" },
+    { "dotted letters before a space are not a file name", Stage::Markdown,
+      u("x ") + repeated("a.", 30) + u("a y"),
+      "x a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a y" },
+    { "dotted letters ending in a known extension are one file name", Stage::Markdown,
+      u("x ") + repeated("a.", 30) + u("md y"),
+      "x `a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.a.md` y" },
+    { "dotted letters with a known extension inside stop before the Cyrillic tail", Stage::Markdown,
+      u("x ") + repeated("a.", 10) + u("md.") + repeated("a.", 10) + u("aы y"),
+      "x `a.a.a.a.a.a.a.a.a.a.md`.a.a.a.a.a.a.a.a.a.a.aы y" },
+    { "dashed letters before a slash and a Cyrillic letter are not a path", Stage::Markdown,
+      u("x ") + repeated("a-", 30) + u("a/ы y"),
+      "x a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a/ы y" },
+    { "dashed letters before a trailing slash are not a path", Stage::Markdown,
+      u("x ") + repeated("a-", 30) + u("a/ y"),
+      "x a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a/ y" },
+    { "dashed letters with a name after the slash are one path", Stage::Markdown,
+      u("x ") + repeated("a-", 30) + u("a/b-ы y"),
+      "x `a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a-a/b`-ы y" },
+    { "a path of many steps before a Cyrillic letter stops at its last slash", Stage::Markdown,
+      u("x ") + repeated("a/", 30) + u("aы y"),
+      "x `a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a`/aы y" },
+    { "a doubled slash splits a path", Stage::Markdown,
+      u("see a//b/c.txt and ") + repeated("a-", 10) + u("a//b-c/d y"),
+      "see a/`/b/c.txt` and a-a-a-a-a-a-a-a-a-a-a/`/b-c/d` y" },
+    { "a home path and dotted prefixes stay paths", Stage::Markdown,
+      u("~/a-b/c.md ./x/y ../p/q.ts ~/ы ~//a/b x~/a/b"),
+      "`~/a-b/c.md` `./x/y` `../p/q.ts` ~/ы ~/`/a/b` x~`/a/b`" },
+    { "a path ending in a dotted tail before a Cyrillic letter", Stage::Markdown,
+      u("x ") + repeated("a/", 5) + repeated("b.", 20) + u("cы y"),
+      "x `a/a/a/a/a/b.b.b.b.b.b.b.b.b.b.b.b.b.b.b.b.b.b.b.b`.cы y" },
+    { "dotfile-like runs before a Cyrillic letter", Stage::Markdown,
+      u("x ") + repeated("..a", 20) + u("ы -.") + repeated("a", 20) + u("ы y"),
+      "x .`.a..a..a..a..a..a..a..a..a..a..a..a..a..a..a..a..a..a..a`..aы -.aaaaaaaaaaaaaaaaaaaaы y" },
+    { "known names next to extensions keep their order", Stage::Markdown,
+      u("README.md.txt docker-compose.yml/ a+b@c.json Makefile.lock x.jsx.js"),
+      "`README.md`.txt `docker-compose.yml`/ a+b@c.json `Makefile`.lock `x.jsx.js`" },
+    { "addresses next to file names leave only the file names wrapped", Stage::Markdown,
+      repeated("user@example.com notes.md ", 20) + u("https://a.b/c.md d.md"),
+      "user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` https://a.b/c.md `d.md`" },
+    { "a long run of spaces between words", Stage::Dictionaries,
+      u("say open") + repeated(" ", 60) + u("ai and") + repeated(" ", 60) + u("open\n \t ai"),
+      "say OpenAI and                                                            OpenAI" },
+    { "a text of spaces only", Stage::Dictionaries, repeated(" ", 80),
+      "" },
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, AdversarialCleanup, ::testing::ValuesIn(kCases));
+
+} // namespace
+} // namespace qrv
