@@ -6,7 +6,12 @@
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/StateArea.h"
 
+#include <QPaintEvent>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -95,4 +100,66 @@ TEST_F(Indicator, EachRecordingStartsWithAFreshIndicatorWithoutBubble)
     ASSERT_NE(indicator(), nullptr);
     EXPECT_FALSE(indicator()->isShowingInsertionFeedback());
     clock.advance(5s); // the old indicator's pending dismissal finds nothing
+}
+
+TEST_F(Indicator, TheDotPulsesOnlyWhileTheIndicatorIsShown)
+{
+    startRecording();
+    ASSERT_NE(indicator(), nullptr);
+    EXPECT_FALSE(indicator()->isPulsing()) << "the window was never shown";
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return indicator()->isVisible(); }, 5s));
+    EXPECT_TRUE(indicator()->isPulsing());
+    view->hide();
+    EXPECT_FALSE(indicator()->isPulsing()) << "the window was hidden";
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return indicator()->isVisible(); }, 5s));
+    EXPECT_TRUE(indicator()->isPulsing()) << "the window was shown again";
+    indicator()->hide();
+    EXPECT_FALSE(indicator()->isPulsing()) << "the indicator itself was hidden";
+}
+
+namespace {
+
+// Keeps the area of every paint a widget receives.
+class PaintRecorder final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            areas.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+        return false;
+    }
+    std::vector<QRect> areas;
+};
+
+} // namespace
+
+TEST_F(Indicator, ThePulseRepaintsOnlyTheDot)
+{
+    startRecording();
+    PaintRecorder paints;
+    indicator()->installEventFilter(&paints);
+    view->show();
+    const auto paintedWhole = [&] {
+        return std::any_of(paints.areas.begin(), paints.areas.end(),
+                           [&](const QRect& area) { return area.contains(indicator()->rect()); });
+    };
+    ASSERT_TRUE(test::waitUntil(paintedWhole, 20s));
+    paints.areas.clear();
+    const QRect dot = indicator()->dotArea();
+    // Bars are repainted where the waveform lies (the indicator's own
+    // background under it); everything else comes from the pulse.
+    const QRect bars = indicator()->waveform()->geometry();
+    const auto dotPaints = [&] {
+        return std::count_if(paints.areas.begin(), paints.areas.end(),
+                             [&](const QRect& area) { return dot.contains(area); });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return dotPaints() >= 4; }, 20s));
+    indicator()->removeEventFilter(&paints);
+    EXPECT_LT(dot.width(), 24);
+    EXPECT_LT(dot.height(), 24);
+    for (const QRect& area : paints.areas)
+        EXPECT_TRUE(dot.contains(area) || bars.contains(area))
+            << "repainted " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
 }

@@ -6,11 +6,28 @@
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
+#include <QHideEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
 namespace qrv {
+
+namespace {
+
+constexpr double kDotRadius = 5.5;
+constexpr double kDotLargestScale = 1.5;
+// The dot is drawn in quarter-pixel steps of its radius: antialiased, finer
+// steps do not show, and the pulse then repaints about 16 times a second
+// rather than at every animation frame.
+constexpr double kRadiusStep = 0.25;
+
+double drawnRadius(double scale)
+{
+    return std::round(kDotRadius * scale / kRadiusStep) * kRadiusStep;
+}
+
+} // namespace
 
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
 {
@@ -21,6 +38,8 @@ WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
 
 void WaveformView::setLevels(QList<double> levels)
 {
+    if (levels == m_levels)
+        return; // silence sends the same levels again; nothing to repaint
     m_levels = std::move(levels);
     update();
 }
@@ -126,8 +145,7 @@ RecordingIndicatorView::RecordingIndicatorView(AudioRecorder* recorder, Interfac
     m_pulse->setDuration(1400);
     m_pulse->setEasingCurve(QEasingCurve::InOutSine);
     m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    m_pulse->start();
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, &RecordingIndicatorView::pulseChanged);
     if (m_recorder) {
         m_waveform->setLevels(m_recorder->waveformLevels());
         connect(m_recorder, &AudioRecorder::waveformLevelsChanged, this,
@@ -143,6 +161,41 @@ RecordingIndicatorView::~RecordingIndicatorView()
 double RecordingIndicatorView::dotScale() const
 {
     return m_pulse->currentValue().toDouble();
+}
+
+bool RecordingIndicatorView::isPulsing() const
+{
+    return m_pulse->state() == QAbstractAnimation::Running;
+}
+
+QPointF RecordingIndicatorView::dotCentre() const
+{
+    return { width() / 2.0, m_waveform->y() - 14 - kDotRadius };
+}
+
+QRect RecordingIndicatorView::dotArea() const
+{
+    const double reach = kDotRadius * kDotLargestScale + 1; // a pixel more for the antialiased edge
+    return QRectF(dotCentre() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
+}
+
+void RecordingIndicatorView::pulseChanged()
+{
+    if (drawnRadius(dotScale()) != m_paintedRadius)
+        update(dotArea());
+}
+
+void RecordingIndicatorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_pulse->state() != QAbstractAnimation::Running)
+        m_pulse->start();
+}
+
+void RecordingIndicatorView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_pulse->stop();
 }
 
 void RecordingIndicatorView::insertionFeedbackEventChanged(const std::optional<InsertionFeedbackEvent>& event)
@@ -180,8 +233,8 @@ void RecordingIndicatorView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::red());
-    const double radius = 5.5 * dotScale();
-    painter.drawEllipse(QPointF(width() / 2.0, m_waveform->y() - 14 - 5.5), radius, radius);
+    m_paintedRadius = drawnRadius(dotScale());
+    painter.drawEllipse(dotCentre(), m_paintedRadius, m_paintedRadius);
 }
 
 void RecordingIndicatorView::resizeEvent(QResizeEvent*)

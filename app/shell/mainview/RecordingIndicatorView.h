@@ -65,7 +65,8 @@ private:
 // Shown in the main window while a dictation records: a pulsing red dot over
 // the live waveform, and a bubble for each marker inserted during the
 // recording that stays 3.45 s (longer while the pointer rests on it). Made
-// anew for each recording.
+// anew for each recording. The dot's animation runs only while the indicator
+// is shown and repaints only the dot, when its drawn size changes.
 class RecordingIndicatorView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordingIndicatorView)
@@ -86,15 +87,25 @@ public:
     WaveformView* waveform() const { return m_waveform; }
     InsertionWaveformFeedbackView* feedbackView() const { return m_feedback; }
     double dotScale() const;
+    // Whether the dot pulses: only while the indicator is shown, so a hidden
+    // window costs no repaints.
+    bool isPulsing() const;
+    // The part of the indicator the dot covers at its largest; the pulse
+    // repaints only this part.
+    QRect dotArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void presentInsertionFeedback(const InsertionFeedbackEvent& event);
     void hideWhenNotHovered(quint64 generation);
     void layoutChildren();
+    QPointF dotCentre() const;
+    void pulseChanged();
 
     QPointer<AudioRecorder> m_recorder;
     InterfaceLanguage m_language;
@@ -105,6 +116,7 @@ private:
     bool m_showingFeedback = false;
     QString m_feedbackText;
     quint64 m_dismissGeneration = 0; // a newer bubble cancels the older dismissal
+    double m_paintedRadius = 0;      // the dot's radius at the last paint
 };
 
 } // namespace qrv
