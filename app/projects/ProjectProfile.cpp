@@ -3,6 +3,8 @@
 
 #include "core/JsonReading.h"
 #include "core/JsonWriting.h"
+#include "projects/ProjectNameOrder.h"
+#include "projects/ProjectRelativePath.h"
 
 #include <QCollator>
 #include <QDir>
@@ -16,17 +18,20 @@ namespace qrv {
 
 namespace {
 
-std::optional<QList<PinnedProjectFile>> readFavouriteList(const QJsonObject& object, const QString& key)
+// A list of favourites; an element that cannot be read is skipped and
+// counted, so one damaged entry does not cost the others.
+std::optional<QList<PinnedProjectFile>> readFavouriteList(const QJsonObject& object, const QString& key,
+                                                          int& skipped)
 {
     const QJsonValue value = object.value(key);
     if (!value.isArray())
         return std::nullopt;
     QList<PinnedProjectFile> files;
     for (const QJsonValue& element : value.toArray()) {
-        auto file = PinnedProjectFile::fromJson(element);
-        if (!file)
-            return std::nullopt; // one bad element fails the whole list
-        files.append(*file);
+        if (auto file = PinnedProjectFile::fromJson(element))
+            files.append(*file);
+        else
+            ++skipped;
     }
     return files;
 }
@@ -55,8 +60,9 @@ QJsonObject ProjectProfile::toJson() const
     return object;
 }
 
-std::optional<ProjectProfile> ProjectProfile::fromJson(const QJsonObject& object)
+std::optional<ProjectProfile> ProjectProfile::fromJson(const QJsonObject& object, int* skippedEntries)
 {
+    int skipped = 0;
     ProjectProfile profile;
     const auto id = json::readUuid(object, QStringLiteral("id"));
     if (!id)
@@ -79,10 +85,10 @@ std::optional<ProjectProfile> ProjectProfile::fromJson(const QJsonObject& object
     profile.createdAt = *createdAt;
     profile.updatedAt = *updatedAt;
 
-    if (auto favourites = readFavouriteList(object, QStringLiteral("favoriteFiles"))) {
+    if (auto favourites = readFavouriteList(object, QStringLiteral("favoriteFiles"), skipped)) {
         favourites->removeIf([](const PinnedProjectFile& file) { return file.isDirectory; });
         profile.favoriteFiles = *favourites;
-    } else if (auto pinned = readFavouriteList(object, QStringLiteral("pinnedFiles"))) {
+    } else if (auto pinned = readFavouriteList(object, QStringLiteral("pinnedFiles"), skipped)) {
         profile.favoriteFiles = migratePinnedFiles(*pinned, profile.rootPath, profile.updatedAt);
     } else if (object.value(QStringLiteral("aliases")).isArray()) {
         QList<PinnedProjectFile> files;
@@ -114,6 +120,8 @@ std::optional<ProjectProfile> ProjectProfile::fromJson(const QJsonObject& object
             profile.excludedPaths = paths;
     }
     profile.schemaVersion = kSchemaVersion;
+    if (skippedEntries)
+        *skippedEntries = skipped;
     return profile;
 }
 
@@ -148,8 +156,9 @@ QList<PinnedProjectFile> ProjectProfile::listFiles(const QString& folder, const 
             continue;
         }
         QString relative = entry.filePath();
-        if (relative.startsWith(root + QLatin1Char('/')))
-            relative = relative.mid(root.size() + 1);
+        const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        if (relative.startsWith(prefix))
+            relative = relative.mid(prefix.size());
         files.append(PinnedProjectFile{QUuid::createUuid(), relative, false, addedAt});
     }
     return files;
@@ -159,14 +168,14 @@ QList<PinnedProjectFile> ProjectProfile::migratePinnedFiles(const QList<PinnedPr
                                                             const QString& rootPath,
                                                             const QDateTime& addedAt)
 {
-    QString root = QDir::cleanPath(rootPath);
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
+    const QString root = ProjectRelativePath::normalizedRoot(rootPath);
     QList<PinnedProjectFile> collected;
     for (const PinnedProjectFile& entry : pinned) {
         if (entry.isDirectory) {
-            collected.append(listFiles(root + QLatin1Char('/') + entry.relativePath, root, addedAt,
-                                       ignoredNames(), 0));
+            // A stored folder that would lead outside the project is not listed.
+            const auto folder = ProjectRelativePath::join(root, entry.relativePath);
+            if (folder)
+                collected.append(listFiles(*folder, root, addedAt, ignoredNames(), 0));
         } else {
             collected.append(PinnedProjectFile{QUuid::createUuid(), entry.relativePath, false, entry.addedAt});
         }
@@ -185,8 +194,7 @@ QList<PinnedProjectFile> ProjectProfile::migratePinnedFiles(const QList<PinnedPr
 
 void ProjectProfile::sortByRelativePath(QList<PinnedProjectFile>& files)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const ProjectNameOrder collator;
     std::stable_sort(files.begin(), files.end(), [&](const PinnedProjectFile& a, const PinnedProjectFile& b) {
         return collator.compare(a.relativePath, b.relativePath) < 0;
     });

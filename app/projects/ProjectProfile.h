@@ -36,8 +36,10 @@ struct ProjectProfile {
 
     // Reads a profile file's object. Identity keys are required; favourites
     // fall back from "favoriteFiles" to "pinnedFiles" (folders expanded from
-    // the disk) to "aliases", and excluded paths to an empty list.
-    static std::optional<ProjectProfile> fromJson(const QJsonObject& object);
+    // the disk; a folder path that is absolute or has a ".." component is not
+    // listed) to "aliases", and excluded paths to an empty list. A favourite
+    // that cannot be read is skipped and counted in `skippedEntries`.
+    static std::optional<ProjectProfile> fromJson(const QJsonObject& object, int* skippedEntries = nullptr);
 
     // Turns the older pinned entries into favourites: folders become the files
     // below them, duplicates by path are dropped, the result sorted by path.

@@ -27,8 +27,9 @@ QJsonObject ProjectsIndex::toJson() const
     return object;
 }
 
-std::optional<ProjectsIndex> ProjectsIndex::fromJson(const QJsonObject& object)
+std::optional<ProjectsIndex> ProjectsIndex::fromJson(const QJsonObject& object, int* skippedSummaries)
 {
+    int skipped = 0;
     ProjectsIndex index;
     if (!json::isAbsent(object, QStringLiteral("activeProjectId"))) {
         const auto active = json::readUuid(object, QStringLiteral("activeProjectId"));
@@ -46,10 +47,14 @@ std::optional<ProjectsIndex> ProjectsIndex::fromJson(const QJsonObject& object)
         const auto name = json::readString(entry, QStringLiteral("name"));
         const auto profileFile = json::readString(entry, QStringLiteral("profileFile"));
         const auto rootPath = json::readString(entry, QStringLiteral("rootPath"));
-        if (!element.isObject() || !id || !lastOpenedAt || !name || !profileFile || !rootPath)
-            return std::nullopt;
+        if (!element.isObject() || !id || !lastOpenedAt || !name || !profileFile || !rootPath) {
+            ++skipped;
+            continue;
+        }
         index.projects.append(ProjectProfileSummary{*id, *name, *rootPath, *profileFile, *lastOpenedAt});
     }
+    if (skippedSummaries)
+        *skippedSummaries = skipped;
     return index;
 }
 

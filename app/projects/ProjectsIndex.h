@@ -29,9 +29,10 @@ struct ProjectsIndex {
     QList<ProjectProfileSummary> projects;
 
     QJsonObject toJson() const;
-    // A summary missing any of its five keys, or an active id that is not a
-    // UUID, fails the whole index.
-    static std::optional<ProjectsIndex> fromJson(const QJsonObject& object);
+    // An active id that is not a UUID, or a "projects" key that is not a
+    // list, fails the whole index. A summary missing any of its five keys is
+    // skipped and counted in `skippedSummaries`; the others are kept.
+    static std::optional<ProjectsIndex> fromJson(const QJsonObject& object, int* skippedSummaries = nullptr);
 };
 
 } // namespace qrv

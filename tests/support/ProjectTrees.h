@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qrv::test {
+
+// Writes a file below `root`, making its folders.
+inline bool writeTreeFile(const QString& root, const QString& relativePath, const QByteArray& data = "x")
+{
+    const QString path = root + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Runs the following code as an unprivileged user when the tests run as
+// root, whose reads no folder mode can stop; does nothing for other users.
+// The folders the code reads must be open to others (mode 0755).
+class UnprivilegedScope final {
+public:
+    UnprivilegedScope()
+    {
+        if (::geteuid() == 0)
+            m_switched = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~UnprivilegedScope()
+    {
+        if (m_switched) {
+            [[maybe_unused]] const int u = ::seteuid(0);
+            [[maybe_unused]] const int g = ::setegid(0);
+        }
+    }
+    // Whether folder modes now bind the code (false: still root).
+    bool bound() const { return ::geteuid() != 0; }
+    UnprivilegedScope(const UnprivilegedScope&) = delete;
+    UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
+
+private:
+    bool m_switched = false;
+};
+
+// A temporary folder directly in /tmp (open to every user, unlike a test's
+// private temporary folder), so an unprivileged user can walk below it.
+inline QString sharedTemporaryTemplate()
+{
+    return QStringLiteral("/tmp/qrv-tree-XXXXXX");
+}
+
+// Gives others read and search rights on `path` (not its parents).
+inline void openToOthers(const QString& path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+}
+
+} // namespace qrv::test
