@@ -98,6 +98,10 @@ public:
     const std::optional<LastInjection>& lastInjection() const { return m_lastInjection; }
     const ProjectFileMarkers& projectFileMarkers() const;
     bool isTemporaryProjectFileMode() const { return m_isTemporaryProjectFileMode; }
+    // The quick-insert panel of project-file dictations (the shell sets it
+    // once at start; it outlives the coordinator); may be null.
+    void setQuickInsertPanel(QuickInsertPanel* panel) { m_parts.quickInsertPanel = panel; }
+    QuickInsertPanel* quickInsertPanel() const { return m_parts.quickInsertPanel; }
     bool isStartingRecording() const { return m_isStartingRecording; }
     bool didUseProjectSearchDuringRecording() const { return m_didUseProjectSearchDuringRecording; }
     void setDidUseProjectSearchDuringRecording(bool value) { m_didUseProjectSearchDuringRecording = value; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/HotkeyPolicy.h"
 
+#include "dictation/QuickInsertPanel.h"
+
 #include "capture/AudioRecorder.h"
 #include "core/AppSettings.h"
 #include "dictation/ContinueDictationPrompt.h"
@@ -77,9 +79,20 @@ void HotkeyPolicy::blockedRecordingHotkey()
     });
 }
 
-bool HotkeyPolicy::projectSearchKeyDown(const KeyEvent&)
+bool HotkeyPolicy::projectSearchKeyDown(const KeyEvent& event)
 {
-    return false;
+    // While the continue question is up or awaited, keys go to the application.
+    if (m_continuePrompt.isOpen())
+        return false;
+    QuickInsertPanel* panel = m_coordinator.quickInsertPanel();
+    if (!panel || !panel->handleSearchKeyDown(event))
+        return false;
+    if (m_coordinator.state().isRecording() && m_coordinator.isTemporaryProjectFileMode()) {
+        // Typing in the search is activity: the silence watcher starts again.
+        m_coordinator.setDidUseProjectSearchDuringRecording(true);
+        m_recorder.markVoiceActivity(QDateTime::currentDateTimeUtc());
+    }
+    return true;
 }
 
 bool HotkeyPolicy::isRecordingActive() const
@@ -118,6 +131,9 @@ bool HotkeyPolicy::escapePressed()
         return true;
     }
     if (m_shell.dismissCancelQuestion())
+        return true;
+    // The panel's search: a typed text is emptied first, then the search closes.
+    if (QuickInsertPanel* panel = m_coordinator.quickInsertPanel(); panel && panel->isShowing() && panel->handleEscape())
         return true;
     if (m_coordinator.state().isRecording()) {
         const bool confirm =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/InterfaceLanguage.h"
+#include "platform/KeyEventSource.h"
 #include "projects/PinnedProjectFile.h"
 
 #include <functional>
@@ -24,6 +25,14 @@ public:
     virtual void show(InterfaceLanguage language, SelectionHandler onSelect) = 0;
     // Hides and releases the panel and resets its search.
     virtual void close() = 0;
+    // Whether the panel is on screen.
+    virtual bool isShowing() const = 0;
+    // A key press offered by the global key route while the panel may take
+    // typed keys; true when the panel's search consumed it (to be swallowed).
+    virtual bool handleSearchKeyDown(const KeyEvent& event) = 0;
+    // Escape while the panel shows: true when its search consumed it
+    // (emptied its text or closed itself).
+    virtual bool handleEscape() = 0;
 };
 
 } // namespace qrv

@@ -11,6 +11,7 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationWiring.h"
+#include "dictation/HotkeyManager.h"
 #include "dictation/HotkeyMonitorControl.h"
 #include "dictation/HotkeyPolicy.h"
 #include "dictation/PermissionsService.h"
@@ -18,6 +19,10 @@
 #include "dictation/ui/ContinueDictationDialog.h"
 #include "onboarding/ui/FirstRunSetupView.h"
 #include "platform/KeyEventSource.h"
+#include "platform/DesktopFileManager.h"
+#include "platform/WindowDesktops.h"
+#include "projects/ProjectProfileStore.h"
+#include "projects/ui/QuickInsertPanelPresenter.h"
 #include "platform/PlatformFactory.h"
 #include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
@@ -67,6 +72,10 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_developerLog(parts.developerLog)
     , m_history(parts.history)
     , m_analytics(parts.analytics)
+    , m_projects(std::make_unique<ProjectProfileStore>())
+    , m_fileManager(std::make_unique<DesktopFileManager>())
+    , m_panelDesktops(PlatformFactory::createWindowDesktops())
+    , m_quickInsert(std::make_unique<QuickInsertPanelPresenter>(*m_projects, *m_fileManager, m_panelDesktops.get()))
     , m_setupGate(std::make_unique<SetupGate>([this] { m_panels->showSetupPanel(); }))
     , m_cancelQuestion(std::make_unique<CancelRecordingQuestion>())
     , m_menuEscapes(std::make_unique<MenuEscapes>())
@@ -79,6 +88,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     });
     m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, *m_dictationHost, m_permissions,
                                                  m_history);
+    coordinator().setQuickInsertPanel(m_quickInsert.get());
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
     m_wiring->continuePrompt().setView(new ContinueDictationDialog(m_wiring->continuePrompt()));
@@ -141,6 +151,8 @@ void AppDelegate::applicationDidFinishLaunching()
     QApplication::setQuitOnLastWindowClosed(false);
     m_launch->startAnalytics();
     m_feedback->startRetryLoop();
+    // The projects: loaded, the active one walked, its refresh timer started.
+    m_projects->load();
     setTrayIconVisible(m_settings.showInMenuBar());
     m_popover->setupPopover();
     configureHotkeys();
@@ -351,6 +363,11 @@ void AppDelegate::showMainWindowActivating()
     m_popover->showPopover(true);
 }
 
+void AppDelegate::closeQuickInsertPanel()
+{
+    m_quickInsert->close();
+}
+
 void AppDelegate::declinePendingContinuePrompt()
 {
     m_wiring->continuePrompt().resolve(false); // no answer pending while setup runs
@@ -390,6 +407,14 @@ void AppDelegate::configureHotkeys()
     // Escape and the clipboard hotkey may be swallowed only while recording.
     connect(&coordinator(), &DictationCoordinator::stateChanged, m_hotkeyMonitor.get(),
             &HotkeyMonitorControl::refreshSwallowableKeys);
+    // Typed keys go to the quick-insert search while its panel shows during
+    // a recording; otherwise the keyboard is left alone.
+    const auto followSearch = [this] {
+        if (HotkeyManager* manager = m_hotkeyMonitor->manager())
+            manager->setProjectSearchTakesKeys(m_quickInsert->isShowing() && coordinator().state().isRecording());
+    };
+    connect(&coordinator(), &DictationCoordinator::stateChanged, this, followSearch);
+    connect(m_quickInsert.get(), &QuickInsertPanelPresenter::showingChanged, this, followSearch);
     connect(m_hotkeyMonitor.get(), &HotkeyMonitorControl::permissionsGranted, this,
             [this] { m_panels->dropPermissionsPanel(); });
     m_hotkeyMonitor->begin(PlatformFactory::createKeyEventSource());
@@ -421,6 +446,7 @@ bool AppDelegate::hideAllWindows()
     const bool developerLogShown = developerLog && developerLog->isVisible();
     if (!m_popover->isShown() && !m_panels->isAnyDroppablePanelVisible() && !developerLogShown)
         return false;
+    m_quickInsert->close();
     if (developerLog)
         developerLog->close();
     m_popover->closePopover();

@@ -38,6 +38,10 @@ class WhatsNewPresenter;
 class PermissionsService;
 class PopoverPresenter;
 class Relauncher;
+class DesktopFileManager;
+class ProjectProfileStore;
+class WindowDesktops;
+class QuickInsertPanelPresenter;
 class SetupGate;
 class ShellDictationHost;
 class ShellNavigator;
@@ -115,6 +119,7 @@ public:
     void closeMainWindow() override;
     void showMainWindowActivating() override;
     void declinePendingContinuePrompt() override;
+    void closeQuickInsertPanel() override;
     void refreshPermissions() override;
     void schedulePermissionCheck() override;
     QWidget* makeSetupView(std::function<void()> onDone) override;
@@ -141,6 +146,9 @@ public:
     PanelController& panels() { return *m_panels; }
     UpdateController& updates() { return *m_updates; }
     LaunchSequence& launch() { return *m_launch; }
+    // The user's projects, loaded by the launch.
+    ProjectProfileStore& projects() { return *m_projects; }
+    QuickInsertPanelPresenter& quickInsertPanel() { return *m_quickInsert; }
     SetupGate& setupGate() { return *m_setupGate; }
     // The app's navigation, handed to the windows that open other windows.
     ShellNavigator& navigator() { return *m_navigator; }
@@ -168,6 +176,11 @@ private:
     TranscriptionHistoryStore& m_history;
     AnalyticsService* m_analytics;
 
+    std::unique_ptr<ProjectProfileStore> m_projects;
+    std::unique_ptr<DesktopFileManager> m_fileManager;
+    std::unique_ptr<WindowDesktops> m_panelDesktops;
+    // Declared before the wiring: the coordinator holds it until its end.
+    std::unique_ptr<QuickInsertPanelPresenter> m_quickInsert;
     std::unique_ptr<SetupGate> m_setupGate;
     std::unique_ptr<ShellDictationHost> m_dictationHost; // declared before the wiring, which uses it
     std::unique_ptr<DictationWiring> m_wiring;

@@ -76,6 +76,7 @@ void PanelController::showSetupPanel()
     drop(m_projectsPanel);
     drop(m_permissionsPanel);
     m_host.closeMainWindow();
+    m_host.closeQuickInsertPanel();
     m_host.declinePendingContinuePrompt();
     if (m_setupPanel && m_setupPanel->isVisible()) {
         centerOnMainScreen(m_setupPanel);

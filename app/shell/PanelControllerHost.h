@@ -22,6 +22,8 @@ public:
     virtual void showMainWindowActivating() = 0;
     // A pending continue-dictation question is answered no (the setup window takes over).
     virtual void declinePendingContinuePrompt() = 0;
+    // Closes the quick-insert panel (setup takes the screen).
+    virtual void closeQuickInsertPanel() = 0;
     virtual void refreshPermissions() = 0;
     // The permission check a launch after setup runs.
     virtual void schedulePermissionCheck() = 0;

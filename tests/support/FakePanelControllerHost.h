@@ -16,6 +16,7 @@ public:
     void closeMainWindow() override { ++mainWindowCloses; }
     void showMainWindowActivating() override { ++mainWindowShows; }
     void declinePendingContinuePrompt() override { ++continuePromptDeclines; }
+    void closeQuickInsertPanel() override { ++quickInsertCloses; }
     void refreshPermissions() override { ++permissionRefreshes; }
     void schedulePermissionCheck() override { ++permissionChecks; }
     // A setup window with one button that runs `completeSetup`, then `onDone`.
@@ -40,6 +41,7 @@ public:
     int mainWindowCloses = 0;
     int mainWindowShows = 0;
     int continuePromptDeclines = 0;
+    int quickInsertCloses = 0;
     int permissionRefreshes = 0;
     int permissionChecks = 0;
 };

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ui/QuickInsertPanelPresenter.h"
+
+#include "platform/WindowDesktops.h"
+#include "projects/ProjectProfileStore.h"
+#include "projects/QuickInsertPanelPlacement.h"
+#include "projects/ui/QuickInsertPanelView.h"
+#include "projects/ui/QuickInsertPanelWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace qrv {
+
+QuickInsertPanelPresenter::QuickInsertPanelPresenter(ProjectProfileStore& store, DesktopFileManager& fileManager,
+                                                     WindowDesktops* desktops, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_fileManager(fileManager)
+    , m_desktops(desktops)
+{
+}
+
+QuickInsertPanelPresenter::~QuickInsertPanelPresenter()
+{
+    delete m_window.data();
+}
+
+bool QuickInsertPanelPresenter::hasActiveProject() const
+{
+    return m_store.activeProject().has_value();
+}
+
+QuickInsertPanelView* QuickInsertPanelPresenter::view() const
+{
+    return m_window ? qobject_cast<QuickInsertPanelView*>(m_window->content()) : nullptr;
+}
+
+void QuickInsertPanelPresenter::show(InterfaceLanguage language, SelectionHandler onSelect)
+{
+    if (!hasActiveProject()) {
+        close();
+        return;
+    }
+    const bool wasShowing = isShowing();
+    if (!m_window) {
+        m_window = new QuickInsertPanelWindow;
+        m_window->onFrameChange = [this](const QRect& frame) { frameChanged(frame); };
+    }
+    m_window->setContent(new QuickInsertPanelView(
+        QuickInsertPanelView::Parts{m_store, m_search, m_expansion, m_fileManager}, language, std::move(onSelect)));
+    // The window manager may place a new window where it likes when it maps
+    // it: the frame is applied before and again after showing, and moves in
+    // between are not taken for the user's.
+    m_placing = true;
+    const QRect frame = restoreFrame();
+    if (m_desktops)
+        m_desktops->showOnAllDesktops(quint64(m_window->winId()));
+    m_window->show();
+    m_window->raise();
+    m_window->setGeometry(frame);
+    m_placing = false;
+    if (!wasShowing)
+        emit showingChanged(true);
+}
+
+void QuickInsertPanelPresenter::close()
+{
+    const bool wasShowing = isShowing();
+    if (m_window) {
+        if (m_window->isVisible())
+            frameChanged(m_window->geometry());
+        m_window->hide();
+        m_window->deleteLater();
+        m_window = nullptr;
+    }
+    m_search.reset();
+    if (wasShowing)
+        emit showingChanged(false);
+}
+
+bool QuickInsertPanelPresenter::isShowing() const
+{
+    return m_window && m_window->isVisible();
+}
+
+bool QuickInsertPanelPresenter::handleSearchKeyDown(const KeyEvent& event)
+{
+    if (!isShowing() || !hasActiveProject())
+        return false;
+    return m_search.handleKeyDown(event);
+}
+
+bool QuickInsertPanelPresenter::handleEscape()
+{
+    if (!isShowing())
+        return false;
+    return m_search.handleEscape();
+}
+
+void QuickInsertPanelPresenter::frameChanged(const QRect& frame)
+{
+    if (m_placing)
+        return;
+    m_rememberedFrame = frame;
+    QuickInsertPanelPlacement::saveFrame(frame);
+}
+
+QRect QuickInsertPanelPresenter::restoreFrame()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return m_window->geometry();
+    const QRect visible = screen->availableGeometry();
+    std::optional<QRect> candidate = m_rememberedFrame;
+    if (!candidate)
+        candidate = QuickInsertPanelPlacement::loadFrame();
+    if (!candidate) {
+        const QSize size = QuickInsertPanelPlacement::kDefaultSize;
+        const QRect centred(visible.x() + (visible.width() - size.width()) / 2,
+                            visible.y() + (visible.height() - size.height()) / 2, size.width(), size.height());
+        m_window->setGeometry(centred);
+        return centred;
+    }
+    const QRect clamped = QuickInsertPanelPlacement::clampedFrame(*candidate, visible);
+    m_rememberedFrame = clamped;
+    m_window->setGeometry(clamped);
+    return clamped;
+}
+
+} // namespace qrv

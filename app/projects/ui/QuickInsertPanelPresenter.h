@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "dictation/QuickInsertPanel.h"
+#include "projects/ProjectQuickInsertSearchState.h"
+#include "projects/QuickInsertExpansionState.h"
+#include "projects/ui/QuickInsertPanelWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <optional>
+
+namespace qrv {
+
+class DesktopFileManager;
+class ProjectProfileStore;
+class QuickInsertPanelView;
+class WindowDesktops;
+
+// Shows and closes the one quick-insert panel window and keeps its frame:
+// for the rest of the run in memory, across launches in the settings file.
+// The first showing of a launch uses the stored frame, moved and cut into
+// the primary screen's available area; with none stored the panel opens at
+// 640 × 460, centred. A showing while the panel is up keeps the same window
+// and gives it new content. The search state and the expanded folders live
+// here, outside the window; closing resets the search.
+//
+// Main thread only.
+class QuickInsertPanelPresenter final : public QObject, public QuickInsertPanel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QuickInsertPanelPresenter)
+public:
+    // `desktops` (may be null) puts the panel on every virtual desktop.
+    QuickInsertPanelPresenter(ProjectProfileStore& store, DesktopFileManager& fileManager,
+                              WindowDesktops* desktops, QObject* parent = nullptr);
+    ~QuickInsertPanelPresenter() override;
+
+    bool hasActiveProject() const override;
+    void show(InterfaceLanguage language, SelectionHandler onSelect) override;
+    void close() override;
+    bool isShowing() const override;
+    bool handleSearchKeyDown(const KeyEvent& event) override;
+    bool handleEscape() override;
+
+    ProjectQuickInsertSearchState& searchState() { return m_search; }
+    QuickInsertExpansionState& expansionState() { return m_expansion; }
+    QuickInsertPanelWindow* window() const { return m_window; }
+    QuickInsertPanelView* view() const;
+    std::optional<QRect> rememberedFrame() const { return m_rememberedFrame; }
+
+signals:
+    // The panel appeared or went away.
+    void showingChanged(bool showing);
+
+private:
+    // Sets and returns the frame the panel is to have.
+    QRect restoreFrame();
+    void frameChanged(const QRect& frame);
+
+    ProjectProfileStore& m_store;
+    DesktopFileManager& m_fileManager;
+    WindowDesktops* m_desktops;
+    ProjectQuickInsertSearchState m_search;
+    QuickInsertExpansionState m_expansion;
+    QPointer<QuickInsertPanelWindow> m_window;
+    std::optional<QRect> m_rememberedFrame;
+    bool m_placing = false;
+};
+
+} // namespace qrv

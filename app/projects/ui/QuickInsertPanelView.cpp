@@ -1,0 +1,614 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ui/QuickInsertPanelView.h"
+
+#include "core/Localizer.h"
+#include "platform/DesktopFileManager.h"
+#include "projects/ProjectProfileStore.h"
+#include "projects/ProjectQuickInsertSearchState.h"
+#include "projects/ProjectRelativePath.h"
+#include "projects/QuickInsertExpansionState.h"
+#include "projects/ui/QuickInsertFolderRow.h"
+#include "projects/ui/QuickInsertSearchResultRow.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace qrv {
+
+namespace {
+
+// The strip at the header's left edge that moves the panel when dragged.
+class DragHandle final : public QLabel {
+public:
+    explicit DragHandle(QWidget* parent)
+        : QLabel(parent)
+    {
+        setFixedSize(16, 16);
+        setAlignment(Qt::AlignCenter);
+        setPixmap(symbolPixmap(QStringLiteral("line.3.horizontal"), Palette::secondary(this), 12, devicePixelRatioF()));
+        setCursor(Qt::OpenHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && window()->windowHandle())
+            window()->windowHandle()->startSystemMove();
+    }
+};
+
+// A field-shaped button: the magnifier, the typed text (or the placeholder)
+// and, while the search shows, the "esc" hint. A click opens the search; it
+// never takes the keyboard focus.
+class SearchField final : public QWidget {
+public:
+    SearchField(QWidget* parent, std::function<void()> onClick)
+        : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setFixedHeight(24);
+        setCursor(Qt::IBeamCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setOpen(bool open)
+    {
+        m_open = open;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        painter.fillPath(path, Palette::withAlpha(Palette::controlBackground(this), m_open ? 0.88 : 0.62));
+        painter.setPen(QPen(Palette::withAlpha(Palette::accent(this), m_open ? 0.35 : 0.14), 1));
+        painter.drawPath(path);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+    bool m_open = false;
+};
+
+QToolButton* modeButton(QWidget* parent, const QString& symbol, const QString& tooltip)
+{
+    auto* button = new QToolButton(parent);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(24, 20);
+    button->setToolTip(tooltip);
+    button->setProperty("symbol", symbol);
+    return button;
+}
+
+void collectRows(QLayout* layout, QList<QWidget*>& rows)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (auto* widget = item->widget(); widget && qobject_cast<QuickInsertRowBase*>(widget))
+            rows.append(widget);
+    }
+}
+
+} // namespace
+
+QuickInsertPanelView::QuickInsertPanelView(Parts parts, InterfaceLanguage language,
+                                           QuickInsertPanel::SelectionHandler onSelect, QWidget* parent)
+    : QWidget(parent)
+    , m_parts(parts)
+    , m_language(language)
+    , m_onSelect(std::move(onSelect))
+    , m_displayMode(QuickInsertPanelPlacement::loadDisplayMode())
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    buildHeader(layout);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll, 1);
+
+    m_upHint = new QLabel(this);
+    m_downHint = new QLabel(this);
+    for (QLabel* hint : {m_upHint, m_downHint}) {
+        hint->setFixedSize(28, 18);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hint->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px;")
+                                .arg(Palette::css(Palette::withAlpha(Palette::windowBackground(this), 0.78))));
+        hint->hide();
+    }
+    m_upHint->setPixmap(symbolPixmap(QStringLiteral("chevron.up"), Palette::secondary(this), 13, devicePixelRatioF()));
+    m_downHint->setPixmap(
+        symbolPixmap(QStringLiteral("chevron.down"), Palette::secondary(this), 13, devicePixelRatioF()));
+
+    connect(&m_parts.store, &ProjectProfileStore::projectsChanged, this, [this] {
+        refreshHeader();
+        refreshContent();
+    });
+    connect(&m_parts.store, &ProjectProfileStore::activeProjectChanged, this,
+            &QuickInsertPanelView::onActiveProjectChanged);
+    connect(&m_parts.store, &ProjectProfileStore::fileIndexChanged, this, [this](const QUuid& id) {
+        if (id == activeProjectId())
+            refreshContent();
+    });
+    connect(&m_parts.store, &ProjectProfileStore::indexingChanged, this, [this](const QUuid& id) {
+        if (id == activeProjectId())
+            refreshContent();
+    });
+    connect(&m_parts.search, &ProjectQuickInsertSearchState::changed, this, [this] {
+        refreshHeader();
+        refreshContent();
+    });
+    connect(&m_parts.search, &ProjectQuickInsertSearchState::selectCurrentRequested, this,
+            &QuickInsertPanelView::selectCurrentResult);
+    connect(&m_parts.expansion, &QuickInsertExpansionState::changed, this, &QuickInsertPanelView::refreshContent);
+
+    m_shownProject = activeProjectId();
+    m_parts.expansion.resetIfNeeded(m_shownProject);
+    refreshHeader();
+    refreshContent();
+}
+
+QString QuickInsertPanelView::text(const char* key) const
+{
+    return localizedString(QString::fromLatin1(key), m_language);
+}
+
+std::optional<QUuid> QuickInsertPanelView::activeProjectId() const
+{
+    return m_parts.store.activeProjectId() && m_parts.store.activeProject() ? m_parts.store.activeProjectId()
+                                                                          : std::nullopt;
+}
+
+void QuickInsertPanelView::buildHeader(QVBoxLayout* layout)
+{
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 2);
+    header->setSpacing(8);
+    header->addWidget(new DragHandle(this));
+
+    m_projectButton = new QToolButton(this);
+    m_projectButton->setPopupMode(QToolButton::InstantPopup);
+    m_projectButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_projectButton->setAutoRaise(true);
+    m_projectButton->setFocusPolicy(Qt::NoFocus);
+    m_projectButton->setMaximumWidth(176);
+    QFont headline = m_projectButton->font();
+    headline.setBold(true);
+    m_projectButton->setFont(headline);
+    m_projectButton->setMenu(new QMenu(m_projectButton));
+    header->addWidget(m_projectButton);
+
+    auto* field = new SearchField(this, [this] { m_parts.search.openSearch(); });
+    field->setToolTip(text("projects.search_placeholder"));
+    auto* fieldLayout = new QHBoxLayout(field);
+    fieldLayout->setContentsMargins(8, 0, 8, 0);
+    fieldLayout->setSpacing(6);
+    auto* magnifier = new QLabel(field);
+    magnifier->setPixmap(
+        symbolPixmap(QStringLiteral("magnifyingglass"), Palette::secondary(this), 12, devicePixelRatioF()));
+    fieldLayout->addWidget(magnifier);
+    m_searchText = new QLabel(field);
+    m_searchText->setTextFormat(Qt::PlainText);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(font().pointSizeF() * 0.9);
+    m_searchText->setFont(mono);
+    fieldLayout->addWidget(m_searchText, 1);
+    m_escHint = new QLabel(QStringLiteral("esc"), field);
+    QFont small = mono;
+    small.setPointSizeF(font().pointSizeF() * 0.7);
+    small.setBold(true);
+    m_escHint->setFont(small);
+    m_escHint->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
+    fieldLayout->addWidget(m_escHint);
+    m_searchField = field;
+    header->addWidget(field, 1);
+
+    auto* switcher = new QWidget(this);
+    switcher->setObjectName(QStringLiteral("modeSwitch"));
+    switcher->setStyleSheet(QStringLiteral("#modeSwitch { background: %1; border-radius: 7px; }")
+                                .arg(Palette::css(Palette::withAlpha(Palette::control(this), 0.8))));
+    auto* switchLayout = new QHBoxLayout(switcher);
+    switchLayout->setContentsMargins(2, 2, 2, 2);
+    switchLayout->setSpacing(2);
+    m_treeButton = modeButton(switcher, QStringLiteral("list.bullet.indent"), text("projects.files_tree_view"));
+    m_favoritesButton = modeButton(switcher, QStringLiteral("star.fill"), text("projects.favorites"));
+    connect(m_treeButton, &QToolButton::clicked, this, [this] { setDisplayMode(DisplayMode::Tree); });
+    connect(m_favoritesButton, &QToolButton::clicked, this, [this] { setDisplayMode(DisplayMode::Favorites); });
+    switchLayout->addWidget(m_treeButton);
+    switchLayout->addWidget(m_favoritesButton);
+    header->addWidget(switcher);
+    layout->addLayout(header);
+}
+
+void QuickInsertPanelView::refreshHeader()
+{
+    const auto active = m_parts.store.activeProject();
+    const QString title = active ? active->name : text("projects");
+    m_projectButton->setText(
+        m_projectButton->fontMetrics().elidedText(title, Qt::ElideMiddle, 150));
+    m_projectButton->setToolTip(title);
+    QMenu* menu = m_projectButton->menu();
+    menu->clear();
+    for (const ProjectProfile& project : m_parts.store.projects()) {
+        QAction* action = menu->addAction(project.name + QStringLiteral("\n") + project.rootPath);
+        action->setToolTip(project.name);
+        action->setCheckable(true);
+        action->setChecked(m_parts.store.activeProjectId() == project.id);
+        const QUuid id = project.id;
+        connect(action, &QAction::triggered, this, [this, id] { m_parts.store.setActiveProject(id); });
+    }
+
+    const QString typed = m_parts.search.text();
+    m_searchText->setText(typed.isEmpty() ? text("projects.search_placeholder") : typed);
+    m_searchText->setStyleSheet(QStringLiteral("color: %1;").arg(
+        Palette::css(typed.isEmpty() ? Palette::secondary(this) : Palette::primary(this))));
+    m_escHint->setVisible(m_parts.search.isVisible());
+    static_cast<SearchField*>(m_searchField)->setOpen(m_parts.search.isVisible());
+
+    for (QToolButton* button : {m_treeButton, m_favoritesButton}) {
+        const bool current = (button == m_favoritesButton) == (m_displayMode == DisplayMode::Favorites);
+        button->setChecked(current);
+        button->setIcon(symbolIcon(button->property("symbol").toString(),
+                                   current ? Palette::inkOnColor() : Palette::secondary(this), 12));
+        button->setStyleSheet(current ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; border: none; }")
+                                            .arg(Palette::css(Palette::accent(this)))
+                                      : QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    }
+}
+
+void QuickInsertPanelView::setDisplayMode(DisplayMode mode)
+{
+    QuickInsertPanelPlacement::saveDisplayMode(mode);
+    m_displayMode = mode;
+    refreshHeader();
+    refreshContent();
+}
+
+void QuickInsertPanelView::onActiveProjectChanged()
+{
+    const auto now = activeProjectId();
+    refreshHeader();
+    if (now != m_shownProject) {
+        m_shownProject = now;
+        m_parts.expansion.resetIfNeeded(now);
+        m_parts.search.reset();
+    }
+    refreshContent();
+}
+
+void QuickInsertPanelView::showMessage(const QString& message)
+{
+    m_message = new QLabel(message, m_listHost);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
+    m_message->setContentsMargins(12, 28, 12, 28);
+    m_listLayout->addWidget(m_message);
+}
+
+QString QuickInsertPanelView::emptyMessage() const
+{
+    return m_message ? m_message->text() : QString();
+}
+
+QList<QWidget*> QuickInsertPanelView::listRows() const
+{
+    QList<QWidget*> rows;
+    if (m_listLayout)
+        collectRows(m_listLayout, rows);
+    return rows;
+}
+
+void QuickInsertPanelView::refreshContent()
+{
+    // Each refresh builds the list anew; rows hold no state of their own.
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    m_results.clear();
+    if (m_parts.search.isVisible()) {
+        m_results = activeProjectId() ? searchResults() : QStringList{};
+        // Clamps the selection; the change it announces finds this refresh running.
+        if (m_results.size() != m_parts.search.resultCount())
+            m_parts.search.updateResultCount(int(m_results.size()));
+    }
+    const int scrollValue = m_scroll->verticalScrollBar()->value();
+    auto* host = new QWidget;
+    host->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(host);
+    m_listLayout->setContentsMargins(8, 0, 8, 10);
+    m_listLayout->setSpacing(2);
+    m_listHost = host;
+    m_message = nullptr;
+    m_selectedRow = nullptr;
+    if (m_parts.search.isVisible())
+        refreshSearch();
+    else
+        refreshFileList();
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(host); // deletes the previous list
+    m_scroll->widget()->adjustSize();
+    if (m_parts.search.isVisible()) {
+        if (m_parts.search.text() != m_lastSearchText)
+            m_scroll->verticalScrollBar()->setValue(0);
+        else
+            m_scroll->verticalScrollBar()->setValue(scrollValue);
+        m_lastSearchText = m_parts.search.text();
+        if (m_selectedRow)
+            m_scroll->ensureWidgetVisible(m_selectedRow, 0, m_scroll->viewport()->height() / 3);
+    } else {
+        m_lastSearchText.clear();
+        m_scroll->verticalScrollBar()->setValue(scrollValue);
+    }
+    placeHints();
+    m_refreshing = false;
+}
+
+void QuickInsertPanelView::refreshFileList()
+{
+    const auto projectId = activeProjectId();
+    if (m_displayMode == DisplayMode::Favorites) {
+        const QList<PinnedProjectFile> favourites =
+            projectId ? m_parts.store.visibleFavoriteFiles(*projectId) : QList<PinnedProjectFile>{};
+        if (favourites.isEmpty()) {
+            showMessage(text("projects.no_favorites"));
+            return;
+        }
+        for (const PinnedProjectFile& file : favourites) {
+            const QString path = file.relativePath;
+            QuickInsertFileRow::Actions actions;
+            actions.select = [this, path](bool full) { pick(path, full); };
+            actions.showInFileManager = [this, path] { revealFavorite(path); };
+            actions.extraTitle = text("projects.remove_favorite");
+            actions.extraAction = [this, path] { removeFavorite(path); };
+            m_listLayout->addWidget(
+                new QuickInsertFileRow(path, 0, true, m_language, m_feedback, std::move(actions), m_listHost));
+        }
+        return;
+    }
+    if (!projectId)
+        return;
+    const QList<ProjectFileNode> tree = m_parts.store.filterExcluded(m_parts.store.fileTree(*projectId), *projectId);
+    const auto snapshot = m_parts.store.snapshot(*projectId);
+    const auto project = m_parts.store.activeProject();
+    if (tree.isEmpty()) {
+        if (!snapshot || m_parts.store.isIndexing(*projectId))
+            showMessage(text("projects.indexing"));
+        else if (snapshot->rootStatus == ProjectRootStatus::Missing
+                 || snapshot->rootStatus == ProjectRootStatus::NotAFolder)
+            showMessage(text("projects.folder_missing_message").arg(project->rootPath));
+        else if (snapshot->rootStatus == ProjectRootStatus::Unreadable)
+            showMessage(text("projects.folder_unreadable_message").arg(project->rootPath));
+        else
+            showMessage(text("projects.folder_empty_message"));
+        return;
+    }
+    if (snapshot && snapshot->reachedNodeCap) {
+        auto* note = new QLabel(text("projects.index_partial_message"), m_listHost);
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::orange())));
+        m_listLayout->addWidget(note);
+    }
+    addTreeRows(tree, 0, m_listLayout);
+}
+
+void QuickInsertPanelView::addTreeRows(const QList<ProjectFileNode>& nodes, int depth, QVBoxLayout* layout)
+{
+    for (const ProjectFileNode& node : nodes) {
+        const QString path = node.relativePath;
+        if (!node.isDirectory) {
+            QuickInsertFileRow::Actions actions;
+            actions.select = [this, path](bool full) { pick(path, full); };
+            actions.showInFileManager = [this, path] { showInFileManager(path, false); };
+            actions.extraTitle = text("projects.exclude");
+            actions.extraAction = [this, path] { exclude(path); };
+            layout->addWidget(
+                new QuickInsertFileRow(path, depth, false, m_language, m_feedback, std::move(actions), m_listHost));
+            continue;
+        }
+        const QString key = node.id();
+        const bool expanded = m_parts.expansion.isExpanded(key);
+        QuickInsertFolderRow::Actions actions;
+        actions.toggleExpanded = [this, key] { m_parts.expansion.toggle(key); };
+        actions.showInFileManager = [this, path] { showInFileManager(path, true); };
+        actions.exclude = [this, path] { exclude(path); };
+        layout->addWidget(
+            new QuickInsertFolderRow(path, node.name, depth, expanded, m_language, std::move(actions), m_listHost));
+        if (expanded && node.children)
+            addTreeRows(*node.children, depth + 1, layout);
+    }
+}
+
+void QuickInsertPanelView::rebuildSearchIndex()
+{
+    const auto projectId = activeProjectId();
+    if (!projectId) {
+        m_searchIndex = ProjectSearchIndex();
+        m_indexedProject.reset();
+        return;
+    }
+    const QList<ProjectFileNode> tree = m_parts.store.fileTree(*projectId);
+    const auto snapshot = m_parts.store.snapshot(*projectId);
+    const quint64 generation = snapshot ? snapshot->generation : 0;
+    const QStringList exclusions = m_parts.store.activeProject()->excludedPaths;
+    if (m_indexedProject == projectId && m_indexedGeneration == generation && m_indexedExclusions == exclusions)
+        return;
+    m_searchIndex = ProjectSearchIndex(m_parts.store.filterExcluded(tree, *projectId));
+    m_indexedProject = projectId;
+    m_indexedGeneration = generation;
+    m_indexedExclusions = exclusions;
+}
+
+QStringList QuickInsertPanelView::searchResults() const
+{
+    const_cast<QuickInsertPanelView*>(this)->rebuildSearchIndex();
+    return m_searchIndex.search(m_parts.search.text());
+}
+
+void QuickInsertPanelView::refreshSearch()
+{
+    const QString typed = m_parts.search.text();
+    const QStringList& results = m_results;
+    const auto projectId = activeProjectId();
+    if (typed.isEmpty()) {
+        showMessage(text("projects.search_start_typing"));
+        return;
+    }
+    if (results.isEmpty()) {
+        showMessage(projectId && m_parts.store.isIndexing(*projectId) ? text("projects.indexing")
+                                                                      : text("projects.search_no_results"));
+        return;
+    }
+    const int selected = std::min<int>(int(results.size()) - 1, std::max(m_parts.search.selectedIndex(), 0));
+    for (int i = 0; i < results.size(); ++i) {
+        const QString path = results[i];
+        auto* row = new QuickInsertSearchResultRow(path, i == selected, typed, m_language,
+                                                   [this, path] { selectSearchResult(path); }, m_listHost);
+        if (i == selected)
+            m_selectedRow = row;
+        m_listLayout->addWidget(row);
+    }
+}
+
+void QuickInsertPanelView::placeHints()
+{
+    m_showsUpHint = false;
+    m_showsDownHint = false;
+    if (m_parts.search.isVisible() && m_scroll->widget()) {
+        const int count = m_parts.search.resultCount();
+        const bool overflows = m_scroll->widget()->sizeHint().height() > m_scroll->viewport()->height() + 2;
+        const int selected = count > 0 ? std::min(count - 1, std::max(m_parts.search.selectedIndex(), 0)) : -1;
+        m_showsUpHint = overflows && selected > 0;
+        m_showsDownHint = overflows && std::max(selected, 0) < count - 1;
+    }
+    const QRect area = m_scroll->geometry();
+    m_upHint->move(area.center().x() - m_upHint->width() / 2, area.top() + 2);
+    m_downHint->move(area.center().x() - m_downHint->width() / 2, area.bottom() - m_downHint->height() - 2);
+    m_upHint->setVisible(m_showsUpHint);
+    m_downHint->setVisible(m_showsDownHint);
+    m_upHint->raise();
+    m_downHint->raise();
+}
+
+bool QuickInsertPanelView::showsScrollUpHint() const
+{
+    return m_showsUpHint;
+}
+
+bool QuickInsertPanelView::showsScrollDownHint() const
+{
+    return m_showsDownHint;
+}
+
+void QuickInsertPanelView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeHints();
+}
+
+void QuickInsertPanelView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::windowBackground(this));
+    painter.setPen(QPen(Palette::separator(this), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void QuickInsertPanelView::selectCurrentResult()
+{
+    const QStringList results = searchResults();
+    if (results.isEmpty())
+        return;
+    const int index = std::min<int>(int(results.size()) - 1, std::max(m_parts.search.selectedIndex(), 0));
+    selectSearchResult(results[index]);
+}
+
+void QuickInsertPanelView::selectSearchResult(const QString& relativePath)
+{
+    pick(relativePath, true);
+    m_parts.search.reset();
+}
+
+void QuickInsertPanelView::pick(const QString& relativePath, bool insertFullPath)
+{
+    if (m_onSelect)
+        m_onSelect(PinnedProjectFile{QUuid::createUuid(), relativePath, false, QDateTime::currentDateTimeUtc()},
+                   insertFullPath);
+    const QuickInsertFeedback feedback{relativePath, insertFullPath};
+    m_feedback = feedback;
+    refreshContent();
+    QTimer::singleShot(kFeedbackDuration, this, [this, feedback] { clearFeedbackIfStill(feedback); });
+}
+
+void QuickInsertPanelView::clearFeedbackIfStill(const QuickInsertFeedback& feedback)
+{
+    if (m_feedback != feedback)
+        return;
+    m_feedback.reset();
+    refreshContent();
+}
+
+void QuickInsertPanelView::showInFileManager(const QString& relativePath, bool isDirectory)
+{
+    const auto project = m_parts.store.activeProject();
+    if (!project)
+        return;
+    const auto path = ProjectRelativePath::join(project->rootPath, relativePath);
+    if (!path)
+        return; // a path that would leave the project is never shown
+    if (isDirectory)
+        m_parts.fileManager.openFolder(*path); // checks at this moment that it still is a folder
+    else
+        m_parts.fileManager.reveal(*path);
+}
+
+void QuickInsertPanelView::revealFavorite(const QString& relativePath)
+{
+    const auto project = m_parts.store.activeProject();
+    if (!project)
+        return;
+    if (const auto path = ProjectRelativePath::join(project->rootPath, relativePath))
+        m_parts.fileManager.reveal(*path);
+}
+
+void QuickInsertPanelView::removeFavorite(const QString& relativePath)
+{
+    if (const auto id = activeProjectId())
+        m_parts.store.removeFavorite(*id, relativePath);
+}
+
+void QuickInsertPanelView::exclude(const QString& relativePath)
+{
+    if (const auto id = activeProjectId())
+        m_parts.store.addExclusion(*id, relativePath);
+}
+
+} // namespace qrv

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/InterfaceLanguage.h"
+#include "dictation/QuickInsertPanel.h"
+#include "projects/ProjectSearchIndex.h"
+#include "projects/QuickInsertPanelPlacement.h"
+#include "projects/ui/QuickInsertFileRow.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qrv {
+
+class DesktopFileManager;
+class ProjectProfileStore;
+class ProjectQuickInsertSearchState;
+class QuickInsertExpansionState;
+class QuickInsertSearchResultRow;
+
+// The content of the quick-insert panel: a header (drag handle, project
+// menu, search field, tree/favourites switch) over the file list of the
+// active project (its folder tree or its favourites) or, while the typed
+// search shows, its ranked results. A pick hands the file to `onSelect` and
+// marks it as inserted for one second.
+//
+// The view never takes the keyboard focus; typed keys reach the search state
+// from the global key route. Main thread only.
+class QuickInsertPanelView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QuickInsertPanelView)
+public:
+    static constexpr std::chrono::milliseconds kFeedbackDuration{1000};
+    using DisplayMode = QuickInsertPanelPlacement::DisplayMode;
+
+    struct Parts {
+        ProjectProfileStore& store;
+        ProjectQuickInsertSearchState& search;
+        QuickInsertExpansionState& expansion;
+        DesktopFileManager& fileManager;
+    };
+
+    QuickInsertPanelView(Parts parts, InterfaceLanguage language, QuickInsertPanel::SelectionHandler onSelect,
+                         QWidget* parent = nullptr);
+
+    DisplayMode displayMode() const { return m_displayMode; }
+    void setDisplayMode(DisplayMode mode);
+    // The current results for the search text, best first.
+    QStringList searchResults() const;
+    // Return or keypad Enter: inserts the selected result's path.
+    void selectCurrentResult();
+    // A click on a result: insert its path, mark it, close the search.
+    void selectSearchResult(const QString& relativePath);
+    // Inserts `relativePath` (its path or its name) and marks it.
+    void pick(const QString& relativePath, bool insertFullPath);
+    const std::optional<QuickInsertFeedback>& insertFeedback() const { return m_feedback; }
+    // Removes the mark when it still names this pick (the one-second timer).
+    void clearFeedbackIfStill(const QuickInsertFeedback& feedback);
+
+    // Row actions.
+    void showInFileManager(const QString& relativePath, bool isDirectory);
+    void revealFavorite(const QString& relativePath);
+    void removeFavorite(const QString& relativePath);
+    void exclude(const QString& relativePath);
+
+    // For tests and screenshots.
+    QToolButton* projectMenuButton() const { return m_projectButton; }
+    QWidget* searchField() const { return m_searchField; }
+    QToolButton* treeModeButton() const { return m_treeButton; }
+    QToolButton* favoritesModeButton() const { return m_favoritesButton; }
+    // The message shown instead of a list; empty while a list shows.
+    QString emptyMessage() const;
+    QList<QWidget*> listRows() const;
+    bool showsScrollUpHint() const;
+    bool showsScrollDownHint() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildHeader(QVBoxLayout* layout);
+    void refreshHeader();
+    void refreshContent();
+    void refreshFileList();
+    void refreshSearch();
+    void placeHints();
+    void addTreeRows(const QList<ProjectFileNode>& nodes, int depth, QVBoxLayout* layout);
+    void showMessage(const QString& text);
+    void rebuildSearchIndex();
+    void onActiveProjectChanged();
+    std::optional<QUuid> activeProjectId() const;
+    QString text(const char* key) const;
+
+    Parts m_parts;
+    InterfaceLanguage m_language;
+    QuickInsertPanel::SelectionHandler m_onSelect;
+    DisplayMode m_displayMode;
+    std::optional<QuickInsertFeedback> m_feedback;
+    std::optional<QUuid> m_shownProject;
+    ProjectSearchIndex m_searchIndex;
+    quint64 m_indexedGeneration = 0;
+    QStringList m_indexedExclusions;
+    std::optional<QUuid> m_indexedProject;
+    QString m_lastSearchText;
+    QStringList m_results; // the results the search area shows
+    bool m_refreshing = false;
+
+    QToolButton* m_projectButton = nullptr;
+    QWidget* m_searchField = nullptr;
+    QLabel* m_searchText = nullptr;
+    QLabel* m_escHint = nullptr;
+    QToolButton* m_treeButton = nullptr;
+    QToolButton* m_favoritesButton = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_listHost = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QLabel* m_message = nullptr;
+    QLabel* m_upHint = nullptr;
+    QLabel* m_downHint = nullptr;
+    QPointer<QWidget> m_selectedRow;
+    bool m_showsUpHint = false;
+    bool m_showsDownHint = false;
+};
+
+} // namespace qrv

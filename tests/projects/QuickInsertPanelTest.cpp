@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: MIT
+#include "core/AppPaths.h"
+#include "core/Localizer.h"
+#include "platform/DesktopFileManager.h"
+#include "projects/ProjectProfileFiles.h"
+#include "projects/ProjectProfileStore.h"
+#include "projects/QuickInsertPanelPlacement.h"
+#include "projects/ui/QuickInsertFileRow.h"
+#include "projects/ui/QuickInsertFolderRow.h"
+#include "projects/ui/QuickInsertPanelPresenter.h"
+#include "projects/ui/QuickInsertPanelView.h"
+#include "projects/ui/QuickInsertPanelWindow.h"
+#include "projects/ui/QuickInsertSearchResultRow.h"
+#include "support/ProjectTrees.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using qrv::test::writeTreeFile;
+
+namespace {
+
+struct ClampCase {
+    const char* name;
+    QRect frame;
+    QRect visible;
+    QRect expected;
+};
+
+class PanelPlacement : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(PanelPlacement, AStoredFrameIsMovedAndCutIntoTheScreen)
+{
+    const auto& row = GetParam();
+    EXPECT_EQ(QuickInsertPanelPlacement::clampedFrame(row.frame, row.visible), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PanelPlacement,
+    ::testing::Values(
+        ClampCase{"a_frame_from_another_display_comes_back_at_most_900_by_760", QRect(-5000, 100, 1200, 900),
+                  QRect(0, 25, 1440, 875), QRect(0, 100, 900, 760)},
+        ClampCase{"a_tiny_screen_gives_its_whole_visible_area", QRect(10, 10, 640, 460), QRect(0, 0, 300, 150),
+                  QRect(0, 0, 300, 150)},
+        ClampCase{"a_too_small_frame_grows_to_the_minimum", QRect(100, 100, 50, 50), QRect(0, 0, 1280, 800),
+                  QRect(100, 100, 320, 180)},
+        ClampCase{"a_frame_past_the_bottom_right_is_moved_not_shrunk", QRect(1200, 700, 640, 460),
+                  QRect(0, 0, 1280, 800), QRect(640, 340, 640, 460)},
+        ClampCase{"a_frame_inside_stays_as_it_is", QRect(40, 60, 500, 400), QRect(0, 0, 1280, 800),
+                  QRect(40, 60, 500, 400)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PanelPlacement, OnlyAWholeRectangleWithAreaIsAStoredFrame)
+{
+    EXPECT_EQ(QuickInsertPanelPlacement::frameFromText("{{10, -20}, {640, 460}}"), QRect(10, -20, 640, 460));
+    EXPECT_EQ(QuickInsertPanelPlacement::frameFromText(QuickInsertPanelPlacement::frameText(QRect(1, 2, 3, 4))),
+              QRect(1, 2, 3, 4));
+    for (const char* bad : {"", "garbage", "{{0, 0}, {0, 460}}", "{{0, 0}, {640, 0}}", "{{0, 0}, {640}}"})
+        EXPECT_EQ(QuickInsertPanelPlacement::frameFromText(bad), std::nullopt) << bad;
+}
+
+class QuickInsertPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCursor::setPos(0, 0);
+        QDir(ProjectProfileFiles::storageDirectory()).removeRecursively();
+        AppPaths::openSettings()->remove("projectQuickInsertPanelFrame");
+        root = m_rootDir.path() + "/demo";
+        for (const char* path : {"README.md", "docs/readme-old.txt", "docs/guide.md", "src/thread.c",
+                                 "src/app/main.c", "reader/notes.txt", "Makefile", "отчёты/привет.md"})
+            writeTreeFile(root, path);
+        store.load();
+        id = store.addProject(root).project->id;
+        waitIndexed();
+    }
+    void TearDown() override
+    {
+        presenter.close();
+        store.waitForWalks();
+    }
+    void waitIndexed()
+    {
+        const QDeadlineTimer deadline(30'000);
+        while (store.isIndexing(id) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+    void show(InterfaceLanguage language = InterfaceLanguage::english)
+    {
+        presenter.show(language, [this](const PinnedProjectFile& file, bool full) {
+            picks << (full ? "path:" : "name:") + file.relativePath;
+        });
+        QCoreApplication::processEvents();
+    }
+    KeyEvent typed(const QString& text)
+    {
+        KeyEvent event;
+        event.keyCode = 0;
+        event.text = text;
+        return event;
+    }
+    KeyEvent key(qint64 code)
+    {
+        KeyEvent event;
+        event.keyCode = code;
+        return event;
+    }
+    template <typename Row>
+    QList<Row*> rows()
+    {
+        QList<Row*> out;
+        for (QWidget* widget : presenter.view()->listRows()) {
+            if (auto* row = qobject_cast<Row*>(widget))
+                out << row;
+        }
+        return out;
+    }
+
+    QTemporaryDir m_rootDir;
+    QString root;
+    ProjectProfileStore store;
+    DesktopFileManager fileManager;
+    QuickInsertPanelPresenter presenter{store, fileManager, nullptr};
+    QUuid id;
+    QStringList picks;
+};
+
+} // namespace
+
+TEST_F(QuickInsertPanelTest, WithoutAnActiveProjectNoPanelShowsAndTheSearchIsReset)
+{
+    show();
+    ASSERT_TRUE(presenter.isShowing());
+    presenter.handleSearchKeyDown(typed("r"));
+    store.deleteProject(id);
+    show();
+    EXPECT_FALSE(presenter.isShowing());
+    EXPECT_FALSE(presenter.searchState().isVisible());
+    EXPECT_EQ(presenter.searchState().text(), "");
+    EXPECT_FALSE(presenter.handleSearchKeyDown(typed("x"))) << "no panel: keys go on to the application";
+}
+
+TEST_F(QuickInsertPanelTest, TheFrameStartsCentredIsKeptAndComesBackClamped)
+{
+    show();
+    QuickInsertPanelWindow* window = presenter.window();
+    ASSERT_NE(window, nullptr);
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window manager answers the placement in its own time.
+    const QDeadlineTimer deadline(5000);
+    while (window->geometry().center().x() != visible.center().x() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window->size(), QSize(640, 460));
+    EXPECT_EQ(window->geometry().center().x(), visible.center().x());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // A second showing keeps the one window.
+    show();
+    EXPECT_EQ(presenter.window(), window);
+
+    window->setGeometry(QRect(30, 40, 500, 300));
+    QCoreApplication::processEvents();
+    presenter.close();
+    EXPECT_EQ(QuickInsertPanelPlacement::loadFrame(), QRect(30, 40, 500, 300));
+    EXPECT_EQ(presenter.rememberedFrame(), QRect(30, 40, 500, 300));
+
+    // A later launch restores the stored frame, moved back onto the screen.
+    QuickInsertPanelPlacement::saveFrame(QRect(-4000, 40, 2000, 300));
+    QuickInsertPanelPresenter relaunched(store, fileManager, nullptr);
+    relaunched.show(InterfaceLanguage::english, {});
+    QCoreApplication::processEvents();
+    ASSERT_NE(relaunched.window(), nullptr);
+    EXPECT_EQ(relaunched.window()->geometry(),
+              QuickInsertPanelPlacement::clampedFrame(QRect(-4000, 40, 2000, 300), visible));
+    relaunched.close();
+}
+
+TEST_F(QuickInsertPanelTest, TheTreeListsFoldersFirstExpandsInPlaceAndInsertsNameOrPath)
+{
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    show();
+    QStringList shown;
+    for (QWidget* row : presenter.view()->listRows())
+        shown << row->toolTip();
+    EXPECT_EQ(shown, (QStringList{"docs", "reader", "src", "отчёты", "Makefile", "README.md"}));
+
+    rows<QuickInsertFolderRow>()[0]->chevron()->click(); // docs
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows<QuickInsertFileRow>().size(), 4);
+    QuickInsertFileRow* guide = rows<QuickInsertFileRow>()[0];
+    EXPECT_EQ(guide->relativePath(), "docs/guide.md");
+    guide->pathButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picks, QStringList{"path:docs/guide.md"});
+    EXPECT_TRUE(rows<QuickInsertFileRow>()[0]->showsMarkOnPath());
+    EXPECT_FALSE(rows<QuickInsertFileRow>()[0]->showsMarkOnName());
+    rows<QuickInsertFileRow>()[0]->nameButton()->click();
+    EXPECT_EQ(picks.last(), "name:docs/guide.md");
+    // The mark of an earlier pick is not taken away by its own timer.
+    presenter.view()->clearFeedbackIfStill(QuickInsertFeedback{"docs/guide.md", true});
+    EXPECT_EQ(presenter.view()->insertFeedback(), (QuickInsertFeedback{"docs/guide.md", false}));
+    presenter.view()->clearFeedbackIfStill(QuickInsertFeedback{"docs/guide.md", false});
+    EXPECT_EQ(presenter.view()->insertFeedback(), std::nullopt);
+
+    // Excluding a folder drops it from the tree and from the search.
+    presenter.view()->exclude("docs");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rows<QuickInsertFileRow>().size() == 2);
+    presenter.handleSearchKeyDown(typed("guide"));
+    EXPECT_TRUE(presenter.view()->searchResults().isEmpty());
+
+    // Expanded folders survive a reopening on the same project.
+    presenter.close();
+    show();
+    EXPECT_TRUE(presenter.expansionState().isExpanded("docs"));
+}
+
+TEST_F(QuickInsertPanelTest, TypingSearchesAndReturnInsertsTheSelectedPath)
+{
+    show();
+    for (const char* letter : {"r", "e", "a", "d"})
+        EXPECT_TRUE(presenter.handleSearchKeyDown(typed(letter)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presenter.view()->searchResults(),
+              (QStringList{"README.md", "docs/readme-old.txt", "src/thread.c", "reader/notes.txt"}));
+    EXPECT_EQ(presenter.searchState().resultCount(), 4);
+    EXPECT_TRUE(presenter.handleSearchKeyDown(key(125)));
+    QCoreApplication::processEvents();
+    const auto results = rows<QuickInsertSearchResultRow>();
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_TRUE(results[1]->isSelected());
+    EXPECT_EQ(results[0]->highlightedText(), "READ");
+    EXPECT_EQ(results[3]->highlightedText(), "") << "found through its path only";
+    EXPECT_TRUE(presenter.handleSearchKeyDown(key(36)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picks, QStringList{"path:docs/readme-old.txt"});
+    EXPECT_FALSE(presenter.searchState().isVisible());
+    EXPECT_EQ(presenter.view()->insertFeedback(), (QuickInsertFeedback{"docs/readme-old.txt", true}));
+
+    // Cyrillic is searched like any text; Escape empties, then closes.
+    presenter.handleSearchKeyDown(typed("ПРИВ"));
+    EXPECT_EQ(presenter.view()->searchResults(), QStringList{"отчёты/привет.md"});
+    EXPECT_TRUE(presenter.handleEscape());
+    EXPECT_EQ(presenter.view()->emptyMessage(),
+              localizedString("projects.search_start_typing", InterfaceLanguage::english));
+    EXPECT_TRUE(presenter.handleEscape());
+    EXPECT_FALSE(presenter.handleEscape());
+    presenter.handleSearchKeyDown(typed("zzz"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presenter.view()->emptyMessage(),
+              localizedString("projects.search_no_results", InterfaceLanguage::english));
+}
+
+TEST_F(QuickInsertPanelTest, EmptyListsAndLostFoldersShowAMessage)
+{
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Favorites);
+    store.setFavorite(id, "src/app/main.c", false, true);
+    store.addExclusion(id, "src");
+    show();
+    EXPECT_EQ(presenter.view()->displayMode(), QuickInsertPanelPlacement::DisplayMode::Favorites);
+    EXPECT_EQ(presenter.view()->emptyMessage(), localizedString("projects.no_favorites", InterfaceLanguage::english));
+    store.removeExclusion(id, "src");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows<QuickInsertFileRow>().size(), 1);
+    EXPECT_EQ(rows<QuickInsertFileRow>()[0]->contextMenuTitles(),
+              (QStringList{localizedString("projects.show_in_finder", InterfaceLanguage::english),
+                           localizedString("projects.remove_favorite", InterfaceLanguage::english)}));
+
+    presenter.view()->setDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    store.refreshActiveProjectIndex();
+    waitIndexed();
+    EXPECT_EQ(presenter.view()->emptyMessage(),
+              localizedString("projects.folder_missing_message", InterfaceLanguage::english).arg(root));
+    QDir().mkpath(root);
+    store.refreshActiveProjectIndex();
+    waitIndexed();
+    EXPECT_EQ(presenter.view()->emptyMessage(),
+              localizedString("projects.folder_empty_message", InterfaceLanguage::english));
+}
+
+TEST_F(QuickInsertPanelTest, AnotherActiveProjectClosesTheSearchAndFoldsTheTree)
+{
+    writeTreeFile(m_rootDir.path() + "/other", "b.txt");
+    show();
+    presenter.expansionState().toggle("docs");
+    presenter.handleSearchKeyDown(typed("read"));
+    const QUuid other = store.addProject(m_rootDir.path() + "/other").project->id;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(presenter.searchState().isVisible());
+    EXPECT_TRUE(presenter.expansionState().expandedNodeIDs().isEmpty());
+    store.waitForWalks();
+    Q_UNUSED(other);
+}
+
+// ---------------------------------------------------------------- screenshots
+
+class QuickInsertPanelScreenshots : public QuickInsertPanelTest,
+                                    public ::testing::WithParamInterface<InterfaceLanguage> {};
+
+TEST_P(QuickInsertPanelScreenshots, TreeFavouritesAndSearch)
+{
+    const QString dir = test::binaryDir() + "/artifacts/projects";
+    QDir().mkpath(dir);
+    const QString language = rawValue(GetParam());
+    store.setFavorite(id, "src/app/main.c", false, true);
+    store.setFavorite(id, "docs/guide.md", false, true);
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    show(GetParam());
+    presenter.expansionState().toggle("src");
+    presenter.view()->pick("src/thread.c", true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(presenter.window()->grab().save(dir + "/panel-tree-" + language + ".png"));
+
+    presenter.view()->setDisplayMode(QuickInsertPanelPlacement::DisplayMode::Favorites);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(presenter.window()->grab().save(dir + "/panel-favorites-" + language + ".png"));
+
+    presenter.handleSearchKeyDown(typed("read"));
+    presenter.handleSearchKeyDown(key(125));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(presenter.window()->grab().save(dir + "/panel-search-" + language + ".png"));
+    for (QLabel* label : presenter.window()->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty() && !label->wordWrap() && label->textFormat() != Qt::RichText) {
+            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << label->text().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QuickInsertPanelScreenshots,
+                         ::testing::Values(InterfaceLanguage::russian, InterfaceLanguage::english,
+                                           InterfaceLanguage::ukrainian),
+                         [](const auto& info) { return rawValue(info.param).toStdString(); });
