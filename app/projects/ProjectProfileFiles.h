@@ -15,8 +15,10 @@ namespace qrv {
 // Reading and writing the projects folder: "projects.json" and one
 // "<ID>.project.json" per project. The project store calls these on the main
 // thread. Writes are atomic (a failed write leaves the old file whole) and
-// say whether they succeeded; every failure, and every stored record that
-// cannot be read, is recorded in the diagnostics log (category "projects").
+// say whether they succeeded; a failed write is reported as a storage
+// failure (logged, and told to the user by the shell), and every stored
+// record that cannot be read is recorded in the diagnostics log (category
+// "projects").
 namespace ProjectProfileFiles {
 
 // "<data folder>/projects" (the temporary folder's "Quorvellantis/projects"

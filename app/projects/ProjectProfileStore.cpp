@@ -434,9 +434,5 @@ QString ProjectProfileStore::addProjectErrorText(AddProjectError error, const QS
     return localizedString(key, language).arg(QDir::toNativeSeparators(path));
 }
 
-QString ProjectProfileStore::writeFailedText(const QString& path, InterfaceLanguage language)
-{
-    return localizedString(QStringLiteral("projects.error.save_failed"), language).arg(QFileInfo(path).fileName());
-}
 
 } // namespace qrv

@@ -50,8 +50,8 @@ enum class IndexStart { IfIdle, Forced };
 // its background indexing.
 //
 // Main thread only. Every change is applied in memory first, then the changed
-// profile and the project index are written. A failed write is recorded in
-// the diagnostics log, announced with writeFailed (the shell shows it), and
+// profile and the project index are written. A failed write is logged and
+// told to the user as a storage failure, announced with writeFailed, and
 // the profile stays marked unsaved: the next save writes it again, so a
 // change is never lost without the user being told.
 //
@@ -126,7 +126,6 @@ public:
     void waitForWalks() { m_walkers.waitForDone(); }
 
     static QString addProjectErrorText(AddProjectError error, const QString& path, InterfaceLanguage language);
-    static QString writeFailedText(const QString& path, InterfaceLanguage language);
 
 signals:
     void projectsChanged();
