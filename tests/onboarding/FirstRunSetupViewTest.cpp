@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -79,7 +80,15 @@ protected:
 
     void shoot(QWidget* widget, const QString& name)
     {
+        // A question opens as its own window: on a busy machine its first
+        // layout can still be pending after one round of events, so wait for
+        // the window to be on screen and lay it out before measuring.
+        if (widget->isWindow()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(widget)) << name.toStdString();
+        }
         QCoreApplication::processEvents();
+        if (QLayout* layout = widget->layout())
+            layout->activate();
         if (widget == m_view.get()) {
             m_view->refreshNow();
             QCoreApplication::processEvents(); // the layout follows the new texts
