@@ -270,10 +270,11 @@ void SettingsView::build()
     linkLook.padding = QMargins(6, 3, 6, 3);
     m_website = new TextHoverButton(text("visit_website"), linkLook, 4, accentTint, footerWidget);
     m_website->setObjectName(QStringLiteral("qrv-settings-website"));
-    m_website->setToolTip(kProductWebsite);
+    m_website->setToolTip(m_parts.website);
+    m_website->setVisible(!m_parts.website.isEmpty());
     connect(m_website, &QAbstractButton::clicked, this, [this] {
-        if (m_parts.openUrl)
-            m_parts.openUrl(kProductWebsite);
+        if (m_parts.openUrl && !m_parts.website.isEmpty())
+            m_parts.openUrl(m_parts.website);
     });
     footer->addWidget(m_website);
     footer->addStretch(1);

@@ -48,6 +48,9 @@ struct SettingsViewParts {
     PresentConfirmation confirm = messageBoxConfirmation();
     // Opens an address in the user's browser.
     std::function<void(const QString& url)> openUrl = {};
+    // The product's web site; empty when this build has none, and then the
+    // footer shows no link to it.
+    QString website = {};
 };
 
 // The settings window's content: a fixed 960 × 760 view with the sidebar of
@@ -64,7 +67,6 @@ class SettingsView final : public QWidget {
 public:
     static constexpr int kWidth = 960;
     static constexpr int kHeight = 760;
-    static inline const QString kProductWebsite = QStringLiteral("https://quorvellantis.app");
 
     // `initialPage` is a page's raw value; anything else opens General.
     // `onClose` closes the hosting window.

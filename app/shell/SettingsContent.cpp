@@ -2,6 +2,7 @@
 #include "shell/SettingsContent.h"
 
 #include "capture/HardwareProfile.h"
+#include "core/ServiceEndpoints.h"
 #include "dictation/DictationWiring.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "settings_ui/SettingsView.h"
@@ -26,6 +27,7 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& i
                            parts.navigator,
                            parts.hardwareProfile};
     view.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
+    view.website = ServiceEndpoints::productWebsiteUrl().toString();
     auto* settingsView = new SettingsView(std::move(view), initialPage, std::move(close));
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,

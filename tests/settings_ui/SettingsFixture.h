@@ -96,6 +96,7 @@ protected:
                 question.onCancel();
         };
         parts.openUrl = [this](const QString& url) { openedUrls << url; };
+        parts.website = website;
         view = std::make_unique<SettingsView>(std::move(parts), page, [this] { ++closeRequests; });
     }
 
@@ -125,6 +126,7 @@ protected:
     Answer answer = Answer::cancel;
     QStringList questions;
     QStringList openedUrls;
+    QString website = QStringLiteral("https://example.test/product");
     int closeRequests = 0;
 };
 

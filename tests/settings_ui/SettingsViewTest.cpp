@@ -128,8 +128,17 @@ TEST_F(SettingsViewTest, TheSidebarActionsReachTheirWindows)
     EXPECT_EQ(navigator.calls.last(), QStringLiteral("projects"));
 
     view->websiteButton()->click();
-    EXPECT_EQ(openedUrls, QStringList({SettingsView::kProductWebsite}));
-    EXPECT_EQ(view->websiteButton()->toolTip(), SettingsView::kProductWebsite);
+    EXPECT_EQ(openedUrls, QStringList({website}));
+    EXPECT_EQ(view->websiteButton()->toolTip(), website);
+}
+
+TEST_F(SettingsViewTest, WithoutAConfiguredWebSiteTheFooterShowsNoLinkToOne)
+{
+    website.clear();
+    makeView();
+    EXPECT_FALSE(view->websiteButton()->isVisibleTo(view.get()));
+    view->websiteButton()->click();
+    EXPECT_TRUE(openedUrls.isEmpty());
 }
 
 TEST_F(SettingsViewTest, TheUpdateButtonShowsUpBesideTheVersionWhileAnUpdateIsAvailable)
