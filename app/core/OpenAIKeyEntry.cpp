@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/OpenAIKeyEntry.h"
 
+#include <QFutureWatcher>
+
 #include "core/OpenAIKeyStorage.h"
 
 #include <QFuture>
@@ -99,14 +101,19 @@ void OpenAIKeyEntry::save()
     const QString storedBefore = m_storage.keyProvider()();
     std::weak_ptr<bool> alive = m_alive;
     m_check = OpenAIApi::validateKey(key, m_checkTimeout);
-    (void)m_check.then(this, [this, alive, key, storedBefore](OpenAIKeyValidationResult result) {
-            if (alive.expired())
-                return;
-            // A finished check is not kept: cancelling a future whose
-            // continuation has already run reads freed memory in Qt 6.4.
-            m_check = QFuture<OpenAIKeyValidationResult>();
-            applyResult(result, key, storedBefore);
-        });
+    // A watcher owned by this entry hears the answer: it goes with the entry,
+    // so an answer that arrives after the window closed reaches nobody (a
+    // continuation bound to a destroyed context asserts in Qt 6.4).
+    auto* watcher = new QFutureWatcher<OpenAIKeyValidationResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, alive, key, storedBefore] {
+        watcher->deleteLater();
+        if (alive.expired() || watcher->isCanceled())
+            return;
+        const OpenAIKeyValidationResult result = watcher->result();
+        m_check = QFuture<OpenAIKeyValidationResult>();
+        applyResult(result, key, storedBefore);
+    });
+    watcher->setFuture(m_check);
 }
 
 void OpenAIKeyEntry::applyResult(OpenAIKeyValidationResult result, const QString& key, const QString& storedBefore)

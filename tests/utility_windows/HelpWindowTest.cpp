@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace qrv;
@@ -54,6 +56,12 @@ protected:
     PermissionsService& permissions = PermissionsService::shared();
     int feedbackOpened = 0;
     int helpClosed = 0;
+    // Destroyed right after the registry: the windows it closed are deleted
+    // later, and their permission rows listen to the process-wide permission
+    // monitor, so they must be gone before the settings they read.
+    struct FlushDeferredDeletes {
+        ~FlushDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    } flushDeferredDeletes;
     // Last, so that the windows it still holds close before the rest goes.
     UtilityWindowRegistry registry;
 };
