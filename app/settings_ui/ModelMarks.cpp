@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "settings_ui/ModelMarks.h"
 
-#include "core/Localizer.h"
 #include "widgets/Palette.h"
 
-#include <QLocale>
 #include <QPainter>
-
-#include <cmath>
 
 namespace qrv {
 
@@ -107,26 +103,6 @@ void StateMark::paintEvent(QPaintEvent*)
         break;
     }
     }
-}
-
-QString byteCountText(qint64 bytes, InterfaceLanguage language)
-{
-    const QLocale locale(rawValue(language));
-    auto unit = [language](const char* key, const QString& number) {
-        return localizedString(QString::fromLatin1(key), language).arg(number);
-    };
-    if (bytes < 1000)
-        return unit("size.bytes", locale.toString(bytes));
-    const double kb = bytes / 1000.0;
-    if (kb < 1000)
-        return unit("size.kb", locale.toString(std::llround(kb)));
-    const double mb = kb / 1000.0;
-    if (mb < 1000)
-        return unit("size.mb", locale.toString(std::llround(mb)));
-    const double gb = mb / 1000.0;
-    const double rounded = std::round(gb * 10.0) / 10.0;
-    const bool whole = std::fabs(rounded - std::round(rounded)) < 1e-9;
-    return unit("size.gb", locale.toString(rounded, 'f', whole ? 0 : 1));
 }
 
 } // namespace qrv

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "capture/ModelCompatibility.h"
-#include "core/InterfaceLanguage.h"
 
 #include <QWidget>
 
@@ -51,9 +50,5 @@ private:
 // The steps of a model's progress bar: fine enough that the first kilobytes
 // of a large file already move it.
 inline constexpr int kProgressSteps = 100000;
-
-// A byte count as a short localised text ("75 MB", "1,5 ГБ"): decimal units
-// as file sizes are counted, one decimal from a gigabyte on.
-QString byteCountText(qint64 bytes, InterfaceLanguage language);
 
 } // namespace qrv

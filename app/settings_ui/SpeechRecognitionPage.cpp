@@ -2,6 +2,7 @@
 #include "settings_ui/SpeechRecognitionPage.h"
 
 #include "core/AppSettings.h"
+#include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
 #include "core/MarkdownFormattingMode.h"

@@ -4,6 +4,7 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
+#include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
 #include "settings_ui/HoverHighlightButton.h"

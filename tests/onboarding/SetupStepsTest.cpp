@@ -68,7 +68,7 @@ TEST(SetupSteps, everyStepHasASidebarTitle)
 
 } // namespace
 
-#include "onboarding/ByteCountText.h"
+#include "core/ByteCountText.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST(ByteCountText, sizesReadAsTheSetupPagesShowThem)
         {"Russian uses its comma and unit names", 1'500'000'000, InterfaceLanguage::russian, "1,5 ГБ"},
         {"Ukrainian uses its unit names", 310'000'000, InterfaceLanguage::ukrainian, "310 МБ"},
         {"a rounding that reaches a thousand moves to the next unit", 999'950'000, InterfaceLanguage::english, "1 GB"},
-        {"nothing downloaded reads as zero bytes", 0, InterfaceLanguage::english, "0 bytes"},
+        {"nothing downloaded reads as zero bytes", 0, InterfaceLanguage::english, "0 B"},
     };
     for (const SizeCase& c : cases)
         EXPECT_EQ(byteCountText(c.bytes, c.language), QString::fromUtf8(c.text)) << c.name;

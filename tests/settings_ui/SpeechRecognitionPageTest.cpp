@@ -6,6 +6,7 @@
 #include "SettingsFixture.h"
 
 #include "core/AppPaths.h"
+#include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 
 #include "core/OpenAIKeyEntry.h"

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "onboarding/ByteCountText.h"
+#include "core/ByteCountText.h"
+
+#include "core/Localizer.h"
 
 #include <QLocale>
 
@@ -10,15 +12,13 @@ namespace qrv {
 
 QString byteCountText(qint64 bytes, InterfaceLanguage language)
 {
-    const bool cyrillic = language != InterfaceLanguage::english;
-    const std::array<QString, 5> units = cyrillic
-        ? std::array<QString, 5>{QStringLiteral("байт"), QStringLiteral("КБ"), QStringLiteral("МБ"), QStringLiteral("ГБ"),
-                                 QStringLiteral("ТБ")}
-        : std::array<QString, 5>{QStringLiteral("bytes"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
-                                 QStringLiteral("TB")};
+    static constexpr std::array<const char*, 5> units{"size.bytes", "size.kb", "size.mb", "size.gb", "size.tb"};
     const QLocale locale(rawValue(language));
+    auto text = [language](size_t unit, const QString& number) {
+        return localizedString(QString::fromLatin1(units[unit]), language).arg(number);
+    };
     if (bytes < 1000)
-        return QStringLiteral("%1 %2").arg(locale.toString(qMax<qint64>(bytes, 0)), units[0]);
+        return text(0, locale.toString(qMax<qint64>(bytes, 0)));
     double value = double(bytes);
     size_t unit = 0;
     while (value >= 1000.0 && unit + 1 < units.size()) {
@@ -32,7 +32,7 @@ QString byteCountText(qint64 bytes, InterfaceLanguage language)
         ++unit;
     }
     const bool whole = std::fabs(rounded - std::round(rounded)) < 1e-9;
-    return QStringLiteral("%1 %2").arg(locale.toString(rounded, 'f', whole ? 0 : 1), units[unit]);
+    return text(unit, locale.toString(rounded, 'f', whole ? 0 : 1));
 }
 
 } // namespace qrv
