@@ -52,6 +52,32 @@ QString WhisperModel::rawValue() const
     return {};
 }
 
+QString WhisperModel::displayName() const
+{
+    switch (m_value) {
+    case tiny: return QStringLiteral("Whisper Tiny");
+    case base: return QStringLiteral("Whisper Base");
+    case small: return QStringLiteral("Whisper Small");
+    case medium: return QStringLiteral("Whisper Medium");
+    case largeV3: return QStringLiteral("Whisper Large v3");
+    case turbo: return QStringLiteral("Whisper Turbo");
+    }
+    return {};
+}
+
+qint64 WhisperModel::approximateSizeBytes() const
+{
+    switch (m_value) {
+    case tiny: return 75'000'000;
+    case base: return 150'000'000;
+    case small: return 500'000'000;
+    case medium: return 1'500'000'000;
+    case largeV3: return 3'000'000'000;
+    case turbo: return 1'500'000'000;
+    }
+    return 0;
+}
+
 int WhisperModel::qualityRank() const
 {
     switch (m_value) {

@@ -38,6 +38,10 @@ public:
 
     QString rawValue() const;
     int qualityRank() const;
+    // The name the interface shows: "Whisper Tiny", ..., "Whisper Large v3".
+    QString displayName() const;
+    // The approximate size of the download in bytes, as the interface shows it.
+    qint64 approximateSizeBytes() const;
     // Folders, inside the model repository folder, where a downloaded copy
     // may lie, in the order they are tried. The first is always the raw value.
     QStringList localFolderNames() const;

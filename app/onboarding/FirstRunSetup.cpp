@@ -617,32 +617,6 @@ QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const
     return QString();
 }
 
-QString FirstRunSetup::modelDisplayName(WhisperModel model)
-{
-    switch (model) {
-    case WhisperModel::tiny: return QStringLiteral("Whisper Tiny");
-    case WhisperModel::base: return QStringLiteral("Whisper Base");
-    case WhisperModel::small: return QStringLiteral("Whisper Small");
-    case WhisperModel::medium: return QStringLiteral("Whisper Medium");
-    case WhisperModel::largeV3: return QStringLiteral("Whisper Large v3");
-    case WhisperModel::turbo: return QStringLiteral("Whisper Turbo");
-    }
-    return QString();
-}
-
-qint64 FirstRunSetup::modelApproximateSizeBytes(WhisperModel model)
-{
-    switch (model) {
-    case WhisperModel::tiny: return 75'000'000;
-    case WhisperModel::base: return 150'000'000;
-    case WhisperModel::small: return 500'000'000;
-    case WhisperModel::medium: return 1'500'000'000;
-    case WhisperModel::largeV3: return 3'000'000'000;
-    case WhisperModel::turbo: return 1'500'000'000;
-    }
-    return 0;
-}
-
 qint64 FirstRunSetup::translationModelApproximateSizeBytes(LocalTranslationModel model)
 {
     return model == LocalTranslationModel::opusMtRuEn ? 310'000'000 : 308'000'000;

@@ -163,10 +163,7 @@ public:
     // The help text of a model's compatibility mark on this machine.
     QString modelCompatibilityHelp(WhisperModel model) const;
 
-    // What the pages show of a model: "Whisper Tiny", ..., and the size of
-    // its download.
-    static QString modelDisplayName(WhisperModel model);
-    static qint64 modelApproximateSizeBytes(WhisperModel model);
+    // The size of a translation model's download, as the pages show it.
     static qint64 translationModelApproximateSizeBytes(LocalTranslationModel model);
 
 signals:

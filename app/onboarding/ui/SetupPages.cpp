@@ -366,7 +366,7 @@ QWidget* SetupPages::localModelPage()
         const bool selected = model == m_setup.selectedWhisperModel();
         auto* row = new ClickableCard([setup, model] { setup->selectWhisperModel(model); });
         row->setObjectName(QStringLiteral("model.") + model.rawValue());
-        row->setToolTip(FirstRunSetup::modelDisplayName(model));
+        row->setToolTip(model.displayName());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -377,7 +377,7 @@ QWidget* SetupPages::localModelPage()
         auto* nameLayout = new QHBoxLayout(name);
         nameLayout->setContentsMargins(0, 0, 0, 0);
         nameLayout->setSpacing(6);
-        nameLayout->addWidget(new QLabel(FirstRunSetup::modelDisplayName(model)));
+        nameLayout->addWidget(new QLabel(model.displayName()));
         if (model == WhisperModel::medium) {
             auto* badge = new QLabel(text("setup.recommended"));
             applyFont(badge, FontRole::caption2);
@@ -402,7 +402,7 @@ QWidget* SetupPages::localModelPage()
         mark->setToolTip(m_setup.modelCompatibilityHelp(model));
         markHolder->setFixedWidth(28);
         line->addWidget(markHolder);
-        auto* size = new QLabel(byteCountText(FirstRunSetup::modelApproximateSizeBytes(model), language));
+        auto* size = new QLabel(byteCountText(model.approximateSizeBytes(), language));
         applyFont(size, FontRole::caption);
         size->setStyleSheet(secondaryCss());
         size->setFixedWidth(78);
@@ -441,10 +441,10 @@ QWidget* SetupPages::localDownloadPage()
                                       installed ? Palette::green() : Palette::accent(nullptr), 22));
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
-    auto* name = new QLabel(FirstRunSetup::modelDisplayName(model));
+    auto* name = new QLabel(model.displayName());
     applyFont(name, FontRole::headline);
     names->addWidget(name);
-    auto* size = new QLabel(byteCountText(FirstRunSetup::modelApproximateSizeBytes(model), language));
+    auto* size = new QLabel(byteCountText(model.approximateSizeBytes(), language));
     applyFont(size, FontRole::caption);
     size->setStyleSheet(secondaryCss());
     names->addWidget(size);

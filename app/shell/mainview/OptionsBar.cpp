@@ -322,7 +322,7 @@ void OptionsBar::buildEngineMenu(QMenu& menu)
     connect(cloudItem, &QAction::triggered, this, [this] { selectCloudEngine(); });
 
     auto* local = menu.addMenu(checkIcon(!cloud, this), text("engine.local_label") + QStringLiteral(" (") +
-                                                             StateArea::modelDisplayName(selectedModel()) +
+                                                             selectedModel().displayName() +
                                                              QStringLiteral(")"));
     local->menuAction()->setObjectName(QStringLiteral("engineLocal"));
     new SubmenuClickFilter(&menu, local->menuAction(), [this] { selectLocalEngine(); });
@@ -333,7 +333,7 @@ void OptionsBar::buildEngineMenu(QMenu& menu)
     }
     const WhisperModel selected = selectedModel();
     for (WhisperModel model : installed) {
-        QAction* item = local->addAction(checkIcon(model == selected, this), StateArea::modelDisplayName(model));
+        QAction* item = local->addAction(checkIcon(model == selected, this), model.displayName());
         item->setObjectName(QStringLiteral("model:") + model.rawValue());
         connect(item, &QAction::triggered, this, [this, model] { selectLocalModel(model); });
     }

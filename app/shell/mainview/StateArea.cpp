@@ -69,19 +69,6 @@ std::optional<QString> StateArea::engineMessage() const
     return mainViewEngineMessage(m_coordinator, m_settings);
 }
 
-QString StateArea::modelDisplayName(WhisperModel model)
-{
-    switch (model) {
-    case WhisperModel::tiny: return QStringLiteral("Whisper Tiny");
-    case WhisperModel::base: return QStringLiteral("Whisper Base");
-    case WhisperModel::small: return QStringLiteral("Whisper Small");
-    case WhisperModel::medium: return QStringLiteral("Whisper Medium");
-    case WhisperModel::largeV3: return QStringLiteral("Whisper Large v3");
-    case WhisperModel::turbo: return QStringLiteral("Whisper Turbo");
-    }
-    return QString();
-}
-
 double StateArea::clampedProgress(double progress)
 {
     if (!std::isfinite(progress))
@@ -214,7 +201,7 @@ QWidget* StateArea::makeIdlePanel(Content content)
         const auto download = downloadingModel();
         const double progress = clampedProgress(download->second);
         column->addWidget(symbolLabel(QStringLiteral("arrow.down.circle"), Palette::accent(this), 18, panel));
-        column->addWidget(captionLabel(text("local_model_downloading").arg(modelDisplayName(download->first)),
+        column->addWidget(captionLabel(text("local_model_downloading").arg(download->first.displayName()),
                                        secondary, 11, panel));
         auto* bar = new QProgressBar(panel);
         bar->setObjectName(QStringLiteral("downloadProgress"));

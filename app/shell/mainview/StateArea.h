@@ -61,7 +61,6 @@ public:
 
     // The selected local model while it downloads, with its progress.
     std::optional<std::pair<WhisperModel, double>> downloadingModel() const;
-    static QString modelDisplayName(WhisperModel model);
     // Progress limited to 0...1; a value that is not finite counts as 0.
     static double clampedProgress(double progress);
 
