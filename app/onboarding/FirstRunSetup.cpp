@@ -617,9 +617,4 @@ QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const
     return QString();
 }
 
-qint64 FirstRunSetup::translationModelApproximateSizeBytes(LocalTranslationModel model)
-{
-    return model == LocalTranslationModel::opusMtRuEn ? 310'000'000 : 308'000'000;
-}
-
 } // namespace qrv

@@ -163,9 +163,6 @@ public:
     // The help text of a model's compatibility mark on this machine.
     QString modelCompatibilityHelp(WhisperModel model) const;
 
-    // The size of a translation model's download, as the pages show it.
-    static qint64 translationModelApproximateSizeBytes(LocalTranslationModel model);
-
 signals:
     // Any state above changed; the window redraws.
     void changed();

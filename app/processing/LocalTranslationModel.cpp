@@ -24,6 +24,11 @@ QString displayName(LocalTranslationModel model)
                                                       : QStringLiteral("Ukrainian \u2192 English");
 }
 
+qint64 approximateSizeBytes(LocalTranslationModel model)
+{
+    return model == LocalTranslationModel::opusMtRuEn ? 310'000'000 : 308'000'000;
+}
+
 QString repositoryID(LocalTranslationModel model)
 {
     return model == LocalTranslationModel::opusMtRuEn ? QStringLiteral("Pelkam7/opus-mt-ru-en")

@@ -29,6 +29,9 @@ QString repositoryID(LocalTranslationModel model);
 QString folderName(LocalTranslationModel model);
 // "ru" or "uk"; the target is always "en".
 QString sourceLanguageCode(LocalTranslationModel model);
+// The approximate size of the model's download in bytes, as the interface
+// shows it.
+qint64 approximateSizeBytes(LocalTranslationModel model);
 
 // The five files of a model, in download order; all must be there for the
 // model to count as installed.

@@ -34,8 +34,6 @@ namespace qrv {
 
 namespace {
 
-constexpr qint64 kTranslationModelBytes[] = {310'000'000, 308'000'000};
-
 StateMark::Shape markFor(LocalTranslationModelState::Kind kind)
 {
     switch (kind) {
@@ -141,7 +139,7 @@ QWidget* SpeechRecognitionPage::translationSection()
         repository->setWordWrap(false);
         titleLayout->addWidget(repository);
         line->addWidget(titles);
-        QLabel* size = SettingsText::caption(byteCountText(kTranslationModelBytes[i], m_interfaceLanguage),
+        QLabel* size = SettingsText::caption(byteCountText(approximateSizeBytes(model), m_interfaceLanguage),
                                              Palette::secondary(this), row);
         size->setWordWrap(false);
         size->setFixedWidth(74);

@@ -534,7 +534,7 @@ QWidget* SetupPages::translationPage()
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
         names->addWidget(new QLabel(localizedString(QStringLiteral("setup.translation.model.") + rawValue(model), language)));
-        auto* size = new QLabel(byteCountText(FirstRunSetup::translationModelApproximateSizeBytes(model), language));
+        auto* size = new QLabel(byteCountText(approximateSizeBytes(model), language));
         applyFont(size, FontRole::caption);
         size->setStyleSheet(secondaryCss());
         names->addWidget(size);
