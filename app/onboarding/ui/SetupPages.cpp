@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qrv {
@@ -86,8 +87,8 @@ QWidget* SetupPages::build(SetupStep step)
     case SetupStep::mode: return modePage();
     case SetupStep::localModel: return localModelPage();
     case SetupStep::localDownload: return localDownloadPage();
-    case SetupStep::offerCloud: return offerCloudPage();
-    case SetupStep::offerLocal: return offerLocalPage();
+    case SetupStep::offerCloud:
+    case SetupStep::offerLocal: return offerPage(step);
     case SetupStep::translation: return translationPage();
     case SetupStep::cloudKey: return cloudKeyPage();
     case SetupStep::finish: return finishPage();
@@ -311,37 +312,29 @@ QWidget* SetupPages::modePage()
     return page;
 }
 
-QWidget* SetupPages::offerCloudPage()
+QWidget* SetupPages::offerPage(SetupStep step)
 {
+    const bool cloud = step == SetupStep::offerCloud;
+    const QByteArray prefix = cloud ? "setup.offer_cloud." : "setup.offer_local.";
+    auto key = [this, &prefix](const char* name) { return text((prefix + name).constData()); };
+    const std::array<const char*, 3> symbols = cloud
+        ? std::array<const char*, 3>{"cloud", "text.badge.checkmark", "globe"}
+        : std::array<const char*, 3>{"wifi.slash", "lock.shield", "internaldrive"};
     QVBoxLayout* layout = nullptr;
     QWidget* page = column(14, &layout);
-    layout->addWidget(pageHeader(text("setup.offer_cloud.title"), text("setup.offer_cloud.body")));
-    layout->addWidget(featureItem(text("setup.offer_cloud.item1"), QStringLiteral("cloud")));
-    layout->addWidget(featureItem(text("setup.offer_cloud.item2"), QStringLiteral("text.badge.checkmark")));
-    layout->addWidget(featureItem(text("setup.offer_cloud.item3"), QStringLiteral("globe")));
+    layout->addWidget(pageHeader(key("title"), key("body")));
+    layout->addWidget(featureItem(key("item1"), QString::fromLatin1(symbols[0])));
+    layout->addWidget(featureItem(key("item2"), QString::fromLatin1(symbols[1])));
+    layout->addWidget(featureItem(key("item3"), QString::fromLatin1(symbols[2])));
     FirstRunSetup* setup = &m_setup;
-    auto* accept = smallButton(text("setup.offer_cloud.primary"), true, [setup] { setup->acceptCloudOffer(); });
+    auto* accept = smallButton(key("primary"), true, [setup, cloud] {
+        if (cloud)
+            setup->acceptCloudOffer();
+        else
+            setup->acceptLocalOffer();
+    });
     accept->setObjectName(QStringLiteral("acceptOffer"));
-    applyFont(accept, FontRole::body);
-    auto* row = new QHBoxLayout;
-    row->addWidget(accept);
-    row->addStretch(1);
-    layout->addLayout(row);
-    return page;
-}
-
-QWidget* SetupPages::offerLocalPage()
-{
-    QVBoxLayout* layout = nullptr;
-    QWidget* page = column(14, &layout);
-    layout->addWidget(pageHeader(text("setup.offer_local.title"), text("setup.offer_local.body")));
-    layout->addWidget(featureItem(text("setup.offer_local.item1"), QStringLiteral("wifi.slash")));
-    layout->addWidget(featureItem(text("setup.offer_local.item2"), QStringLiteral("lock.shield")));
-    layout->addWidget(featureItem(text("setup.offer_local.item3"), QStringLiteral("internaldrive")));
-    FirstRunSetup* setup = &m_setup;
-    auto* accept = smallButton(text("setup.offer_local.primary"), true, [setup] { setup->acceptLocalOffer(); });
-    accept->setObjectName(QStringLiteral("acceptOffer"));
-    accept->setEnabled(m_setup.supportsLocalModels());
+    accept->setEnabled(cloud || m_setup.supportsLocalModels());
     applyFont(accept, FontRole::body);
     auto* row = new QHBoxLayout;
     row->addWidget(accept);

@@ -30,8 +30,8 @@ private:
     QWidget* licensePage();
     QWidget* permissionsPage();
     QWidget* modePage();
-    QWidget* offerCloudPage();
-    QWidget* offerLocalPage();
+    // The offer of the other mode: offerCloud or offerLocal.
+    QWidget* offerPage(SetupStep step);
     QWidget* localModelPage();
     QWidget* localDownloadPage();
     QWidget* translationPage();
