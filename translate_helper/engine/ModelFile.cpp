@@ -303,39 +303,35 @@ void ModelFile::read()
         Variable out;
         out.shape = var.shape;
         out.storedType = var.type;
-        const auto scaleIt = raw.find(name + "_scale");
-        if (scaleIt != raw.end() && var.type != DataType::Int32) {
-            const RawVariable& scale = scaleIt->second;
-            if (scale.type != DataType::Float32 && scale.type != DataType::Float16
-                && scale.type != DataType::BFloat16)
-                throw std::runtime_error("The translation model's scale " + scaleIt->first
-                                         + " is not a floating-point value: " + m_path);
-            const std::size_t rows = var.shape.empty() ? 1 : var.shape.front();
-            if (var.type == DataType::Int8 && var.shape.size() == 2 && rows > 0
-                && (scale.floats.size() == rows || scale.floats.size() == 1)) {
-                // An 8-bit matrix keeps its bytes as read; only the scales are copied.
-                auto int8 = std::make_shared<Int8Rows>();
-                int8->values = std::move(var.integers);
-                int8->scales = scale.floats.size() == rows ? scale.floats
-                                                           : std::vector<float>(rows, scale.floats.front());
-                out.int8 = std::move(int8);
-                out.dequantised = true;
-                m_variables[name] = std::move(out);
-                continue;
-            }
+        const auto scaleIt = var.type == DataType::Int32 ? raw.end() : raw.find(name + "_scale");
+        const RawVariable* scale = scaleIt == raw.end() ? nullptr : &scaleIt->second;
+        if (scale && scale->type != DataType::Float32 && scale->type != DataType::Float16
+            && scale->type != DataType::BFloat16)
+            throw std::runtime_error("The translation model's scale " + scaleIt->first
+                                     + " is not a floating-point value: " + m_path);
+        const std::size_t rows = var.shape.empty() ? 1 : var.shape.front();
+        if (scale && var.type == DataType::Int8 && var.shape.size() == 2 && rows > 0
+            && (scale->floats.size() == rows || scale->floats.size() == 1)) {
+            // An 8-bit matrix keeps its bytes as read; only the scales are copied.
+            auto int8 = std::make_shared<Int8Rows>();
+            int8->values = std::move(var.integers);
+            int8->scales = scale->floats.size() == rows ? scale->floats
+                                                        : std::vector<float>(rows, scale->floats.front());
+            out.int8 = std::move(int8);
+            out.dequantised = true;
+            m_variables[name] = std::move(out);
+            continue;
         }
         std::vector<float> values = integersToFloat(var);
-        if (scaleIt != raw.end() && var.type != DataType::Int32) {
-            const RawVariable& scale = scaleIt->second;
-            const std::size_t rows = var.shape.empty() ? 1 : var.shape.front();
+        if (scale) {
             const std::size_t columns = rows == 0 ? 0 : values.size() / rows;
-            if (scale.floats.size() == 1) {
+            if (scale->floats.size() == 1) {
                 for (float& x : values)
-                    x /= scale.floats.front();
-            } else if (scale.floats.size() == rows) {
+                    x /= scale->floats.front();
+            } else if (scale->floats.size() == rows) {
                 for (std::size_t r = 0; r < rows; ++r)
                     for (std::size_t c = 0; c < columns; ++c)
-                        values[r * columns + c] /= scale.floats[r];
+                        values[r * columns + c] /= scale->floats[r];
             } else {
                 throw std::runtime_error("The translation model's scale " + scaleIt->first
                                          + " does not match the rows of " + name + ": " + m_path);
