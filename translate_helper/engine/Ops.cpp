@@ -85,15 +85,13 @@ constexpr std::size_t kPiecesPerThread = 4;
 // worth sharing, in slices of whole row blocks spread over the pool.
 template <typename Slice> void shareRows(std::size_t total, std::size_t multiplyAdds, const Slice& slice)
 {
-    if (multiplyAdds < kParallelMultiplyAdds || !g_pool || g_pool->size() == 1) {
+    if (multiplyAdds < kParallelMultiplyAdds) {
         slice(std::size_t{0}, total);
         return;
     }
-    const std::size_t blocks = (total + kRowBlock - 1) / kRowBlock;
-    const std::size_t pieces = std::min(blocks, g_pool->size() * kPiecesPerThread);
-    g_pool->forEach(pieces, [&](std::size_t piece) {
-        const std::size_t first = blocks * piece / pieces * kRowBlock;
-        const std::size_t end = std::min(total, blocks * (piece + 1) / pieces * kRowBlock);
+    forEachPart((total + kRowBlock - 1) / kRowBlock, [&](std::size_t beginBlock, std::size_t endBlock) {
+        const std::size_t first = beginBlock * kRowBlock;
+        const std::size_t end = std::min(total, endBlock * kRowBlock);
         if (first < end)
             slice(first, end - first);
     });
