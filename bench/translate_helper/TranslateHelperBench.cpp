@@ -16,6 +16,7 @@
 //   taskset -c 0-7 build/bench/translate_helper/translate_helper_bench
 // A summary of the ratios follows Google Benchmark's table.
 #include "translate_helper/TranslationPipeline.h"
+#include "translate_helper/engine/Float32Kernels.h"
 #include "translate_helper/engine/Int8Kernels.h"
 #include "translate_helper/engine/Ops.h"
 #include "translate_helper/engine/Translator.h"
@@ -329,7 +330,7 @@ double readBandwidth(std::size_t threads)
         static_cast<std::uint64_t*>(std::aligned_alloc(64, kBytes)), &std::free);
     for (std::size_t i = 0; i < words; ++i)
         buffer[i] = i;
-    qrv::mt::WorkerPool pool(threads);
+    qrv::mt::WorkerPool pool(threads, qrv::mt::WorkerPool::kDefaultSpin, qrv::mt::WorkerPool::Placement::OneProcessorEach);
     std::vector<std::uint64_t> sums(threads);
     double best = 0.0;
     for (int pass = 0; pass < 7; ++pass) {
@@ -385,6 +386,13 @@ std::map<std::string, double> g_values;
 void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount, const std::string& label)
 {
     const auto threads = static_cast<std::size_t>(state.range(0));
+    // The bandwidth is read first, by as many threads as will decode (fewer
+    // than asked when the process may run on fewer processors), placed as
+    // the decoder's are; the decoder's threads of the run before are
+    // released first, so both place their threads from the same processors.
+    qrv::mt::ops::setThreadCount(1);
+    const std::size_t used = std::min(threads, qrv::mt::ops::allowedProcessors());
+    const double bandwidth = readBandwidth(used);
     const qrv::mt::Translator translator(qrv::mt::ModelLoader(modelFolder(weights)),
                                          qrv::mt::ReplicaPoolConfig{threads, 0, -1});
     const auto batch = sentences(sentenceCount, kSentencePieces);
@@ -399,16 +407,14 @@ void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount,
             tokens += static_cast<double>(result.output().size());
     }
     state.counters["tokens_per_s"] = benchmark::Counter(tokens, benchmark::Counter::kIsRate);
-    // The bandwidth is read by as many threads as decoded (fewer than asked
-    // when the process may run on fewer processors).
-    const double bandwidth = readBandwidth(qrv::mt::ops::threadCount());
     state.counters["threads_used"] = static_cast<double>(qrv::mt::ops::threadCount());
     const double bound = bandwidth / weightBytesPerToken(translator.model().weights());
     state.counters["read_GBps"] = bandwidth / 1e9;
     state.counters["bound_tokens_per_s"] = bound;
     // "of_bound" is the rate over the bound: the same rate counter divided by the bound.
     state.counters["of_bound"] = benchmark::Counter(tokens / bound, benchmark::Counter::kIsRate);
-    state.SetLabel(std::string(weightsName(weights)) + ", " + qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
+    state.SetLabel(std::string(weightsName(weights)) + ", " + qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet())
+                   + " / " + qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
     g_figures[label + "/" + std::to_string(threads)] = Figures{0.0, bound, bandwidth};
 }
 
@@ -646,7 +652,8 @@ void printSummary()
                     rate("paragraph int8/4"), rate("paragraph int8/4") / kReferenceInt8, kReferenceInt8);
     for (const auto& [name, value] : g_values)
         std::printf("  %-40s %.2f\n", name.c_str(), value);
-    std::printf("  8-bit kernels: %s\n", qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
+    std::printf("  float kernels: %s; 8-bit kernels: %s\n", qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet()),
+                qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
 }
 
 } // namespace

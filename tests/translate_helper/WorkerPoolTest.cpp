@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The worker pool that shares out matrix products: every part of every job
-// runs exactly once, and run() returns only when all parts are done.
+// runs exactly once, and run() returns only when all parts are done; placed
+// threads each get a processor of their own and the caller its own setting
+// back.
 #include "translate_helper/engine/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -41,6 +49,69 @@ TEST(WorkerPool, RunsEveryPartOfEveryJobOnceAndWaitsForThem)
         }
         EXPECT_EQ(partZeroElsewhere.load(), 0) << "part 0 runs on the calling thread";
     }
+}
+
+cpu_set_t callerProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    return set;
+}
+
+TEST(WorkerPool, PlacedThreadsRunOnProcessorsOfTheirOwnAndTheCallerGetsItsProcessorsBack)
+{
+    const cpu_set_t before = callerProcessors();
+    const std::size_t threads = std::min<std::size_t>(3, static_cast<std::size_t>(CPU_COUNT(&before)));
+    if (threads < 2)
+        GTEST_SKIP() << "one processor leaves nothing to place";
+    {
+        qrv::mt::WorkerPool pool(threads, qrv::mt::WorkerPool::kDefaultSpin,
+                                 qrv::mt::WorkerPool::Placement::OneProcessorEach);
+        // Every thread of this process that is kept on one processor: the
+        // pool's, the caller included; others (the BLAS library's) run free.
+        std::vector<int> processors;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            ASSERT_EQ(sched_getaffinity(std::stoi(task.path().filename().string()), sizeof set, &set), 0);
+            if (CPU_COUNT(&set) != 1)
+                continue;
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &set)) {
+                    EXPECT_TRUE(CPU_ISSET(cpu, &before)) << "processor " << cpu << " was not allowed";
+                    processors.push_back(cpu);
+                }
+        }
+        EXPECT_EQ(std::set<int>(processors.begin(), processors.end()).size(), threads);
+        EXPECT_EQ(processors.size(), threads) << "every thread has a processor of its own";
+        EXPECT_NE(pool.callerProcessors(), nullptr);
+    }
+    const cpu_set_t after = callerProcessors();
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+}
+
+TEST(WorkerPool, APoolWithMoreThreadsThanProcessorsRunsFreeAndStillRunsEveryPart)
+{
+    const cpu_set_t before = callerProcessors();
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    {
+        qrv::mt::WorkerPool pool(3, qrv::mt::WorkerPool::kDefaultSpin, qrv::mt::WorkerPool::Placement::OneProcessorEach);
+        EXPECT_EQ(pool.callerProcessors(), nullptr);
+        std::atomic<int> parts{0};
+        for (int job = 0; job < 100; ++job)
+            pool.forEach(7, [&](std::size_t) { ++parts; });
+        EXPECT_EQ(parts.load(), 700);
+    }
+    const cpu_set_t after = callerProcessors();
+    EXPECT_TRUE(CPU_EQUAL(&one, &after)) << "the caller's own setting is left alone";
+    sched_setaffinity(0, sizeof before, &before);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Ops.h"
 
+#include "Float32Kernels.h"
 #include "Int8Kernels.h"
 #include "WorkerPool.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace qrv::mt::ops {
@@ -24,6 +26,11 @@ constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 15;
 // lines of output, and a block of 8-bit weights small enough to stay in the
 // cache while every input row passes over it.
 constexpr std::size_t kRowBlock = 16;
+// Products of up to this many rows (a decoding step, one row per sentence)
+// run on our own kernels, which stream each weight row once for all input
+// rows; larger ones (the encoder's) go to the BLAS library, whose packing
+// pays off only when many rows share it.
+constexpr std::size_t kStreamedRows = 16;
 
 std::unique_ptr<WorkerPool> g_pool;
 
@@ -34,10 +41,8 @@ void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std
     const Matrix& m = w.weight;
     const auto in = static_cast<blasint>(m.columns);
     const float* slice = m.data() + first * m.columns;
-    if (rows == 1) {
-        // One row is a matrix-vector product, which streams the weights once without packing them.
-        cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<blasint>(count), in, 1.0f, slice, in, x, 1, 0.0f,
-                    y + first, 1);
+    if (rows <= kStreamedRows) {
+        float32::multiplyRows(float32::bestInstructionSet(), x, rows, slice, m.columns, count, y + first, m.rows);
     } else {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), static_cast<blasint>(count),
                     in, 1.0f, x, in, slice, in, 0.0f, y + first, static_cast<blasint>(m.rows));
@@ -256,13 +261,25 @@ void setThreadCount(int threads)
     const auto wanted = static_cast<std::size_t>(std::max(1, threads));
     // The library multiplies on the thread that calls it; sharing out is the pool's.
     openblas_set_num_threads(1);
-    if (!g_pool || g_pool->size() != wanted)
-        g_pool = std::make_unique<WorkerPool>(wanted);
+    if (!g_pool || g_pool->size() != wanted) {
+        g_pool.reset();
+        g_pool = std::make_unique<WorkerPool>(wanted, WorkerPool::kDefaultSpin, WorkerPool::Placement::OneProcessorEach);
+    }
 }
 
 std::size_t threadCount()
 {
     return g_pool ? g_pool->size() : 1;
+}
+
+std::size_t allowedProcessors()
+{
+    if (const cpu_set_t* before = g_pool ? g_pool->callerProcessors() : nullptr)
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(before)));
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&allowed)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace qrv::mt::ops

@@ -56,8 +56,12 @@ void softmax(float* x, std::size_t count);
 void addPositionEncoding(float* row, std::size_t depth, std::size_t position, const Matrix* stored);
 
 // Shares products and attention among this many threads, the caller's
-// included.
+// included. The threads, the calling one too, are kept on processors of
+// their own while the count holds (see WorkerPool::Placement).
 void setThreadCount(int threads);
 std::size_t threadCount();
+// The processors the calling thread may run on, counted as they were before
+// the threads were placed.
+std::size_t allowedProcessors();
 
 } // namespace qrv::mt::ops

@@ -3,13 +3,10 @@
 
 #include "Ops.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <thread>
 #include <unordered_set>
 
 namespace qrv::mt {
@@ -143,10 +140,7 @@ Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& confi
 {
     // More threads than processors this process may run on only make the
     // spinning workers take turns, so the count never exceeds them.
-    std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        cores = std::max(1, CPU_COUNT(&allowed));
+    const std::size_t cores = ops::allowedProcessors();
     const std::size_t threads = std::min(
         cores, config.num_threads_per_replica > 0 ? config.num_threads_per_replica : std::size_t{4});
     ops::setThreadCount(static_cast<int>(threads));

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "WorkerPool.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -9,8 +13,14 @@ namespace qrv::mt {
 
 namespace {
 
-// Spins between two looks at the clock or at a yield: a few microseconds.
+// Spins between two looks at the clock: a few microseconds.
 constexpr int kSpinsPerRound = 256;
+// Spins of a caller waiting for the pieces in other hands before it lets
+// another thread have its processor: some milliseconds. A worker that holds
+// a piece runs on a processor of its own unless the pool runs free, and
+// yielding sooner only hands the caller's processor to another program on a
+// busy machine, for a whole time slice, between every two products.
+constexpr int kSpinsBeforeYield = kSpinsPerRound * 1024;
 
 inline void pause()
 {
@@ -21,13 +31,52 @@ inline void pause()
 #endif
 }
 
+// One processor per thread from the caller's allowed set, the caller's
+// current one first; none when the set has fewer than `threads`.
+std::vector<int> processorsFor(std::size_t threads, const cpu_set_t& allowed)
+{
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    if (processors.size() < threads)
+        return {};
+    const auto current = std::find(processors.begin(), processors.end(), sched_getcpu());
+    if (current != processors.end())
+        std::rotate(processors.begin(), current, processors.end());
+    processors.resize(threads);
+    return processors;
+}
+
 } // namespace
 
-WorkerPool::WorkerPool(std::size_t threads, std::chrono::microseconds spin)
+WorkerPool::WorkerPool(std::size_t threads, std::chrono::microseconds spin, Placement placement)
     : m_spin(spin)
+    , m_caller(std::this_thread::get_id())
 {
-    for (std::size_t i = 1; i < threads; ++i)
+    std::vector<int> processors;
+    cpu_set_t allowed;
+    if (placement == Placement::OneProcessorEach && threads > 1 && sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        processors = processorsFor(threads, allowed);
+    const auto only = [](int cpu) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        return set;
+    };
+    if (!processors.empty()) {
+        const cpu_set_t mine = only(processors[0]);
+        if (sched_setaffinity(0, sizeof mine, &mine) == 0)
+            m_callerProcessors = allowed;
+    }
+    for (std::size_t i = 1; i < threads; ++i) {
         m_workers.emplace_back([this] { work(); });
+        if (!processors.empty()) {
+            // A worker the system refuses to place runs free.
+            const cpu_set_t its = only(processors[i]);
+            pthread_setaffinity_np(m_workers.back().native_handle(), sizeof its, &its);
+        }
+    }
 }
 
 WorkerPool::~WorkerPool()
@@ -37,6 +86,8 @@ WorkerPool::~WorkerPool()
     wakeSleepers();
     for (std::thread& worker : m_workers)
         worker.join();
+    if (m_callerProcessors && std::this_thread::get_id() == m_caller)
+        sched_setaffinity(0, sizeof *m_callerProcessors, &*m_callerProcessors);
 }
 
 void WorkerPool::runJob(Job job, const void* context, std::size_t count, bool firstOnCaller)
@@ -66,7 +117,7 @@ void WorkerPool::runJob(Job job, const void* context, std::size_t count, bool fi
     for (int spins = 0; m_done.load(std::memory_order_acquire) != count; ++spins) {
         pause();
         // A worker holding a piece may be waiting for this very processor.
-        if (spins % kSpinsPerRound == kSpinsPerRound - 1)
+        if (spins % kSpinsBeforeYield == kSpinsBeforeYield - 1)
             std::this_thread::yield();
     }
 }

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include <sched.h>
 #include <vector>
 
 namespace qrv::mt {
@@ -32,13 +35,29 @@ public:
     // the time between two requests.
     static constexpr std::chrono::microseconds kDefaultSpin{2000};
 
-    explicit WorkerPool(std::size_t threads, std::chrono::microseconds spin = kDefaultSpin);
+    // Where the threads run. Free leaves it to the system. OneProcessorEach
+    // keeps the caller (the thread that makes the pool) and every worker on
+    // a processor of its own from the caller's allowed set, starting at the
+    // one it is on, for the pool's life: on a busy machine the system would
+    // otherwise put a woken worker beside the caller or another worker, or
+    // move the caller onto a worker's processor, where a spinning thread
+    // takes half the processor from the one that holds the work. The
+    // caller's own setting is restored when the pool ends on its thread.
+    // With fewer allowed processors than threads, the threads run free.
+    enum class Placement { Free, OneProcessorEach };
+
+    explicit WorkerPool(std::size_t threads, std::chrono::microseconds spin = kDefaultSpin,
+                        Placement placement = Placement::Free);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Threads taking part in a job, the caller included.
     std::size_t size() const { return m_workers.size() + 1; }
+
+    // The processors the caller was allowed before the pool placed it, or
+    // null when the pool left it where it was.
+    const cpu_set_t* callerProcessors() const { return m_callerProcessors ? &*m_callerProcessors : nullptr; }
 
     // Calls part(i) for every i in [0, size()), part 0 on the calling thread,
     // and returns when all have finished.
@@ -67,6 +86,8 @@ private:
 
     std::chrono::microseconds m_spin;
     std::vector<std::thread> m_workers;
+    std::optional<cpu_set_t> m_callerProcessors;
+    std::thread::id m_caller;
     // The job; written by the caller only while no piece of it can be claimed.
     std::atomic<Job> m_job{nullptr};
     std::atomic<const void*> m_context{nullptr};

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+#include "Float32Kernels.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define QRV_X86_KERNELS 1
+#endif
+
+namespace qrv::mt::float32 {
+
+namespace {
+
+// Columns summed in parallel running sums, one per vector lane of the widest build.
+constexpr std::size_t kLanes = 16;
+
+// The sixteen running sums combined pairwise: lanes i and i + 8, then i and
+// i + 4, then i and i + 2, then the last two. The vector builds combine
+// their halves in exactly this order.
+float combine(const float* sums)
+{
+    float eight[8];
+    for (std::size_t i = 0; i < 8; ++i)
+        eight[i] = sums[i] + sums[i + 8];
+    float four[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        four[i] = eight[i] + eight[i + 4];
+    const float two[2] = {four[0] + four[2], four[1] + four[3]};
+    return two[0] + two[1];
+}
+
+// The columns past the last whole sixteen, added one by one.
+float addTail(float sum, const float* x, const float* w, std::size_t from, std::size_t columns)
+{
+    for (std::size_t k = from; k < columns; ++k)
+        sum = std::fma(x[k], w[k], sum);
+    return sum;
+}
+
+void portableRows(const float* x, std::size_t xRows, const float* weights, std::size_t columns,
+                  std::size_t weightRows, float* y, std::size_t yStride)
+{
+    const std::size_t vectorEnd = columns / kLanes * kLanes;
+    for (std::size_t j = 0; j < weightRows; ++j) {
+        const float* w = weights + j * columns;
+        for (std::size_t r = 0; r < xRows; ++r) {
+            const float* in = x + r * columns;
+            float sums[kLanes] = {};
+            for (std::size_t k = 0; k < vectorEnd; k += kLanes)
+                for (std::size_t lane = 0; lane < kLanes; ++lane)
+                    sums[lane] = std::fma(in[k + lane], w[k + lane], sums[lane]);
+            y[r * yStride + j] = addTail(combine(sums), in, w, vectorEnd, columns);
+        }
+    }
+}
+
+#ifdef QRV_X86_KERNELS
+
+// Lanes 0-7 of the running sums in `low`, 8-15 in `high`, combined as combine() does.
+__attribute__((target("avx2,fma"))) inline float combineHalves(__m256 low, __m256 high)
+{
+    const __m256 eight = _mm256_add_ps(low, high);
+    const __m128 four = _mm_add_ps(_mm256_castps256_ps128(eight), _mm256_extractf128_ps(eight, 1));
+    const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+    return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
+}
+
+__attribute__((target("avx512f,avx2,fma"))) inline float combine512(__m512 sums)
+{
+    // Masked extractions: the unmasked forms (the cast to the low half
+    // included) trip a false warning about an undefined vector in this
+    // compiler's headers.
+    const __m256 low = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sums), 0));
+    const __m256 high = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sums), 1));
+    return combineHalves(low, high);
+}
+
+// One block of W weight rows by X input rows: W · X running sums held in
+// registers, each weight vector loaded once for all X input rows.
+struct Avx512
+{
+    static constexpr std::size_t kWeightRows = 4;
+    static constexpr std::size_t kInputRows = 4;
+
+    template <std::size_t W, std::size_t X>
+    __attribute__((target("avx512f,avx2,fma"))) static void block(const float* x, const float* w,
+                                                                 std::size_t columns, float* y, std::size_t yStride)
+    {
+        const std::size_t vectorEnd = columns / kLanes * kLanes;
+        __m512 sums[X][W];
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < X; ++r)
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < W; ++j)
+                sums[r][j] = _mm512_setzero_ps();
+        for (std::size_t k = 0; k < vectorEnd; k += kLanes) {
+            __m512 wv[W];
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < W; ++j)
+                wv[j] = _mm512_loadu_ps(w + j * columns + k);
+#pragma GCC unroll 4
+            for (std::size_t r = 0; r < X; ++r) {
+                const __m512 xv = _mm512_loadu_ps(x + r * columns + k);
+#pragma GCC unroll 4
+                for (std::size_t j = 0; j < W; ++j)
+                    sums[r][j] = _mm512_fmadd_ps(xv, wv[j], sums[r][j]);
+            }
+        }
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < X; ++r)
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < W; ++j)
+                y[r * yStride + j] =
+                    addTail(combine512(sums[r][j]), x + r * columns, w + j * columns, vectorEnd, columns);
+    }
+};
+
+struct Avx2
+{
+    static constexpr std::size_t kWeightRows = 2;
+    static constexpr std::size_t kInputRows = 2;
+
+    template <std::size_t W, std::size_t X>
+    __attribute__((target("avx2,fma"))) static void block(const float* x, const float* w, std::size_t columns,
+                                                          float* y, std::size_t yStride)
+    {
+        const std::size_t vectorEnd = columns / kLanes * kLanes;
+        __m256 low[X][W];
+        __m256 high[X][W];
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < X; ++r)
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < W; ++j) {
+                low[r][j] = _mm256_setzero_ps();
+                high[r][j] = _mm256_setzero_ps();
+            }
+        for (std::size_t k = 0; k < vectorEnd; k += kLanes) {
+#pragma GCC unroll 4
+            for (std::size_t r = 0; r < X; ++r) {
+                const __m256 xLow = _mm256_loadu_ps(x + r * columns + k);
+                const __m256 xHigh = _mm256_loadu_ps(x + r * columns + k + 8);
+#pragma GCC unroll 4
+                for (std::size_t j = 0; j < W; ++j) {
+                    low[r][j] = _mm256_fmadd_ps(xLow, _mm256_loadu_ps(w + j * columns + k), low[r][j]);
+                    high[r][j] = _mm256_fmadd_ps(xHigh, _mm256_loadu_ps(w + j * columns + k + 8), high[r][j]);
+                }
+            }
+        }
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < X; ++r)
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < W; ++j)
+                y[r * yStride + j] = addTail(combineHalves(low[r][j], high[r][j]), x + r * columns,
+                                             w + j * columns, vectorEnd, columns);
+    }
+};
+
+// Walks the weights in groups of Kernel::kWeightRows rows; every input row
+// passes over a group while it is in the cache.
+template <typename Kernel, std::size_t W>
+void inputRows(const float* x, std::size_t xRows, const float* w, std::size_t columns, float* y, std::size_t yStride)
+{
+    constexpr std::size_t X = Kernel::kInputRows;
+    std::size_t r = 0;
+    for (; r + X <= xRows; r += X)
+        Kernel::template block<W, X>(x + r * columns, w, columns, y + r * yStride, yStride);
+    for (; r < xRows; ++r)
+        Kernel::template block<W, 1>(x + r * columns, w, columns, y + r * yStride, yStride);
+}
+
+template <typename Kernel>
+void vectorRows(const float* x, std::size_t xRows, const float* weights, std::size_t columns, std::size_t weightRows,
+                float* y, std::size_t yStride)
+{
+    constexpr std::size_t W = Kernel::kWeightRows;
+    std::size_t j = 0;
+    for (; j + W <= weightRows; j += W)
+        inputRows<Kernel, W>(x, xRows, weights + j * columns, columns, y + j, yStride);
+    for (; j < weightRows; ++j)
+        inputRows<Kernel, 1>(x, xRows, weights + j * columns, columns, y + j, yStride);
+}
+
+#endif
+
+} // namespace
+
+bool isSupported(InstructionSet set)
+{
+    switch (set) {
+    case InstructionSet::Portable:
+        return true;
+#ifdef QRV_X86_KERNELS
+    case InstructionSet::Avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case InstructionSet::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    default:
+        return false;
+#endif
+    }
+    return false;
+}
+
+InstructionSet bestInstructionSet()
+{
+    static const InstructionSet best = [] {
+        for (const InstructionSet set : {InstructionSet::Avx512, InstructionSet::Avx2})
+            if (isSupported(set))
+                return set;
+        return InstructionSet::Portable;
+    }();
+    return best;
+}
+
+const char* name(InstructionSet set)
+{
+    switch (set) {
+    case InstructionSet::Portable:
+        return "portable";
+    case InstructionSet::Avx2:
+        return "AVX2";
+    case InstructionSet::Avx512:
+        return "AVX-512";
+    }
+    return "?";
+}
+
+void multiplyRows(InstructionSet set, const float* x, std::size_t xRows, const float* weights, std::size_t columns,
+                  std::size_t weightRows, float* y, std::size_t yStride)
+{
+    switch (set) {
+#ifdef QRV_X86_KERNELS
+    case InstructionSet::Avx512:
+        vectorRows<Avx512>(x, xRows, weights, columns, weightRows, y, yStride);
+        return;
+    case InstructionSet::Avx2:
+        vectorRows<Avx2>(x, xRows, weights, columns, weightRows, y, yStride);
+        return;
+#endif
+    default:
+        portableRows(x, xRows, weights, columns, weightRows, y, yStride);
+        return;
+    }
+}
+
+} // namespace qrv::mt::float32
