@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <set>
 #include <thread>
@@ -48,6 +49,28 @@ TEST(WorkerPool, RunsEveryPartOfEveryJobOnceAndWaitsForThem)
                 ASSERT_EQ(sums[part], static_cast<long>(job) * (job + 1) / 2) << "job " << job << " part " << part;
         }
         EXPECT_EQ(partZeroElsewhere.load(), 0) << "part 0 runs on the calling thread";
+    }
+}
+
+TEST(WorkerPool, JobsOfDifferentSizesInARowRunEveryPieceOnceAndNoneTwice)
+{
+    // A worker that finished the pieces of a small job must not claim a
+    // piece of a larger next one against its old ticket while the caller
+    // is still describing that job: the piece would run twice and be counted
+    // twice, and the caller would either return early or never.
+    constexpr std::size_t kSizes[] = {2, 16, 3, 16, 8, 1, 16, 5};
+    for (const std::size_t threads : {2u, 4u}) {
+        qrv::mt::WorkerPool pool(threads);
+        std::vector<std::atomic<int>> runs(16);
+        for (int job = 0; job < 20000; ++job) {
+            const std::size_t size = kSizes[job % std::size(kSizes)];
+            for (auto& run : runs)
+                run.store(0, std::memory_order_relaxed);
+            pool.forEach(size, [&](std::size_t piece) { runs[piece].fetch_add(1, std::memory_order_relaxed); });
+            for (std::size_t piece = 0; piece < runs.size(); ++piece)
+                ASSERT_EQ(runs[piece].load(), piece < size ? 1 : 0)
+                    << "job " << job << " of " << size << " pieces, piece " << piece << ", " << threads << " threads";
+        }
     }
 }
 

@@ -21,6 +21,9 @@ constexpr int kSpinsPerRound = 256;
 // yielding sooner only hands the caller's processor to another program on a
 // busy machine, for a whole time slice, between every two products.
 constexpr int kSpinsBeforeYield = kSpinsPerRound * 1024;
+// The piece index of a job whose description is still being written: past
+// any count, so nothing is claimed against it.
+constexpr std::uint64_t kNoPiece = 0xFFFFFFFFu;
 
 inline void pause()
 {
@@ -100,9 +103,15 @@ void WorkerPool::runJob(Job job, const void* context, std::size_t count, bool fi
         return;
     }
     const std::uint64_t number = (m_next.load(std::memory_order_relaxed) >> 32) + 1;
-    m_job.store(job, std::memory_order_relaxed);
-    m_context.store(context, std::memory_order_relaxed);
-    m_count.store(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
+    // The new job's number goes in first with no piece left to claim, so a
+    // worker still holding a ticket of the last job can claim nothing while
+    // the description changes under it: it would otherwise read the new
+    // description, claim against the old ticket, and run a piece of the new
+    // job twice and count it twice.
+    m_next.store((number << 32) | kNoPiece, std::memory_order_seq_cst);
+    m_job.store(job, std::memory_order_release);
+    m_context.store(context, std::memory_order_release);
+    m_count.store(static_cast<std::uint32_t>(count), std::memory_order_release);
     m_done.store(firstOnCaller ? 1 : 0, std::memory_order_relaxed);
     m_next.store((number << 32) | (firstOnCaller ? 1u : 0u), std::memory_order_release);
     // Wakes the workers. Both this increment and the sleepers' count are
@@ -135,9 +144,11 @@ void WorkerPool::claimPieces()
 {
     std::uint64_t ticket = m_next.load(std::memory_order_acquire);
     while (true) {
-        const Job job = m_job.load(std::memory_order_relaxed);
-        const void* context = m_context.load(std::memory_order_relaxed);
-        const std::uint32_t count = m_count.load(std::memory_order_relaxed);
+        // Acquired, so that having seen any part of a newer description
+        // makes the claim below see at least that job's closed ticket and fail.
+        const Job job = m_job.load(std::memory_order_acquire);
+        const void* context = m_context.load(std::memory_order_acquire);
+        const std::uint32_t count = m_count.load(std::memory_order_acquire);
         const auto index = static_cast<std::uint32_t>(ticket);
         if (index >= count)
             return;
