@@ -10,36 +10,79 @@ namespace qrv::mt {
 
 namespace {
 
+// Attention smaller than this many multiply-adds runs on the calling thread:
+// sharing it out costs more than it saves.
+constexpr std::size_t kParallelAttention = std::size_t{1} << 15;
+
+struct AttentionSource
+{
+    const float* query;
+    const float* keys;
+    const float* values;
+    std::size_t count;
+    std::size_t stride;
+};
+
+// Sixteen running sums, so the loop runs in vector lanes instead of one
+// chain of dependent additions.
 float dot(const float* a, const float* b, std::size_t n)
 {
+    constexpr std::size_t kLanes = 16;
+    float lanes[kLanes] = {};
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            lanes[lane] += a[i + lane] * b[i + lane];
     float sum = 0.0f;
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        sum += lanes[lane];
+    for (; i < n; ++i)
         sum += a[i] * b[i];
     return sum;
 }
 
-// One query row against `count` key rows spaced `stride` apart, per head;
-// writes the attended values (spaced like the keys) into `context`.
-void attendRow(const float* query, const float* keys, const float* values, std::size_t count, std::size_t stride,
-               std::size_t depth, std::size_t heads, float scale, std::vector<float>& weights, float* context)
+// One head of one query row against `count` key rows spaced `stride` apart;
+// writes the attended values of that head (spaced like the keys) into `context`.
+void attendHead(const float* query, const float* keys, const float* values, std::size_t count, std::size_t stride,
+                std::size_t offset, std::size_t headDepth, float scale, std::vector<float>& weights, float* context)
+{
+    weights.resize(count);
+    for (std::size_t j = 0; j < count; ++j)
+        weights[j] = scale * dot(query + offset, keys + j * stride + offset, headDepth);
+    ops::softmax(weights.data(), count);
+    float* out = context + offset;
+    for (std::size_t i = 0; i < headDepth; ++i)
+        out[i] = 0.0f;
+    for (std::size_t j = 0; j < count; ++j) {
+        const float w = weights[j];
+        const float* v = values + j * stride + offset;
+        for (std::size_t i = 0; i < headDepth; ++i)
+            out[i] += w * v[i];
+    }
+}
+
+// Attention of every row, head by head: rows × heads pairs, each writing its
+// own part of `context`, shared among the worker threads when there is
+// enough of it. `source(r)` gives row r's query, keys, values, key count and
+// key spacing.
+template <typename Source>
+void attendRows(std::size_t rows, std::size_t heads, std::size_t depth, float scale, std::size_t multiplyAdds,
+                const Source& source, float* context)
 {
     const std::size_t headDepth = depth / heads;
-    weights.resize(count);
-    for (std::size_t h = 0; h < heads; ++h) {
-        const std::size_t offset = h * headDepth;
-        for (std::size_t j = 0; j < count; ++j)
-            weights[j] = scale * dot(query + offset, keys + j * stride + offset, headDepth);
-        ops::softmax(weights.data(), count);
-        float* out = context + offset;
-        for (std::size_t i = 0; i < headDepth; ++i)
-            out[i] = 0.0f;
-        for (std::size_t j = 0; j < count; ++j) {
-            const float w = weights[j];
-            const float* v = values + j * stride + offset;
-            for (std::size_t i = 0; i < headDepth; ++i)
-                out[i] += w * v[i];
+    const auto attend = [&](std::size_t begin, std::size_t end) {
+        thread_local std::vector<float> weights;
+        for (std::size_t pair = begin; pair < end; ++pair) {
+            const std::size_t r = pair / heads;
+            const auto [query, keys, values, count, stride] = source(r);
+            attendHead(query, keys, values, count, stride, (pair % heads) * headDepth, headDepth, scale, weights,
+                       context + r * depth);
         }
-    }
+    };
+    if (multiplyAdds < kParallelAttention)
+        attend(0, rows * heads);
+    else
+        ops::forEachPart(rows * heads, attend);
 }
 
 } // namespace
@@ -108,7 +151,6 @@ void TransformerDecoder::step(DecoderState& state, const std::vector<std::size_t
     std::vector<float> projected(n * 3 * d);
     std::vector<float> context(n * d);
     std::vector<float> sublayer(n * d);
-    std::vector<float> weights;
     std::vector<float> hidden;
 
     const auto sublayerInput = [&](const LayerNormWeights& norm) {
@@ -123,27 +165,40 @@ void TransformerDecoder::step(DecoderState& state, const std::vector<std::size_t
 
         const SelfAttentionWeights& self = layer.selfAttention;
         ops::linear(sublayerInput(self.norm), n, self.queryKeyValue, projected.data());
+        // Every row's new key and value first: a row's cache may move as it grows.
+        std::size_t selfWork = 0;
         for (std::size_t r = 0; r < n; ++r) {
             DecoderState::Example& example = state.examples[examples[r]];
             const float* qkv = projected.data() + r * 3 * d;
-            std::vector<float>& keys = example.keys[l];
-            std::vector<float>& values = example.values[l];
-            keys.insert(keys.end(), qkv + d, qkv + 2 * d);
-            values.insert(values.end(), qkv + 2 * d, qkv + 3 * d);
-            attendRow(qkv, keys.data(), values.data(), keys.size() / d, d, d, m_weights.heads, self.queryScale,
-                      weights, context.data() + r * d);
+            example.keys[l].insert(example.keys[l].end(), qkv + d, qkv + 2 * d);
+            example.values[l].insert(example.values[l].end(), qkv + 2 * d, qkv + 3 * d);
+            selfWork += 2 * example.keys[l].size();
         }
+        attendRows(
+            n, m_weights.heads, d, self.queryScale, selfWork,
+            [&](std::size_t r) {
+                const DecoderState::Example& example = state.examples[examples[r]];
+                return AttentionSource{projected.data() + r * 3 * d, example.keys[l].data(),
+                                       example.values[l].data(), example.keys[l].size() / d, d};
+            },
+            context.data());
         ops::linear(context.data(), n, self.output, sublayer.data());
         addResidual(self.norm);
 
         const CrossAttentionWeights& cross = *layer.crossAttention;
         ops::linear(sublayerInput(cross.norm), n, cross.query, projected.data());
-        for (std::size_t r = 0; r < n; ++r) {
-            const std::size_t b = examples[r];
-            const float* source = state.sourceKeyValue[l].data() + b * state.sourceStride * 2 * d;
-            attendRow(projected.data() + r * d, source, source + d, state.examples[b].sourceLength, 2 * d, d,
-                      m_weights.heads, cross.queryScale, weights, context.data() + r * d);
-        }
+        std::size_t crossWork = 0;
+        for (std::size_t r = 0; r < n; ++r)
+            crossWork += 2 * state.examples[examples[r]].sourceLength * d;
+        attendRows(
+            n, m_weights.heads, d, cross.queryScale, crossWork,
+            [&](std::size_t r) {
+                const std::size_t b = examples[r];
+                const float* source = state.sourceKeyValue[l].data() + b * state.sourceStride * 2 * d;
+                return AttentionSource{projected.data() + r * d, source, source + d, state.examples[b].sourceLength,
+                                       2 * d};
+            },
+            context.data());
         ops::linear(context.data(), n, cross.output, sublayer.data());
         addResidual(cross.norm);
 
