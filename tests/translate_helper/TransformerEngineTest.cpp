@@ -7,6 +7,7 @@
 
 #include "support/TestUtil.h"
 #include "translate_helper/engine/Int8Kernels.h"
+#include "translate_helper/engine/Ops.h"
 #include "translate_helper/engine/Translator.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,54 @@ TEST(Engine, Int8WeightsGiveTheFloat32ResultsWithinInt8Tolerance)
                 largest = std::max(largest, std::fabs(v));
             for (std::size_t i = 0; i < vocabulary; ++i)
                 ASSERT_NEAR(int8Logits[i], floatLogits[i], 0.05f * largest) << "step " << position << " token " << i;
+        }
+    }
+}
+
+TEST(Engine, AttentionSharedAmongThreadsHeadByHeadGivesTheReferenceLogits)
+{
+    // Eight long sources and a wide model: the decoding step's cross-attention
+    // is shared among the threads from the first step, its self-attention
+    // once the cache has grown, each row and head writing its own part.
+    TestTransformerConfig config;
+    config.depth = 256;
+    config.heads = 4;
+    config.ffn = 32;
+    config.encoderLayers = 1;
+    config.decoderLayers = 1;
+    TestTransformer reference{config};
+    reference.randomize(31);
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/shared-attention";
+    QDir().mkpath(QString::fromStdString(folder));
+    reference.writeFolder(folder);
+    const qrv::mt::TranslationModel model(folder);
+    qrv::mt::ops::setThreadCount(4);
+
+    std::vector<std::vector<std::size_t>> sources(8);
+    for (std::size_t b = 0; b < sources.size(); ++b) {
+        for (std::size_t t = 0; t < 19; ++t)
+            sources[b].push_back(2 + (b * 7 + t * 5) % 22);
+        sources[b].push_back(0);
+    }
+    std::vector<std::vector<std::vector<double>>> encoded;
+    for (const auto& source : sources)
+        encoded.push_back(reference.encode(source));
+    auto state = model.decoder().start(model.encoder().encode(sources));
+    const std::vector<std::size_t> examples{0, 1, 2, 3, 4, 5, 6, 7};
+    const std::size_t vocabulary = model.decoder().vocabularySize();
+    std::vector<std::vector<std::size_t>> prefixes(sources.size(), std::vector<std::size_t>{0});
+    std::vector<float> logits;
+    for (std::size_t position = 0; position < 10; ++position) {
+        std::vector<std::size_t> tokens;
+        for (const auto& prefix : prefixes)
+            tokens.push_back(prefix.back());
+        model.decoder().step(state, examples, tokens, position, logits);
+        for (std::size_t b = 0; b < sources.size(); ++b) {
+            const auto expected = reference.nextLogits(encoded[b], prefixes[b]);
+            for (std::size_t i = 0; i < vocabulary; ++i)
+                ASSERT_NEAR(logits[b * vocabulary + i], expected[i], 2e-4 * std::max(1.0, std::fabs(expected[i])))
+                    << "example " << b << " step " << position << " token " << i;
+            prefixes[b].push_back(2 + (b + position * 3) % 22);
         }
     }
 }

@@ -9,7 +9,7 @@
 // weights go through the BLAS library on one thread per slice, products with
 // 8-bit weights through our own integer kernels; either way a product worth
 // sharing is cut by weight rows among the threads of one worker pool, which
-// also runs the encoder's attention. The rest are plain loops on the calling
+// also runs the encoder's and the decoder's attention head by head. The rest are plain loops on the calling
 // thread. Activations are row-major [rows × depth].
 namespace qrv::mt::ops {
 
