@@ -2,81 +2,19 @@
 #pragma once
 
 #include "feedback/FeedbackClock.h"
+#include "support/ManualClock.h"
 
-#include <QPointer>
 #include <QTimeZone>
-
-#include <vector>
 
 namespace qrv::test {
 
-// A feedback clock that only moves when the test advances it; timers run in
-// time order, on the calling thread, during advance(). A timer whose context
-// is gone is dropped.
-class ManualFeedbackClock final : public FeedbackClock {
+// A feedback clock that only moves when the test advances it.
+class ManualFeedbackClock final : public ManualClock<FeedbackClock> {
 public:
     explicit ManualFeedbackClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc()))
-        : m_now(std::move(start))
+        : ManualClock(std::move(start))
     {
     }
-
-    QDateTime now() const override { return m_now; }
-    void runAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) override
-    {
-        m_pending.push_back({m_now.addMSecs(delay.count()), m_sequence++, QPointer<QObject>(context),
-                             context != nullptr, std::move(work)});
-    }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        const QDateTime target = m_now.addMSecs(by.count());
-        while (true) {
-            auto next = m_pending.end();
-            for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-                if (it->due <= target && (next == m_pending.end() || it->due < next->due
-                                          || (it->due == next->due && it->sequence < next->sequence)))
-                    next = it;
-            }
-            if (next == m_pending.end())
-                break;
-            Pending job = std::move(*next);
-            m_pending.erase(next);
-            m_now = job.due;
-            if (!job.hadContext || job.context)
-                job.work();
-        }
-        m_now = target;
-    }
-
-    // Timers still waiting whose context is alive, and when the next is due.
-    std::size_t liveTimers() const
-    {
-        std::size_t count = 0;
-        for (const Pending& job : m_pending)
-            count += (!job.hadContext || job.context) ? 1 : 0;
-        return count;
-    }
-    std::optional<QDateTime> nextDue() const
-    {
-        std::optional<QDateTime> due;
-        for (const Pending& job : m_pending) {
-            if ((!job.hadContext || job.context) && (!due || job.due < *due))
-                due = job.due;
-        }
-        return due;
-    }
-
-private:
-    struct Pending {
-        QDateTime due;
-        quint64 sequence;
-        QPointer<QObject> context;
-        bool hadContext;
-        std::function<void()> work;
-    };
-    QDateTime m_now;
-    quint64 m_sequence = 0;
-    std::vector<Pending> m_pending;
 };
 
 } // namespace qrv::test
