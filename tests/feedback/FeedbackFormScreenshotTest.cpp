@@ -5,6 +5,7 @@
 // invalid input, a report that was not sent, one being sent, and a build
 // without a service address. Each also checks that no text is cut off.
 #include "FeedbackFormFixture.h"
+#include "support/ScreenshotChecks.h"
 #include "widgets/TextFieldChrome.h"
 
 #include <QComboBox>
@@ -19,34 +20,12 @@ using namespace qrv::test;
 
 namespace {
 
-QString artifactsDir()
-{
-    const QString dir = binaryDir() + QStringLiteral("/artifacts/feedback");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void expectNothingClipped(QWidget* root, const std::string& where)
+void expectFormFits(QWidget* root, const std::string& where)
 {
     // The content fits the window's width: nothing runs off its right edge.
     auto* column = root->findChild<QWidget*>(QStringLiteral("feedbackColumn"));
     EXPECT_LE(column->minimumSizeHint().width(), FeedbackForm::kWidth) << where;
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
-            continue;
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
-                << where << ": " << label->text().toStdString();
-        } else {
-            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
-        }
-    }
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
-            EXPECT_LE(button->sizeHint().width(), button->width() + 1)
-                << where << ": " << button->text().toStdString();
-        }
-    }
+    qrv::test::expectNothingClipped(root, where);
 }
 
 const QString kMessages[] = {
@@ -72,9 +51,10 @@ protected:
             EXPECT_TRUE(waitUntil([chrome] { return chrome->animation().state() == QAbstractAnimation::Stopped; }));
         QCoreApplication::processEvents();
         const std::string where = (state + QLatin1Char('-') + rawValue(GetParam())).toStdString();
-        expectNothingClipped(form.get(), where);
+        expectFormFits(form.get(), where);
         EXPECT_LE(form->height(), FeedbackForm::kMaxHeight) << where;
-        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(state, rawValue(GetParam()));
+        const QString path = artifactsDir(QStringLiteral("feedback"))
+                             + QStringLiteral("/%1-%2.png").arg(state, rawValue(GetParam()));
         ASSERT_TRUE(form->grab().save(path)) << path.toStdString();
     }
 };

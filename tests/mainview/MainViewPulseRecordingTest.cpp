@@ -4,6 +4,7 @@
 // source plays speech made by espeak-ng. A picture per interface language
 // goes under the build tree (artifacts/mainview/).
 #include "MainViewFixture.h"
+#include "support/ScreenshotChecks.h"
 
 #include "../capture/PipeSource.h"
 #include "platform/PlatformFactory.h"
@@ -67,8 +68,7 @@ TEST_P(PulseRecording, TheWaveformDrawsTheSpeechHeardFromTheMicrophone)
     EXPECT_GE(loudBars, 3);
     EXPECT_EQ(indicator->waveform()->levels(), recorder->waveformLevels());
     QCoreApplication::processEvents();
-    const QString dir = test::binaryDir() + QStringLiteral("/artifacts/mainview");
-    QDir().mkpath(dir);
+    const QString dir = test::artifactsDir(QStringLiteral("mainview"));
     ASSERT_TRUE(view->grab().save(dir + QStringLiteral("/recording-pulse-%1.png").arg(voice)));
     vm->cancelRecording();
 }

@@ -6,6 +6,7 @@
 #include "MainViewFixture.h"
 
 #include "history/ui/TranscriptionHistoryView.h"
+#include "support/ScreenshotChecks.h"
 #include "widgets/PillButton.h"
 
 #include <QAbstractButton>
@@ -22,33 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString artifactsDir()
-{
-    const QString dir = test::binaryDir() + QStringLiteral("/artifacts/mainview");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Every visible text fits the space it was given.
+// Every visible text fits the space it was given; a wrapping label limited
+// to a few lines on purpose may cut the rest.
 void expectNothingClipped(QWidget* root, const std::string& where)
 {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
-            continue;
-        if (label->wordWrap()) {
-            if (label->maximumHeight() < QWIDGETSIZE_MAX)
-                continue; // deliberately limited to a few lines
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
-                << where << ": " << label->text().toStdString();
-        } else {
-            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
-        }
-    }
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
-            EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
-        }
-    }
+    test::expectNothingClipped(root, where, test::HeightLimitedLabels::mayClip);
     for (PillButton* pill : root->findChildren<PillButton*>()) {
         if (pill->isVisibleTo(root)) {
             EXPECT_LE(pill->sizeHint().width(), pill->width()) << where << ": " << pill->look().text.toStdString();
@@ -67,7 +46,8 @@ protected:
         QCoreApplication::processEvents();
         const std::string where = (state + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectNothingClipped(view.get(), where);
-        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(state, rawValue(GetParam()));
+        const QString path = test::artifactsDir(QStringLiteral("mainview"))
+                             + QStringLiteral("/%1-%2.png").arg(state, rawValue(GetParam()));
         ASSERT_TRUE(view->grab().save(path)) << path.toStdString();
     }
 };
@@ -148,7 +128,8 @@ TEST_P(Screenshots, HistoryList)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     list.copyItem(history->items().first());
     QCoreApplication::processEvents();
-    const QString path = artifactsDir() + QStringLiteral("/history-%1.png").arg(rawValue(GetParam()));
+    const QString path = test::artifactsDir(QStringLiteral("mainview"))
+                         + QStringLiteral("/history-%1.png").arg(rawValue(GetParam()));
     ASSERT_TRUE(list.grab().save(path));
     expectNothingClipped(&list, "history");
 }

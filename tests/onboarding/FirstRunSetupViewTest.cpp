@@ -6,6 +6,7 @@
 #include "SetupFixture.h"
 
 #include "onboarding/ui/FirstRunSetupView.h"
+#include "support/ScreenshotChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,32 +26,6 @@ using namespace qrv::test;
 using S = SetupStep;
 
 namespace {
-
-QString artifactsDir()
-{
-    const QString dir = binaryDir() + QStringLiteral("/artifacts/onboarding");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Every visible text fits the space it was given.
-void expectNothingClipped(QWidget* root, const std::string& where)
-{
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
-            continue;
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1) << where << ": " << label->text().toStdString();
-        } else {
-            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
-        }
-    }
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
-            EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
-        }
-    }
-}
 
 class SetupWindow : public SetupFixture {
 protected:
@@ -95,7 +70,8 @@ protected:
         }
         const QString language = rawValue(m_settings->interfaceLanguage());
         expectNothingClipped(widget, (name + u'-' + language).toStdString());
-        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(name, language);
+        const QString path = artifactsDir(QStringLiteral("onboarding"))
+                             + QStringLiteral("/%1-%2.png").arg(name, language);
         ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 

@@ -12,6 +12,7 @@
 #include "projects/ui/QuickInsertPanelWindow.h"
 #include "projects/ui/QuickInsertSearchResultRow.h"
 #include "support/ProjectTrees.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -315,8 +316,7 @@ class QuickInsertPanelScreenshots : public QuickInsertPanelTest,
 
 TEST_P(QuickInsertPanelScreenshots, TreeFavouritesAndSearch)
 {
-    const QString dir = test::binaryDir() + "/artifacts/projects";
-    QDir().mkpath(dir);
+    const QString dir = test::artifactsDir(QStringLiteral("projects"));
     const QString language = rawValue(GetParam());
     store.setFavorite(id, "src/app/main.c", false, true);
     store.setFavorite(id, "docs/guide.md", false, true);

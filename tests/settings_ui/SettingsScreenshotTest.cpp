@@ -8,6 +8,7 @@
 #include "core/OpenAIKeyEntry.h"
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/SpeechRecognitionPage.h"
+#include "support/ScreenshotChecks.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,13 +29,6 @@ using namespace qrv::test;
 
 namespace {
 
-QString artifactsDir()
-{
-    const QString dir = binaryDir() + QStringLiteral("/artifacts/settings");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 // The English texts of the window's own string table.
 QSet<QString> englishTexts()
 {
@@ -51,25 +45,21 @@ QSet<QString> englishTexts()
     return texts;
 }
 
+// Every visible text fits its space and, on a Russian or Ukrainian screen,
+// none is left in English.
 void expectReadable(QWidget* root, InterfaceLanguage language, const std::string& where)
 {
+    expectNothingClipped(root, where);
     const QSet<QString> english = language == InterfaceLanguage::english ? QSet<QString>() : englishTexts();
     for (QLabel* label : root->findChildren<QLabel*>()) {
         if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
             continue;
         EXPECT_FALSE(english.contains(label->text())) << where << ": English text " << label->text().toStdString();
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
-                << where << ": " << label->text().toStdString();
-        } else {
-            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
-        }
     }
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(root) || button->text().isEmpty())
             continue;
         EXPECT_FALSE(english.contains(button->text())) << where << ": English text " << button->text().toStdString();
-        EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
     }
     for (QComboBox* box : root->findChildren<QComboBox*>()) {
         if (box->isVisibleTo(root)) {
@@ -85,7 +75,8 @@ protected:
         QCoreApplication::processEvents();
         const std::string where = (name + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectReadable(widget, GetParam(), where);
-        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
+        const QString path = artifactsDir(QStringLiteral("settings"))
+                             + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
         ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 };

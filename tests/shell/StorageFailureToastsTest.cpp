@@ -8,6 +8,7 @@
 #include "shell/ToastPanel.h"
 #include "shell/ToastPresenter.h"
 #include "support/ManualDictationClock.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -42,8 +43,7 @@ TEST(StorageFailureToasts, EachFailureIsToldWholeInTheInterfaceLanguage)
     ToastPresenter toasts(clock);
     StorageFailures::shared().takePending();
     StorageFailureToasts notices(settings, toasts);
-    const QString artifacts = test::binaryDir() + QStringLiteral("/artifacts/shell");
-    QDir().mkpath(artifacts);
+    const QString artifacts = test::artifactsDir(QStringLiteral("shell"));
 
     for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian,
                                              InterfaceLanguage::ukrainian}) {

@@ -12,7 +12,7 @@
 #include "utility_windows/ui/UtilityWindowRegistry.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
-#include "support/TestUtil.h"
+#include "support/ScreenshotChecks.h"
 
 #include <QDir>
 #include <QLabel>
@@ -26,41 +26,14 @@ using namespace qrv;
 
 namespace {
 
-QString artifactsDir()
-{
-    const QString dir = test::binaryDir() + QStringLiteral("/artifacts/utility_windows");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// Every visible text fits the space it was given.
-void expectNothingClipped(QWidget* root, const std::string& where)
-{
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
-            continue;
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
-                << where << ": " << label->text().toStdString();
-        } else {
-            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
-        }
-    }
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
-            EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
-        }
-    }
-}
-
 void save(QWidget* window, const QString& name, InterfaceLanguage language)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents();
     const std::string where = (name + QLatin1Char('-') + rawValue(language)).toStdString();
-    expectNothingClipped(window, where);
-    const QString path = artifactsDir() + QLatin1Char('/') + name + QLatin1Char('-') + rawValue(language) +
-                         QStringLiteral(".png");
+    test::expectNothingClipped(window, where);
+    const QString path = test::artifactsDir(QStringLiteral("utility_windows")) + QLatin1Char('/') + name
+                         + QLatin1Char('-') + rawValue(language) + QStringLiteral(".png");
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
 }
 
