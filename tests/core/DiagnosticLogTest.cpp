@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/DeveloperLogStore.h"
 #include "core/DiagnosticLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -16,9 +17,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace qrv;
 
@@ -264,35 +262,12 @@ TEST_F(DiagnosticLogTest, ReadLastLinesGivesTheNewestWholeLines)
     EXPECT_TRUE(DiagnosticLog::readLastLines(0).isEmpty());
 }
 
-// Lowers the file-size limit so that the next write fails part-way, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
-};
-
 TEST_F(DiagnosticLogTest, AWriteThatFailsLeavesTheFileAsItWas)
 {
     const QByteArray before = sampleEntry(QStringLiteral("before")).toJsonLine() + '\n';
     writeLog(before);
     {
-        FileSizeLimit limit(static_cast<rlim_t>(before.size() + 10));
+        test::FileSizeLimit limit(static_cast<rlim_t>(before.size() + 10));
         EXPECT_FALSE(DiagnosticLog::append(sampleEntry(QStringLiteral("too.big"))));
     }
     EXPECT_EQ(readLog(), before);
@@ -307,7 +282,7 @@ TEST_F(DiagnosticLogTest, AFailedRotationAbandonsTheAppendAndKeepsTheFile)
     writeLog(content);
     {
         // The rotated copy cannot be written in full.
-        FileSizeLimit limit(1000);
+        test::FileSizeLimit limit(1000);
         EXPECT_FALSE(DiagnosticLog::append(sampleEntry()));
     }
     EXPECT_EQ(readLog(), content);
