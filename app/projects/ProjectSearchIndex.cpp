@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <string_view>
 
 namespace qrv {
 
@@ -59,18 +60,28 @@ void rank(std::vector<Scored>& scored, int limit)
     scored.erase(middle, scored.end());
 }
 
-int scoreOf(QStringView lowerPath, qsizetype nameStart, QStringView query)
+// One pass over the path: the name is searched first, and the folders only
+// when the name holds no match. A match in the folders starts before the
+// name, so it ends within the name's first query-length-less-one characters.
+// Both sides are already in match form, so a plain code-unit search serves
+// (the standard one, which is much quicker than QStringView's for these short
+// paths and queries).
+int scoreOf(std::u16string_view lowerPath, size_t nameStart, std::u16string_view query)
 {
-    const QStringView name = lowerPath.mid(nameStart);
-    if (name == query)
-        return 0;
-    if (name.startsWith(query))
-        return 10;
-    if (name.contains(query))
+    const size_t at = lowerPath.find(query, nameStart);
+    if (at == nameStart)
+        return lowerPath.size() - nameStart == query.size() ? 0 : 10;
+    if (at != std::u16string_view::npos)
         return 20;
-    if (lowerPath.contains(query))
+    const size_t folderSpan = std::min(lowerPath.size(), nameStart + query.size() - 1);
+    if (lowerPath.substr(0, folderSpan).find(query) != std::u16string_view::npos)
         return 30;
     return -1;
+}
+
+std::u16string_view codeUnits(QStringView text)
+{
+    return {text.utf16(), size_t(text.size())};
 }
 
 } // namespace
@@ -108,23 +119,32 @@ QString ProjectSearchIndex::normalizedQuery(const QString& query)
     return matchForm(query.trimmed());
 }
 
-QStringList ProjectSearchIndex::search(const QString& query, int limit) const
+std::vector<qsizetype> ProjectSearchIndex::rankedEntries(const QString& query, int limit) const
 {
-    const QString q = normalizedQuery(query);
-    if (q.isEmpty())
+    const QString normalized = normalizedQuery(query);
+    if (normalized.isEmpty())
         return {};
+    const std::u16string_view q = codeUnits(normalized);
     std::vector<Scored> scored;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];
-        const int score = scoreOf(entry.lowerPath, entry.nameStart, q);
+        const int score = scoreOf(codeUnits(entry.lowerPath), size_t(entry.nameStart), q);
         if (score >= 0)
             scored.push_back(Scored{score, entry.length, qsizetype(i), &entry.path});
     }
     rank(scored, limit);
-    QStringList paths;
-    paths.reserve(qsizetype(scored.size()));
+    std::vector<qsizetype> order;
+    order.reserve(scored.size());
     for (const Scored& item : scored)
-        paths.append(*item.path);
+        order.push_back(item.order);
+    return order;
+}
+
+QStringList ProjectSearchIndex::search(const QString& query, int limit) const
+{
+    QStringList paths;
+    for (const qsizetype i : rankedEntries(query, limit))
+        paths.append(m_entries[size_t(i)].path);
     return paths;
 }
 
@@ -152,20 +172,9 @@ QList<PinnedProjectFile> ProjectSearchIndex::searchProjectFiles(const QList<Pinn
     ProjectSearchIndex index;
     for (const PinnedProjectFile& file : files)
         index.add(file.relativePath);
-    const QString q = normalizedQuery(query);
-    if (q.isEmpty())
-        return {};
-    std::vector<Scored> scored;
-    for (size_t i = 0; i < index.m_entries.size(); ++i) {
-        const Entry& entry = index.m_entries[i];
-        const int score = scoreOf(entry.lowerPath, entry.nameStart, q);
-        if (score >= 0)
-            scored.push_back(Scored{score, entry.length, qsizetype(i), &entry.path});
-    }
-    rank(scored, limit);
     QList<PinnedProjectFile> results;
-    for (const Scored& item : scored)
-        results.append(files[item.order]);
+    for (const qsizetype i : index.rankedEntries(query, limit))
+        results.append(files[i]);
     return results;
 }
 

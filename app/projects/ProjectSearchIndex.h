@@ -14,8 +14,8 @@
 namespace qrv {
 
 // The files of a project tree, prepared once for typed search: each file's
-// path and name lowercased (canonically composed), so that answering a typed
-// key is one scan of plain substring tests.
+// path lowercased (canonically composed), so that answering a typed key is
+// one substring scan of each path.
 //
 // Ranking of a query q (trimmed, lowercased): 0 when the file name equals q,
 // 10 when it begins with q, 20 when it contains q, 30 when only the path
@@ -57,6 +57,8 @@ private:
     };
     void add(const QString& path);
     void collect(const QList<ProjectFileNode>& nodes);
+    // The positions in m_entries of the best `limit` files, best first.
+    std::vector<qsizetype> rankedEntries(const QString& query, int limit) const;
 
     std::vector<Entry> m_entries;
 };
