@@ -19,10 +19,8 @@ bool isSafe(const QString& relativePath)
 
 QString normalizedRoot(const QString& rootPath)
 {
-    QString root = QDir::cleanPath(rootPath);
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    return root;
+    // cleanPath drops trailing slashes itself, keeping a lone "/".
+    return QDir::cleanPath(rootPath);
 }
 
 std::optional<QString> join(const QString& rootPath, const QString& relativePath)
