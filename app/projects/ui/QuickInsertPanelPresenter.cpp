@@ -23,6 +23,10 @@ QuickInsertPanelPresenter::QuickInsertPanelPresenter(ProjectProfileStore& store,
 
 QuickInsertPanelPresenter::~QuickInsertPanelPresenter()
 {
+    // A closed window still waiting for its deferred deletion goes too: its
+    // view refers to this presenter's search and expansion states.
+    for (const QPointer<QuickInsertPanelWindow>& closed : std::as_const(m_closedWindows))
+        delete closed.data();
     delete m_window.data();
 }
 
@@ -72,6 +76,8 @@ void QuickInsertPanelPresenter::close()
             frameChanged(m_window->geometry());
         m_window->hide();
         m_window->deleteLater();
+        m_closedWindows.removeIf([](const QPointer<QuickInsertPanelWindow>& closed) { return closed.isNull(); });
+        m_closedWindows.append(m_window);
         m_window = nullptr;
     }
     m_search.reset();

@@ -6,6 +6,7 @@
 #include "projects/QuickInsertExpansionState.h"
 #include "projects/ui/QuickInsertPanelWindow.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -65,6 +66,9 @@ private:
     ProjectQuickInsertSearchState m_search;
     QuickInsertExpansionState m_expansion;
     QPointer<QuickInsertPanelWindow> m_window;
+    // Closed windows not yet deleted (deleteLater: close may run inside the
+    // window's own handlers).
+    QList<QPointer<QuickInsertPanelWindow>> m_closedWindows;
     std::optional<QRect> m_rememberedFrame;
     bool m_placing = false;
 };
