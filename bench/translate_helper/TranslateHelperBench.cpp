@@ -14,6 +14,12 @@
 //
 // Run on a quiet machine, pinned to cores nothing else uses, for example:
 //   taskset -c 0-7 build/bench/translate_helper/translate_helper_bench
+// On a busy machine that groups processes by session for scheduling
+// (/proc/sys/kernel/sched_autogroup_enabled), all the bench's threads share
+// one session's part of the processors, so more threads only cut it finer:
+// figures taken there say more about the other sessions than about the
+// helper unless the bench's session is given a larger part first (as root,
+// `echo -15 > /proc/self/autogroup` in a new session, then exec the bench).
 // A summary of the ratios follows Google Benchmark's table.
 #include "translate_helper/TranslationPipeline.h"
 #include "translate_helper/engine/Float32Kernels.h"

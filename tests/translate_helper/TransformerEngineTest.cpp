@@ -14,6 +14,9 @@
 
 #include <QDir>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -465,6 +468,31 @@ TEST(Engine, AttentionSharedAmongThreadsHeadByHeadGivesTheReferenceLogits)
             prefixes[b].push_back(2 + (b + position * 3) % 22);
         }
     }
+}
+
+TEST(Engine, EveryTranslatorGetsTheThreadsItAsksForAfterAnotherPlacedTheCallingThread)
+{
+    // A translator's threads keep the calling thread on one processor; the
+    // next translator must still count the processors the thread had before.
+    // Threads left by an earlier test are released first.
+    qrv::mt::ops::setThreadCount(1);
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const auto processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    TestTransformer reference{TestTransformerConfig{}};
+    reference.randomize(5);
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/threads";
+    QDir().mkpath(QString::fromStdString(folder));
+    reference.writeFolder(folder);
+    for (const std::size_t threads : {3u, 2u, 4u, 1u, 3u}) {
+        const qrv::mt::Translator translator(qrv::mt::ModelLoader(folder), qrv::mt::ReplicaPoolConfig{threads, 0, -1});
+        EXPECT_EQ(qrv::mt::ops::threadCount(), std::min(threads, processors)) << threads << " threads asked for";
+        EXPECT_EQ(qrv::mt::ops::allowedProcessors(), processors);
+    }
+    qrv::mt::ops::setThreadCount(1);
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&allowed, &after)) << "the calling thread gets its processors back";
 }
 
 TEST(Engine, EachSentenceStopsAtItsOwnBound)
