@@ -22,8 +22,9 @@ QString dataFolder();
 QString logsFolder();
 
 // "<XDG_CONFIG_HOME>/Quorvellantis/Quorvellantis.conf": the preferences file
-// (INI). Every preference and every other stored key ("transcriptionHistoryItems",
-// the feedback queue, ...) lives there, one key per name.
+// (INI). Every preference and every other stored key (the feedback queue,
+// ...) lives there, one key per name. The dictation history has a file of its
+// own beside it (TranscriptionHistoryStore).
 QString settingsFilePath();
 
 // A checked QSettings on the preferences file (see SettingsFile). Objects

@@ -4,7 +4,9 @@
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonWriting.h"
+#include "core/StorageFailures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,17 +38,136 @@ bool isInsideAppFolders(const QString& path)
     return false;
 }
 
+QString timeStamp()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+ErrorInfo errorOf(const AtomicFile::Result& result)
+{
+    ErrorInfo error = ErrorInfo::fromErrno(result.errorNumber);
+    error.description = result.describe();
+    return error;
+}
+
+void reportWriteFailure(const QString& operation, const QString& path, const AtomicFile::Result& result)
+{
+    StorageFailures::report(result.diskFull() ? StorageFailures::Kind::diskFull : StorageFailures::Kind::writeFailed,
+                            kCategory, operation, path, errorOf(result));
+}
+
+// The stored array as bytes. The preferences value is written as bytes; one
+// that reads back as text (cut short in the file, or written by hand) is read
+// the same way and, when it does not decode, kept aside like any unreadable
+// value.
+QByteArray bytesOf(const QVariant& stored)
+{
+    return stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
+           : stored.canConvert<QString>()          ? stored.toString().toUtf8()
+                                                    : QByteArray();
+}
+
+struct Decoded {
+    QList<TranscriptionHistoryItem> items;
+    int unreadable = 0; // elements skipped; 1 when the whole value is not an array
+};
+
+Decoded decode(const QByteArray& data)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    Decoded decoded;
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        decoded.unreadable = 1;
+        return decoded;
+    }
+    for (const QJsonValue& element : document.array()) {
+        if (auto item = TranscriptionHistoryItem::fromJson(element))
+            decoded.items.append(*item);
+        else
+            ++decoded.unreadable;
+    }
+    return decoded;
+}
+
+std::optional<QByteArray> encodeItems(const QList<TranscriptionHistoryItem>& items)
+{
+    QJsonArray array;
+    for (const TranscriptionHistoryItem& item : items) {
+        const auto object = item.toJson();
+        if (!object)
+            return std::nullopt;
+        array.append(*object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// Keeps what was stored, as found, beside the history file before the next
+// save replaces it; an earlier copy kept aside is not overwritten by a
+// different one. Returns the name of the copy.
+QString keepAside(const QString& path, const QByteArray& data)
+{
+    QString aside = path + QStringLiteral(".unreadable");
+    QFile earlier(aside);
+    if (earlier.exists()) {
+        if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == data)
+            return aside;
+        aside += QLatin1Char('-') + timeStamp();
+    }
+    const AtomicFile::Result written = AtomicFile::write(aside, data);
+    if (!written.ok()) {
+        reportWriteFailure(QStringLiteral("history.load.keep_aside"), aside, written);
+        return QStringLiteral("(could not be kept)");
+    }
+    return aside;
+}
+
+void logUnreadable(const QString& key, const Decoded& decoded, const QByteArray& data, const QString& keptAs)
+{
+    DiagnosticLog::recordError(kCategory, QStringLiteral("history.load.decode"), std::nullopt,
+                               ErrorInfo{QStringLiteral("qrv.history"), 2,
+                                         QStringLiteral("Stored history items could not be read.")},
+                               {{QStringLiteral("storageKey"), key},
+                                {QStringLiteral("byteCount"), QString::number(data.size())},
+                                {QStringLiteral("keptAs"), DiagnosticLog::abbreviatingHome(keptAs)},
+                                {QStringLiteral("unreadableItemCount"), QString::number(decoded.unreadable)}});
+}
+
 } // namespace
 
 TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
 {
-    static TranscriptionHistoryStore* store = new TranscriptionHistoryStore(kStorageKey);
+    static TranscriptionHistoryStore* store = [] {
+        auto* history = new TranscriptionHistoryStore(kStorageKey);
+        // The shared store is never destroyed: its last writes finish before the app quits.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, history, &TranscriptionHistoryStore::waitForWrites);
+        return history;
+    }();
     return *store;
 }
 
-TranscriptionHistoryStore::TranscriptionHistoryStore(const QString& storageKey, QObject* parent)
-    : QObject(parent), m_storageKey(storageKey), m_items(loadItems(storageKey))
+TranscriptionHistoryStore::TranscriptionHistoryStore(const QString& storageKey, QObject* parent,
+                                                     HistoryFileWriter::WriteFunction write)
+    : QObject(parent), m_storageKey(storageKey), m_items(load(storageKey, write))
 {
+    m_writer = std::make_unique<HistoryFileWriter>(
+        filePath(storageKey),
+        // Called on the writer's thread: the outcome is reported on this store's.
+        [this] { QMetaObject::invokeMethod(this, [this] { reportFinishedWrites(); }, Qt::QueuedConnection); },
+        std::move(write));
+}
+
+TranscriptionHistoryStore::~TranscriptionHistoryStore()
+{
+    waitForWrites();
+    m_writer.reset();
+}
+
+QString TranscriptionHistoryStore::filePath(const QString& storageKey)
+{
+    return QFileInfo(AppPaths::settingsFilePath()).absolutePath() + QLatin1Char('/') + storageKey
+           + QStringLiteral(".json");
 }
 
 void TranscriptionHistoryStore::setItems(QList<TranscriptionHistoryItem> items)
@@ -68,7 +189,7 @@ std::optional<TranscriptionHistoryItem> TranscriptionHistoryStore::add(const QSt
     items.prepend(item);
     setItems(std::move(items));
     trim(limit);
-    save(QStringLiteral("history.item.add"));
+    saveInBackground(QStringLiteral("history.item.add"));
     return item;
 }
 
@@ -80,7 +201,7 @@ void TranscriptionHistoryStore::trim(int limit)
     const QList<TranscriptionHistoryItem> dropped = m_items.mid(clamped);
     setItems(m_items.first(clamped));
     deleteAudioFiles(dropped, QStringLiteral("history.trim.delete_audio"));
-    save(QStringLiteral("history.trim.save"));
+    saveInBackground(QStringLiteral("history.trim.save"));
 }
 
 void TranscriptionHistoryStore::update(const QUuid& id, const QString& rawText, const QString& text,
@@ -95,7 +216,7 @@ void TranscriptionHistoryStore::update(const QUuid& id, const QString& rawText, 
                                                   language.value_or(old.language), old.audioFileURL,
                                                   old.projectFileMarkers);
         setItems(std::move(items));
-        save(QStringLiteral("history.item.update_raw_and_text"));
+        saveInBackground(QStringLiteral("history.item.update_raw_and_text"));
         return;
     }
 }
@@ -110,7 +231,7 @@ void TranscriptionHistoryStore::update(const QUuid& id, const QString& text)
         items[i] = TranscriptionHistoryItem::make(old.id, old.rawText, text.trimmed(), old.createdAt, old.language,
                                                   old.audioFileURL, old.projectFileMarkers);
         setItems(std::move(items));
-        save(QStringLiteral("history.item.update_text"));
+        saveInBackground(QStringLiteral("history.item.update_text"));
         return;
     }
 }
@@ -123,7 +244,7 @@ void TranscriptionHistoryStore::markCancelled(const QUuid& id)
         QList<TranscriptionHistoryItem> items = m_items;
         items[i].cancelled = true;
         setItems(std::move(items));
-        save(QStringLiteral("history.item.mark_cancelled"));
+        saveInBackground(QStringLiteral("history.item.mark_cancelled"));
         return;
     }
 }
@@ -161,25 +282,50 @@ bool TranscriptionHistoryStore::clearAll()
     return deleted && saved;
 }
 
+std::optional<QByteArray> TranscriptionHistoryStore::encode(const QString& operation) const
+{
+    std::optional<QByteArray> data = encodeItems(m_items);
+    if (!data) {
+        DiagnosticLog::recordError(kCategory, operation, std::nullopt,
+                                   ErrorInfo{QStringLiteral("qrv.history"), 1,
+                                             QStringLiteral("A history item could not be encoded.")},
+                                   {{QStringLiteral("itemCount"), QString::number(m_items.size())}});
+    }
+    return data;
+}
+
+void TranscriptionHistoryStore::saveInBackground(const QString& operation)
+{
+    if (std::optional<QByteArray> data = encode(operation))
+        m_writer->enqueue(std::move(*data), operation);
+}
+
 bool TranscriptionHistoryStore::save(const QString& operation)
 {
-    QJsonArray array;
-    for (const TranscriptionHistoryItem& item : m_items) {
-        const auto object = item.toJson();
-        if (!object) {
-            DiagnosticLog::recordError(kCategory, operation, std::nullopt,
-                                       ErrorInfo{QStringLiteral("qrv.history"), 1,
-                                                 QStringLiteral("A history item could not be encoded.")},
-                                       {{QStringLiteral("itemCount"), QString::number(m_items.size())}});
-            return false;
-        }
-        array.append(*object);
+    std::optional<QByteArray> data = encode(operation);
+    if (!data)
+        return false;
+    m_writer->enqueue(std::move(*data), operation);
+    waitForWrites();
+    return m_lastWriteOk;
+}
+
+void TranscriptionHistoryStore::waitForWrites()
+{
+    m_writer->waitUntilWritten();
+    reportFinishedWrites();
+}
+
+bool TranscriptionHistoryStore::reportFinishedWrites()
+{
+    // A failed write keeps the previous file; the items stay in memory and
+    // go out with the next save.
+    for (const HistoryFileWriter::Outcome& outcome : m_writer->takeFinished()) {
+        m_lastWriteOk = outcome.result.ok();
+        if (!m_lastWriteOk)
+            reportWriteFailure(outcome.operation, filePath(m_storageKey), outcome.result);
     }
-    auto settings = AppPaths::openSettings();
-    settings->setValue(m_storageKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
-    // A failed write keeps the previous file and is logged and announced by
-    // the commit; the items stay in memory and go out with the next save.
-    return settings->commit(operation);
+    return m_lastWriteOk;
 }
 
 int TranscriptionHistoryStore::recoverInterruptedRecordings(const QString& folder, int limit)
@@ -227,55 +373,60 @@ int TranscriptionHistoryStore::recoverInterruptedRecordings(const QString& folde
                                          QStringLiteral("Recordings cut off from their dictation were added to the history.")},
                                {{QStringLiteral("recordingCount"), QString::number(recovered.size())}});
     trim(limit);
-    save(QStringLiteral("history.recover.save"));
+    saveInBackground(QStringLiteral("history.recover.save"));
     return static_cast<int>(recovered.size());
 }
 
 QList<TranscriptionHistoryItem> TranscriptionHistoryStore::loadItems(const QString& key)
 {
+    return load(key, {});
+}
+
+QList<TranscriptionHistoryItem> TranscriptionHistoryStore::load(const QString& key,
+                                                                const HistoryFileWriter::WriteFunction& write)
+{
+    const QString path = filePath(key);
     auto settings = AppPaths::openSettings();
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            DiagnosticLog::recordError(kCategory, QStringLiteral("history.load.open"), path, ErrorInfo::fromFile(file));
+            return {};
+        }
+        const QByteArray data = file.readAll();
+        const Decoded decoded = decode(data);
+        if (decoded.unreadable > 0)
+            logUnreadable(key, decoded, data, keepAside(path, data));
+        // The history file is there, so an array still in the preferences
+        // was moved before (only its removal did not happen).
+        if (settings->contains(key)) {
+            settings->remove(key);
+            settings->commit(QStringLiteral("history.move.remove_preference"));
+        }
+        return decoded.items;
+    }
+
+    // No history file yet: the history of an earlier version, if any, is in
+    // the preferences file. It is moved into the history file, and removed
+    // from the preferences only once the file holds it.
     const QVariant stored = settings->value(key);
     if (!stored.isValid())
         return {};
-    // The value is written as bytes; one that reads back as text (cut short
-    // in the file, or written by hand) is read the same way and, when it
-    // does not decode, kept aside like any unreadable value.
-    const QByteArray data = stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
-                            : stored.canConvert<QString>()          ? stored.toString().toUtf8()
-                                                                     : QByteArray();
-
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    QList<TranscriptionHistoryItem> items;
-    int unreadable = 0;
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
-        unreadable = 1;
-    } else {
-        for (const QJsonValue& element : document.array()) {
-            if (auto item = TranscriptionHistoryItem::fromJson(element))
-                items.append(*item);
-            else
-                ++unreadable;
-        }
+    const QByteArray data = bytesOf(stored);
+    const Decoded decoded = decode(data);
+    if (decoded.unreadable > 0)
+        logUnreadable(key, decoded, data, keepAside(path, data));
+    const std::optional<QByteArray> moved = encodeItems(decoded.items);
+    if (!moved)
+        return decoded.items;
+    const AtomicFile::Result written = write ? write(path, *moved) : AtomicFile::write(path, *moved);
+    if (!written.ok()) {
+        reportWriteFailure(QStringLiteral("history.move.write"), path, written);
+        return decoded.items;
     }
-    if (unreadable > 0) {
-        // Keep what was stored, as found, before the next save replaces it;
-        // an earlier value kept aside is not overwritten by a different one.
-        QString asideKey = key + QStringLiteral("Unreadable");
-        const QVariant earlier = settings->value(asideKey);
-        if (earlier.isValid() && earlier != stored)
-            asideKey += QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        settings->setValue(asideKey, stored);
-        settings->commit(QStringLiteral("history.load.keep_aside"));
-        DiagnosticLog::recordError(kCategory, QStringLiteral("history.load.decode"), std::nullopt,
-                                   ErrorInfo{QStringLiteral("qrv.history"), 2,
-                                             QStringLiteral("Stored history items could not be read.")},
-                                   {{QStringLiteral("storageKey"), key},
-                                    {QStringLiteral("byteCount"), QString::number(data.size())},
-                                    {QStringLiteral("keptAs"), asideKey},
-                                    {QStringLiteral("unreadableItemCount"), QString::number(unreadable)}});
-    }
-    return items;
+    settings->remove(key);
+    settings->commit(QStringLiteral("history.move.remove_preference"));
+    return decoded.items;
 }
 
 bool TranscriptionHistoryStore::deleteAudioFiles(const QList<TranscriptionHistoryItem>& items,

@@ -36,6 +36,7 @@ protected:
     Coordinator()
     {
         QFile::remove(AppPaths::settingsFilePath());
+        QFile::remove(TranscriptionHistoryStore::filePath(QStringLiteral("testHistory")));
         folder = recordings.path();
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));

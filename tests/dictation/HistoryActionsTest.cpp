@@ -38,6 +38,7 @@ protected:
     History()
     {
         QFile::remove(AppPaths::settingsFilePath());
+        QFile::remove(TranscriptionHistoryStore::filePath(QStringLiteral("historyActionsHistory")));
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
         openAIKey.migrateLegacyKey();

@@ -113,6 +113,7 @@ protected:
     HotkeyEndToEnd()
     {
         QFile::remove(AppPaths::settingsFilePath());
+        QFile::remove(TranscriptionHistoryStore::filePath(QStringLiteral("hotkeyEndToEndHistory")));
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
         openAIKey.migrateLegacyKey();

@@ -33,6 +33,7 @@ protected:
     MarkerOnly()
     {
         QFile::remove(AppPaths::settingsFilePath());
+        QFile::remove(TranscriptionHistoryStore::filePath(QStringLiteral("markerOnlyHistory")));
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
         openAIKey.migrateLegacyKey();

@@ -4,7 +4,9 @@
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
 #include "core/StorageFailures.h"
+#include "platform/AtomicFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/TestUtil.h"
 #include "tests/core/ProcessRestart.h"
 
 #include <QDir>
@@ -14,6 +16,11 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 using namespace qrv;
 
@@ -29,16 +36,37 @@ QString makeRecording(const QString& name)
     return file.fileName();
 }
 
-QByteArray storedValue(const QString& key = TranscriptionHistoryStore::kStorageKey)
+QString historyFile()
 {
-    return AppPaths::openSettings()->value(key).toByteArray();
+    return TranscriptionHistoryStore::filePath(TranscriptionHistoryStore::kStorageKey);
 }
 
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The history file once the store's queued writes are done.
+QByteArray storedValue(TranscriptionHistoryStore& store)
+{
+    store.waitForWrites();
+    return contentOf(historyFile());
+}
+
+// The history as an earlier version kept it: a value in the preferences file.
 void storeValue(const QByteArray& data)
 {
     auto settings = AppPaths::openSettings();
     settings->setValue(TranscriptionHistoryStore::kStorageKey, data);
     settings->sync();
+}
+
+// The history files beside the preferences (the file and what was kept aside).
+QStringList historyFiles()
+{
+    const QFileInfo file(historyFile());
+    return QDir(file.absolutePath()).entryList({file.fileName() + QLatin1Char('*')}, QDir::Files, QDir::Name);
 }
 
 class HistoryStore : public ::testing::Test {
@@ -48,6 +76,8 @@ protected:
         auto settings = AppPaths::openSettings();
         settings->clear();
         settings->sync();
+        for (const QString& name : historyFiles())
+            QFile::remove(QFileInfo(historyFile()).absolutePath() + QLatin1Char('/') + name);
     }
 };
 
@@ -59,7 +89,8 @@ TEST_F(HistoryStore, AddingTrimsTextsAndSkipsEmptyItemsWithoutARecording)
     EXPECT_FALSE(store.add(QStringLiteral("  "), QStringLiteral("\n"), RecognitionLanguage::english, std::nullopt,
                            {}, 10));
     EXPECT_TRUE(store.items().isEmpty());
-    EXPECT_FALSE(AppPaths::openSettings()->contains(TranscriptionHistoryStore::kStorageKey));
+    store.waitForWrites();
+    EXPECT_FALSE(QFile::exists(historyFile()));
 
     const QUrl audio = QUrl::fromLocalFile(makeRecording(QStringLiteral("a.wav")));
     const auto pending = store.add(QString(), QString(), RecognitionLanguage::russian, audio, {}, 10);
@@ -73,7 +104,7 @@ TEST_F(HistoryStore, AddingTrimsTextsAndSkipsEmptyItemsWithoutARecording)
     EXPECT_EQ(item->text, QStringLiteral("line one\nline two"));
     EXPECT_EQ(store.items().first().id, item->id);
 
-    const QJsonArray stored = QJsonDocument::fromJson(storedValue()).array();
+    const QJsonArray stored = QJsonDocument::fromJson(storedValue(store)).array();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_FALSE(stored.at(0).toObject().contains(QStringLiteral("audioFileURL")));
     EXPECT_EQ(stored.at(0).toObject().value(QStringLiteral("projectFileMarkers")).toArray().size(), 0);
@@ -93,7 +124,7 @@ TEST_F(HistoryStore, TheLimitDropsTheOldestItemAndDeletesItsRecording)
     EXPECT_EQ(store.items().at(0).text, QStringLiteral("4"));
     EXPECT_EQ(store.items().at(2).text, QStringLiteral("2"));
     EXPECT_FALSE(QFile::exists(oldest));
-    EXPECT_EQ(QJsonDocument::fromJson(storedValue()).array().size(), 3);
+    EXPECT_EQ(QJsonDocument::fromJson(storedValue(store)).array().size(), 3);
 
     store.trim(0);
     EXPECT_EQ(store.items().size(), 1);
@@ -138,12 +169,12 @@ TEST_F(HistoryStore, UpdatesKeepIdentityDateRecordingMarkersAndPosition)
     EXPECT_EQ(store.item(first->id)->rawText, QStringLiteral("r"));
 
     // Unknown ids change and write nothing.
-    const QByteArray before = storedValue();
+    const QByteArray before = storedValue(store);
     QSignalSpy changed(&store, &TranscriptionHistoryStore::itemsChanged);
     store.update(QUuid::createUuid(), QStringLiteral("x"));
     EXPECT_TRUE(store.deleteItem(QUuid::createUuid()));
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(storedValue(), before);
+    EXPECT_EQ(storedValue(store), before);
 
     // What was written reads back equal.
     TranscriptionHistoryStore reread;
@@ -154,7 +185,7 @@ TEST_F(HistoryStore, ClearingAnEmptyHistoryWritesAnEmptyArray)
 {
     TranscriptionHistoryStore store;
     EXPECT_TRUE(store.clearAll());
-    EXPECT_EQ(storedValue(), QByteArray("[]"));
+    EXPECT_EQ(storedValue(store), QByteArray("[]"));
 }
 
 TEST_F(HistoryStore, OlderItemsWithoutRawTextOrMarkersReadWithDefaults)
@@ -179,7 +210,7 @@ TEST_F(HistoryStore, ACancelledDictationIsStoredAsSuchAndOlderItemsAreNotCancell
         ASSERT_TRUE(finished);
         store.markCancelled(cancelled->id);
         // Only a cancelled item carries the key: other items keep their stored form.
-        const QJsonArray stored = QJsonDocument::fromJson(storedValue()).array();
+        const QJsonArray stored = QJsonDocument::fromJson(storedValue(store)).array();
         ASSERT_EQ(stored.size(), 2);
         EXPECT_FALSE(stored.at(0).toObject().contains(QStringLiteral("cancelled")));
         EXPECT_EQ(stored.at(1).toObject().value(QStringLiteral("cancelled")), QJsonValue(true));
@@ -199,7 +230,7 @@ TEST_F(HistoryStore, OneUnreadableItemIsSkippedLoggedAndKeptAsideInsteadOfLosing
     TranscriptionHistoryStore store;
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_EQ(store.items().first().text, QStringLiteral("kept"));
-    EXPECT_EQ(storedValue(TranscriptionHistoryStore::kUnreadableKey), data);
+    EXPECT_EQ(contentOf(historyFile() + QStringLiteral(".unreadable")), data);
 
     const QStringList lines = DiagnosticLog::readLastLines(10);
     ASSERT_FALSE(lines.isEmpty());
@@ -213,12 +244,12 @@ TEST_F(HistoryStore, AMarkerThatCannotBeEncodedFailsTheSaveAndKeepsTheStoredList
 {
     TranscriptionHistoryStore store;
     store.add(QStringLiteral("a"), QStringLiteral("a"), RecognitionLanguage::english, std::nullopt, {}, 10);
-    const QByteArray before = storedValue();
+    const QByteArray before = storedValue(store);
     ProjectFileMarker broken{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile, QStringLiteral("p"),
                              QStringLiteral("p"), std::nullopt, std::numeric_limits<double>::quiet_NaN()};
     store.add(QStringLiteral("b"), QStringLiteral("b"), RecognitionLanguage::english, std::nullopt, {broken}, 10);
     EXPECT_EQ(store.items().size(), 2);
-    EXPECT_EQ(storedValue(), before);
+    EXPECT_EQ(storedValue(store), before);
     EXPECT_FALSE(store.save(QStringLiteral("history.item.add")));
 }
 
@@ -242,19 +273,24 @@ TEST_F(HistoryStore, AHistoryValueThatReadsAsTextIsKeptAsideAndLoggedInsteadOfBe
         }
         const QVariant found = AppPaths::openSettings()->value(TranscriptionHistoryStore::kStorageKey);
         ASSERT_TRUE(found.isValid());
+        const QByteArray foundBytes =
+            found.typeId() == QMetaType::QByteArray ? found.toByteArray() : found.toString().toUtf8();
         TranscriptionHistoryStore store;
         EXPECT_TRUE(store.items().isEmpty());
-        EXPECT_EQ(AppPaths::openSettings()->value(TranscriptionHistoryStore::kUnreadableKey), found);
-        const auto entry = DiagnosticLog::Entry::fromJsonLine(DiagnosticLog::readLastLines(1).value(0).toUtf8());
-        ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->action, QStringLiteral("history.load.decode"));
+        const QString aside = historyFile() + QStringLiteral(".unreadable");
+        EXPECT_EQ(contentOf(aside), foundBytes);
+        bool decodeLogged = false;
+        for (const QString& line : DiagnosticLog::readLastLines(5)) {
+            const auto entry = DiagnosticLog::Entry::fromJsonLine(line.toUtf8());
+            decodeLogged = decodeLogged || (entry && entry->action == QStringLiteral("history.load.decode"));
+        }
+        EXPECT_TRUE(decodeLogged);
 
         // The next save replaces the list; what was kept aside stays.
         store.add(QStringLiteral("new"), QStringLiteral("new"), RecognitionLanguage::english, std::nullopt, {}, 10);
-        EXPECT_EQ(AppPaths::openSettings()->value(TranscriptionHistoryStore::kUnreadableKey), found);
-        auto settings = AppPaths::openSettings();
-        settings->clear();
-        settings->sync();
+        store.waitForWrites();
+        EXPECT_EQ(contentOf(aside), foundBytes);
+        SetUp();
     }
 }
 
@@ -263,10 +299,7 @@ TEST_F(HistoryStore, ASaveOnAFullDiskReportsFailureAndKeepsTheStoredHistory)
     TranscriptionHistoryStore store;
     store.add(QString(200'000, QLatin1Char('a')), QString(200'000, QLatin1Char('a')), RecognitionLanguage::english,
               std::nullopt, {}, 10);
-    QFile file(AppPaths::settingsFilePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
+    const QByteArray before = storedValue(store);
     StorageFailures::shared().takePending();
 
     bool saved = true;
@@ -278,8 +311,7 @@ TEST_F(HistoryStore, ASaveOnAFullDiskReportsFailureAndKeepsTheStoredHistory)
     }
     EXPECT_FALSE(saved);
     EXPECT_EQ(store.items().size(), 2) << "the items stay in memory for the next save";
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(contentOf(historyFile()), before);
     EXPECT_EQ(StorageFailures::shared().takePending(), QList<StorageFailures::Kind>{StorageFailures::Kind::diskFull});
 
     // With room again, the next save writes everything.
@@ -320,7 +352,187 @@ TEST_F(HistoryStore, ARecordingCutOffFromItsDictationComesBackAsAnItemWaitingFor
     EXPECT_FALSE(QFile::exists(silent)) << "a recording without sound is cleaned away";
 
     // Stored, and not found again at the next start.
+    store.waitForWrites();
     TranscriptionHistoryStore reopened;
     EXPECT_EQ(reopened.items().size(), 3);
     EXPECT_EQ(reopened.recoverInterruptedRecordings(folder, 10), 0);
+}
+
+namespace {
+
+// Puts the preferences file an earlier version left in place (its history
+// inside, under "transcriptionHistoryItems").
+void installEarlierPreferences()
+{
+    const QString path = AppPaths::settingsFilePath();
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(test::sourceDir() + QStringLiteral("/tests/history/fixtures/earlier-preferences.conf"), path));
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    test::restartFromDisk(); // the preferences are read anew from the file
+}
+
+const QUuid kEarlierRussianItem = QUuid(QStringLiteral("3B1F6C2E-5D7A-4E21-9C0B-8A4D2F6E1B01"));
+
+} // namespace
+
+TEST_F(HistoryStore, TheHistoryOfAnEarlierVersionMovesIntoItsOwnFileAndLeavesThePreferences)
+{
+    installEarlierPreferences();
+    {
+        TranscriptionHistoryStore store;
+        ASSERT_EQ(store.items().size(), 2);
+        const TranscriptionHistoryItem& russian = store.items().first();
+        EXPECT_EQ(russian.id, kEarlierRussianItem);
+        EXPECT_EQ(russian.text, QStringLiteral("Открой файл `README.md`."));
+        EXPECT_EQ(russian.rawText, QStringLiteral("открой файл readme"));
+        EXPECT_EQ(russian.language, RecognitionLanguage::russian);
+        ASSERT_EQ(russian.projectFileMarkers.size(), 1);
+        EXPECT_EQ(russian.projectFileMarkers.first().insertionText, QStringLiteral("npm test"));
+        EXPECT_EQ(store.items().at(1).text, QStringLiteral("Push the branch to GitHub."));
+
+        // The file holds the items; the preferences keep everything else.
+        EXPECT_EQ(QJsonDocument::fromJson(storedValue(store)).array().size(), 2);
+        const QByteArray preferences = contentOf(AppPaths::settingsFilePath());
+        EXPECT_FALSE(preferences.contains("transcriptionHistoryItems"));
+        for (const char* kept : {"alwaysOnTop=true\n", "interfaceLanguage=ru\n", "transcriptionHistoryLimit=20\n"})
+            EXPECT_TRUE(preferences.contains(kept)) << kept;
+
+        // A dictation now rewrites the history file, not the preferences.
+        store.add(QStringLiteral("new"), QStringLiteral("new"), RecognitionLanguage::english, std::nullopt, {}, 10);
+        EXPECT_EQ(QJsonDocument::fromJson(storedValue(store)).array().size(), 3);
+        EXPECT_EQ(contentOf(AppPaths::settingsFilePath()), preferences);
+    }
+    // The next start reads the file.
+    TranscriptionHistoryStore reopened;
+    ASSERT_EQ(reopened.items().size(), 3);
+    EXPECT_EQ(reopened.items().at(1).id, kEarlierRussianItem);
+}
+
+TEST_F(HistoryStore, AMoveThatCannotWriteTheHistoryFileKeepsTheHistoryInThePreferencesUntilItCan)
+{
+    installEarlierPreferences();
+    const QByteArray before = contentOf(AppPaths::settingsFilePath());
+    StorageFailures::shared().takePending();
+    {
+        TranscriptionHistoryStore store(TranscriptionHistoryStore::kStorageKey, nullptr,
+                                        [](const QString&, const QByteArray&) {
+                                            return AtomicFile::Result{ENOSPC, QStringLiteral("write")};
+                                        });
+        EXPECT_EQ(store.items().size(), 2) << "the history is there all the same";
+        EXPECT_EQ(StorageFailures::shared().takePending(),
+                  QList<StorageFailures::Kind>{StorageFailures::Kind::diskFull});
+    }
+    EXPECT_FALSE(QFile::exists(historyFile()));
+    EXPECT_EQ(contentOf(AppPaths::settingsFilePath()), before) << "the earlier history stays where it was";
+
+    // With room, the next start moves it.
+    TranscriptionHistoryStore store;
+    EXPECT_EQ(store.items().size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(contentOf(historyFile())).array().size(), 2);
+    EXPECT_FALSE(contentOf(AppPaths::settingsFilePath()).contains("transcriptionHistoryItems"));
+}
+
+namespace {
+
+// A write of the history file that waits until the test lets it go, and
+// counts what it wrote.
+struct HeldWrites {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int started = 0;
+    QList<QByteArray> written;
+
+    HistoryFileWriter::WriteFunction function()
+    {
+        return [this](const QString& path, const QByteArray& data) {
+            std::unique_lock lock(mutex);
+            ++started;
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+            written.append(data);
+            return AtomicFile::write(path, data);
+        };
+    }
+    void waitForStart(int count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started >= count; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryStore, ADictationsChangesNeverWaitForTheDiskAndOnlyTheNewestQueuedListIsWritten)
+{
+    HeldWrites held;
+    TranscriptionHistoryStore store(TranscriptionHistoryStore::kStorageKey, nullptr, held.function());
+    // The disk holds the first write: each change below returns all the same.
+    const auto pending = store.add(QString(), QString(), RecognitionLanguage::english,
+                                   QUrl::fromLocalFile(makeRecording(QStringLiteral("held.wav"))), {}, 10);
+    held.waitForStart(1);
+    store.update(pending->id, QStringLiteral("raw"), QStringLiteral("final"), std::nullopt);
+    store.add(QStringLiteral("second"), QStringLiteral("second"), RecognitionLanguage::english, std::nullopt, {}, 10);
+    EXPECT_EQ(store.items().size(), 2);
+    EXPECT_EQ(store.item(pending->id)->text, QStringLiteral("final"));
+    EXPECT_FALSE(QFile::exists(historyFile())) << "nothing is on disk yet";
+
+    held.release();
+    store.waitForWrites();
+    ASSERT_EQ(held.written.size(), 2) << "the write under way, then the newest list; the one between is skipped";
+    EXPECT_EQ(QJsonDocument::fromJson(held.written.first()).array().size(), 1);
+    EXPECT_EQ(contentOf(historyFile()), held.written.last());
+    TranscriptionHistoryStore reread;
+    EXPECT_EQ(reread.items(), store.items());
+}
+
+TEST_F(HistoryStore, AFailedWriteOfADictationIsReportedOnTheMainThreadAndTheNextSaveWritesEverything)
+{
+    struct Row {
+        const char* name;
+        int errorNumber;
+        StorageFailures::Kind kind;
+    };
+    const Row rows[] = {
+        {"a full disk", ENOSPC, StorageFailures::Kind::diskFull},
+        {"a disk that fails", EIO, StorageFailures::Kind::writeFailed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        std::atomic<bool> failing{true};
+        TranscriptionHistoryStore store(TranscriptionHistoryStore::kStorageKey, nullptr,
+                                        [&](const QString& path, const QByteArray& data) {
+                                            if (failing)
+                                                return AtomicFile::Result{row.errorNumber, QStringLiteral("write")};
+                                            return AtomicFile::write(path, data);
+                                        });
+        StorageFailures::shared().takePending();
+        store.add(QStringLiteral("lost?"), QStringLiteral("lost?"), RecognitionLanguage::english, std::nullopt, {},
+                  10);
+        // The report comes through the event loop, as after a real dictation.
+        QList<StorageFailures::Kind> reported;
+        ASSERT_TRUE(test::waitUntil([&] {
+            reported += StorageFailures::shared().takePending();
+            return !reported.isEmpty();
+        }));
+        EXPECT_EQ(reported, QList<StorageFailures::Kind>{row.kind});
+        const auto entry = DiagnosticLog::Entry::fromJsonLine(DiagnosticLog::readLastLines(1).value(0).toUtf8());
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->action, QStringLiteral("history.item.add"));
+        EXPECT_FALSE(QFile::exists(historyFile()));
+        EXPECT_EQ(store.items().size(), 1) << "the item stays in memory";
+
+        failing = false;
+        EXPECT_TRUE(store.save(QStringLiteral("history.test.save")));
+        EXPECT_EQ(QJsonDocument::fromJson(contentOf(historyFile())).array().size(), 1);
+    }
 }

@@ -44,6 +44,7 @@ public:
         // turn motion back on themselves.
         motion::setReduced(true);
         QFile::remove(AppPaths::settingsFilePath());
+        QFile::remove(TranscriptionHistoryStore::filePath(QStringLiteral("mainViewHistory")));
         dialogs.sharedToasts = &host.toasts;
         AppSettingsEnvironment environment;
         environment.supportsLocalModels = true;

@@ -31,6 +31,7 @@ protected:
     HistoryList()
     {
         QFile::remove(AppPaths::settingsFilePath());
+        QFile::remove(TranscriptionHistoryStore::filePath(QStringLiteral("historyViewItems")));
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setInterfaceLanguage(InterfaceLanguage::english);
