@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <cmath>
+
 namespace qrv {
 
 namespace {
@@ -20,6 +22,34 @@ void motion::setReduced(bool reduced)
     g_reducedMotion = reduced;
 }
 
+namespace {
+
+// The position of an underdamped spring released at 0 towards 1, at
+// `progress` of kSpringMilliseconds: response 0.22 s (the period of the
+// undamped spring), damping fraction 0.72. By 0.34 s it is within 0.2 % of
+// the end; the last step lands on it exactly.
+qreal springPosition(qreal progress)
+{
+    if (progress >= 1.0)
+        return 1.0;
+    constexpr double kResponse = 0.22;
+    constexpr double kDamping = 0.72;
+    const double omega = 2.0 * M_PI / kResponse;
+    const double decay = kDamping * omega;
+    const double damped = omega * std::sqrt(1.0 - kDamping * kDamping);
+    const double t = progress * motion::kSpringMilliseconds / 1000.0;
+    return 1.0 - std::exp(-decay * t) * (std::cos(damped * t) + decay / damped * std::sin(damped * t));
+}
+
+} // namespace
+
+QEasingCurve motion::spring()
+{
+    QEasingCurve curve;
+    curve.setCustomType(springPosition);
+    return curve;
+}
+
 AnimatedFlag::AnimatedFlag(QWidget* widget, int durationMilliseconds, QEasingCurve::Type easing)
     : QObject(widget), m_widget(widget)
 {
@@ -29,10 +59,27 @@ AnimatedFlag::AnimatedFlag(QWidget* widget, int durationMilliseconds, QEasingCur
         if (m_reconfiguring)
             return;
         m_value = value.toReal();
-        m_widget->update();
+        if (m_repaintsWidget)
+            m_widget->update();
         emit valueChanged(m_value);
     });
     m_widget->installEventFilter(this);
+}
+
+void AnimatedFlag::setDuration(int milliseconds)
+{
+    // Qt recomputes the value at the current time for the new timing; that
+    // value belongs to no fade and is not shown.
+    m_reconfiguring = true;
+    m_animation.setDuration(milliseconds);
+    m_reconfiguring = false;
+}
+
+void AnimatedFlag::setEasingCurve(const QEasingCurve& easing)
+{
+    m_reconfiguring = true;
+    m_animation.setEasingCurve(easing);
+    m_reconfiguring = false;
 }
 
 void AnimatedFlag::setOn(bool on)
@@ -68,7 +115,8 @@ void AnimatedFlag::jumpToEnd()
     if (m_value == end)
         return;
     m_value = end;
-    m_widget->update();
+    if (m_repaintsWidget)
+        m_widget->update();
     emit valueChanged(m_value);
 }
 

@@ -18,6 +18,12 @@ namespace qrv {
 namespace motion {
 bool isReduced();
 void setReduced(bool reduced);
+
+// A damped spring (response 0.22 s, damping fraction 0.72) as an easing
+// curve over kSpringMilliseconds: it passes its end by about 4 % and settles
+// back, reaching the end exactly at the last step.
+inline constexpr int kSpringMilliseconds = 340;
+QEasingCurve spring();
 } // namespace motion
 
 // A value that follows a two-state flag from 0 (off) to 1 (on) over a fixed
@@ -40,9 +46,15 @@ public:
     bool isOn() const { return m_on; }
     // The drawn value: 0 off, 1 on, in between while animating.
     qreal value() const { return m_value; }
-    // Changes the duration of the next change (a flag whose changes animate
-    // differently depending on their cause).
-    void setDuration(int milliseconds) { m_animation.setDuration(milliseconds); }
+    // Changes the duration and curve of the next change (a flag whose changes
+    // animate differently depending on their cause or direction). The value
+    // shown does not move: a fade under way is not re-timed in mid-step.
+    void setDuration(int milliseconds);
+    void setEasingCurve(const QEasingCurve& easing);
+    // Whether each step repaints the whole widget (the default). A widget that
+    // repaints only what a step changed turns this off and listens to
+    // valueChanged.
+    void setRepaintsWidget(bool repaints) { m_repaintsWidget = repaints; }
 
     const QVariantAnimation& animation() const { return m_animation; }
     // For tests: the animation, to drive it with setCurrentTime.
@@ -61,6 +73,7 @@ private:
     QWidget* m_widget;
     bool m_on = false;
     bool m_reconfiguring = false;
+    bool m_repaintsWidget = true;
     qreal m_value = 0.0;
     QVariantAnimation m_animation;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The main window's fades: the tour coming and going, a new tour step, the
-// record segment switching to its recording look, and the click-to-copy
-// text's hover look and hint. Each animation is checked by its state, curve,
+// record segment switching to its recording look, the click-to-copy text's
+// hover look and hint, the recording indicator's "inserted" bubble and its
+// waveform bars. Each animation is checked by its state, curve,
 // duration and end value and driven by hand (paused, then set to a time);
 // with reduced motion every end state is applied at once.
 #include "MainViewFixture.h"
@@ -9,8 +10,11 @@
 #include "history/ui/TranscriptionTextView.h"
 #include "shell/mainview/MainOnboardingOverlay.h"
 #include "shell/mainview/OptionsBar.h"
+#include "shell/mainview/RecordingIndicatorView.h"
+#include "shell/mainview/StateArea.h"
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
+#include "widgets/ScaleFadeEffect.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -56,6 +60,7 @@ void driveTo(const AnimatedFlag& flag, int milliseconds)
 
 void expectFade(const AnimatedFlag& flag, int duration, QEasingCurve::Type curve, double end)
 {
+    SCOPED_TRACE("expectFade");
     EXPECT_EQ(flag.animation().state(), QAbstractAnimation::Running);
     EXPECT_EQ(flag.animation().duration(), duration);
     EXPECT_EQ(flag.animation().easingCurve().type(), curve);
@@ -204,4 +209,181 @@ TEST_F(Animations, WithReducedMotionTheCopyTextHintComesAndGoesAtOnce)
     EXPECT_FALSE(hint->isVisible());
     EXPECT_DOUBLE_EQ(textView.hintFade().value(), 0.0);
     EXPECT_EQ(textView.hintFade().animation().state(), QAbstractAnimation::Stopped);
+}
+
+TEST_F(Animations, TheCopyTextHintGrowsFromNinetySixPercentAsItFadesIn)
+{
+    test::MemoryClipboard memory;
+    TranscriptionTextView textView(QStringLiteral("Some text"), QStringLiteral("done"), QStringLiteral("click"),
+                                   MarkdownFormattingMode::plain, memory);
+    textView.resize(300, 80);
+    textView.show();
+    auto* look = qobject_cast<ScaleFadeEffect*>(textView.findChild<QLabel*>(QStringLiteral("copyHint"))->graphicsEffect());
+    ASSERT_NE(look, nullptr);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&textView, &enter);
+    driveTo(textView.hintFade(), 0);
+    EXPECT_DOUBLE_EQ(look->scale(), 0.96);
+    EXPECT_DOUBLE_EQ(look->opacity(), 0.0);
+    driveTo(textView.hintFade(), 75);
+    EXPECT_GT(look->scale(), 0.96);
+    EXPECT_LT(look->scale(), 1.0);
+    EXPECT_NEAR(look->opacity(), 0.5, 1e-9);
+    driveTo(textView.hintFade(), 150);
+    EXPECT_DOUBLE_EQ(look->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(look->opacity(), 1.0);
+
+    // Leaving shrinks it back while it fades.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&textView, &leave);
+    driveTo(textView.hintFade(), 75);
+    EXPECT_LT(look->scale(), 1.0);
+    EXPECT_GT(look->scale(), 0.96);
+}
+
+namespace {
+
+class RecordingAnimations : public Animations {
+protected:
+    RecordingIndicatorView* showRecording()
+    {
+        makeView();
+        view->show();
+        startRecording();
+        RecordingIndicatorView* indicator = view->stateArea()->recordingIndicator();
+        test::waitUntil([&] { return indicator && indicator->isVisible(); });
+        return indicator;
+    }
+    static void insert(RecordingIndicatorView* indicator, const QString& preview)
+    {
+        indicator->insertionFeedbackEventChanged(InsertionFeedbackEvent{QUuid::createUuid(), preview});
+    }
+};
+
+} // namespace
+
+TEST_F(RecordingAnimations, TheInsertedBubbleSpringsUpFromSeventyTwoPercentAndShrinksAndFadesOutOverAFraction)
+{
+    RecordingIndicatorView* indicator = showRecording();
+    ASSERT_NE(indicator, nullptr);
+    insert(indicator, QStringLiteral("notes.md"));
+    const AnimatedFlag& fade = indicator->feedbackFade();
+    const ScaleFadeEffect& look = indicator->feedbackLook();
+    EXPECT_EQ(fade.animation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade.animation().duration(), motion::kSpringMilliseconds);
+    EXPECT_EQ(fade.animation().easingCurve().type(), QEasingCurve::Custom);
+    driveTo(fade, 0);
+    EXPECT_DOUBLE_EQ(look.scale(), 0.72);
+    EXPECT_DOUBLE_EQ(look.opacity(), 0.0);
+    EXPECT_TRUE(indicator->feedbackView()->isVisible());
+
+    // The spring passes its full size a little, then settles on it.
+    double largest = 0;
+    for (int ms = 0; ms <= motion::kSpringMilliseconds; ms += 10) {
+        driveTo(fade, ms);
+        largest = std::max(largest, look.scale());
+    }
+    EXPECT_GT(largest, 1.0);
+    EXPECT_LT(largest, 1.02);
+    driveTo(fade, motion::kSpringMilliseconds);
+    EXPECT_DOUBLE_EQ(look.scale(), 1.0);
+    EXPECT_DOUBLE_EQ(look.opacity(), 1.0);
+
+    // After its time it shrinks and fades out over 0.16 s, then leaves.
+    clock.advance(RecordingIndicatorView::kBubbleDuration);
+    EXPECT_FALSE(indicator->isShowingInsertionFeedback());
+    expectFade(fade, 160, QEasingCurve::InOutQuad, 0.0);
+    driveTo(fade, 80);
+    EXPECT_TRUE(indicator->feedbackView()->isVisible()) << "still drawn while it fades";
+    EXPECT_LT(look.scale(), 1.0);
+    EXPECT_GT(look.scale(), 0.72);
+    EXPECT_NEAR(look.opacity(), 0.5, 1e-9);
+    driveTo(fade, 160);
+    EXPECT_FALSE(indicator->feedbackView()->isVisible());
+
+    // A new insertion while it fades springs it back from what is shown.
+    insert(indicator, QStringLiteral("one"));
+    driveTo(indicator->feedbackFade(), motion::kSpringMilliseconds);
+    clock.advance(RecordingIndicatorView::kBubbleDuration);
+    driveTo(fade, 80);
+    const double shown = look.scale();
+    insert(indicator, QStringLiteral("two"));
+    driveTo(fade, 0);
+    EXPECT_DOUBLE_EQ(look.scale(), shown);
+    EXPECT_TRUE(indicator->isShowingInsertionFeedback());
+}
+
+TEST_F(RecordingAnimations, TheBubbleComesAndGoesAtOnceWithReducedMotionOrWhenTheWindowHides)
+{
+    motion::setReduced(true);
+    RecordingIndicatorView* indicator = showRecording();
+    ASSERT_NE(indicator, nullptr);
+    insert(indicator, QStringLiteral("x"));
+    EXPECT_EQ(indicator->feedbackFade().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(indicator->feedbackLook().opacity(), 1.0);
+    clock.advance(RecordingIndicatorView::kBubbleDuration);
+    EXPECT_FALSE(indicator->feedbackView()->isVisible());
+
+    motion::setReduced(false);
+    insert(indicator, QStringLiteral("y"));
+    ASSERT_EQ(indicator->feedbackFade().animation().state(), QAbstractAnimation::Running);
+    view->hide();
+    EXPECT_EQ(indicator->feedbackFade().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(indicator->feedbackLook().scale(), 1.0);
+    // Hidden, the bubble's time ends without any animation.
+    clock.advance(RecordingIndicatorView::kBubbleDuration);
+    EXPECT_EQ(indicator->feedbackFade().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(indicator->feedbackFade().value(), 0.0);
+}
+
+TEST_F(Animations, EachWaveformBarEasesOutFromTheHeightItShowsToItsNewLevel)
+{
+    WaveformView shown;
+    WaveformView* waveform = &shown;
+    waveform->resize(300, 42);
+    waveform->show();
+    waveform->setLevels({0.1, 0.2, 0.3});
+    driveTo(waveform->ease(), WaveformView::kEaseMilliseconds);
+    EXPECT_DOUBLE_EQ(waveform->shownLevel(2), 0.3);
+
+    // The levels shift left: each place moves from its own height.
+    waveform->setLevels({0.2, 0.3, 0.9});
+    expectFade(waveform->ease(), 120, QEasingCurve::OutQuad, 1.0);
+    driveTo(waveform->ease(), 0);
+    EXPECT_DOUBLE_EQ(waveform->shownLevel(0), 0.1);
+    EXPECT_DOUBLE_EQ(waveform->shownLevel(2), 0.3);
+    driveTo(waveform->ease(), 60);
+    // Ease-out: three quarters of the way at half the time.
+    EXPECT_NEAR(waveform->shownLevel(2), 0.3 + 0.75 * 0.6, 1e-9);
+    EXPECT_NEAR(waveform->shownLevel(0), 0.1 + 0.75 * 0.1, 1e-9);
+
+    // New levels in mid-move start from where the bars are drawn.
+    const double midway = waveform->shownLevel(2);
+    waveform->setLevels({0.3, 0.9, 0.08});
+    driveTo(waveform->ease(), 0);
+    EXPECT_DOUBLE_EQ(waveform->shownLevel(2), midway);
+    driveTo(waveform->ease(), WaveformView::kEaseMilliseconds);
+    EXPECT_DOUBLE_EQ(waveform->shownLevel(2), 0.08);
+}
+
+TEST_F(Animations, TheWaveformJumpsToItsLevelsWithReducedMotionOrWhileHidden)
+{
+    WaveformView waveform;
+    waveform.resize(300, 42);
+    waveform.show();
+    motion::setReduced(true);
+    waveform.setLevels({0.1, 0.5});
+    EXPECT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(waveform.shownLevel(1), 0.5);
+
+    motion::setReduced(false);
+    waveform.setLevels({0.5, 1.0});
+    ASSERT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Running);
+    waveform.hide();
+    EXPECT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(waveform.shownLevel(1), 1.0);
+    waveform.setLevels({1.0, 0.2});
+    EXPECT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(waveform.shownLevel(1), 0.2);
 }

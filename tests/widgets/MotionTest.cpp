@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace qrv;
 
 namespace {
@@ -63,6 +66,49 @@ TEST(AnimatedFlag, FadesAlongItsCurveAndTurnsBackFromTheValueShownNow)
     EXPECT_DOUBLE_EQ(flag.animation().endValue().toDouble(), 0.0);
     driveTo(flag, 200);
     EXPECT_DOUBLE_EQ(flag.value(), 0.0);
+}
+
+TEST(AnimatedFlag, NewTimingForTheNextChangeLeavesTheValueShownWhereItIs)
+{
+    QWidget widget;
+    widget.show();
+    AnimatedFlag flag(&widget, 160, QEasingCurve::InOutQuad);
+    flag.setOn(true);
+    driveTo(flag, 80);
+    const qreal shown = flag.value();
+    std::vector<qreal> signalled;
+    QObject::connect(&flag, &AnimatedFlag::valueChanged, [&](qreal v) { signalled.push_back(v); });
+
+    // A change that animates differently (a spring in, a fade out) sets its
+    // own timing first; the fade in progress must not jump to where the new
+    // timing would put it.
+    flag.setDuration(motion::kSpringMilliseconds);
+    flag.setEasingCurve(motion::spring());
+    EXPECT_DOUBLE_EQ(flag.value(), shown);
+    EXPECT_TRUE(signalled.empty());
+    flag.setOn(false);
+    EXPECT_DOUBLE_EQ(flag.animation().startValue().toDouble(), shown);
+}
+
+TEST(MotionSpring, PassesItsEndByAFewPercentThenSettlesExactlyOnIt)
+{
+    const QEasingCurve spring = motion::spring();
+    EXPECT_DOUBLE_EQ(spring.valueForProgress(0.0), 0.0);
+    double largest = 0;
+    double previous = 0;
+    bool rising = true;
+    for (int step = 1; step <= 100; ++step) {
+        const double value = spring.valueForProgress(step / 100.0);
+        largest = std::max(largest, value);
+        if (rising && value < previous)
+            rising = false; // the turn after passing the end
+        previous = value;
+    }
+    EXPECT_GT(largest, 1.02);
+    EXPECT_LT(largest, 1.06);
+    EXPECT_FALSE(rising);
+    EXPECT_DOUBLE_EQ(spring.valueForProgress(1.0), 1.0);
+    EXPECT_NEAR(spring.valueForProgress(0.99), 1.0, 0.005);
 }
 
 TEST(AnimatedFlag, AppliesTheEndStateAtOnceWhenMotionIsReducedOrTheWidgetIsNotShown)

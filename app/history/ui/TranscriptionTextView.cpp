@@ -4,8 +4,8 @@
 #include "processing/MarkdownPasteboardWriter.h"
 #include "widgets/Motion.h"
 #include "widgets/Palette.h"
+#include "widgets/ScaleFadeEffect.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,11 +50,12 @@ TranscriptionTextView::TranscriptionTextView(QString text, QString copiedText, Q
     m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_hint->setContentsMargins(6, 3, 6, 3);
     m_hint->hide();
-    auto* hintOpacity = new QGraphicsOpacityEffect(m_hint);
-    hintOpacity->setOpacity(0.0);
-    m_hint->setGraphicsEffect(hintOpacity);
-    connect(m_hintFade, &AnimatedFlag::valueChanged, this, [this, hintOpacity](qreal value) {
-        hintOpacity->setOpacity(value);
+    // The hint grows from 96 % of its size about its centre as it fades in,
+    // and shrinks back as it fades out.
+    auto* hintLook = new ScaleFadeEffect(0.96, m_hint);
+    m_hint->setGraphicsEffect(hintLook);
+    connect(m_hintFade, &AnimatedFlag::valueChanged, this, [this, hintLook](qreal value) {
+        hintLook->setProgress(value);
         // The hint leaves the screen only once it has faded out.
         if (value <= 0.0 && !m_hintFade->isOn())
             m_hint->hide();

@@ -18,7 +18,7 @@ class Clipboard;
 // bottom-trailing corner says "click to copy" while hovered, then "copied"
 // for 2 s after a click. The hover look fades over 0.15 s; the hint fades in
 // and out over 0.15 s with the hover and over 0.18 s with the copy
-// confirmation (both ease-in-out).
+// confirmation (both ease-in-out), growing from 96 % of its size as it comes.
 class TranscriptionTextView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranscriptionTextView)

@@ -3,7 +3,9 @@
 
 #include "capture/AudioRecorder.h"
 #include "core/Localizer.h"
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
+#include "widgets/ScaleFadeEffect.h"
 #include "widgets/SymbolIcon.h"
 
 #include <QHideEvent>
@@ -27,21 +29,70 @@ double drawnRadius(double scale)
     return std::round(kDotRadius * scale / kRadiusStep) * kRadiusStep;
 }
 
+// Bars are drawn in half-pixel steps of their height: antialiased, finer
+// steps do not show, and an ease step that moves no bar by that much
+// repaints nothing.
+constexpr double kBarStep = 0.5;
+
 } // namespace
 
-WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
+WaveformView::WaveformView(QWidget* parent)
+    : QWidget(parent), m_ease(new AnimatedFlag(this, kEaseMilliseconds, QEasingCurve::OutQuad))
 {
     setObjectName(QStringLiteral("waveformView"));
     setFixedHeight(42);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_ease->setRepaintsWidget(false);
+    connect(m_ease, &AnimatedFlag::valueChanged, this, &WaveformView::easeStepped);
+}
+
+WaveformView::~WaveformView()
+{
+    // The ease goes first: hiding during QWidget's destructor would otherwise
+    // end it into this already-destroyed part.
+    delete m_ease;
 }
 
 void WaveformView::setLevels(QList<double> levels)
 {
     if (levels == m_levels)
         return; // silence sends the same levels again; nothing to repaint
+    // Each bar starts from what it shows now; a new bar starts at its level.
+    QList<double> from;
+    from.reserve(levels.size());
+    for (qsizetype i = 0; i < levels.size(); ++i)
+        from.append(i < m_levels.size() ? shownLevel(static_cast<int>(i)) : levels.at(i));
+    const bool countChanged = levels.size() != m_levels.size();
+    m_from = std::move(from);
     m_levels = std::move(levels);
-    update();
+    if (countChanged)
+        update(); // the bars are laid out anew
+    m_ease->setOnImmediately(false);
+    m_ease->setOn(true);
+}
+
+double WaveformView::shownLevel(int index) const
+{
+    const double to = m_levels.at(index);
+    if (index >= m_from.size())
+        return to;
+    const double from = m_from.at(index);
+    return from + (to - from) * m_ease->value();
+}
+
+QList<double> WaveformView::drawnHeights() const
+{
+    QList<double> heights;
+    heights.reserve(m_levels.size());
+    for (int i = 0; i < m_levels.size(); ++i)
+        heights.append(std::round(barHeight(shownLevel(i)) / kBarStep) * kBarStep);
+    return heights;
+}
+
+void WaveformView::easeStepped()
+{
+    if (drawnHeights() != m_paintedHeights)
+        update();
 }
 
 double WaveformView::barHeight(double level)
@@ -60,12 +111,13 @@ void WaveformView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const int n = static_cast<int>(m_levels.size());
+    m_paintedHeights = drawnHeights();
+    const int n = static_cast<int>(m_paintedHeights.size());
     const double total = n * 4.0 + std::max(0, n - 1) * 3.0;
     double x = (width() - total) / 2.0;
     const QColor accent = Palette::accent(this);
     for (int i = 0; i < n; ++i) {
-        const double h = barHeight(m_levels.at(i));
+        const double h = m_paintedHeights.at(i);
         painter.setBrush(Palette::withAlpha(accent, barOpacity(i, n)));
         painter.drawRoundedRect(QRectF(x, (height() - h) / 2.0, 4, h), 2, 2);
         x += 7;
@@ -133,6 +185,8 @@ RecordingIndicatorView::RecordingIndicatorView(AudioRecorder* recorder, Interfac
                                                QWidget* parent)
     : QWidget(parent), m_recorder(recorder), m_language(language), m_runAfter(std::move(runAfter)),
       m_waveform(new WaveformView(this)), m_feedback(new InsertionWaveformFeedbackView(this)),
+      m_feedbackLook(new ScaleFadeEffect(kBubbleStartScale, m_feedback)),
+      m_feedbackFade(new AnimatedFlag(m_feedback, motion::kSpringMilliseconds, QEasingCurve::InOutQuad)),
       m_pulse(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("recordingIndicator"));
@@ -146,6 +200,13 @@ RecordingIndicatorView::RecordingIndicatorView(AudioRecorder* recorder, Interfac
     m_pulse->setEasingCurve(QEasingCurve::InOutSine);
     m_pulse->setLoopCount(-1);
     connect(m_pulse, &QVariantAnimation::valueChanged, this, &RecordingIndicatorView::pulseChanged);
+    m_feedback->setGraphicsEffect(m_feedbackLook);
+    connect(m_feedbackFade, &AnimatedFlag::valueChanged, this, [this](qreal value) {
+        m_feedbackLook->setProgress(value);
+        // The bubble leaves the screen only once it has faded out.
+        if (value <= 0.0 && !m_feedbackFade->isOn())
+            m_feedback->hide();
+    });
     if (m_recorder) {
         m_waveform->setLevels(m_recorder->waveformLevels());
         connect(m_recorder, &AudioRecorder::waveformLevelsChanged, this,
@@ -156,6 +217,9 @@ RecordingIndicatorView::RecordingIndicatorView(AudioRecorder* recorder, Interfac
 RecordingIndicatorView::~RecordingIndicatorView()
 {
     ++m_dismissGeneration; // the pending dismissal finds nothing to do
+    // The fade goes first: hiding during QWidget's destructor would otherwise
+    // end it into handlers of this already-destroyed part.
+    delete m_feedbackFade;
 }
 
 double RecordingIndicatorView::dotScale() const
@@ -212,6 +276,9 @@ void RecordingIndicatorView::presentInsertionFeedback(const InsertionFeedbackEve
     m_showingFeedback = true;
     m_feedback->show();
     m_feedback->raise();
+    m_feedbackFade->setDuration(motion::kSpringMilliseconds);
+    m_feedbackFade->setEasingCurve(motion::spring());
+    m_feedbackFade->setOn(true);
     m_runAfter(kBubbleDuration, this, [this, generation] { hideWhenNotHovered(generation); });
 }
 
@@ -224,7 +291,10 @@ void RecordingIndicatorView::hideWhenNotHovered(quint64 generation)
         return;
     }
     m_showingFeedback = false;
-    m_feedback->hide();
+    m_feedback->setHovered(false);
+    m_feedbackFade->setDuration(kBubbleHideMilliseconds);
+    m_feedbackFade->setEasingCurve(QEasingCurve::InOutQuad);
+    m_feedbackFade->setOn(false);
 }
 
 void RecordingIndicatorView::paintEvent(QPaintEvent*)
