@@ -50,6 +50,9 @@ HotkeyManager::HotkeyManager(AppSettings& settings, PermissionsService& permissi
     connect(&m_settings, &AppSettings::toggleHotkeyChanged, this, hotkeyChanged);
     connect(&m_settings, &AppSettings::projectFileHotkeyChanged, this, hotkeyChanged);
     connect(&m_settings, &AppSettings::clipboardInsertionHotkeyChanged, this, hotkeyChanged);
+    // While the settings window records a shortcut, every key grab goes, so
+    // a combination that already is a hotkey reaches the recorder.
+    connect(&m_settings, &AppSettings::isCapturingHotkeyChanged, this, &HotkeyManager::refreshSwallowableKeys);
 }
 
 // The monitor lives for the process; it leaves the source to its owner.
@@ -86,6 +89,11 @@ void HotkeyManager::refreshSwallowableKeys()
 {
     if (!m_watching)
         return;
+    if (m_settings.isCapturingHotkey()) {
+        m_source.setSwallowableKeys({});
+        m_source.setKeyboardSwallowable(false);
+        return;
+    }
     QSet<std::int64_t> keys;
     for (const KeyCombo& combo : {m_settings.toggleHotkey(), m_settings.projectFileHotkey()}) {
         if (!isModifierOnly(combo))

@@ -31,7 +31,8 @@ class PermissionsService;
 // back: the source holds back the keys the monitor names swallowable, which
 // are the keys of key-combination hotkeys while started, Escape and the
 // clipboard hotkey's key while a recording runs, and the whole keyboard
-// while the quick-insert search takes typed keys. A modifier key alone is
+// while the quick-insert search takes typed keys; nothing while the settings
+// window records a shortcut (AppSettings::isCapturingHotkey). A modifier key alone is
 // never held back, so a modifier-only hotkey's events always reach the
 // focused application too.
 //

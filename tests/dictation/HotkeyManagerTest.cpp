@@ -333,6 +333,31 @@ TEST(HotkeyMonitor, KeysAreHeldBackOnlyWhileTheyMayHaveToBeSwallowed)
     EXPECT_TRUE(m.source.swallowable.isEmpty());
 }
 
+TEST(HotkeyMonitor, WhileAShortcutIsRecordedNoKeyIsHeldBackAndTheHotkeyPassesToTheRecorder)
+{
+    Monitor m;
+    m.settings->setToggleHotkey(controlOptionD());
+    m.actions.recording = true;
+    m.manager->refreshSwallowableKeys();
+    m.manager->setProjectSearchTakesKeys(true);
+    ASSERT_EQ(m.source.swallowable, (QSet<std::int64_t>{kD, kEscape, kV}));
+
+    m.settings->setIsCapturingHotkey(true);
+    EXPECT_TRUE(m.source.swallowable.isEmpty()) << "every grab goes while recording a shortcut";
+    EXPECT_FALSE(m.source.keyboardSwallowable);
+    m.actions.recording = false;
+    m.source.modifierDown(kLeftControl);
+    m.source.modifierDown(kLeftOption);
+    const auto press = m.source.keyDown(kD);
+    EXPECT_FALSE(press.handled);
+    EXPECT_FALSE(press.swallowed) << "the focused settings window gets the combination";
+
+    m.actions.recording = true;
+    m.settings->setIsCapturingHotkey(false);
+    EXPECT_EQ(m.source.swallowable, (QSet<std::int64_t>{kD, kEscape, kV})) << "the grabs come back";
+    EXPECT_TRUE(m.source.keyboardSwallowable);
+}
+
 TEST(HotkeyMonitor, StartsOnlyWithBothPermissions)
 {
     Monitor m;
