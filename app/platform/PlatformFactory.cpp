@@ -39,6 +39,13 @@ std::unique_ptr<RunningApplications> createRunningApplications(std::function<QSt
     return std::make_unique<X11RunningApplications>(std::move(appIdOfWindow));
 }
 
+std::unique_ptr<RunningApplications> createRunningApplications()
+{
+    auto tracker = std::make_shared<X11ActiveWindowTracker>();
+    return std::make_unique<X11RunningApplications>(
+        [tracker](quint64 windowId) { return tracker->applicationId(windowId); });
+}
+
 std::unique_ptr<PasteInjector> createPasteInjector()
 {
     return std::make_unique<X11PasteInjector>();

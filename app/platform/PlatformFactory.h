@@ -37,6 +37,8 @@ std::unique_ptr<LoginItem> createLoginItem(const QString& executable);
 // The running applications; `appIdOfWindow` gives a window's application id
 // (the frontmost-window tracker's, so both name applications alike).
 std::unique_ptr<RunningApplications> createRunningApplications(std::function<QString(quint64)> appIdOfWindow);
+// The same, naming applications through a frontmost-window tracker of its own.
+std::unique_ptr<RunningApplications> createRunningApplications();
 
 // The paste shortcut into the focused window (XTest on X11).
 std::unique_ptr<PasteInjector> createPasteInjector();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,9 @@ struct RunningApplication {
     // A regular application: it has a normal window that shows in the task
     // bar (not a dock, panel, dialog-only or skip-taskbar window).
     bool isRegular = false;
+    // The icon the window publishes (_NET_WM_ICON on X11), the size nearest
+    // above 20 px when it has several; null when it has none.
+    QImage icon = {};
 
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A bare X client with the identity a test asks for, for tests that list the
 // running applications:
-//   qrv-test-window CLASS INSTANCE [normal|dock|dialog|untyped] [skip-taskbar]
-// It maps one window with that WM_CLASS, window type and state, prints
+//   qrv-test-window CLASS INSTANCE [normal|dock|dialog|untyped] [skip-taskbar] [icon]
+// It maps one window with that WM_CLASS, window type and state (and with
+// "icon" a _NET_WM_ICON of a 16 × 16 red and a 32 × 32 blue square), prints
 // "mapped" once the window manager lists it, and runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -21,7 +24,12 @@ int main(int argc, char** argv)
     if (!display)
         return 1;
     const std::string type = argc > 3 ? argv[3] : "normal";
-    const bool skipTaskbar = argc > 4 && std::strcmp(argv[4], "skip-taskbar") == 0;
+    bool skipTaskbar = false;
+    bool icon = false;
+    for (int i = 4; i < argc; ++i) {
+        skipTaskbar = skipTaskbar || std::strcmp(argv[i], "skip-taskbar") == 0;
+        icon = icon || std::strcmp(argv[i], "icon") == 0;
+    }
 
     const Window root = DefaultRootWindow(display);
     const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
@@ -64,6 +72,16 @@ int main(int argc, char** argv)
         const Atom atom = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
         XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&atom), 1);
+    }
+    if (icon) {
+        std::vector<long> data;
+        for (const auto& [size, argb] : {std::pair{16L, 0xFFFF0000L}, std::pair{32L, 0xFF0000FFL}}) {
+            data.push_back(size);
+            data.push_back(size);
+            data.insert(data.end(), static_cast<size_t>(size * size), argb);
+        }
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
     }
     XMapWindow(display, window);
     XFlush(display);

@@ -49,6 +49,50 @@ QString desktopEntryName(const QString& appId)
     return {};
 }
 
+// The window's _NET_WM_ICON: a list of images, each its width, height and
+// width × height ARGB pixels. Takes the smallest one at least `wanted` pixels
+// wide, else the largest.
+QImage windowIcon(Display* display, Window window, Atom property, int wanted)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    // At most 4 MB of pixels: a 1024 × 1024 icon.
+    constexpr long kMaximumItems = 1024L * 1024L + 2L;
+    if (XGetWindowProperty(display, window, property, 0, kMaximumItems, False, XA_CARDINAL, &actualType, &format,
+                           &count, &remaining, &data) != Success || !data)
+        return {};
+    QImage best;
+    if (format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        unsigned long at = 0;
+        while (at + 2 <= count) {
+            const unsigned long width = items[at] & 0xFFFFFFFFUL;
+            const unsigned long height = items[at + 1] & 0xFFFFFFFFUL;
+            at += 2;
+            if (width == 0 || height == 0 || width > 1024 || height > 1024 || width * height > count - at)
+                break;
+            const bool better = best.isNull()
+                                || (best.width() < wanted ? int(width) > best.width()
+                                                          : int(width) >= wanted && int(width) < best.width());
+            if (better) {
+                QImage image(int(width), int(height), QImage::Format_ARGB32);
+                for (unsigned long y = 0; y < height; ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+                    for (unsigned long x = 0; x < width; ++x)
+                        line[x] = QRgb(items[at + y * width + x] & 0xFFFFFFFFUL);
+                }
+                best = image;
+            }
+            at += width * height;
+        }
+    }
+    XFree(data);
+    return best;
+}
+
 } // namespace
 
 X11RunningApplications::X11RunningApplications(AppIdResolver resolveAppId, const QString& displayName)
@@ -91,6 +135,7 @@ QList<RunningApplication> X11RunningApplications::list()
         application.displayName = desktopEntryName(application.appId);
         if (application.displayName.isEmpty())
             application.displayName = wmClass;
+        application.icon = windowIcon(display, window, m_connection.atom("_NET_WM_ICON"), 20);
         applications.append(application);
     }
     return applications;
