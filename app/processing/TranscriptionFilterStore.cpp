@@ -92,8 +92,21 @@ void recordDamageOnce(const QString& path, const TranscriptionFilterFile::ReadRe
 TranscriptionFilterStore::TranscriptionFilterStore(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_filePath(filePath)
-    , m_rules(loadRules(filePath))
 {
+    load();
+}
+
+void TranscriptionFilterStore::load()
+{
+    m_rules = loadRules(m_filePath);
+    const TranscriptionFilterFile::ReadResult read = TranscriptionFilterFile::read(m_filePath);
+    if (read.status == TranscriptionFilterFile::ReadStatus::Unreadable
+        || read.status == TranscriptionFilterFile::ReadStatus::Undecodable)
+        m_fileCondition = FileCondition::unreadable;
+    else if (read.isDamaged())
+        m_fileCondition = FileCondition::partlyUnreadable;
+    else
+        m_fileCondition = FileCondition::sound;
 }
 
 TranscriptionFilterStore::~TranscriptionFilterStore() = default;
@@ -245,7 +258,8 @@ void TranscriptionFilterStore::setRules(const QList<TranscriptionExclusionRule>&
 
 void TranscriptionFilterStore::reload()
 {
-    setRules(loadRules(m_filePath));
+    load();
+    emit rulesChanged();
 }
 
 bool TranscriptionFilterStore::save()
@@ -278,6 +292,7 @@ bool TranscriptionFilterStore::save()
         emit saveFailed(error.description);
         return false;
     }
+    m_fileCondition = FileCondition::sound;
     return true;
 }
 

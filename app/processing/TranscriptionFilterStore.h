@@ -77,6 +77,17 @@ public:
 
     const QString& filePath() const { return m_filePath; }
 
+    // How the rules file read when the working copy was last loaded, until a
+    // save replaces it. With `unreadable` the working copy holds the
+    // built-in rules only as a stand-in for the dictation, not what the
+    // user had: an editor shows the damage instead of them.
+    enum class FileCondition {
+        sound,            // read whole, or missing (then the defaults were written)
+        partlyUnreadable, // some rules did not read; the others are the working copy
+        unreadable,       // no rule list could be read from it
+    };
+    FileCondition fileCondition() const { return m_fileCondition; }
+
     // The working copy.
     const QList<TranscriptionExclusionRule>& rules() const { return m_rules; }
     void setRules(const QList<TranscriptionExclusionRule>& rules);
@@ -107,8 +118,11 @@ signals:
 private:
     bool isValidIndex(qsizetype index) const { return index >= 0 && index < m_rules.size(); }
 
+    void load();
+
     QString m_filePath;
     QList<TranscriptionExclusionRule> m_rules;
+    FileCondition m_fileCondition = FileCondition::sound;
 };
 
 } // namespace qrv
