@@ -8,8 +8,12 @@
 #include "core/Localizer.h"
 #include "core/OpenAIKeyEntry.h"
 #include "processing/LocalTranslationService.h"
+#include "processing/TranscriptionFilterStore.h"
+#include "settings_ui/DeveloperPage.h"
 #include "settings_ui/DeveloperUnlock.h"
 #include "settings_ui/HoverHighlightButton.h"
+#include "settings_ui/HotkeysPage.h"
+#include "settings_ui/ProjectsPage.h"
 #include "settings_ui/SettingsReset.h"
 #include "settings_ui/SettingsSection.h"
 #include "settings_ui/SpeechRecognitionPage.h"
@@ -130,6 +134,9 @@ SettingsView::SettingsView(SettingsViewParts parts, const std::optional<QString>
     if (initialPage)
         m_selected = pageFromRawValue(*initialPage).value_or(SettingsPage::general);
     m_keyEntry->loadStoredKey();
+    // The rules as the file holds them now: what an earlier window left
+    // blank or untrimmed comes back as it was saved.
+    m_parts.rules.reload();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -405,9 +412,28 @@ QWidget* SettingsView::makePage(SettingsPage page)
         m_parts.translation.refreshModelStates();
         auto* result = new SpeechRecognitionPage(
             {m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels, m_parts.whisperService,
-             m_parts.translation, m_parts.profile, m_parts.confirm, [this] { m_parts.navigator.showOpenAIKeyHelp(); }},
+             m_parts.translation, m_parts.profile, m_parts.confirm, [this] { m_parts.navigator.showOpenAIKeyHelp(); },
+             &m_parts.rules},
             m_parts.settings.interfaceLanguage());
         result->setObjectName(QStringLiteral("qrv-page-speechRecognition"));
+        return result;
+    }
+    if (page == SettingsPage::hotkeys) {
+        auto* result = new HotkeysPage({m_parts.settings, m_parts.runningApplications, m_parts.applicationIcon},
+                                       m_parts.settings.interfaceLanguage());
+        result->setObjectName(QStringLiteral("qrv-page-hotkeys"));
+        return result;
+    }
+    if (page == SettingsPage::projects) {
+        auto* result = new ProjectsPage(m_parts.navigator, m_parts.settings.interfaceLanguage());
+        result->setObjectName(QStringLiteral("qrv-page-projects"));
+        return result;
+    }
+    if (page == SettingsPage::developer) {
+        auto* result = new DeveloperPage({m_parts.settings, m_parts.navigator, m_parts.showDeveloperLog,
+                                          [this] { requestReset(); }},
+                                         m_parts.settings.interfaceLanguage());
+        result->setObjectName(QStringLiteral("qrv-page-developer"));
         return result;
     }
     return placeholderPage(page);

@@ -3,6 +3,7 @@
 
 #include "capture/HardwareProfile.h"
 #include "core/SettingsPage.h"
+#include "platform/RunningApplications.h"
 #include "widgets/Confirmation.h"
 
 #include <QPointer>
@@ -51,6 +52,12 @@ struct SettingsViewParts {
     // The product's web site; empty when this build has none, and then the
     // footer shows no link to it.
     QString website = {};
+    // Opens the developer log window.
+    std::function<void()> showDeveloperLog = {};
+    // The applications running now, and an application's icon by its id,
+    // for the hotkeys page's application rules.
+    std::function<QList<RunningApplication>()> runningApplications = {};
+    std::function<QImage(const QString& appId)> applicationIcon = {};
 };
 
 // The settings window's content: a fixed 960 × 760 view with the sidebar of

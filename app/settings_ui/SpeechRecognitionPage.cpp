@@ -11,6 +11,7 @@
 #include "core/RecognitionLanguage.h"
 #include "processing/LocalTranslationModel.h"
 #include "processing/LocalTranslationService.h"
+#include "settings_ui/ExclusionRulesSection.h"
 #include "settings_ui/ModelMarks.h"
 #include "settings_ui/OpenAIKeySection.h"
 #include "settings_ui/SettingsSection.h"
@@ -89,6 +90,10 @@ SpeechRecognitionPage::SpeechRecognitionPage(Parts parts, InterfaceLanguage lang
     layout->addWidget(recognitionLanguageSection());
     layout->addWidget(aiCorrectionSection());
     layout->addWidget(markdownSection());
+    if (m_parts.rules) {
+        m_rules = new ExclusionRulesSection(*m_parts.rules, m_parts.confirm, language, this);
+        layout->addWidget(m_rules);
+    }
     layout->addStretch(1);
 }
 

@@ -22,7 +22,9 @@ class LocalTranslationService;
 class LocalWhisperService;
 class OpenAIKeyEntry;
 class OpenAIKeyStorage;
+class ExclusionRulesSection;
 class OpenAIKeySection;
+class TranscriptionFilterStore;
 class WhisperModelStore;
 class WhisperModelsSection;
 
@@ -46,6 +48,8 @@ public:
         HardwareProfile profile;
         PresentConfirmation confirm;
         std::function<void()> openKeyHelp;
+        // The exclusion rules; null leaves their editor out.
+        TranscriptionFilterStore* rules = nullptr;
     };
 
     SpeechRecognitionPage(Parts parts, InterfaceLanguage language, QWidget* parent = nullptr);
@@ -57,6 +61,7 @@ public:
     QCheckBox* autoAIFix() const { return m_autoAIFix; }
     QWidget* needsKeyWarning() const { return m_needsKey; }
     QComboBox* markdownMode() const { return m_markdown; }
+    ExclusionRulesSection* rulesSection() const { return m_rules; }
     QPushButton* translationAction(int index) const;
     QProgressBar* translationProgress(int index) const;
     QLabel* translationStatus() const { return m_translationStatus; }
@@ -86,6 +91,7 @@ private:
     };
     TranslationRow m_translationRows[2];
     QLabel* m_translationStatus = nullptr;
+    ExclusionRulesSection* m_rules = nullptr;
 };
 
 } // namespace qrv
