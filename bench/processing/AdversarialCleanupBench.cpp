@@ -2,13 +2,11 @@
 // The clean-up stages on texts shaped to make a scan quadratic, each about
 // 100,000 characters long. Target: every one under 20 ms on one core, so no
 // dictation, however odd, holds the paste up noticeably.
-#include "processing/AliasDictionaryCategory.h"
+#include "CleanupBenchFixtures.h"
 #include "processing/DictionaryAliasNormalizer.h"
 #include "processing/MarkdownTechnicalFormatter.h"
-#include "processing/TranscriptionFilterStore.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +16,8 @@ using qrv::DictionaryAliasNormalizer;
 using qrv::MarkdownTechnicalFormatter;
 using qrv::RecognitionLanguage;
 using qrv::TranscriptionFilterStore;
+using qrv::bench::allCategories;
+using qrv::bench::RulesFile;
 
 constexpr qsizetype kLength = 100'000;
 
@@ -63,20 +63,6 @@ const char* const kShapeNames[] = {
     "command words", "branch words", "address run",
 };
 constexpr int kShapes = 13;
-
-QStringList allCategories()
-{
-    QStringList ids;
-    for (const qrv::AliasDictionaryCategory& category : qrv::AliasDictionaryCategory::all())
-        ids.append(category.id);
-    return ids;
-}
-
-struct RulesFile {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("transcription_filters.json"));
-    RulesFile() { TranscriptionFilterStore::loadRules(path); } // writes the defaults
-};
 
 void BM_AdversarialMarkdown(benchmark::State& state)
 {

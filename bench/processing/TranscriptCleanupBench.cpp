@@ -2,13 +2,11 @@
 // The clean-up a dictation goes through after recognition: exclusion rules,
 // every term dictionary, and the markdown pass, on a 1,000-word mixed
 // Russian and English dictation. Target: well under 1 ms on one core.
-#include "processing/AliasDictionaryCategory.h"
+#include "CleanupBenchFixtures.h"
 #include "processing/DictionaryAliasNormalizer.h"
 #include "processing/MarkdownTechnicalFormatter.h"
-#include "processing/TranscriptionFilterStore.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +16,8 @@ using qrv::DictionaryAliasNormalizer;
 using qrv::MarkdownTechnicalFormatter;
 using qrv::RecognitionLanguage;
 using qrv::TranscriptionFilterStore;
+using qrv::bench::allCategories;
+using qrv::bench::RulesFile;
 
 // About 100 words per block, ten blocks: Russian speech with English terms,
 // spoken aliases, paths, commands and identifiers.
@@ -37,20 +37,6 @@ QString dictation()
         text += block;
     return text;
 }
-
-QStringList allCategories()
-{
-    QStringList ids;
-    for (const qrv::AliasDictionaryCategory& category : qrv::AliasDictionaryCategory::all())
-        ids.append(category.id);
-    return ids;
-}
-
-struct RulesFile {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("transcription_filters.json"));
-    RulesFile() { TranscriptionFilterStore::loadRules(path); } // writes the defaults
-};
 
 void BM_WordCount(benchmark::State& state)
 {
