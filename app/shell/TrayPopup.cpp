@@ -2,6 +2,7 @@
 #include "shell/TrayPopup.h"
 
 #include "platform/WindowDesktops.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -38,13 +39,11 @@ QPoint TrayPopup::placement(const QRect& anchor, const QRect& screenArea, QSize 
 {
     if (!anchor.isValid() || anchor.isEmpty())
         return {screenArea.right() + 1 - size.width() - kGap, screenArea.top() + kGap};
-    int x = anchor.center().x() + 1 - size.width() / 2;
+    const int x = anchor.center().x() + 1 - size.width() / 2;
     // A tray at the bottom of the screen: the window opens above the icon.
     const bool trayAtBottom = anchor.center().y() > screenArea.center().y();
-    int y = trayAtBottom ? anchor.top() - kGap - size.height() : anchor.bottom() + 1 + kGap;
-    x = std::clamp(x, screenArea.left(), std::max(screenArea.left(), screenArea.right() + 1 - size.width()));
-    y = std::clamp(y, screenArea.top(), std::max(screenArea.top(), screenArea.bottom() + 1 - size.height()));
-    return {x, y};
+    const int y = trayAtBottom ? anchor.top() - kGap - size.height() : anchor.bottom() + 1 + kGap;
+    return ScreenFit::fittedOrigin(QRect(QPoint(x, y), size), screenArea);
 }
 
 void TrayPopup::showRelativeTo(const QRect& anchor, bool activate)
