@@ -293,6 +293,12 @@ bool mayEndTokenAt(const QString& segment, qsizetype pos)
     return pos >= segment.size() || !stopsToken(text::codePointAt(segment, pos));
 }
 
+// Whether the rules' look-behind "(?<![\w`])" lets a token begin at `pos`.
+bool mayStartTokenAt(const QString& segment, qsizetype pos)
+{
+    return pos == 0 || !stopsToken(text::codePointAt(segment, pos - 1)) || segment.at(pos - 1).isLowSurrogate();
+}
+
 bool isAsciiWordCharacter(QChar c)
 {
     const char16_t u = c.unicode();
@@ -350,10 +356,8 @@ std::vector<IcuRegex::Match> fileNameMatches(IcuRegex::Scanner& scanner, const Q
             d = e - 1;
         }
         for (qsizetype s = a; s < b;) {
-            const bool lookBehindFails = s > 0 && stopsToken(text::codePointAt(segment, s - 1))
-                && !segment.at(s - 1).isLowSurrogate();
             qsizetype limit = -1;
-            if (lookBehindFails) {
+            if (!mayStartTokenAt(segment, s)) {
                 // The pattern cannot begin here.
             } else if (segment.at(s) == QLatin1Char('.')) {
                 if (s + 1 < b && ((segment.at(s + 1) >= QLatin1Char('a') && segment.at(s + 1) <= QLatin1Char('z'))
@@ -393,7 +397,7 @@ std::vector<IcuRegex::Match> pathMatches(IcuRegex::Scanner& scanner, const QStri
     auto isPathCharacter = [&](qsizetype i) { return isNameCharacter(segment.at(i)) || segment.at(i) == QLatin1Char('/'); };
     std::vector<IcuRegex::Match> matches;
     auto tryAt = [&](qsizetype s, qsizetype limit) -> qsizetype {
-        if (s > 0 && stopsToken(text::codePointAt(segment, s - 1)) && !segment.at(s - 1).isLowSurrogate())
+        if (!mayStartTokenAt(segment, s))
             return s + 1;
         std::optional<IcuRegex::Match> match = scanner.matchAt(s, limit);
         if (!match || match->whole.end <= s)
