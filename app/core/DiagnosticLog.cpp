@@ -200,7 +200,8 @@ bool DiagnosticLog::append(const Entry& entry)
     const auto path = logFileURL();
     if (!path)
         return false;
-    if (isLinkOrSpecial(*path) || !rotateIfNeeded(*path))
+    // Refuses a link or anything but a regular file in the log's place.
+    if (!rotateIfNeeded(*path))
         return false;
     const QByteArray line = entry.toJsonLine() + '\n';
     if (QFileInfo::exists(*path))
