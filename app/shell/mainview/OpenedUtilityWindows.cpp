@@ -3,6 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "dictation/PermissionsService.h"
+#include "utility_windows/UtilityWindowSpec.h"
 
 namespace qrv {
 
@@ -61,7 +62,7 @@ void OpenedUtilityWindows::finishPermissions()
     m_permissions = false;
     if (m_permissionsService)
         m_permissionsService->refresh();
-    m_host.close(MainViewWindow::permissions);
+    m_host.close(UtilityWindowId::permissions);
     if (wasShown)
         emit permissionsWindowEnded();
     emit changed();
@@ -69,22 +70,22 @@ void OpenedUtilityWindows::finishPermissions()
 
 void OpenedUtilityWindows::openHelp()
 {
-    open(MainViewWindow::help, m_help);
+    open(UtilityWindowId::help, m_help);
 }
 
 void OpenedUtilityWindows::closeHelp()
 {
-    closeOne(MainViewWindow::help, m_help);
+    closeOne(UtilityWindowId::help, m_help);
 }
 
 void OpenedUtilityWindows::openOpenAIKeyHelp()
 {
-    open(MainViewWindow::openAIKeyHelp, m_openAIKeyHelp);
+    open(UtilityWindowId::openAIKeyHelp, m_openAIKeyHelp);
 }
 
 void OpenedUtilityWindows::closeOpenAIKeyHelp()
 {
-    closeOne(MainViewWindow::openAIKeyHelp, m_openAIKeyHelp);
+    closeOne(UtilityWindowId::openAIKeyHelp, m_openAIKeyHelp);
 }
 
 void OpenedUtilityWindows::closeAll()
@@ -93,8 +94,8 @@ void OpenedUtilityWindows::closeAll()
     m_help = false;
     m_permissions = false;
     m_openAIKeyHelp = false;
-    for (const QString& id : {MainViewWindow::help, MainViewWindow::permissions, MainViewWindow::openAIKeyHelp,
-                              MainViewWindow::licenseAgreement, MainViewWindow::thirdPartyNotices})
+    for (const QString& id : {UtilityWindowId::help, UtilityWindowId::permissions, UtilityWindowId::openAIKeyHelp,
+                              UtilityWindowId::licenseAgreement, UtilityWindowId::thirdPartyNotices})
         m_host.close(id);
     if (permissionsWasShown)
         emit permissionsWindowEnded();

@@ -9,17 +9,9 @@
 
 namespace qrv {
 
-// Ids of the utility windows the main window opens and closes.
-namespace MainViewWindow {
-inline const QString help = QStringLiteral("help");
-inline const QString permissions = QStringLiteral("permissions-onboarding");
-inline const QString openAIKeyHelp = QStringLiteral("openai-key-help");
-inline const QString licenseAgreement = QStringLiteral("legal-licenseAgreement");
-inline const QString thirdPartyNotices = QStringLiteral("legal-thirdPartyNotices");
-} // namespace MainViewWindow
-
 // The app's registry of utility windows and its feedback form, as the main
-// window opens and closes them. Main thread only.
+// window opens and closes them; windows are known by their UtilityWindowId.
+// Main thread only.
 class UtilityWindowHost {
 public:
     virtual ~UtilityWindowHost() = default;
