@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/ui/FeedbackWindows.h"
 
+#include "utility_windows/WindowPlacement.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -27,10 +29,8 @@ void FeedbackWindows::show(const FeedbackInitialContext& context)
     auto* form = new FeedbackForm(m_parts, context);
     connect(form, &FeedbackForm::closeRequested, form, &QWidget::close);
     m_form = form;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
-    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        form->move(originCenteredOn(screen->availableGeometry(), form->size(), screen));
     form->show();
     form->raise();
     form->activateWindow();

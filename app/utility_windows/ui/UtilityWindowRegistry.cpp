@@ -75,8 +75,7 @@ void UtilityWindowRegistry::place(QWidget* window, QWidget* anchor) const
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (area.isEmpty())
         return; // no screen to centre in: the window manager places it
-    const QPoint proposed(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
-    window->move(clampedWindowOrigin(proposed, size, screen));
+    window->move(originCenteredOn(area, size, screen));
 }
 
 void UtilityWindowRegistry::bringForward(QWidget* window) const

@@ -3,6 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
+#include "utility_windows/WindowPlacement.h"
 #include "utility_windows/ui/WhatsNewView.h"
 
 #include <QCloseEvent>
@@ -120,10 +121,8 @@ void WhatsNewPresenter::present(const WhatsNewContent& content, bool markSeenOnC
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new WhatsNewView(content, title, language, m_library, std::move(onClose), panel));
     panel->setFixedSize(kPanelSize);
-    if (const QScreen* screen = panel->screen(); screen && !screen->availableGeometry().isEmpty()) {
-        const QRect area = screen->availableGeometry();
-        panel->move(area.center().x() - kPanelSize.width() / 2, area.center().y() - kPanelSize.height() / 2);
-    }
+    if (const QScreen* screen = panel->screen(); screen && !screen->availableGeometry().isEmpty())
+        panel->move(originCenteredOn(screen->availableGeometry(), kPanelSize, screen));
     m_window = panel;
     panel->show();
     panel->raise();
