@@ -152,12 +152,7 @@ HelpView::HelpView(PermissionsService& permissions, AppSettings& settings, HelpV
         if (m_actions.openFeedback)
             m_actions.openFeedback();
     });
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_actions.onClose)
-            m_actions.onClose();
-        else
-            window()->close();
-    });
+    closeOnClick(this, m_close, m_actions.onClose);
     connect(&settings, &AppSettings::interfaceLanguageChanged, this, &HelpView::rebuild);
     rebuild();
 }

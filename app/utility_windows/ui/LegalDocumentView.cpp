@@ -16,7 +16,7 @@ namespace qrv {
 
 LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage language,
                                      std::function<void()> onClose, const QString& path, QWidget* parent)
-    : QWidget(parent), m_document(document), m_onClose(std::move(onClose))
+    : QWidget(parent), m_document(document)
 {
     setObjectName(QStringLiteral("qrv-legal-view-") + rawValue(document));
     auto* root = new QVBoxLayout(this);
@@ -54,12 +54,7 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
     footer->addWidget(m_close);
     root->addLayout(footer);
     makeDefaultAction(this, m_close);
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-        else
-            window()->close();
-    });
+    closeOnClick(this, m_close, std::move(onClose));
 }
 
 QString LegalDocumentView::documentText() const

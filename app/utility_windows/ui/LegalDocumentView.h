@@ -33,7 +33,6 @@ public:
 
 private:
     LegalDocument m_document;
-    std::function<void()> m_onClose;
     QPlainTextEdit* m_text = nullptr;
     QPushButton* m_close = nullptr;
 };

@@ -14,7 +14,7 @@
 namespace qrv {
 
 OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_onClose(std::move(onClose))
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("qrv-openai-key-help"));
     auto text = [language](const char* key) { return localizedString(QString::fromLatin1(key), language); };
@@ -69,12 +69,7 @@ OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, std::function<v
     footer->addWidget(m_close);
     root->addLayout(footer);
     makeDefaultAction(this, m_close);
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-        else
-            window()->close();
-    });
+    closeOnClick(this, m_close, std::move(onClose));
 }
 
 } // namespace qrv

@@ -27,7 +27,6 @@ public:
     QPushButton* closeButton() const { return m_close; }
 
 private:
-    std::function<void()> m_onClose;
     QPushButton* m_close = nullptr;
 };
 

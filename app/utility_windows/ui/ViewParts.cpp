@@ -40,4 +40,14 @@ void makeDefaultAction(QWidget* view, QPushButton* button)
     }
 }
 
+void closeOnClick(QWidget* view, QPushButton* button, std::function<void()> onClose)
+{
+    QObject::connect(button, &QPushButton::clicked, view, [view, onClose = std::move(onClose)] {
+        if (onClose)
+            onClose();
+        else
+            view->window()->close();
+    });
+}
+
 } // namespace qrv
