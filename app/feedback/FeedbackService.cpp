@@ -31,6 +31,17 @@ qint64 toMilliseconds(double seconds)
     return qint64(std::llround(seconds * 1000.0));
 }
 
+// `done` as a callback that does nothing once `context` is gone (without a
+// context it always runs).
+FeedbackService::Done runWhileAlive(QObject* context, FeedbackService::Done done)
+{
+    return [guard = QPointer<QObject>(context), hadContext = context != nullptr,
+            done = std::move(done)](const FeedbackSubmission& submission) {
+        if (done && (!hadContext || guard))
+            done(submission);
+    };
+}
+
 } // namespace
 
 FeedbackService::FeedbackService(FeedbackServiceParts parts, QObject* parent)
@@ -84,12 +95,7 @@ QString FeedbackService::serverMessage(int status, const QByteArray& body) const
 
 void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* context, Done done)
 {
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    auto deliver = [guard, hadContext, done = std::move(done)](const FeedbackSubmission& submission) {
-        if (done && (!hadContext || guard))
-            done(submission);
-    };
+    const Done deliver = runWhileAlive(context, std::move(done));
 
     if (!isConfigured()) {
         FeedbackSubmission submission;
@@ -131,12 +137,7 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
 
 void FeedbackService::submit(const FeedbackRequestPayload& payload, QObject* context, Done done)
 {
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    auto deliver = [guard, hadContext, done = std::move(done)](const FeedbackSubmission& submission) {
-        if (done && (!hadContext || guard))
-            done(submission);
-    };
+    const Done deliver = runWhileAlive(context, std::move(done));
     // The attempt is this service's own: it is delivered or queued even when
     // the form that asked for it has closed meanwhile.
     send(payload, this, [this, payload, deliver](const FeedbackSubmission& attempt) {
