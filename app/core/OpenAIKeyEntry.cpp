@@ -20,7 +20,6 @@ OpenAIKeyEntry::OpenAIKeyEntry(OpenAIKeyStorage& storage, std::chrono::milliseco
 
 OpenAIKeyEntry::~OpenAIKeyEntry()
 {
-    *m_alive = false;
     // Abandons the check: its request is aborted and its result never applied.
     m_check.cancel();
 }
@@ -99,15 +98,14 @@ void OpenAIKeyEntry::save()
     // What the keyring holds now: the result is applied only while it still
     // holds that.
     const QString storedBefore = m_storage.keyProvider()();
-    std::weak_ptr<bool> alive = m_alive;
     m_check = OpenAIApi::validateKey(key, m_checkTimeout);
     // A watcher owned by this entry hears the answer: it goes with the entry,
     // so an answer that arrives after the window closed reaches nobody (a
     // continuation bound to a destroyed context asserts in Qt 6.4).
     auto* watcher = new QFutureWatcher<OpenAIKeyValidationResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, alive, key, storedBefore] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, storedBefore] {
         watcher->deleteLater();
-        if (alive.expired() || watcher->isCanceled())
+        if (watcher->isCanceled())
             return;
         const OpenAIKeyValidationResult result = watcher->result();
         m_check = QFuture<OpenAIKeyValidationResult>();

@@ -113,7 +113,9 @@ private:
     bool m_checking = false;
     // Edits made by the user, so a keyring read never overwrites them.
     quint64 m_userEdits = 0;
-    // Lives as long as the entry; a check's result finds it gone and is dropped.
+    // Lives as long as the entry; a keyring callback (which the storage holds
+    // past the entry's life) finds it gone and does nothing. The key check's
+    // answer needs no such guard: its watcher is a child of the entry.
     std::shared_ptr<bool> m_alive;
     QFuture<OpenAIKeyValidationResult> m_check;
 };
