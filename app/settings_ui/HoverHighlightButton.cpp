@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "settings_ui/HoverHighlightButton.h"
 
+#include "widgets/Motion.h"
 #include "widgets/SymbolIcon.h"
 
-#include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,17 +11,29 @@ namespace qrv {
 
 HoverHighlightButton::HoverHighlightButton(qreal cornerRadius, std::function<QColor(const QWidget*)> color,
                                            QWidget* parent)
-    : QAbstractButton(parent), m_radius(cornerRadius), m_color(std::move(color))
+    : QAbstractButton(parent)
+    , m_radius(cornerRadius)
+    , m_color(std::move(color))
+    , m_hover(new AnimatedFlag(this, kFadeMilliseconds, QEasingCurve::OutCubic))
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
-    m_fade.setDuration(kFadeMilliseconds);
-    m_fade.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_level = value.toReal();
-        update();
-    });
+}
+
+bool HoverHighlightButton::isHovered() const
+{
+    return m_hover->isOn();
+}
+
+qreal HoverHighlightButton::hoverLevel() const
+{
+    return m_hover->value();
+}
+
+const QVariantAnimation& HoverHighlightButton::fade() const
+{
+    return m_hover->animation();
 }
 
 void HoverHighlightButton::setHighlightEnabled(bool enabled)
@@ -34,13 +46,7 @@ void HoverHighlightButton::setHighlightEnabled(bool enabled)
 
 void HoverHighlightButton::setHovered(bool hovered)
 {
-    if (m_hovered == hovered)
-        return;
-    m_hovered = hovered;
-    m_fade.stop();
-    m_fade.setStartValue(m_level);
-    m_fade.setEndValue(hovered ? 1.0 : 0.0);
-    m_fade.start();
+    m_hover->setOn(hovered);
 }
 
 void HoverHighlightButton::enterEvent(QEnterEvent* event)
@@ -61,7 +67,7 @@ void HoverHighlightButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (isHighlightShown()) {
         QColor tint = m_color(this);
-        tint.setAlphaF(tint.alphaF() * m_level);
+        tint.setAlphaF(tint.alphaF() * hoverLevel());
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
         painter.fillPath(shape, tint);

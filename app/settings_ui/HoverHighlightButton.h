@@ -11,12 +11,16 @@
 
 namespace qrv {
 
+class AnimatedFlag;
+
 // A flat button of the settings window that tints a rounded area behind its
 // content while the pointer is over it. The tint fades in and out over
-// 0.12 s (ease-out); whether it may show (`setHighlightEnabled`) and its
-// colour take effect at once, so a row that becomes enabled under a resting
-// pointer lights up without a new movement. Subclasses draw their content in
-// paintContent(); this class draws the tint below it.
+// 0.12 s (ease-out) through an AnimatedFlag, so reduced motion and a hidden
+// window show its end state at once; whether it may show
+// (`setHighlightEnabled`) and its colour take effect at once, so a row that
+// becomes enabled under a resting pointer lights up without a new movement.
+// Subclasses draw their content in paintContent(); this class draws the tint
+// below it.
 class HoverHighlightButton : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HoverHighlightButton)
@@ -29,12 +33,12 @@ public:
 
     void setHighlightEnabled(bool enabled);
     bool isHighlightEnabled() const { return m_highlightEnabled; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
     // 0..1: how far the tint has faded in (the hover state, animated).
-    qreal hoverLevel() const { return m_level; }
+    qreal hoverLevel() const;
     // Whether the tint is drawn now.
-    bool isHighlightShown() const { return m_highlightEnabled && m_level > 0.0; }
-    const QVariantAnimation& fade() const { return m_fade; }
+    bool isHighlightShown() const { return m_highlightEnabled && hoverLevel() > 0.0; }
+    const QVariantAnimation& fade() const;
 
     // The pointer entered or left (also driven by tests without a pointer).
     void setHovered(bool hovered);
@@ -49,9 +53,7 @@ private:
     qreal m_radius;
     std::function<QColor(const QWidget*)> m_color;
     bool m_highlightEnabled = true;
-    bool m_hovered = false;
-    qreal m_level = 0.0;
-    QVariantAnimation m_fade;
+    AnimatedFlag* m_hover;
 };
 
 // A text-like button: a line of text (optionally after a symbol) in a colour

@@ -294,6 +294,7 @@ TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
 TEST_F(SettingsViewTest, TheHoverTintFadesAndFollowsWhetherItIsEnabled)
 {
     makeView();
+    view->show(); // a hidden window's tint takes its end state at once
     TextHoverButton* row = view->pageRow(SettingsPage::hotkeys);
     row->setHovered(true);
     EXPECT_EQ(row->fade().duration(), 120);
