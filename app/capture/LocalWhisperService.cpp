@@ -12,7 +12,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <utility>
 
 Q_LOGGING_CATEGORY(lcLocalWhisper, "qrv.capture.localwhisper")
 
@@ -302,13 +301,8 @@ void LocalWhisperService::recognitionEnded(const QString& modelName)
         return;
     m_running.remove(modelName);
     // The model is free: the deletions that waited for it run now.
-    const auto waiting = std::exchange(m_deletionsWaiting, {});
-    for (const auto& [name, remove] : waiting) {
-        if (name == modelName)
-            remove();
-        else
-            m_deletionsWaiting.append({name, remove});
-    }
+    for (const auto& promise : m_deletionsWaiting.take(modelName))
+        whenFinished(m_models.deleteModel(modelName), this, [promise] { promise->finish(); });
 }
 
 QFuture<void> LocalWhisperService::deleteModel(const QString& name)
@@ -316,9 +310,7 @@ QFuture<void> LocalWhisperService::deleteModel(const QString& name)
     if (!m_running.contains(name))
         return m_models.deleteModel(name);
     auto promise = startedPromise();
-    m_deletionsWaiting.append({name, [this, name, promise] {
-                                   whenFinished(m_models.deleteModel(name), this, [promise] { promise->finish(); });
-                               }});
+    m_deletionsWaiting[name].append(promise);
     return promise->future();
 }
 

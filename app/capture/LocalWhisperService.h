@@ -111,7 +111,7 @@ private:
     QString m_modelName;
     // Running recognitions per model, and deletions waiting for them.
     QHash<QString, int> m_running;
-    QList<std::pair<QString, std::function<void()>>> m_deletionsWaiting;
+    QHash<QString, QList<std::shared_ptr<QPromise<void>>>> m_deletionsWaiting;
 
     QString m_loadingPath;
     QFuture<void> m_loadFuture;
