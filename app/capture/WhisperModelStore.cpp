@@ -396,14 +396,10 @@ QFuture<void> WhisperModelStore::removeModel(const QString& name)
             promise->finish();
         });
     };
-    if (m_downloadingModelName == name && m_downloadDone) {
-        m_downloadCancelRequested = true;
-        if (m_downloader)
-            m_downloader->cancel();
-        whenFinished(m_downloadFuture, this, removeFolders);
-    } else {
+    if (m_downloadingModelName == name && m_downloadDone)
+        whenFinished(cancelDownload(name), this, removeFolders);
+    else
         removeFolders();
-    }
     return promise->future();
 }
 
