@@ -200,6 +200,7 @@ std::optional<QString> AudioRecorder::stopRecording()
     setLastVoiceActivityAt(QDateTime());
     setLevel(0.0);
     resetWaveform();
+    emit recordingStopped();
 
     if (overflows > 0)
         qCWarning(lcCapture) << "The sound server dropped samples" << overflows << "time(s) during the recording";

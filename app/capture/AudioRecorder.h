@@ -131,6 +131,9 @@ signals:
     // The recording's source went away; the recording stays open until
     // stopRecording(), which keeps what was captured.
     void recordingInterrupted(const QString& reason);
+    // A recording was stopped and the input is free again (the settings
+    // window's level meter takes it back).
+    void recordingStopped();
 
 private:
     QDateTime now() const;

@@ -4,6 +4,7 @@
 #include "capture/AudioRecorder.h"
 #include "capture/LocalWhisperService.h"
 #include "capture/OpenAIWhisperService.h"
+#include "capture/RecorderSettingsLink.h"
 #include "capture/WhisperModel.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
@@ -50,6 +51,9 @@ DictationWiring::DictationWiring(AppSettings& settings, OpenAIKeyStorage& openAI
     , m_windows(PlatformFactory::createActiveWindowTracker())
     , m_sounds(std::make_unique<SoundEffectPlayer>())
 {
+    // Every buffer the recorder captures, level meter included, is
+    // amplified by the user's gain.
+    linkMicrophoneGain(*m_recorder, settings);
     m_whisper->setDeveloperLog([&settings] { return settings.developerModeEnabled(); },
                                [](const QString& title, const QStringList& details) {
                                    DeveloperLogStore::shared().log(title, details);
