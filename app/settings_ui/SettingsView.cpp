@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings_ui/SettingsView.h"
 
+#include "capture/AudioRecorder.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppNavigator.h"
 #include "core/AppSettings.h"
@@ -11,9 +12,11 @@
 #include "processing/TranscriptionFilterStore.h"
 #include "settings_ui/DeveloperPage.h"
 #include "settings_ui/DeveloperUnlock.h"
+#include "settings_ui/GeneralPage.h"
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/HotkeysPage.h"
 #include "settings_ui/ProjectsPage.h"
+#include "settings_ui/MicrophonePage.h"
 #include "settings_ui/SettingsReset.h"
 #include "settings_ui/SettingsSection.h"
 #include "settings_ui/SpeechRecognitionPage.h"
@@ -148,6 +151,15 @@ SettingsView::SettingsView(SettingsViewParts parts, const std::optional<QString>
     connect(escape, &QShortcut::activated, this, &SettingsView::closeWindow);
 
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] { build(); });
+    if (m_parts.recorder) {
+        // The level meter listens to the chosen device while the window is
+        // shown, and again after each dictation (a recording takes the input
+        // over and leaves the meter at rest). The restart waits a turn: a
+        // stop inside a new start must not reopen the meter.
+        connect(&m_parts.settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { startMonitoring(); });
+        connect(m_parts.recorder, &AudioRecorder::recordingStopped, this, [this] { startMonitoring(); },
+                Qt::QueuedConnection);
+    }
     connect(&m_parts.settings, &AppSettings::developerModeUnlockedChanged, this, [this](bool unlocked) {
         if (!unlocked)
             m_unlock->reset();
@@ -413,7 +425,7 @@ QWidget* SettingsView::makePage(SettingsPage page)
         auto* result = new SpeechRecognitionPage(
             {m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels, m_parts.whisperService,
              m_parts.translation, m_parts.profile, m_parts.confirm, [this] { m_parts.navigator.showOpenAIKeyHelp(); },
-             &m_parts.rules},
+             &m_parts.rules, &m_parts.history, m_parts.analytics, m_parts.runAfter},
             m_parts.settings.interfaceLanguage());
         result->setObjectName(QStringLiteral("qrv-page-speechRecognition"));
         return result;
@@ -434,6 +446,18 @@ QWidget* SettingsView::makePage(SettingsPage page)
                                           [this] { requestReset(); }},
                                          m_parts.settings.interfaceLanguage());
         result->setObjectName(QStringLiteral("qrv-page-developer"));
+        return result;
+    }
+    if (page == SettingsPage::general) {
+        auto* result = new GeneralPage({m_parts.settings, m_parts.loginItem, m_parts.sounds, m_parts.permissions,
+                                        m_parts.analytics},
+                                       m_parts.settings.interfaceLanguage());
+        result->setObjectName(QStringLiteral("qrv-page-general"));
+        return result;
+    }
+    if (page == SettingsPage::microphone && m_parts.recorder) {
+        auto* result = new MicrophonePage(m_parts.settings, *m_parts.recorder, m_parts.settings.interfaceLanguage());
+        result->setObjectName(QStringLiteral("qrv-page-microphone"));
         return result;
     }
     return placeholderPage(page);
@@ -528,12 +552,26 @@ void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_unlock->start();
+    if (m_parts.recorder) {
+        m_parts.recorder->refreshAvailableMicrophones();
+        startMonitoring();
+    }
 }
 
 void SettingsView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_unlock->stop();
+    if (m_parts.recorder)
+        m_parts.recorder->stopMonitoring(true);
+}
+
+void SettingsView::startMonitoring()
+{
+    // A recording has the input; the meter takes it back when it stops.
+    if (!isVisible() || m_parts.recorder->isRecording())
+        return;
+    m_parts.recorder->startMonitoring(m_parts.settings.selectedMicrophoneUID().value_or(QString()));
 }
 
 } // namespace qrv

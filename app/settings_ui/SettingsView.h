@@ -5,6 +5,7 @@
 #include "core/SettingsPage.h"
 #include "platform/RunningApplications.h"
 #include "widgets/Confirmation.h"
+#include "widgets/DelayedWork.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,14 +21,19 @@ class QVBoxLayout;
 
 namespace qrv {
 
+class AnalyticsService;
 class AppNavigator;
 class AppSettings;
+class AudioRecorder;
 class DeveloperUnlock;
 class LocalTranslationService;
 class LocalWhisperService;
+class LoginItemSetting;
 class OpenAIKeyEntry;
 class OpenAIKeyStorage;
+class PermissionsService;
 class SettingsReset;
+class SoundPlayer;
 class TextHoverButton;
 class TranscriptionFilterStore;
 class TranscriptionHistoryStore;
@@ -58,6 +64,18 @@ struct SettingsViewParts {
     // for the hotkeys page's application rules.
     std::function<QList<RunningApplication>()> runningApplications = {};
     std::function<QImage(const QString& appId)> applicationIcon = {};
+    // The services of the general and microphone pages; a page leaves out
+    // the rows of a service it is not given.
+    LoginItemSetting* loginItem = nullptr;
+    SoundPlayer* sounds = nullptr;
+    PermissionsService* permissions = nullptr;
+    AnalyticsService* analytics = nullptr;
+    // The recorder a dictation records with: the microphone page lists its
+    // devices, and its level meter runs while the window is shown.
+    AudioRecorder* recorder = nullptr;
+    // Delayed steps of the pages (the history limit waits for its value to
+    // settle).
+    RunAfter runAfter = timerRunAfter();
 };
 
 // The settings window's content: a fixed 960 × 760 view with the sidebar of
@@ -124,6 +142,9 @@ private:
     QWidget* makePage(SettingsPage page);
     QWidget* placeholderPage(SettingsPage page);
     void refreshUpdateRow();
+    // Starts the recorder's level monitoring on the chosen device while the
+    // window is shown and no recording runs.
+    void startMonitoring();
 
     SettingsViewParts m_parts;
     std::function<void()> m_onClose;

@@ -12,6 +12,8 @@
 #include "processing/LocalTranslationModel.h"
 #include "processing/LocalTranslationService.h"
 #include "settings_ui/ExclusionRulesSection.h"
+#include "settings_ui/DictionariesSection.h"
+#include "settings_ui/HistorySection.h"
 #include "settings_ui/ModelMarks.h"
 #include "settings_ui/OpenAIKeySection.h"
 #include "settings_ui/SettingsSection.h"
@@ -90,9 +92,15 @@ SpeechRecognitionPage::SpeechRecognitionPage(Parts parts, InterfaceLanguage lang
     layout->addWidget(recognitionLanguageSection());
     layout->addWidget(aiCorrectionSection());
     layout->addWidget(markdownSection());
+    m_dictionaries = new DictionariesSection(m_parts.settings, m_parts.analytics, language, this);
+    layout->addWidget(m_dictionaries);
     if (m_parts.rules) {
         m_rules = new ExclusionRulesSection(*m_parts.rules, m_parts.confirm, language, this);
         layout->addWidget(m_rules);
+    }
+    if (m_parts.history) {
+        m_history = new HistorySection(m_parts.settings, *m_parts.history, m_parts.runAfter, language, this);
+        layout->addWidget(m_history);
     }
     layout->addStretch(1);
 }

@@ -4,6 +4,7 @@
 #include "capture/HardwareProfile.h"
 #include "core/InterfaceLanguage.h"
 #include "widgets/Confirmation.h"
+#include "widgets/DelayedWork.h"
 
 #include <QWidget>
 
@@ -17,7 +18,10 @@ class QPushButton;
 
 namespace qrv {
 
+class AnalyticsService;
 class AppSettings;
+class DictionariesSection;
+class HistorySection;
 class LocalTranslationService;
 class LocalWhisperService;
 class OpenAIKeyEntry;
@@ -25,6 +29,7 @@ class OpenAIKeyStorage;
 class ExclusionRulesSection;
 class OpenAIKeySection;
 class TranscriptionFilterStore;
+class TranscriptionHistoryStore;
 class WhisperModelStore;
 class WhisperModelsSection;
 
@@ -50,6 +55,10 @@ public:
         std::function<void()> openKeyHelp;
         // The exclusion rules; null leaves their editor out.
         TranscriptionFilterStore* rules = nullptr;
+        // The history section is shown when the history is given.
+        TranscriptionHistoryStore* history = nullptr;
+        AnalyticsService* analytics = nullptr;
+        RunAfter runAfter = timerRunAfter();
     };
 
     SpeechRecognitionPage(Parts parts, InterfaceLanguage language, QWidget* parent = nullptr);
@@ -65,6 +74,8 @@ public:
     QPushButton* translationAction(int index) const;
     QProgressBar* translationProgress(int index) const;
     QLabel* translationStatus() const { return m_translationStatus; }
+    DictionariesSection* dictionaries() const { return m_dictionaries; }
+    HistorySection* history() const { return m_history; }
 
 private:
     QWidget* translationSection();
@@ -92,6 +103,8 @@ private:
     TranslationRow m_translationRows[2];
     QLabel* m_translationStatus = nullptr;
     ExclusionRulesSection* m_rules = nullptr;
+    DictionariesSection* m_dictionaries = nullptr;
+    HistorySection* m_history = nullptr;
 };
 
 } // namespace qrv

@@ -72,6 +72,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_developerLog(parts.developerLog)
     , m_history(parts.history)
     , m_analytics(parts.analytics)
+    , m_loginItem(parts.loginItem)
     , m_projects(std::make_unique<ProjectProfileStore>())
     , m_fileManager(std::make_unique<DesktopFileManager>())
     , m_panelDesktops(PlatformFactory::createWindowDesktops())
@@ -116,7 +117,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_navigator->setShowWhatsNewPreview([this] { m_whatsNew->showManually(); });
     m_panels->setSettingsContentFactory([this](const QString& page, std::function<void()> close) {
         return makeSettingsContent(SettingsContentParts{m_settings, m_openAIKey, *m_wiring, m_history, m_updateState,
-                                                        m_hardwareProfiler.profile(), *m_navigator, *m_panels},
+                                                        m_hardwareProfiler.profile(), *m_navigator, *m_panels,
+                                                        m_permissions, m_analytics, m_loginItem},
                                    page, std::move(close));
     });
 

@@ -21,6 +21,7 @@ namespace qrv {
 class AppFeedback;
 
 class AnalyticsService;
+class LoginItemSetting;
 class AppSettings;
 class CancelRecordingQuestion;
 class OpenAIKeyStorage;
@@ -65,6 +66,8 @@ struct AppDelegateParts {
     DeveloperLogStore& developerLog;
     TranscriptionHistoryStore& history;
     AnalyticsService* analytics = nullptr;
+    // The launch-at-login switch the settings window shows; none: no row.
+    LoginItemSetting* loginItem = nullptr;
 };
 
 // The root of the running app. It owns the dictation coordinator, the tray
@@ -175,6 +178,7 @@ private:
     DeveloperLogStore& m_developerLog;
     TranscriptionHistoryStore& m_history;
     AnalyticsService* m_analytics;
+    LoginItemSetting* m_loginItem;
 
     std::unique_ptr<ProjectProfileStore> m_projects;
     std::unique_ptr<DesktopFileManager> m_fileManager;

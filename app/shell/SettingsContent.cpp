@@ -36,6 +36,11 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& i
     view.runningApplications = [running] { return running->list(); };
     view.applicationIcon = [](const QString& appId) { return desktopEntryIcon(appId, 20); };
     view.showDeveloperLog = [&settings = parts.settings] { showDeveloperLogPanel(settings.interfaceLanguage()); };
+    view.loginItem = parts.loginItem;
+    view.sounds = &parts.wiring.sounds();
+    view.permissions = &parts.permissions;
+    view.analytics = parts.analytics;
+    view.recorder = &parts.wiring.recorder();
     auto* settingsView = new SettingsView(std::move(view), initialPage, std::move(close));
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,

@@ -9,10 +9,13 @@ class QWidget;
 
 namespace qrv {
 
+class AnalyticsService;
 class AppSettings;
 class DictationWiring;
+class LoginItemSetting;
 class OpenAIKeyStorage;
 class PanelController;
+class PermissionsService;
 class ShellNavigator;
 class TranscriptionHistoryStore;
 class UpdateState;
@@ -29,6 +32,9 @@ struct SettingsContentParts {
     ShellNavigator& navigator;
     // Its "open settings at page X" requests reach the open view.
     PanelController& panels;
+    PermissionsService& permissions;
+    AnalyticsService* analytics = nullptr;
+    LoginItemSetting* loginItem = nullptr;
 };
 
 // A new settings view on `initialPage` (a page's raw value), wired to the

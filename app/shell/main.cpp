@@ -82,7 +82,8 @@ int main(int argc, char* argv[])
 
     AppDelegate delegate({settings, openAIKey, PermissionsService::shared(), HardwareProfiler::shared(),
                           UpdateState::shared(), clock, relauncher, ToastPresenter::shared(),
-                          DeveloperLogStore::shared(), TranscriptionHistoryStore::shared(), &analytics});
+                          DeveloperLogStore::shared(), TranscriptionHistoryStore::shared(), &analytics,
+                          &loginItemSetting});
     // Stored data that could not be written is said in a toast.
     StorageFailureToasts storageFailureToasts(settings, ToastPresenter::shared());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);

@@ -55,6 +55,11 @@ protected:
         environment.supportsLocalModels = true;
         environment.recommendedWhisperModel = QStringLiteral("openai_whisper-small");
         environment.systemDefaultLanguage = InterfaceLanguage::english;
+        // A lower history limit trims this test's own history.
+        environment.trimHistory = [this](int limit) {
+            if (history)
+                history->trim(limit);
+        };
         settings = std::make_unique<AppSettings>(std::move(environment));
         keyStorage = std::make_unique<OpenAIKeyStorage>(keyring(), m_dataHome, StoredDataFailureRecorder{});
         keyStorage->migrateLegacyKey();
@@ -97,6 +102,13 @@ protected:
         };
         parts.openUrl = [this](const QString& url) { openedUrls << url; };
         parts.website = website;
+        parts.loginItem = loginItem;
+        parts.sounds = sounds;
+        parts.permissions = permissions;
+        parts.analytics = analytics;
+        parts.recorder = recorder;
+        if (runAfter)
+            parts.runAfter = runAfter;
         view = std::make_unique<SettingsView>(std::move(parts), page, [this] { ++closeRequests; });
     }
 
@@ -128,6 +140,13 @@ protected:
     QStringList openedUrls;
     QString website = QStringLiteral("https://example.test/product");
     int closeRequests = 0;
+    // The services of the general and microphone pages, when a test gives them.
+    LoginItemSetting* loginItem = nullptr;
+    SoundPlayer* sounds = nullptr;
+    PermissionsService* permissions = nullptr;
+    AnalyticsService* analytics = nullptr;
+    AudioRecorder* recorder = nullptr;
+    RunAfter runAfter;
 };
 
 } // namespace qrv::test

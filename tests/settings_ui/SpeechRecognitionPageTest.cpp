@@ -73,7 +73,8 @@ TEST_F(SpeechPageTest, TheSectionsComeInTheirOrder)
         if (child->objectName().startsWith(QStringLiteral("qrv-section-")))
             titles << child->objectName().mid(12);
     EXPECT_EQ(titles, QStringList({"openai_api", "whisper_model", "translate_to_english", "source_language",
-                                   "ai_correction", "markdown_formatting", "blocked_phrases"}));
+                                   "ai_correction", "markdown_formatting", "dictionaries", "blocked_phrases",
+                                   "history"}));
 }
 
 TEST_F(SpeechPageTest, AKeyTypedIntoTheFieldIsCheckedThenStoredAndCanBeDeleted)

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/InterfaceLanguage.h"
+
+#include <QWidget>
+
+class QComboBox;
+
+namespace qrv {
+
+class AppSettings;
+class AudioRecorder;
+class MicrophoneLevelMeter;
+class SettingsSliderRow;
+class TextHoverButton;
+
+// The microphone page of the settings window: the input device (the system
+// default first, then the sound server's capture sources; a stored device
+// that is not there now stays chosen, shown as a disabled "(unavailable)"
+// entry, and is never replaced behind the user's back), the silence
+// threshold (0.003–0.05) and the gain (1–5), each stored as it moves, the
+// live level meter against the threshold, and a button that lists the
+// devices again. The meter follows the recorder's published level; the
+// settings window starts and stops the recorder's monitoring.
+// Main thread only; the settings and the recorder outlive the page.
+class MicrophonePage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MicrophonePage)
+
+public:
+    static constexpr double kThresholdMinimum = 0.003;
+    static constexpr double kThresholdMaximum = 0.05;
+    static constexpr double kGainMinimum = 1.0;
+    static constexpr double kGainMaximum = 5.0;
+
+    MicrophonePage(AppSettings& settings, AudioRecorder& recorder, InterfaceLanguage language,
+                   QWidget* parent = nullptr);
+
+    // "%.3f" and "%.1fx".
+    static QString thresholdText(double threshold);
+    static QString gainText(double gain);
+
+    QComboBox* devicePicker() const { return m_devices; }
+    SettingsSliderRow* threshold() const { return m_threshold; }
+    SettingsSliderRow* gain() const { return m_gain; }
+    MicrophoneLevelMeter* meter() const { return m_meter; }
+    TextHoverButton* refreshButton() const { return m_refresh; }
+
+private:
+    void showDevices();
+    QString text(const char* key) const;
+
+    AppSettings& m_settings;
+    AudioRecorder& m_recorder;
+    InterfaceLanguage m_interfaceLanguage;
+    QComboBox* m_devices = nullptr;
+    SettingsSliderRow* m_threshold = nullptr;
+    SettingsSliderRow* m_gain = nullptr;
+    MicrophoneLevelMeter* m_meter = nullptr;
+    TextHoverButton* m_refresh = nullptr;
+};
+
+} // namespace qrv
