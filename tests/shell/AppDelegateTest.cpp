@@ -84,6 +84,14 @@ protected:
                                                                   TranscriptionHistoryStore::shared(), nullptr});
     }
 
+    // The windows the delegate leaves to a later turn go before the settings
+    // they read: their permission rows still hear the process-wide service.
+    ~Delegate() override
+    {
+        delegate.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void launch()
     {
         delegate->applicationDidFinishLaunching();
