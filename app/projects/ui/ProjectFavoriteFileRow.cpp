@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ui/ProjectFavoriteFileRow.h"
+
+#include "core/Localizer.h"
+#include "projects/ProjectRelativePath.h"
+#include "projects/ui/ElidedTextLine.h"
+#include "projects/ui/ProjectsWindowStyle.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+ProjectFavoriteFileRow::ProjectFavoriteFileRow(const QString& relativePath, Exclusion exclusion,
+                                               InterfaceLanguage language, Actions actions, QWidget* parent)
+    : ProjectFileRowBase(relativePath, exclusion, actions.select, parent), m_language(language),
+      m_actions(std::move(actions))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 7, 10, 7);
+    layout->setSpacing(8);
+
+    auto* icon = new QLabel(this);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setPixmap(symbolPixmap(QStringLiteral("doc.text"), Palette::secondary(this), 16, devicePixelRatioF()));
+    icon->setFixedWidth(16);
+    layout->addWidget(icon);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    auto* name = new ElidedTextLine(ProjectRelativePath::fileName(relativePath), Qt::ElideMiddle, this);
+    name->setFont(ProjectsWindowStyle::body(this));
+    texts->addWidget(name);
+    auto* path = new ElidedTextLine(relativePath, Qt::ElideMiddle, this);
+    path->setFont(ProjectsWindowStyle::monospacedSmallCaption(this));
+    path->setColor(Palette::secondary(this));
+    texts->addWidget(path);
+    layout->addLayout(texts, 1);
+
+    m_star = new QToolButton(this);
+    m_star->setAutoRaise(true);
+    m_star->setFocusPolicy(Qt::NoFocus);
+    m_star->setFixedSize(18, 18);
+    m_star->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_star->setIcon(symbolIcon(QStringLiteral("star.fill"), QColor(0xff, 0xcc, 0x00), 12));
+    m_star->setIconSize(QSize(12, 12));
+    m_star->setToolTip(localizedString(QStringLiteral("projects.remove_favorite"), language));
+    connect(m_star, &QToolButton::clicked, this, [this] {
+        if (m_actions.removeFavorite)
+            m_actions.removeFavorite();
+    });
+    layout->addWidget(m_star);
+}
+
+ProjectFavoriteFileRow::~ProjectFavoriteFileRow() = default;
+
+std::unique_ptr<QMenu> ProjectFavoriteFileRow::makeContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
+    menu->setToolTipsVisible(true);
+    const auto add = [&](const char* key, const std::function<void()>& action) {
+        const QString title = localizedString(QString::fromLatin1(key), m_language);
+        QAction* item = menu->addAction(title);
+        item->setToolTip(title);
+        connect(item, &QAction::triggered, this, [action] {
+            if (action)
+                action();
+        });
+    };
+    add("projects.show_in_finder", m_actions.showInFileManager);
+    add("projects.remove_favorite", m_actions.removeFavorite);
+    return menu;
+}
+
+void ProjectFavoriteFileRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto menu = makeContextMenu();
+    menu->exec(event->globalPos());
+}
+
+} // namespace qrv

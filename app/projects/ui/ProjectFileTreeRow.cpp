@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ui/ProjectFileTreeRow.h"
+
+#include "core/Localizer.h"
+#include "projects/ui/ElidedTextLine.h"
+#include "projects/ui/ProjectsWindowStyle.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace qrv {
+
+namespace {
+QColor starColor(bool favorite, const QWidget* widget)
+{
+    return favorite ? QColor(0xff, 0xcc, 0x00) : Palette::accent(widget);
+}
+} // namespace
+
+ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, Expansion expansion, Favorite favorite,
+                                       Exclusion exclusion, InterfaceLanguage language, Actions actions,
+                                       QWidget* parent)
+    : ProjectFileRowBase(node.relativePath, exclusion, actions.select, parent), m_name(node.name),
+      m_isDirectory(node.isDirectory), m_depth(depth), m_expansion(expansion), m_favorite(favorite),
+      m_language(language), m_actions(std::move(actions))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(depth * kIndentPerLevel, 4, 14, 4);
+    layout->setSpacing(7);
+
+    m_chevron = new QToolButton(this);
+    m_chevron->setAutoRaise(true);
+    m_chevron->setFocusPolicy(Qt::NoFocus);
+    m_chevron->setFixedSize(14, 18);
+    m_chevron->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    if (m_isDirectory) {
+        m_chevron->setIcon(symbolIcon(isExpanded() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                      Palette::secondary(this), 10));
+        m_chevron->setIconSize(QSize(10, 10));
+        m_chevron->setToolTip(localizedString(QStringLiteral("open"), language));
+        connect(m_chevron, &QToolButton::clicked, this, [this] {
+            if (m_actions.toggleExpansion)
+                m_actions.toggleExpansion();
+        });
+    } else {
+        m_chevron->setEnabled(false); // keeps the names of files and folders in one column
+    }
+    layout->addWidget(m_chevron);
+
+    auto* icon = new QLabel(this);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setPixmap(m_isDirectory
+                        ? symbolPixmap(QStringLiteral("folder"), Palette::accent(this), 16, devicePixelRatioF())
+                        : symbolPixmap(QStringLiteral("doc.text"), Palette::secondary(this), 16, devicePixelRatioF()));
+    icon->setFixedWidth(16);
+    layout->addWidget(icon);
+
+    auto* label = new ElidedTextLine(m_name, Qt::ElideMiddle, this);
+    label->setFont(ProjectsWindowStyle::body(this));
+    label->setToolTip(relativePath());
+    layout->addWidget(label, 1);
+
+    if (!m_isDirectory) {
+        m_star = new QToolButton(this);
+        m_star->setAutoRaise(true);
+        m_star->setFocusPolicy(Qt::NoFocus);
+        m_star->setFixedSize(18, 18);
+        m_star->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        m_star->setToolTip(localizedString(isFavorite() ? QStringLiteral("projects.remove_favorite")
+                                                        : QStringLiteral("projects.add_favorite"),
+                                           language));
+        connect(m_star, &QToolButton::clicked, this, [this] {
+            if (m_actions.toggleFavorite)
+                m_actions.toggleFavorite();
+        });
+        layout->addWidget(m_star);
+    }
+    emphasisChanged();
+}
+
+ProjectFileTreeRow::~ProjectFileTreeRow() = default;
+
+double ProjectFileTreeRow::starOpacity() const
+{
+    return isHovered() || isSelected() || isFavorite() ? 1.0 : 0.65;
+}
+
+void ProjectFileTreeRow::emphasisChanged()
+{
+    if (!m_star)
+        return;
+    m_star->setIcon(symbolIcon(isFavorite() ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                               Palette::withAlpha(starColor(isFavorite(), this), starOpacity()), 12));
+    m_star->setIconSize(QSize(12, 12));
+}
+
+std::unique_ptr<QMenu> ProjectFileTreeRow::makeContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
+    menu->setToolTipsVisible(true);
+    const auto add = [&](const QString& key, const std::function<void()>& action) {
+        const QString title = localizedString(key, m_language);
+        QAction* item = menu->addAction(title);
+        item->setToolTip(title);
+        connect(item, &QAction::triggered, this, [action] {
+            if (action)
+                action();
+        });
+    };
+    add(QStringLiteral("projects.show_in_finder"), m_actions.showInFileManager);
+    add(isDimmed() ? QStringLiteral("projects.remove_exclusion") : QStringLiteral("projects.exclude"),
+        m_actions.toggleExclusion);
+    return menu;
+}
+
+void ProjectFileTreeRow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        ProjectFileRowBase::mouseDoubleClickEvent(event);
+        return;
+    }
+    if (m_actions.select)
+        m_actions.select();
+    if (m_isDirectory && m_actions.toggleExpansion)
+        m_actions.toggleExpansion();
+}
+
+void ProjectFileTreeRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto menu = makeContextMenu();
+    menu->exec(event->globalPos());
+}
+
+} // namespace qrv

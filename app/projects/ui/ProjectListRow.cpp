@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ui/ProjectListRow.h"
+
+#include "core/Localizer.h"
+#include "projects/ui/ElidedTextLine.h"
+#include "projects/ui/ProjectsWindowStyle.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace qrv {
+
+ProjectListRow::ProjectListRow(const ProjectProfile& project, Selection selection, Activity activity, Indexing indexing,
+                               InterfaceLanguage language, Actions actions, QWidget* parent)
+    : QAbstractButton(parent), m_projectID(project.id), m_selection(selection), m_activity(activity),
+      m_indexing(indexing), m_language(language), m_actions(std::move(actions))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(
+        localizedString(isActiveRow() ? QStringLiteral("projects.active") : QStringLiteral("projects.set_active"),
+                        language));
+    setAccessibleName(project.name);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setPixmap(
+        symbolPixmap(symbol(), isActiveRow() ? Palette::green() : Palette::secondary(this), 16, devicePixelRatioF()));
+    icon->setFixedWidth(16);
+    layout->addWidget(icon);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    auto* name = new ElidedTextLine(project.name, Qt::ElideRight, this);
+    name->setFont(ProjectsWindowStyle::body(this));
+    texts->addWidget(name);
+    auto* path = new ElidedTextLine(project.rootPath, Qt::ElideMiddle, this);
+    path->setFont(ProjectsWindowStyle::smallCaption(this));
+    path->setColor(Palette::secondary(this));
+    texts->addWidget(path);
+    layout->addLayout(texts, 1);
+
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.select)
+            m_actions.select();
+    });
+}
+
+ProjectListRow::~ProjectListRow() = default;
+
+QString ProjectListRow::symbol() const
+{
+    return isActiveRow() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("folder");
+}
+
+QSize ProjectListRow::sizeHint() const
+{
+    // As narrow as the symbol and the margins: the texts are cut to fit.
+    return {layout()->minimumSize().width(), layout()->sizeHint().height()};
+}
+
+std::unique_ptr<QMenu> ProjectListRow::makeContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
+    menu->setToolTipsVisible(true);
+    const auto add = [&](const char* key, const std::function<void()>& action) {
+        const QString title = localizedString(QString::fromLatin1(key), m_language);
+        QAction* item = menu->addAction(title);
+        item->setToolTip(title);
+        connect(item, &QAction::triggered, this, [action] {
+            if (action)
+                action();
+        });
+        return item;
+    };
+    add("projects.refresh_index", m_actions.refreshIndex)->setEnabled(m_indexing == Indexing::Idle);
+    add("projects.set_active", m_actions.setActive);
+    add("projects.remove", m_actions.remove);
+    return menu;
+}
+
+void ProjectListRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu's action may rebuild the sidebar; the row goes only later.
+    const auto menu = makeContextMenu();
+    menu->exec(event->globalPos());
+}
+
+void ProjectListRow::paintEvent(QPaintEvent*)
+{
+    if (!isSelectedRow())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(path, Palette::withAlpha(Palette::accent(this), 0.18));
+}
+
+} // namespace qrv

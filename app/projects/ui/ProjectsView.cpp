@@ -1,0 +1,652 @@
+// SPDX-License-Identifier: MIT
+#include "projects/ui/ProjectsView.h"
+
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "platform/DesktopFileManager.h"
+#include "projects/ProjectProfileStore.h"
+#include "projects/ProjectRelativePath.h"
+#include "projects/ui/FolderChooser.h"
+#include "projects/ui/ProjectFileList.h"
+#include "projects/ui/ProjectListRow.h"
+#include "projects/ui/ProjectsEmptyState.h"
+#include "projects/ui/ProjectsHeaderButton.h"
+#include "projects/ui/ProjectsWindowStyle.h"
+#include "widgets/Palette.h"
+#include "widgets/SymbolIcon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qrv {
+
+namespace {
+
+constexpr int kSidebarWidth = 230;
+constexpr int kPaneMinimumWidth = 340;
+constexpr int kPadding = 14;
+const QColor kFavoriteYellow(0xff, 0xcc, 0x00);
+
+const ProjectFileNode* findNode(const QString& relativePath, const QList<ProjectFileNode>& nodes)
+{
+    for (const ProjectFileNode& node : nodes) {
+        if (node.relativePath == relativePath)
+            return &node;
+        if (node.children) {
+            if (const ProjectFileNode* found = findNode(relativePath, *node.children))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ProjectsView::ProjectsView(Parts parts, QWidget* parent)
+    : QWidget(parent), m_parts(parts), m_displayMode(ProjectsFileDisplayMode::load())
+{
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildSidebar());
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::separator(this))));
+    root->addWidget(divider);
+    root->addWidget(buildRightPane(), 1);
+
+    // Changes made elsewhere (the quick-insert panel, a finished walk) are
+    // shown on the next turn of the event loop, once per burst of signals.
+    const auto later = [this] {
+        if (m_refreshPending)
+            return;
+        m_refreshPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_refreshPending)
+                refresh();
+        });
+    };
+    auto& store = m_parts.store;
+    connect(&store, &ProjectProfileStore::projectsChanged, this, later);
+    connect(&store, &ProjectProfileStore::activeProjectChanged, this, later);
+    connect(&store, &ProjectProfileStore::fileIndexChanged, this, later);
+    connect(&store, &ProjectProfileStore::indexingChanged, this, later);
+    connect(&store, &ProjectProfileStore::writeFailed, this, [this](const QString& path) {
+        ++m_writeFailures;
+        showError(text("projects.error.save_failed").arg(path));
+    });
+    connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] {
+        retranslate();
+        refresh();
+    });
+
+    retranslate();
+    refresh();
+}
+
+ProjectsView::~ProjectsView() = default;
+
+QString ProjectsView::text(const char* key) const
+{
+    return localizedString(QString::fromLatin1(key), language());
+}
+
+InterfaceLanguage ProjectsView::language() const
+{
+    return m_parts.settings.interfaceLanguage();
+}
+
+// ---------------------------------------------------------------- layout
+
+QWidget* ProjectsView::buildSidebar()
+{
+    auto* sidebar = new QWidget(this);
+    sidebar->setFixedWidth(kSidebarWidth);
+    m_sidebarLayout = new QVBoxLayout(sidebar);
+    m_sidebarLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    m_sidebarLayout->setSpacing(10);
+
+    m_addButton = new QPushButton(sidebar);
+    m_addButton->setFocusPolicy(Qt::NoFocus);
+    m_addButton->setIcon(symbolIcon(QStringLiteral("plus"), Palette::inkOnColor(), 12));
+    m_addButton->setIconSize(QSize(12, 12));
+    m_addButton->setMinimumHeight(28);
+    m_addButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; padding: 4px 10px; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:pressed { background: %4; }")
+            .arg(Palette::css(Palette::accent(this)), Palette::css(Palette::inkOnColor()),
+                 Palette::css(Palette::accent(this).lighter(110)), Palette::css(Palette::accent(this).darker(115))));
+    connect(m_addButton, &QPushButton::clicked, this, &ProjectsView::chooseFolder);
+    m_sidebarLayout->addWidget(m_addButton);
+
+    m_sidebarScroll = new QScrollArea(sidebar);
+    m_sidebarScroll->setWidgetResizable(true);
+    m_sidebarScroll->setFrameShape(QFrame::NoFrame);
+    m_sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sidebarScroll->viewport()->setAutoFillBackground(false);
+    m_sidebarLayout->addWidget(m_sidebarScroll, 1);
+    return sidebar;
+}
+
+QWidget* ProjectsView::buildRightPane()
+{
+    auto* pane = new QWidget(this);
+    pane->setMinimumWidth(kPaneMinimumWidth);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(10);
+
+    auto* top = new QVBoxLayout;
+    top->setSpacing(8);
+    m_title = new QLabel(pane);
+    m_title->setFont(ProjectsWindowStyle::headline(this));
+    top->addWidget(m_title);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    m_exclusionButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Plain, pane);
+    connect(m_exclusionButton, &QAbstractButton::clicked, this, &ProjectsView::toggleExclusionOfSelection);
+    header->addWidget(m_exclusionButton);
+    m_favoriteButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Plain, pane);
+    connect(m_favoriteButton, &QAbstractButton::clicked, this, &ProjectsView::toggleFavoriteOfSelection);
+    header->addWidget(m_favoriteButton);
+    m_refreshButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Plain, pane);
+    m_refreshButton->setTextColor(Palette::accent(this));
+    connect(m_refreshButton, &QAbstractButton::clicked, this, [this] {
+        if (const auto project = selectedProject())
+            refreshIndex(project->id);
+    });
+    header->addWidget(m_refreshButton);
+    header->addStretch(1);
+    m_modeSwitch = buildModeSwitch();
+    header->addWidget(m_modeSwitch);
+    m_setActiveButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Bordered, pane);
+    connect(m_setActiveButton, &QAbstractButton::clicked, this, [this] {
+        if (const auto project = selectedProject())
+            setActiveProject(project->id);
+    });
+    header->addWidget(m_setActiveButton);
+    top->addLayout(header);
+    layout->addLayout(top);
+
+    m_errorLine = new QLabel(pane);
+    m_errorLine->setWordWrap(true);
+    m_errorLine->setTextFormat(Qt::PlainText);
+    m_errorLine->setFont(ProjectsWindowStyle::caption(this));
+    ProjectsWindowStyle::setTextColor(m_errorLine, Palette::red());
+    m_errorLine->hide();
+    layout->addWidget(m_errorLine);
+
+    ProjectFileList::Actions actions;
+    actions.select = [this](const QString& path) { selectPath(path); };
+    actions.toggleExpansion = [this](const QString& id) { toggleExpansion(id); };
+    actions.toggleFavorite = [this](const QString& path, bool isDirectory) { toggleFavorite(path, isDirectory); };
+    actions.toggleExclusion = [this](const QString& path) { toggleExclusion(path); };
+    actions.showNode = [this](const QString& path, bool isDirectory) { showNodeInFileManager(path, isDirectory); };
+    actions.removeFavorite = [this](const QString& path) { removeFavorite(path); };
+    actions.showFavorite = [this](const QString& path) { showFavoriteInFileManager(path); };
+    m_fileList = new ProjectFileList(m_parts.store, std::move(actions), pane);
+    layout->addWidget(m_fileList, 1);
+    return pane;
+}
+
+QWidget* ProjectsView::buildModeSwitch()
+{
+    auto* switcher = new QWidget(this);
+    switcher->setObjectName(QStringLiteral("projectsModeSwitch"));
+    switcher->setAttribute(Qt::WA_StyledBackground);
+    switcher->setStyleSheet(QStringLiteral("#projectsModeSwitch { background: %1; border-radius: 7px; }")
+                                .arg(Palette::css(Palette::withAlpha(Palette::control(this), 0.8))));
+    auto* layout = new QHBoxLayout(switcher);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    const auto make = [&](const QString& symbol, Mode mode) {
+        auto* button = new QToolButton(switcher);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(24, 20);
+        button->setIconSize(QSize(11, 11));
+        button->setProperty("symbol", symbol);
+        connect(button, &QToolButton::clicked, this, [this, mode] { setFileDisplayMode(mode); });
+        layout->addWidget(button);
+        return button;
+    };
+    m_treeButton = make(QStringLiteral("list.bullet.indent"), Mode::Tree);
+    m_favoritesButton = make(QStringLiteral("star.fill"), Mode::Favorites);
+    return switcher;
+}
+
+void ProjectsView::retranslate()
+{
+    m_addButton->setText(text("projects.add"));
+    m_addButton->setToolTip(text("projects.select_folder"));
+    m_title->setText(text("projects.files"));
+    m_refreshButton->setText(text("projects.refresh_index"));
+    m_refreshButton->setToolTip(text("projects.refresh_index"));
+    m_setActiveButton->setText(text("projects.set_active"));
+    m_setActiveButton->setToolTip(text("projects.set_active"));
+    m_treeButton->setToolTip(text("projects.files_tree_view"));
+    m_favoritesButton->setToolTip(text("projects.favorites"));
+}
+
+// ---------------------------------------------------------------- refresh
+
+void ProjectsView::refresh()
+{
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+        // The file list first: reading a tree may start a walk, which the
+        // sidebar and the header then show.
+        refreshFileList();
+        refreshSidebar();
+        refreshHeader();
+    } while (m_refreshAgain);
+    m_refreshing = false;
+    m_refreshPending = false;
+}
+
+void ProjectsView::refreshFileList()
+{
+    m_fileList->rebuild(selectedProject(), m_displayMode, m_expandedNodeIDs, m_selectedRelativePath, language());
+}
+
+void ProjectsView::refreshSidebar()
+{
+    if (m_sidebarEmptyState) {
+        // The placeholder may be rebuilt while the click that led here runs.
+        m_sidebarLayout->removeWidget(m_sidebarEmptyState);
+        m_sidebarEmptyState->hide();
+        m_sidebarEmptyState->deleteLater();
+        m_sidebarEmptyState = nullptr;
+    }
+    m_projectRows.clear();
+
+    const QList<ProjectProfile>& projects = m_parts.store.projects();
+    if (projects.isEmpty()) {
+        if (QWidget* old = m_sidebarScroll->takeWidget())
+            old->deleteLater();
+        m_sidebarScroll->hide();
+        m_sidebarEmptyState = new ProjectsEmptyState(QStringLiteral("folder.badge.plus"), text("projects.empty"),
+                                                     QString(), m_sidebarScroll->parentWidget());
+        m_sidebarLayout->addWidget(m_sidebarEmptyState, 1);
+        return;
+    }
+
+    const int scrollValue = m_sidebarScroll->verticalScrollBar()->value();
+    auto* host = new QWidget;
+    host->setAutoFillBackground(false);
+    auto* list = new QVBoxLayout(host);
+    list->setContentsMargins(0, 4, 0, 4);
+    list->setSpacing(6);
+
+    const auto selected = selectedProject();
+    const auto active = m_parts.store.activeProjectId();
+    for (const ProjectProfile& project : projects) {
+        const QUuid id = project.id;
+        ProjectListRow::Actions actions;
+        actions.select = [this, id] { selectProject(id); };
+        actions.refreshIndex = [this, id] { refreshIndex(id); };
+        actions.setActive = [this, id] { setActiveProject(id); };
+        actions.remove = [this, id] { removeProject(id); };
+        auto* row = new ProjectListRow(project,
+                                       selected && selected->id == id ? ProjectListRow::Selection::Selected
+                                                                      : ProjectListRow::Selection::NotSelected,
+                                       active == id ? ProjectListRow::Activity::Active
+                                                    : ProjectListRow::Activity::Inactive,
+                                       m_parts.store.isIndexing(id) ? ProjectListRow::Indexing::Running
+                                                                    : ProjectListRow::Indexing::Idle,
+                                       language(), std::move(actions), host);
+        list->addWidget(row);
+        m_projectRows.append(row);
+    }
+    list->addStretch(1);
+    // The old rows may hold the click or the menu that led here.
+    if (QWidget* old = m_sidebarScroll->takeWidget())
+        old->deleteLater();
+    m_sidebarScroll->setWidget(host);
+    m_sidebarScroll->show();
+    m_sidebarScroll->verticalScrollBar()->setValue(scrollValue);
+}
+
+void ProjectsView::refreshHeader()
+{
+    const auto project = selectedProject();
+    const bool pathSelected = hasPathSelection();
+    const bool excluded = isSelectedPathExcluded();
+    m_exclusionButton->setEnabled(pathSelected);
+    m_exclusionButton->setSymbol(QStringLiteral("folder"), 13, Palette::red());
+    m_exclusionButton->setText(excluded ? text("projects.include") : text("projects.exclude"));
+    m_exclusionButton->setToolTip(excluded ? text("projects.remove_exclusion") : text("projects.exclude"));
+
+    const auto node = selectedNode();
+    const bool fileSelected = node && !node->isDirectory;
+    const bool favorite = isSelectedPathFavorite();
+    m_favoriteButton->setEnabled(fileSelected);
+    m_favoriteButton->setSymbol(QStringLiteral("star.fill"), 11, kFavoriteYellow);
+    m_favoriteButton->setText(favorite ? text("projects.remove_favorite") : text("projects.to_favorites"));
+    m_favoriteButton->setToolTip(favorite ? text("projects.remove_favorite") : text("projects.add_favorite"));
+
+    const bool indexing = project && m_parts.store.isIndexing(project->id);
+    m_refreshButton->setVisible(project.has_value());
+    m_refreshButton->setEnabled(!indexing);
+    m_refreshButton->setSymbol(indexing ? QStringLiteral("arrow.triangle.2.circlepath")
+                                        : QStringLiteral("arrow.clockwise"),
+                               12, Palette::accent(this));
+
+    for (QToolButton* button : {m_treeButton, m_favoritesButton}) {
+        const bool current = (button == m_favoritesButton) == (m_displayMode == Mode::Favorites);
+        button->setChecked(current);
+        button->setIcon(symbolIcon(button->property("symbol").toString(),
+                                   current ? Palette::inkOnColor() : Palette::secondary(this), 11));
+        button->setStyleSheet(current
+                                  ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; border: none; }")
+                                        .arg(Palette::css(Palette::accent(this)))
+                                  : QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    }
+
+    m_setActiveButton->setVisible(project && project->id != m_parts.store.activeProjectId());
+    fitHeader();
+}
+
+void ProjectsView::fitHeader()
+{
+    const QList<ProjectsHeaderButton*> shrinkOrder{m_refreshButton, m_favoriteButton, m_exclusionButton};
+    for (ProjectsHeaderButton* button : shrinkOrder)
+        button->setSymbolOnly(false);
+    const int available = width() - kSidebarWidth - 1 - 2 * kPadding;
+    const auto needed = [this] {
+        int total = 0;
+        int count = 0;
+        for (QWidget* item :
+             {static_cast<QWidget*>(m_exclusionButton), static_cast<QWidget*>(m_favoriteButton),
+              static_cast<QWidget*>(m_refreshButton), m_modeSwitch, static_cast<QWidget*>(m_setActiveButton)}) {
+            if (item->isHidden())
+                continue;
+            total += item->sizeHint().width();
+            ++count;
+        }
+        return total + 10 * std::max(count - 1, 0);
+    };
+    for (ProjectsHeaderButton* button : shrinkOrder) {
+        if (needed() <= available)
+            break;
+        button->setSymbolOnly(true);
+    }
+}
+
+void ProjectsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeader();
+}
+
+// ---------------------------------------------------------------- selection
+
+std::optional<ProjectProfile> ProjectsView::selectedProject() const
+{
+    const QList<ProjectProfile>& projects = m_parts.store.projects();
+    const std::optional<QUuid> candidate = m_selectedProjectID ? m_selectedProjectID : m_parts.store.activeProjectId();
+    if (candidate) {
+        for (const ProjectProfile& project : projects) {
+            if (project.id == *candidate)
+                return project;
+        }
+    }
+    if (projects.isEmpty())
+        return std::nullopt;
+    return projects.first();
+}
+
+void ProjectsView::ensureSelection()
+{
+    if (m_selectedProjectID)
+        return;
+    if (m_parts.store.activeProjectId())
+        m_selectedProjectID = m_parts.store.activeProjectId();
+    else if (!m_parts.store.projects().isEmpty())
+        m_selectedProjectID = m_parts.store.projects().first().id;
+    refresh();
+}
+
+void ProjectsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    ensureSelection();
+}
+
+void ProjectsView::selectProject(const QUuid& id)
+{
+    m_selectedProjectID = id;
+    m_selectedRelativePath.reset();
+    refresh();
+}
+
+void ProjectsView::selectPath(const QString& relativePath)
+{
+    m_selectedRelativePath = relativePath;
+    m_fileList->setSelectedPath(m_selectedRelativePath);
+    refreshHeader();
+}
+
+void ProjectsView::toggleExpansion(const QString& nodeID)
+{
+    if (!m_expandedNodeIDs.remove(nodeID))
+        m_expandedNodeIDs.insert(nodeID);
+    refreshFileList();
+}
+
+// ---------------------------------------------------------------- project actions
+
+void ProjectsView::chooseFolder()
+{
+    const std::optional<QString> folder = m_parts.folderChooser.chooseFolder(window(), text("projects.select_folder"));
+    if (!folder)
+        return;
+    const int failuresBefore = m_writeFailures;
+    const AddProjectResult added = m_parts.store.addProject(*folder);
+    if (!added.project) {
+        showError(ProjectProfileStore::addProjectErrorText(added.error.value_or(AddProjectError::FolderMissing),
+                                                           *folder, language()));
+        return;
+    }
+    if (m_writeFailures == failuresBefore)
+        showError(QString());
+    m_selectedProjectID = added.project->id;
+    m_selectedRelativePath.reset();
+    refresh();
+}
+
+void ProjectsView::removeProject(const QUuid& id)
+{
+    const bool wasSelected = m_selectedProjectID == id;
+    const int failuresBefore = m_writeFailures;
+    const ProjectSaveResult result = m_parts.store.deleteProject(id);
+    if (result != ProjectSaveResult::Unchanged && m_writeFailures == failuresBefore)
+        showError(QString());
+    if (wasSelected) {
+        const QList<ProjectProfile>& projects = m_parts.store.projects();
+        if (m_parts.store.activeProjectId())
+            m_selectedProjectID = m_parts.store.activeProjectId();
+        else if (!projects.isEmpty())
+            m_selectedProjectID = projects.first().id;
+        else
+            m_selectedProjectID.reset();
+        m_selectedRelativePath.reset();
+    }
+    refresh();
+}
+
+void ProjectsView::refreshIndex(const QUuid& id)
+{
+    m_parts.store.startIndexing(id, IndexStart::Forced);
+    refresh();
+}
+
+void ProjectsView::setActiveProject(const QUuid& id)
+{
+    afterChange(m_parts.store.setActiveProject(id));
+}
+
+// ---------------------------------------------------------------- files
+
+void ProjectsView::setFileDisplayMode(Mode mode)
+{
+    ProjectsFileDisplayMode::save(mode);
+    m_displayMode = mode;
+    refreshFileList();
+    refreshHeader();
+}
+
+bool ProjectsView::hasPathSelection() const
+{
+    return selectedProject().has_value() && m_selectedRelativePath.has_value();
+}
+
+std::optional<ProjectFileNode> ProjectsView::selectedNode() const
+{
+    const auto project = selectedProject();
+    if (!project || !m_selectedRelativePath)
+        return std::nullopt;
+    const auto snapshot = m_parts.store.snapshot(project->id);
+    if (!snapshot)
+        return std::nullopt;
+    if (const ProjectFileNode* node = findNode(*m_selectedRelativePath, snapshot->tree))
+        return *node;
+    return std::nullopt;
+}
+
+bool ProjectsView::isSelectedPathFavorite() const
+{
+    const auto project = selectedProject();
+    if (!project || !m_selectedRelativePath)
+        return false;
+    for (const PinnedProjectFile& file : m_parts.store.favoriteFiles(project->id)) {
+        if (file.relativePath == *m_selectedRelativePath)
+            return true;
+    }
+    return false;
+}
+
+bool ProjectsView::isSelectedPathExcluded() const
+{
+    const auto project = selectedProject();
+    return project && m_selectedRelativePath
+           && m_parts.store.isExcluded(project->id, *m_selectedRelativePath).has_value();
+}
+
+void ProjectsView::toggleExclusion(const QString& relativePath)
+{
+    const auto project = selectedProject();
+    if (!project)
+        return;
+    // Including a file inside an excluded folder includes the whole folder.
+    if (const auto covering = m_parts.store.isExcluded(project->id, relativePath))
+        afterChange(m_parts.store.removeExclusion(project->id, *covering));
+    else
+        afterChange(m_parts.store.addExclusion(project->id, relativePath));
+}
+
+void ProjectsView::toggleExclusionOfSelection()
+{
+    if (hasPathSelection())
+        toggleExclusion(*m_selectedRelativePath);
+}
+
+void ProjectsView::toggleFavoriteOfSelection()
+{
+    const auto node = selectedNode();
+    if (!node || node->isDirectory)
+        return;
+    toggleFavorite(node->relativePath, false);
+}
+
+void ProjectsView::toggleFavorite(const QString& relativePath, bool isDirectory)
+{
+    if (const auto project = selectedProject())
+        afterChange(m_parts.store.toggleFavorite(project->id, relativePath, isDirectory));
+}
+
+void ProjectsView::removeFavorite(const QString& relativePath)
+{
+    if (const auto project = selectedProject())
+        afterChange(m_parts.store.removeFavorite(project->id, relativePath));
+}
+
+void ProjectsView::showNodeInFileManager(const QString& relativePath, bool isDirectory)
+{
+    const auto project = selectedProject();
+    if (!project)
+        return;
+    const auto path = ProjectRelativePath::join(project->rootPath, relativePath);
+    if (!path)
+        return; // a stored path that would leave the project is never shown
+    // The tree may be older than the disk: the file manager checks at this
+    // moment that a folder still is one, and only reveals what is not.
+    if (isDirectory)
+        m_parts.fileManager.openFolder(*path);
+    else
+        m_parts.fileManager.reveal(*path);
+}
+
+void ProjectsView::showFavoriteInFileManager(const QString& relativePath)
+{
+    const auto project = selectedProject();
+    if (!project)
+        return;
+    if (const auto path = ProjectRelativePath::join(project->rootPath, relativePath))
+        m_parts.fileManager.reveal(*path);
+}
+
+// ---------------------------------------------------------------- failures
+
+void ProjectsView::afterChange(ProjectSaveResult result)
+{
+    // A change that was written also wrote what an earlier failure left unsaved.
+    if (result == ProjectSaveResult::Saved)
+        showError(QString());
+    refresh();
+}
+
+void ProjectsView::showError(const QString& message)
+{
+    m_error = message;
+    m_errorLine->setText(message);
+    m_errorLine->setVisible(!message.isEmpty());
+}
+
+QString ProjectsView::errorMessage() const
+{
+    return m_error;
+}
+
+ProjectListRow* ProjectsView::projectRow(const QUuid& id) const
+{
+    for (ProjectListRow* row : m_projectRows) {
+        if (row->projectID() == id)
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace qrv
