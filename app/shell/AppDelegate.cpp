@@ -22,7 +22,9 @@
 #include "platform/DesktopFileManager.h"
 #include "platform/WindowDesktops.h"
 #include "projects/ProjectProfileStore.h"
+#include "projects/ui/ProjectsView.h"
 #include "projects/ui/QuickInsertPanelPresenter.h"
+#include "projects/ui/SystemFolderChooser.h"
 #include "platform/PlatformFactory.h"
 #include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
@@ -75,6 +77,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_loginItem(parts.loginItem)
     , m_projects(std::make_unique<ProjectProfileStore>())
     , m_fileManager(std::make_unique<DesktopFileManager>())
+    , m_folderChooser(std::make_unique<SystemFolderChooser>())
     , m_panelDesktops(PlatformFactory::createWindowDesktops())
     , m_quickInsert(std::make_unique<QuickInsertPanelPresenter>(*m_projects, *m_fileManager, m_panelDesktops.get()))
     , m_setupGate(std::make_unique<SetupGate>([this] { m_panels->showSetupPanel(); }))
@@ -120,6 +123,9 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
                                                         m_hardwareProfiler.profile(), *m_navigator, *m_panels,
                                                         m_permissions, m_analytics, m_loginItem},
                                    page, std::move(close));
+    });
+    m_panels->setProjectsContentFactory([this] {
+        return new ProjectsView(ProjectsView::Parts{m_settings, *m_projects, *m_fileManager, *m_folderChooser});
     });
 
     m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_wiring->recorder(),

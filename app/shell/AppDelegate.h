@@ -23,6 +23,7 @@ class AppFeedback;
 class AnalyticsService;
 class LoginItemSetting;
 class AppSettings;
+class FolderChooser;
 class CancelRecordingQuestion;
 class OpenAIKeyStorage;
 class DictationCoordinator;
@@ -182,6 +183,8 @@ private:
 
     std::unique_ptr<ProjectProfileStore> m_projects;
     std::unique_ptr<DesktopFileManager> m_fileManager;
+    // The folder dialog of the projects window's add button.
+    std::unique_ptr<FolderChooser> m_folderChooser;
     std::unique_ptr<WindowDesktops> m_panelDesktops;
     // Declared before the wiring: the coordinator holds it until its end.
     std::unique_ptr<QuickInsertPanelPresenter> m_quickInsert;

@@ -20,7 +20,9 @@ namespace {
 const QSize kSetupSize(760, 660);
 // The settings view is fixed at 960 × 760; its window takes that size.
 const QSize kSettingsSize(960, 760);
-const QSize kProjectsSize(860, 620);
+// The projects window opens at its view's 920 × 620 and stretches between
+// 760 × 520 and 1100 × 820.
+const QSize kProjectsSize(920, 620);
 const QSize kPermissionsSize(500, 390);
 } // namespace
 
@@ -150,8 +152,10 @@ void PanelController::showProjectsPanel()
         return;
     }
     drop(m_projectsPanel);
-    m_projectsPanel = build(QStringLiteral("projects"), kProjectsSize, int(PanelWindow::Style::titledClosable),
-                            placeholder(QStringLiteral("projects"), QStringLiteral("shell.placeholder.projects")));
+    QWidget* content = m_projectsContent
+                           ? m_projectsContent()
+                           : placeholder(QStringLiteral("projects"), QStringLiteral("shell.placeholder.projects"));
+    m_projectsPanel = build(QStringLiteral("projects"), kProjectsSize, int(PanelWindow::Style::titledClosable), content);
     m_projectsPanel->setMinimumSize(760, 520);
     m_projectsPanel->setMaximumSize(1100, 820);
     centerOnMainScreen(m_projectsPanel);

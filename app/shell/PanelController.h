@@ -39,6 +39,10 @@ public:
     // drops the window. Without one the window shows a placeholder.
     using SettingsContentFactory = std::function<QWidget*(const QString& initialPage, std::function<void()> close)>;
     void setSettingsContentFactory(SettingsContentFactory factory) { m_settingsContent = std::move(factory); }
+    // Builds the projects window's content. Without one the window shows a
+    // placeholder.
+    using ProjectsContentFactory = std::function<QWidget*()>;
+    void setProjectsContentFactory(ProjectsContentFactory factory) { m_projectsContent = std::move(factory); }
 
     void showSetupPanel();
     void finishSetup();
@@ -84,6 +88,7 @@ private:
     QPointer<PanelWindow> m_permissionsPanel;
     PermissionsService* m_permissions = nullptr;
     SettingsContentFactory m_settingsContent;
+    ProjectsContentFactory m_projectsContent;
 };
 
 } // namespace qrv

@@ -15,6 +15,7 @@
 #include "feedback/QueuedFeedback.h"
 #include "feedback/ui/FeedbackWindows.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "projects/ui/ProjectsView.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
@@ -194,6 +195,29 @@ TEST_F(Delegate, AfterSetupTheMenuIsWholeAndALeftClickTogglesTheWindow)
 
     settings->setIsMainOnboardingActive(true); // the main window's tour runs
     EXPECT_TRUE(delegate->hotkeyPolicy().areHotkeysSuppressed());
+}
+
+TEST_F(Delegate, TheTrayMenuAndTheNavigatorOpenTheProjectsWindow)
+{
+    launch();
+    PanelController& panels = delegate->panels();
+    QMenu* menu = delegate->buildStatusMenu();
+    QAction* projects = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("projects"))
+            projects = action;
+    }
+    ASSERT_NE(projects, nullptr);
+    projects->trigger();
+    ASSERT_TRUE(waitUntil([&] { return panels.projectsPanel() != nullptr; }));
+    auto* view = qobject_cast<ProjectsView*>(panels.projectsPanel()->content());
+    ASSERT_NE(view, nullptr) << "the projects window, not a placeholder";
+    EXPECT_EQ(panels.projectsPanel()->size(), QSize(920, 620));
+
+    panels.dropProjectsPanel();
+    delegate->navigator().showProjects(); // the main window's header and the settings page ask here
+    ASSERT_TRUE(waitUntil([&] { return panels.projectsPanel() != nullptr; }));
+    EXPECT_NE(qobject_cast<ProjectsView*>(panels.projectsPanel()->content()), nullptr);
 }
 
 TEST_F(Delegate, EscapeClosesWhatIsOpenAndOtherwisePassesTheKeyOn)

@@ -127,3 +127,33 @@ TEST_F(Panels, OpeningSetupDropsTheOtherWindows)
     EXPECT_EQ(panels->projectsPanel(), nullptr);
     EXPECT_NE(panels->setupPanel(), nullptr);
 }
+
+TEST_F(Panels, TheProjectsWindowOpensAtItsViewsSizeWithinItsLimitsAroundAFreshContent)
+{
+    panels->showProjectsPanel(); // no content factory: a placeholder
+    ASSERT_NE(panels->projectsPanel(), nullptr);
+    panels->dropProjectsPanel();
+
+    int built = 0;
+    panels->setProjectsContentFactory([&built] {
+        ++built;
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("projects-content"));
+        return content;
+    });
+    panels->showProjectsPanel();
+    PanelWindow* window = panels->projectsPanel();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->content()->objectName(), QStringLiteral("projects-content"));
+    EXPECT_EQ(window->size(), QSize(920, 620));
+    EXPECT_EQ(window->minimumSize(), QSize(760, 520));
+    EXPECT_EQ(window->maximumSize(), QSize(1100, 820));
+    // A visible window comes forward with the content it has.
+    panels->showProjectsPanel();
+    EXPECT_EQ(panels->projectsPanel(), window);
+    EXPECT_EQ(built, 1);
+    // Closed and asked for again: a new content, so the view state starts afresh.
+    window->close();
+    panels->showProjectsPanel();
+    EXPECT_EQ(built, 2);
+}
