@@ -94,16 +94,33 @@ void HotkeyManager::refreshSwallowableKeys()
         m_source.setKeyboardSwallowable(false);
         return;
     }
-    QSet<std::int64_t> keys;
+    // Each key is held back only with the modifiers that make it a hotkey,
+    // so every other shortcut with that key reaches the application untouched.
+    QList<SwallowableKey> keys;
+    const auto add = [&keys](qint64 keyCode, quint64 modifiers) {
+        const SwallowableKey key{keyCode, modifiers & vk::kAllModifierFlags};
+        if (!keys.contains(key))
+            keys.append(key);
+    };
     for (const KeyCombo& combo : {m_settings.toggleHotkey(), m_settings.projectFileHotkey()}) {
         if (!isModifierOnly(combo))
-            keys.insert(combo.keyCode);
+            add(combo.keyCode, combo.modifiers);
     }
     if (recordingActive()) {
-        keys.insert(kEscapeKeyCode);
+        add(kEscapeKeyCode, 0);
         const KeyCombo clipboard = m_settings.clipboardInsertionHotkey();
-        if (!isModifierOnly(clipboard))
-            keys.insert(clipboard.keyCode);
+        if (!isModifierOnly(clipboard)) {
+            // Alone, or with any of the modifiers of a held modifier-only
+            // project-file hotkey (see matchClipboardHotkey).
+            const KeyCombo projectFile = m_settings.projectFileHotkey();
+            const quint64 extra =
+                isModifierOnly(projectFile) ? projectFile.modifiers & ~clipboard.modifiers & vk::kAllModifierFlags : 0;
+            for (quint64 subset = extra;; subset = (subset - 1) & extra) {
+                add(clipboard.keyCode, clipboard.modifiers | subset);
+                if (subset == 0)
+                    break;
+            }
+        }
     }
     m_source.setSwallowableKeys(keys);
     m_source.setKeyboardSwallowable(m_projectSearchTakesKeys);
@@ -263,7 +280,10 @@ bool HotkeyManager::handleEvent(const KeyEvent& event)
                            frontmost);
             return false;
         }
-        if (recordingActive() && m_actions.projectSearchKeyDown(event))
+        // Only a press held back for the answer goes to the search: one the
+        // application gets anyway (a shortcut with Control, Option or
+        // Command) must not act in the search as well.
+        if (recordingActive() && event.hold == KeyHold::heldForAnswer && m_actions.projectSearchKeyDown(event))
             return true;
     }
     if (handleClipboardInsertion(event, frontmost))

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QSet>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +15,14 @@ enum class KeyEventType : int {
     KeyDown = 10,
     KeyUp = 11,
     FlagsChanged = 12,
+};
+
+// Whether the focused application waits for the handler's answer to a key
+// press (a held press: true swallows it) or gets it whatever the answer (an
+// observed event).
+enum class KeyHold {
+    heldForAnswer,
+    observedOnly,
 };
 
 // One key event of the whole session, in the stored hotkey vocabulary: key
@@ -36,6 +44,18 @@ struct KeyEvent {
     QString text;
     // The platform's own key number, for diagnostics.
     std::uint32_t nativeKeyCode = 0;
+    // Whether the handler's answer decides where the press goes.
+    KeyHold hold = KeyHold::heldForAnswer;
+};
+
+// A key whose presses may have to be swallowed, held back only while exactly
+// these modifiers are down (Caps Lock and Num Lock in any state).
+struct SwallowableKey {
+    std::int64_t keyCode = -1;
+    // Modifier bits as in KeyEvent::flags (Shift, Control, Option, Command).
+    std::uint64_t modifiers = 0;
+
+    friend bool operator==(const SwallowableKey&, const SwallowableKey&) = default;
 };
 
 // A source of the session's key events.
@@ -45,11 +65,15 @@ struct KeyEvent {
 //   once per event, in the order the keys were pressed.
 // - Events of most keys are only observed: whatever the handler returns, the
 //   focused application gets them too.
-// - Key-downs of the keys named in setSwallowableKeys() (and every key-down
-//   while setKeyboardSwallowable(true) is on) are held back until the handler
-//   has answered: true swallows the key press (the focused application never
-//   sees it, nor its release), false passes it on unchanged. Keep such
-//   handlers quick: the keyboard is frozen until they return.
+// - Key-downs of the keys named in setSwallowableKeys() with exactly their
+//   modifiers (and, while setKeyboardSwallowable(true) is on, every key-down
+//   alone or with Shift) are held back until the handler has answered: true
+//   swallows the key press (the focused application never sees it, nor its
+//   release), false passes it on unchanged. Such events come with
+//   KeyHold::heldForAnswer, all others with KeyHold::observedOnly. Keep such
+//   handlers quick: the keyboard is frozen until they return, and a press
+//   left unanswered for about 150 ms goes on to the focused application
+//   whatever the answer is.
 // - Modifier keys alone are never held back; their events always pass.
 class KeyEventSource {
 public:
@@ -64,10 +88,11 @@ public:
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 
-    // The stored-vocabulary key codes whose presses may have to be swallowed.
-    virtual void setSwallowableKeys(const QSet<std::int64_t>& keyCodes) = 0;
-    // While on, every key press is held back for the handler (typed search
-    // in a panel that must not take the focus).
+    // The keys (with their modifiers) whose presses may have to be swallowed.
+    virtual void setSwallowableKeys(const QList<SwallowableKey>& keys) = 0;
+    // While on, every key press alone or with Shift is held back for the
+    // handler (typed search in a panel that must not take the focus);
+    // presses with Control, Option or Command are never held back for it.
     virtual void setKeyboardSwallowable(bool on) = 0;
 };
 

@@ -145,6 +145,7 @@ const std::vector<Row> kRows = {
     {"the quick-insert search takes keys first during a recording",
      [](Monitor& m) {
          m.actions.recording = true;
+         m.manager->refreshSwallowableKeys();
          m.actions.searchTakesKeys = true;
      },
      "+55 k9 u9 -55", ".h..", {}},
@@ -311,7 +312,11 @@ TEST(HotkeyMonitor, KeysAreHeldBackOnlyWhileTheyMayHaveToBeSwallowed)
     EXPECT_TRUE(m.source.swallowable.isEmpty());
     m.actions.recording = true;
     m.manager->refreshSwallowableKeys();
-    EXPECT_EQ(m.source.swallowable, (QSet<std::int64_t>{kEscape, kV}));
+    // Escape alone; Command-V, also with the held project-file hotkey's Option.
+    EXPECT_EQ(m.source.swallowable.size(), 3);
+    EXPECT_TRUE(m.source.isSwallowable(kEscape));
+    EXPECT_TRUE(m.source.isSwallowable(kV, vk::kCommandFlag));
+    EXPECT_TRUE(m.source.isSwallowable(kV, vk::kCommandFlag | vk::kOptionFlag));
     m.manager->setProjectSearchTakesKeys(true);
     EXPECT_TRUE(m.source.keyboardSwallowable);
     m.manager->setProjectSearchTakesKeys(false);
@@ -319,7 +324,7 @@ TEST(HotkeyMonitor, KeysAreHeldBackOnlyWhileTheyMayHaveToBeSwallowed)
 
     m.actions.recording = false;
     m.settings->setToggleHotkey(controlOptionD());
-    EXPECT_EQ(m.source.swallowable, QSet<std::int64_t>{kD});
+    EXPECT_EQ(m.source.swallowable, (QList<SwallowableKey>{{kD, vk::kControlFlag | vk::kOptionFlag}}));
 
     // What is held back and taken never reaches the application.
     EXPECT_TRUE(m.source.modifierDown(kLeftControl).handled == false);
@@ -340,7 +345,11 @@ TEST(HotkeyMonitor, WhileAShortcutIsRecordedNoKeyIsHeldBackAndTheHotkeyPassesToT
     m.actions.recording = true;
     m.manager->refreshSwallowableKeys();
     m.manager->setProjectSearchTakesKeys(true);
-    ASSERT_EQ(m.source.swallowable, (QSet<std::int64_t>{kD, kEscape, kV}));
+    const QList<SwallowableKey> held{{kD, vk::kControlFlag | vk::kOptionFlag},
+                                     {kEscape, 0},
+                                     {kV, vk::kCommandFlag | vk::kOptionFlag},
+                                     {kV, vk::kCommandFlag}};
+    ASSERT_EQ(m.source.swallowable, held);
 
     m.settings->setIsCapturingHotkey(true);
     EXPECT_TRUE(m.source.swallowable.isEmpty()) << "every grab goes while recording a shortcut";
@@ -354,7 +363,7 @@ TEST(HotkeyMonitor, WhileAShortcutIsRecordedNoKeyIsHeldBackAndTheHotkeyPassesToT
 
     m.actions.recording = true;
     m.settings->setIsCapturingHotkey(false);
-    EXPECT_EQ(m.source.swallowable, (QSet<std::int64_t>{kD, kEscape, kV})) << "the grabs come back";
+    EXPECT_EQ(m.source.swallowable, held) << "the grabs come back";
     EXPECT_TRUE(m.source.keyboardSwallowable);
 }
 

@@ -16,9 +16,12 @@
 // Xlib last: its macros (None, Bool) clash with Qt and GoogleTest names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using qrv::KeyEvent;
 using qrv::KeyEventType;
+using qrv::KeyHold;
+using qrv::SwallowableKey;
 
 namespace {
 
@@ -29,11 +32,58 @@ constexpr std::int64_t kPeriod = 47;
 constexpr std::int64_t kRightOption = 61;
 constexpr std::uint64_t kOption = 0x80000;
 constexpr std::uint64_t kShift = 0x20000;
+constexpr std::uint64_t kControl = 0x40000;
+constexpr std::int64_t kBackspace = 51;
 
 void xdotool(const QStringList& args)
 {
     ASSERT_EQ(qrv::test::runProgram(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
 }
+
+// A connection of the test's own, as another client of the desktop.
+class OtherClient {
+public:
+    OtherClient() : m_display(XOpenDisplay(nullptr)) {}
+    ~OtherClient()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    Display* display() const { return m_display; }
+
+    // Whether this client may grab the key of `keysym` with exactly these
+    // core modifiers: not while another client (the source) holds that
+    // combination. A grab it gets is let go at once.
+    bool canGrab(KeySym keysym, unsigned int modifiers)
+    {
+        const KeyCode keycode = XKeysymToKeycode(m_display, keysym);
+        if (keycode == 0)
+            return false;
+        XSync(m_display, False);
+        s_refused = false;
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+            if (error->error_code == BadAccess)
+                s_refused = true;
+            return 0;
+        });
+        XGrabKey(m_display, keycode, modifiers, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        const bool granted = !s_refused;
+        if (granted) {
+            XUngrabKey(m_display, keycode, modifiers, DefaultRootWindow(m_display));
+            XSync(m_display, False);
+        }
+        return granted;
+    }
+
+private:
+    static inline bool s_refused = false;
+    Display* m_display;
+};
 
 class X11KeyEventSourceTest : public ::testing::Test {
 protected:
@@ -99,8 +149,21 @@ protected:
         return found;
     }
 
+    // Runs the answer deadlines of held presses, as if that much time passed.
+    void passDeadlines()
+    {
+        auto due = std::move(m_deadlines);
+        m_deadlines.clear();
+        for (auto& work : due)
+            work();
+    }
+
     QLineEdit m_field;
-    qrv::X11KeyEventSource m_source;
+    std::vector<std::function<void()>> m_deadlines;
+    qrv::X11KeyEventSource m_source{[this](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+        EXPECT_EQ(delay, qrv::X11KeyEventSource::kAnswerDeadline);
+        m_deadlines.push_back(std::move(work));
+    }};
     std::vector<KeyEvent> m_events;
     std::function<bool(const KeyEvent&)> m_swallow;
 };
@@ -138,7 +201,7 @@ TEST_F(X11KeyEventSourceTest, RightAltAloneIsAFlagsChangeOfTheRightOptionKey)
 
 TEST_F(X11KeyEventSourceTest, ASwallowedPressNeverReachesTheFocusedWindowAndOthersPassOn)
 {
-    m_source.setSwallowableKeys({kKeyD, kEscape});
+    m_source.setSwallowableKeys({{kKeyD, 0}, {kEscape, 0}});
     // Swallow D; let Escape through although it is held back for a decision.
     m_swallow = [](const KeyEvent& event) { return event.keyCode == kKeyD; };
     xdotool({QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("a"),
@@ -168,7 +231,7 @@ TEST_F(X11KeyEventSourceTest, AHeldKeyRepeatsAsMarkedRepeatsAndStaysSwallowed)
     XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 40, 20);
     XSync(display, False);
 
-    m_source.setSwallowableKeys({kKeyD});
+    m_source.setSwallowableKeys({{kKeyD, 0}});
     m_swallow = [](const KeyEvent& event) { return event.keyCode == kKeyD; };
     xdotool({QStringLiteral("keydown"), QStringLiteral("d")});
     const bool repeated = qrv::test::waitUntil([&] {
@@ -208,6 +271,98 @@ TEST_F(X11KeyEventSourceTest, WholeKeyboardHoldTakesTypedTextForThePanelSearch)
     settle();
     EXPECT_EQ(typed, QStringLiteral("Ab"));
     EXPECT_EQ(m_field.text(), QString());
+}
+
+TEST_F(X11KeyEventSourceTest, AKeyIsHeldBackOnlyWithExactlyTheModifiersItIsNamedWith)
+{
+    m_source.setSwallowableKeys({{kKeyD, kControl | kOption}});
+    m_swallow = [](const KeyEvent& event) { return event.keyCode == kKeyD; };
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+d"), QStringLiteral("d"), QStringLiteral("shift+d")});
+    settle();
+    // Only Control+Alt+D was taken; D alone and with Shift typed.
+    EXPECT_EQ(m_field.text(), QStringLiteral("dD"));
+    std::vector<KeyEvent> presses;
+    for (const auto& event : eventsOf(kKeyD)) {
+        if (event.type == KeyEventType::KeyDown)
+            presses.push_back(event);
+    }
+    ASSERT_EQ(presses.size(), 3u);
+    EXPECT_EQ(presses[0].hold, KeyHold::heldForAnswer);
+    EXPECT_EQ(presses[0].flags & 0x1E0000, kControl | kOption);
+    EXPECT_EQ(presses[1].hold, KeyHold::observedOnly);
+    EXPECT_EQ(presses[2].hold, KeyHold::observedOnly);
+
+    OtherClient other;
+    ASSERT_NE(other.display(), nullptr);
+    EXPECT_FALSE(other.canGrab(XK_d, ControlMask | Mod1Mask));
+    EXPECT_FALSE(other.canGrab(XK_d, ControlMask | Mod1Mask | LockMask)) << "Caps Lock on";
+    EXPECT_FALSE(other.canGrab(XK_d, ControlMask | Mod1Mask | Mod2Mask)) << "Num Lock on";
+    EXPECT_TRUE(other.canGrab(XK_d, 0));
+    EXPECT_TRUE(other.canGrab(XK_d, ControlMask));
+    EXPECT_TRUE(other.canGrab(XK_d, ControlMask | Mod1Mask | ShiftMask));
+}
+
+TEST_F(X11KeyEventSourceTest, TheWholeKeyboardHoldTakesTypingButNeverShortcutsWithControlAltOrSuper)
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("ab cd")});
+    settle();
+    ASSERT_EQ(m_field.text(), QStringLiteral("ab cd"));
+    m_events.clear();
+
+    m_source.setKeyboardSwallowable(true);
+    m_swallow = [](const KeyEvent& event) { return event.type == KeyEventType::KeyDown && event.keyCode != kPeriod; };
+    OtherClient other;
+    ASSERT_NE(other.display(), nullptr);
+    for (unsigned int locks : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)}) {
+        SCOPED_TRACE(locks);
+        EXPECT_FALSE(other.canGrab(XK_a, locks));
+        EXPECT_FALSE(other.canGrab(XK_a, ShiftMask | locks));
+        EXPECT_FALSE(other.canGrab(XK_BackSpace, locks));
+        EXPECT_TRUE(other.canGrab(XK_a, ControlMask | locks));
+        EXPECT_TRUE(other.canGrab(XK_a, Mod1Mask | locks));
+        EXPECT_TRUE(other.canGrab(XK_a, Mod4Mask | locks));
+        EXPECT_TRUE(other.canGrab(XK_a, ControlMask | ShiftMask | locks));
+    }
+
+    // Control+Backspace reaches the field (it deletes the last word) and is
+    // only observed; Backspace alone is held and taken.
+    xdotool({QStringLiteral("key"), QStringLiteral("BackSpace"), QStringLiteral("ctrl+BackSpace")});
+    settle();
+    EXPECT_EQ(m_field.text(), QStringLiteral("ab "));
+    std::vector<KeyHold> holds;
+    for (const auto& event : eventsOf(kBackspace)) {
+        if (event.type == KeyEventType::KeyDown)
+            holds.push_back(event.hold);
+    }
+    EXPECT_EQ(holds, (std::vector<KeyHold>{KeyHold::heldForAnswer, KeyHold::observedOnly}));
+    const auto controls = eventsOf(59);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.front().type, KeyEventType::FlagsChanged);
+}
+
+TEST_F(X11KeyEventSourceTest, APressLeftUnansweredPastItsDeadlineGoesOnToTheFocusedWindow)
+{
+    m_source.setSwallowableKeys({{kKeyD, 0}});
+    // The handler answers "swallow", but only after the deadline passed
+    // (a dialog's own event loop ran inside it, say): the key went on.
+    m_swallow = [&](const KeyEvent& event) {
+        if (event.keyCode != kKeyD || event.type != KeyEventType::KeyDown)
+            return false;
+        passDeadlines();
+        return true;
+    };
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    settle();
+    EXPECT_EQ(m_field.text(), QStringLiteral("d"));
+
+    // Answered in time, the press stays swallowed when its deadline comes.
+    m_swallow = [](const KeyEvent& event) { return event.keyCode == kKeyD; };
+    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    settle();
+    passDeadlines();
+    settle();
+    EXPECT_EQ(m_field.text(), QStringLiteral("d"));
+    EXPECT_EQ(eventsOf(kKeyD).size(), 4u);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 
 // A key source the test presses keys on: each press runs the handler at once
 // and says whether the key would have been swallowed, under the same rule as
-// the real source (only swallowable keys, or any key while the whole
-// keyboard is held, and never a modifier key alone).
+// the real source (only swallowable keys with exactly their modifiers, or
+// any key alone or with Shift while the whole keyboard is held, and never a
+// modifier key alone).
 
 #include "platform/KeyEventSource.h"
 #include "platform/KeyVocabulary.h"
@@ -28,7 +29,7 @@ public:
         keyboardSwallowable = false;
     }
     bool isRunning() const override { return static_cast<bool>(m_handler); }
-    void setSwallowableKeys(const QSet<std::int64_t>& keyCodes) override { swallowable = keyCodes; }
+    void setSwallowableKeys(const QList<SwallowableKey>& keys) override { swallowable = keys; }
     void setKeyboardSwallowable(bool on) override { keyboardSwallowable = on; }
 
     // What happened to one event.
@@ -37,15 +38,28 @@ public:
         bool swallowed = false; // the focused application never sees it
     };
 
-    Outcome send(const KeyEvent& event)
+    Outcome send(KeyEvent event)
     {
         if (!m_handler)
             return {};
+        event.hold = isHeld(event) ? KeyHold::heldForAnswer : KeyHold::observedOnly;
         const bool handled = m_handler(event);
-        const bool holdable = event.type == KeyEventType::KeyDown &&
-                              !vk::modifierFlagForKeyCode(event.keyCode) &&
-                              (keyboardSwallowable || swallowable.contains(event.keyCode));
-        return {handled, handled && holdable};
+        return {handled, handled && event.hold == KeyHold::heldForAnswer};
+    }
+
+    bool isHeld(const KeyEvent& event) const
+    {
+        if (event.type != KeyEventType::KeyDown || vk::modifierFlagForKeyCode(event.keyCode))
+            return false;
+        const std::uint64_t modifiers = event.flags & vk::kAllModifierFlags;
+        if (keyboardSwallowable && (modifiers & ~vk::kShiftFlag) == 0)
+            return true;
+        return swallowable.contains(SwallowableKey{event.keyCode, modifiers});
+    }
+
+    bool isSwallowable(std::int64_t keyCode, std::uint64_t modifiers = 0) const
+    {
+        return swallowable.contains(SwallowableKey{keyCode, modifiers});
     }
 
     // A modifier key going down or up, with the flags of all held modifier
@@ -74,7 +88,7 @@ public:
         return flags;
     }
 
-    QSet<std::int64_t> swallowable;
+    QList<SwallowableKey> swallowable;
     bool keyboardSwallowable = false;
     bool refuseStart = false;
     int starts = 0;

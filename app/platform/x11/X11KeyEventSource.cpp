@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -13,6 +14,8 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcKeys, "qrv.platform.keys")
 
@@ -25,6 +28,7 @@ constexpr std::uint64_t kControl = 0x40000;
 constexpr std::uint64_t kOption = 0x80000;
 constexpr std::uint64_t kCommand = 0x100000;
 constexpr std::uint64_t kCapsLock = 0x10000;
+constexpr std::uint64_t kStoredModifiers = kShift | kControl | kOption | kCommand;
 
 // The modifier bit a side-specific modifier key sets, by stored key code.
 std::uint64_t modifierBitOf(std::int64_t keyCode)
@@ -49,6 +53,37 @@ std::uint64_t modifierBitOf(std::int64_t keyCode)
 
 constexpr std::int64_t kCapsLockKeyCode = 57;
 
+constexpr int kMinKeycode = 8;
+constexpr int kMaxKeycode = 255;
+
+// One grab: an X keycode with one full core modifier mask.
+int grabOf(int keycode, unsigned int mask)
+{
+    return keycode * 256 + static_cast<int>(mask & 0xFF);
+}
+int keycodeOf(int grab)
+{
+    return grab / 256;
+}
+unsigned int maskOf(int grab)
+{
+    return static_cast<unsigned int>(grab % 256);
+}
+
+// Every mask made of some of the bits of `bits`, the empty one included.
+QList<unsigned int> subsetsOf(unsigned int bits)
+{
+    QList<unsigned int> subsets{0};
+    for (unsigned int bit = 1; bit <= 0x80; bit <<= 1) {
+        if (!(bits & bit))
+            continue;
+        const qsizetype count = subsets.size();
+        for (qsizetype i = 0; i < count; ++i)
+            subsets.append(subsets[i] | bit);
+    }
+    return subsets;
+}
+
 // A grab fails with BadAccess when another client (the window manager, say)
 // holds the same key with the same modifiers; that combination then simply
 // cannot be swallowed. The handler collects the failed requests by serial.
@@ -60,9 +95,10 @@ int recordGrabError(Display*, XErrorEvent* error)
     return 0;
 }
 
-// The eight core modifier bits; every combination of them is grabbed one by
-// one, so a combination another client holds does not cost us the others.
-constexpr unsigned int kModifierCombinations = 256;
+void scheduleWithTimer(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)
+{
+    QTimer::singleShot(delay, context, std::move(work));
+}
 
 } // namespace
 
@@ -84,7 +120,13 @@ struct X11KeyEventSource::Xkb {
 };
 
 X11KeyEventSource::X11KeyEventSource(QObject* parent)
+    : X11KeyEventSource(scheduleWithTimer, parent)
+{
+}
+
+X11KeyEventSource::X11KeyEventSource(Scheduler scheduler, QObject* parent)
     : QObject(parent)
+    , m_schedule(scheduler ? std::move(scheduler) : Scheduler(scheduleWithTimer))
 {
 }
 
@@ -163,6 +205,8 @@ void X11KeyEventSource::stop()
 {
     if (!m_display)
         return;
+    // A press still waiting for its answer goes on to the focused window.
+    m_openHold = 0;
     releaseGrabs();
     delete m_notifier;
     m_notifier = nullptr;
@@ -171,14 +215,15 @@ void X11KeyEventSource::stop()
     m_display = nullptr;
     m_heldKeycodes.clear();
     m_swallowedKeycodes.clear();
+    m_observedGrabbedPresses.clear();
     m_keyCodeCache.clear();
 }
 
-void X11KeyEventSource::setSwallowableKeys(const QSet<std::int64_t>& keyCodes)
+void X11KeyEventSource::setSwallowableKeys(const QList<SwallowableKey>& keys)
 {
-    if (keyCodes == m_swallowableKeys)
+    if (keys == m_swallowableKeys)
         return;
-    m_swallowableKeys = keyCodes;
+    m_swallowableKeys = keys;
     applyGrabs();
 }
 
@@ -209,77 +254,156 @@ void X11KeyEventSource::refreshKeymap()
         m_xkb = std::move(xkb);
     else
         m_xkb.reset();
+    refreshModifierMap();
+}
+
+void X11KeyEventSource::refreshModifierMap()
+{
+    m_coreBitsOfKeycode.fill(0);
+    m_shiftBits = m_controlBits = m_optionBits = m_commandBits = 0;
+    m_lockBits = LockMask;
+    XModifierKeymap* map = XGetModifierMapping(m_display);
+    if (!map)
+        return;
+    for (int index = 0; index < 8; ++index) {
+        for (int slot = 0; slot < map->max_keypermod; ++slot) {
+            const int keycode = map->modifiermap[index * map->max_keypermod + slot];
+            if (keycode < kMinKeycode || keycode > kMaxKeycode)
+                continue;
+            const unsigned int bit = 1u << index;
+            m_coreBitsOfKeycode[size_t(keycode)] |= bit;
+            // Num Lock and Scroll Lock lock a core bit; every state of theirs
+            // is grabbed alike.
+            const KeySym keysym = XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(keycode), 0, 0);
+            if (keysym == XK_Num_Lock || keysym == XK_Scroll_Lock) {
+                m_lockBits |= bit;
+                continue;
+            }
+            switch (modifierBitOf(storedKeyCode(keycode))) {
+            case kShift:
+                m_shiftBits |= bit;
+                break;
+            case kControl:
+                m_controlBits |= bit;
+                break;
+            case kOption:
+                m_optionBits |= bit;
+                break;
+            case kCommand:
+                m_commandBits |= bit;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    XFreeModifiermap(map);
+    // A bit shared with a modifier is no lock bit.
+    m_lockBits &= ~(m_shiftBits | m_controlBits | m_optionBits | m_commandBits) | LockMask;
+}
+
+QList<unsigned int> X11KeyEventSource::coreMasksFor(std::uint64_t flags) const
+{
+    QList<unsigned int> masks{0};
+    const std::pair<std::uint64_t, unsigned int> modifiers[] = {
+        {kShift, m_shiftBits}, {kControl, m_controlBits}, {kOption, m_optionBits}, {kCommand, m_commandBits}};
+    for (const auto& [flag, bits] : modifiers) {
+        if (!(flags & flag))
+            continue;
+        // Any non-empty choice of the modifier's bits: left Alt on Mod1 and
+        // a right Alt that the layout puts on Mod5 are both Option.
+        QList<unsigned int> choices = subsetsOf(bits);
+        choices.removeAll(0u);
+        QList<unsigned int> combined;
+        for (unsigned int mask : std::as_const(masks)) {
+            for (unsigned int choice : std::as_const(choices))
+                combined.append(mask | choice);
+        }
+        masks = combined; // empty when no key gives this modifier
+    }
+    return masks;
+}
+
+QHash<int, QSet<unsigned int>> X11KeyEventSource::wantedGrabs()
+{
+    QHash<int, QSet<unsigned int>> wanted;
+    for (int keycode = kMinKeycode; keycode <= kMaxKeycode; ++keycode) {
+        const std::int64_t code = storedKeyCode(keycode);
+        // Modifier keys alone always pass: grabbing them would take the
+        // modifier away from every shortcut of the focused application.
+        if (modifierBitOf(code) != 0 || code == kCapsLockKeyCode || m_coreBitsOfKeycode[size_t(keycode)] != 0)
+            continue;
+        if (m_keyboardSwallowable &&
+            XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(keycode), 0, 0) != NoSymbol) {
+            // Typing, alone or with Shift; never a shortcut with Control,
+            // Alt or Super.
+            for (unsigned int mask : coreMasksFor(0))
+                wanted[keycode].insert(mask);
+            for (unsigned int mask : coreMasksFor(kShift))
+                wanted[keycode].insert(mask);
+        }
+        if (code < 0)
+            continue;
+        for (const SwallowableKey& key : std::as_const(m_swallowableKeys)) {
+            if (key.keyCode != code)
+                continue;
+            for (unsigned int mask : coreMasksFor(key.modifiers & kStoredModifiers))
+                wanted[keycode].insert(mask);
+        }
+    }
+    return wanted;
 }
 
 void X11KeyEventSource::applyGrabs()
 {
     if (!m_display)
         return;
-    QSet<int> wanted;
-    const int minKeycode = 8;
-    const int maxKeycode = 255;
-    for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
-        const std::int64_t code = storedKeyCode(keycode);
-        // Modifier keys alone always pass: grabbing them would take the
-        // modifier away from every shortcut of the focused application.
-        if (modifierBitOf(code) != 0 || code == kCapsLockKeyCode)
-            continue;
-        if (m_keyboardSwallowable) {
-            if (XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(keycode), 0, 0) != NoSymbol)
-                wanted.insert(keycode);
-        } else if (code >= 0 && m_swallowableKeys.contains(code)) {
-            wanted.insert(keycode);
+    const QHash<int, QSet<unsigned int>> wanted = wantedGrabs();
+    const QList<unsigned int> lockStates = subsetsOf(m_lockBits);
+    QSet<int> wantedGrabs;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        for (unsigned int mask : it.value()) {
+            for (unsigned int locks : lockStates)
+                wantedGrabs.insert(grabOf(it.key(), mask | locks));
         }
     }
 
-    for (int keycode : std::as_const(m_grabbedKeycodes)) {
-        if (!wanted.contains(keycode)) {
-            XUngrabKey(m_display, keycode, AnyModifier, m_root);
-            m_unheldCombinations.remove(keycode);
-        }
+    for (int grab : std::as_const(m_heldGrabs)) {
+        if (!wantedGrabs.contains(grab))
+            XUngrabKey(m_display, keycodeOf(grab), maskOf(grab), m_root);
     }
-    // First one grab per key for every modifier combination at once; where
-    // another client holds some combination of the key, that fails as a
-    // whole, and the key is grabbed combination by combination instead.
-    QList<int> newKeycodes;
-    for (int keycode : std::as_const(wanted)) {
-        if (!m_grabbedKeycodes.contains(keycode))
-            newKeycodes.append(keycode);
-    }
+    m_heldGrabs.intersect(wantedGrabs);
+    m_refusedGrabs.clear();
+
+    // Each combination is grabbed on its own, so one that another client
+    // holds does not cost us the others.
     QSet<unsigned long> failedSerials;
-    QHash<unsigned long, QPair<int, unsigned int>> requests;
+    QHash<unsigned long, int> requests;
     g_failedSerials = &failedSerials;
     auto* previous = XSetErrorHandler(recordGrabError);
-    for (int keycode : std::as_const(newKeycodes)) {
-        requests.insert(NextRequest(m_display), {keycode, AnyModifier});
-        XGrabKey(m_display, keycode, AnyModifier, m_root, False, GrabModeAsync, GrabModeSync);
-    }
-    XSync(m_display, False);
-    QList<int> contested;
-    for (unsigned long serial : std::as_const(failedSerials))
-        contested.append(requests.value(serial).first);
-    failedSerials.clear();
-    requests.clear();
-    for (int keycode : std::as_const(contested)) {
-        for (unsigned int modifiers = 0; modifiers < kModifierCombinations; ++modifiers) {
-            requests.insert(NextRequest(m_display), {keycode, modifiers});
-            XGrabKey(m_display, keycode, modifiers, m_root, False, GrabModeAsync, GrabModeSync);
-        }
+    for (int grab : std::as_const(wantedGrabs)) {
+        if (m_heldGrabs.contains(grab))
+            continue;
+        requests.insert(NextRequest(m_display), grab);
+        XGrabKey(m_display, keycodeOf(grab), maskOf(grab), m_root, False, GrabModeAsync, GrabModeSync);
     }
     XSync(m_display, False);
     XSetErrorHandler(previous);
     g_failedSerials = nullptr;
-    for (unsigned long serial : std::as_const(failedSerials)) {
-        const auto request = requests.value(serial, {-1, 0});
-        if (request.first >= 0)
-            m_unheldCombinations[request.first].insert(request.second);
+    for (auto it = requests.cbegin(); it != requests.cend(); ++it) {
+        if (failedSerials.contains(it.key()))
+            m_refusedGrabs.insert(it.value());
+        else
+            m_heldGrabs.insert(it.value());
     }
-    for (auto it = m_unheldCombinations.cbegin(); it != m_unheldCombinations.cend(); ++it) {
-        if (!it.value().isEmpty())
-            qCInfo(lcKeys) << "another client holds key" << it.key() << "with" << it.value().size()
-                           << "modifier combinations; those presses cannot be swallowed";
+    if (!m_refusedGrabs.isEmpty()) {
+        QSet<int> keycodes;
+        for (int grab : std::as_const(m_refusedGrabs))
+            keycodes.insert(keycodeOf(grab));
+        qCInfo(lcKeys) << "another client holds" << m_refusedGrabs.size() << "modifier combinations of"
+                       << keycodes.size() << "keys; those presses cannot be swallowed";
     }
-    m_grabbedKeycodes = wanted;
+    m_wantedGrabs = wanted;
     // The round trips above may have read events into Xlib's queue, where
     // the socket notifier no longer sees them: read them on the next turn.
     QMetaObject::invokeMethod(this, &X11KeyEventSource::readEvents, Qt::QueuedConnection);
@@ -289,10 +413,14 @@ void X11KeyEventSource::releaseGrabs()
 {
     if (!m_display)
         return;
-    for (int keycode : std::as_const(m_grabbedKeycodes))
+    QSet<int> keycodes;
+    for (int grab : std::as_const(m_heldGrabs))
+        keycodes.insert(keycodeOf(grab));
+    for (int keycode : std::as_const(keycodes))
         XUngrabKey(m_display, keycode, AnyModifier, m_root);
-    m_grabbedKeycodes.clear();
-    m_unheldCombinations.clear();
+    m_heldGrabs.clear();
+    m_refusedGrabs.clear();
+    m_wantedGrabs.clear();
     XSync(m_display, False);
 }
 
@@ -312,9 +440,11 @@ void X11KeyEventSource::handleEvent(XEvent& event)
     if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode) {
         if (XGetEventData(m_display, &event.xcookie)) {
             const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-            if (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease)
-                handleRawKey(raw->detail, raw->evtype == XI_RawKeyPress);
+            const int evtype = raw->evtype;
+            const int detail = raw->detail;
             XFreeEventData(m_display, &event.xcookie);
+            if (evtype == XI_RawKeyPress || evtype == XI_RawKeyRelease)
+                handleRawKey(detail, evtype == XI_RawKeyPress);
         }
         return;
     }
@@ -344,12 +474,14 @@ void X11KeyEventSource::handleEvent(XEvent& event)
 void X11KeyEventSource::handleRawKey(int keycode, bool press)
 {
     if (press) {
-        // A grabbed key's press is decided when the grab delivers it, unless
-        // it came with modifiers whose grab another client holds.
-        if (m_grabbedKeycodes.contains(keycode) && !pressIsHeldElsewhere(keycode))
+        // A press that a grab of ours catches is decided when the grab
+        // delivers it.
+        if (pressComesThroughGrab(keycode))
             return;
         const bool repeat = m_heldKeycodes.contains(keycode);
         m_heldKeycodes.insert(keycode);
+        if (m_wantedGrabs.contains(keycode))
+            m_observedGrabbedPresses.insert(keycode);
         emitKey(keycode, true, repeat, false, nullptr);
         return;
     }
@@ -358,37 +490,94 @@ void X11KeyEventSource::handleRawKey(int keycode, bool press)
     handleGrabbedRelease(keycode);
 }
 
-bool X11KeyEventSource::pressIsHeldElsewhere(int keycode) const
+unsigned int X11KeyEventSource::heldCoreModifiers() const
 {
-    const auto unheld = m_unheldCombinations.constFind(keycode);
-    if (unheld == m_unheldCombinations.cend() || unheld->isEmpty() || !m_display)
+    unsigned int mask = 0;
+    for (int keycode : m_heldKeycodes) {
+        if (keycode >= kMinKeycode && keycode <= kMaxKeycode)
+            mask |= m_coreBitsOfKeycode[size_t(keycode)];
+    }
+    return mask & ~m_lockBits;
+}
+
+bool X11KeyEventSource::pressComesThroughGrab(int keycode) const
+{
+    const auto wanted = m_wantedGrabs.constFind(keycode);
+    if (wanted == m_wantedGrabs.cend())
         return false;
+    // The raw press arrives before the server decides on the grab, and the
+    // modifier keys seen so far are the ones the server decides with.
+    const unsigned int held = heldCoreModifiers();
+    if (!wanted->contains(held))
+        return false;
+    bool everyLockState = true;
+    for (unsigned int locks : subsetsOf(m_lockBits))
+        everyLockState = everyLockState && m_heldGrabs.contains(grabOf(keycode, held | locks));
+    if (everyLockState)
+        return true;
+    // Another client holds this combination in some lock state: ask the
+    // server which lock state holds now.
     XkbStateRec state;
-    if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
+    if (!m_display || XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
         return false;
-    return unheld->contains(static_cast<unsigned int>(state.mods) & 0xFF);
+    return m_heldGrabs.contains(grabOf(keycode, held | (static_cast<unsigned int>(state.mods) & m_lockBits)));
+}
+
+void X11KeyEventSource::allowEvents(int mode, unsigned long time)
+{
+    if (!m_display)
+        return;
+    XAllowEvents(m_display, mode, time);
+    XFlush(m_display);
 }
 
 void X11KeyEventSource::handleGrabbedPress(XEvent& event)
 {
     const int keycode = static_cast<int>(event.xkey.keycode);
+    const unsigned long time = event.xkey.time;
+    // Its raw press was handed on as observed already (the modifiers seen
+    // did not foretell this grab): the answer was given, the key passes on.
+    if (m_observedGrabbedPresses.contains(keycode)) {
+        allowEvents(ReplayKeyboard, time);
+        return;
+    }
     const bool repeat = m_heldKeycodes.contains(keycode);
     m_heldKeycodes.insert(keycode);
-    bool swallow = false;
-    if (repeat && m_swallowedKeycodes.contains(keycode)) {
-        // The press was taken already; its repeats stay with us too, so the
-        // focused application never sees a stray repeat of it.
-        emitKey(keycode, true, true, true, &swallow);
-        swallow = true;
-    } else {
-        emitKey(keycode, true, repeat, true, &swallow);
+    if (m_deciding) {
+        // The handler is still busy with an earlier press (which went on at
+        // its deadline): this one cannot wait for it either.
+        allowEvents(ReplayKeyboard, time);
+        m_observedGrabbedPresses.insert(keycode);
+        emitKey(keycode, true, repeat, false, nullptr);
+        return;
     }
+
+    // The keyboard stays frozen until the answer: a press left unanswered
+    // for too long goes on to the focused window, and a later answer can no
+    // longer take it back.
+    const quint64 hold = ++m_lastHold;
+    m_openHold = hold;
+    m_schedule(kAnswerDeadline, this, [this, hold, time] {
+        if (m_openHold != hold)
+            return;
+        m_openHold = 0;
+        qCInfo(lcKeys) << "a held key press got no answer in time and went on to the focused window";
+        allowEvents(ReplayKeyboard, time);
+    });
+    bool swallow = false;
+    m_deciding = true;
+    emitKey(keycode, true, repeat, true, &swallow);
+    m_deciding = false;
+    // The press was taken already; its repeats stay with us too, so the
+    // focused application never sees a stray repeat of it.
+    if (repeat && m_swallowedKeycodes.contains(keycode))
+        swallow = true;
+    if (m_openHold != hold)
+        return;
+    m_openHold = 0;
     if (swallow)
         m_swallowedKeycodes.insert(keycode);
-    if (m_display) {
-        XAllowEvents(m_display, swallow ? AsyncKeyboard : ReplayKeyboard, event.xkey.time);
-        XFlush(m_display);
-    }
+    allowEvents(swallow ? AsyncKeyboard : ReplayKeyboard, time);
 }
 
 void X11KeyEventSource::handleGrabbedRelease(int keycode)
@@ -396,6 +585,7 @@ void X11KeyEventSource::handleGrabbedRelease(int keycode)
     if (!m_heldKeycodes.remove(keycode))
         return;
     m_swallowedKeycodes.remove(keycode);
+    m_observedGrabbedPresses.remove(keycode);
     emitKey(keycode, false, false, false, nullptr);
 }
 
@@ -408,6 +598,7 @@ void X11KeyEventSource::emitKey(int keycode, bool press, bool isRepeat, bool swa
     key.nativeKeyCode = static_cast<std::uint32_t>(keycode);
     key.isAutoRepeat = isRepeat;
     key.flags = currentFlags();
+    key.hold = swallowable ? KeyHold::heldForAnswer : KeyHold::observedOnly;
     if (modifierBitOf(key.keyCode) != 0 || key.keyCode == kCapsLockKeyCode) {
         if (isRepeat)
             return;
@@ -417,7 +608,9 @@ void X11KeyEventSource::emitKey(int keycode, bool press, bool isRepeat, bool swa
         if (press)
             key.text = typedText(keycode);
     }
-    const bool handled = m_handler(key);
+    // A copy: the handler may stop or replace the source meanwhile.
+    const Handler handler = m_handler;
+    const bool handled = handler(key);
     if (swallow)
         *swallow = swallowable && handled;
 }
