@@ -33,6 +33,10 @@ double drawnRadius(double scale)
 // steps do not show, and an ease step that moves no bar by that much
 // repaints nothing.
 constexpr double kBarStep = 0.5;
+// The ease's steps come at the screen's rate; bars this small move smoothly
+// at about 30 pictures a second, so steps closer than this to the last
+// picture are not drawn (the last step of an ease always is).
+constexpr qint64 kBarFrameMilliseconds = 33;
 
 } // namespace
 
@@ -91,8 +95,11 @@ QList<double> WaveformView::drawnHeights() const
 
 void WaveformView::easeStepped()
 {
-    if (drawnHeights() != m_paintedHeights)
-        update();
+    if (drawnHeights() == m_paintedHeights)
+        return;
+    if (m_ease->value() < 1.0 && m_sincePaint.isValid() && m_sincePaint.elapsed() < kBarFrameMilliseconds)
+        return;
+    update();
 }
 
 double WaveformView::barHeight(double level)
@@ -111,6 +118,7 @@ void WaveformView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    m_sincePaint.start();
     m_paintedHeights = drawnHeights();
     const int n = static_cast<int>(m_paintedHeights.size());
     const double total = n * 4.0 + std::max(0, n - 1) * 3.0;

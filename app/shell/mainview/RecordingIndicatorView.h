@@ -5,6 +5,7 @@
 #include "dictation/InsertionFeedbackEvent.h"
 #include "widgets/DelayedWork.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -25,7 +26,7 @@ class ScaleFadeEffect;
 // (newest, right). Each bar keeps its place as the levels shift and moves
 // from the height it shows to its new level with an ease-out over 0.12 s.
 // A step of that ease repaints only when a bar's drawn height (in half
-// pixels) changes.
+// pixels) changes, and at most about 30 times a second.
 class WaveformView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WaveformView)
@@ -56,6 +57,7 @@ private:
     QList<double> m_from; // the level each bar showed when the levels last changed
     AnimatedFlag* m_ease;
     QList<double> m_paintedHeights;
+    QElapsedTimer m_sincePaint; // since the last picture of the bars
 };
 
 // The "inserted" bubble laid over the waveform: a green check badge and one
