@@ -56,6 +56,14 @@ void FeedbackQueueStore::save(const QList<QueuedFeedback>& queue)
     write(kQueueKey, QueuedFeedbackList::toData(queue));
 }
 
+void FeedbackQueueStore::clear()
+{
+    m_store.remove(kQueueKey);
+    m_store.remove(kRetryAtKey);
+    m_store.remove(kAsideKey);
+    m_store.commit(QStringLiteral("feedback.queue.save"));
+}
+
 std::optional<QDateTime> FeedbackQueueStore::nextRetryAt() const
 {
     const QVariant stored = m_store.value(kRetryAtKey);

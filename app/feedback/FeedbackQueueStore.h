@@ -34,6 +34,10 @@ public:
     // Nothing removes the key.
     void setNextRetryAt(const std::optional<QDateTime>& date);
 
+    // Removes the queue, its retry date and the records set aside, in one
+    // checked save. The installation's id stays.
+    void clear();
+
     // The stored id, or a new upper-case UUID stored first when there is none
     // or it is blank.
     QString installID();

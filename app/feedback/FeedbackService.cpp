@@ -140,7 +140,7 @@ void FeedbackService::submit(const FeedbackRequestPayload& payload, QObject* con
     const Done deliver = runWhileAlive(context, std::move(done));
     // The attempt is this service's own: it is delivered or queued even when
     // the form that asked for it has closed meanwhile.
-    send(payload, this, [this, payload, deliver](const FeedbackSubmission& attempt) {
+    send(payload, this, [this, payload, deliver, generation = m_queueGeneration](const FeedbackSubmission& attempt) {
         if (attempt.outcome == FeedbackSubmission::Outcome::sent) {
             deliver(attempt);
             // The service just took a report: what waits in the queue may
@@ -150,7 +150,7 @@ void FeedbackService::submit(const FeedbackRequestPayload& payload, QObject* con
                 startPass(PassForce::ignoreRetryDate);
             return;
         }
-        if (attempt.error && attempt.error->isRetryable()) {
+        if (attempt.error && attempt.error->isRetryable() && generation == m_queueGeneration) {
             enqueue(payload);
             FeedbackSubmission queued;
             queued.outcome = FeedbackSubmission::Outcome::queued;
@@ -170,6 +170,14 @@ void FeedbackService::startRetryLoop()
     connect(&m_reachability, &NetworkReachability::reachabilityChanged, this, &FeedbackService::handleReachability);
     m_reachability.start();
     scheduleQueueProcessing();
+}
+
+void FeedbackService::forgetQueue()
+{
+    ++m_queueGeneration;
+    cancelRetryTimer();
+    m_nextNetworkBackoff = kFirstNetworkBackoff;
+    m_queueStore.clear();
 }
 
 void FeedbackService::handleReachability(bool usable)
@@ -244,13 +252,23 @@ void FeedbackService::processQueue(PassForce force)
         }
     }
     m_isProcessingQueue = true;
-    send(first.payload, this, [this, id = first.id, passStart](const FeedbackSubmission& outcome) {
-        finishPass(id, passStart, outcome);
-    });
+    send(first.payload, this,
+         [this, id = first.id, passStart, generation = m_queueGeneration](const FeedbackSubmission& outcome) {
+             finishPass(id, passStart, generation, outcome);
+         });
 }
 
-void FeedbackService::finishPass(const QUuid& sent, const QDateTime& passStart, const FeedbackSubmission& outcome)
+void FeedbackService::finishPass(const QUuid& sent, const QDateTime& passStart, quint64 queueGeneration,
+                                 const FeedbackSubmission& outcome)
 {
+    if (queueGeneration != m_queueGeneration) {
+        // A reset emptied the queue while the report was out: nothing of
+        // this pass is written over what the reset left.
+        m_isProcessingQueue = false;
+        emit queuePassFinished();
+        scheduleQueueProcessing();
+        return;
+    }
     // The queue is read again: the form may have added reports while the
     // request was out. Only the report that was sent is taken away.
     auto removeSent = [this, &sent] {

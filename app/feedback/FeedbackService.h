@@ -78,6 +78,14 @@ public:
     // Starts the network monitor and the queue; later calls do nothing.
     void startRetryLoop();
 
+    // The factory reset: the queued reports, their retry date and the
+    // records set aside go, a waiting retry is cancelled and the network
+    // back-off starts over. An attempt still out when it runs leaves the
+    // queue as the reset left it: a queue pass neither removes its report
+    // nor sets a retry date, and a report from the form that then fails is
+    // not queued (the form is told the failure).
+    void forgetQueue();
+
     QString installID() { return m_queueStore.installID(); }
     FeedbackQueueStore& queueStore() { return m_queueStore; }
     bool isNetworkAvailable() const { return m_isNetworkAvailable; }
@@ -95,7 +103,8 @@ private:
     void scheduleQueueProcessing();
     void startPass(PassForce force);
     void processQueue(PassForce force);
-    void finishPass(const QUuid& sent, const QDateTime& passStart, const FeedbackSubmission& outcome);
+    void finishPass(const QUuid& sent, const QDateTime& passStart, quint64 queueGeneration,
+                    const FeedbackSubmission& outcome);
     void enqueue(const FeedbackRequestPayload& payload);
     void cancelRetryTimer();
     QString text(const char* key) const;
@@ -113,6 +122,9 @@ private:
     bool m_isRetryLoopStarted = false;
     bool m_isProcessingQueue = false;
     bool m_isNetworkAvailable = true;
+    // Counts the resets: an attempt that started under another count answers
+    // to a queue that no longer holds its report.
+    quint64 m_queueGeneration = 0;
     std::chrono::seconds m_nextNetworkBackoff = kFirstNetworkBackoff;
 };
 

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QPointer>
 
 namespace qrv {
 
@@ -28,6 +29,14 @@ AppFeedback::AppFeedback(AppSettings& settings, OpenAIKeyStorage& openAIKey, con
     service.baseUrl = ServiceEndpoints::feedbackBaseUrl();
     service.language = [&settings] { return settings.interfaceLanguage(); };
     m_service = std::make_unique<FeedbackService>(std::move(service));
+    // The factory reset empties the queue through the service, so a retry
+    // already planned or a report still out does not bring it back. The
+    // settings may outlive these parts: then the reset finds no service.
+    settings.registerResetParticipant(QStringLiteral("feedback queue"),
+                                      [service = QPointer<FeedbackService>(m_service.get())] {
+                                          if (service)
+                                              service->forgetQueue();
+                                      });
 
     FeedbackFormParts form;
     form.settings = &settings;

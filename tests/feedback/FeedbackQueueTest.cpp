@@ -4,6 +4,7 @@
 #include "FeedbackServiceRig.h"
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
+#include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -315,6 +317,44 @@ TEST(FeedbackQueue, OneUnreadableRecordIsLoggedAndSetAsideAndTheRestIsSent)
     for (const QString& line : DiagnosticLog::readLastLines(100))
         logged += line.contains(QStringLiteral("feedback.queue.load")) ? 1 : 0;
     EXPECT_EQ(logged, 1) << "logged once, not at every load";
+}
+
+// A reset while reports are out: a queue pass and a report from the form
+// both get their server error after the reset has emptied the queue.
+TEST(FeedbackQueue, AResetEmptiesTheQueueAndAnAttemptStillOutBringsNothingBack)
+{
+    HandlerGate gate;
+    std::atomic<int> received{0};
+    LocalHttpServer server;
+    server.server().Post("/api/feedback", [&](const httplib::Request&, httplib::Response& response) {
+        ++received;
+        gate.waitOpen();
+        response.status = 503;
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    FeedbackServiceRig rig(server.baseUrl());
+    plantQueue(rig, {QStringLiteral("queued before the reset")});
+    rig.settings->setValue(QStringLiteral("feedback.unreadableQueueRecords"), QByteArray("[\"kept aside\"]"));
+    rig.service->startRetryLoop();
+    std::optional<FeedbackSubmission> fromForm;
+    rig.service->submit(samplePayload(QStringLiteral("sent from the form")), nullptr,
+                        [&](const FeedbackSubmission& submission) { fromForm = submission; });
+    ASSERT_TRUE(waitUntil([&] { return received.load() == 2 && rig.service->isProcessingQueue(); }));
+
+    rig.service->forgetQueue();
+    EXPECT_TRUE(rig.storedQueue().isEmpty());
+    EXPECT_FALSE(rig.settings->value(QStringLiteral("feedback.unreadableQueueRecords")).isValid());
+
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return fromForm.has_value() && !rig.service->isProcessingQueue(); }));
+    EXPECT_NE(fromForm->outcome, FeedbackSubmission::Outcome::queued);
+    ASSERT_TRUE(fromForm->error.has_value());
+    EXPECT_EQ(fromForm->error->statusCode, 503) << "the form hears why its report did not go";
+    EXPECT_TRUE(rig.storedQueue().isEmpty()) << "neither report comes back into the queue";
+    EXPECT_EQ(rig.service->queueStore().nextRetryAt(), std::nullopt);
+    EXPECT_FALSE(rig.service->hasPendingRetryTimer());
+    EXPECT_EQ(received.load(), 2);
 }
 
 // The child half of the restart test: run as a process of its own, it

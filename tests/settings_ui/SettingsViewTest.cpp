@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The settings window's frame (offscreen): which page opens, navigation by
 // click and by request, the sidebar's actions, the update row, the hidden
-// developer unlock, closing, the full reset through every store, and the
+// developer unlock, closing, the full reset through every store (the
+// feedback queue in the app's own feedback parts), and the
 // shared controls (hover highlight, help icon).
 #include "SettingsFixture.h"
 
 #include "core/OpenAIKeyEntry.h"
+#include "feedback/FeedbackService.h"
 #include "settings_ui/DeveloperUnlock.h"
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/TooltipHelpIcon.h"
+#include "shell/AppFeedback.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +277,19 @@ TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
     ASSERT_TRUE(rules->save());
     settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
     settings->setDeveloperModeUnlocked(true);
+    // A report waiting in the feedback queue for its retry, in the app's
+    // feedback parts as the app makes them (the address is never reached:
+    // the retry is ten minutes ahead).
+    qputenv("QRV_FEEDBACK_BASE_URL", "http://127.0.0.1:9");
+    AppFeedback feedback(*settings, *keyStorage, proMachine());
+    qunsetenv("QRV_FEEDBACK_BASE_URL");
+    FeedbackQueueStore& queue = feedback.service().queueStore();
+    FeedbackRequestPayload report;
+    report.message = QStringLiteral("Queued before the reset.");
+    queue.save({QueuedFeedback{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), report}});
+    queue.setNextRetryAt(QDateTime::currentDateTimeUtc().addSecs(600));
+    feedback.startRetryLoop();
+    ASSERT_TRUE(feedback.service().hasPendingRetryTimer());
 
     makeView(QStringLiteral("developer"));
     answer = Answer::confirm;
@@ -281,6 +298,9 @@ TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
     EXPECT_TRUE(history->items().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(recording)) << "the recordings go with the history";
     EXPECT_EQ(TranscriptionFilterStore::loadRules(rules->filePath()), TranscriptionFilterStore::defaultRules());
+    EXPECT_TRUE(queue.load().isEmpty()) << "the queued feedback goes";
+    EXPECT_EQ(queue.nextRetryAt(), std::nullopt);
+    EXPECT_FALSE(feedback.service().hasPendingRetryTimer()) << "no retry is left waiting for it";
     EXPECT_EQ(settings->markdownFormattingMode(), MarkdownFormattingMode::markdownRich);
     EXPECT_FALSE(settings->developerModeUnlocked());
     ASSERT_TRUE(waitUntil([&] { return !keyStorage->isStored(); }));
