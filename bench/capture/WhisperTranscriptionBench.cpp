@@ -7,9 +7,13 @@
 //   bench_capture_whisper [--threads=N] [google-benchmark flags]
 //
 // Both sides are measured end to end (load the model, read the audio,
-// transcribe): whisper-cli loads its model at every start, so ours does too.
-// The tool is found at the path of the whisper-cli target (build it first)
-// or in QRV_WHISPER_CLI; without it only our side runs.
+// transcribe): whisper-cli loads its model at every start, so ours does too,
+// once in this process and once as a process of its own (this program run
+// with --transcribe-once), so the two ratios to the tool are in process and
+// whole process. The tool is found at the path of the whisper-cli target
+// (build it first) or in QRV_WHISPER_CLI; without it only our side runs.
+// The model's scripted decoder gives every window about sixty tokens with
+// one temperature fallback, so the decoding loop is measured too.
 #include "SpeechFixture.h"
 #include "TinyWhisperModel.h"
 #include "capture/WavSampleReader.h"
@@ -22,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +67,38 @@ void BM_OurTranscription(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(run.result.text);
+    }
+}
+
+// Load, read, transcribe: what one run of the whole-process side does.
+int transcribeOnce()
+{
+    qrv::WhisperDecodingOptions options;
+    options.language = QStringLiteral("en");
+    options.threadCount = g_threads;
+    QString error;
+    const auto engine = qrv::WhisperEngine::load(g_model, &error);
+    if (!engine)
+        return 1;
+    const auto audio = qrv::WavSampleReader::read(g_speech);
+    const auto run = engine->transcribe(audio.samples, options, [] { return false; });
+    if (run.outcome != qrv::WhisperEngine::Outcome::Done)
+        return 1;
+    std::fputs(run.result.text.toUtf8().constData(), stdout);
+    return 0;
+}
+
+void BM_OurTranscriptionAsProcess(benchmark::State& state)
+{
+    const QStringList args { QStringLiteral("--transcribe-once"), QStringLiteral("--threads=%1").arg(g_threads),
+                             QStringLiteral("--model=") + g_model, QStringLiteral("--speech=") + g_speech };
+    for (auto _ : state) {
+        QByteArray out;
+        if (qrv::test::runProgram(QCoreApplication::applicationFilePath(), args, &out) != 0) {
+            state.SkipWithError("the transcription process failed");
+            return;
+        }
+        benchmark::DoNotOptimize(out);
     }
 }
 
@@ -109,6 +146,7 @@ void BM_WhisperCli(benchmark::State& state)
 }
 
 BENCHMARK(BM_OurTranscription)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_OurTranscriptionAsProcess)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_WhisperCli)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_OurTranscriptionWithLoadedModel)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
@@ -116,11 +154,20 @@ BENCHMARK(BM_OurTranscriptionWithLoadedModel)->Unit(benchmark::kMillisecond)->Mi
 
 int main(int argc, char** argv)
 {
+    bool once = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--threads=", 10) == 0)
             g_threads = std::atoi(argv[i] + 10);
+        else if (std::strcmp(argv[i], "--transcribe-once") == 0)
+            once = true;
+        else if (std::strncmp(argv[i], "--model=", 8) == 0)
+            g_model = QString::fromLocal8Bit(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--speech=", 9) == 0)
+            g_speech = QString::fromLocal8Bit(argv[i] + 9);
     }
     QCoreApplication app(argc, argv);
+    if (once)
+        return transcribeOnce();
     QTemporaryDir dir;
     g_model = dir.filePath(QStringLiteral("ggml-tiny-synthetic.bin"));
     g_speech = dir.filePath(QStringLiteral("speech.wav"));

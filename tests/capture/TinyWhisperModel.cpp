@@ -3,11 +3,13 @@
 
 #include <ggml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace qrv::test {
@@ -15,8 +17,46 @@ namespace qrv::test {
 const char* const kTinyWhisperWords[] = {
     " hello", " world", " the", " a", " and", " of", " to", " is", " it", " that",
     " this", " file", " code", " test", " model", " speech", " text", " one", " two", " three",
-    "hello", "world", "the", ".", ",", "?", "!", " I", " you", " we", nullptr,
+    "hello", "world", "the", ".", ",", "?", "!", " I", " you", " we",
+    // The words of the scripted text that the list above lacks.
+    " Hello", " It", " reads", " short", " line", " aloud", " so", " can", " check", " every",
+    " word", " arrives", " in", " order", " nothing", " gets", " lost", " between", " your", " voice",
+    " my", " screen", " any", " page", " will", " do", " when", " dict", "ate", " quickly",
+    " or", " slowly", " from", " start", " finish", nullptr,
 };
+
+namespace {
+
+// The text tokens of one window with each script, in order. Each names its
+// successor, so none may come twice; a word split in two ("dict", "ate") is
+// as real models decode uncommon words.
+const char* const kPhraseTokens[] = { " Hello", " world", ".", nullptr };
+const char* const kWindowTokens[] = {
+    " Hello", " world", ",", " this", " is", " a", " test", " of", " the", " speech", " model", ".",
+    " It", " reads", " one", " short", " line", " aloud", " so", " we", " can", " check", " that", " every",
+    " word", " arrives", " in", " order", ":", " nothing", " gets", " lost", " between", " your", " voice",
+    " and", " my", " screen", ";", " any", " page", " will", " do", " when", " you", " dict", "ate",
+    " quickly", " or", " slowly", " from", " start", " to", " finish", "!", nullptr,
+};
+
+} // namespace
+
+namespace {
+
+const char* const* scriptedTokens(TinyWhisperDims::Script script)
+{
+    return script == TinyWhisperDims::Script::window ? kWindowTokens : kPhraseTokens;
+}
+
+} // namespace
+
+std::string tinyWhisperScriptedText(TinyWhisperDims::Script script)
+{
+    std::string text;
+    for (const char* const* token = scriptedTokens(script); *token; ++token)
+        text += *token;
+    return text;
+}
 
 namespace {
 
@@ -30,10 +70,18 @@ constexpr int32_t kTypeF32 = 0;
 constexpr int32_t kTypeF16 = 1;
 // Special tokens of a multilingual vocabulary of kModelVocab tokens.
 constexpr int32_t kTokenEot = 50257;
-constexpr int32_t kTokenTimestampBegin = 50364;
-constexpr int32_t kTokenHello = 256;
-// The decoder position from which <|endoftext|> ranks first (see below).
-constexpr size_t kFlip = 3;   // the first word after the 256 bytes
+constexpr int32_t kTokenTranscribe = 50359;
+constexpr int32_t kTokenTimestampBegin = 50364;                  // <|0.00|>
+constexpr int32_t kTokenTimestampEnd = kTokenTimestampBegin + 1500; // <|30.00|>
+// The logit of the token the scripted decoder names; every token it does not
+// name has 0. With about 51,800 such tokens, 9 gives the named one a
+// log-probability near -2 at temperature 0, under the engine's threshold of
+// -1, and near 0 at 0.2, where the logits count five times as much: one
+// fallback per window, and a sampled pass that always takes the named token.
+// 20 is certain at once. Both stay far above the timestamps' summed
+// probability (1,501 tokens at 0), so text is never forced into a timestamp.
+constexpr double kFallbackLogit = 9.0;
+constexpr double kCertainLogit = 20.0;
 
 class Writer {
 public:
@@ -144,6 +192,120 @@ void mlp(Writer& w, const std::string& prefix, int32_t n, bool silent = false)
     w.tensor(prefix + ".mlp.2.bias", { n }, kTypeF32, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
 }
 
+// The decoder of random weights: its blocks and embeddings mean nothing.
+void randomDecoder(Writer& w, const TinyWhisperDims& d)
+{
+    const int32_t nt = d.textState;
+    w.tensor("decoder.positional_embedding", { nt, d.textContext }, kTypeF32);
+    w.tensor("decoder.token_embedding.weight", { nt, kModelVocab }, kTypeF16);
+    layerNorm(w, "decoder.ln", nt);
+    for (int i = 0; i < d.textLayers; ++i) {
+        const std::string block = "decoder.blocks." + std::to_string(i);
+        mlp(w, block, nt);
+        layerNorm(w, block + ".attn_ln", nt);
+        attention(w, block + ".attn", nt);
+        layerNorm(w, block + ".cross_attn_ln", nt);
+        attention(w, block + ".cross_attn", nt);
+    }
+}
+
+// The engine's activation (the tanh form of GELU).
+double gelu(double x)
+{
+    return 0.5 * x * (1.0 + std::tanh(0.7978845608028654 * (x + 0.044715 * x * x * x)));
+}
+
+// ggml_norm of a vector of `n` values: `peak` at one place, `second` at
+// another, 0 elsewhere; gives the normalised value at the peak.
+double normalisedPeak(int32_t n, double peak, double second)
+{
+    const double mean = (peak + second) / n;
+    const double variance =
+        ((peak - mean) * (peak - mean) + (second - mean) * (second - mean) + (n - 2) * mean * mean) / n;
+    return (peak - mean) / std::sqrt(variance + 1e-5);
+}
+
+// The scripted decoder. It walks a chain of tokens: the task token that ends
+// every start sequence (whatever prompt comes before it), <|0.00|>, the
+// scripted text, <|30.00|>, <|endoftext|>. Chain token i has the embedding
+// e_i (a one in dimension i, zeros elsewhere); every other token, and every
+// position, embeds as zeros. Every attention block adds nothing, so the
+// state at a position is the embedding of its token alone. The first
+// block's feed-forward layer has one hidden unit per chain token, which
+// fires on e_i only (after its layer norm e_i reads sqrt(n-1) in dimension
+// i, a unit's bias takes half of that) and writes a large value into
+// dimension i+1. The final layer norm turns that into a vector whose
+// product with the (shared) token embeddings is the script's logit for token
+// i+1, slightly below zero for the other chain tokens and zero for the rest.
+// Returns false when the chain does not fit the model.
+bool scriptedDecoder(Writer& w, const std::vector<std::string>& vocab, const TinyWhisperDims& d)
+{
+    const int32_t nt = d.textState;
+    const int32_t hidden = 4 * nt;
+    std::vector<int32_t> chain{ kTokenTranscribe, kTokenTimestampBegin };
+    for (const char* const* token = scriptedTokens(d.script); *token; ++token) {
+        const auto found = std::find(vocab.begin(), vocab.end(), std::string(*token));
+        if (found == vocab.end())
+            return false;
+        chain.push_back(int32_t(found - vocab.begin()));
+    }
+    chain.push_back(kTokenTimestampEnd);
+    chain.push_back(kTokenEot);
+    if (int32_t(chain.size()) > nt || std::set<int32_t>(chain.begin(), chain.end()).size() != chain.size())
+        return false;
+
+    // The feed-forward layer: a unit's input reads sqrt(n-1) at its own
+    // token; with its bias it is `half` there and about -half elsewhere,
+    // where GELU gives (almost) nothing.
+    const double half = normalisedPeak(nt, 1.0, 0.0) / 2.0;
+    constexpr double kWritten = 100.0; // what a unit adds to the state
+    const double unitWeight = kWritten / gelu(half);
+    // The final layer norm's scale: the named token's logit comes out as the
+    // script's.
+    const double logit = d.script == TinyWhisperDims::Script::window ? kFallbackLogit : kCertainLogit;
+    const double scale = logit / normalisedPeak(nt, kWritten, 1.0);
+
+    w.tensor("decoder.positional_embedding", { nt, d.textContext }, kTypeF32, Writer::Fill::Zeros);
+    w.tensor("decoder.token_embedding.weight", { nt, kModelVocab }, kTypeF16, Writer::Fill::Zeros,
+             [&chain, nt](std::vector<float>& te) {
+                 for (size_t i = 0; i < chain.size(); ++i)
+                     te[size_t(chain[i]) * size_t(nt) + i] = 1.0f;
+             });
+    w.tensor("decoder.ln.weight", { nt }, kTypeF32, Writer::Fill::Zeros,
+             [scale](std::vector<float>& weight) { std::fill(weight.begin(), weight.end(), float(scale)); });
+    w.tensor("decoder.ln.bias", { nt }, kTypeF32, Writer::Fill::Zeros);
+    const size_t links = chain.size() - 1; // unit j reads chain token j and names token j+1
+    for (int i = 0; i < d.textLayers; ++i) {
+        const std::string block = "decoder.blocks." + std::to_string(i);
+        if (i == 0) {
+            layerNorm(w, block + ".mlp_ln", nt);
+            w.tensor(block + ".mlp.0.weight", { nt, hidden }, kTypeF16, Writer::Fill::Zeros,
+                     [links, nt](std::vector<float>& weight) {
+                         for (size_t j = 0; j < links; ++j)
+                             weight[j * size_t(nt) + j] = 1.0f;
+                     });
+            w.tensor(block + ".mlp.0.bias", { hidden }, kTypeF32, Writer::Fill::Zeros,
+                     [links, half](std::vector<float>& bias) {
+                         for (size_t j = 0; j < links; ++j)
+                             bias[j] = float(-half);
+                     });
+            w.tensor(block + ".mlp.2.weight", { hidden, nt }, kTypeF16, Writer::Fill::Zeros,
+                     [links, hidden, unitWeight](std::vector<float>& weight) {
+                         for (size_t j = 0; j < links; ++j)
+                             weight[(j + 1) * size_t(hidden) + j] = float(unitWeight);
+                     });
+            w.tensor(block + ".mlp.2.bias", { nt }, kTypeF32, Writer::Fill::Zeros);
+        } else {
+            mlp(w, block, nt, true);
+        }
+        layerNorm(w, block + ".attn_ln", nt);
+        attention(w, block + ".attn", nt, true);
+        layerNorm(w, block + ".cross_attn_ln", nt);
+        attention(w, block + ".cross_attn", nt, true);
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeTinyWhisperModel(const std::string& path, const TinyWhisperDims& d, uint32_t seed)
@@ -193,54 +355,11 @@ bool writeTinyWhisperModel(const std::string& path, const TinyWhisperDims& d, ui
         attention(w, block + ".attn", na);
     }
 
-    const int32_t nt = d.textState;
-    const bool scripted = d.scriptedDecoder;
-    // Scripted decoder: the blocks add nothing, so the final state is the
-    // token embedding plus a positional embedding that dwarfs it; the final
-    // layer norm turns that into a fixed bias on the first dimension plus a
-    // second dimension whose sign flips at position 3 (the first position
-    // after the three-token start sequence). Each token's logit is then
-    // te[k][0] + te[k][1] * (about -5.6 before the flip, +5.6 from there on):
-    // " hello" 15 first, then <|endoftext|> 12 + 11. Every window decodes as
-    // " hello" <|endoftext|>: one segment over the window, no timestamps to
-    // seek by, no fallbacks. A prompt moves the start past the flip, and
-    // such a window decodes to nothing.
-    w.tensor("decoder.positional_embedding", { nt, d.textContext }, kTypeF32, Writer::Fill::Random,
-             [nt, scripted](std::vector<float>& pe) {
-                 if (!scripted)
-                     return;
-                 for (size_t i = 0; i < pe.size(); ++i) {
-                     const size_t pos = i / size_t(nt);
-                     const size_t dim = i % size_t(nt);
-                     pe[i] = dim == 2 ? 1000.0f : dim == 1 ? (pos < kFlip ? -1000.0f : 1000.0f) : 0.0f;
-                 }
-             });
-    if (scripted) {
-        w.tensor("decoder.token_embedding.weight", { nt, kModelVocab }, kTypeF16, Writer::Fill::Random,
-                 [nt](std::vector<float>& te) {
-                     for (int32_t k = 0; k < kModelVocab; ++k) {
-                         te[size_t(k) * size_t(nt)] = 0.0f;
-                         te[size_t(k) * size_t(nt) + 1] = 0.0f;
-                     }
-                     te[size_t(kTokenHello) * size_t(nt)] = 15.0f;
-                     te[size_t(kTokenEot) * size_t(nt)] = 12.0f;
-                     te[size_t(kTokenEot) * size_t(nt) + 1] = 2.0f;
-                 });
-        w.tensor("decoder.ln.weight", { nt }, kTypeF32, Writer::Fill::Zeros,
-                 [](std::vector<float>& weight) { weight[1] = 1.0f; });
-        w.tensor("decoder.ln.bias", { nt }, kTypeF32, Writer::Fill::Zeros,
-                 [](std::vector<float>& bias) { bias[0] = 1.0f; });
+    if (d.scriptedDecoder) {
+        if (!scriptedDecoder(w, vocab, d))
+            return false;
     } else {
-        w.tensor("decoder.token_embedding.weight", { nt, kModelVocab }, kTypeF16);
-        layerNorm(w, "decoder.ln", nt);
-    }
-    for (int i = 0; i < d.textLayers; ++i) {
-        const std::string block = "decoder.blocks." + std::to_string(i);
-        mlp(w, block, nt, scripted);
-        layerNorm(w, block + ".attn_ln", nt);
-        attention(w, block + ".attn", nt, scripted);
-        layerNorm(w, block + ".cross_attn_ln", nt);
-        attention(w, block + ".cross_attn", nt, scripted);
+        randomDecoder(w, d);
     }
     return w.ok();
 }

@@ -2,7 +2,7 @@
 // Dictation with the on-device engine, on real parts: the app's composition
 // of the coordinator and its services, a model in the models folder of the
 // test's home as a finished download leaves it (the tiny synthetic model,
-// which decodes every window to the same word), speech played into a capture
+// which decodes every window to the same phrase), speech played into a capture
 // source of the test's sound server, and recognition by whisper.cpp.
 #include "dictation/DictationCoordinator.h"
 
@@ -113,8 +113,8 @@ protected:
     // The recognition ran on whisper.cpp with the selected model and its text
     // went through the chain: a result that the history item keeps, or, for
     // an empty text, the "no speech" notice with the recording kept for a
-    // retry. (The tiny model decodes nothing after the app's recognition
-    // prompt, so today it is the second.)
+    // retry. (The tiny model decodes its scripted phrase whatever the app's
+    // recognition prompt, so today it is the first.)
     void expectLocalRecognitionOf(const QString& model, qsizetype diagnosticsBefore)
     {
         ASSERT_TRUE(waitUntil([&] { return !vm->state().isTranscribing(); }, 120s));
@@ -132,6 +132,7 @@ protected:
             ASSERT_FALSE(TranscriptionHistoryStore::shared().items().isEmpty());
             const TranscriptionHistoryItem item = TranscriptionHistoryStore::shared().items().first();
             EXPECT_FALSE(item.rawText.isEmpty());
+            EXPECT_EQ(item.text, QString::fromStdString(test::tinyWhisperScriptedText()).trimmed());
             EXPECT_EQ(item.text, vm->state().original());
             EXPECT_EQ(vm->currentHistoryItemID(), item.id);
         } else {
