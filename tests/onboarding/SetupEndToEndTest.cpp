@@ -69,15 +69,13 @@ void pressRightAlt()
     xdotool({"keyup", "Alt_R"});
 }
 
-// The synthetic model the hub serves: small, and with room in its context
-// for the app's recognition prompt, so every window decodes to " hello".
+// The synthetic model the hub serves: small, and every window decodes to
+// its scripted text whatever the app's recognition prompt.
 const std::string& hubModel()
 {
     static const std::string bytes = [] {
         const QString path = test::testTempDir() + QStringLiteral("/hub-model.bin");
-        test::TinyWhisperDims dims = test::TinyWhisperDims::forTests();
-        dims.textContext = 448;
-        test::writeTinyWhisperModel(path.toStdString(), dims);
+        test::writeTinyWhisperModel(path.toStdString(), test::TinyWhisperDims::forTests());
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         return file.readAll().toStdString();
@@ -257,10 +255,10 @@ TEST_F(SetupToDictation, TheLocalModeDownloadsTheTinyModelAndDictatesWithIt)
     EXPECT_EQ(settings->transcriptionEngine(), TranscriptionEngine::local);
     EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-tiny"));
 
-    // The synthetic model decodes nothing once the app's recognition prompt
-    // fills its context, so this dictation ends as "no speech" with nothing
-    // to paste; what it proves is that the model the setup downloaded is the
-    // one the hotkey dictation recognised with, on this machine.
+    // The model the setup downloaded recognises the hotkey dictation on this
+    // machine, and its text arrives in the other application's field.
+    const QString recognised = QString::fromStdString(test::tinyWhisperScriptedText()).trimmed();
+    dictateInto(target, [&target, &recognised] { return target.text() == recognised; });
     const auto localRecognitions = [] {
         QStringList found;
         for (const DeveloperLogEntry& entry : DeveloperLogStore::shared().entries())
@@ -268,7 +266,7 @@ TEST_F(SetupToDictation, TheLocalModeDownloadsTheTinyModelAndDictatesWithIt)
                 found << entry.message;
         return found;
     };
-    dictateInto(target, [&] { return !localRecognitions().isEmpty() && !delegate->coordinator().state().isTranscribing(); });
+    ASSERT_EQ(localRecognitions().size(), 1);
     EXPECT_TRUE(localRecognitions().first().contains(QStringLiteral("\nLocal model: openai_whisper-tiny\n")))
         << localRecognitions().first().toStdString();
     EXPECT_EQ(transcriptions.load(), 0) << "nothing went to the cloud";
