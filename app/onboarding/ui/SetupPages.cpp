@@ -11,6 +11,8 @@
 #include "onboarding/FirstRunSetup.h"
 #include "onboarding/ui/SetupPieces.h"
 #include "processing/LocalTranslationService.h"
+#include "utility_windows/PermissionKind.h"
+#include "utility_windows/ui/PermissionRow.h"
 #include "widgets/Palette.h"
 #include "widgets/TinyLoadingSpinner.h"
 
@@ -212,37 +214,12 @@ QWidget* SetupPages::permissionsPage()
     QWidget* page = column(14, &layout);
     layout->addWidget(pageHeader(text("setup.permissions.title"), text("setup.permissions.body")));
 
-    PermissionsService& permissions = m_setup.parts().permissions;
     auto* frame = new RequirementFrame(m_setup.highlightedRequirement() == SetupRequirement::permissions, 6);
-    struct Row {
-        const char* titleKey;
-        bool granted;
-        std::function<void()> request;
-    };
-    const Row rows[] = {
-        {"accessibility", permissions.isAccessibilityGranted(), [&permissions] { permissions.requestAccessibilityPermission(); }},
-        {"input_monitoring", permissions.isInputMonitoringGranted(),
-         [&permissions] { permissions.requestInputMonitoringPermission(); }},
-        {"microphone", permissions.microphoneAuthorizationStatus() == MicrophoneAuthorization::authorized,
-         [&permissions] { permissions.requestMicrophonePermission(); }},
-    };
-    for (const Row& row : rows) {
-        auto* line = new QWidget;
-        line->setObjectName(QStringLiteral("permission.") + QString::fromLatin1(row.titleKey));
-        auto* lineLayout = new QHBoxLayout(line);
-        lineLayout->setContentsMargins(0, 0, 0, 0);
-        const QColor color = row.granted ? Palette::green() : Palette::red();
-        lineLayout->addWidget(statusLabel(text(row.titleKey), row.granted ? QStringLiteral("checkmark.circle.fill")
-                                                                           : QStringLiteral("xmark.circle.fill"),
-                                          color, FontRole::body),
-                              1);
-        const QString title = text("open") + u' ' + text(row.titleKey);
-        auto* button = new QPushButton(title);
-        button->setToolTip(title);
-        button->setEnabled(!row.granted);
-        QObject::connect(button, &QPushButton::clicked, button, [request = row.request] { request(); });
-        lineLayout->addWidget(button);
-        frame->contentLayout()->addWidget(line);
+    for (PermissionKind kind : kAllPermissionKinds) {
+        auto* row = new PermissionRow(kind, m_setup.parts().permissions, m_setup.parts().settings,
+                                      PermissionRow::Style::compact);
+        applyFont(row, FontRole::body);
+        frame->contentLayout()->addWidget(row);
     }
     layout->addWidget(frame);
 
