@@ -88,7 +88,9 @@ void PermissionRow::redraw()
         QPalette palette = m_title->palette();
         palette.setColor(QPalette::WindowText, color);
         m_title->setPalette(palette);
-        buttonText = localizedString(QStringLiteral("open"), language) + QLatin1Char(' ') + title;
+        // One text per permission: gluing "Open" to the title reads wrong
+        // in Russian and Ukrainian, where the title keeps its capital.
+        buttonText = localizedString(QStringLiteral("permission_open.") + titleKey(m_kind), language);
     } else {
         m_icon->setPixmap(symbolPixmap(symbol, color, kDetailedIconSize, devicePixelRatioF()));
         m_description->setText(localizedString(descriptionKey(m_kind), language));
