@@ -8,6 +8,7 @@
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyEntry.h"
+#include "dictation/QuickInsertPanel.h"
 #include "processing/LocalTranslationService.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "settings_ui/DeveloperPage.h"
@@ -150,7 +151,13 @@ SettingsView::SettingsView(SettingsViewParts parts, const std::optional<QString>
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &SettingsView::closeWindow);
 
-    connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] { build(); });
+    connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] {
+        build();
+        syncPinnedFilesPanel();
+    });
+    connect(&m_parts.settings, &AppSettings::developerModeEnabledChanged, this, [this] { syncPinnedFilesPanel(); });
+    connect(&m_parts.settings, &AppSettings::developerShowPinnedFilesPanelChanged, this,
+            [this] { syncPinnedFilesPanel(); });
     if (m_parts.recorder) {
         // The level meter listens to the chosen device while the window is
         // shown, and again after each dictation (a recording takes the input
@@ -548,10 +555,22 @@ TextHoverButton* SettingsView::actionEntry(const QString& key) const
     return nullptr;
 }
 
+void SettingsView::syncPinnedFilesPanel()
+{
+    if (!m_parts.pinnedFilesPanel)
+        return;
+    if (m_parts.settings.developerModeEnabled() && m_parts.settings.developerShowPinnedFilesPanel())
+        m_parts.pinnedFilesPanel->show(m_parts.settings.interfaceLanguage(),
+                                       [](const PinnedProjectFile&, bool) {});
+    else
+        m_parts.pinnedFilesPanel->close();
+}
+
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_unlock->start();
+    syncPinnedFilesPanel();
     if (m_parts.recorder) {
         m_parts.recorder->refreshAvailableMicrophones();
         startMonitoring();

@@ -32,6 +32,7 @@ class LoginItemSetting;
 class OpenAIKeyEntry;
 class OpenAIKeyStorage;
 class PermissionsService;
+class QuickInsertPanel;
 class SettingsReset;
 class SoundPlayer;
 class TextHoverButton;
@@ -73,6 +74,9 @@ struct SettingsViewParts {
     // The recorder a dictation records with: the microphone page lists its
     // devices, and its level meter runs while the window is shown.
     AudioRecorder* recorder = nullptr;
+    // The quick-insert panel, kept on screen as a pinned-files panel while
+    // developer mode and its switch are both on.
+    QuickInsertPanel* pinnedFilesPanel = nullptr;
     // Delayed steps of the pages (the history limit waits for its value to
     // settle).
     RunAfter runAfter = timerRunAfter();
@@ -131,6 +135,10 @@ public:
     static QString versionText(const QString& displayName, const QString& version);
 
 protected:
+    // Shows the pinned-files panel when developer mode and its switch are
+    // both on, closes it otherwise; on a language change it is shown anew
+    // in the new language. Closing the window leaves a shown panel alone.
+    void syncPinnedFilesPanel();
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

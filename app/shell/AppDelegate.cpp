@@ -121,7 +121,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_panels->setSettingsContentFactory([this](const QString& page, std::function<void()> close) {
         return makeSettingsContent(SettingsContentParts{m_settings, m_openAIKey, *m_wiring, m_history, m_updateState,
                                                         m_hardwareProfiler.profile(), *m_navigator, *m_panels,
-                                                        m_permissions, m_analytics, m_loginItem},
+                                                        m_permissions, m_analytics, m_loginItem,
+                                                        m_quickInsert.get()},
                                    page, std::move(close));
     });
     m_panels->setProjectsContentFactory([this] {

@@ -41,6 +41,7 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& i
     view.permissions = &parts.permissions;
     view.analytics = parts.analytics;
     view.recorder = &parts.wiring.recorder();
+    view.pinnedFilesPanel = parts.quickInsert;
     auto* settingsView = new SettingsView(std::move(view), initialPage, std::move(close));
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,

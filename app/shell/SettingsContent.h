@@ -16,6 +16,7 @@ class LoginItemSetting;
 class OpenAIKeyStorage;
 class PanelController;
 class PermissionsService;
+class QuickInsertPanel;
 class ShellNavigator;
 class TranscriptionHistoryStore;
 class UpdateState;
@@ -35,6 +36,8 @@ struct SettingsContentParts {
     PermissionsService& permissions;
     AnalyticsService* analytics = nullptr;
     LoginItemSetting* loginItem = nullptr;
+    // Kept on screen as the pinned-files panel in developer mode.
+    QuickInsertPanel* quickInsert = nullptr;
 };
 
 // A new settings view on `initialPage` (a page's raw value), wired to the

@@ -10,6 +10,7 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelHub.h"
 #include "capture/WhisperModelStore.h"
+#include "dictation/QuickInsertPanel.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
@@ -107,6 +108,7 @@ protected:
         parts.permissions = permissions;
         parts.analytics = analytics;
         parts.recorder = recorder;
+        parts.pinnedFilesPanel = pinnedFilesPanel;
         if (runAfter)
             parts.runAfter = runAfter;
         view = std::make_unique<SettingsView>(std::move(parts), page, [this] { ++closeRequests; });
@@ -146,6 +148,7 @@ protected:
     PermissionsService* permissions = nullptr;
     AnalyticsService* analytics = nullptr;
     AudioRecorder* recorder = nullptr;
+    QuickInsertPanel* pinnedFilesPanel = nullptr;
     RunAfter runAfter;
 };
 

@@ -347,3 +347,60 @@ TEST_F(SettingsViewTest, TheHelpIconShowsItsTextAsTooltipAndInAPopupThatWraps)
     icon->popup()->close();
     ASSERT_TRUE(waitUntil([&] { return !icon->isShowingHelp(); }));
 }
+
+namespace {
+
+// Records what the settings window asks of the quick-insert panel.
+class RecordingQuickInsertPanel final : public QuickInsertPanel {
+public:
+    bool hasActiveProject() const override { return true; }
+    void show(InterfaceLanguage language, SelectionHandler) override
+    {
+        showing = true;
+        calls << QStringLiteral("show ") + rawValue(language);
+    }
+    void close() override
+    {
+        showing = false;
+        calls << QStringLiteral("close");
+    }
+    bool isShowing() const override { return showing; }
+    bool handleSearchKeyDown(const KeyEvent&) override { return false; }
+    bool handleEscape() override { return false; }
+
+    bool showing = false;
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(SettingsViewTest, ThePinnedFilesPanelShowsOnlyWhileDeveloperModeAndItsSwitchAreBothOn)
+{
+    RecordingQuickInsertPanel panel;
+    pinnedFilesPanel = &panel;
+    settings->setDeveloperModeUnlocked(true);
+    settings->setDeveloperModeEnabled(true);
+    settings->setDeveloperShowPinnedFilesPanel(true);
+    makeView();
+    view->show();
+    EXPECT_TRUE(panel.showing) << "both flags are on when the window appears";
+
+    settings->setDeveloperModeEnabled(false);
+    EXPECT_FALSE(panel.showing) << "developer mode off closes it";
+    settings->setDeveloperShowPinnedFilesPanel(true);
+    EXPECT_FALSE(panel.showing) << "the switch alone shows nothing";
+    settings->setDeveloperModeEnabled(true);
+    EXPECT_TRUE(panel.showing);
+
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    EXPECT_TRUE(panel.showing);
+    EXPECT_EQ(panel.calls.last(), QStringLiteral("show uk")) << "a language change shows it anew in that language";
+
+    settings->setDeveloperShowPinnedFilesPanel(false);
+    EXPECT_FALSE(panel.showing) << "the switch off closes it";
+
+    settings->setDeveloperShowPinnedFilesPanel(true);
+    view->hide();
+    view.reset();
+    EXPECT_TRUE(panel.showing) << "closing the window leaves a shown panel alone";
+}
