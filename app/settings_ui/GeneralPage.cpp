@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace qrv {
 
@@ -130,15 +131,15 @@ QWidget* GeneralPage::systemSection()
         row->setValue((settings.*volume.read)());
         if (volume.row == &m_voiceVolume)
             row->setToolTip(text(volume.key));
-        auto write = volume.write;
-        connect(row, &SettingsSliderRow::edited, this, [this, write](double value) { (m_parts.settings.*write)(value); });
-        auto read = volume.read;
+        connect(row, &SettingsSliderRow::edited, this,
+                [&settings, write = std::mem_fn(volume.write)](double value) { write(settings, value); });
+        auto read = std::mem_fn(volume.read);
         const QString sound = volume.sound;
         connect(row, &SettingsSliderRow::released, this,
-                [this, read, sound] { playVolumePreview(sound, (m_parts.settings.*read)()); });
+                [this, read, sound] { playVolumePreview(sound, read(m_parts.settings)); });
         connect(&settings, volume.changed, row, [row, read, &settings] {
-            if (std::abs(row->value() - (settings.*read)()) > 1e-9)
-                row->setValue((settings.*read)());
+            if (std::abs(row->value() - read(settings)) > 1e-9)
+                row->setValue(read(settings));
         });
         section->addRow(row);
         *volume.row = row;

@@ -228,6 +228,10 @@ HotkeysPage::~HotkeysPage()
     // A timeout still being typed is kept, as leaving the field would.
     if (m_timeout->isModified())
         applySilenceTimeout();
+    // The field loses its focus while the base class tears the children
+    // down; its editing-finished signal must not reach this half-destroyed
+    // page then.
+    disconnect(m_timeout, nullptr, this, nullptr);
 }
 
 QString HotkeysPage::text(const char* key) const
