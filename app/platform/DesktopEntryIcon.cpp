@@ -8,33 +8,32 @@
 
 namespace qrv {
 
-namespace {
-
-QString iconKey(const QString& appId)
+QString desktopEntryValue(const QString& appId, const QByteArray& key)
 {
+    if (appId.isEmpty())
+        return {};
     const QString path =
         QStandardPaths::locate(QStandardPaths::ApplicationsLocation, appId + QStringLiteral(".desktop"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
+    const QByteArray prefix = key + '=';
     bool inEntry = false;
     for (const QByteArray& rawLine : file.readAll().split('\n')) {
         const QByteArray line = rawLine.trimmed();
         if (line.startsWith('['))
             inEntry = line == "[Desktop Entry]";
-        else if (inEntry && line.startsWith("Icon="))
-            return QString::fromUtf8(line.mid(5)).trimmed();
+        else if (inEntry && line.startsWith(prefix))
+            return QString::fromUtf8(line.mid(prefix.size())).trimmed();
     }
     return {};
 }
-
-} // namespace
 
 QImage desktopEntryIcon(const QString& appId, int size)
 {
     if (appId.isEmpty())
         return {};
-    const QString icon = iconKey(appId);
+    const QString icon = desktopEntryValue(appId, "Icon");
     if (icon.isEmpty())
         return {};
     if (QFileInfo(icon).isAbsolute()) {

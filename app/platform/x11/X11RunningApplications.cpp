@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/X11RunningApplications.h"
 
+#include "platform/DesktopEntryIcon.h"
+
 #include "platform/x11/X11Properties.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QStandardPaths>
 
 // Xlib last: its macros clash with Qt headers.
 #include <X11/Xatom.h>
@@ -27,26 +27,6 @@ QString windowClass(Display* display, Window window)
     if (hint.res_class)
         XFree(hint.res_class);
     return wmClass;
-}
-
-// "Name" of the desktop entry "<id>.desktop", or nothing.
-QString desktopEntryName(const QString& appId)
-{
-    if (appId.isEmpty())
-        return {};
-    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, appId + QStringLiteral(".desktop"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    bool inEntry = false;
-    for (const QByteArray& rawLine : file.readAll().split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('['))
-            inEntry = line == "[Desktop Entry]";
-        else if (inEntry && line.startsWith("Name="))
-            return QString::fromUtf8(line.mid(5)).trimmed();
-    }
-    return {};
 }
 
 // The window's _NET_WM_ICON: a list of images, each its width, height and
@@ -132,7 +112,7 @@ QList<RunningApplication> X11RunningApplications::list()
         application.appId = m_resolveAppId ? m_resolveAppId(id) : wmClass;
         const bool normalType = types.isEmpty() ? !transient : types.contains(normal);
         application.isRegular = normalType && !states.contains(skipTaskbar);
-        application.displayName = desktopEntryName(application.appId);
+        application.displayName = desktopEntryValue(application.appId, "Name");
         if (application.displayName.isEmpty())
             application.displayName = wmClass;
         application.icon = windowIcon(display, window, m_connection.atom("_NET_WM_ICON"), 20);
