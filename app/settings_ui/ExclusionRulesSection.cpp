@@ -306,28 +306,39 @@ QWidget* ExclusionRulesSection::makeActionGroup(QWidget* parent, QCheckBox** tog
     return group;
 }
 
+ExclusionRulesSection::ModeGroup ExclusionRulesSection::makeModeGroup(QWidget* parent)
+{
+    ModeGroup group;
+    group.widget = new QWidget(parent);
+    auto* layout = new QVBoxLayout(group.widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new QLabel(text("exclusion_match_mode"), group.widget));
+    auto* exclusive = new QButtonGroup(group.widget);
+    for (TranscriptionExclusionMatchMode mode : allMatchModes()) {
+        auto* radio = new QRadioButton(exclusionMatchModeTitle(rawValue(mode), m_language), group.widget);
+        exclusive->addButton(radio);
+        layout->addWidget(radio);
+        group.radios << radio;
+    }
+    return group;
+}
+
 void ExclusionRulesSection::buildSettingsPopup()
 {
     m_settingsPopup = makePopup(text("exclusion_settings"), 300);
     m_settingsPopup->setObjectName(QStringLiteral("qrv-blocked-phrase-settings"));
     auto* layout = static_cast<QVBoxLayout*>(m_settingsPopup->layout());
-    auto* modes = new QWidget(m_settingsPopup);
-    auto* modesLayout = new QVBoxLayout(modes);
-    modesLayout->setContentsMargins(0, 0, 0, 0);
-    modesLayout->setSpacing(4);
-    modesLayout->addWidget(new QLabel(text("exclusion_match_mode"), modes));
-    auto* group = new QButtonGroup(modes);
-    for (TranscriptionExclusionMatchMode mode : allMatchModes()) {
-        auto* radio = new QRadioButton(exclusionMatchModeTitle(rawValue(mode), m_language), modes);
-        group->addButton(radio);
-        modesLayout->addWidget(radio);
-        m_settingsModes << radio;
-        connect(radio, &QRadioButton::toggled, this, [this, mode](bool on) {
+    const ModeGroup modes = makeModeGroup(m_settingsPopup);
+    m_settingsModes = modes.radios;
+    for (qsizetype at = 0; at < m_settingsModes.size(); ++at) {
+        const TranscriptionExclusionMatchMode mode = allMatchModes().at(at);
+        connect(m_settingsModes.at(at), &QRadioButton::toggled, this, [this, mode](bool on) {
             if (on)
                 m_store.updateMatchMode(m_settingsIndex, mode);
         });
     }
-    layout->addWidget(modes);
+    layout->addWidget(modes.widget);
     layout->addWidget(divider(m_settingsPopup));
     layout->addWidget(makeActionGroup(m_settingsPopup, &m_settingsCancels));
     connect(m_settingsCancels, &QCheckBox::toggled, this, [this](bool on) {
@@ -400,19 +411,9 @@ void ExclusionRulesSection::buildAddPopup()
         }
     });
 
-    auto* modes = new QWidget(m_addPopup);
-    auto* modesLayout = new QVBoxLayout(modes);
-    modesLayout->setContentsMargins(0, 0, 0, 0);
-    modesLayout->setSpacing(4);
-    modesLayout->addWidget(new QLabel(text("exclusion_match_mode"), modes));
-    auto* group = new QButtonGroup(modes);
-    for (TranscriptionExclusionMatchMode mode : allMatchModes()) {
-        auto* radio = new QRadioButton(exclusionMatchModeTitle(rawValue(mode), m_language), modes);
-        group->addButton(radio);
-        modesLayout->addWidget(radio);
-        m_newModes << radio;
-    }
-    layout->addWidget(modes);
+    const ModeGroup modes = makeModeGroup(m_addPopup);
+    m_newModes = modes.radios;
+    layout->addWidget(modes.widget);
     layout->addWidget(divider(m_addPopup));
     layout->addWidget(makeActionGroup(m_addPopup, &m_newCancels));
 

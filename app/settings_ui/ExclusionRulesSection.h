@@ -93,10 +93,18 @@ private:
         TextHoverButton* remove = nullptr;
     };
 
+    // The match-mode choice: its caption and one radio button per mode, in
+    // the order of allMatchModes(), one of them checked at a time.
+    struct ModeGroup {
+        QWidget* widget = nullptr;
+        QList<QRadioButton*> radios;
+    };
+
     QString text(const char* key) const;
     void sync();
     Row makeRow(int index);
     QFrame* makePopup(const QString& title, int width);
+    ModeGroup makeModeGroup(QWidget* parent);
     QWidget* makeActionGroup(QWidget* parent, QCheckBox** toggle);
     void buildSettingsPopup();
     void buildAddPopup();
