@@ -3,6 +3,7 @@
 
 #include "core/Localizer.h"
 #include "projects/ProjectRelativePath.h"
+#include "projects/ui/ContextMenuItem.h"
 #include "projects/ui/ElidedTextLine.h"
 #include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/Palette.h"
@@ -65,17 +66,8 @@ std::unique_ptr<QMenu> ProjectFavoriteFileRow::makeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
     menu->setToolTipsVisible(true);
-    const auto add = [&](const char* key, const std::function<void()>& action) {
-        const QString title = localizedString(QString::fromLatin1(key), m_language);
-        QAction* item = menu->addAction(title);
-        item->setToolTip(title);
-        connect(item, &QAction::triggered, this, [action] {
-            if (action)
-                action();
-        });
-    };
-    add("projects.show_in_finder", m_actions.showInFileManager);
-    add("projects.remove_favorite", m_actions.removeFavorite);
+    addContextMenuItem(*menu, QStringLiteral("projects.show_in_finder"), m_language, this, m_actions.showInFileManager);
+    addContextMenuItem(*menu, QStringLiteral("projects.remove_favorite"), m_language, this, m_actions.removeFavorite);
     return menu;
 }
 

@@ -2,6 +2,7 @@
 #include "projects/ui/ProjectFileTreeRow.h"
 
 #include "core/Localizer.h"
+#include "projects/ui/ContextMenuItem.h"
 #include "projects/ui/ElidedTextLine.h"
 #include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/Palette.h"
@@ -104,18 +105,10 @@ std::unique_ptr<QMenu> ProjectFileTreeRow::makeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
     menu->setToolTipsVisible(true);
-    const auto add = [&](const QString& key, const std::function<void()>& action) {
-        const QString title = localizedString(key, m_language);
-        QAction* item = menu->addAction(title);
-        item->setToolTip(title);
-        connect(item, &QAction::triggered, this, [action] {
-            if (action)
-                action();
-        });
-    };
-    add(QStringLiteral("projects.show_in_finder"), m_actions.showInFileManager);
-    add(isDimmed() ? QStringLiteral("projects.remove_exclusion") : QStringLiteral("projects.exclude"),
-        m_actions.toggleExclusion);
+    addContextMenuItem(*menu, QStringLiteral("projects.show_in_finder"), m_language, this, m_actions.showInFileManager);
+    addContextMenuItem(*menu,
+                       isDimmed() ? QStringLiteral("projects.remove_exclusion") : QStringLiteral("projects.exclude"),
+                       m_language, this, m_actions.toggleExclusion);
     return menu;
 }
 

@@ -2,6 +2,7 @@
 #include "projects/ui/ProjectListRow.h"
 
 #include "core/Localizer.h"
+#include "projects/ui/ContextMenuItem.h"
 #include "projects/ui/ElidedTextLine.h"
 #include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/Palette.h"
@@ -74,19 +75,10 @@ std::unique_ptr<QMenu> ProjectListRow::makeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
     menu->setToolTipsVisible(true);
-    const auto add = [&](const char* key, const std::function<void()>& action) {
-        const QString title = localizedString(QString::fromLatin1(key), m_language);
-        QAction* item = menu->addAction(title);
-        item->setToolTip(title);
-        connect(item, &QAction::triggered, this, [action] {
-            if (action)
-                action();
-        });
-        return item;
-    };
-    add("projects.refresh_index", m_actions.refreshIndex)->setEnabled(m_indexing == Indexing::Idle);
-    add("projects.set_active", m_actions.setActive);
-    add("projects.remove", m_actions.remove);
+    addContextMenuItem(*menu, QStringLiteral("projects.refresh_index"), m_language, this, m_actions.refreshIndex)
+        ->setEnabled(m_indexing == Indexing::Idle);
+    addContextMenuItem(*menu, QStringLiteral("projects.set_active"), m_language, this, m_actions.setActive);
+    addContextMenuItem(*menu, QStringLiteral("projects.remove"), m_language, this, m_actions.remove);
     return menu;
 }
 
