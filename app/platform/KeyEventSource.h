@@ -39,8 +39,10 @@ struct KeyEvent {
     std::uint64_t flags = 0;
     // A key-down of a key that was already down (keyboard auto-repeat).
     bool isAutoRepeat = false;
-    // The text the key types in the current layout (key-down only; empty for
-    // keys that type nothing).
+    // The text the key types (key-down only; empty for keys that type
+    // nothing): for a held press, in the layout and with the modifiers the
+    // press itself carries; for an observed one, in the layout current when
+    // it is read.
     QString text;
     // The platform's own key number, for diagnostics.
     std::uint32_t nativeKeyCode = 0;

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 // Xlib last: its macros (None, Bool) clash with Qt and GoogleTest names.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using qrv::KeyEvent;
@@ -80,10 +82,37 @@ public:
         return granted;
     }
 
+    // Locks layout group `group` as a layout-switch key would.
+    void lockGroup(unsigned int group)
+    {
+        XkbLockGroup(m_display, XkbUseCoreKbd, group);
+        XSync(m_display, False);
+    }
+
+    // Presses and releases one physical key through XTest, as a keyboard
+    // would; unlike xdotool's key names, no layout switch comes with it.
+    void tap(KeyCode keycode)
+    {
+        XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void hold(KeyCode keycode, bool down)
+    {
+        XTestFakeKeyEvent(m_display, keycode, down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+
 private:
     static inline bool s_refused = false;
     Display* m_display;
 };
+
+void setLayouts(const QString& layouts)
+{
+    ASSERT_EQ(qrv::test::runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts}), 0)
+        << layouts.toStdString();
+}
 
 class X11KeyEventSourceTest : public ::testing::Test {
 protected:
@@ -363,6 +392,82 @@ TEST_F(X11KeyEventSourceTest, APressLeftUnansweredPastItsDeadlineGoesOnToTheFocu
     settle();
     EXPECT_EQ(m_field.text(), QStringLiteral("d"));
     EXPECT_EQ(eventsOf(kKeyD).size(), 4u);
+}
+
+TEST_F(X11KeyEventSourceTest, AHeldPressTypesInTheLayoutItWasPressedInEvenIfTheLayoutSwitchesBeforeItIsRead)
+{
+    OtherClient other;
+    ASSERT_NE(other.display(), nullptr);
+    // The keys by their place on a US keyboard, found before any switch.
+    std::map<QChar, KeyCode> keys;
+    for (QChar letter : QStringLiteral("abdghnst"))
+        keys[letter] = XKeysymToKeycode(other.display(), XStringToKeysym(QString(letter).toLatin1().constData()));
+    const KeyCode shift = XKeysymToKeycode(other.display(), XK_Shift_L);
+    const KeyCode control = XKeysymToKeycode(other.display(), XK_Control_L);
+
+    m_source.setKeyboardSwallowable(true);
+    QString typed;
+    m_swallow = [&](const KeyEvent& event) {
+        if (event.type != KeyEventType::KeyDown || event.hold != KeyHold::heldForAnswer || event.keyCode == kPeriod)
+            return false;
+        typed += event.text;
+        return true;
+    };
+
+    struct Row {
+        const char* name;
+        const char* layouts;
+        unsigned int group; // locked before each press
+        int groupAfterPress; // locked right after each press, before the source reads it; -1 for none
+        const char* keys;    // capitals are typed with Shift
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"one US layout types Latin", "us", 0, -1, "ghbdtn", "ghbdtn"},
+        {"one Russian layout types Cyrillic", "ru", 0, -1, "ghbdtn", "привет"},
+        {"the second of two layouts locked types Russian", "us,ru", 1, -1, "ghbdtn", "привет"},
+        {"Shift in the second of two layouts types capitals", "us,ru", 1, -1, "GHbd", "ПРив"},
+        {"the third of three layouts locked types Ukrainian", "us,ru,ua", 2, -1, "ghbdsn", "привіт"},
+        {"a switch to the first layout right after each press keeps the Russian text", "us,ru", 1, 0, "ghbdtn",
+         "привет"},
+        {"a switch to the second layout right after each press keeps the Latin text", "us,ru", 0, 1, "ghbd", "ghbd"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setLayouts(QString::fromLatin1(row.layouts));
+        typed.clear();
+        for (QChar key : QString::fromLatin1(row.keys)) {
+            const qsizetype before = typed.size();
+            other.lockGroup(row.group);
+            if (key.isUpper())
+                other.hold(shift, true);
+            other.tap(keys.at(key.toLower()));
+            if (key.isUpper())
+                other.hold(shift, false);
+            if (row.groupAfterPress >= 0)
+                other.lockGroup(static_cast<unsigned int>(row.groupAfterPress));
+            // One press at a time: the next press waits until this one is read.
+            ASSERT_TRUE(qrv::test::waitUntil([&] { return typed.size() > before; }))
+                << "typed so far: " << typed.toStdString();
+        }
+        EXPECT_EQ(typed, QString::fromUtf8(row.expected));
+    }
+
+    // With the second layout locked, a shortcut with Control is still only
+    // observed: it reaches the focused window, not the search.
+    setLayouts(QStringLiteral("us,ru"));
+    other.lockGroup(1);
+    m_events.clear();
+    other.hold(control, true);
+    other.tap(keys.at(QLatin1Char('a')));
+    other.hold(control, false);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return eventsOf(kKeyA).size() >= 2; }));
+    EXPECT_EQ(eventsOf(kKeyA).front().hold, KeyHold::observedOnly);
+
+    setLayouts(QStringLiteral("us"));
+    other.lockGroup(0);
+    settle();
+    EXPECT_EQ(m_field.text(), QString()) << "a held press reached the focused window";
 }
 
 } // namespace

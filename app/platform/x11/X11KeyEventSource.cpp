@@ -2,6 +2,7 @@
 #include "platform/x11/X11KeyEventSource.h"
 
 #include "platform/x11/X11KeyCodes.h"
+#include "platform/x11/XkbKeyText.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -102,23 +103,6 @@ void scheduleWithTimer(std::chrono::milliseconds delay, QObject* context, std::f
 
 } // namespace
 
-struct X11KeyEventSource::Xkb {
-    xkb_context* context = nullptr;
-    xkb_keymap* keymap = nullptr;
-    xkb_state* state = nullptr;
-    int deviceId = -1;
-
-    ~Xkb()
-    {
-        if (state)
-            xkb_state_unref(state);
-        if (keymap)
-            xkb_keymap_unref(keymap);
-        if (context)
-            xkb_context_unref(context);
-    }
-};
-
 X11KeyEventSource::X11KeyEventSource(QObject* parent)
     : X11KeyEventSource(scheduleWithTimer, parent)
 {
@@ -175,6 +159,16 @@ bool X11KeyEventSource::start(Handler handler)
     }
     // Held keys repeat as presses only, so a repeat is told apart from a new press.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
+    // Presses that come through our grabs carry the modifiers and the layout
+    // group a key lookup uses. Without LookupStateWhenGrabbed the server
+    // leaves a locked group out of a grabbed event, and without
+    // GrabsUseXKBState it sends no group at all.
+    const unsigned int grabState = XkbPCF_GrabsUseXKBStateMask | XkbPCF_LookupStateWhenGrabbed;
+    unsigned int controls = grabState;
+    m_grabbedStateHasGroup = XkbSetPerClientControls(display, grabState, &controls)
+                             && (controls & grabState) == grabState;
+    if (!m_grabbedStateHasGroup)
+        qCInfo(lcKeys) << "the X server does not report the layout group of grabbed keys; typed text follows its state";
     XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
 
@@ -210,7 +204,7 @@ void X11KeyEventSource::stop()
     releaseGrabs();
     delete m_notifier;
     m_notifier = nullptr;
-    m_xkb.reset();
+    m_keyText.reset();
     XCloseDisplay(m_display);
     m_display = nullptr;
     m_heldKeycodes.clear();
@@ -238,22 +232,21 @@ void X11KeyEventSource::setKeyboardSwallowable(bool on)
 void X11KeyEventSource::refreshKeymap()
 {
     m_keyCodeCache.clear();
-    auto xkb = std::make_unique<Xkb>();
-    xkb->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    m_keyText.reset();
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     xcb_connection_t* connection = XGetXCBConnection(m_display);
-    if (xkb->context && connection) {
-        xkb->deviceId = xkb_x11_get_core_keyboard_device_id(connection);
-        if (xkb->deviceId >= 0) {
-            xkb->keymap = xkb_x11_keymap_new_from_device(xkb->context, connection, xkb->deviceId,
-                                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
-            if (xkb->keymap)
-                xkb->state = xkb_x11_state_new_from_device(xkb->keymap, connection, xkb->deviceId);
+    if (context && connection) {
+        const std::int32_t deviceId = xkb_x11_get_core_keyboard_device_id(connection);
+        xkb_keymap* keymap = deviceId >= 0
+            ? xkb_x11_keymap_new_from_device(context, connection, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS)
+            : nullptr;
+        if (keymap) {
+            m_keyText = std::make_unique<XkbKeyText>(keymap);
+            xkb_keymap_unref(keymap);
         }
     }
-    if (xkb->state)
-        m_xkb = std::move(xkb);
-    else
-        m_xkb.reset();
+    if (context)
+        xkb_context_unref(context); // a keymap keeps its context alive
     refreshModifierMap();
 }
 
@@ -548,7 +541,7 @@ void X11KeyEventSource::handleGrabbedPress(XEvent& event)
         // its deadline): this one cannot wait for it either.
         allowEvents(ReplayKeyboard, time);
         m_observedGrabbedPresses.insert(keycode);
-        emitKey(keycode, true, repeat, false, nullptr);
+        emitKey(keycode, true, repeat, false, nullptr, event.xkey.state);
         return;
     }
 
@@ -566,7 +559,7 @@ void X11KeyEventSource::handleGrabbedPress(XEvent& event)
     });
     bool swallow = false;
     m_deciding = true;
-    emitKey(keycode, true, repeat, true, &swallow);
+    emitKey(keycode, true, repeat, true, &swallow, event.xkey.state);
     m_deciding = false;
     // The press was taken already; its repeats stay with us too, so the
     // focused application never sees a stray repeat of it.
@@ -589,7 +582,8 @@ void X11KeyEventSource::handleGrabbedRelease(int keycode)
     emitKey(keycode, false, false, false, nullptr);
 }
 
-void X11KeyEventSource::emitKey(int keycode, bool press, bool isRepeat, bool swallowable, bool* swallow)
+void X11KeyEventSource::emitKey(int keycode, bool press, bool isRepeat, bool swallowable, bool* swallow,
+                                std::optional<unsigned int> coreState)
 {
     if (!m_handler)
         return;
@@ -606,7 +600,7 @@ void X11KeyEventSource::emitKey(int keycode, bool press, bool isRepeat, bool swa
     } else {
         key.type = press ? KeyEventType::KeyDown : KeyEventType::KeyUp;
         if (press)
-            key.text = typedText(keycode);
+            key.text = typedText(keycode, coreState);
     }
     // A copy: the handler may stop or replace the source meanwhile.
     const Handler handler = m_handler;
@@ -643,31 +637,20 @@ std::uint64_t X11KeyEventSource::currentFlags() const
     return flags;
 }
 
-QString X11KeyEventSource::typedText(int keycode)
+QString X11KeyEventSource::typedText(int keycode, std::optional<unsigned int> coreState)
 {
-    if (!m_xkb || !m_display)
+    if (!m_keyText || !m_display)
         return {};
-    // The server's own modifier and layout state gives the text the focused
-    // application would see for this key.
-    XkbStateRec state;
-    if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
-        return {};
-    xkb_state_update_mask(m_xkb->state, state.base_mods, state.latched_mods, state.locked_mods,
-                          static_cast<xkb_layout_index_t>(state.base_group),
-                          static_cast<xkb_layout_index_t>(state.latched_group),
-                          static_cast<xkb_layout_index_t>(state.locked_group));
-    char buffer[64] = {};
-    const int size = xkb_state_key_get_utf8(m_xkb->state, static_cast<xkb_keycode_t>(keycode), buffer,
-                                            sizeof(buffer));
-    if (size <= 0)
-        return {};
-    const QString text = QString::fromUtf8(buffer, size);
-    // Control characters (Return, Tab, Escape, Backspace) are keys, not text.
-    if (text.size() == 1 && text.at(0).unicode() < 0x20)
-        return {};
-    if (text == QStringLiteral("\x7f"))
-        return {};
-    return text;
+    // A grabbed press carries the modifiers and the group it was typed in.
+    // Otherwise the server's state now stands in for it: the same unless
+    // the layout or a modifier changed since the press.
+    if (!coreState || !m_grabbedStateHasGroup) {
+        XkbStateRec state;
+        if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
+            return {};
+        coreState = XkbBuildCoreState(state.mods, state.group);
+    }
+    return m_keyText->text(static_cast<unsigned int>(keycode), *coreState);
 }
 
 } // namespace qrv
