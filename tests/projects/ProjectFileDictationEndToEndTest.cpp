@@ -3,8 +3,9 @@
 // and a focused text field in another application, keys pressed through
 // XTest, speech played into a capture source, a local server answering each
 // slice, the real project store and quick-insert panel. The panel appears
-// without taking the focus, typed keys (Latin and, under a Russian layout,
-// Cyrillic) reach its search and not the field, Return puts the chosen
+// without taking the focus, typed keys (Latin and, under a Russian layout
+// alone or locked as the second of two, Cyrillic) reach its search and not
+// the field, Return puts the chosen
 // file's path into the dictation, shortcuts still reach the field, and the
 // pasted text holds the paths where they were picked.
 #include "dictation/DictationCoordinator.h"
@@ -118,6 +119,12 @@ public:
         down(keysym);
         up(keysym);
     }
+    // Locks layout group `group`, as a layout-switch key leaves it.
+    void lockGroup(unsigned int group)
+    {
+        XkbLockGroup(m_display, XkbUseCoreKbd, group);
+        XSync(m_display, False);
+    }
 
 private:
     void send(KeySym keysym, bool press)
@@ -192,7 +199,8 @@ protected:
         server.start();
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
-        for (const char* path : {"README.md", "docs/readme-old.txt", "src/thread.c", "отчёты/привет.md"})
+        for (const char* path : {"README.md", "docs/readme-old.txt", "src/thread.c", "отчёты/привет.md",
+                                 "отчёты/итоги.md"})
             test::writeTreeFile(projectDir.path() + "/demo", path);
         projects.load();
         const QUuid id = projects.addProject(projectDir.path() + "/demo").project->id;
@@ -386,4 +394,50 @@ TEST_F(ProjectFileEndToEnd, ThePanelComesBackWhereItWasAfterARestart)
     EXPECT_TRUE(waitUntil([&] { return restarted.window()->geometry() == QRect(60, 80, 520, 340); }))
         << restarted.window()->geometry().x() << "," << restarted.window()->geometry().y();
     restarted.close();
+}
+
+TEST_F(ProjectFileEndToEnd, WithTheSecondOfTwoLayoutsLockedTypedCyrillicGoesToTheSearchAndShortcutsToTheEditor)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target(/*ownClipboard=*/true);
+    ASSERT_TRUE(target.waitUntilActive());
+    type({XK_o, XK_l, XK_d});
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("old"); }));
+    // English and Russian, with Russian locked as a layout-switch key leaves it.
+    ASSERT_TRUE(setLayout(QStringLiteral("us,ru")));
+    keyboard.lockGroup(1);
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+    const quint64 editor = activeWindow();
+    ASSERT_EQ(editor, target.windowId());
+
+    vm->startProjectFileDictation();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording() && panel.isShowing(); }))
+        << vm->errorMessage().value_or("").toStdString();
+    speak(QStringLiteral("open the file"));
+
+    type({XK_b, XK_n, XK_j, XK_u}); // и т о г
+    ASSERT_TRUE(waitUntil([&] { return panel.searchState().text() == QStringLiteral("итог"); }))
+        << panel.searchState().text().toStdString();
+    keyboard.tap(XK_Return);
+    ASSERT_TRUE(waitUntil([&] { return vm->projectFileMarkers().size() == 1; }));
+    EXPECT_EQ(vm->projectFileMarkers()[0].assemblyText(), QStringLiteral("отчёты/итоги.md"));
+
+    // Control+A, still under the Russian layout, selects the editor's text.
+    keyboard.down(XK_Control_L);
+    keyboard.tap(XK_a);
+    keyboard.up(XK_Control_L);
+    speak(QStringLiteral("and compare it with"));
+    EXPECT_EQ(target.text(), QStringLiteral("old")) << "typed keys reached the editor";
+
+    keyboard.tap(XK_Alt_R); // the toggle hotkey ends the recording
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s)) << vm->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return target.text().contains(QStringLiteral("отчёты/итоги.md")); }))
+        << target.text().toStdString();
+    const QString field = target.text();
+    EXPECT_FALSE(field.contains(QStringLiteral("old"))) << "Ctrl+A did not reach the editor: " << field.toStdString();
+    EXPECT_EQ(field.count(QStringLiteral("итог")), 1) << "the typed search reached the editor: " << field.toStdString();
+    EXPECT_EQ(activeWindow(), editor);
 }
