@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Float32Kernels.h"
 
+#include "RowBlocks.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -162,24 +164,18 @@ struct Avx2
 template <typename Kernel, std::size_t W>
 void inputRows(const float* x, std::size_t xRows, const float* w, std::size_t columns, float* y, std::size_t yStride)
 {
-    constexpr std::size_t X = Kernel::kInputRows;
-    std::size_t r = 0;
-    for (; r + X <= xRows; r += X)
+    forEachRowBlock<Kernel::kInputRows>(xRows, [&]<std::size_t X>(std::size_t r) {
         Kernel::template block<W, X>(x + r * columns, w, columns, y + r * yStride, yStride);
-    for (; r < xRows; ++r)
-        Kernel::template block<W, 1>(x + r * columns, w, columns, y + r * yStride, yStride);
+    });
 }
 
 template <typename Kernel>
 void vectorRows(const float* x, std::size_t xRows, const float* weights, std::size_t columns, std::size_t weightRows,
                 float* y, std::size_t yStride)
 {
-    constexpr std::size_t W = Kernel::kWeightRows;
-    std::size_t j = 0;
-    for (; j + W <= weightRows; j += W)
+    forEachRowBlock<Kernel::kWeightRows>(weightRows, [&]<std::size_t W>(std::size_t j) {
         inputRows<Kernel, W>(x, xRows, weights + j * columns, columns, y + j, yStride);
-    for (; j < weightRows; ++j)
-        inputRows<Kernel, 1>(x, xRows, weights + j * columns, columns, y + j, yStride);
+    });
 }
 
 #endif

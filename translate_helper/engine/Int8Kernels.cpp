@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Int8Kernels.h"
 
+#include "RowBlocks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,94 +52,106 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) inline std::int32_t vnniS
     return avx2Sum(_mm256_add_epi32(low, high));
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) inline __m512i vnniStep(__m512i sum, __m512i x, __m512i w)
+// One build's steps over a vector of 32-bit running sums, kBytes columns of
+// x and w at a time. Vectors go by reference: the shared loops below are
+// compiled without the build's instructions, where passing a vector by value
+// would change how it is passed; the entry points inline all of it.
+struct Vnni
 {
-    const __mmask64 negative = _mm512_movepi8_mask(w);
-    const __m512i signedX = _mm512_mask_sub_epi8(x, negative, _mm512_setzero_si512(), x);
-    return _mm512_dpbusd_epi32(sum, _mm512_abs_epi8(w), signedX);
+    using Vector = __m512i;
+    static constexpr std::size_t kBytes = 64;
+
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void clear(Vector& sum)
+    {
+        sum = _mm512_setzero_si512();
+    }
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void load(Vector& x, const std::int8_t* p)
+    {
+        x = _mm512_loadu_si512(p);
+    }
+    // sum += the products of x and the next kBytes weights from `w`.
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void step(Vector& sum, const Vector& x,
+                                                                             const std::int8_t* w)
+    {
+        const __m512i wv = _mm512_loadu_si512(w);
+        const __mmask64 negative = _mm512_movepi8_mask(wv);
+        const __m512i signedX = _mm512_mask_sub_epi8(x, negative, _mm512_setzero_si512(), x);
+        sum = _mm512_dpbusd_epi32(sum, _mm512_abs_epi8(wv), signedX);
+    }
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static std::int32_t total(const Vector& sum)
+    {
+        return vnniSum(sum);
+    }
+};
+
+struct Avx2
+{
+    using Vector = __m256i;
+    static constexpr std::size_t kBytes = 32;
+
+    __attribute__((target("avx2"))) static void clear(Vector& sum) { sum = _mm256_setzero_si256(); }
+    __attribute__((target("avx2"))) static void load(Vector& x, const std::int8_t* p)
+    {
+        x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    __attribute__((target("avx2"))) static void step(Vector& sum, const Vector& x, const std::int8_t* w)
+    {
+        const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+        // Pairs of products stay within 16 bits: 2 · 128 · 127 < 32768.
+        const __m256i pairs = _mm256_maddubs_epi16(_mm256_abs_epi8(wv), _mm256_sign_epi8(x, wv));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)));
+    }
+    __attribute__((target("avx2"))) static std::int32_t total(const Vector& sum) { return avx2Sum(sum); }
+};
+
+// The dot products of x with R weight rows from `w`: each load of x serves
+// all R rows; the columns past the last whole vector are added one by one.
+template <typename Kernel, std::size_t R>
+inline void dotBlock(const std::int8_t* x, const std::int8_t* w, std::size_t columns, std::int32_t* out)
+{
+    const std::size_t vectorEnd = columns / Kernel::kBytes * Kernel::kBytes;
+    const std::int8_t* rowsW[R];
+    typename Kernel::Vector sums[R];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < R; ++j) {
+        rowsW[j] = w + j * columns;
+        Kernel::clear(sums[j]);
+    }
+    for (std::size_t k = 0; k < vectorEnd; k += Kernel::kBytes) {
+        typename Kernel::Vector xv;
+        Kernel::load(xv, x + k);
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < R; ++j)
+            Kernel::step(sums[j], xv, rowsW[j] + k);
+    }
+    const std::size_t tail = columns - vectorEnd;
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < R; ++j)
+        out[j] = Kernel::total(sums[j]) + portableDot(x + vectorEnd, rowsW[j] + vectorEnd, tail);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void vnniDotRows(const std::int8_t* x,
-                                                                          const std::int8_t* weights,
-                                                                          std::size_t columns, std::size_t rows,
-                                                                          std::int32_t* out)
+// Four rows at a time share each load of x, the rest go one by one.
+template <typename Kernel>
+inline void vectorDotRows(const std::int8_t* x, const std::int8_t* weights, std::size_t columns, std::size_t rows,
+                          std::int32_t* out)
 {
-    const std::size_t vectorEnd = columns / 64 * 64;
-    std::size_t r = 0;
-    // Four rows at a time share each load of x.
-    for (; r + 4 <= rows; r += 4) {
-        const std::int8_t* w0 = weights + r * columns;
-        const std::int8_t* w1 = w0 + columns;
-        const std::int8_t* w2 = w1 + columns;
-        const std::int8_t* w3 = w2 + columns;
-        __m512i s0 = _mm512_setzero_si512();
-        __m512i s1 = _mm512_setzero_si512();
-        __m512i s2 = _mm512_setzero_si512();
-        __m512i s3 = _mm512_setzero_si512();
-        for (std::size_t k = 0; k < vectorEnd; k += 64) {
-            const __m512i xv = _mm512_loadu_si512(x + k);
-            s0 = vnniStep(s0, xv, _mm512_loadu_si512(w0 + k));
-            s1 = vnniStep(s1, xv, _mm512_loadu_si512(w1 + k));
-            s2 = vnniStep(s2, xv, _mm512_loadu_si512(w2 + k));
-            s3 = vnniStep(s3, xv, _mm512_loadu_si512(w3 + k));
-        }
-        const std::size_t tail = columns - vectorEnd;
-        out[r] = vnniSum(s0) + portableDot(x + vectorEnd, w0 + vectorEnd, tail);
-        out[r + 1] = vnniSum(s1) + portableDot(x + vectorEnd, w1 + vectorEnd, tail);
-        out[r + 2] = vnniSum(s2) + portableDot(x + vectorEnd, w2 + vectorEnd, tail);
-        out[r + 3] = vnniSum(s3) + portableDot(x + vectorEnd, w3 + vectorEnd, tail);
-    }
-    for (; r < rows; ++r) {
-        const std::int8_t* w = weights + r * columns;
-        __m512i s = _mm512_setzero_si512();
-        for (std::size_t k = 0; k < vectorEnd; k += 64)
-            s = vnniStep(s, _mm512_loadu_si512(x + k), _mm512_loadu_si512(w + k));
-        out[r] = vnniSum(s) + portableDot(x + vectorEnd, w + vectorEnd, columns - vectorEnd);
-    }
+    forEachRowBlock<4>(rows, [&]<std::size_t R>(std::size_t r) {
+        dotBlock<Kernel, R>(x, weights + r * columns, columns, out + r);
+    });
 }
 
-__attribute__((target("avx2"))) inline __m256i avx2Step(__m256i sum, __m256i x, __m256i w)
+// The entry points of the two builds. Flattened, so that every step of the
+// shared loop is compiled inline with the build's instructions.
+__attribute__((target("avx512f,avx512bw,avx512vnni"), flatten)) void
+vnniDotRows(const std::int8_t* x, const std::int8_t* weights, std::size_t columns, std::size_t rows, std::int32_t* out)
 {
-    // Pairs of products stay within 16 bits: 2 · 128 · 127 < 32768.
-    const __m256i pairs = _mm256_maddubs_epi16(_mm256_abs_epi8(w), _mm256_sign_epi8(x, w));
-    return _mm256_add_epi32(sum, _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)));
+    vectorDotRows<Vnni>(x, weights, columns, rows, out);
 }
 
-__attribute__((target("avx2"))) void avx2DotRows(const std::int8_t* x, const std::int8_t* weights,
-                                                 std::size_t columns, std::size_t rows, std::int32_t* out)
+__attribute__((target("avx2"), flatten)) void avx2DotRows(const std::int8_t* x, const std::int8_t* weights,
+                                                          std::size_t columns, std::size_t rows, std::int32_t* out)
 {
-    const std::size_t vectorEnd = columns / 32 * 32;
-    std::size_t r = 0;
-    for (; r + 4 <= rows; r += 4) {
-        const std::int8_t* w0 = weights + r * columns;
-        const std::int8_t* w1 = w0 + columns;
-        const std::int8_t* w2 = w1 + columns;
-        const std::int8_t* w3 = w2 + columns;
-        __m256i s0 = _mm256_setzero_si256();
-        __m256i s1 = _mm256_setzero_si256();
-        __m256i s2 = _mm256_setzero_si256();
-        __m256i s3 = _mm256_setzero_si256();
-        for (std::size_t k = 0; k < vectorEnd; k += 32) {
-            const __m256i xv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + k));
-            s0 = avx2Step(s0, xv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w0 + k)));
-            s1 = avx2Step(s1, xv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w1 + k)));
-            s2 = avx2Step(s2, xv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w2 + k)));
-            s3 = avx2Step(s3, xv, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w3 + k)));
-        }
-        const std::size_t tail = columns - vectorEnd;
-        out[r] = avx2Sum(s0) + portableDot(x + vectorEnd, w0 + vectorEnd, tail);
-        out[r + 1] = avx2Sum(s1) + portableDot(x + vectorEnd, w1 + vectorEnd, tail);
-        out[r + 2] = avx2Sum(s2) + portableDot(x + vectorEnd, w2 + vectorEnd, tail);
-        out[r + 3] = avx2Sum(s3) + portableDot(x + vectorEnd, w3 + vectorEnd, tail);
-    }
-    for (; r < rows; ++r) {
-        const std::int8_t* w = weights + r * columns;
-        __m256i s = _mm256_setzero_si256();
-        for (std::size_t k = 0; k < vectorEnd; k += 32)
-            s = avx2Step(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + k)),
-                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k)));
-        out[r] = avx2Sum(s) + portableDot(x + vectorEnd, w + vectorEnd, columns - vectorEnd);
-    }
+    vectorDotRows<Avx2>(x, weights, columns, rows, out);
 }
 
 #endif
