@@ -3,8 +3,9 @@
 // record segment switching to its recording look, the click-to-copy text's
 // hover look and hint, the recording indicator's "inserted" bubble and its
 // waveform bars. Each animation is checked by its state, curve,
-// duration and end value and driven by hand (paused, then set to a time);
-// with reduced motion every end state is applied at once.
+// duration and end value and driven by hand (paused, then set to a time;
+// the bars, which move only at the frames they are shown, by frames at
+// chosen times); with reduced motion every end state is applied at once.
 #include "MainViewFixture.h"
 
 #include "history/ui/TranscriptionTextView.h"
@@ -343,28 +344,30 @@ TEST_F(Animations, EachWaveformBarEasesOutFromTheHeightItShowsToItsNewLevel)
     WaveformView* waveform = &shown;
     waveform->resize(300, 42);
     waveform->show();
-    waveform->setLevels({0.1, 0.2, 0.3});
-    driveTo(waveform->ease(), WaveformView::kEaseMilliseconds);
+    waveform->setLevels({0.1, 0.2, 0.3}, 0ms);
+    waveform->showFrame(WaveformView::kEaseDuration);
     EXPECT_DOUBLE_EQ(waveform->shownLevel(2), 0.3);
+    EXPECT_FALSE(waveform->isEasing());
 
     // The levels shift left: each place moves from its own height.
-    waveform->setLevels({0.2, 0.3, 0.9});
-    expectFade(waveform->ease(), 120, QEasingCurve::OutQuad, 1.0);
-    driveTo(waveform->ease(), 0);
+    waveform->setLevels({0.2, 0.3, 0.9}, 1000ms);
+    EXPECT_TRUE(waveform->isEasing());
+    waveform->showFrame(1000ms);
     EXPECT_DOUBLE_EQ(waveform->shownLevel(0), 0.1);
     EXPECT_DOUBLE_EQ(waveform->shownLevel(2), 0.3);
-    driveTo(waveform->ease(), 60);
+    waveform->showFrame(1060ms);
     // Ease-out: three quarters of the way at half the time.
     EXPECT_NEAR(waveform->shownLevel(2), 0.3 + 0.75 * 0.6, 1e-9);
     EXPECT_NEAR(waveform->shownLevel(0), 0.1 + 0.75 * 0.1, 1e-9);
 
     // New levels in mid-move start from where the bars are drawn.
     const double midway = waveform->shownLevel(2);
-    waveform->setLevels({0.3, 0.9, 0.08});
-    driveTo(waveform->ease(), 0);
+    waveform->setLevels({0.3, 0.9, 0.08}, 1070ms);
+    waveform->showFrame(1070ms);
     EXPECT_DOUBLE_EQ(waveform->shownLevel(2), midway);
-    driveTo(waveform->ease(), WaveformView::kEaseMilliseconds);
+    waveform->showFrame(1070ms + WaveformView::kEaseDuration);
     EXPECT_DOUBLE_EQ(waveform->shownLevel(2), 0.08);
+    EXPECT_FALSE(waveform->isEasing());
 }
 
 TEST_F(Animations, TheWaveformJumpsToItsLevelsWithReducedMotionOrWhileHidden)
@@ -373,17 +376,17 @@ TEST_F(Animations, TheWaveformJumpsToItsLevelsWithReducedMotionOrWhileHidden)
     waveform.resize(300, 42);
     waveform.show();
     motion::setReduced(true);
-    waveform.setLevels({0.1, 0.5});
-    EXPECT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Stopped);
+    waveform.setLevels({0.1, 0.5}, 0ms);
+    EXPECT_FALSE(waveform.isEasing());
     EXPECT_DOUBLE_EQ(waveform.shownLevel(1), 0.5);
 
     motion::setReduced(false);
-    waveform.setLevels({0.5, 1.0});
-    ASSERT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Running);
+    waveform.setLevels({0.5, 1.0}, 100ms);
+    ASSERT_TRUE(waveform.isEasing());
     waveform.hide();
-    EXPECT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_FALSE(waveform.isEasing());
     EXPECT_DOUBLE_EQ(waveform.shownLevel(1), 1.0);
-    waveform.setLevels({1.0, 0.2});
-    EXPECT_EQ(waveform.ease().animation().state(), QAbstractAnimation::Stopped);
+    waveform.setLevels({1.0, 0.2}, 200ms);
+    EXPECT_FALSE(waveform.isEasing());
     EXPECT_DOUBLE_EQ(waveform.shownLevel(1), 0.2);
 }

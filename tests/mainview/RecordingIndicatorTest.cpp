@@ -5,12 +5,16 @@
 
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/StateArea.h"
+#include "widgets/Palette.h"
 
 #include <QPaintEvent>
+#include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace qrv;
@@ -162,4 +166,112 @@ TEST_F(Indicator, ThePulseRepaintsOnlyTheDot)
     for (const QRect& area : paints.areas)
         EXPECT_TRUE(dot.contains(area) || bars.contains(area))
             << "repainted " << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+}
+
+TEST(WaveformBars, BarsCopiedFromTheirPicturesLookLikeBarsFilledInPlace)
+{
+    // An even and an odd width: the bars then start on a whole and on half
+    // a pixel.
+    for (const int width : {300, 301}) {
+        SCOPED_TRACE(width);
+        WaveformView waveform;
+        waveform.resize(width, 42);
+        QList<double> levels;
+        for (int i = 0; i < 34; ++i)
+            levels.append(0.08 + 0.92 * ((i * 7) % 34) / 33.0 + (i % 3) * 0.0125);
+        waveform.setLevels(levels, 0ms);
+        const QImage drawn = waveform.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+        QImage expected(drawn.size(), QImage::Format_ARGB32);
+        expected.fill(Palette::windowBackground(&waveform));
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        double x = (width - (34 * 4.0 + 33 * 3.0)) / 2.0;
+        for (int i = 0; i < 34; ++i) {
+            const double h = std::round(WaveformView::barHeight(levels.at(i)) * 2) / 2;
+            painter.setBrush(Palette::withAlpha(Palette::accent(&waveform), WaveformView::barOpacity(i, 34)));
+            painter.drawRoundedRect(QRectF(x, (42 - h) / 2.0, 4, h), 2, 2);
+            x += 7;
+        }
+        painter.end();
+
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int px = 0; px < drawn.width(); ++px) {
+                const QColor a = drawn.pixelColor(px, y);
+                const QColor b = expected.pixelColor(px, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_LE(worst, 3);
+    }
+}
+
+TEST(WaveformBars, AFrameRepaintsOnlyTheBarsAndOnlyWhenADrawnHeightChanged)
+{
+    struct Case {
+        const char* name;
+        QList<double> next;
+        bool repaints;
+    };
+    const Case cases[] = {
+        {"the same levels again repaint nothing", {0.5, 0.5, 0.5}, false},
+        {"a bar moved by less than half a pixel is not repainted", {0.5, 0.5, 0.505}, false},
+        {"a bar moved by a pixel repaints the bars", {0.5, 0.5, 0.525}, true},
+        {"a bar at a new level repaints the bars", {0.5, 0.5, 1.0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveformView waveform;
+        waveform.resize(300, 42);
+        waveform.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&waveform));
+        waveform.setLevels({0.5, 0.5, 0.5}, 0ms);
+        waveform.showFrame(200ms);
+        QCoreApplication::processEvents();
+
+        PaintRecorder paints;
+        waveform.installEventFilter(&paints);
+        waveform.setLevels(c.next, 1000ms);
+        waveform.showFrame(1000ms + WaveformView::kEaseDuration);
+        // A marker repaint, taken in the same paint as any repaint the frame
+        // asked for.
+        const QRect marker(0, 0, 1, 1);
+        waveform.update(marker);
+        ASSERT_TRUE(test::waitUntil([&] { return !paints.areas.empty(); }, 5s));
+        waveform.removeEventFilter(&paints);
+        ASSERT_EQ(paints.areas.size(), 1u);
+        const QRect painted = paints.areas.front();
+        if (!c.repaints) {
+            EXPECT_EQ(painted, marker);
+            continue;
+        }
+        // The three bars are 18 wide in the middle: the rest of the width
+        // is not repainted.
+        EXPECT_GE(painted.right(), 150 + 9 - 1);
+        EXPECT_LE(painted.right(), 150 + 9 + 2);
+    }
+}
+
+TEST(DotPulse, TheDotGrowsToHalfAgainItsSizeAndBackOnceAPeriod)
+{
+    struct Case {
+        std::chrono::milliseconds at;
+        double scale;
+    };
+    const Case cases[] = {{0ms, 1.0}, {700ms, 1.5}, {1400ms, 1.0}, {2100ms, 1.5}, {2800ms, 1.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(RecordingIndicatorView::pulseScale(c.at), c.scale, 1e-9) << c.at.count();
+    // Growing for the first half, shrinking for the second.
+    for (auto t = 0ms; t + 33ms <= 1400ms; t += 33ms) {
+        const double now = RecordingIndicatorView::pulseScale(t);
+        const double next = RecordingIndicatorView::pulseScale(t + 33ms);
+        if (t + 33ms <= 700ms) {
+            EXPECT_GE(next, now) << t.count();
+        } else if (t >= 700ms) {
+            EXPECT_LE(next, now) << t.count();
+        }
+    }
 }

@@ -9,9 +9,11 @@
 #include "widgets/SymbolIcon.h"
 
 #include <QHideEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
+#include <QEasingCurve>
+#include <QTimer>
 
 namespace qrv {
 
@@ -21,7 +23,7 @@ constexpr double kDotRadius = 5.5;
 constexpr double kDotLargestScale = 1.5;
 // The dot is drawn in quarter-pixel steps of its radius: antialiased, finer
 // steps do not show, and the pulse then repaints about 16 times a second
-// rather than at every animation frame.
+// rather than at every frame.
 constexpr double kRadiusStep = 0.25;
 
 double drawnRadius(double scale)
@@ -30,34 +32,29 @@ double drawnRadius(double scale)
 }
 
 // Bars are drawn in half-pixel steps of their height: antialiased, finer
-// steps do not show, and an ease step that moves no bar by that much
-// repaints nothing.
+// steps do not show, and a frame that moves no bar by that much repaints
+// nothing.
 constexpr double kBarStep = 0.5;
-// The ease's steps come at the screen's rate; bars this small move smoothly
-// at about 30 pictures a second, so steps closer than this to the last
-// picture are not drawn (the last step of an ease always is).
-constexpr qint64 kBarFrameMilliseconds = 33;
+// A bar's picture is made for its place within a device pixel in steps of
+// this fraction of a pixel; finer differences do not show.
+constexpr int kBarOffsetSteps = 16;
+// More pictures than any waveform needs (a few offsets times the heights);
+// past this the cache starts anew.
+constexpr qsizetype kMaxBarImages = 1024;
 
 } // namespace
 
-WaveformView::WaveformView(QWidget* parent)
-    : QWidget(parent), m_ease(new AnimatedFlag(this, kEaseMilliseconds, QEasingCurve::OutQuad))
+WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("waveformView"));
     setFixedHeight(42);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_ease->setRepaintsWidget(false);
-    connect(m_ease, &AnimatedFlag::valueChanged, this, &WaveformView::easeStepped);
+    // Paints its own background, so a new picture of the bars does not
+    // repaint the widgets behind them too.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-WaveformView::~WaveformView()
-{
-    // The ease goes first: hiding during QWidget's destructor would otherwise
-    // end it into this already-destroyed part.
-    delete m_ease;
-}
-
-void WaveformView::setLevels(QList<double> levels)
+void WaveformView::setLevels(QList<double> levels, std::chrono::milliseconds now)
 {
     if (levels == m_levels)
         return; // silence sends the same levels again; nothing to repaint
@@ -69,10 +66,38 @@ void WaveformView::setLevels(QList<double> levels)
     const bool countChanged = levels.size() != m_levels.size();
     m_from = std::move(from);
     m_levels = std::move(levels);
+    m_easeStart = now;
     if (countChanged)
         update(); // the bars are laid out anew
-    m_ease->setOnImmediately(false);
-    m_ease->setOn(true);
+    if (motion::isReduced() || !isVisible()) {
+        // At once: drawn at the next frame (or when shown).
+        m_easing = false;
+        m_progress = 1.0;
+        if (!isVisible())
+            update();
+        return;
+    }
+    m_easing = true;
+    m_progress = 0.0;
+}
+
+void WaveformView::showFrame(std::chrono::milliseconds now)
+{
+    if (m_easing) {
+        const double t = std::chrono::duration<double>(now - m_easeStart) / kEaseDuration;
+        m_progress = t >= 1.0 ? 1.0 : QEasingCurve(QEasingCurve::OutQuad).valueForProgress(std::max(t, 0.0));
+        m_easing = t < 1.0;
+    }
+    if (drawnHeights() != m_paintedHeights)
+        update(barsArea());
+}
+
+void WaveformView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // No frames come while hidden: the bars stand at their levels.
+    m_easing = false;
+    m_progress = 1.0;
 }
 
 double WaveformView::shownLevel(int index) const
@@ -81,7 +106,7 @@ double WaveformView::shownLevel(int index) const
     if (index >= m_from.size())
         return to;
     const double from = m_from.at(index);
-    return from + (to - from) * m_ease->value();
+    return from + (to - from) * m_progress;
 }
 
 QList<double> WaveformView::drawnHeights() const
@@ -93,13 +118,12 @@ QList<double> WaveformView::drawnHeights() const
     return heights;
 }
 
-void WaveformView::easeStepped()
+QRect WaveformView::barsArea() const
 {
-    if (drawnHeights() == m_paintedHeights)
-        return;
-    if (m_ease->value() < 1.0 && m_sincePaint.isValid() && m_sincePaint.elapsed() < kBarFrameMilliseconds)
-        return;
-    update();
+    const auto n = static_cast<double>(m_levels.size());
+    const double total = n * 4.0 + std::max(0.0, n - 1) * 3.0;
+    const double left = (width() - total) / 2.0;
+    return QRectF(left - 1, 0, total + 2, height()).toAlignedRect() & rect();
 }
 
 double WaveformView::barHeight(double level)
@@ -113,21 +137,58 @@ double WaveformView::barOpacity(int index, int count)
     return 0.35 + 0.65 * index / d;
 }
 
-void WaveformView::paintEvent(QPaintEvent*)
+const QImage& WaveformView::barImage(double height, QPointF devicePosition, double ratio, const QColor& color)
+{
+    if (color != m_barColor || ratio != m_barRatio || m_barImages.size() > kMaxBarImages) {
+        m_barImages.clear();
+        m_barColor = color;
+        m_barRatio = ratio;
+    }
+    const QPoint offset(qRound((devicePosition.x() - std::floor(devicePosition.x())) * kBarOffsetSteps),
+                        qRound((devicePosition.y() - std::floor(devicePosition.y())) * kBarOffsetSteps));
+    const quint64 key = (static_cast<quint64>(std::lround(height / kBarStep)) << 32)
+                        | (static_cast<quint64>(offset.x()) << 16) | static_cast<quint64>(offset.y());
+    auto found = m_barImages.find(key);
+    if (found != m_barImages.end())
+        return *found;
+    // The bar at its place within whole device pixels, so the picture is
+    // copied onto the window pixel for pixel.
+    const QPointF inside = QPointF(offset) / kBarOffsetSteps;
+    const QSizeF size(4 * ratio, height * ratio);
+    QImage image(static_cast<int>(std::ceil(inside.x() + size.width())),
+                 static_cast<int>(std::ceil(inside.y() + size.height())), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(inside, size), 2 * ratio, 2 * ratio);
+    }
+    image.setDevicePixelRatio(ratio);
+    return *m_barImages.insert(key, std::move(image));
+}
+
+void WaveformView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    m_sincePaint.start();
+    painter.fillRect(event->rect(), Palette::windowBackground(this));
     m_paintedHeights = drawnHeights();
     const int n = static_cast<int>(m_paintedHeights.size());
     const double total = n * 4.0 + std::max(0, n - 1) * 3.0;
     double x = (width() - total) / 2.0;
     const QColor accent = Palette::accent(this);
+    const double ratio = devicePixelRatioF();
+    // Each bar is copied from its picture at full accent, at the bar's
+    // opacity: filling the rounded bars here instead would hand each one's
+    // many antialiased spans to the raster engine's worker threads, which
+    // costs far more than the bar.
     for (int i = 0; i < n; ++i) {
         const double h = m_paintedHeights.at(i);
-        painter.setBrush(Palette::withAlpha(accent, barOpacity(i, n)));
-        painter.drawRoundedRect(QRectF(x, (height() - h) / 2.0, 4, h), 2, 2);
+        const QPointF device(x * ratio, (height() - h) / 2.0 * ratio);
+        const QImage& bar = barImage(h, device, ratio, accent);
+        painter.setOpacity(barOpacity(i, n));
+        painter.drawImage(QPointF(std::floor(device.x()) / ratio, std::floor(device.y()) / ratio), bar);
         x += 7;
     }
 }
@@ -195,19 +256,16 @@ RecordingIndicatorView::RecordingIndicatorView(AudioRecorder* recorder, Interfac
       m_waveform(new WaveformView(this)), m_feedback(new InsertionWaveformFeedbackView(this)),
       m_feedbackLook(new ScaleFadeEffect(kBubbleStartScale, m_feedback)),
       m_feedbackFade(new AnimatedFlag(m_feedback, motion::kSpringMilliseconds, QEasingCurve::InOutQuad)),
-      m_pulse(new QVariantAnimation(this))
+      m_frames(new QTimer(this))
 {
     setObjectName(QStringLiteral("recordingIndicator"));
     setMinimumHeight(11 + 14 + 42 + 8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // The dot pulses between 1.0 and 1.5, 0.7 s each way, while shown.
-    m_pulse->setStartValue(1.0);
-    m_pulse->setKeyValueAt(0.5, 1.5);
-    m_pulse->setEndValue(1.0);
-    m_pulse->setDuration(1400);
-    m_pulse->setEasingCurve(QEasingCurve::InOutSine);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, &RecordingIndicatorView::pulseChanged);
+    // Paints its own background, so the dot's pulse does not repaint the
+    // widgets behind the indicator too.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_frames->setInterval(kFrameInterval);
+    connect(m_frames, &QTimer::timeout, this, [this] { showFrame(clockNow()); });
     m_feedback->setGraphicsEffect(m_feedbackLook);
     connect(m_feedbackFade, &AnimatedFlag::valueChanged, this, [this](qreal value) {
         m_feedbackLook->setProgress(value);
@@ -216,9 +274,9 @@ RecordingIndicatorView::RecordingIndicatorView(AudioRecorder* recorder, Interfac
             m_feedback->hide();
     });
     if (m_recorder) {
-        m_waveform->setLevels(m_recorder->waveformLevels());
+        m_waveform->setLevels(m_recorder->waveformLevels(), clockNow());
         connect(m_recorder, &AudioRecorder::waveformLevelsChanged, this,
-                [this] { m_waveform->setLevels(m_recorder->waveformLevels()); });
+                [this] { m_waveform->setLevels(m_recorder->waveformLevels(), clockNow()); });
     }
 }
 
@@ -230,14 +288,33 @@ RecordingIndicatorView::~RecordingIndicatorView()
     delete m_feedbackFade;
 }
 
-double RecordingIndicatorView::dotScale() const
+std::chrono::milliseconds RecordingIndicatorView::clockNow()
 {
-    return m_pulse->currentValue().toDouble();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+double RecordingIndicatorView::pulseScale(std::chrono::milliseconds sincePulseStart)
+{
+    const auto period = kPulsePeriod.count();
+    const auto at = ((sincePulseStart.count() % period) + period) % period;
+    // One ease over the whole period, up to 1.5 at its middle and back.
+    const double eased =
+        QEasingCurve(QEasingCurve::InOutSine).valueForProgress(static_cast<double>(at) / static_cast<double>(period));
+    return eased < 0.5 ? 1.0 + eased : 2.0 - eased;
 }
 
 bool RecordingIndicatorView::isPulsing() const
 {
-    return m_pulse->state() == QAbstractAnimation::Running;
+    return m_frames->isActive();
+}
+
+void RecordingIndicatorView::showFrame(std::chrono::milliseconds now)
+{
+    m_dotScale = pulseScale(now - m_pulseStart);
+    if (drawnRadius(m_dotScale) != m_paintedRadius)
+        update(dotArea());
+    m_waveform->showFrame(now);
 }
 
 QPointF RecordingIndicatorView::dotCentre() const
@@ -251,23 +328,21 @@ QRect RecordingIndicatorView::dotArea() const
     return QRectF(dotCentre() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).toAlignedRect();
 }
 
-void RecordingIndicatorView::pulseChanged()
-{
-    if (drawnRadius(dotScale()) != m_paintedRadius)
-        update(dotArea());
-}
-
 void RecordingIndicatorView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_pulse->state() != QAbstractAnimation::Running)
-        m_pulse->start();
+    if (!m_frames->isActive()) {
+        // The pulse starts anew from its smallest size.
+        m_pulseStart = clockNow();
+        m_dotScale = 1.0;
+        m_frames->start();
+    }
 }
 
 void RecordingIndicatorView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_pulse->stop();
+    m_frames->stop();
 }
 
 void RecordingIndicatorView::insertionFeedbackEventChanged(const std::optional<InsertionFeedbackEvent>& event)
@@ -305,13 +380,14 @@ void RecordingIndicatorView::hideWhenNotHovered(quint64 generation)
     m_feedbackFade->setOn(false);
 }
 
-void RecordingIndicatorView::paintEvent(QPaintEvent*)
+void RecordingIndicatorView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    painter.fillRect(event->rect(), Palette::windowBackground(this));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::red());
-    m_paintedRadius = drawnRadius(dotScale());
+    m_paintedRadius = drawnRadius(m_dotScale);
     painter.drawEllipse(dotCentre(), m_paintedRadius, m_paintedRadius);
 }
 
