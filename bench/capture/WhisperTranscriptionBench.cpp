@@ -14,6 +14,15 @@
 // (build it first) or in QRV_WHISPER_CLI; without it only our side runs.
 // The model's scripted decoder gives every window about sixty tokens with
 // one temperature fallback, so the decoding loop is measured too.
+//
+// Every side is timed by the wall clock (the work runs on the engine's
+// threads and in other processes, which the main thread's CPU time does not
+// see), one whole run per repetition, five repetitions each, the
+// repetitions of all sides run in random order so a change of the
+// machine's load falls on all of them alike. The medians are reported, and
+// at the end the ratios of our two sides to the tool. Both sides run on the
+// cores this program may use (the tool and our process inherit them), so
+// start it under taskset to place them.
 #include "SpeechFixture.h"
 #include "TinyWhisperModel.h"
 #include "capture/WavSampleReader.h"
@@ -29,6 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -145,10 +157,42 @@ void BM_WhisperCli(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_OurTranscription)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_OurTranscriptionAsProcess)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_WhisperCli)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK(BM_OurTranscriptionWithLoadedModel)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+constexpr int kRepetitions = 5;
+
+BENCHMARK(BM_OurTranscription)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_OurTranscriptionAsProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_WhisperCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_OurTranscriptionWithLoadedModel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
+
+// The console report, keeping each side's median wall time.
+class MedianKeeper final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+void printRatio(const MedianKeeper& keeper, const char* ours, const char* what)
+{
+    const auto side = keeper.medians.find(ours);
+    const auto tool = keeper.medians.find("BM_WhisperCli");
+    if (side != keeper.medians.end() && tool != keeper.medians.end() && tool->second > 0)
+        std::printf("%s / whisper-cli at %d thread(s): %.3f\n", what, g_threads, side->second / tool->second);
+}
 
 } // namespace
 
@@ -175,8 +219,16 @@ int main(int argc, char** argv)
         || !qrv::test::writeSpeechWav(g_speech, QStringLiteral("Open the settings file in the project folder, then run "
                                                                "the build and send the result to the team.")))
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // The sides' repetitions in random order unless asked otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    MedianKeeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
+    printRatio(keeper, "BM_OurTranscription", "In process");
+    printRatio(keeper, "BM_OurTranscriptionAsProcess", "As a process");
     return 0;
 }

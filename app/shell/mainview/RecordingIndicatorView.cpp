@@ -8,11 +8,11 @@
 #include "widgets/ScaleFadeEffect.h"
 #include "widgets/SymbolIcon.h"
 
+#include <QEasingCurve>
 #include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QEasingCurve>
 #include <QTimer>
 
 namespace qrv {
@@ -70,11 +70,9 @@ void WaveformView::setLevels(QList<double> levels, std::chrono::milliseconds now
     if (countChanged)
         update(); // the bars are laid out anew
     if (motion::isReduced() || !isVisible()) {
-        // At once: drawn at the next frame (or when shown).
+        // At once: drawn at the next frame, or when shown.
         m_easing = false;
         m_progress = 1.0;
-        if (!isVisible())
-            update();
         return;
     }
     m_easing = true;
