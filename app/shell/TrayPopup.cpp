@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qrv {
 
@@ -54,14 +55,30 @@ void TrayPopup::showRelativeTo(const QRect& anchor, bool activate)
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
     m_anchor = anchor;
     move(placement(anchor, area, size()));
-    setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    setShowWithoutActivating(activate ? Activation::activate : Activation::keepFocusElsewhere);
     m_wasActive = false;
     show();
     raise();
     if (activate) {
-        activateWindow();
         m_content->setFocus();
+        activateWhenOnScreen();
     }
+}
+
+void TrayPopup::activateWhenOnScreen()
+{
+    QWindow* handle = windowHandle();
+    if (handle && handle->isExposed()) {
+        activateWindow();
+        return;
+    }
+    // Qt keeps an activation asked for before the window is mapped until
+    // the next time it is mapped, even when the window was hidden in
+    // between: a window closed that quickly would take the keyboard at its
+    // next showing, the recording's, from the application the dictation
+    // pastes into. So the window asks only once it is on screen (the
+    // application-wide event filter sees its expose event).
+    m_activationPending = true;
 }
 
 void TrayPopup::setLevel(Level level)
@@ -75,12 +92,36 @@ void TrayPopup::setLevel(Level level)
     // again in place, without taking the focus.
     setWindowFlag(Qt::WindowStaysOnTopHint, level == Level::status);
     if (visible) {
-        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        setShowWithoutActivating(Activation::keepFocusElsewhere);
         move(position);
         show();
     }
     if (level == Level::status && windowHandle())
-        m_desktops->showOnAllDesktops(winId());
+        m_desktops->showOnAllDesktops(nativeWindowId());
+}
+
+void TrayPopup::setShowWithoutActivating(Activation activation)
+{
+    const bool withoutActivating = activation == Activation::keepFocusElsewhere;
+    if (withoutActivating)
+        m_activationPending = false;
+    setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
+    // Qt hands the attribute to the native window only when it creates it.
+    // A window first created for an activating show would otherwise stamp
+    // every later showing with the time of the last input event (the
+    // dictation hotkey's press), and the window manager would give it the
+    // keyboard the other application's field is waiting for.
+    if (QWindow* handle = windowHandle())
+        handle->setProperty("_q_showWithoutActivating", withoutActivating);
+}
+
+quint64 TrayPopup::nativeWindowId() const
+{
+    // Changing the stay-on-top flag makes Qt replace the X window at the
+    // next showing without telling the widget, so QWidget::winId() would
+    // name the window that is gone.
+    const QWindow* handle = windowHandle();
+    return handle ? handle->winId() : 0;
 }
 
 void TrayPopup::orderFrontRegardless()
@@ -89,7 +130,7 @@ void TrayPopup::orderFrontRegardless()
         return;
     raise();
     if (m_level == Level::status)
-        m_desktops->showOnAllDesktops(winId());
+        m_desktops->showOnAllDesktops(nativeWindowId());
 }
 
 void TrayPopup::closeTransient()
@@ -115,6 +156,11 @@ void TrayPopup::changeEvent(QEvent* event)
 
 bool TrayPopup::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && m_activationPending && watched == windowHandle() && isVisible()
+        && windowHandle()->isExposed()) {
+        m_activationPending = false;
+        activateWindow();
+    }
     // A click in another window of ours counts as a click outside.
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -126,6 +172,12 @@ bool TrayPopup::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TrayPopup::hideEvent(QHideEvent* event)
+{
+    m_activationPending = false;
+    QWidget::hideEvent(event);
 }
 
 void TrayPopup::keyPressEvent(QKeyEvent* event)

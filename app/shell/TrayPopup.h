@@ -51,6 +51,9 @@ public:
     void showRelativeTo(const QRect& anchor, bool activate);
     // Brings a shown window to the front without activating it.
     void orderFrontRegardless();
+    // The X window showing it now (0 while it has none); it changes when
+    // the level changes.
+    quint64 nativeWindowId() const;
 
     // Where the window goes for an anchor on the given screen area.
     static QPoint placement(const QRect& anchor, const QRect& screenArea, QSize size);
@@ -61,10 +64,19 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    enum class Activation { activate, keepFocusElsewhere };
+
     void closeTransient();
+    // Whether the next showing may take the focus, for a native window that
+    // exists already as well as for one still to be made.
+    void setShowWithoutActivating(Activation activation);
+    // Activates the window now if it is on screen, else once it is; a
+    // hiding or a showing without activation in between cancels that.
+    void activateWhenOnScreen();
 
     QWidget* m_content;
     std::unique_ptr<WindowDesktops> m_desktops;
@@ -72,6 +84,7 @@ private:
     Behavior m_behavior = Behavior::transient;
     Level m_level = Level::normal;
     bool m_wasActive = false;
+    bool m_activationPending = false;
 };
 
 } // namespace qrv

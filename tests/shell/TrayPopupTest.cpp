@@ -34,7 +34,7 @@ TEST(TrayPopupDesktops, TheStatusLevelPutsAShownWindowOnEveryDesktopAndBringingI
 
     window.popup->setLevel(TrayPopup::Level::status);
     ASSERT_EQ(window.requests->size(), 1);
-    EXPECT_EQ(window.requests->first(), window.popup->winId());
+    EXPECT_EQ(window.requests->first(), window.popup->nativeWindowId());
 
     window.popup->orderFrontRegardless();
     EXPECT_EQ(window.requests->size(), 2);
