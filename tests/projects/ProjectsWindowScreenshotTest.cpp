@@ -6,6 +6,7 @@
 // is cut off and that no English text of the window is left on a Russian or
 // Ukrainian screen.
 #include "ProjectsViewFixture.h"
+#include "support/ScreenshotChecks.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -19,13 +20,6 @@ using namespace qrv;
 using namespace qrv::test;
 
 namespace {
-
-QString artifactsDir()
-{
-    const QString dir = binaryDir() + QStringLiteral("/artifacts/projects");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // The English texts of the window's string tables.
 QSet<QString> englishTexts()
@@ -42,18 +36,15 @@ QSet<QString> englishTexts()
     return texts;
 }
 
+// Every visible text fits its space, every button lies within its parent
+// and, on a Russian or Ukrainian screen, no text is left in English.
 void expectReadable(QWidget* root, InterfaceLanguage language, const std::string& where)
 {
+    expectNothingClipped(root, where);
     const QSet<QString> english = language == InterfaceLanguage::english ? QSet<QString>() : englishTexts();
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
-            continue;
-        EXPECT_FALSE(english.contains(label->text())) << where << ": English text " << label->text().toStdString();
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1)
-                << where << ": " << label->text().toStdString();
-        } else {
-            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
+        if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull()) {
+            EXPECT_FALSE(english.contains(label->text())) << where << ": English text " << label->text().toStdString();
         }
     }
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
@@ -62,7 +53,6 @@ void expectReadable(QWidget* root, InterfaceLanguage language, const std::string
         if (!button->text().isEmpty()) {
             EXPECT_FALSE(english.contains(button->text()))
                 << where << ": English text " << button->text().toStdString();
-            EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
         }
         EXPECT_GE(button->x(), 0) << where << ": " << button->text().toStdString();
         EXPECT_LE(button->x() + button->width(), button->parentWidget()->width())
@@ -82,7 +72,7 @@ protected:
         }
         const std::string where = (name + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectReadable(view.get(), GetParam(), where);
-        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
+        const QString path = artifactsDir(QStringLiteral("projects")) + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
         ASSERT_TRUE(view->grab().save(path)) << path.toStdString();
     }
 };

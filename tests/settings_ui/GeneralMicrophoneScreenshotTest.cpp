@@ -27,7 +27,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -75,11 +74,6 @@ void expectReadable(QWidget* root, InterfaceLanguage language, const std::string
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(root)) {
             EXPECT_FALSE(english.contains(button->text())) << where << ": English text " << button->text().toStdString();
-        }
-    }
-    for (QComboBox* box : root->findChildren<QComboBox*>()) {
-        if (box->isVisibleTo(root)) {
-            EXPECT_LE(box->sizeHint().width(), box->width() + 1) << where << ": " << box->currentText().toStdString();
         }
     }
 }

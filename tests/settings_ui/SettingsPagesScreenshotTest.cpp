@@ -13,13 +13,12 @@
 #include "settings_ui/HotkeysPage.h"
 #include "settings_ui/ProjectsPage.h"
 #include "support/FakeAppNavigator.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCursor>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,13 +41,6 @@ namespace {
 // The width the settings window gives a page: 960 − 250 sidebar − 1 − 2 × 24.
 constexpr int kPageWidth = 661;
 
-QString artifactsDir()
-{
-    const QString dir = binaryDir() + QStringLiteral("/artifacts/settings");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QSet<QString> englishTexts()
 {
     QSet<QString> texts;
@@ -64,28 +56,20 @@ QSet<QString> englishTexts()
     return texts;
 }
 
+// Every visible text fits its space and, on a Russian or Ukrainian screen,
+// none is left in English.
 void expectReadable(QWidget* root, InterfaceLanguage language, const std::string& where)
 {
+    expectNothingClipped(root, where);
     const QSet<QString> english = language == InterfaceLanguage::english ? QSet<QString>() : englishTexts();
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty() || !label->pixmap().isNull())
-            continue;
-        EXPECT_FALSE(english.contains(label->text())) << where << ": English text " << label->text().toStdString();
-        if (label->wordWrap()) {
-            EXPECT_LE(label->heightForWidth(label->width()), label->height() + 1) << where << ": " << label->text().toStdString();
-        } else {
-            EXPECT_LE(label->sizeHint().width(), label->width() + 1) << where << ": " << label->text().toStdString();
+        if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull()) {
+            EXPECT_FALSE(english.contains(label->text())) << where << ": English text " << label->text().toStdString();
         }
     }
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(root) || button->text().isEmpty())
-            continue;
-        EXPECT_FALSE(english.contains(button->text())) << where << ": English text " << button->text().toStdString();
-        EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
-    }
-    for (QComboBox* box : root->findChildren<QComboBox*>()) {
-        if (box->isVisibleTo(root)) {
-            EXPECT_LE(box->sizeHint().width(), box->width() + 1) << where << ": " << box->currentText().toStdString();
+        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
+            EXPECT_FALSE(english.contains(button->text())) << where << ": English text " << button->text().toStdString();
         }
     }
 }
@@ -132,7 +116,7 @@ protected:
         QCoreApplication::processEvents();
         const std::string where = (name + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectReadable(widget, GetParam(), where);
-        const QString path = artifactsDir() + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
+        const QString path = artifactsDir(QStringLiteral("settings")) + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
         ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 

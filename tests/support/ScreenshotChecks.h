@@ -7,6 +7,7 @@
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QWidget>
@@ -31,8 +32,8 @@ inline QString artifactsDir(const QString& subfolder)
 enum class HeightLimitedLabels { mustFit, mayClip };
 
 // Every visible text under `root` fits the space it was given: a one-line
-// label or a button is as wide as its text needs, a wrapping label as tall
-// as its lines need.
+// label, a button or a combo box is as wide as its text needs, a wrapping
+// label as tall as its lines need.
 inline void expectNothingClipped(QWidget* root, const std::string& where,
                                  HeightLimitedLabels limited = HeightLimitedLabels::mustFit)
 {
@@ -51,6 +52,11 @@ inline void expectNothingClipped(QWidget* root, const std::string& where,
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(root) && !button->text().isEmpty()) {
             EXPECT_LE(button->sizeHint().width(), button->width() + 1) << where << ": " << button->text().toStdString();
+        }
+    }
+    for (QComboBox* box : root->findChildren<QComboBox*>()) {
+        if (box->isVisibleTo(root)) {
+            EXPECT_LE(box->sizeHint().width(), box->width() + 1) << where << ": " << box->currentText().toStdString();
         }
     }
 }
