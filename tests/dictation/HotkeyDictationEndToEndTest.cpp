@@ -45,10 +45,7 @@
 #include <mutex>
 
 // Xlib last: its macros clash with Qt and GoogleTest names.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "support/XTestKeyboard.h"
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -73,39 +70,6 @@ private:
     QDateTime m_start = QDateTime::currentDateTimeUtc();
     qint64 m_positionMs = 0;
     SystemDictationClock m_timers;
-};
-
-// Presses exactly one physical key per call, by keysym.
-class Keyboard {
-public:
-    Keyboard() : m_display(XOpenDisplay(nullptr)) {}
-    ~Keyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
-    bool isOpen() const { return m_display != nullptr; }
-    void down(KeySym keysym) { send(keysym, true); }
-    void up(KeySym keysym) { send(keysym, false); }
-    void tap(KeySym keysym)
-    {
-        down(keysym);
-        up(keysym);
-    }
-
-private:
-    void send(KeySym keysym, bool press)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
-        ASSERT_NE(code, 0) << "no key for keysym " << keysym;
-        XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    Display* m_display;
 };
 
 class HotkeyEndToEnd : public ::testing::Test {
@@ -236,7 +200,7 @@ protected:
     test::FakeDictationShell shell;
     std::unique_ptr<HotkeyPolicy> policy;
     std::unique_ptr<HotkeyManager> manager;
-    Keyboard keyboard;
+    test::XTestKeyboard keyboard;
     std::size_t written = 0;
 };
 

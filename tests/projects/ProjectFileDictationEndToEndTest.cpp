@@ -55,14 +55,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
 
 // Xlib last: its macros clash with Qt and GoogleTest names.
-#include <X11/XKBlib.h>
+#include "support/XTestKeyboard.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -87,56 +84,6 @@ private:
     QDateTime m_start = QDateTime::currentDateTimeUtc();
     qint64 m_positionMs = 0;
     SystemDictationClock m_timers;
-};
-
-// Presses exactly one physical key per call, named by its keysym in the
-// US layout the display starts with: the keys are looked up once, so they
-// stay the same physical keys under any layout switched to later.
-class Keyboard {
-public:
-    Keyboard() : m_display(XOpenDisplay(nullptr))
-    {
-        if (!m_display)
-            return;
-        for (KeySym keysym = XK_a; keysym <= XK_z; ++keysym)
-            m_keycodes[keysym] = XKeysymToKeycode(m_display, keysym);
-        for (KeySym keysym : {XK_Return, XK_Control_L, XK_Alt_R})
-            m_keycodes[keysym] = XKeysymToKeycode(m_display, keysym);
-    }
-    ~Keyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
-    bool isOpen() const { return m_display != nullptr; }
-    void down(KeySym keysym) { send(keysym, true); }
-    void up(KeySym keysym) { send(keysym, false); }
-    void tap(KeySym keysym)
-    {
-        down(keysym);
-        up(keysym);
-    }
-    // Locks layout group `group`, as a layout-switch key leaves it.
-    void lockGroup(unsigned int group)
-    {
-        XkbLockGroup(m_display, XkbUseCoreKbd, group);
-        XSync(m_display, False);
-    }
-
-private:
-    void send(KeySym keysym, bool press)
-    {
-        const KeyCode code = m_keycodes.count(keysym) ? m_keycodes.at(keysym) : 0;
-        ASSERT_NE(code, 0) << "no key for keysym " << keysym;
-        XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    Display* m_display;
-    std::map<KeySym, KeyCode> m_keycodes;
 };
 
 // The window the window manager calls active (_NET_ACTIVE_WINDOW).
@@ -306,7 +253,7 @@ protected:
     test::FakeDictationShell shell;
     std::unique_ptr<HotkeyPolicy> policy;
     std::unique_ptr<HotkeyManager> manager;
-    Keyboard keyboard;
+    test::XTestKeyboard keyboard;
     std::size_t written = 0;
 };
 
