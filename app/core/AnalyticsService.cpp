@@ -4,24 +4,13 @@
 #include "core/AnalyticsClient.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/GraphemeText.h"
 #include "core/PreferenceSchema.h"
 
-#include <QTextBoundaryFinder>
 
 namespace qrv {
 
 namespace {
-
-QString firstGraphemes(const QString& text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++count == limit)
-            return text.left(finder.position());
-    }
-    return text;
-}
 
 QString prefixedName(const QString& name, const QString& fallback, const QString& prefix)
 {
@@ -96,7 +85,7 @@ QMap<QString, QString> AnalyticsService::truncatedParameters(const QMap<QString,
 {
     QMap<QString, QString> result;
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
-        result.insert(it.key(), firstGraphemes(it.value(), kMaxValueLength));
+        result.insert(it.key(), leftGraphemes(it.value(), kMaxValueLength));
     return result;
 }
 

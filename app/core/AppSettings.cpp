@@ -5,9 +5,9 @@
 #include "core/CoreLog.h"
 #include "core/DiagnosticLog.h"
 #include "core/DictionaryCategoryIds.h"
+#include "core/GraphemeText.h"
 #include "core/PreferenceSchema.h"
 
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <cmath>
@@ -28,18 +28,6 @@ const QString kDidApplyAutoPasteDefault = QStringLiteral("didApplyAutoPasteEnabl
 const QString kHotkeyAppRulesUnreadable = QStringLiteral("hotkeyAppRulesUnreadable");
 
 // The dictionary categories, and the ids older versions used for four of them.
-// The first `limit` user-perceived characters of `text`.
-QString leftGraphemes(const QString& text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++count == limit)
-            return text.left(finder.position());
-    }
-    return text;
-}
-
 std::optional<QString> stylePrompt(const QString& text)
 {
     const QString trimmed = text.trimmed();

@@ -7,6 +7,7 @@
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/SettingsSection.h"
 #include "settings_ui/TooltipHelpIcon.h"
+#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextFieldChrome.h"
@@ -58,17 +59,6 @@ QLabel* secondaryCaption(const QString& text, int pixelSize, QWidget* parent)
     font.setPixelSize(pixelSize);
     label->setFont(font);
     return label;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Palette::separator(parent));
-    line->setPalette(palette);
-    return line;
 }
 
 } // namespace
@@ -339,7 +329,7 @@ void ExclusionRulesSection::buildSettingsPopup()
         });
     }
     layout->addWidget(modes.widget);
-    layout->addWidget(divider(m_settingsPopup));
+    layout->addWidget(makeSeparatorRule(m_settingsPopup));
     layout->addWidget(makeActionGroup(m_settingsPopup, &m_settingsCancels));
     connect(m_settingsCancels, &QCheckBox::toggled, this, [this](bool on) {
         m_store.updateAction(m_settingsIndex, on ? TranscriptionExclusionAction::cancelResult
@@ -414,7 +404,7 @@ void ExclusionRulesSection::buildAddPopup()
     const ModeGroup modes = makeModeGroup(m_addPopup);
     m_newModes = modes.radios;
     layout->addWidget(modes.widget);
-    layout->addWidget(divider(m_addPopup));
+    layout->addWidget(makeSeparatorRule(m_addPopup));
     layout->addWidget(makeActionGroup(m_addPopup, &m_newCancels));
 
     auto* buttons = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "settings_ui/SettingsSection.h"
 #include "settings_ui/ShortcutKeyFilter.h"
 #include "settings_ui/TooltipHelpIcon.h"
+#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
@@ -69,17 +70,6 @@ const char* helpKey(ShortcutTarget target)
 QString targetName(const char* raw)
 {
     return QString::fromLatin1(raw).replace(QLatin1Char('_'), QLatin1Char('-'));
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Palette::separator(parent));
-    line->setPalette(palette);
-    return line;
 }
 
 void follow(QCheckBox* box, AppSettings& settings, void (AppSettings::*signal)(bool))
@@ -205,7 +195,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
     });
     resetRow->addWidget(m_reset);
     section->addLayout(resetRow);
-    section->addRow(divider(section));
+    section->addRow(makeSeparatorRule(section));
     section->addRow(makeAppsSection());
     layout->addWidget(section);
 
@@ -475,7 +465,7 @@ void HotkeysPage::rebuildRules()
         rowLayout->addLayout(texts, 1);
         m_rulesLayout->addWidget(row);
         if (i + 1 < rules.size())
-            m_rulesLayout->addWidget(divider(m_rules));
+            m_rulesLayout->addWidget(makeSeparatorRule(m_rules));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "history/ui/DeleteHistoryItemConfirmation.h"
 #include "widgets/ActionButton.h"
 #include "widgets/ClampedTextLabel.h"
+#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
 
 #include <QAbstractButton>
@@ -21,16 +22,6 @@
 
 namespace qrv {
 namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::separator(parent))));
-    return line;
-}
 
 bool isBlank(const QString& text)
 {
@@ -189,7 +180,7 @@ TranscriptionHistoryView::TranscriptionHistoryView(TranscriptionHistoryStore& st
     header->addWidget(m_count);
     header->addWidget(m_clearAll);
     column->addLayout(header);
-    column->addWidget(divider(this));
+    column->addWidget(makeThinSeparatorRule(this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -206,7 +197,7 @@ TranscriptionHistoryView::TranscriptionHistoryView(TranscriptionHistoryStore& st
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(20, 20, 20, 20);
     column->addWidget(m_empty, 1);
-    column->addWidget(divider(this));
+    column->addWidget(makeThinSeparatorRule(this));
     m_footer = new QLabel(this);
     m_footer->setWordWrap(true);
     m_footer->setContentsMargins(12, 8, 12, 8);

@@ -16,6 +16,7 @@
 #include "shell/mainview/OptionsBar.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
+#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
 
@@ -27,16 +28,6 @@
 
 namespace qrv {
 namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::separator(parent))));
-    return line;
-}
 
 } // namespace
 
@@ -50,15 +41,15 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     column->setSpacing(0);
     m_header = new MainHeader(m_env.settings, m_env.viewModel, this);
     column->addWidget(m_header);
-    column->addWidget(divider(this));
+    column->addWidget(makeThinSeparatorRule(this));
     m_warningRow = new HotkeyWarningRow(m_env.settings, this);
     column->addWidget(m_warningRow);
-    m_warningDivider = divider(this);
+    m_warningDivider = makeThinSeparatorRule(this);
     column->addWidget(m_warningDivider);
     m_stateArea = new StateArea(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.localModels,
                                 m_env.recorder, m_env.clipboard, m_env.runAfter, this);
     column->addWidget(m_stateArea, 1);
-    column->addWidget(divider(this));
+    column->addWidget(makeThinSeparatorRule(this));
     m_optionsBar = new OptionsBar(m_env.settings, m_env.viewModel, m_env.localModels, supportsLocalModels(), this);
     column->addWidget(m_optionsBar);
     m_overlay = new MainOnboardingOverlay(this);
