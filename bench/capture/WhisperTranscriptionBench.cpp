@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 int g_threads = 4;
@@ -175,6 +177,8 @@ BENCHMARK(BM_OurTranscriptionWithLoadedModel)
 // The console report, keeping each side's median wall time.
 class MedianKeeper final : public benchmark::ConsoleReporter {
 public:
+    // In colour only on a terminal, as the library's own report.
+    MedianKeeper() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
