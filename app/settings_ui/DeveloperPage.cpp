@@ -6,6 +6,7 @@
 #include "core/Localizer.h"
 #include "settings_ui/SettingsSection.h"
 #include "widgets/Palette.h"
+#include "widgets/SeparatorRule.h"
 #include "widgets/SymbolIcon.h"
 
 #include <QCheckBox>
@@ -86,12 +87,7 @@ DeveloperPage::DeveloperPage(Parts parts, InterfaceLanguage language, QWidget* p
     buttons->addStretch(1);
     section->addLayout(buttons);
 
-    auto* line = new QFrame(section);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::WindowText, Palette::separator(this));
-    line->setPalette(linePalette);
+    auto* line = makeSeparatorRule(section);
     section->addRow(line);
 
     auto* resetRow = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include "settings_ui/ModelMarks.h"
 #include "settings_ui/SettingsSection.h"
 #include "widgets/Palette.h"
+#include "widgets/SeparatorRule.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -106,12 +107,7 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     for (size_t i = 0; i < m_rows.size(); ++i)
         buildRow(i, this);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, Palette::separator(this));
-    divider->setPalette(dividerPalette);
+    auto* divider = makeSeparatorRule(this);
     layout->addWidget(divider);
 
     auto* footer = new QHBoxLayout;

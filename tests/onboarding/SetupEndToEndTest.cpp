@@ -7,6 +7,7 @@
 // application, whose text field receives the dictated text.
 #include "../capture/PipeSource.h"
 #include "../capture/TinyWhisperModel.h"
+#include "../capture/WhisperModelHub.h"
 #include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/WavFormat.h"
@@ -69,20 +70,6 @@ void pressRightAlt()
     xdotool({"keyup", "Alt_R"});
 }
 
-// The synthetic model the hub serves: small, and every window decodes to
-// its scripted text whatever the app's recognition prompt.
-const std::string& hubModel()
-{
-    static const std::string bytes = [] {
-        const QString path = test::testTempDir() + QStringLiteral("/hub-model.bin");
-        test::writeTinyWhisperModel(path.toStdString(), test::TinyWhisperDims::forTests());
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }();
-    return bytes;
-}
-
 class SetupToDictation : public ::testing::Test {
 protected:
     SetupToDictation()
@@ -91,7 +78,7 @@ protected:
         s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-[a-z0-9._-]+\.bin))",
               [this](const httplib::Request&, httplib::Response& response) {
                   ++hubRequests;
-                  response.set_content(hubModel(), "application/octet-stream");
+                  response.set_content(test::modelBytes(), "application/octet-stream");
               });
         s.Get("/v1/models", [this](const httplib::Request& request, httplib::Response& response) {
             checkedAuthorization = request.get_header_value("Authorization");

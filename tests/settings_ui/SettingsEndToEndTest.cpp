@@ -9,6 +9,7 @@
 // dictated text into its field.
 #include "../capture/PipeSource.h"
 #include "../capture/TinyWhisperModel.h"
+#include "../capture/WhisperModelHub.h"
 #include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/LocalWhisperService.h"
@@ -73,20 +74,6 @@ void pressRightAlt()
     xdotool({"keyup", "Alt_R"});
 }
 
-// The synthetic model the hub serves: every window decodes to its scripted
-// text whatever the app's recognition prompt.
-const std::string& hubModel()
-{
-    static const std::string bytes = [] {
-        const QString path = test::testTempDir() + QStringLiteral("/hub-model.bin");
-        test::writeTinyWhisperModel(path.toStdString(), test::TinyWhisperDims::forTests());
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }();
-    return bytes;
-}
-
 class SettingsToDictation : public ::testing::Test {
 protected:
     SettingsToDictation()
@@ -96,7 +83,7 @@ protected:
         server.server().Get(R"(/ggerganov/whisper\.cpp/resolve/main/ggml-tiny\.bin)",
                             [this](const httplib::Request&, httplib::Response& response) {
                                 ++hubRequests;
-                                const std::string& body = hubModel();
+                                const std::string& body = test::modelBytes();
                                 response.set_content_provider(
                                     body.size(), "application/octet-stream",
                                     [this, &body](size_t offset, size_t length, httplib::DataSink& sink) {
