@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TranslationPipeline.h"
 
+#include "engine/RegularFile.h"
 #include "engine/Translator.h"
 
 #include <sentencepiece_processor.h>
@@ -143,6 +144,17 @@ bool isBlank(std::string_view text)
     return std::all_of(text.begin(), text.end(), isWhitespace);
 }
 
+std::size_t longestWordBytes(std::string_view text)
+{
+    std::size_t longest = 0;
+    std::size_t current = 0;
+    for (const char byte : text) {
+        current = isWhitespace(byte) ? 0 : current + 1;
+        longest = std::max(longest, current);
+    }
+    return longest;
+}
+
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -214,12 +226,17 @@ std::vector<std::vector<std::string>> splitPieces(const std::vector<std::string>
 
 void loadSentencePiece(sentencepiece::SentencePieceProcessor& processor, const std::string& path)
 {
+    mt::refuseIrregularFile(path);
     if (!processor.Load(path).ok())
         throw std::runtime_error("Could not load SentencePiece model: " + path);
 }
 
 std::string translateText(const std::string& modelPath, const std::string& text)
 {
+    if (const std::size_t longest = longestWordBytes(text); longest > kMaxWordBytes)
+        throw std::runtime_error("The text holds a word of " + std::to_string(longest)
+                                 + " bytes; the helper translates words of at most " + std::to_string(kMaxWordBytes)
+                                 + " bytes.");
     sentencepiece::SentencePieceProcessor source;
     sentencepiece::SentencePieceProcessor target;
     loadSentencePiece(source, modelPath + "/source.spm");

@@ -17,6 +17,16 @@ namespace qrv::translate {
 bool isWhitespace(char byte);
 bool isBlank(std::string_view text);
 
+// The longest word a text may hold, in bytes: far beyond any word of a
+// language, a long web address included. The tokenizer's memory and time
+// grow with a word's length many times over (one long word of a megabyte
+// takes it past a gigabyte), so a longer word is refused before any model
+// is loaded.
+constexpr std::size_t kMaxWordBytes = 1024;
+
+// The length in bytes of the longest run of bytes that are not whitespace.
+std::size_t longestWordBytes(std::string_view text);
+
 // Cuts the text at line feeds; a final line feed ends the last line rather
 // than starting an empty one. Carriage returns stay in the lines.
 std::vector<std::string> splitLines(const std::string& text);
@@ -40,7 +50,9 @@ void loadSentencePiece(sentencepiece::SentencePieceProcessor& processor, const s
 
 // Translates a text that is not blank with the model in `modelPath`
 // ("source.spm", "target.spm" and the converted model), line by line and
-// sentence by sentence, keeping the line structure. Throws on every failure.
+// sentence by sentence, keeping the line structure. Throws on every failure,
+// and for a text with a word longer than kMaxWordBytes before it reads the
+// model.
 std::string translateText(const std::string& modelPath, const std::string& text);
 
 } // namespace qrv::translate

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -187,6 +190,24 @@ TEST(ModelFile, AMissingFileIsNamed)
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Could not open the translation model file: " + tempPath("absent/model.bin"));
+    }
+}
+
+// A FIFO would block the open until another program wrote to it, a device
+// might never end, and a folder holds no model: each is refused at once.
+TEST(ModelFile, APathThatIsNotARegularFileIsRefusedWithoutBeingOpenedForReading)
+{
+    const std::string fifo = tempPath("fifo.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = tempPath("folder.bin");
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+        try {
+            ModelFile file(path);
+            ADD_FAILURE() << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "The translation model file is not a regular file: " + path);
+        }
     }
 }
 

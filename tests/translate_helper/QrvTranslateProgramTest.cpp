@@ -10,6 +10,10 @@
 
 #include <QProcess>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -34,6 +38,44 @@ Outcome runHelper(const std::string& request)
     outcome.err = process.readAllStandardError();
     outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return outcome;
+}
+
+// The same, with the helper's address space bounded (0: unbounded) and the
+// wait for its answer bounded: a helper still running after `waitMs` is
+// stopped and the outcome has no status. The bound is set before the
+// request is written, so all the work of the request runs under it.
+Outcome runBoundedHelper(const std::string& request, int waitMs, rlim_t addressSpaceBytes)
+{
+    QProcess process;
+    process.start(qrv::test::binaryDir() + QStringLiteral("/translate_helper/qrv-translate"), {});
+    EXPECT_TRUE(process.waitForStarted(10000));
+    if (addressSpaceBytes > 0) {
+        const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+        EXPECT_EQ(prlimit(static_cast<pid_t>(process.processId()), RLIMIT_AS, &limit, nullptr), 0);
+    }
+    process.write(QByteArray::fromStdString(request));
+    process.closeWriteChannel();
+    Outcome outcome;
+    if (!process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished(10000);
+        return outcome;
+    }
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return outcome;
+}
+
+std::string jsonEscapedPath(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 class QrvTranslateProgram : public ::testing::Test
@@ -151,6 +193,61 @@ TEST_F(QrvTranslateProgram, ARequestAsTheAppWritesItIsTranslated)
     const Outcome outcome = runHelper(request);
     EXPECT_EQ(outcome.out.toStdString(), R"({"translatedText":"hello world.\n\ncat sleeps. where home?","error":null})");
     EXPECT_EQ(outcome.status, 0);
+}
+
+// A model file that is a FIFO would block the helper's open until some
+// other program wrote to it; one that is not a regular file is refused with
+// an error answer at once, whichever file of the folder it is.
+TEST_F(QrvTranslateProgram, AModelFileThatIsNotARegularFileIsAnsweredWithAnError)
+{
+    namespace fs = std::filesystem;
+    for (const char* name : {"source.spm", "target.spm", "model.bin", "config.json", "shared_vocabulary.json"}) {
+        const std::string folder = qrv::test::testTempDir().toStdString() + "/fifo-" + name;
+        fs::create_directories(folder);
+        fs::copy(s_model, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string file = folder + "/" + name;
+        fs::remove(file);
+        ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << name;
+        const Outcome outcome = runBoundedHelper(R"({"modelPath":")" + jsonEscapedPath(folder) + R"(","text":"кот спит."})",
+                                                 60000, 0);
+        EXPECT_EQ(outcome.out.toStdString(), R"({"translatedText":null,"error":"The translation model file is not a regular file: )"
+                                                 + jsonEscapedPath(file) + R"("})")
+            << name;
+        EXPECT_EQ(outcome.status, 0) << name;
+    }
+}
+
+// One word of a megabyte would take the tokenizer past a gigabyte and many
+// minutes; a word longer than the helper accepts is answered with an error
+// that says so, in little memory: the helper runs with its address space
+// bounded to 1 GiB, under which an ordinary translation still runs.
+TEST_F(QrvTranslateProgram, AWordLongerThanTheHelperAcceptsIsAnsweredWithAnErrorInBoundedMemory)
+{
+    constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
+    const std::string m = escapedModelPath();
+    const Outcome ordinary = runBoundedHelper(R"({"modelPath":")" + m + R"(","text":"привет мир."})", 60000, kAddressSpace);
+    EXPECT_EQ(ordinary.out.toStdString(), R"({"translatedText":"hello world.","error":null})");
+
+    const std::string megabyteWord((1u << 20) - 1000, 'a');
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::size_t longest;
+    } rows[] = {
+        {"a word of a megabyte", megabyteWord, megabyteWord.size()},
+        {"a long word among short ones", "кот " + std::string(5000, 'b') + " спит.", 5000},
+        {"a word one byte over the limit", std::string(1025, 'c'), 1025},
+    };
+    for (const auto& row : rows) {
+        const Outcome outcome =
+            runBoundedHelper(R"({"modelPath":")" + m + R"(","text":")" + row.text + R"("})", 60000, kAddressSpace);
+        EXPECT_EQ(outcome.out.toStdString(), R"({"translatedText":null,"error":"The text holds a word of )"
+                                                 + std::to_string(row.longest)
+                                                 + R"( bytes; the helper translates words of at most 1024 bytes."})")
+            << row.name;
+        EXPECT_EQ(outcome.status, 0) << row.name;
+    }
 }
 
 } // namespace

@@ -75,6 +75,27 @@ TEST(Pipeline, BlankMeansOnlyTheSixAsciiWhitespaceBytes)
     EXPECT_FALSE(isBlank(std::string(1, '\0')));
 }
 
+TEST(Pipeline, TheLongestWordIsTheLongestRunOfBytesThatAreNotWhitespace)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        std::size_t longest;
+    };
+    const Row rows[] = {
+        {"an empty text", "", 0},
+        {"whitespace only", " \t\n", 0},
+        {"one word", "кот", 6},
+        {"the longest of several words", "a кошка bb", 10},
+        {"a word at the end", "a bb ccc", 3},
+        {"every whitespace byte ends a word", "ab\tcd\ve\ff\rgh\nij", 2},
+        {"a no-break space is part of a word", "a\xC2\xA0" "b", 4},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(longestWordBytes(row.text), row.longest) << row.name;
+}
+
 TEST(Pipeline, DecodingBoundGrowsWithTheSentenceBetween64And128)
 {
     struct Row
@@ -177,6 +198,24 @@ TEST_F(PipelineWithModel, MissingTokenizerFilesAreNamed)
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Could not load SentencePiece model: " + onlySource + "//target.spm")
             << "the path is used as given";
+    }
+}
+
+TEST_F(PipelineWithModel, AWordOfTheLongestLengthIsTranslatedAndALongerOneIsRefusedBeforeTheModelIsRead)
+{
+    // The longest word accepted goes through the tokenizer and the decoder.
+    const std::string longest(kMaxWordBytes, 'a');
+    EXPECT_NO_THROW(translateText(s_folder, "кот " + longest + " спит."));
+
+    // One byte more is refused before the folder is looked at: the missing
+    // model is never reported.
+    const std::string missing = qrv::test::testTempDir().toStdString() + "/no-such-model";
+    try {
+        translateText(missing, "кот " + longest + "a спит.");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "The text holds a word of 1025 bytes; the helper translates words of at most "
+                                         "1024 bytes.");
     }
 }
 

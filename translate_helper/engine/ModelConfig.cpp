@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ModelConfig.h"
 
+#include "RegularFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -38,6 +40,7 @@ ModelConfig ModelConfig::load(const std::string& modelFolder)
 {
     ModelConfig config;
     const std::string path = modelFolder + "/config.json";
+    refuseIrregularFile(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return config;

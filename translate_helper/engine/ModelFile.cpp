@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ModelFile.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 namespace qrv::mt {
@@ -15,8 +17,6 @@ static_assert(std::endian::native == std::endian::little,
               "model files are little-endian and are read in place");
 
 namespace {
-
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
 std::size_t elementSize(DataType type)
 {
@@ -34,35 +34,76 @@ std::size_t elementSize(DataType type)
     return 0;
 }
 
-// Reads the file piece by piece and reports a short read as a truncated file.
+// The whole file mapped read-only. It is opened without waiting, so a FIFO
+// or a device under the file's name is refused at once instead of blocking
+// the open or never ending.
+class MappedFile
+{
+public:
+    explicit MappedFile(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            throw std::runtime_error("Could not open the translation model file: " + path);
+        struct stat info {};
+        const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        if (!regular) {
+            close(fd);
+            throw std::runtime_error("The translation model file is not a regular file: " + path);
+        }
+        m_size = static_cast<std::uint64_t>(info.st_size);
+        if (m_size > 0) {
+            void* mapped = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped == MAP_FAILED) {
+                close(fd);
+                throw std::runtime_error("Could not map the translation model file into memory: " + path);
+            }
+            m_data = static_cast<const std::uint8_t*>(mapped);
+        }
+        close(fd);
+    }
+    ~MappedFile()
+    {
+        if (m_data)
+            munmap(const_cast<std::uint8_t*>(m_data), m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const std::uint8_t* data() const { return m_data; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    const std::uint8_t* m_data = nullptr;
+    std::uint64_t m_size = 0;
+};
+
+// Walks the mapped file piece by piece and reports a short read as a
+// truncated file.
 class Reader
 {
 public:
-    explicit Reader(const std::string& path)
+    Reader(const MappedFile& file, const std::string& path)
         : m_path(path)
-        , m_in(path, std::ios::binary)
+        , m_data(file.data())
+        , m_size(file.size())
     {
-        if (!m_in)
-            throw std::runtime_error("Could not open the translation model file: " + path);
-        m_in.seekg(0, std::ios::end);
-        m_size = static_cast<std::uint64_t>(m_in.tellg());
-        m_in.seekg(0, std::ios::beg);
     }
 
-    void bytes(void* out, std::uint64_t count)
+    // The next `count` bytes, in place.
+    const std::uint8_t* bytes(std::uint64_t count)
     {
         if (count > remaining())
             truncated();
-        m_in.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
-        if (!m_in)
-            truncated();
+        const std::uint8_t* at = m_data + m_pos;
         m_pos += count;
+        return at;
     }
 
     template <typename T> T value()
     {
         T v{};
-        bytes(&v, sizeof v);
+        std::memcpy(&v, bytes(sizeof v), sizeof v);
         return v;
     }
 
@@ -70,9 +111,7 @@ public:
     std::string string()
     {
         const auto length = value<std::uint16_t>();
-        std::string s(length, '\0');
-        if (length > 0)
-            bytes(s.data(), length);
+        std::string s(reinterpret_cast<const char*>(bytes(length)), length);
         if (!s.empty() && s.back() == '\0')
             s.pop_back();
         return s;
@@ -88,28 +127,10 @@ public:
 
 private:
     std::string m_path;
-    std::ifstream m_in;
+    const std::uint8_t* m_data = nullptr;
     std::uint64_t m_size = 0;
     std::uint64_t m_pos = 0;
 };
-
-// Sizes the vector for `count` elements without touching its memory yet,
-// then asks for huge pages over it, so filling a large weight faults in 2 MiB
-// pages rather than 4 KiB ones: a fresh process loading a model otherwise
-// spends much of its load time in page faults.
-template <typename T> void sizeForWeights(std::vector<T>& values, std::size_t count)
-{
-    values.reserve(count);
-    const std::size_t bytes = count * sizeof(T);
-    if (bytes >= kHugePage) {
-        const auto start = reinterpret_cast<std::uintptr_t>(values.data());
-        const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-        if (end > first)
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // a hint: failure changes nothing
-    }
-    values.resize(count);
-}
 
 DataType typeFromId(std::uint8_t id, const std::string& path, const std::string& name)
 {
@@ -135,32 +156,61 @@ DataType typeFromWidth(std::uint8_t width, const std::string& path, const std::s
     }
 }
 
+// A variable as the file stores it: its bytes, in place in the mapping.
 struct RawVariable
 {
     std::vector<std::size_t> shape;
     DataType type = DataType::Float32;
-    std::vector<float> floats;          // filled for every floating type
-    std::vector<std::int8_t> integers; // raw bytes of an integer type until it is converted
+    const std::uint8_t* bytes = nullptr;
+    std::uint64_t byteCount = 0;
+
+    std::size_t count() const { return static_cast<std::size_t>(byteCount / elementSize(type)); }
 };
+
+bool isFloating(DataType type)
+{
+    return type == DataType::Float32 || type == DataType::Float16 || type == DataType::BFloat16;
+}
+
+// A floating variable's values as float: in place when it is stored as
+// float32 at an address floats may be read from, else converted (or copied)
+// into memory of its own.
+FloatValues floatValues(const RawVariable& raw, const std::shared_ptr<const MappedFile>& file)
+{
+    const std::size_t count = raw.count();
+    if (raw.type == DataType::Float32 && reinterpret_cast<std::uintptr_t>(raw.bytes) % alignof(float) == 0)
+        return FloatValues(reinterpret_cast<const float*>(raw.bytes), count, file);
+    std::vector<float> out(count);
+    if (raw.type == DataType::Float32) {
+        std::memcpy(out.data(), raw.bytes, count * sizeof(float));
+        return FloatValues(std::move(out));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t half;
+        std::memcpy(&half, raw.bytes + 2 * i, 2);
+        out[i] = raw.type == DataType::Float16 ? halfToFloat(half) : bfloat16ToFloat(half);
+    }
+    return FloatValues(std::move(out));
+}
 
 std::vector<float> integersToFloat(const RawVariable& raw)
 {
-    const std::size_t count = raw.integers.size() / elementSize(raw.type);
+    const std::size_t count = raw.count();
     std::vector<float> out(count);
     for (std::size_t i = 0; i < count; ++i) {
         switch (raw.type) {
         case DataType::Int8:
-            out[i] = static_cast<float>(raw.integers[i]);
+            out[i] = static_cast<float>(static_cast<std::int8_t>(raw.bytes[i]));
             break;
         case DataType::Int16: {
             std::int16_t v;
-            std::memcpy(&v, raw.integers.data() + 2 * i, 2);
+            std::memcpy(&v, raw.bytes + 2 * i, 2);
             out[i] = static_cast<float>(v);
             break;
         }
         case DataType::Int32: {
             std::int32_t v;
-            std::memcpy(&v, raw.integers.data() + 4 * i, 4);
+            std::memcpy(&v, raw.bytes + 4 * i, 4);
             out[i] = static_cast<float>(v);
             break;
         }
@@ -221,7 +271,8 @@ const Variable& ModelFile::get(const std::string& name) const
 
 void ModelFile::read()
 {
-    Reader in(m_path);
+    const auto file = std::make_shared<const MappedFile>(m_path);
+    Reader in(*file, m_path);
     m_formatVersion = in.value<std::uint32_t>();
     if (m_formatVersion < 1 || m_formatVersion > kNewestFormatVersion)
         throw std::runtime_error("The translation model has file format version " + std::to_string(m_formatVersion)
@@ -255,30 +306,8 @@ void ModelFile::read()
         if (byteCount != elements * elementSize(var.type))
             throw std::runtime_error("The translation model's variable " + name
                                      + " has a byte count that does not match its shape: " + m_path);
-        if (byteCount > in.remaining())
-            in.truncated();
-
-        switch (var.type) {
-        case DataType::Float32:
-            sizeForWeights(var.floats, elements);
-            in.bytes(var.floats.data(), byteCount);
-            break;
-        case DataType::Float16:
-        case DataType::BFloat16: {
-            std::vector<std::uint16_t> halves(elements);
-            in.bytes(halves.data(), byteCount);
-            sizeForWeights(var.floats, elements);
-            for (std::uint64_t i = 0; i < elements; ++i)
-                var.floats[i] = var.type == DataType::Float16 ? halfToFloat(halves[i]) : bfloat16ToFloat(halves[i]);
-            break;
-        }
-        case DataType::Int8:
-        case DataType::Int16:
-        case DataType::Int32:
-            sizeForWeights(var.integers, byteCount);
-            in.bytes(var.integers.data(), byteCount);
-            break;
-        }
+        var.bytes = in.bytes(byteCount);
+        var.byteCount = byteCount;
         raw[name] = std::move(var);
     }
 
@@ -298,50 +327,48 @@ void ModelFile::read()
     // Integer weights that carry a scale are quantised: value = stored / scale,
     // with one scale per row (8-bit) or one for the whole matrix (16-bit).
     for (auto& [name, var] : raw) {
-        if (var.type != DataType::Int8 && var.type != DataType::Int16 && var.type != DataType::Int32)
+        if (isFloating(var.type))
             continue;
         Variable out;
         out.shape = var.shape;
         out.storedType = var.type;
         const auto scaleIt = var.type == DataType::Int32 ? raw.end() : raw.find(name + "_scale");
-        const RawVariable* scale = scaleIt == raw.end() ? nullptr : &scaleIt->second;
-        if (scale && scale->type != DataType::Float32 && scale->type != DataType::Float16
-            && scale->type != DataType::BFloat16)
+        const RawVariable* scaleVariable = scaleIt == raw.end() ? nullptr : &scaleIt->second;
+        if (scaleVariable && !isFloating(scaleVariable->type))
             throw std::runtime_error("The translation model's scale " + scaleIt->first
                                      + " is not a floating-point value: " + m_path);
+        const FloatValues scale = scaleVariable ? floatValues(*scaleVariable, file) : FloatValues();
         const std::size_t rows = var.shape.empty() ? 1 : var.shape.front();
-        if (scale && var.type == DataType::Int8 && var.shape.size() == 2 && rows > 0
-            && (scale->floats.size() == rows || scale->floats.size() == 1)) {
-            // An 8-bit matrix keeps its bytes as read; only the scales are copied.
+        if (scaleVariable && var.type == DataType::Int8 && var.shape.size() == 2 && rows > 0
+            && (scale.size() == rows || scale.size() == 1)) {
+            // An 8-bit matrix is read in place; only the scales are copied.
             auto int8 = std::make_shared<Int8Rows>();
-            int8->values = std::move(var.integers);
-            int8->scales = scale->floats.size() == rows ? scale->floats
-                                                        : std::vector<float>(rows, scale->floats.front());
+            int8->values = Values<std::int8_t>(reinterpret_cast<const std::int8_t*>(var.bytes), var.count(), file);
+            int8->scales = scale.size() == rows ? std::vector<float>(scale.begin(), scale.end())
+                                                : std::vector<float>(rows, scale[0]);
             out.int8 = std::move(int8);
             out.dequantised = true;
             m_variables[name] = std::move(out);
             continue;
         }
         std::vector<float> values = integersToFloat(var);
-        if (scale) {
+        if (scaleVariable) {
             const std::size_t columns = rows == 0 ? 0 : values.size() / rows;
-            if (scale->floats.size() == 1) {
+            if (scale.size() == 1) {
                 for (float& x : values)
-                    x /= scale->floats.front();
-            } else if (scale->floats.size() == rows) {
+                    x /= scale[0];
+            } else if (scale.size() == rows) {
                 for (std::size_t r = 0; r < rows; ++r)
                     for (std::size_t c = 0; c < columns; ++c)
-                        values[r * columns + c] /= scale->floats[r];
+                        values[r * columns + c] /= scale[r];
             } else {
                 throw std::runtime_error("The translation model's scale " + scaleIt->first
                                          + " does not match the rows of " + name + ": " + m_path);
             }
             out.dequantised = true;
         }
-        out.data = std::make_shared<const std::vector<float>>(std::move(values));
+        out.data = std::make_shared<const FloatValues>(std::move(values));
         m_variables[name] = std::move(out);
-        var.integers.clear();
-        var.integers.shrink_to_fit();
     }
     for (auto& [name, var] : raw) {
         if (m_variables.count(name))
@@ -349,7 +376,7 @@ void ModelFile::read()
         Variable out;
         out.shape = var.shape;
         out.storedType = var.type;
-        out.data = std::make_shared<const std::vector<float>>(std::move(var.floats));
+        out.data = std::make_shared<const FloatValues>(floatValues(var, file));
         m_variables[name] = std::move(out);
     }
     raw.clear();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qrv::mt {
@@ -13,24 +14,66 @@ namespace qrv::mt {
 // Element types a converted model may store, numbered as in the file.
 enum class DataType : std::uint8_t { Float32 = 0, Int8 = 1, Int16 = 2, Int32 = 3, Float16 = 4, BFloat16 = 5 };
 
+// A run of values of one type: either held in memory of its own, or read in
+// place from the mapped model file (then it keeps the mapping alive). Read in
+// place, a weight costs no copy and no zero-filled memory, and only the
+// pages that a translation reads are ever brought in.
+template <typename T> class Values
+{
+public:
+    Values() = default;
+    explicit Values(std::vector<T> owned)
+        : m_owned(std::move(owned))
+        , m_data(m_owned.data())
+        , m_size(m_owned.size())
+    {
+    }
+    Values(const T* data, std::size_t size, std::shared_ptr<const void> keeper)
+        : m_data(data)
+        , m_size(size)
+        , m_keeper(std::move(keeper))
+    {
+    }
+    // Moving a vector keeps its buffer, so a moved value still points at its data.
+    Values(Values&&) noexcept = default;
+    Values& operator=(Values&&) noexcept = default;
+    Values(const Values&) = delete;
+    Values& operator=(const Values&) = delete;
+
+    const T* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    std::vector<T> m_owned;
+    const T* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::shared_ptr<const void> m_keeper;
+};
+
+using FloatValues = Values<float>;
+
 // An 8-bit weight matrix as the file stores it, with one scale per row:
 // the value at (r, c) is values[r · columns + c] / scales[r]. Kept in 8 bits
 // so its products run on 8-bit integers and it takes a quarter of the memory.
 struct Int8Rows
 {
-    std::vector<std::int8_t> values; // [rows × columns]
-    std::vector<float> scales;       // [rows]
+    Values<std::int8_t> values; // [rows × columns]
+    std::vector<float> scales;  // [rows]
 };
 
 // One variable of the model after loading. Values are held as float, except
-// 8-bit matrices with row scales, which stay in 8 bits (`int8`). Weights
-// stored in reduced precision or quantised to 16 bits are turned into float
-// while the file is read, and integer attributes (head counts, flags)
-// convert exactly.
+// 8-bit matrices with row scales, which stay in 8 bits (`int8`). Float and
+// 8-bit weights are read in place from the mapped file; weights stored in
+// reduced precision or quantised to 16 bits are turned into float while the
+// file is read, and integer attributes (head counts, flags) convert exactly.
 struct Variable
 {
     std::vector<std::size_t> shape;
-    std::shared_ptr<const std::vector<float>> data; // null for an 8-bit matrix
+    std::shared_ptr<const FloatValues> data; // null for an 8-bit matrix
     std::shared_ptr<const Int8Rows> int8;          // set for an 8-bit matrix with row scales
     DataType storedType = DataType::Float32;
     bool dequantised = false; // an integer weight that carries its scale
@@ -53,8 +96,11 @@ struct Variable
 // (format version, model kind and its layout revision), the variables with
 // their rank, shape, element type and bytes, and an alias table that lets one
 // stored variable serve under several names (tied embeddings). Format
-// versions 1 to 6 are read. Every fault is a std::runtime_error whose message
-// names the file and what is wrong with it.
+// versions 1 to 6 are read. The file is mapped, not read: the variables that
+// are stored as they are used point into the mapping, which lives as long as
+// any of them. Anything but a regular file is refused before it is read. Every
+// fault is a std::runtime_error whose message names the file and what is
+// wrong with it.
 class ModelFile
 {
 public:

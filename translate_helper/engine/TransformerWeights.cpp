@@ -79,7 +79,7 @@ public:
         return Matrix{v.data, v.shape[0], v.shape[1], v.int8};
     }
 
-    std::shared_ptr<const std::vector<float>> vector(const std::string& name, std::size_t size)
+    std::shared_ptr<const FloatValues> vector(const std::string& name, std::size_t size)
     {
         const Variable& v = take(name);
         if (isRawInteger(v))

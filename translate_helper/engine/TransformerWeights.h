@@ -17,7 +17,7 @@ enum class Activation { Relu = 0, GeluTanh = 1, Swish = 2, Gelu = 3, GeluSigmoid
 // 8-bit values with a scale per row.
 struct Matrix
 {
-    std::shared_ptr<const std::vector<float>> storage; // null for an 8-bit matrix
+    std::shared_ptr<const FloatValues> storage; // null for an 8-bit matrix
     std::size_t rows = 0;
     std::size_t columns = 0;
     std::shared_ptr<const Int8Rows> int8;
@@ -43,14 +43,14 @@ struct Matrix
 struct LinearWeights
 {
     Matrix weight;
-    std::shared_ptr<const std::vector<float>> bias; // may be empty
+    std::shared_ptr<const FloatValues> bias; // may be empty
     const float* biasData() const { return bias ? bias->data() : nullptr; }
 };
 
 struct LayerNormWeights
 {
-    std::shared_ptr<const std::vector<float>> gamma;
-    std::shared_ptr<const std::vector<float>> beta;
+    std::shared_ptr<const FloatValues> gamma;
+    std::shared_ptr<const FloatValues> beta;
 };
 
 struct FeedForwardWeights

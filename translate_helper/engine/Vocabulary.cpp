@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Vocabulary.h"
 
+#include "RegularFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -26,6 +28,7 @@ std::size_t Vocabulary::idOf(const std::string& token, std::size_t fallback) con
 
 Vocabulary Vocabulary::fromJsonFile(const std::string& path)
 {
+    refuseIrregularFile(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("Could not open the translation model's vocabulary: " + path);
@@ -50,6 +53,7 @@ Vocabulary Vocabulary::fromJsonFile(const std::string& path)
 
 Vocabulary Vocabulary::fromTextFile(const std::string& path)
 {
+    refuseIrregularFile(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("Could not open the translation model's vocabulary: " + path);
