@@ -2,6 +2,7 @@
 #include "Translator.h"
 
 #include "Ops.h"
+#include "threads/ThreadBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ namespace {
 // enough to share each weight read between several sentences, small enough to
 // keep the activations of a long text in bounded memory.
 constexpr std::size_t kDefaultBatchSize = 32;
+// Threads a translator takes at most when left to choose.
+constexpr std::size_t kDefaultThreads = 4;
 // The most source positions, padding included, a batch the translator groups
 // itself may hold: it bounds the encoder's activations and the decoder's
 // cache of projected source states (about 100 MB for a model of depth 512
@@ -139,12 +142,21 @@ void decodeGreedily(const TranslationModel& model, const std::vector<std::vector
 Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& config)
 {
     // More threads than processors this process may run on only make the
-    // spinning workers take turns, so the count never exceeds them.
-    const std::size_t cores = ops::allowedProcessors();
-    const std::size_t threads = std::min(
-        cores, config.num_threads_per_replica > 0 ? config.num_threads_per_replica : std::size_t{4});
-    ops::setThreadCount(static_cast<int>(threads));
+    // spinning workers take turns, so the count never exceeds them. Left to
+    // choose, it takes the processors that stayed idle while the model
+    // loaded, at most four: on a busy machine a worker that shares its
+    // processor holds up every product it has a part in. The threads of an
+    // earlier translator are released first, so the caller is measured with
+    // its own processors, not the one a pool placed it on.
+    ops::setThreadCount(1);
+    const threads::IdleProcessorSampler idle;
     m_model = loader.load();
+    const std::size_t cores = ops::allowedProcessors();
+    const std::size_t threads =
+        std::min(cores, config.num_threads_per_replica > 0
+                            ? config.num_threads_per_replica
+                            : static_cast<std::size_t>(idle.threadCount(static_cast<int>(kDefaultThreads))));
+    ops::setThreadCount(static_cast<int>(threads));
 }
 
 std::size_t Translator::maxSourceTokens(const TranslationOptions& options) const

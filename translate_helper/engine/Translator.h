@@ -13,8 +13,9 @@ namespace qrv::mt {
 
 enum class BatchType { Examples = 0, Tokens = 1 };
 
-// How the translator runs: 0 threads lets it choose (4); never more threads
-// than the processors the process may run on. The queue
+// How the translator runs: 0 threads lets it choose (the processors that
+// are idle, at most 4); never more threads than the processors the process
+// may run on. The queue
 // and core-offset fields are kept for the callers that set them and change
 // nothing here, since one translator serves one request.
 struct ReplicaPoolConfig

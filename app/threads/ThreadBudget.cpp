@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "threads/ThreadBudget.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace qrv::threads {
+
+namespace {
+
+// Idle plus I/O-wait ticks of each processor in `processors`, in the order
+// given, from /proc/stat; empty when the file cannot be read.
+std::vector<std::uint64_t> readIdleTicks(const std::vector<int>& processors)
+{
+    std::vector<std::uint64_t> ticks(processors.size(), 0);
+    std::vector<bool> seen(processors.size(), false);
+    FILE* file = std::fopen("/proc/stat", "re");
+    if (!file)
+        return {};
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, "cpu", 3) != 0)
+            break; // the per-processor lines come first
+        int processor = -1;
+        unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0;
+        if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu", &processor, &user, &nice, &system, &idle, &iowait) != 6)
+            continue; // the "cpu " total line
+        const auto it = std::find(processors.begin(), processors.end(), processor);
+        if (it == processors.end())
+            continue;
+        const auto index = static_cast<std::size_t>(it - processors.begin());
+        ticks[index] = idle + iowait;
+        seen[index] = true;
+    }
+    std::fclose(file);
+    if (std::find(seen.begin(), seen.end(), false) != seen.end())
+        return {};
+    return ticks;
+}
+
+} // namespace
+
+int chooseThreadCount(int allowedProcessors, double idleProcessors, int cap)
+{
+    const int most = std::max(1, std::min(allowedProcessors, cap));
+    if (!(idleProcessors > 0.0)) // also when it is not a number
+        return 1;
+    // A little slack, so a quiet machine whose counts came out a hair short
+    // of a whole processor still counts it.
+    const double whole = std::floor(std::min(idleProcessors, static_cast<double>(most)) + 0.1);
+    return std::clamp(static_cast<int>(whole), 1, most);
+}
+
+std::vector<int> allowedProcessors()
+{
+    std::vector<int> processors;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set))
+                processors.push_back(cpu);
+        }
+    }
+    if (processors.empty()) {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned cpu = 0; cpu < count; ++cpu)
+            processors.push_back(static_cast<int>(cpu));
+    }
+    return processors;
+}
+
+IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow)
+    : m_processors(allowedProcessors())
+    , m_idleTicks(readIdleTicks(m_processors))
+    , m_start(std::chrono::steady_clock::now())
+    , m_minimumWindow(minimumWindow)
+{
+}
+
+double IdleProcessorSampler::idleProcessors() const
+{
+    const double all = static_cast<double>(m_processors.size());
+    if (m_idleTicks.empty())
+        return all;
+    const auto waited = std::chrono::steady_clock::now() - m_start;
+    if (waited < m_minimumWindow)
+        std::this_thread::sleep_for(m_minimumWindow - waited);
+    const std::vector<std::uint64_t> now = readIdleTicks(m_processors);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (now.empty() || ticksPerSecond <= 0 || seconds <= 0.0)
+        return all;
+    std::uint64_t idle = 0;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        idle += now[i] >= m_idleTicks[i] ? now[i] - m_idleTicks[i] : 0;
+    return std::clamp(static_cast<double>(idle) / static_cast<double>(ticksPerSecond) / seconds, 0.0, all);
+}
+
+int IdleProcessorSampler::threadCount(int cap) const
+{
+    return chooseThreadCount(allowedProcessorCount(), idleProcessors(), cap);
+}
+
+} // namespace qrv::threads

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace qrv::threads {
+
+// The thread count for a computation whose threads meet at every step (each
+// step waits for its slowest thread): as many as there are idle processors
+// among those the process may use, at least one, at most `cap`.
+//
+// A thread that has to share its processor with another program runs only
+// part of the time, and every step then waits for it; on a busy machine a
+// team of several threads takes many times longer than one thread alone.
+// So a processor counts only when it was idle: `idleProcessors` is the idle
+// time of the allowed processors over a recent window, in processors (2.6:
+// two and a bit more than half of a third were idle), and only whole idle
+// processors count.
+int chooseThreadCount(int allowedProcessors, double idleProcessors, int cap);
+
+// The processors this process may run on (its affinity mask); at least 1.
+std::vector<int> allowedProcessors();
+
+// Measures how many of the allowed processors are idle, from the idle time
+// the kernel counts per processor (/proc/stat). Construct it, do other work,
+// then ask: the window is the time between the two, stretched to at least
+// `minimumWindow` by waiting, so it costs nothing when the work in between
+// takes that long. Reads two small files; never fails: where the counts
+// cannot be read, every allowed processor counts as idle.
+class IdleProcessorSampler
+{
+public:
+    explicit IdleProcessorSampler(std::chrono::milliseconds minimumWindow = std::chrono::milliseconds(40));
+
+    int allowedProcessorCount() const { return static_cast<int>(m_processors.size()); }
+    // Idle processors since construction, between 0 and the allowed count.
+    double idleProcessors() const;
+    // chooseThreadCount over this process's processors and what was idle.
+    int threadCount(int cap) const;
+
+private:
+    std::vector<int> m_processors;
+    std::vector<std::uint64_t> m_idleTicks;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::milliseconds m_minimumWindow;
+};
+
+} // namespace qrv::threads
