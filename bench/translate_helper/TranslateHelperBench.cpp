@@ -4,10 +4,14 @@
 // vocabulary) with random weights, one in float32 and one in 8 bits, side
 // by side with the machine's memory read bandwidth measured in the same run.
 //
-// Greedy decoding of one sentence reads every decoder weight once per
-// generated token, so its speed is bounded by bandwidth / weight bytes per
-// token; "of_bound" is the measured rate over that bound, with the bandwidth
-// read by as many threads as the decoder uses. The end token is pushed far
+// Greedy decoding reads every decoder weight once per step, for all the
+// sentences of the batch, so its speed is bounded by bandwidth / bytes per
+// generated token (the step's weight bytes over the batch). Right before
+// each row the bench reads, with as many threads as the decoder uses, a
+// buffer the size of those weights and one far larger than the last-level
+// cache; "of_weights_bound" and "of_dram_bound" are the row's rate over the
+// two bounds. The goals at one thread, one sentence: float32 at least 0.8
+// and int8 at least 0.6 of the weights-sized bound. The end token is pushed far
 // down so every sentence decodes to its bound, which fixes the tokens per
 // run. The paragraph figures compare with the format's reference runtime on
 // this shape, 4 threads, batched: 525 tokens/s in float32, 696 in int8.
@@ -319,38 +323,72 @@ __attribute__((target("avx2"))) std::uint64_t sumBytes(const std::uint64_t* data
     return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
-// Memory read bandwidth in bytes per second with `threads` threads each
-// reading its share of a buffer far larger than the caches (a STREAM-like
-// sum), best of several passes.
-double readBandwidth(std::size_t threads)
+// A buffer of 64-bit words for the read probe, filled once and kept for the
+// run (filling is the slow part; reading it is what is measured).
+const std::uint64_t* probeBuffer(std::size_t bytes)
 {
     static std::mutex mutex;
-    static std::map<std::size_t, double> measured;
+    static std::map<std::size_t, std::unique_ptr<std::uint64_t[], decltype(&std::free)>> buffers;
     const std::lock_guard lock(mutex);
-    if (const auto it = measured.find(threads); it != measured.end())
-        return it->second;
-    // Twice the largest last-level cache seen on the machines this runs on.
-    constexpr std::size_t kBytes = std::size_t{1} << 30;
-    const std::size_t words = kBytes / 8;
-    std::unique_ptr<std::uint64_t[], decltype(&std::free)> buffer(
-        static_cast<std::uint64_t*>(std::aligned_alloc(64, kBytes)), &std::free);
-    for (std::size_t i = 0; i < words; ++i)
-        buffer[i] = i;
+    auto it = buffers.find(bytes);
+    if (it == buffers.end()) {
+        std::unique_ptr<std::uint64_t[], decltype(&std::free)> buffer(
+            static_cast<std::uint64_t*>(std::aligned_alloc(64, bytes)), &std::free);
+        for (std::size_t i = 0; i < bytes / 8; ++i)
+            buffer[i] = i;
+        it = buffers.emplace(bytes, std::move(buffer)).first;
+    }
+    return it->second.get();
+}
+
+// The largest last-level cache the system reports, in bytes.
+std::size_t lastLevelCacheBytes()
+{
+    std::size_t largest = 0;
+    for (int index = 0; index < 8; ++index) {
+        std::ifstream in("/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/size");
+        std::string text;
+        if (!(in >> text))
+            break;
+        std::size_t value = std::strtoull(text.c_str(), nullptr, 10);
+        if (!text.empty() && (text.back() == 'K' || text.back() == 'k'))
+            value <<= 10;
+        else if (!text.empty() && text.back() == 'M')
+            value <<= 20;
+        largest = std::max(largest, value);
+    }
+    return largest > 0 ? largest : std::size_t{32} << 20;
+}
+
+// Far larger than the last-level cache: sixteen times it, at least 1 GiB.
+std::size_t dramProbeBytes()
+{
+    return std::max(std::size_t{1} << 30, 16 * lastLevelCacheBytes()) / 4096 * 4096;
+}
+
+// Read bandwidth in bytes per second of `threads` threads, each summing its
+// share of a buffer of `bytes` (a STREAM-like read), best of `passes`. It is
+// measured afresh at every call, so it always describes the moment of the
+// row it stands beside.
+double readBandwidth(std::size_t threads, std::size_t bytes, int passes)
+{
+    bytes = std::max<std::size_t>(bytes / 4096 * 4096, 4096);
+    const std::uint64_t* buffer = probeBuffer(bytes);
+    const std::size_t words = bytes / 8;
     qrv::mt::WorkerPool pool(threads, qrv::mt::WorkerPool::kDefaultSpin, qrv::mt::WorkerPool::Placement::OneProcessorEach);
     std::vector<std::uint64_t> sums(threads);
     double best = 0.0;
-    for (int pass = 0; pass < 7; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
         const auto start = std::chrono::steady_clock::now();
         pool.run([&](std::size_t part) {
             const std::size_t first = words / threads * part / 16 * 16;
             const std::size_t end = part + 1 == threads ? words : words / threads * (part + 1) / 16 * 16;
-            sums[part] = sumBytes(buffer.get() + first, end - first);
+            sums[part] = sumBytes(buffer + first, end - first);
         });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(sums.data());
-        best = std::max(best, static_cast<double>(kBytes) / seconds);
+        best = std::max(best, static_cast<double>(bytes) / seconds);
     }
-    measured[threads] = best;
     return best;
 }
 
@@ -383,8 +421,9 @@ qrv::mt::TranslationOptions helperOptions()
 struct Figures
 {
     double tokensPerSecond = 0.0;
-    double boundTokensPerSecond = 0.0;
-    double bandwidth = 0.0;
+    double bytesPerToken = 0.0;
+    double weightsSizedBandwidth = 0.0; // read from a buffer the size of the weights one step reads
+    double dramBandwidth = 0.0;         // read from a buffer far larger than the last-level cache
 };
 std::map<std::string, Figures> g_figures;
 std::map<std::string, double> g_values;
@@ -392,13 +431,9 @@ std::map<std::string, double> g_values;
 void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount, const std::string& label)
 {
     const auto threads = static_cast<std::size_t>(state.range(0));
-    // The bandwidth is read first, by as many threads as will decode (fewer
-    // than asked when the process may run on fewer processors), placed as
-    // the decoder's are; the decoder's threads of the run before are
-    // released first, so both place their threads from the same processors.
+    // The decoder's threads of the run before are released first, so the
+    // probe and the decoder place their threads from the same processors.
     qrv::mt::ops::setThreadCount(1);
-    const std::size_t used = std::min(threads, qrv::mt::ops::allowedProcessors());
-    const double bandwidth = readBandwidth(used);
     const qrv::mt::Translator translator(qrv::mt::ModelLoader(modelFolder(weights)),
                                          qrv::mt::ReplicaPoolConfig{threads, 0, -1});
     const auto batch = sentences(sentenceCount, kSentencePieces);
@@ -406,6 +441,20 @@ void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount,
     for (const auto& sentence : batch)
         bounds.push_back(qrv::translate::decodingBound(sentence.size()));
     const auto options = helperOptions();
+    // Every sentence decodes to its bound (the end token is never chosen),
+    // so each step reads the weights once for all sentences of the batch:
+    // the bytes per generated token are the step's weight bytes over the
+    // batch. The bandwidth is read right before the row, by as many threads
+    // as will decode (fewer than asked when the process may run on fewer
+    // processors), from a buffer the size of those weights and from one far
+    // larger than the last-level cache.
+    const double bytesPerToken = weightBytesPerToken(translator.model().weights()) / static_cast<double>(sentenceCount);
+    const std::size_t used = qrv::mt::ops::threadCount();
+    qrv::mt::ops::setThreadCount(1);
+    const double weightsSized =
+        readBandwidth(used, static_cast<std::size_t>(weightBytesPerToken(translator.model().weights())), 9);
+    const double dram = readBandwidth(used, dramProbeBytes(), 3);
+    qrv::mt::ops::setThreadCount(static_cast<int>(used));
     double tokens = 0;
     for (auto _ : state) {
         const auto results = translator.translate_batch(batch, options, 0, qrv::mt::BatchType::Examples, bounds);
@@ -414,14 +463,16 @@ void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount,
     }
     state.counters["tokens_per_s"] = benchmark::Counter(tokens, benchmark::Counter::kIsRate);
     state.counters["threads_used"] = static_cast<double>(qrv::mt::ops::threadCount());
-    const double bound = bandwidth / weightBytesPerToken(translator.model().weights());
-    state.counters["read_GBps"] = bandwidth / 1e9;
-    state.counters["bound_tokens_per_s"] = bound;
-    // "of_bound" is the rate over the bound: the same rate counter divided by the bound.
-    state.counters["of_bound"] = benchmark::Counter(tokens / bound, benchmark::Counter::kIsRate);
+    state.counters["bytes_per_token_MB"] = bytesPerToken / 1e6;
+    state.counters["read_weights_GBps"] = weightsSized / 1e9;
+    state.counters["read_dram_GBps"] = dram / 1e9;
+    // The rate over each bound (bandwidth / bytes per token): the rate
+    // counter divided by the bound.
+    state.counters["of_weights_bound"] = benchmark::Counter(tokens * bytesPerToken / weightsSized, benchmark::Counter::kIsRate);
+    state.counters["of_dram_bound"] = benchmark::Counter(tokens * bytesPerToken / dram, benchmark::Counter::kIsRate);
     state.SetLabel(std::string(weightsName(weights)) + ", " + qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet())
                    + " / " + qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
-    g_figures[label + "/" + std::to_string(threads)] = Figures{0.0, bound, bandwidth};
+    g_figures[label + "/" + std::to_string(threads)] = Figures{0.0, bytesPerToken, weightsSized, dram};
 }
 
 void BM_SentenceFloat32(benchmark::State& state)
@@ -598,6 +649,10 @@ void request(benchmark::State& state, Weights weights)
     g_values["request " + name + " peak MB"] = static_cast<double>(peakKilobytes) / 1024.0;
     g_values["request " + name + " model.bin MB"] = modelMB;
     g_values["request " + name + " peak over model"] = static_cast<double>(peakKilobytes) * 1024.0 / (modelMB * 1e6);
+    // The goal: the whole request within twice the process's own start and
+    // exit plus the sentence's translation.
+    state.counters["whole_over_start_and_sentence"] = wholeMs / (processMs + sentenceMs);
+    g_values["request " + name + " whole over start and sentence"] = wholeMs / (processMs + sentenceMs);
 }
 
 void BM_RequestFloat32(benchmark::State& state)
@@ -634,13 +689,18 @@ public:
 
 void printSummary()
 {
-    std::printf("\nSummary (one run; decoder weight reads bound the speed of one sentence)\n");
+    std::printf("\nSummary (one run). Each step reads the decoder's weights once for the whole batch, so a\n"
+                "row is bounded by read bandwidth / bytes per generated token; both reads were taken right\n"
+                "before the row: from a buffer the size of the weights and from one far larger than the cache\n");
     for (const auto& [name, f] : g_figures) {
         if (f.tokensPerSecond == 0.0)
             continue;
-        std::printf("  %-22s %8.1f tokens/s  read %6.1f GB/s  bound %7.1f tokens/s  of bound %.2f\n", name.c_str(),
-                    f.tokensPerSecond, f.bandwidth / 1e9, f.boundTokensPerSecond,
-                    f.tokensPerSecond / f.boundTokensPerSecond);
+        const double bytesPerSecond = f.tokensPerSecond * f.bytesPerToken;
+        std::printf("  %-22s %8.1f tokens/s  %6.2f MB/token  reads %5.1f GB/s | weights-sized %5.1f GB/s: of bound %.2f"
+                    " | DRAM %5.1f GB/s: of bound %.2f\n",
+                    name.c_str(), f.tokensPerSecond, f.bytesPerToken / 1e6, bytesPerSecond / 1e9,
+                    f.weightsSizedBandwidth / 1e9, bytesPerSecond / f.weightsSizedBandwidth, f.dramBandwidth / 1e9,
+                    bytesPerSecond / f.dramBandwidth);
     }
     const auto rate = [](const std::string& key) {
         const auto it = g_figures.find(key);
