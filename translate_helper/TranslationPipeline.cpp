@@ -237,6 +237,9 @@ std::string translateText(const std::string& modelPath, const std::string& text)
         throw std::runtime_error("The text holds a word of " + std::to_string(longest)
                                  + " bytes; the helper translates words of at most " + std::to_string(kMaxWordBytes)
                                  + " bytes.");
+    // How busy the processors are is measured while the tokenizers and the
+    // model load, for the translator's choice of threads.
+    const threads::IdleProcessorSampler idle(std::chrono::milliseconds(20));
     sentencepiece::SentencePieceProcessor source;
     sentencepiece::SentencePieceProcessor target;
     loadSentencePiece(source, modelPath + "/source.spm");
@@ -245,7 +248,7 @@ std::string translateText(const std::string& modelPath, const std::string& text)
     std::optional<mt::Translator> translator;
     {
         const mt::ModelLoader loader(modelPath);
-        translator.emplace(loader, mt::ReplicaPoolConfig{});
+        translator.emplace(loader, mt::ReplicaPoolConfig{}, &idle);
     }
 
     mt::TranslationOptions options;

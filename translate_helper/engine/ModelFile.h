@@ -23,22 +23,20 @@ template <typename T> class Values
 public:
     Values() = default;
     explicit Values(std::vector<T> owned)
-        : m_owned(std::move(owned))
-        , m_data(m_owned.data())
-        , m_size(m_owned.size())
     {
+        auto held = std::make_shared<const std::vector<T>>(std::move(owned));
+        m_data = held->data();
+        m_size = held->size();
+        m_keeper = std::move(held);
     }
+    // `size` values at `data`, kept alive by `keeper` (the mapping, or the
+    // memory they were copied into).
     Values(const T* data, std::size_t size, std::shared_ptr<const void> keeper)
         : m_data(data)
         , m_size(size)
         , m_keeper(std::move(keeper))
     {
     }
-    // Moving a vector keeps its buffer, so a moved value still points at its data.
-    Values(Values&&) noexcept = default;
-    Values& operator=(Values&&) noexcept = default;
-    Values(const Values&) = delete;
-    Values& operator=(const Values&) = delete;
 
     const T* data() const { return m_data; }
     std::size_t size() const { return m_size; }
@@ -48,7 +46,6 @@ public:
     const T* end() const { return m_data + m_size; }
 
 private:
-    std::vector<T> m_owned;
     const T* m_data = nullptr;
     std::size_t m_size = 0;
     std::shared_ptr<const void> m_keeper;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 
 namespace qrv::mt {
@@ -139,7 +140,8 @@ void decodeGreedily(const TranslationModel& model, const std::vector<std::vector
 
 } // namespace
 
-Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& config)
+Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& config,
+                       const threads::IdleProcessorSampler* idleSince)
 {
     // More threads than processors this process may run on only make the
     // spinning workers take turns, so the count never exceeds them. Left to
@@ -149,13 +151,16 @@ Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& confi
     // earlier translator are released first, so the caller is measured with
     // its own processors, not the one a pool placed it on.
     ops::setThreadCount(1);
-    const threads::IdleProcessorSampler idle;
+    std::optional<threads::IdleProcessorSampler> own;
+    if (!idleSince && config.num_threads_per_replica == 0)
+        own.emplace(std::chrono::milliseconds(20));
+    const threads::IdleProcessorSampler* idle = idleSince ? idleSince : own ? &*own : nullptr;
     m_model = loader.load();
     const std::size_t cores = ops::allowedProcessors();
     const std::size_t threads =
         std::min(cores, config.num_threads_per_replica > 0
                             ? config.num_threads_per_replica
-                            : static_cast<std::size_t>(idle.threadCount(static_cast<int>(kDefaultThreads))));
+                            : static_cast<std::size_t>(idle->threadCount(static_cast<int>(kDefaultThreads))));
     ops::setThreadCount(static_cast<int>(threads));
 }
 

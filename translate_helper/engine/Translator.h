@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "threads/ThreadBudget.h"
+
 #include "TranslationModel.h"
 
 #include <cstddef>
@@ -76,7 +78,11 @@ private:
 class Translator
 {
 public:
-    Translator(const ModelLoader& loader, const ReplicaPoolConfig& config = {});
+    // Left to choose its threads, the translator counts the processors that
+    // were idle since `idleSince` was made (the start of the request), or,
+    // without one, while the model loaded.
+    Translator(const ModelLoader& loader, const ReplicaPoolConfig& config = {},
+               const threads::IdleProcessorSampler* idleSince = nullptr);
 
     // Translates every sequence of `source`; the results come back in the
     // same order. `max_batch_size` 0 lets the translator group the examples
