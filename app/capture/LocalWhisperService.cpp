@@ -6,10 +6,10 @@
 #include "capture/WavSampleReader.h"
 #include "capture/WhisperModelStore.h"
 #include "core/TranscriptionError.h"
+#include "threads/ThreadBudget.h"
 
 #include <QLoggingCategory>
 #include <QPromise>
-#include <QThread>
 
 #include <algorithm>
 
@@ -40,7 +40,6 @@ LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QStrin
     : QObject(parent)
     , m_models(models)
     , m_modelName(modelName)
-    , m_threadCount(std::clamp(QThread::idealThreadCount(), 1, 8))
 {
     m_workers.setMaxThreadCount(4);
     connect(&m_models, &WhisperModelStore::downloadStarted, this, [this] { setStatusMessage(kDownloading); });
@@ -256,9 +255,13 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
     };
     background::inBackground(
         m_workers, this,
-        [this, engine, options, audioPath, promise]() {
+        [this, engine, options, audioPath, promise]() mutable {
             Outcome outcome;
+            // How busy the processors are is measured while the audio is read.
+            const threads::IdleProcessorSampler idle;
             const WavSampleReader::Result audio = WavSampleReader::read(audioPath);
+            if (options.threadCount <= 0)
+                options.threadCount = idle.threadCount(kMaxRecognitionThreads);
             if (!audio.error.isEmpty()) {
                 outcome.audioUnreadable = true;
                 outcome.run.error = audio.error;

@@ -40,6 +40,10 @@ class LocalWhisperService final : public QObject, public TranscriptionService {
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
 
 public:
+    // Recognition never asks for more threads than this: beyond four the
+    // engine's threads mostly wait for one another.
+    static constexpr int kMaxRecognitionThreads = 4;
+
     using DeveloperLogWriter = std::function<void(const QString& title, const QStringList& details)>;
 
     // Selects `modelName` (a stored identifier) among the store's models.
@@ -88,6 +92,8 @@ public:
 
     // Developer-mode diagnostics: written only while `enabled` gives true.
     void setDeveloperLog(std::function<bool()> enabled, DeveloperLogWriter writer);
+    // A fixed thread count for recognition; 0 (the default) chooses one for
+    // each recognition from the processors that are idle at its start.
     void setThreadCount(int threads) { m_threadCount = threads; }
 
 signals:
@@ -119,7 +125,7 @@ private:
 
     std::function<bool()> m_developerModeEnabled;
     DeveloperLogWriter m_developerLog;
-    int m_threadCount;
+    int m_threadCount = 0;
     std::atomic<bool> m_shuttingDown { false };
     QThreadPool m_workers;
 };

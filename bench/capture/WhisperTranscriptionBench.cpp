@@ -4,7 +4,14 @@
 // The model is synthetic with the sizes of the real "tiny" model (see
 // tests/capture/TinyWhisperModel.h); the speech is made by espeak-ng.
 //
-//   bench_capture_whisper [--threads=N] [google-benchmark flags]
+//   bench_capture_whisper [--threads=N|auto] [google-benchmark flags]
+//
+// With --threads=auto (the default) our sides choose their threads as the
+// app does for each recognition (the idle processors among those it may
+// use, at most four) and the tool runs at its own default thread count;
+// a run with the model loaded at one thread is the anchor for a busy
+// machine (start `stress-ng --cpu N` on all cores first). With a number,
+// every side runs at that many threads.
 //
 // Both sides are measured end to end (load the model, read the audio,
 // transcribe): whisper-cli loads its model at every start, so ours does too,
@@ -25,9 +32,11 @@
 // start it under taskset to place them.
 #include "SpeechFixture.h"
 #include "TinyWhisperModel.h"
+#include "capture/LocalWhisperService.h"
 #include "capture/WavSampleReader.h"
 #include "capture/WhisperEngine.h"
 #include "support/TestUtil.h"
+#include "threads/ThreadBudget.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -35,6 +44,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +56,24 @@
 
 namespace {
 
-int g_threads = 4;
+int g_threads = 0; // 0: as the app chooses for each recognition
+
+// The thread count of one recognition: the fixed one, or the app's choice,
+// measured while the audio is read as the app measures it.
+struct AudioAndThreads
+{
+    qrv::WavSampleReader::Result audio;
+    int threads = 1;
+};
+
+AudioAndThreads readAudioAndChooseThreads(const QString& speech)
+{
+    const qrv::threads::IdleProcessorSampler idle;
+    AudioAndThreads out;
+    out.audio = qrv::WavSampleReader::read(speech);
+    out.threads = g_threads > 0 ? g_threads : idle.threadCount(qrv::LocalWhisperService::kMaxRecognitionThreads);
+    return out;
+}
 QString g_model;
 QString g_speech;
 
@@ -66,7 +93,6 @@ void BM_OurTranscription(benchmark::State& state)
 {
     qrv::WhisperDecodingOptions options;
     options.language = QStringLiteral("en");
-    options.threadCount = g_threads;
     for (auto _ : state) {
         QString error;
         const auto engine = qrv::WhisperEngine::load(g_model, &error);
@@ -74,8 +100,10 @@ void BM_OurTranscription(benchmark::State& state)
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        const auto audio = qrv::WavSampleReader::read(g_speech);
-        const auto run = engine->transcribe(audio.samples, options, [] { return false; });
+        const AudioAndThreads input = readAudioAndChooseThreads(g_speech);
+        options.threadCount = input.threads;
+        state.counters["threads"] = input.threads;
+        const auto run = engine->transcribe(input.audio.samples, options, [] { return false; });
         if (run.outcome != qrv::WhisperEngine::Outcome::Done) {
             state.SkipWithError(run.error.toStdString().c_str());
             return;
@@ -89,13 +117,13 @@ int transcribeOnce()
 {
     qrv::WhisperDecodingOptions options;
     options.language = QStringLiteral("en");
-    options.threadCount = g_threads;
     QString error;
     const auto engine = qrv::WhisperEngine::load(g_model, &error);
     if (!engine)
         return 1;
-    const auto audio = qrv::WavSampleReader::read(g_speech);
-    const auto run = engine->transcribe(audio.samples, options, [] { return false; });
+    const AudioAndThreads input = readAudioAndChooseThreads(g_speech);
+    options.threadCount = input.threads;
+    const auto run = engine->transcribe(input.audio.samples, options, [] { return false; });
     if (run.outcome != qrv::WhisperEngine::Outcome::Done)
         return 1;
     std::fputs(run.result.text.toUtf8().constData(), stdout);
@@ -104,7 +132,7 @@ int transcribeOnce()
 
 void BM_OurTranscriptionAsProcess(benchmark::State& state)
 {
-    const QStringList args { QStringLiteral("--transcribe-once"), QStringLiteral("--threads=%1").arg(g_threads),
+    const QStringList args { QStringLiteral("--transcribe-once"), QStringLiteral("--threads=%1").arg(g_threads > 0 ? QString::number(g_threads) : QStringLiteral("auto")),
                              QStringLiteral("--model=") + g_model, QStringLiteral("--speech=") + g_speech };
     for (auto _ : state) {
         QByteArray out;
@@ -126,7 +154,27 @@ void BM_OurTranscriptionWithLoadedModel(benchmark::State& state)
     }
     qrv::WhisperDecodingOptions options;
     options.language = QStringLiteral("en");
-    options.threadCount = g_threads;
+    for (auto _ : state) {
+        const AudioAndThreads input = readAudioAndChooseThreads(g_speech);
+        options.threadCount = input.threads;
+        state.counters["threads"] = input.threads;
+        const auto run = engine->transcribe(input.audio.samples, options, [] { return false; });
+        benchmark::DoNotOptimize(run.result.text);
+    }
+}
+
+// The anchor on a busy machine: the model loaded, one thread.
+void BM_OneThreadWithLoadedModel(benchmark::State& state)
+{
+    QString error;
+    const auto engine = qrv::WhisperEngine::load(g_model, &error);
+    if (!engine) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    qrv::WhisperDecodingOptions options;
+    options.language = QStringLiteral("en");
+    options.threadCount = 1;
     for (auto _ : state) {
         const auto audio = qrv::WavSampleReader::read(g_speech);
         const auto run = engine->transcribe(audio.samples, options, [] { return false; });
@@ -143,12 +191,13 @@ void BM_WhisperCli(benchmark::State& state)
     }
     // The options that match ours: greedy with five candidates on fallback,
     // temperature 0 stepping by 0.2, the same thresholds, timestamps on.
-    const QStringList args { QStringLiteral("-m"), g_model, QStringLiteral("-f"), g_speech,
-                             QStringLiteral("-t"), QString::number(g_threads), QStringLiteral("-l"), QStringLiteral("en"),
+    QStringList args { QStringLiteral("-m"), g_model, QStringLiteral("-f"), g_speech, QStringLiteral("-l"), QStringLiteral("en"),
                              QStringLiteral("-bs"), QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("5"),
                              QStringLiteral("-tp"), QStringLiteral("0.0"), QStringLiteral("-tpi"), QStringLiteral("0.2"),
                              QStringLiteral("-et"), QStringLiteral("2.4"), QStringLiteral("-lpt"), QStringLiteral("-1.0"),
                              QStringLiteral("-nth"), QStringLiteral("0.6"), QStringLiteral("-np") };
+    if (g_threads > 0)
+        args << QStringLiteral("-t") << QString::number(g_threads); // else the tool's own default
     for (auto _ : state) {
         QByteArray out;
         if (qrv::test::runProgram(cli, args, &out) != 0) {
@@ -169,6 +218,11 @@ BENCHMARK(BM_OurTranscriptionAsProcess)
     ->Repetitions(kRepetitions);
 BENCHMARK(BM_WhisperCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kRepetitions);
 BENCHMARK(BM_OurTranscriptionWithLoadedModel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_OneThreadWithLoadedModel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
@@ -194,8 +248,22 @@ void printRatio(const MedianKeeper& keeper, const char* ours, const char* what)
 {
     const auto side = keeper.medians.find(ours);
     const auto tool = keeper.medians.find("BM_WhisperCli");
-    if (side != keeper.medians.end() && tool != keeper.medians.end() && tool->second > 0)
-        std::printf("%s / whisper-cli at %d thread(s): %.3f\n", what, g_threads, side->second / tool->second);
+    if (side != keeper.medians.end() && tool != keeper.medians.end() && tool->second > 0) {
+        if (g_threads > 0)
+            std::printf("%s / whisper-cli at %d thread(s): %.3f\n", what, g_threads, side->second / tool->second);
+        else
+            std::printf("%s, threads as the app chooses / whisper-cli at its default threads: %.3f\n", what,
+                        side->second / tool->second);
+    }
+}
+
+void printLoadRatio(const MedianKeeper& keeper)
+{
+    const auto chosen = keeper.medians.find("BM_OurTranscriptionWithLoadedModel");
+    const auto one = keeper.medians.find("BM_OneThreadWithLoadedModel");
+    if (chosen != keeper.medians.end() && one != keeper.medians.end() && one->second > 0)
+        std::printf("Loaded model, %s / one thread: %.3f\n",
+                    g_threads > 0 ? "the fixed thread count" : "threads as the app chooses", chosen->second / one->second);
 }
 
 } // namespace
@@ -205,7 +273,7 @@ int main(int argc, char** argv)
     bool once = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--threads=", 10) == 0)
-            g_threads = std::atoi(argv[i] + 10);
+            g_threads = std::strcmp(argv[i] + 10, "auto") == 0 ? 0 : std::max(1, std::atoi(argv[i] + 10));
         else if (std::strcmp(argv[i], "--transcribe-once") == 0)
             once = true;
         else if (std::strncmp(argv[i], "--model=", 8) == 0)
@@ -234,5 +302,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     printRatio(keeper, "BM_OurTranscription", "In process");
     printRatio(keeper, "BM_OurTranscriptionAsProcess", "As a process");
+    printLoadRatio(keeper);
     return 0;
 }
