@@ -3,6 +3,7 @@
 
 #include "capture/CaptureLog.h"
 #include "capture/NetworkTransportError.h"
+#include "core/HttpHeaderValue.h"
 #include "core/OpenAIApi.h"
 #include "core/OpenAIRequest.h"
 #include "core/TranscriptionError.h"
@@ -96,12 +97,14 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
         addTextPart(multiPart, "prompt", *prompt);
     addTextPart(multiPart, "response_format", QStringLiteral("text"));
 
+    const bool isWav = QFileInfo(audioPath).suffix().toLower() == QLatin1String("wav");
     QString fileName = QFileInfo(audioPath).fileName();
-    if (fileName.isEmpty())
-        fileName = QStringLiteral("audio.wav");
-    const QByteArray mediaType = QFileInfo(audioPath).suffix().toLower() == QLatin1String("wav")
-                                     ? QByteArrayLiteral("audio/wav")
-                                     : QByteArrayLiteral("audio/m4a");
+    // The name goes into the part's header between quotes: a name that could
+    // end the quoted text or the header line is sent as a neutral one.
+    if (fileName.isEmpty() || !HttpHeaderValue::isOpaqueWord(fileName) || fileName.contains(QLatin1Char('"'))
+        || fileName.contains(QLatin1Char('\\')))
+        fileName = isWav ? QStringLiteral("audio.wav") : QStringLiteral("audio.m4a");
+    const QByteArray mediaType = isWav ? QByteArrayLiteral("audio/wav") : QByteArrayLiteral("audio/m4a");
     QHttpPart filePart;
     filePart.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"" + fileName.toUtf8() + "\"");
     filePart.setRawHeader("Content-Type", mediaType);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/OpenAIApi.h"
 
+#include "core/HttpHeaderValue.h"
 #include "core/OpenAIRequest.h"
 #include "core/ServiceEndpoints.h"
 
@@ -19,6 +20,11 @@ namespace qrv::OpenAIApi {
 QString baseUrl()
 {
     return ServiceEndpoints::openAIBaseUrl();
+}
+
+bool isSendableKey(const QString& key)
+{
+    return HttpHeaderValue::isOpaqueWord(key.trimmed());
 }
 
 QString redactSecrets(const QString& text, const QString& apiKey)
@@ -72,7 +78,7 @@ QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::
     QFuture<OpenAIKeyValidationResult> future = promise->future();
     promise->start();
     const QString trimmed = key.trimmed();
-    if (trimmed.isEmpty()) {
+    if (trimmed.isEmpty() || !isSendableKey(trimmed)) {
         promise->addResult(OpenAIKeyValidationResult::invalid);
         promise->finish();
         return future;

@@ -51,11 +51,18 @@ struct FirstChoice {
 };
 std::optional<FirstChoice> firstChoice(const QByteArray& body, bool* isJson = nullptr);
 
+// Whether `key`, without its surrounding blanks, can go into a request's
+// header: it holds only visible ASCII characters, no line break, tab, space
+// or other control character inside (any of which could end the header line
+// and start another) and no letter of another script. An empty key counts
+// as sendable (it says nothing). A key that cannot be sent is never sent.
+bool isSendableKey(const QString& key);
+
 // Checks a key the user typed with "GET <base>/v1/models": 2xx valid,
 // 401/403 invalid, anything else (a redirect included, which is not
 // followed) or no answer failed: no byte for `timeout`, or no whole answer
 // within kKeyCheckDeadline (or `timeout`, when longer). The key is sent without its surrounding blanks; a key of
-// blanks only is invalid and sends nothing. Never fails itself. Call on a
+// blanks only, or one that is not sendable, is invalid and sends nothing. Never fails itself. Call on a
 // thread with an event loop; the result arrives there. Cancelling the future
 // aborts the request.
 QFuture<OpenAIKeyValidationResult> validateKey(const QString& key,

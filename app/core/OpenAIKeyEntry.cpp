@@ -31,6 +31,8 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QString();
     case Problem::Invalid:
         return QStringLiteral("openai_key_invalid");
+    case Problem::Malformed:
+        return QStringLiteral("openai_key_malformed");
     case Problem::CheckFailed:
         return QStringLiteral("openai_key_validation_failed");
     case Problem::NotStored:
@@ -91,6 +93,14 @@ void OpenAIKeyEntry::save()
     const QString key = m_input.trimmed();
     if (key.isEmpty() || m_checking)
         return;
+    if (!OpenAIApi::isSendableKey(key)) {
+        // Refused before any request: a line break inside would end the
+        // header line and start a header of the key's choosing.
+        setProblem(Problem::Malformed);
+        emit changed();
+        emit checkFinished(OpenAIKeyValidationResult::invalid);
+        return;
+    }
     m_checking = true;
     setProblem(Problem::None);
     emit changed();

@@ -44,6 +44,7 @@ public:
     enum class Problem {
         None,
         Invalid,          // the API refused the key (or it was blank)
+        Malformed,        // a line break, blank or control character inside: never sent, never stored
         CheckFailed,      // no usable answer: network, timeout, other status
         NotStored,        // the key passed, but the keyring did not keep it
         NotDeleted,       // the keyring still holds the key after a deletion
@@ -83,7 +84,10 @@ public:
     void setInput(const QString& text);
 
     // Checks the trimmed input and stores it when the check accepts it.
-    // Ignored while a check runs or when the trimmed input is empty.
+    // Ignored while a check runs or when the trimmed input is empty. A key
+    // that OpenAIApi::isSendableKey refuses ends at once as Malformed (and
+    // checkFinished(invalid)): nothing is sent, stored or deleted, and the
+    // field keeps it so that it can be corrected.
     void save();
 
     // Deletes the stored key without a check, empties the input and asks for

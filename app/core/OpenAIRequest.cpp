@@ -51,7 +51,8 @@ QString OpenAIReply::failureText() const
 QNetworkRequest OpenAIRequest::makeRequest(const QString& path, const QString& apiKey, Limits limits)
 {
     QNetworkRequest request(QUrl(OpenAIApi::baseUrl() + path));
-    request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    // Callers have checked the key with OpenAIApi::isSendableKey.
+    request.setRawHeader("Authorization", "Bearer " + apiKey.trimmed().toUtf8());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -67,36 +68,64 @@ QNetworkRequest OpenAIRequest::makeRequest(const QString& path, const QString& a
 OpenAIRequest* OpenAIRequest::postJson(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
                                        const QJsonObject& body, Limits limits, Done done)
 {
+    if (!OpenAIApi::isSendableKey(apiKey))
+        return refuseKey(network, limits, std::move(done));
     QNetworkRequest request = makeRequest(path, apiKey, limits);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    return new OpenAIRequest(reply, apiKey, limits, std::move(done));
+    return new OpenAIRequest(network, reply, apiKey, limits, std::move(done));
 }
 
 OpenAIRequest* OpenAIRequest::postForm(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
                                        QHttpMultiPart* form, Limits limits, Done done)
 {
+    if (!OpenAIApi::isSendableKey(apiKey)) {
+        OpenAIRequest* refused = refuseKey(network, limits, std::move(done));
+        form->setParent(refused);
+        return refused;
+    }
     QNetworkRequest request = makeRequest(path, apiKey, limits);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form->boundary());
     QNetworkReply* reply = network.post(request, form);
     form->setParent(reply);
-    return new OpenAIRequest(reply, apiKey, limits, std::move(done));
+    return new OpenAIRequest(network, reply, apiKey, limits, std::move(done));
 }
 
 OpenAIRequest* OpenAIRequest::get(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
                                   Limits limits, Done done)
 {
+    if (!OpenAIApi::isSendableKey(apiKey))
+        return refuseKey(network, limits, std::move(done));
     QNetworkReply* reply = network.get(makeRequest(path, apiKey, limits));
-    return new OpenAIRequest(reply, apiKey, limits, std::move(done));
+    return new OpenAIRequest(network, reply, apiKey, limits, std::move(done));
 }
 
-OpenAIRequest::OpenAIRequest(QNetworkReply* reply, const QString& apiKey, Limits limits, Done done)
-    : QObject(reply->manager())
+OpenAIRequest* OpenAIRequest::refuseKey(QNetworkAccessManager& network, Limits limits, Done done)
+{
+    auto* request = new OpenAIRequest(network, nullptr, QString(), limits, std::move(done));
+    // `done` runs later, as it does for every other ending: the caller may
+    // still be setting the request up.
+    QTimer::singleShot(0, request, [request] {
+        OpenAIReply result;
+        result.outcome = OpenAIReply::Outcome::TransportFailed;
+        result.transportError = QNetworkReply::ProtocolInvalidOperationError;
+        result.transportMessage = QStringLiteral(
+            "The API key holds a line break, a blank or another character that a key cannot hold; nothing was sent.");
+        request->finish(result);
+    });
+    return request;
+}
+
+OpenAIRequest::OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* reply, const QString& apiKey,
+                             Limits limits, Done done)
+    : QObject(&network)
     , m_reply(reply)
     , m_apiKey(apiKey)
     , m_limits(limits)
     , m_done(std::move(done))
 {
+    if (!m_reply)
+        return;
     connect(m_reply, &QNetworkReply::finished, this, &OpenAIRequest::onReplyFinished);
     connect(m_reply, &QNetworkReply::readyRead, this, &OpenAIRequest::readAvailable);
     // A body announced larger than its cap is not waited for.

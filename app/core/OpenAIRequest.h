@@ -48,7 +48,11 @@ struct OpenAIReply {
 };
 
 // One request to "<OpenAIApi::baseUrl()><path>" with "Authorization: Bearer
-// <key>" (the key exactly as given). Nothing of one request outlives it: no
+// <key>" (the key without its surrounding blanks). A key that
+// OpenAIApi::isSendableKey refuses (a line break or another control character
+// inside would end the header line and start a header of its own) is never
+// put into a header: the request then ends as TransportFailed, on a later
+// turn of the event loop, without anything sent. Nothing of one request outlives it: no
 // cache, no cookies. Redirects are never followed (the key would go with
 // them, and a POST would turn into a GET): a 3xx is the answer. The body read
 // is capped (kMaxAnswerBytes for a 2xx, kMaxErrorBytes for any other status)
@@ -98,7 +102,10 @@ public:
 
 private:
     static QNetworkRequest makeRequest(const QString& path, const QString& apiKey, Limits limits);
-    OpenAIRequest(QNetworkReply* reply, const QString& apiKey, Limits limits, Done done);
+    OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* reply, const QString& apiKey, Limits limits,
+                  Done done);
+    // A request for a key that cannot be sent: it ends without a transfer.
+    static OpenAIRequest* refuseKey(QNetworkAccessManager& network, Limits limits, Done done);
     void finish(OpenAIReply reply);
     void onReplyFinished();
     void readAvailable();

@@ -335,7 +335,8 @@ TEST(OpenAIWhisperService, AKeyChangedInTheSettingsIsUsedByTheNextRequest)
     stored = QStringLiteral(" second-key-456");
     outcomeOf(service.transcribe(path, {}, {}));
     std::lock_guard lock(mutex);
-    EXPECT_EQ(seen, (std::vector<std::string>{"Bearer first-key-123", "Bearer  second-key-456"}));
+    // The key goes without the blank around it.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Bearer first-key-123", "Bearer second-key-456"}));
 }
 
 TEST(OpenAIWhisperService, NoAnswerIsATransportErrorNotATranscriptionError)

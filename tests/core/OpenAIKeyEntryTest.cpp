@@ -2,6 +2,7 @@
 // The "test, then store" flow of a typed OpenAI key, against a local stand-in
 // of the API's model list and the real keyring (with a failing fake keyring
 // only for the refusals a real daemon will not produce on demand).
+#include "core/Localizer.h"
 #include "core/OpenAIKeyEntry.h"
 #include "core/OpenAIKeyStorage.h"
 #include "platform/KeychainSecretStore.h"
@@ -37,8 +38,11 @@ class ModelListStandIn {
 public:
     explicit ModelListStandIn(int status, bool hold = false)
     {
-        m_server.server().Get("/v1/models", [this, status, hold](const httplib::Request&, httplib::Response& response) {
+        m_server.server().Get("/v1/models", [this, status, hold](const httplib::Request& request,
+                                                                  httplib::Response& response) {
             ++m_requests;
+            if (request.has_header("X-Injected"))
+                ++m_injected;
             if (hold)
                 m_gate.waitOpen();
             response.status = status;
@@ -54,6 +58,8 @@ public:
     }
     void open() { m_gate.open(); }
     int requests() const { return m_requests.load(); }
+    // Requests that arrived with a header the key smuggled in.
+    int injected() const { return m_injected.load(); }
     int closedByClient() const { return m_server.connectionsClosedByClient(); }
 
 private:
@@ -61,6 +67,7 @@ private:
     LocalHttpServer m_server;
     std::unique_ptr<BaseUrlOverride> m_base;
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_injected{0};
 };
 
 class KeyEntryTest : public ::testing::Test {
@@ -298,6 +305,56 @@ TEST_F(KeyEntryTest, BlankInputCannotBeSaved)
     entry.save();
     EXPECT_FALSE(entry.isChecking());
     EXPECT_EQ(api.requests(), 0);
+}
+
+TEST_F(KeyEntryTest, AKeyWithALineBreakOrBlankInsideIsRefusedBeforeAnyRequestAndNeverStored)
+{
+    struct Case {
+        const char* name;
+        QString input;
+    };
+    const QString start = QStringLiteral("sk-inject0123456789");
+    const Case cases[] = {
+        {"CR LF and a header", start + QStringLiteral("\r\nX-Injected: yes")},
+        {"LF and a header", start + QStringLiteral("\nX-Injected: yes")},
+        {"CR and a header", start + QStringLiteral("\rX-Injected: yes")},
+        {"a space", QStringLiteral("sk-inject 0123456789")},
+        {"a tab", QStringLiteral("sk-inject\t0123456789")},
+        {"a NUL", QStringLiteral("sk-inject") + QChar(0) + QStringLiteral("0123456789")},
+        {"an escape", QStringLiteral("sk-inject\x1b") + QStringLiteral("0123456789")},
+        {"a next-line mark", QStringLiteral("sk-inject") + QChar(0x85) + QStringLiteral("0123456789")},
+        {"a line separator", QStringLiteral("sk-inject") + QChar(0x2028) + QStringLiteral("0123456789")},
+        {"a non-breaking space", QStringLiteral("sk-inject") + QChar(0xA0) + QStringLiteral("0123456789")},
+        {"a Cyrillic letter", QStringLiteral("sk-injectк0123456789")},
+    };
+    ModelListStandIn api(200); // would accept any key it is sent
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setKeyringKey(kWorkingKey));
+        OpenAIKeyEntry entry(*m_storage);
+        entry.setInput(QStringLiteral("  ") + c.input + QStringLiteral(" \n"));
+        ASSERT_TRUE(entry.canSave());
+        saveAndWait(entry);
+        EXPECT_EQ(entry.problem(), Problem::Malformed);
+        EXPECT_FALSE(entry.isChecking());
+        EXPECT_EQ(entry.input().trimmed(), c.input) << "the field keeps the key to be corrected";
+        EXPECT_FALSE(entry.isInputStored());
+        // The keyring still holds the working key; nothing went out.
+        EXPECT_EQ(keyringKey(), kWorkingKey);
+        EXPECT_EQ(m_storage->keyProvider()(), kWorkingKey);
+        EXPECT_EQ(api.requests(), 0);
+        EXPECT_EQ(api.injected(), 0);
+    }
+    // The message says what is wrong in each interface language.
+    const QString key = OpenAIKeyEntry::messageKey(Problem::Malformed);
+    for (InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        const QString message = localizedString(key, language);
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_NE(message, key) << "a text of its own, not the table key";
+    }
+    EXPECT_NE(localizedString(key, InterfaceLanguage::russian), localizedString(key, InterfaceLanguage::english));
+    EXPECT_NE(localizedString(key, InterfaceLanguage::ukrainian), localizedString(key, InterfaceLanguage::russian));
 }
 
 TEST(KeyEntryKeyring, AKeyringUpdateThatDidNotHappenIsReportedNeverShownAsStored)

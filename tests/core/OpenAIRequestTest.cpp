@@ -7,6 +7,8 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
+#include <QCoreApplication>
+#include <QHttpMultiPart>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 
@@ -204,4 +206,63 @@ TEST(OpenAIRequest, AnAnswerThatEchoesTheKeyNeverBringsItBack)
     const OpenAIReply reply = exchange(QStringLiteral("/v1/echo"), OpenAIRequest::Limits{30s});
     ASSERT_TRUE(reply.isSuccess());
     EXPECT_EQ(reply.body, QByteArray("You said <redacted>, twice: <redacted>"));
+}
+
+TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
+{
+    LocalHttpServer server;
+    std::atomic<int> reached{0};
+    std::atomic<int> injected{0};
+    server.server().set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
+        ++reached;
+        if (request.has_header("X-Injected"))
+            ++injected;
+        response.set_content("{\"data\":[]}", "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+
+    const QString key = QStringLiteral("sk-inject0123456789\r\nX-Injected: yes");
+    QNetworkAccessManager network;
+    enum class Kind { json, form, get };
+    for (const Kind kind : {Kind::json, Kind::form, Kind::get}) {
+        SCOPED_TRACE(int(kind));
+        int calls = 0;
+        std::optional<OpenAIReply> result;
+        auto done = [&](const OpenAIReply& reply) {
+            ++calls;
+            result = reply;
+        };
+        if (kind == Kind::json) {
+            OpenAIRequest::postJson(network, QStringLiteral("/v1/chat/completions"), key, QJsonObject{}, {30s}, done);
+        } else if (kind == Kind::form) {
+            auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType); // the request takes it
+            OpenAIRequest::postForm(network, QStringLiteral("/v1/audio/transcriptions"), key, form, {30s}, done);
+        } else {
+            OpenAIRequest::get(network, QStringLiteral("/v1/models"), key, {30s}, done);
+        }
+        EXPECT_EQ(calls, 0) << "the end is reported on a later turn, as for every request";
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->outcome, OpenAIReply::Outcome::TransportFailed);
+        EXPECT_FALSE(result->failureText().isEmpty());
+        EXPECT_FALSE(result->failureText().contains(QStringLiteral("inject"))) << "the key is not repeated";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, 1);
+    }
+
+    // The key check refuses it the same way, as a key the API would not take.
+    QFuture<OpenAIKeyValidationResult> check = OpenAIApi::validateKey(key);
+    ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+    EXPECT_EQ(check.result(), OpenAIKeyValidationResult::invalid);
+
+    // Blanks around a key are not part of it: it is sent without them.
+    std::optional<OpenAIReply> trimmed;
+    OpenAIRequest::get(network, QStringLiteral("/v1/models"), QStringLiteral("  sk-around-0123456789 \n"), {30s},
+                       [&](const OpenAIReply& reply) { trimmed = reply; });
+    ASSERT_TRUE(waitUntil([&] { return trimmed.has_value(); }));
+    EXPECT_TRUE(trimmed->isSuccess());
+
+    EXPECT_EQ(injected.load(), 0);
+    EXPECT_EQ(reached.load(), 1) << "only the trimmed key reached the server";
 }
