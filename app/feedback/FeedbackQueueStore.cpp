@@ -2,6 +2,7 @@
 #include "feedback/FeedbackQueueStore.h"
 
 #include "core/DiagnosticLog.h"
+#include "core/HttpHeaderValue.h"
 #include "core/JsonWriting.h"
 
 #include <QJsonDocument>
@@ -88,7 +89,9 @@ void FeedbackQueueStore::setNextRetryAt(const std::optional<QDateTime>& date)
 QString FeedbackQueueStore::installID()
 {
     const QString stored = m_store.value(kInstallIdKey).toString();
-    if (!stored.trimmed().isEmpty())
+    // The id goes into a request header: a stored value that could end the
+    // header line (or is blank) is replaced, never sent.
+    if (!stored.isEmpty() && HttpHeaderValue::isOpaqueWord(stored))
         return stored;
     const QString made = json::uuidText(QUuid::createUuid());
     write(kInstallIdKey, made);

@@ -38,8 +38,9 @@ public:
     // checked save. The installation's id stays.
     void clear();
 
-    // The stored id, or a new upper-case UUID stored first when there is none
-    // or it is blank.
+    // The stored id, or a new upper-case UUID stored first when there is none,
+    // it is blank or it could not go into a header as one word (a line break,
+    // a blank, a control character inside).
     QString installID();
 
 private:

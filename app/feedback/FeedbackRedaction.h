@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 
 namespace qrv {
@@ -10,25 +12,53 @@ namespace qrv {
 // tail). What the user types into the form is sent as typed.
 //
 // Replaced with "<redacted>":
-//  - the stored OpenAI key, "sk-..." keys and bearer tokens (the OpenAI
-//    client layer's own redaction);
+//  - the stored OpenAI key, also where a line break, blanks or punctuation
+//    split it, and every piece of it at least kShortestKeyPiece letters and
+//    digits long that stands alone (the second half of a key wrapped onto
+//    the next line); "sk-..." keys (with a piece wrapped onto the next line)
+//    and bearer tokens (the OpenAI client layer's own redaction);
+//  - the value of a key-value pair whose name says it is a secret, in JSON
+//    ("password": "…", also with escaped quotes), INI, YAML or shell form:
+//    a name made of words such as "password", "passwd", "pwd", "passphrase",
+//    "secret", "token", "credentials", "auth" or "key" ("api_key",
+//    "clientSecret", "X-Access-Token", "private.key"; not "hotkey" or
+//    "keyboard"), then ":", "=" or "=>", then a quoted value or one up to the
+//    next blank or separator;
 //  - assignments of a secret, name included, in any letter case:
 //    "api key", "api_key", "api-key", "apikey", "token", "secret",
 //    "password", "license key" (same four forms), then ":" or "=" and the
 //    value up to the next comma, line break or blank;
 //  - one fixed secret value of the product's service;
-//  - e-mail addresses, except the one the user gave for a reply.
-// The home folder in a path (also written with "\/" inside JSON) becomes "~".
+//  - e-mail addresses by their shape, in any script ("иван@почта.рф"),
+//    except the one the user gave for a reply.
+// The home folder becomes "~" however a path writes it: plain, with "\/"
+// inside JSON, percent-encoded in whole or in part, after "file://", with
+// repeated or trailing slashes, through its canonical (symbolic-link-free)
+// path, and "~user" for its owner. "~" and "$HOME" name no one and stay.
 class FeedbackRedaction final {
 public:
+    static constexpr qsizetype kShortestKeyPiece = 10;
+
     FeedbackRedaction(QString apiKey, QString replyEmail, QString homeFolder);
 
     QString redact(const QString& text) const;
 
 private:
+    QString redactKeyPieces(const QString& text) const;
+    QString redactSecretValues(const QString& text) const;
+    QString redactEmails(const QString& text) const;
+    QString redactHomeFolder(const QString& text) const;
+
     QString m_apiKey;
     QString m_replyEmail;
     QString m_homeFolder;
+    // The key's letters and digits, and each run of kShortestKeyPiece of
+    // them (all of it when it is shorter).
+    QString m_keySkeleton;
+    QSet<QString> m_keyPieces;
+    qsizetype m_keyPieceLength = 0;
+    // Every written form of the home folder; invalid without a home.
+    QRegularExpression m_homePattern;
 };
 
 } // namespace qrv

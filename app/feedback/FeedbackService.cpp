@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qrv {
 
@@ -51,6 +52,7 @@ FeedbackService::FeedbackService(FeedbackServiceParts parts, QObject* parent)
     , m_baseUrl(parts.baseUrl)
     , m_language(std::move(parts.language))
     , m_requestTimeout(parts.requestTimeout)
+    , m_requestDeadline(parts.requestDeadline)
     , m_queueStore(*parts.store)
 {
     while (m_baseUrl.endsWith(QLatin1Char('/')))
@@ -115,7 +117,22 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply* reply = m_network.post(request, payload.toRequestBody());
-    connect(reply, &QNetworkReply::finished, this, [this, reply, deliver] {
+    // The whole request has a deadline: the transfer timeout restarts with
+    // every byte, so an answer that trickles would keep the form sending for
+    // ever. The deadline's context goes when the request ends, which cancels it.
+    auto* deadline = new QObject(this);
+    auto timedOut = std::make_shared<bool>(false);
+    m_clock.runAfter(m_requestDeadline, deadline, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, deliver, deadline, timedOut] {
+        // Inside the deadline's own work (abort() finishes the reply at once)
+        // its context may only go later.
+        if (*timedOut)
+            deadline->deleteLater();
+        else
+            delete deadline;
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         FeedbackSubmission submission;
@@ -286,7 +303,11 @@ void FeedbackService::finishPass(const QUuid& sent, const QDateTime& passStart, 
         m_queueStore.setNextRetryAt(passStart.addSecs(m_nextNetworkBackoff.count()));
         m_nextNetworkBackoff = std::min(m_nextNetworkBackoff * 2, kLongestNetworkBackoff);
     } else if (outcome.error && outcome.error->isRetryable()) {
-        const double wait = outcome.error->retryAfterSeconds.value_or(double(kDefaultServerRetry.count()));
+        // Whatever the server asks for, a retry waits at least the back-off's
+        // first step: a wait of zero (or less) would have the queue send
+        // again at once, over and over.
+        const double asked = outcome.error->retryAfterSeconds.value_or(double(kDefaultServerRetry.count()));
+        const double wait = std::max(asked, double(kFirstNetworkBackoff.count()));
         m_queueStore.setNextRetryAt(passStart.addMSecs(toMilliseconds(wait)));
     } else {
         // Refused for good (400, 403, 404, ...): another attempt would be

@@ -31,6 +31,10 @@ struct FeedbackServiceParts {
     std::function<InterfaceLanguage()> language;
     // A request that moves no byte for this long ends as a network failure.
     std::chrono::milliseconds requestTimeout{60000};
+    // A request that has not ended this long after it started (an answer
+    // that trickles in keeps the timeout above from ever passing) is aborted
+    // and ends as a network failure too. Counted on the service's clock.
+    std::chrono::milliseconds requestDeadline{120000};
 };
 
 // Sends feedback reports to the product's web service and keeps the reports
@@ -44,7 +48,8 @@ struct FeedbackServiceParts {
 // When the queue sends: at once after an enqueue, a delivery or a drop; at
 // the stored retry date (a one-shot timer); at once when the network comes
 // back. A 429 or 5xx answer sets the retry date (the server's wait, else
-// 300 s); a network failure sets a growing back-off (30 s doubling to 1 h);
+// 300 s, never less than 30 s whatever the server says); a network failure
+// sets a growing back-off (30 s doubling to 1 h);
 // a delivered report clears it. A successful submission from the form wakes
 // the queue at once. The stored queue and retry date outlive the process.
 //
@@ -115,6 +120,7 @@ private:
     QString m_baseUrl;
     std::function<InterfaceLanguage()> m_language;
     std::chrono::milliseconds m_requestTimeout;
+    std::chrono::milliseconds m_requestDeadline;
     FeedbackQueueStore m_queueStore;
     QNetworkAccessManager m_network;
 

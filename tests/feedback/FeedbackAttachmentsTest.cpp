@@ -232,3 +232,68 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"a_longer_folder_name_is_not_the_home", "/home/anna/x", "/home/anna/x"},
         RedactionCase{"text_without_secrets_is_unchanged", "Привіт, світе: 42", "Привіт, світе: 42"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A stored key, a home folder with letters outside ASCII and the reply
+// address; each row plants one written form of a secret.
+const QString kStoredKey = QStringLiteral("sk-proj-PlantedKey0123456789abcdef");
+const QString kCyrillicHome = QStringLiteral("/home/анна");
+
+class RedactionOfEveryForm : public ::testing::TestWithParam<RedactionCase> {};
+
+} // namespace
+
+TEST_P(RedactionOfEveryForm, HidesTheSecretHoweverItIsWritten)
+{
+    const RedactionCase& c = GetParam();
+    EXPECT_EQ(FeedbackRedaction(kStoredKey, kReply, kCyrillicHome).redact(c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FeedbackAttachments, RedactionOfEveryForm,
+    ::testing::Values(
+        // The stored key, whole or in pieces.
+        RedactionCase{"the_key_split_by_a_line_break", "key sk-proj-PlantedKey01234\n56789abcdef end", "key <redacted> end"},
+        RedactionCase{"the_key_split_by_cr_lf", "sk-proj-PlantedKey01234\r\n56789abcdef", "<redacted>"},
+        RedactionCase{"the_key_split_by_punctuation", "k=sk-proj-Planted.Key0123-4567,89abcdef;", "k=<redacted>;"},
+        RedactionCase{"the_key_split_by_other_words",
+                      "half sk-proj-PlantedKey01234, then 56789abcdef.", "half <redacted>, then <redacted>."},
+        RedactionCase{"the_second_half_alone_on_a_log_line", "[12:00:01] 56789abcdef", "[12:00:01] <redacted>"},
+        RedactionCase{"another_sk_key_wrapped_onto_the_next_line", "sk-abcdefghijklmnopqrstu\nvwxyz0123456 rest",
+                      "<redacted> rest"},
+        RedactionCase{"a_short_run_of_key_letters_stays", "abcdef and 0123", "abcdef and 0123"},
+        // E-mail addresses by their shape.
+        RedactionCase{"a_cyrillic_address", "пишите иван.петров@почта.рф.", "пишите <redacted>."},
+        RedactionCase{"an_address_with_accents", "cc: Jürgen.Groß@straße.de", "cc: <redacted>"},
+        RedactionCase{"a_greek_address", "x ΑΒΓ@παράδειγμα.ελ y", "x <redacted> y"},
+        RedactionCase{"a_version_after_an_at_is_no_address", "nodejs-whisper@0.3.1", "nodejs-whisper@0.3.1"},
+        RedactionCase{"the_reply_address_stays_in_any_case", "to ME@Example.org", "to ME@Example.org"},
+        // The home folder however a path writes it.
+        RedactionCase{"the_home_folder", "/home/анна/x", "~/x"},
+        RedactionCase{"the_home_folder_with_a_trailing_slash", "in /home/анна/", "in ~/"},
+        RedactionCase{"the_home_folder_at_a_sentence_end", "(/home/анна).", "(~)."},
+        RedactionCase{"a_file_url", "file:///home/анна/x.wav", "file://~/x.wav"},
+        RedactionCase{"a_file_url_with_a_host", "file://localhost/home/анна/x", "file://localhost~/x"},
+        RedactionCase{"a_percent_encoded_file_url", "file:///home/%D0%B0%D0%BD%D0%BD%D0%B0/x", "file://~/x"},
+        RedactionCase{"percent_encoding_in_small_letters", "file:///home/%d0%b0%d0%bd%d0%bd%d0%b0", "file://~"},
+        RedactionCase{"percent_encoded_slashes", "?path=%2Fhome%2F%D0%B0%D0%BD%D0%BD%D0%B0%2Fx", "?path=~%2Fx"},
+        RedactionCase{"repeated_slashes", "/home//анна/x", "~/x"},
+        RedactionCase{"escaped_slashes_in_json", "\"\\/home\\/анна\\/x\"", "\"~\\/x\""},
+        RedactionCase{"the_owner_after_a_tilde", "~анна/x", "~/x"},
+        RedactionCase{"a_tilde_and_home_variable_name_no_one", "~/x and $HOME/x and ${HOME}", "~/x and $HOME/x and ${HOME}"},
+        RedactionCase{"a_longer_name_is_another_folder", "/home/аннаx/y /home/анна.bak", "/home/аннаx/y /home/анна.bak"},
+        RedactionCase{"the_home_inside_another_path_stays", "/srv/home/анна", "/srv/home/анна"},
+        // Values of pairs named as secrets.
+        RedactionCase{"a_json_password", "{\"password\": \"hunter2 with spaces\", \"user\": \"ann\"}",
+                      "{\"password\": \"<redacted>\", \"user\": \"ann\"}"},
+        RedactionCase{"escaped_json_inside_a_string", "{\\\"db_password\\\":\\\"s3cr3t\\\"}",
+                      "{\\\"db_password\\\":\\\"<redacted>\\\"}"},
+        RedactionCase{"a_json_token_that_is_not_a_string", "{\"token\": 12345}", "{\"token\": <redacted>}"},
+        RedactionCase{"a_single_quoted_value", "private.key: 'pk-1 2'", "private.key: '<redacted>'"},
+        RedactionCase{"a_camel_case_secret", "{\"clientSecret\":\"cs\"}", "{\"clientSecret\":\"<redacted>\"}"},
+        RedactionCase{"an_ini_passwd", "passwd=p4ss", "passwd=<redacted>"},
+        RedactionCase{"a_header_named_as_a_token", "X-Access-Token: zzz", "X-Access-<redacted>"},
+        RedactionCase{"a_hotkey_or_keyboard_is_no_secret", "{\"hotkey\": \"Right Alt\"} keyboard=us",
+                      "{\"hotkey\": \"Right Alt\"} keyboard=us"}),
+    [](const auto& info) { return std::string(info.param.name); });

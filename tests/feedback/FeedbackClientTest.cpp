@@ -5,12 +5,15 @@
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -103,6 +106,28 @@ TEST(FeedbackClient, TheInstallIdStaysAcrossLaunchesAndABlankOneIsReplaced)
     const std::string replaced = seen.at(2).get_header_value("X-App-Install-Id");
     EXPECT_EQ(replaced.size(), 36u);
     EXPECT_NE(replaced, seen.at(0).get_header_value("X-App-Install-Id"));
+}
+
+TEST(FeedbackClient, AStoredInstallIdThatWouldEndItsHeaderLineIsReplacedNeverSent)
+{
+    LocalHttpServer server;
+    SeenRequests seen;
+    serve(server, seen, Answer{200, "{}", {}});
+    FeedbackServiceRig rig(server.baseUrl());
+    const QString stored[] = {QStringLiteral("0F8E7A6B\r\nX-Injected: yes"), QStringLiteral("0F8E7A6B\nX-Injected: yes"),
+                              QStringLiteral("0F8E 7A6B"), QStringLiteral("0F8E\t7A6B")};
+    for (const QString& id : stored) {
+        SCOPED_TRACE(id.toStdString());
+        rig.settings->setValue(QStringLiteral("feedback.installID"), id);
+        const std::size_t before = seen.count();
+        EXPECT_EQ(rig.submit(samplePayload()).outcome, FeedbackSubmission::Outcome::sent);
+        ASSERT_EQ(seen.count(), before + 1);
+        const httplib::Request request = seen.at(before);
+        EXPECT_FALSE(request.has_header("X-Injected"));
+        const QString sent = QString::fromStdString(request.get_header_value("X-App-Install-Id"));
+        EXPECT_EQ(sent.size(), 36) << "a new id is made";
+        EXPECT_EQ(rig.settings->value(QStringLiteral("feedback.installID")).toString(), sent) << "and kept";
+    }
 }
 
 namespace {
@@ -208,6 +233,36 @@ TEST(FeedbackClient, AServerThatStallsPastTheTimeoutIsANetworkFailureAndQueued)
         EXPECT_EQ(rig.storedQueue().size(), 1);
     }
     gate.open();
+}
+
+TEST(FeedbackClient, AnAnswerThatTricklesPastTheDeadlineIsANetworkFailure)
+{
+    LocalHttpServer server;
+    std::atomic<int> bytes{0};
+    server.server().Post("/api/feedback", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 200;
+        response.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+            if (!sink.write(" ", 1))
+                return false;
+            ++bytes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the server's pace
+            return true;
+        });
+    });
+    server.start();
+    FeedbackServiceRig rig(server.baseUrl());
+    std::optional<FeedbackSubmission> attempt;
+    rig.service->send(samplePayload(), nullptr, [&](const FeedbackSubmission& s) { attempt = s; });
+    ASSERT_TRUE(waitUntil([&] { return bytes.load() >= 3; }));
+    rig.clock.advance(FeedbackServiceParts{}.requestDeadline - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(attempt.has_value()) << "the deadline has not passed yet";
+    rig.clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return attempt.has_value(); }));
+    ASSERT_TRUE(attempt->error);
+    EXPECT_EQ(attempt->error->kind, FeedbackSubmissionError::Kind::network);
+    EXPECT_EQ(attempt->error->message, english("feedback.error.generic"));
+    EXPECT_EQ(rig.clock.liveTimers(), 0u) << "nothing of the request is left scheduled";
 }
 
 TEST(FeedbackClient, WithoutAServiceAddressNothingIsSentOrQueued)

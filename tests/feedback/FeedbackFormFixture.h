@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace qrv::test {
@@ -67,6 +68,17 @@ public:
                 bodies.push_back(request.body);
             }
             response.status = status;
+            if (trickle) {
+                // One byte at a time for as long as the client listens.
+                response.set_chunked_content_provider("application/json", [this](size_t, httplib::DataSink& sink) {
+                    if (!sink.write(" ", 1))
+                        return false;
+                    ++trickledBytes;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the server's pace
+                    return true;
+                });
+                return;
+            }
             response.set_content(body, "application/json");
         });
         server.start();
@@ -125,6 +137,9 @@ public:
     // joins its handlers when it goes.
     HandlerGate gate;
     std::atomic<bool> holdAnswers = false;
+    // The answer trickles in, a byte at a time, never ending.
+    std::atomic<bool> trickle = false;
+    std::atomic<int> trickledBytes = 0;
     std::atomic<int> status = 200;
     std::string body = "{}";
     std::mutex mutex;

@@ -3,15 +3,19 @@
 // general, validation, the transcript question, the preview, sending with
 // its states and results, the height cap, and its one window.
 #include "FeedbackFormFixture.h"
+#include "core/DiagnosticLog.h"
 #include "feedback/ui/FeedbackWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +153,103 @@ TEST_F(FeedbackFormTest, ThePreviewShowsTheRedactedTextThatIsSent)
     EXPECT_EQ(sent.value(QStringLiteral("locale")).toString(), QStringLiteral("ru_RU"));
 }
 
+namespace {
+
+// Every byte of `text` percent-encoded, as some tools write a file URL.
+QString percentEncodedWhole(const QString& text)
+{
+    QString encoded;
+    for (const char byte : text.toUtf8())
+        encoded += QStringLiteral("%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return encoded;
+}
+
+} // namespace
+
+TEST_F(FeedbackFormTest, SecretsPlantedInAnyFormReachNeitherThePreviewNorTheServer)
+{
+    apiKey = QStringLiteral("sk-proj-PlantedKey0123456789abcdef");
+    const QString home = QDir::homePath();
+    const QString homeFolderName = QFileInfo(QFileInfo(home).absolutePath()).fileName(); // unique to this test
+    struct Planted {
+        const char* name;
+        QString text;
+        QStringList secrets; // none of these may leave the machine
+    };
+    const QList<Planted> rows{
+        {"a key split across two lines", QStringLiteral("key sk-proj-PlantedKey01234\n56789abcdef"),
+         {QStringLiteral("PlantedKey"), QStringLiteral("56789abcdef")}},
+        {"a key split by punctuation", QStringLiteral("sk-proj-Planted.Key0123-4567,89abcdef"),
+         {QStringLiteral("Planted"), QStringLiteral("Key0123"), QStringLiteral("89abcdef")}},
+        {"an address in Cyrillic letters", QStringLiteral("пишите иван.петров@почта.рф"),
+         {QStringLiteral("иван.петров"), QStringLiteral("почта.рф")}},
+        {"the home folder as a file URL", QUrl::fromLocalFile(home + QStringLiteral("/notes/plan.txt")).toString(),
+         {homeFolderName}},
+        {"the home folder percent-encoded whole", QStringLiteral("file://") + percentEncodedWhole(home + QStringLiteral("/x")),
+         {percentEncodedWhole(homeFolderName)}},
+        {"the home folder as a query value", QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(home)),
+         {homeFolderName}},
+        {"the home folder with doubled and trailing slashes", QString(home).replace(QStringLiteral("/home"), QStringLiteral("//home")) + QStringLiteral("/"),
+         {homeFolderName}},
+        {"a JSON password", QStringLiteral("{\"password\": \"hunter2 with spaces\"}"), {QStringLiteral("hunter2")}},
+        {"a JSON secret with escaped quotes", QStringLiteral("{\\\"client_secret\\\":\\\"cs-9f8e7d\\\"}"),
+         {QStringLiteral("cs-9f8e7d")}},
+        {"an INI token", QStringLiteral("token = t0k3n-value"), {QStringLiteral("t0k3n")}},
+    };
+    auto expectClean = [](const QString& text, const Planted& row, const char* where) {
+        for (const QString& secret : row.secrets)
+            EXPECT_FALSE(text.contains(secret)) << where << " shows " << secret.toStdString();
+    };
+    auto sendAndRead = [this](FeedbackForm& form) {
+        messageEdit()->setPlainText(kMessage);
+        sendButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+        std::lock_guard lock(mutex);
+        return QJsonDocument::fromJson(QByteArray::fromStdString(bodies.back()))
+            .object()
+            .value(QStringLiteral("logs"))
+            .toString();
+    };
+
+    // Each form in the recognised text of a dictation report.
+    for (const Planted& row : rows) {
+        SCOPED_TRACE(row.name);
+        item.text = QStringLiteral("before ") + row.text + QStringLiteral(" after");
+        FeedbackForm& form = open(FeedbackInitialContext::recognition(item));
+        find<QCheckBox>("includeTranscript")->click();
+        ASSERT_FALSE(questions.empty());
+        questions.back().onConfirm();
+        const QString preview = find<QPlainTextEdit>("feedbackPreview")->toPlainText();
+        ASSERT_TRUE(preview.contains(QStringLiteral("before ")) && preview.contains(QStringLiteral(" after")));
+        expectClean(preview, row, "the preview");
+        const QString sent = sendAndRead(form);
+        EXPECT_EQ(sent, preview) << "what is sent is what was previewed";
+        expectClean(sent, row, "the report");
+    }
+
+    // All of them in the diagnostics log attached to a general report.
+    QStringList lines;
+    for (const Planted& row : rows)
+        lines << QStringLiteral("2026-03-14T09:26:53Z [qrv.test] ") + row.text;
+    {
+        QFile log(*DiagnosticLog::logFileURL());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    find<QComboBox>("feedbackType")->setCurrentIndex(0);
+    find<QCheckBox>("includeAppLog")->click();
+    const QString preview = find<QPlainTextEdit>("feedbackPreview")->toPlainText();
+    ASSERT_TRUE(preview.contains(QStringLiteral("[qrv.test]")));
+    const QString sent = sendAndRead(form);
+    EXPECT_EQ(sent, preview);
+    for (const Planted& row : rows) {
+        SCOPED_TRACE(row.name);
+        expectClean(preview, row, "the log preview");
+        expectClean(sent, row, "the log in the report");
+    }
+}
+
 TEST_F(FeedbackFormTest, SendingShowsTheSpinnerThenTheResult)
 {
     holdAnswers = true;
@@ -177,6 +278,25 @@ TEST_F(FeedbackFormTest, AServerErrorIsQueuedAndShownAsSavedForLater)
     EXPECT_TRUE(form.result()->isSuccess);
     EXPECT_EQ(form.result()->title, english("feedback.queued"));
     EXPECT_EQ(form.result()->message, english("feedback.queued_message"));
+}
+
+TEST_F(FeedbackFormTest, AnAnswerThatTricklesForeverEndsAtTheDeadlineAndTheFormComesBackWithTheMessage)
+{
+    trickle = true;
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    messageEdit()->setPlainText(kMessage);
+    sendButton()->click();
+    // The answer has begun and keeps coming, so no transfer timeout passes.
+    ASSERT_TRUE(waitUntil([&] { return trickledBytes.load() >= 3; }));
+    EXPECT_TRUE(form.isSubmitting());
+
+    rig->clock.advance(FeedbackServiceParts{}.requestDeadline);
+    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+    EXPECT_FALSE(form.isSubmitting());
+    EXPECT_EQ(form.result()->title, english("feedback.queued"));
+    EXPECT_EQ(form.result()->message, english("feedback.queued_message"));
+    EXPECT_TRUE(find<QWidget>("feedbackResult")->isVisibleTo(&form));
+    EXPECT_EQ(rig->storedQueue().size(), 1) << "the report waits in the queue for another try";
 }
 
 TEST_F(FeedbackFormTest, ABlankServerMessageFallsBackToTheGenericError)

@@ -149,15 +149,48 @@ TEST(FeedbackQueue, AServerErrorWithoutARetryValueWaitsFiveMinutes)
     EXPECT_EQ(rig.storedQueue().size(), 1);
 }
 
-TEST(FeedbackQueue, AZeroWaitSendsTheNextPassAtOnce)
+TEST(FeedbackQueue, AZeroNegativeOrAbsurdWaitNeverMakesTheQueueSendAgainBeforeTheShortestBackoff)
 {
-    ScriptedServer server;
-    FeedbackServiceRig rig(server.baseUrl());
-    plantQueue(rig, {QStringLiteral("first")});
-    server.script({{503, "0"}});
-    rig.service->startRetryLoop();
-    ASSERT_TRUE(waitForReports(server, *rig.service, 2));
-    EXPECT_TRUE(rig.storedQueue().isEmpty());
+    struct Row {
+        const char* name;
+        std::string retryAfter;
+        std::chrono::seconds wait; // until the next attempt
+    };
+    const Row rows[] = {
+        {"zero", "0", 30s},
+        {"negative", "-5", 30s},
+        {"a fraction of a second", "0.2", 30s},
+        {"zero among blanks", "  0  ", 30s},
+        {"a date in the past", "Wed, 21 Oct 2015 07:28:00 GMT", 30s},
+        {"not a number", "soon", 300s},
+        {"absurdly far", "1e300", 86400s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server;
+        server.script({{503, row.retryAfter}, {503, row.retryAfter}});
+        FeedbackServiceRig rig(server.baseUrl());
+        plantQueue(rig, {QStringLiteral("first")});
+        rig.service->startRetryLoop();
+        ASSERT_TRUE(waitForReports(server, *rig.service, 1));
+        const QDateTime failedAt = rig.clock.now();
+        EXPECT_EQ(rig.service->queueStore().nextRetryAt(), failedAt.addSecs(row.wait.count()));
+        EXPECT_EQ(rig.clock.nextDue(), failedAt.addSecs(row.wait.count()));
+
+        // Second by second up to the retry date: the server hears nothing more.
+        for (std::chrono::seconds passed{1}; passed < row.wait && passed <= 40s; ++passed) {
+            rig.clock.advance(1s);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(server.messages().size(), 1) << "attempts before the retry date";
+
+        // At the date the report goes again, and the next wait is as long.
+        rig.clock.advance(row.wait - std::chrono::seconds(failedAt.secsTo(rig.clock.now())));
+        ASSERT_TRUE(waitForReports(server, *rig.service, 2));
+        EXPECT_EQ(rig.service->queueStore().nextRetryAt(), rig.clock.now().addSecs(row.wait.count()));
+        EXPECT_EQ(rig.storedQueue().size(), 1);
+    }
 }
 
 TEST(FeedbackQueue, ARefusedReportIsDroppedAndTheNextGoesAtOnce)
