@@ -25,6 +25,7 @@ struct Entry {
     QString name;
     EntryKind kind = EntryKind::File;
     ProjectNameOrder::Key key;
+    bool undecodable = false;
 };
 
 class Walker {
@@ -60,7 +61,11 @@ public:
             node.name = entry.name;
             node.relativePath = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
             node.isDirectory = entry.kind != EntryKind::File;
-            if (entry.kind == EntryKind::Folder) {
+            node.hasUndecodableName = entry.undecodable;
+            if (entry.kind == EntryKind::Folder && entry.undecodable) {
+                // Its shown name is not its name on disk: it is listed, not entered.
+                node.children = QList<ProjectFileNode>{};
+            } else if (entry.kind == EntryKind::Folder) {
                 const QString path = folder == QLatin1String("/") ? folder + entry.name
                                                                    : folder + QLatin1Char('/') + entry.name;
                 node.children = list(path, node.relativePath, level + 1);
@@ -95,7 +100,10 @@ private:
         while (const dirent* item = ::readdir(dir)) {
             if (item->d_name[0] == '.')
                 continue; // hidden entries, "." and ".."
-            const QString name = QFile::decodeName(item->d_name);
+            // A name that is not UTF-8 keeps its unreadable bytes visible as
+            // "\xNN" rather than turning them into replacement marks.
+            bool undecodable = false;
+            const QString name = readableFileName(QByteArray(item->d_name), &undecodable);
             if (ProjectFileTreeWalk::isIgnoredName(name))
                 continue;
             EntryKind kind = EntryKind::File;
@@ -108,7 +116,7 @@ private:
                 kind = EntryKind::Folder;
             else if (type == DT_LNK && ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
                 kind = EntryKind::LinkedFolder;
-            entries.push_back(Entry{name, kind, m_order.key(name)});
+            entries.push_back(Entry{name, kind, m_order.key(name), undecodable});
         }
         return entries;
     }

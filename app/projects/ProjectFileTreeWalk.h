@@ -20,7 +20,8 @@ namespace qrv {
 // group in the locale's case-insensitive order, equal names in listing order;
 // a symbolic link to a folder is listed as a folder but never entered, so a
 // link loop cannot trap the walk; a folder that cannot be listed has no
-// children. The walk stops adding entries at the node cap, so a huge folder
+// children; a name that is not valid UTF-8 is kept with its unreadable bytes
+// shown as "\xNN" and marked (a folder so named is not entered). The walk stops adding entries at the node cap, so a huge folder
 // (a project at "/") cannot exhaust memory.
 class ProjectFileTreeWalk final {
 public:

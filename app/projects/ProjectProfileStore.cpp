@@ -412,7 +412,7 @@ QList<ProjectFileNode> ProjectProfileStore::filterExcluded(const QList<ProjectFi
     for (const ProjectFileNode& node : nodes) {
         if (isExcluded(projectID, node.relativePath))
             continue;
-        ProjectFileNode copy{node.relativePath, node.name, node.isDirectory, std::nullopt};
+        ProjectFileNode copy{node.relativePath, node.name, node.isDirectory, std::nullopt, node.hasUndecodableName};
         if (node.children)
             copy.children = filterExcluded(*node.children, projectID);
         kept.append(std::move(copy));

@@ -147,6 +147,42 @@ TEST(ProjectFileTreeWalk, AFolderThatCannotBeReadHasNoChildren)
     EXPECT_TRUE(closedRoot.tree.isEmpty());
 }
 
+TEST(ProjectFileTreeWalk, NamesThatAreNotUtf8ShowTheirBytesAndAreMarked)
+{
+    QTemporaryDir root;
+    using qrv::test::makeRawNamedEntry;
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("caf\xe9-latin1.txt")));
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("caf\xc3\xa9.txt")));      // "café.txt" in UTF-8
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("mark-\xef\xbf\xbd.txt"))); // a real U+FFFD
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("over\xc0\xaflong.txt")));  // an overlong "/"
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("cut-\xd0.txt")));           // half a letter
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("d\xe9j\xe0"), /*folder=*/true));
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("d\xe9j\xe0/inside.txt")));
+
+    const auto result = ProjectFileTreeWalk::walk(root.path());
+    struct Expected {
+        const char* shown;
+        bool undecodable;
+    };
+    for (const Expected& e : {Expected{"caf\\xE9-latin1.txt", true}, Expected{"caf\u00e9.txt", false},
+                              Expected{"mark-\uFFFD.txt", false}, Expected{"over\\xC0\\xAFlong.txt", true},
+                              Expected{"cut-\\xD0.txt", true}, Expected{"d\\xE9j\\xE0", true}}) {
+        SCOPED_TRACE(e.shown);
+        const ProjectFileNode* node = find(result.tree, QString::fromUtf8(e.shown));
+        ASSERT_NE(node, nullptr) << names(result.tree).join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(node->hasUndecodableName, e.undecodable);
+        EXPECT_FALSE(node->name.contains(QChar::ReplacementCharacter) && e.undecodable)
+            << "an unreadable byte never becomes a replacement mark";
+    }
+    const ProjectFileNode* folder = find(result.tree, QStringLiteral("d\\xE9j\\xE0"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->isDirectory);
+    ASSERT_TRUE(folder->children.has_value());
+    EXPECT_TRUE(folder->children->isEmpty()) << "a folder whose shown name is not its name is not entered";
+    EXPECT_EQ(findProjectFileNode(result.tree, QStringLiteral("caf\\xE9-latin1.txt")),
+              find(result.tree, QStringLiteral("caf\\xE9-latin1.txt")));
+}
+
 TEST(ProjectFileTreeWalk, TellsAMissingRootAndAFileRootApart)
 {
     QTemporaryDir root;

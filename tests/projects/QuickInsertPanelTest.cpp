@@ -295,6 +295,65 @@ TEST_F(QuickInsertPanelTest, EmptyListsAndLostFoldersShowAMessage)
               localizedString("projects.folder_empty_message", InterfaceLanguage::english));
 }
 
+TEST_F(QuickInsertPanelTest, AFileWhoseNameIsNotUtf8IsShownAsSuchAndPickingItSaysWhyInsteadOfInserting)
+{
+    // Latin-1 bytes, as an old archive leaves them: "café" with é = E9.
+    ASSERT_TRUE(qrv::test::makeRawNamedEntry(root, QByteArray("caf\xe9-latin1.txt")));
+    store.refreshActiveProjectIndex();
+    waitIndexed();
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian}) {
+        SCOPED_TRACE(int(language));
+        picks.clear();
+        show(language);
+        QuickInsertFileRow* latin = nullptr;
+        for (QuickInsertFileRow* row : rows<QuickInsertFileRow>()) {
+            if (row->relativePath().endsWith(QStringLiteral("-latin1.txt")))
+                latin = row;
+        }
+        ASSERT_NE(latin, nullptr);
+        const QString shown = latin->relativePath();
+        EXPECT_EQ(shown, QStringLiteral("caf\\xE9-latin1.txt")) << "the unreadable byte is shown as such";
+        EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
+
+        const QString why = localizedString("projects.undecodable_name", language).arg(shown);
+        auto problem = [this] {
+            auto* label = presenter.view()->findChild<QLabel*>(QStringLiteral("quickInsertPickProblem"));
+            return label && label->isVisibleTo(presenter.view()) ? label->text() : QString();
+        };
+        latin->pathButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picks, QStringList{}) << "nothing is inserted";
+        EXPECT_EQ(problem(), why);
+        EXPECT_EQ(presenter.view()->pickProblem(), why);
+
+        // The name alone, and the search's Return, refuse it the same way.
+        for (QuickInsertFileRow* row : rows<QuickInsertFileRow>()) {
+            if (row->relativePath() == shown)
+                row->nameButton()->click();
+        }
+        presenter.handleSearchKeyDown(typed("latin1"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(presenter.view()->searchResults(), QStringList{shown});
+        EXPECT_TRUE(presenter.handleSearchKeyDown(key(36)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picks, QStringList{});
+        EXPECT_EQ(problem(), why);
+
+        // A file with a readable name is inserted as before, and the message goes.
+        for (QuickInsertFileRow* row : rows<QuickInsertFileRow>()) {
+            if (row->relativePath() == QStringLiteral("README.md")) {
+                row->pathButton()->click();
+                break;
+            }
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(picks, QStringList{QStringLiteral("path:README.md")});
+        EXPECT_EQ(problem(), QString());
+        presenter.close();
+    }
+}
+
 TEST_F(QuickInsertPanelTest, AnotherActiveProjectClosesTheSearchAndFoldsTheTree)
 {
     writeTreeFile(m_rootDir.path() + "/other", "b.txt");

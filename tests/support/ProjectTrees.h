@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,21 @@ inline bool writeTreeFile(const QString& root, const QString& relativePath, cons
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Makes a file (or, with `folder`, a folder) below `root` whose last name is
+// the raw bytes `name`, valid UTF-8 or not, through the POSIX calls (Qt's
+// file names are text and cannot spell such a name).
+inline bool makeRawNamedEntry(const QString& root, const QByteArray& name, bool folder = false)
+{
+    const QByteArray path = QFile::encodeName(root) + '/' + name;
+    if (folder)
+        return ::mkdir(path.constData(), 0755) == 0;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, "x", 1) == 1;
+    return ::close(fd) == 0 && written;
 }
 
 // Runs the following code as an unprivileged user when the tests run as

@@ -349,6 +349,13 @@ void QuickInsertPanelView::refreshContent()
     m_listHost = host;
     m_message = nullptr;
     m_selectedRow = nullptr;
+    if (m_pickProblem) {
+        auto* note = new QLabel(*m_pickProblem, host);
+        note->setObjectName(QStringLiteral("quickInsertPickProblem"));
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::orange())));
+        m_listLayout->addWidget(note);
+    }
     if (m_parts.search.isVisible())
         refreshSearch();
     else
@@ -557,8 +564,27 @@ void QuickInsertPanelView::selectSearchResult(const QString& relativePath)
     m_parts.search.reset();
 }
 
+bool QuickInsertPanelView::hasUndecodableName(const QString& relativePath) const
+{
+    const auto projectId = activeProjectId();
+    if (!projectId)
+        return false;
+    const QList<ProjectFileNode> tree = m_parts.store.fileTree(*projectId);
+    const ProjectFileNode* node = findProjectFileNode(tree, relativePath);
+    return node && node->hasUndecodableName;
+}
+
 void QuickInsertPanelView::pick(const QString& relativePath, bool insertFullPath)
 {
+    if (hasUndecodableName(relativePath)) {
+        // Its shown name is not its name on disk: inserted, it would name
+        // no file. The panel says why instead.
+        m_pickProblem = text("projects.undecodable_name").arg(ProjectRelativePath::fileName(relativePath));
+        m_feedback.reset();
+        refreshContent();
+        return;
+    }
+    m_pickProblem.reset();
     if (m_onSelect)
         m_onSelect(PinnedProjectFile{QUuid::createUuid(), relativePath, false, QDateTime::currentDateTimeUtc()},
                    insertFullPath);

@@ -62,8 +62,11 @@ public:
     void selectCurrentResult();
     // A click on a result: insert its path, mark it, close the search.
     void selectSearchResult(const QString& relativePath);
-    // Inserts `relativePath` (its path or its name) and marks it.
+    // Inserts `relativePath` (its path or its name) and marks it. A file
+    // whose name is not valid UTF-8 is not inserted: the panel says why.
     void pick(const QString& relativePath, bool insertFullPath);
+    // Why the last pick inserted nothing; empty after one that inserted.
+    QString pickProblem() const { return m_pickProblem.value_or(QString()); }
     const std::optional<QuickInsertFeedback>& insertFeedback() const { return m_feedback; }
     // Removes the mark when it still names this pick (the one-second timer).
     void clearFeedbackIfStill(const QuickInsertFeedback& feedback);
@@ -99,6 +102,7 @@ private:
     void addTreeRows(const QList<ProjectFileNode>& nodes, int depth, QVBoxLayout* layout);
     void showMessage(const QString& text);
     void rebuildSearchIndex();
+    bool hasUndecodableName(const QString& relativePath) const;
     void onActiveProjectChanged();
     std::optional<QUuid> activeProjectId() const;
     QString text(const char* key) const;
@@ -108,6 +112,7 @@ private:
     QuickInsertPanel::SelectionHandler m_onSelect;
     DisplayMode m_displayMode;
     std::optional<QuickInsertFeedback> m_feedback;
+    std::optional<QString> m_pickProblem;
     std::optional<QUuid> m_shownProject;
     ProjectSearchIndex m_searchIndex;
     quint64 m_indexedGeneration = 0;
