@@ -151,10 +151,6 @@ signals:
     void insertionFeedbackEventChanged();
     // A paste or copy finished (after the clipboard was restored).
     void resultDelivered();
-    // A service the views show through the coordinator changed (model
-    // downloads and install states): relayed so observers of the
-    // coordinator alone redraw.
-    void servicesChanged();
 
 private:
     // DictationContext

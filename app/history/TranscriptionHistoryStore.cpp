@@ -135,18 +135,6 @@ void logUnreadable(const QString& key, const Decoded& decoded, const QByteArray&
 
 } // namespace
 
-TranscriptionHistoryStore& TranscriptionHistoryStore::shared()
-{
-    static TranscriptionHistoryStore* store = [] {
-        auto* history = new TranscriptionHistoryStore(kStorageKey);
-        // The shared store is never destroyed: its last writes finish before the app quits.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            connect(app, &QCoreApplication::aboutToQuit, history, &TranscriptionHistoryStore::waitForWrites);
-        return history;
-    }();
-    return *store;
-}
-
 TranscriptionHistoryStore::TranscriptionHistoryStore(const QString& storageKey, QObject* parent,
                                                      HistoryFileWriter::WriteFunction write)
     : QObject(parent), m_storageKey(storageKey), m_items(load(storageKey, write))

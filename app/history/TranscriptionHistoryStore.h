@@ -26,7 +26,7 @@ namespace qrv {
 // (StorageFailures) on the main thread, and the items stay in memory for the
 // next save. save(), deleteItem() and clearAll() wait for their write and
 // say how it went. The writes still queued are finished before the store
-// goes away (and, for the shared store, before the application quits).
+// goes away.
 //
 // Earlier versions kept the array under the storage key in the preferences
 // file. When the store's file does not exist yet, the array found there is
@@ -43,9 +43,6 @@ class TranscriptionHistoryStore final : public QObject {
 public:
     static inline const QString kStorageKey = QStringLiteral("transcriptionHistoryItems");
     static inline const QString kUnreadableKey = QStringLiteral("transcriptionHistoryItemsUnreadable");
-
-    // The one store of the process, created on first use.
-    static TranscriptionHistoryStore& shared();
 
     // A store over `storageKey` (tests make their own). `write` replaces the
     // file writer's atomic write (tests hold it back or make it fail).

@@ -111,12 +111,6 @@ void TranscriptionFilterStore::load()
 
 TranscriptionFilterStore::~TranscriptionFilterStore() = default;
 
-TranscriptionFilterStore& TranscriptionFilterStore::shared()
-{
-    static TranscriptionFilterStore* instance = new TranscriptionFilterStore();
-    return *instance;
-}
-
 QString TranscriptionFilterStore::fileURL()
 {
     QString folder = AppPaths::dataFolder();

@@ -36,9 +36,6 @@ public:
     explicit TranscriptionFilterStore(const QString& filePath = fileURL(), QObject* parent = nullptr);
     ~TranscriptionFilterStore() override;
 
-    // The one store the settings window uses, over fileURL().
-    static TranscriptionFilterStore& shared();
-
     // Lower-cased words of the text, split at every character that is not a
     // letter, mark or number, joined by single spaces.
     static QString normalize(const QString& text);

@@ -27,6 +27,7 @@
 #include "projects/ui/SystemFolderChooser.h"
 #include "platform/PlatformFactory.h"
 #include "shell/AppFeedback.h"
+#include "shell/AppServices.h"
 #include "shell/LaunchSequence.h"
 #include "shell/MenuEscapes.h"
 #include "shell/MainContent.h"
@@ -72,9 +73,9 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_relauncher(parts.relauncher)
     , m_toasts(parts.toasts)
     , m_developerLog(parts.developerLog)
-    , m_history(parts.history)
     , m_analytics(parts.analytics)
     , m_loginItem(parts.loginItem)
+    , m_services(std::make_unique<AppServices>(parts.settings))
     , m_projects(std::make_unique<ProjectProfileStore>())
     , m_fileManager(std::make_unique<DesktopFileManager>())
     , m_folderChooser(std::make_unique<SystemFolderChooser>())
@@ -90,8 +91,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_toasts, m_analytics, [this] {
         m_permissions.openSystemSettingsURL(PermissionsService::kMicrophonePane);
     });
-    m_wiring = std::make_unique<DictationWiring>(m_settings, m_openAIKey, *m_dictationHost, m_permissions,
-                                                 m_history);
+    m_wiring = m_services->makeDictation(m_openAIKey, *m_dictationHost, m_permissions);
     coordinator().setQuickInsertPanel(m_quickInsert.get());
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
@@ -119,24 +119,42 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_whatsNew = std::make_unique<WhatsNewPresenter>(*m_whatsNewStore, m_settings);
     m_navigator->setShowWhatsNewPreview([this] { m_whatsNew->showManually(); });
     m_panels->setSettingsContentFactory([this](const QString& page, std::function<void()> close) {
-        return makeSettingsContent(SettingsContentParts{m_settings, m_openAIKey, *m_wiring, m_history, m_updateState,
-                                                        m_hardwareProfiler.profile(), *m_navigator, *m_panels,
-                                                        m_permissions, m_analytics, m_loginItem,
-                                                        m_quickInsert.get()},
+        return makeSettingsContent(SettingsContentParts{.settings = m_settings,
+                                                        .openAIKey = m_openAIKey,
+                                                        .services = *m_services,
+                                                        .updateState = m_updateState,
+                                                        .hardwareProfile = m_hardwareProfiler.profile(),
+                                                        .navigator = *m_navigator,
+                                                        .panels = *m_panels,
+                                                        .permissions = m_permissions,
+                                                        .analytics = m_analytics,
+                                                        .loginItem = m_loginItem,
+                                                        .quickInsert = m_quickInsert.get()},
                                    page, std::move(close));
     });
     m_panels->setProjectsContentFactory([this] {
         return new ProjectsView(ProjectsView::Parts{m_settings, *m_projects, *m_fileManager, *m_folderChooser});
     });
 
-    m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_wiring->recorder(),
-                                                    m_settings, *this);
-    m_hotkeyMonitor = std::make_unique<HotkeyMonitorControl>(HotkeyMonitorParts{
-        *m_hotkeyPolicy, m_settings, m_permissions, m_wiring->windows(), m_openAIKey, m_clock});
-    m_launch = std::make_unique<LaunchSequence>(LaunchSequenceParts{m_settings, m_permissions, m_clock, *m_setupGate,
-                                                                    *m_panels, *m_hotkeyMonitor, m_wiring->recorder(),
-                                                                    coordinator(), m_analytics,
-                                                                    [this] { m_whatsNew->presentIfNeeded(); }});
+    m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(),
+                                                    m_services->recorder(), m_settings, *this);
+    m_hotkeyMonitor = std::make_unique<HotkeyMonitorControl>(HotkeyMonitorParts{.actions = *m_hotkeyPolicy,
+                                                                                .settings = m_settings,
+                                                                                .permissions = m_permissions,
+                                                                                .windows = m_services->windowTracker(),
+                                                                                .keyStorage = m_openAIKey,
+                                                                                .clock = m_clock});
+    m_launch = std::make_unique<LaunchSequence>(LaunchSequenceParts{.settings = m_settings,
+                                                                    .permissions = m_permissions,
+                                                                    .clock = m_clock,
+                                                                    .setupGate = *m_setupGate,
+                                                                    .panels = *m_panels,
+                                                                    .hotkeyMonitor = *m_hotkeyMonitor,
+                                                                    .recorder = m_services->recorder(),
+                                                                    .coordinator = coordinator(),
+                                                                    .analytics = m_analytics,
+                                                                    .presentWhatsNew =
+                                                                        [this] { m_whatsNew->presentIfNeeded(); }});
 }
 
 AppDelegate::~AppDelegate()
@@ -311,8 +329,15 @@ bool AppDelegate::isRecording() const
 
 QWidget* AppDelegate::makeMainContent()
 {
-    return qrv::makeMainContent(MainContentParts{m_settings, *m_wiring, m_permissions, m_updateState, m_history,
-                                                 m_hardwareProfiler.profile(), m_toasts, *m_navigator});
+    return qrv::makeMainContent(MainContentParts{.settings = m_settings,
+                                                 .openAIKey = m_openAIKey,
+                                                 .services = *m_services,
+                                                 .dictation = *m_wiring,
+                                                 .permissions = m_permissions,
+                                                 .updateState = m_updateState,
+                                                 .hardwareProfile = m_hardwareProfiler.profile(),
+                                                 .toasts = m_toasts,
+                                                 .navigator = *m_navigator});
 }
 
 void AppDelegate::trayIconClicked(bool contextClick)
@@ -395,10 +420,16 @@ void AppDelegate::schedulePermissionCheck()
 QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
 {
     return new FirstRunSetupView(FirstRunSetupParts{
-        m_settings, m_permissions, m_wiring->whisperModels(), m_wiring->whisperService(),
-        m_wiring->localTranslationService(), m_openAIKey, m_clock,
-        [profiler = &m_hardwareProfiler] { return profiler->profile(); },
-        [](const QUrl& url) { QDesktopServices::openUrl(url); }, std::move(onDone)});
+        .settings = m_settings,
+        .permissions = m_permissions,
+        .whisperModels = m_services->whisperModels(),
+        .whisperService = m_services->whisperService(),
+        .translationService = m_services->localTranslationService(),
+        .keyStorage = m_openAIKey,
+        .clock = m_clock,
+        .hardwareProfile = [profiler = &m_hardwareProfiler] { return profiler->profile(); },
+        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .onDone = std::move(onDone)});
 }
 
 void AppDelegate::handleDidResignActive()

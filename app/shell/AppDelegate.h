@@ -19,6 +19,7 @@ class QSettings;
 namespace qrv {
 
 class AppFeedback;
+class AppServices;
 
 class AnalyticsService;
 class LoginItemSetting;
@@ -49,7 +50,6 @@ class ShellDictationHost;
 class ShellNavigator;
 class MenuEscapes;
 class ToastPresenter;
-class TranscriptionHistoryStore;
 class TrayIcon;
 class UpdateController;
 class UpdateState;
@@ -65,14 +65,13 @@ struct AppDelegateParts {
     Relauncher& relauncher;
     ToastPresenter& toasts;
     DeveloperLogStore& developerLog;
-    TranscriptionHistoryStore& history;
     AnalyticsService* analytics = nullptr;
     // The launch-at-login switch the settings window shows; none: no row.
     LoginItemSetting* loginItem = nullptr;
 };
 
-// The root of the running app. It owns the dictation coordinator, the tray
-// icon, the main window, the panels, the app's navigation and the timers,
+// The root of the running app. It owns the app-wide services, the
+// dictation coordinator over them, the tray icon, the main window, the panels, the app's navigation and the timers,
 // runs the launch sequence, answers the tray icon's clicks and menu, and
 // quits. Its concerns live in their own classes (TrayIcon, PopoverPresenter,
 // PanelController, LaunchSequence, UpdateController, ShellNavigator,
@@ -144,6 +143,8 @@ public:
     bool dismissCancelQuestion() override;
 
     DictationCoordinator& coordinator();
+    // The app-wide services the dictation and the windows share.
+    AppServices& services() { return *m_services; }
     DictationWiring& wiring() { return *m_wiring; }
     TrayIcon& trayIcon() { return *m_trayIcon; }
     PopoverPresenter& popover() { return *m_popover; }
@@ -177,10 +178,11 @@ private:
     Relauncher& m_relauncher;
     ToastPresenter& m_toasts;
     DeveloperLogStore& m_developerLog;
-    TranscriptionHistoryStore& m_history;
     AnalyticsService* m_analytics;
     LoginItemSetting* m_loginItem;
 
+    // Declared first: everything below may hold its parts until its end.
+    std::unique_ptr<AppServices> m_services;
     std::unique_ptr<ProjectProfileStore> m_projects;
     std::unique_ptr<DesktopFileManager> m_fileManager;
     // The folder dialog of the projects window's add button.

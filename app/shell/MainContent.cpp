@@ -11,7 +11,8 @@
 #include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "platform/SystemClipboard.h"
+#include "processing/LocalTranslationService.h"
+#include "shell/AppServices.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/ShellNavigator.h"
 #include "shell/TrayPopup.h"
@@ -47,12 +48,21 @@ void whenFinished(DictationCoordinator& model, std::function<bool()> finished, s
     QObject::connect(&model, &DictationCoordinator::currentHistoryItemIDChanged, watcher, check);
 }
 
-// The local models as the model store last published them; the view
-// redraws on the store's changes, which the coordinator relays. A chosen
-// model goes to the on-device service, which loads it.
+// The local models as the model store last published them. It says
+// `changed` with every change of the models on disk, of the on-device
+// engine's readiness and of the local translation models. A chosen model
+// goes to the on-device service, which loads it.
 class ServiceModelCatalog final : public LocalModelCatalog {
 public:
-    ServiceModelCatalog(WhisperModelStore& store, LocalWhisperService& whisper) : m_store(store), m_whisper(whisper) {}
+    ServiceModelCatalog(WhisperModelStore& store, LocalWhisperService& whisper, LocalTranslationService& translation)
+        : m_store(store), m_whisper(whisper)
+    {
+        connect(&translation, &LocalTranslationService::changed, this, &LocalModelCatalog::changed);
+        for (auto signal : {&WhisperModelStore::modelStatesChanged, &WhisperModelStore::downloadProgressChanged})
+            connect(&store, signal, this, &LocalModelCatalog::changed);
+        for (auto signal : {&LocalWhisperService::statusMessageChanged, &LocalWhisperService::isReadyChanged})
+            connect(&whisper, signal, this, &LocalModelCatalog::changed);
+    }
 
     LocalModelStatus status(const QString& modelId) const override
     {
@@ -99,9 +109,10 @@ private:
 class MainViewServices final : public QObject {
 public:
     MainViewServices(AppSettings& settings, AppNavigator& navigator, PermissionsService& permissions,
-                     WhisperModelStore& store, LocalWhisperService& whisper, HistoryActions& actions,
-                     DictationCoordinator& model, ToastPresenter& toasts)
-        : windows(settings, permissions, UtilityWindowRegistry::shared(), navigator), models(store, whisper),
+                     AppServices& services, HistoryActions& actions, DictationCoordinator& model,
+                     ToastPresenter& toasts)
+        : windows(settings, permissions, UtilityWindowRegistry::shared(), navigator),
+          models(services.whisperModels(), services.whisperService(), services.localTranslationService()),
           rework(actions, model), dialogs(toasts)
     {
     }
@@ -116,19 +127,19 @@ public:
 
 QWidget* makeMainContent(const MainContentParts& parts)
 {
-    DictationCoordinator& model = parts.wiring.coordinator();
+    DictationCoordinator& model = parts.dictation.coordinator();
     AppSettings& settings = parts.settings;
-    HistoryActions* actions = &parts.wiring.historyActions();
+    HistoryActions* actions = &parts.dictation.historyActions();
     QObject::connect(actions, &HistoryActions::showPanelRequested, &parts.navigator,
                      [&navigator = parts.navigator] { navigator.showMainWindow(); });
-    auto* services = new MainViewServices(settings, parts.navigator, parts.permissions, parts.wiring.whisperModels(),
-                                          parts.wiring.whisperService(), *actions, model, parts.toasts);
-    MainViewEnvironment environment(settings, model, parts.history, parts.navigator, services->models,
+    auto* services = new MainViewServices(settings, parts.navigator, parts.permissions, parts.services, *actions, model,
+                                          parts.toasts);
+    MainViewEnvironment environment(settings, model, parts.services.history(), parts.navigator, services->models,
                                     services->rework, services->windows, services->dialogs);
     environment.permissions = &parts.permissions;
-    environment.recorder = &parts.wiring.recorder();
-    static auto* clipboard = new SystemClipboard; // lives for the process
-    environment.clipboard = clipboard;
+    environment.recorder = &parts.services.recorder();
+    environment.clipboard = &parts.services.clipboard();
+    environment.openAIKey = &parts.openAIKey;
     environment.hardwareProfile = parts.hardwareProfile;
     auto* content = new ContentView(std::move(environment));
     services->setParent(content);

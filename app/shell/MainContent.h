@@ -5,22 +5,24 @@ class QWidget;
 
 namespace qrv {
 
+class AppServices;
 class AppSettings;
 class DictationWiring;
+class OpenAIKeyStorage;
 class PermissionsService;
 class ShellNavigator;
 class ToastPresenter;
-class TranscriptionHistoryStore;
 class UpdateState;
 struct HardwareProfile;
 
 // What the main window's content is made of; everything outlives it.
 struct MainContentParts {
     AppSettings& settings;
-    DictationWiring& wiring;
+    OpenAIKeyStorage& openAIKey;
+    AppServices& services;
+    DictationWiring& dictation;
     PermissionsService& permissions;
     UpdateState& updateState;
-    TranscriptionHistoryStore& history;
     const HardwareProfile& hardwareProfile;
     ToastPresenter& toasts;
     // Opens the other windows, and shows the help and the tour in this one.

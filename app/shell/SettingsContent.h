@@ -10,15 +10,14 @@ class QWidget;
 namespace qrv {
 
 class AnalyticsService;
+class AppServices;
 class AppSettings;
-class DictationWiring;
 class LoginItemSetting;
 class OpenAIKeyStorage;
 class PanelController;
 class PermissionsService;
 class QuickInsertPanel;
 class ShellNavigator;
-class TranscriptionHistoryStore;
 class UpdateState;
 struct HardwareProfile;
 
@@ -26,8 +25,7 @@ struct HardwareProfile;
 struct SettingsContentParts {
     AppSettings& settings;
     OpenAIKeyStorage& openAIKey;
-    DictationWiring& wiring;
-    TranscriptionHistoryStore& history;
+    AppServices& services;
     UpdateState& updateState;
     const HardwareProfile& hardwareProfile;
     ShellNavigator& navigator;

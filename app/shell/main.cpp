@@ -18,6 +18,7 @@
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppServices.h"
 #include "shell/QtTranslations.h"
 #include "shell/Relauncher.h"
 #include "shell/SingleInstance.h"
@@ -55,13 +56,13 @@ int main(int argc, char* argv[])
     AppSettingsEnvironment environment;
     environment.supportsLocalModels = profile.supportsLocalModels();
     environment.recommendedWhisperModel = profile.recommendedWhisperModel().rawValue();
-    environment.trimHistory = [](int limit) { TranscriptionHistoryStore::shared().trim(limit); };
+    // The history belongs to the app delegate's services, made below.
+    AppDelegate* root = nullptr;
+    environment.trimHistory = [&root](int limit) {
+        if (root)
+            root->services().history().trim(limit);
+    };
     AppSettings settings(std::move(environment));
-    // A take cut off by the end of the last run (a signal while recording, a
-    // crash) comes back as a history item waiting to be recognised.
-    if (const QString data = AppPaths::dataFolder(); !data.isEmpty())
-        TranscriptionHistoryStore::shared().recoverInterruptedRecordings(data + QStringLiteral("/audio"),
-                                                                         settings.transcriptionHistoryLimit());
     // Qt's own buttons and menus follow the interface language.
     QtTranslations qtTranslations(settings);
     // Applies the first-launch default of launch at login.
@@ -80,10 +81,23 @@ int main(int argc, char* argv[])
     Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
     relauncher.clearStaleFlag();
 
-    AppDelegate delegate({settings, openAIKey, PermissionsService::shared(), HardwareProfiler::shared(),
-                          UpdateState::shared(), clock, relauncher, ToastPresenter::shared(),
-                          DeveloperLogStore::shared(), TranscriptionHistoryStore::shared(), &analytics,
-                          &loginItemSetting});
+    AppDelegate delegate({.settings = settings,
+                          .openAIKey = openAIKey,
+                          .permissions = PermissionsService::shared(),
+                          .hardwareProfiler = HardwareProfiler::shared(),
+                          .updateState = UpdateState::shared(),
+                          .clock = clock,
+                          .relauncher = relauncher,
+                          .toasts = ToastPresenter::shared(),
+                          .developerLog = DeveloperLogStore::shared(),
+                          .analytics = &analytics,
+                          .loginItem = &loginItemSetting});
+    root = &delegate;
+    // A take cut off by the end of the last run (a signal while recording, a
+    // crash) comes back as a history item waiting to be recognised.
+    if (const QString data = AppPaths::dataFolder(); !data.isEmpty())
+        delegate.services().history().recoverInterruptedRecordings(data + QStringLiteral("/audio"),
+                                                                   settings.transcriptionHistoryLimit());
     // Stored data that could not be written is said in a toast.
     StorageFailureToasts storageFailureToasts(settings, ToastPresenter::shared());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);

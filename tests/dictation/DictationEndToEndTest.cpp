@@ -15,6 +15,7 @@
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "shell/AppServices.h"
 #include "platform/ActiveWindowTracker.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
@@ -91,11 +92,11 @@ protected:
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
         // The app's own composition of the coordinator and its services.
-        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared(),
-                                                   TranscriptionHistoryStore::shared());
+        services = std::make_unique<AppServices>(*settings);
+        engine = services->makeDictation(openAIKey, host, PermissionsService::shared());
         vm = &engine->coordinator();
-        recorder = &engine->recorder();
-        history = &TranscriptionHistoryStore::shared();
+        recorder = &services->recorder();
+        history = &services->history();
     }
 
     ~EndToEnd() override
@@ -144,6 +145,8 @@ protected:
     std::atomic<int> requests{0};
     std::atomic<std::size_t> requestAudioBytes{0};
     test::FakeDictationHost host;
+    // The services outlive the dictation made over them.
+    std::unique_ptr<AppServices> services;
     std::unique_ptr<DictationWiring> engine;
     DictationCoordinator* vm = nullptr;
     AudioRecorder* recorder = nullptr;
@@ -160,7 +163,7 @@ TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboard
     ASSERT_TRUE(target.waitUntilActive());
     ASSERT_TRUE(waitUntil([] { return readClipboard({"-t", "TARGETS"}).contains("image/png"); }));
 
-    const auto frontmost = engine->windows().frontmostApplication();
+    const auto frontmost = services->windowTracker().frontmostApplication();
     ASSERT_TRUE(frontmost.has_value());
     ASSERT_EQ(frontmost->pid, target.pid());
     vm->startRecordingFromHotkey(frontmost);
@@ -188,14 +191,14 @@ TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboard
 TEST_F(EndToEnd, WithoutACloudKeyOrALocalModelTheDictationEndsIdleWithTheReason)
 {
     storeKey(QString());
-    vm->startRecordingFromHotkey(engine->windows().frontmostApplication());
+    vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
     QCoreApplication::processEvents();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("openai_key_required"), InterfaceLanguage::english));
     EXPECT_FALSE(recorder->isRecording());
 
     settings->setTranscriptionEngine(TranscriptionEngine::local);
-    vm->startRecordingFromHotkey(engine->windows().frontmostApplication());
+    vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
     QCoreApplication::processEvents();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("local_model_required"), InterfaceLanguage::english));
@@ -210,7 +213,7 @@ TEST_F(EndToEnd, CancellingDuringRecognitionAbortsTheRequestAndTheNextDictationR
     ASSERT_TRUE(target.waitUntilActive());
     answerReleased = false;
 
-    const auto frontmost = engine->windows().frontmostApplication();
+    const auto frontmost = services->windowTracker().frontmostApplication();
     vm->startRecordingFromHotkey(frontmost);
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
     speak();

@@ -18,6 +18,7 @@
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "shell/AppServices.h"
 #include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
 #include "support/TestUtil.h"
@@ -73,10 +74,11 @@ protected:
 
     void makeEngine()
     {
-        engine = std::make_unique<DictationWiring>(*settings, openAIKey, host, PermissionsService::shared(),
-                                                   TranscriptionHistoryStore::shared());
+        engine.reset();
+        services = std::make_unique<AppServices>(*settings);
+        engine = services->makeDictation(openAIKey, host, PermissionsService::shared());
         vm = &engine->coordinator();
-        recorder = &engine->recorder();
+        recorder = &services->recorder();
     }
 
     void install(const QString& id) { ASSERT_FALSE(test::installTinyWhisperModel(id).isEmpty()) << id.toStdString(); }
@@ -129,8 +131,8 @@ protected:
         EXPECT_TRUE(diagnostics.last().contains(QStringLiteral("\nLanguage: en\n")));
 
         if (vm->state().isResult()) {
-            ASSERT_FALSE(TranscriptionHistoryStore::shared().items().isEmpty());
-            const TranscriptionHistoryItem item = TranscriptionHistoryStore::shared().items().first();
+            ASSERT_FALSE(services->history().items().isEmpty());
+            const TranscriptionHistoryItem item = services->history().items().first();
             EXPECT_FALSE(item.rawText.isEmpty());
             EXPECT_EQ(item.text, QString::fromStdString(test::tinyWhisperScriptedText()).trimmed());
             EXPECT_EQ(item.text, vm->state().original());
@@ -140,8 +142,8 @@ protected:
             EXPECT_EQ(vm->statusMessage(),
                       localizedString(QStringLiteral("no_speech_detected"), InterfaceLanguage::english));
             EXPECT_TRUE(diagnostics.last().contains(QStringLiteral("\n  <empty>")));
-            ASSERT_FALSE(TranscriptionHistoryStore::shared().items().isEmpty());
-            const TranscriptionHistoryItem item = TranscriptionHistoryStore::shared().items().first();
+            ASSERT_FALSE(services->history().items().isEmpty());
+            const TranscriptionHistoryItem item = services->history().items().first();
             EXPECT_EQ(vm->currentHistoryItemID(), item.id);
             EXPECT_TRUE(item.hasAudioFile());
         }
@@ -153,6 +155,8 @@ protected:
     std::unique_ptr<AppSettings> settings;
     test::PipeSource source{QStringLiteral("qrv_local_mic")};
     test::FakeDictationHost host;
+    // The services outlive the dictation made over them.
+    std::unique_ptr<AppServices> services;
     std::unique_ptr<DictationWiring> engine;
     DictationCoordinator* vm = nullptr;
     AudioRecorder* recorder = nullptr;
@@ -164,7 +168,7 @@ TEST_F(LocalDictation, AnInstalledModelIsLoadedAtStartAndRecognisesTheDictation)
 {
     install(kTiny);
     makeEngine();
-    LocalWhisperService& whisper = engine->whisperService();
+    LocalWhisperService& whisper = services->whisperService();
     EXPECT_EQ(whisper.modelName(), kTiny);
     // Loaded in the background from the start, before any dictation asks.
     ASSERT_TRUE(waitUntil([&] { return whisper.isReady(); }, 60s)) << whisper.statusMessage().toStdString();
@@ -178,7 +182,7 @@ TEST_F(LocalDictation, AnInstalledModelIsLoadedAtStartAndRecognisesTheDictation)
 TEST_F(LocalDictation, AModelInstalledWhileTheAppRunsIsFoundAndLoadedByTheFirstDictation)
 {
     makeEngine();
-    LocalWhisperService& whisper = engine->whisperService();
+    LocalWhisperService& whisper = services->whisperService();
     // The load at start finds nothing and says so; recognition is refused.
     ASSERT_TRUE(waitUntil([&] { return whisper.statusMessage() == QStringLiteral("Not initialized"); }));
     vm->toggleRecordingFromMainWindow();
@@ -201,7 +205,7 @@ TEST_F(LocalDictation, OnlyTheSelectedModelCountsAndChoosingAnInstalledOneMakesT
     install(kTiny);
     settings->setWhisperModel(kBase);
     makeEngine();
-    LocalWhisperService& whisper = engine->whisperService();
+    LocalWhisperService& whisper = services->whisperService();
     ASSERT_TRUE(waitUntil([&] { return whisper.statusMessage() == QStringLiteral("Not initialized"); }));
     const QString required = localizedString(QStringLiteral("local_model_required"), InterfaceLanguage::english);
     EXPECT_EQ(vm->engineAvailabilityMessage(TranscriptionEngine::local, true), required);
@@ -225,7 +229,7 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
 {
     install(kTiny);
     makeEngine();
-    ASSERT_TRUE(waitUntil([&] { return engine->whisperService().isReady(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return services->whisperService().isReady(); }, 60s));
     const qsizetype requests = developerLogEntries(QStringLiteral("Recognition request")).size();
     dictate();
     // The request is logged just before the service is asked.
@@ -234,6 +238,7 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
     // its workers (cancelling the engine) and nothing calls back into the
     // coordinator that is gone.
     engine.reset();
+    services.reset();
     vm = nullptr;
     recorder = nullptr;
     QCoreApplication::processEvents();
@@ -245,7 +250,7 @@ TEST_F(LocalDictation, CancellingStopsTheDecoderAndTheNextDictationRunsUndisturb
 {
     install(kTiny);
     makeEngine();
-    ASSERT_TRUE(waitUntil([&] { return engine->whisperService().isReady(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return services->whisperService().isReady(); }, 60s));
     const qsizetype diagnosticsBefore = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
     const qsizetype errorsBefore = developerLogEntries(QStringLiteral("Recognition error")).size();
     dictate();
@@ -271,7 +276,7 @@ TEST_F(LocalDictation, CancellingStopsTheDecoderAndTheNextDictationRunsUndisturb
     // The diagnostics count proves the cancelled run never finished decoding.
     expectLocalRecognitionOf(kTiny, diagnosticsBefore);
     EXPECT_NE(vm->currentHistoryItemID(), cancelledItem);
-    const auto cancelled = TranscriptionHistoryStore::shared().item(cancelledItem);
+    const auto cancelled = services->history().item(cancelledItem);
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_TRUE(cancelled->text.isEmpty());
     EXPECT_TRUE(cancelled->hasAudioFile());

@@ -169,7 +169,7 @@ TEST_F(MainView, AnEngineThatBreaksDuringRecordingOrTranscriptionNeverHidesTheCa
     test::waitUntil([&] { return recorder->speechDuration() > 0.3; }, 5s);
     // The model disappears while the recording runs.
     modelStatus.clear();
-    emit vm->servicesChanged();
+    emit localModels.changed();
     EXPECT_EQ(content(), StateArea::Content::recording);
     EXPECT_TRUE(view->optionsBar()->recordButton()->isEnabled()); // stop stays reachable
 

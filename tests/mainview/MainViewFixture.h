@@ -91,9 +91,6 @@ public:
         DictationCoordinatorParts parts{*settings, *session, services, *history, clipboard,
                                         injector,  windows,  clock,    host,     dictationPermissions};
         vm = std::make_unique<DictationCoordinator>(parts);
-        // As in the app's wiring: the views redraw when the key comes or goes.
-        QObject::connect(&openAIKey, &OpenAIKeyStorage::storedChanged, vm.get(),
-                         &DictationCoordinator::servicesChanged);
     }
 
     virtual ~MainViewFixture()
@@ -109,6 +106,8 @@ public:
         env.permissions = permissions.get();
         env.recorder = recorder.get();
         env.clipboard = &clipboard;
+        // As in the app: the view redraws when the key comes or goes.
+        env.openAIKey = &openAIKey;
         env.hardwareProfile.chipFamily = ChipFamily::x86_64_v3;
         env.hardwareProfile.memoryGB = 16;
         env.hardwareProfile.coreCount = 8;
@@ -138,7 +137,7 @@ public:
     void installModel(const QString& id = QStringLiteral("openai_whisper-base"))
     {
         modelStatus[id] = LocalModelStatus{true, std::nullopt};
-        emit vm->servicesChanged();
+        emit localModels.changed();
     }
 
     // Records from the in-memory sound server until the coordinator says so.

@@ -22,12 +22,12 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
-#include "history/TranscriptionHistoryStore.h"
 #include "onboarding/SetupRecord.h"
 #include "onboarding/ui/FirstRunSetupView.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppServices.h"
 #include "shell/PanelController.h"
 #include "shell/PanelWindow.h"
 #include "shell/Relauncher.h"
@@ -114,8 +114,7 @@ protected:
                                                   [](const QString&, const QStringList&) { return true; });
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{
             *settings, *openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
-            clock, *relauncher, ToastPresenter::shared(), DeveloperLogStore::shared(),
-            TranscriptionHistoryStore::shared(), nullptr});
+            clock, *relauncher, ToastPresenter::shared(), DeveloperLogStore::shared(), nullptr});
     }
 
     ~SetupToDictation() override
@@ -192,7 +191,7 @@ protected:
             << "; the app says: " << delegate->coordinator().statusMessage().value_or(QString()).toStdString()
             << "; transcribing: " << delegate->coordinator().state().isTranscribing()
             << "; result: " << delegate->coordinator().state().original().toStdString()
-            << "; local engine: " << delegate->wiring().whisperService().statusMessage().toStdString();
+            << "; local engine: " << delegate->services().whisperService().statusMessage().toStdString();
     }
 
     test::LocalHttpServer server;

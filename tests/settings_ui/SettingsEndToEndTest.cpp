@@ -23,13 +23,13 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
-#include "history/TranscriptionHistoryStore.h"
 #include "onboarding/SetupRecord.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppServices.h"
 #include "shell/PanelController.h"
 #include "shell/PanelWindow.h"
 #include "shell/PopoverPresenter.h"
@@ -129,8 +129,7 @@ protected:
                                                   [](const QString&, const QStringList&) { return true; });
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{
             *settings, *openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
-            clock, *relauncher, ToastPresenter::shared(), DeveloperLogStore::shared(),
-            TranscriptionHistoryStore::shared(), nullptr});
+            clock, *relauncher, ToastPresenter::shared(), DeveloperLogStore::shared(), nullptr});
     }
 
     ~SettingsToDictation() override
@@ -227,7 +226,7 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     ASSERT_NE(radio, nullptr);
     radio->click();
     EXPECT_EQ(settings->whisperModel(), kTiny);
-    LocalWhisperService& whisper = delegate->wiring().whisperService();
+    LocalWhisperService& whisper = delegate->services().whisperService();
     EXPECT_EQ(whisper.modelName(), kTiny);
     EXPECT_EQ(whisper.statusMessage(), QStringLiteral("Installed"));
     settingsView()->window()->close();

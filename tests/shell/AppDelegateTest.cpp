@@ -14,7 +14,6 @@
 #include "feedback/FeedbackService.h"
 #include "feedback/QueuedFeedback.h"
 #include "feedback/ui/FeedbackWindows.h"
-#include "history/TranscriptionHistoryStore.h"
 #include "projects/ui/ProjectsView.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppFeedback.h"
@@ -81,8 +80,7 @@ protected:
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
                                                                   *relauncher, ToastPresenter::shared(),
-                                                                  DeveloperLogStore::shared(),
-                                                                  TranscriptionHistoryStore::shared(), nullptr});
+                                                                  DeveloperLogStore::shared(), nullptr});
     }
 
     // The windows the delegate leaves to a later turn go before the settings

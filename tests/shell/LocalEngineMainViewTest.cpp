@@ -3,6 +3,7 @@
 // the app delegate's composition, a model in the models folder of the test's
 // home as a finished download leaves it, and a download from a local model hub.
 #include "shell/AppDelegate.h"
+#include "shell/AppServices.h"
 
 #include "../capture/InstalledTinyWhisperModel.h"
 #include "capture/HardwareProfiler.h"
@@ -17,7 +18,6 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
-#include "history/TranscriptionHistoryStore.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
 #include "shell/ToastPresenter.h"
@@ -89,13 +89,12 @@ protected:
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
                                                                   *relauncher, ToastPresenter::shared(),
-                                                                  DeveloperLogStore::shared(),
-                                                                  TranscriptionHistoryStore::shared(), nullptr});
+                                                                  DeveloperLogStore::shared(), nullptr});
         view.reset(static_cast<ContentView*>(delegate->makeMainContent()));
     }
 
-    LocalWhisperService& whisper() { return delegate->wiring().whisperService(); }
-    WhisperModelStore& whisperModels() { return delegate->wiring().whisperModels(); }
+    LocalWhisperService& whisper() { return delegate->services().whisperService(); }
+    WhisperModelStore& whisperModels() { return delegate->services().whisperModels(); }
     DictationCoordinator& vm() { return delegate->coordinator(); }
     StateArea::Content content() { return view->stateArea()->content(); }
     QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }

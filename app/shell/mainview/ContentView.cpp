@@ -3,6 +3,7 @@
 
 #include "core/AppNavigator.h"
 #include "core/AppSettings.h"
+#include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -77,8 +78,11 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
         refresh();
     });
     for (auto signal : {&DictationCoordinator::errorMessageChanged, &DictationCoordinator::statusMessageChanged,
-                        &DictationCoordinator::currentHistoryItemIDChanged, &DictationCoordinator::servicesChanged})
+                        &DictationCoordinator::currentHistoryItemIDChanged})
         connect(&vm, signal, this, &ContentView::refresh);
+    connect(&m_env.localModels, &LocalModelCatalog::changed, this, &ContentView::refresh);
+    if (m_env.openAIKey)
+        connect(m_env.openAIKey, &OpenAIKeyStorage::storedChanged, this, &ContentView::refresh);
     connect(&m_env.historyStore, &TranscriptionHistoryStore::itemsChanged, this, &ContentView::refresh);
     AppSettings& s = m_env.settings;
     connect(&s, &AppSettings::interfaceLanguageChanged, this, &ContentView::refresh);

@@ -17,6 +17,7 @@ namespace qrv {
 class AppNavigator;
 class AppSettings;
 class DictationCoordinator;
+class OpenAIKeyStorage;
 class AudioRecorder;
 class Clipboard;
 class PermissionsService;
@@ -24,7 +25,7 @@ class TranscriptionHistoryStore;
 
 // Everything the main window works with, handed in by the app shell. Every
 // reference outlives the view; the pointers may be null (no permission
-// checks, a flat waveform, the desktop's clipboard).
+// checks, a flat waveform, the desktop's clipboard, no key to follow).
 struct MainViewEnvironment {
     MainViewEnvironment(AppSettings& settings, DictationCoordinator& viewModel, TranscriptionHistoryStore& historyStore,
                         AppNavigator& navigator, LocalModelCatalog& localModels, TranscriptionRework& rework,
@@ -46,6 +47,7 @@ struct MainViewEnvironment {
     PermissionsService* permissions = nullptr;
     AudioRecorder* recorder = nullptr; // the live levels of the waveform
     Clipboard* clipboard = nullptr;    // where the click-to-copy text goes
+    OpenAIKeyStorage* openAIKey = nullptr; // the view redraws when the key comes or goes
     HardwareProfile hardwareProfile;
     RunAfter runAfter = timerRunAfter();
 };
