@@ -31,17 +31,17 @@
 #include "shell/LaunchSequence.h"
 #include "shell/MenuEscapes.h"
 #include "shell/MainContent.h"
-#include "shell/PanelController.h"
-#include "shell/PanelWindow.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SettingsContent.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellDictationHost.h"
 #include "shell/ShellNavigator.h"
+#include "shell/ShellWindows.h"
 #include "shell/TrayIcon.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateController.h"
+#include "shell/WindowHost.h"
 #include "shell/mainview/DeveloperLogView.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
@@ -81,7 +81,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     , m_folderChooser(std::make_unique<SystemFolderChooser>())
     , m_panelDesktops(PlatformFactory::createWindowDesktops())
     , m_quickInsert(std::make_unique<QuickInsertPanelPresenter>(*m_projects, *m_fileManager, m_panelDesktops.get()))
-    , m_setupGate(std::make_unique<SetupGate>([this] { m_panels->showSetupPanel(); }))
+    , m_setupGate(std::make_unique<SetupGate>([this] { m_shellWindows->showSetup(); }))
     , m_cancelQuestion(std::make_unique<CancelRecordingQuestion>())
     , m_menuEscapes(std::make_unique<MenuEscapes>())
 {
@@ -105,12 +105,15 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     connect(m_trayIcon.get(), &TrayIcon::contextMenuRequested, this, [this] { trayIconClicked(true); });
 
     m_popover = std::make_unique<PopoverPresenter>(*m_setupGate, *this);
-    m_panels = std::make_unique<PanelController>(m_settings, *m_setupGate, *this);
-    m_panels->setPermissionsService(&m_permissions);
+    m_shellWindows = std::make_unique<ShellWindows>(ShellWindowsParts{.settings = m_settings,
+                                                                      .setupGate = *m_setupGate,
+                                                                      .host = *this,
+                                                                      .windows = m_services->windows(),
+                                                                      .permissions = m_permissions});
 
     m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, m_developerLog, m_clock);
     m_updates->setShowDeveloperLogPanel([this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); });
-    m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_panels, *m_popover, *m_updates);
+    m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_shellWindows, *m_popover, *m_updates);
     m_feedback = std::make_unique<AppFeedback>(m_settings, m_openAIKey, m_hardwareProfiler.profile());
     m_navigator->setFeedbackWindows(&m_feedback->windows());
     connect(&m_permissions, &PermissionsService::settingsPaneUnavailable, this,
@@ -118,23 +121,6 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_whatsNewStore = AppPaths::openSettings();
     m_whatsNew = std::make_unique<WhatsNewPresenter>(*m_whatsNewStore, m_settings);
     m_navigator->setShowWhatsNewPreview([this] { m_whatsNew->showManually(); });
-    m_panels->setSettingsContentFactory([this](const QString& page, std::function<void()> close) {
-        return makeSettingsContent(SettingsContentParts{.settings = m_settings,
-                                                        .openAIKey = m_openAIKey,
-                                                        .services = *m_services,
-                                                        .updateState = m_updateState,
-                                                        .hardwareProfile = m_hardwareProfiler.profile(),
-                                                        .navigator = *m_navigator,
-                                                        .panels = *m_panels,
-                                                        .permissions = m_permissions,
-                                                        .analytics = m_analytics,
-                                                        .loginItem = m_loginItem,
-                                                        .quickInsert = m_quickInsert.get()},
-                                   page, std::move(close));
-    });
-    m_panels->setProjectsContentFactory([this] {
-        return new ProjectsView(ProjectsView::Parts{m_settings, *m_projects, *m_fileManager, *m_folderChooser});
-    });
 
     m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(),
                                                     m_services->recorder(), m_settings, *this);
@@ -148,7 +134,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
                                                                     .permissions = m_permissions,
                                                                     .clock = m_clock,
                                                                     .setupGate = *m_setupGate,
-                                                                    .panels = *m_panels,
+                                                                    .windows = *m_shellWindows,
                                                                     .hotkeyMonitor = *m_hotkeyMonitor,
                                                                     .recorder = m_services->recorder(),
                                                                     .coordinator = coordinator(),
@@ -159,7 +145,14 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    // The windows go while everything their views show is still there.
+    windows().closeAll();
     delete m_menu.data();
+}
+
+WindowHost& AppDelegate::windows()
+{
+    return m_services->windows();
 }
 
 DictationCoordinator& AppDelegate::coordinator()
@@ -237,12 +230,12 @@ void AppDelegate::showPanel()
 
 void AppDelegate::showSettings()
 {
-    m_panels->showSettingsPanel(std::nullopt);
+    m_shellWindows->showSettings(std::nullopt);
 }
 
 void AppDelegate::showProjects()
 {
-    m_panels->showProjectsPanel();
+    m_shellWindows->showProjects();
 }
 
 void AppDelegate::showHelp()
@@ -262,7 +255,7 @@ void AppDelegate::quit()
     m_isQuitting = true;
     m_relauncher.clearFlag();
     m_popover->closePopover();
-    m_panels->closeAllForQuit();
+    windows().closeAllForQuit();
     // Modal prompts and alerts end first, then every window closes.
     while (QWidget* modal = QApplication::activeModalWidget()) {
         modal->close();
@@ -279,6 +272,7 @@ void AppDelegate::quit()
 void AppDelegate::applicationShouldTerminate()
 {
     m_isQuitting = true;
+    windows().setQuitting(true);
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -352,7 +346,7 @@ void AppDelegate::trayIconClicked(bool contextClick)
         return;
     }
     m_setupGate->showUnlessSetupPending([this] {
-        m_panels->dropSettingsPanel();
+        m_shellWindows->closeSettings();
         m_popover->togglePopover();
     });
 }
@@ -417,6 +411,28 @@ void AppDelegate::schedulePermissionCheck()
     m_launch->schedulePermissionCheck();
 }
 
+QWidget* AppDelegate::makeSettingsView(SettingsPage page, std::function<void()> close)
+{
+    return makeSettingsContent(SettingsContentParts{.settings = m_settings,
+                                                    .openAIKey = m_openAIKey,
+                                                    .services = *m_services,
+                                                    .updateState = m_updateState,
+                                                    .hardwareProfile = m_hardwareProfiler.profile(),
+                                                    .navigator = *m_navigator,
+                                                    .windows = *m_shellWindows,
+                                                    .permissions = m_permissions,
+                                                    .analytics = m_analytics,
+                                                    .loginItem = m_loginItem,
+                                                    .quickInsert = m_quickInsert.get()},
+                               page, std::move(close));
+}
+
+QWidget* AppDelegate::makeProjectsView()
+{
+    return new ProjectsView(ProjectsView::Parts{
+        .settings = m_settings, .store = *m_projects, .fileManager = *m_fileManager, .folderChooser = *m_folderChooser});
+}
+
 QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
 {
     return new FirstRunSetupView(FirstRunSetupParts{
@@ -456,7 +472,7 @@ void AppDelegate::configureHotkeys()
     connect(&coordinator(), &DictationCoordinator::stateChanged, this, followSearch);
     connect(m_quickInsert.get(), &QuickInsertPanelPresenter::showingChanged, this, followSearch);
     connect(m_hotkeyMonitor.get(), &HotkeyMonitorControl::permissionsGranted, this,
-            [this] { m_panels->dropPermissionsPanel(); });
+            [this] { m_shellWindows->closePermissions(); });
     m_hotkeyMonitor->begin(PlatformFactory::createKeyEventSource());
 }
 
@@ -467,7 +483,7 @@ bool AppDelegate::isSetupDone() const
 
 bool AppDelegate::isSetupWindowOpen() const
 {
-    return m_panels->setupPanel() && m_panels->setupPanel()->isVisible();
+    return m_services->windows().isShown(AppWindow::setup);
 }
 
 void AppDelegate::showSetup()
@@ -484,15 +500,15 @@ bool AppDelegate::hideAllWindows()
 {
     QWidget* developerLog = developerLogPanel();
     const bool developerLogShown = developerLog && developerLog->isVisible();
-    if (!m_popover->isShown() && !m_panels->isAnyDroppablePanelVisible() && !developerLogShown)
+    if (!m_popover->isShown() && !m_shellWindows->isAnyClosableWindowShown() && !developerLogShown)
         return false;
     m_quickInsert->close();
     if (developerLog)
         developerLog->close();
     m_popover->closePopover();
-    m_panels->dropSettingsPanel();
-    m_panels->dropProjectsPanel();
-    m_panels->dropPermissionsPanel();
+    m_shellWindows->closeSettings();
+    m_shellWindows->closeProjects();
+    m_shellWindows->closePermissions();
     return true;
 }
 

@@ -3,8 +3,8 @@
 
 #include "core/TranscriptionState.h"
 #include "dictation/DictationShell.h"
-#include "shell/PanelControllerHost.h"
 #include "shell/PopoverPresenterHost.h"
+#include "shell/ShellWindowsHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -36,7 +36,6 @@ class HotkeyMonitorControl;
 class HotkeyPolicy;
 class LaunchSequence;
 class TrayPopup;
-class PanelController;
 class WhatsNewPresenter;
 class PermissionsService;
 class PopoverPresenter;
@@ -48,6 +47,8 @@ class QuickInsertPanelPresenter;
 class SetupGate;
 class ShellDictationHost;
 class ShellNavigator;
+class ShellWindows;
+class WindowHost;
 class MenuEscapes;
 class ToastPresenter;
 class TrayIcon;
@@ -74,13 +75,13 @@ struct AppDelegateParts {
 // dictation coordinator over them, the tray icon, the main window, the panels, the app's navigation and the timers,
 // runs the launch sequence, answers the tray icon's clicks and menu, and
 // quits. Its concerns live in their own classes (TrayIcon, PopoverPresenter,
-// PanelController, LaunchSequence, UpdateController, ShellNavigator,
+// ShellWindows, LaunchSequence, UpdateController, ShellNavigator,
 // SetupGate, the hotkey policy and monitor control); this class wires them
 // together and is the host they ask for the windows and the setup.
 // Main thread only; lives for the whole process.
 class AppDelegate final : public QObject,
                           public DictationShell,
-                          public PanelControllerHost,
+                          public ShellWindowsHost,
                           public PopoverPresenterHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
@@ -118,7 +119,7 @@ public:
     // The app stopped being the active one: the main window closes.
     void handleDidResignActive();
 
-    // The host of the panels.
+    // The host of the shell's windows.
     void closeMainWindow() override;
     void showMainWindowActivating() override;
     void declinePendingContinuePrompt() override;
@@ -126,6 +127,8 @@ public:
     void refreshPermissions() override;
     void schedulePermissionCheck() override;
     QWidget* makeSetupView(std::function<void()> onDone) override;
+    QWidget* makeSettingsView(SettingsPage page, std::function<void()> close) override;
+    QWidget* makeProjectsView() override;
 
     // The host of the main window's presenter.
     QRect trayIconRect() const override;
@@ -148,7 +151,9 @@ public:
     DictationWiring& wiring() { return *m_wiring; }
     TrayIcon& trayIcon() { return *m_trayIcon; }
     PopoverPresenter& popover() { return *m_popover; }
-    PanelController& panels() { return *m_panels; }
+    ShellWindows& shellWindows() { return *m_shellWindows; }
+    // Where every window beside the main window is kept.
+    WindowHost& windows();
     UpdateController& updates() { return *m_updates; }
     LaunchSequence& launch() { return *m_launch; }
     // The user's projects, loaded by the launch.
@@ -162,7 +167,7 @@ public:
     HotkeyMonitorControl& hotkeyMonitor() { return *m_hotkeyMonitor; }
     CancelRecordingQuestion& cancelQuestion() { return *m_cancelQuestion; }
     WhatsNewPresenter& whatsNew() { return *m_whatsNew; }
-    bool isQuitting() const override { return m_isQuitting; }
+    bool isQuitting() const { return m_isQuitting; }
 
 private:
     void configureHotkeys();
@@ -195,7 +200,7 @@ private:
     std::unique_ptr<DictationWiring> m_wiring;
     std::unique_ptr<TrayIcon> m_trayIcon;
     std::unique_ptr<PopoverPresenter> m_popover;
-    std::unique_ptr<PanelController> m_panels;
+    std::unique_ptr<ShellWindows> m_shellWindows;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<ShellNavigator> m_navigator;
     std::unique_ptr<AppFeedback> m_feedback;

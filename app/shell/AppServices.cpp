@@ -15,6 +15,7 @@
 #include "platform/SystemClipboard.h"
 #include "processing/LocalTranslationService.h"
 #include "processing/TranscriptionFilterStore.h"
+#include "shell/WindowHost.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -32,6 +33,7 @@ AppServices::AppServices(AppSettings& settings, QObject* parent)
     , m_clipboard(std::make_unique<SystemClipboard>())
     , m_windowTracker(PlatformFactory::createActiveWindowTracker())
     , m_sounds(std::make_unique<SoundEffectPlayer>())
+    , m_windows(std::make_unique<WindowHost>(settings))
 {
     // The history's last writes finish before the app quits.
     if (QCoreApplication* app = QCoreApplication::instance())

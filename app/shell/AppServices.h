@@ -22,11 +22,13 @@ class SoundPlayer;
 class TranscriptionFilterStore;
 class TranscriptionHistoryStore;
 class WhisperModelStore;
+class WindowHost;
 
 // The app-wide services, one of each for the process: the recorder on the
 // sound server, the on-device models and the recognition service over them,
 // the local translation service, the sounds, the clipboard, the frontmost
-// window of the desktop, and the history and filter stores. The app's root
+// window of the desktop, the history and filter stores, and the host that
+// keeps the app's windows. The app's root
 // makes one and hands its parts by reference to the dictation and to the
 // windows; nothing else makes these.
 //
@@ -60,6 +62,8 @@ public:
     // The rules of the words and phrases taken out of recognised text, read
     // from their file when first asked for (the settings window).
     TranscriptionFilterStore& filters();
+    // Where the app's windows beside the main window are kept.
+    WindowHost& windows() { return *m_windows; }
 
 private:
     AppSettings& m_settings;
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<ActiveWindowTracker> m_windowTracker;
     std::unique_ptr<SoundEffectPlayer> m_sounds;
+    std::unique_ptr<WindowHost> m_windows;
 };
 
 } // namespace qrv

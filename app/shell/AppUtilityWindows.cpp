@@ -3,58 +3,123 @@
 
 #include "core/AppNavigator.h"
 #include "core/AppSettings.h"
-#include "core/ServiceEndpoints.h"
-#include "utility_windows/LegalDocument.h"
-#include "utility_windows/UtilityWindowSpec.h"
+#include "shell/WindowHost.h"
 #include "utility_windows/ui/HelpView.h"
-#include "utility_windows/ui/UtilityWindowPresenting.h"
-#include "utility_windows/ui/UtilityWindowRegistry.h"
+#include "utility_windows/ui/LegalDocumentView.h"
+#include "utility_windows/ui/OpenAIKeyHelpView.h"
+#include "utility_windows/ui/PermissionsOnboardingView.h"
 
 namespace qrv {
 
-AppUtilityWindows::AppUtilityWindows(AppSettings& settings, PermissionsService& permissions,
-                                     UtilityWindowRegistry& registry, AppNavigator& navigator, QObject* parent)
-    : QObject(parent), m_settings(settings), m_permissions(permissions), m_registry(registry), m_navigator(navigator)
+AppUtilityWindows::AppUtilityWindows(AppSettings& settings, PermissionsService& permissions, WindowHost& windows,
+                                     AppNavigator& navigator, QUrl website, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_permissions(permissions)
+    , m_windows(&windows)
+    , m_navigator(navigator)
+    , m_website(std::move(website))
 {
 }
 
-void AppUtilityWindows::present(const QString& id, std::function<void()> onClose)
+std::function<void()> AppUtilityWindows::closerOf(AppWindow id)
 {
-    if (id == UtilityWindowId::help) {
-        AppNavigator* navigator = &m_navigator;
-        presentHelpWindow(
-            m_registry, m_permissions, m_settings, [navigator] { navigator->showFeedback(); }, std::move(onClose),
-            ServiceEndpoints::productWebsiteUrl());
-        revealPermissionsIfAsked();
-    } else if (id == UtilityWindowId::openAIKeyHelp) {
-        presentOpenAIKeyHelpWindow(m_registry, m_settings, std::move(onClose));
-    } else if (id == UtilityWindowId::licenseAgreement || id == UtilityWindowId::thirdPartyNotices) {
-        presentLegalDocumentWindow(m_registry, m_settings,
-                                   id == UtilityWindowId::licenseAgreement ? LegalDocument::licenseAgreement
-                                                                           : LegalDocument::thirdPartyNotices,
-                                   std::move(onClose));
-    } else if (id == UtilityWindowId::permissions) {
-        presentPermissions({}, std::move(onClose));
+    QPointer<WindowHost> windows = m_windows;
+    return [windows, id] {
+        if (windows)
+            windows->close(id);
+    };
+}
+
+void AppUtilityWindows::showHelp(std::function<void()> onClose)
+{
+    if (!m_windows)
+        return;
+    m_windows->show(
+        AppWindow::help,
+        [this] {
+            HelpViewActions actions;
+            QPointer<AppUtilityWindows> self(this);
+            actions.showLegalDocument = [self](LegalDocument document) {
+                if (self)
+                    self->showLegalDocument(document);
+            };
+            actions.openFeedback = [navigator = &m_navigator] { navigator->showFeedback(); };
+            actions.onClose = closerOf(AppWindow::help);
+            return new HelpView(m_permissions, m_settings, std::move(actions), m_website);
+        },
+        std::move(onClose));
+    revealPermissionsIfAsked();
+}
+
+void AppUtilityWindows::showLegalDocument(LegalDocument document, std::function<void()> onClose)
+{
+    if (!m_windows)
+        return;
+    const AppWindow id = legalDocumentWindow(document);
+    const InterfaceLanguage language = m_settings.interfaceLanguage();
+    m_windows->show(
+        id, [this, document, language, id] { return new LegalDocumentView(document, language, closerOf(id)); },
+        std::move(onClose));
+}
+
+void AppUtilityWindows::showPermissionsSheet(std::function<void()> onDone, std::function<void()> onClose)
+{
+    if (!m_windows)
+        return;
+    if (!onDone)
+        onDone = closerOf(AppWindow::permissionsSheet);
+    m_windows->show(
+        AppWindow::permissionsSheet,
+        [this, &onDone] { return new PermissionsOnboardingView(m_permissions, m_settings, std::move(onDone)); },
+        std::move(onClose));
+}
+
+void AppUtilityWindows::showOpenAIKeyHelp(std::function<void()> onClose)
+{
+    if (!m_windows)
+        return;
+    m_windows->show(
+        AppWindow::openAIKeyHelp,
+        [this] { return new OpenAIKeyHelpView(m_settings.interfaceLanguage(), closerOf(AppWindow::openAIKeyHelp)); },
+        std::move(onClose));
+}
+
+void AppUtilityWindows::present(AppWindow id, std::function<void()> onClose)
+{
+    switch (id) {
+    case AppWindow::help:
+        showHelp(std::move(onClose));
+        break;
+    case AppWindow::openAIKeyHelp:
+        showOpenAIKeyHelp(std::move(onClose));
+        break;
+    case AppWindow::licenseAgreement:
+        showLegalDocument(LegalDocument::licenseAgreement, std::move(onClose));
+        break;
+    case AppWindow::thirdPartyNotices:
+        showLegalDocument(LegalDocument::thirdPartyNotices, std::move(onClose));
+        break;
+    case AppWindow::permissionsSheet:
+        showPermissionsSheet({}, std::move(onClose));
+        break;
+    case AppWindow::setup:
+    case AppWindow::settings:
+    case AppWindow::projects:
+    case AppWindow::permissions:
+        break; // the shell's own windows open through the navigation
     }
 }
 
 void AppUtilityWindows::presentPermissions(std::function<void()> onDone, std::function<void()> onClose)
 {
-    QPointer<UtilityWindowRegistry> registry(&m_registry);
-    presentPermissionsWindow(
-        m_registry, m_permissions, m_settings,
-        [registry, onDone = std::move(onDone)] {
-            if (onDone)
-                onDone();
-            else if (registry)
-                registry->close(UtilityWindowId::permissions);
-        },
-        std::move(onClose));
+    showPermissionsSheet(std::move(onDone), std::move(onClose));
 }
 
-void AppUtilityWindows::close(const QString& id)
+void AppUtilityWindows::close(AppWindow id)
 {
-    m_registry.close(id);
+    if (m_windows)
+        m_windows->close(id);
 }
 
 void AppUtilityWindows::openRecognitionFeedback(const TranscriptionHistoryItem& item)
@@ -75,7 +140,7 @@ void AppUtilityWindows::revealPermissionsInHelp()
 
 void AppUtilityWindows::revealPermissionsIfAsked()
 {
-    UtilityWindow* help = m_registry.window(UtilityWindowId::help);
+    HostedWindow* help = m_windows ? m_windows->window(AppWindow::help) : nullptr;
     if (!m_revealPermissions || !help)
         return;
     if (auto* view = qobject_cast<HelpView*>(help->content())) {

@@ -8,7 +8,7 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/HotkeyMonitorControl.h"
 #include "dictation/PermissionsService.h"
-#include "shell/PanelController.h"
+#include "shell/ShellWindows.h"
 #include "shell/SetupGate.h"
 
 namespace qrv {
@@ -49,7 +49,7 @@ void LaunchSequence::checkPermissionsAfterLaunch()
     PermissionsService& permissions = m_parts.permissions;
     permissions.refresh();
     if (permissions.allPermissionsGranted()) {
-        m_parts.panels.dropPermissionsPanel();
+        m_parts.windows.closePermissions();
         return;
     }
     if (permissions.isAccessibilityGranted()) {
@@ -62,7 +62,7 @@ void LaunchSequence::checkPermissionsAfterLaunch()
         permissions.requestMicrophonePermission();
     else
         permissions.refresh();
-    m_parts.panels.showPermissionsPanel();
+    m_parts.windows.showPermissions();
 }
 
 void LaunchSequence::scheduleMicrophoneWarmUps()

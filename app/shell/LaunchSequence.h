@@ -14,7 +14,7 @@ class AudioRecorder;
 class DictationClock;
 class DictationCoordinator;
 class HotkeyMonitorControl;
-class PanelController;
+class ShellWindows;
 class PermissionsService;
 class SetupGate;
 
@@ -24,7 +24,7 @@ struct LaunchSequenceParts {
     PermissionsService& permissions;
     DictationClock& clock;
     const SetupGate& setupGate;
-    PanelController& panels;
+    ShellWindows& windows;
     HotkeyMonitorControl& hotkeyMonitor;
     AudioRecorder& recorder;
     DictationCoordinator& coordinator;

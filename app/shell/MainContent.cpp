@@ -6,6 +6,7 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
+#include "core/ServiceEndpoints.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/HistoryActions.h"
@@ -18,9 +19,9 @@
 #include "shell/TrayPopup.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
+#include "shell/WindowHost.h"
 #include "shell/mainview/ContentView.h"
 #include "shell/mainview/MessageBoxDialogs.h"
-#include "utility_windows/ui/UtilityWindowRegistry.h"
 
 #include <QPointer>
 
@@ -111,7 +112,7 @@ public:
     MainViewServices(AppSettings& settings, AppNavigator& navigator, PermissionsService& permissions,
                      AppServices& services, HistoryActions& actions, DictationCoordinator& model,
                      ToastPresenter& toasts)
-        : windows(settings, permissions, UtilityWindowRegistry::shared(), navigator),
+        : windows(settings, permissions, services.windows(), navigator, ServiceEndpoints::productWebsiteUrl()),
           models(services.whisperModels(), services.whisperService(), services.localTranslationService()),
           rework(actions, model), dialogs(toasts)
     {
@@ -152,7 +153,7 @@ QWidget* makeMainContent(const MainContentParts& parts)
     // Utility windows open centred on the main window when no other window
     // of the app is active.
     QPointer<ContentView> mainView(content);
-    UtilityWindowRegistry::shared().setMainWindowProvider(
+    parts.services.windows().setMainWindowProvider(
         [mainView]() -> QWidget* { return mainView ? mainView->window() : nullptr; });
     // A permission whose desktop settings page cannot be opened is explained
     // by the help window's permission rows.

@@ -8,8 +8,8 @@
 #include "platform/PlatformFactory.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppServices.h"
-#include "shell/PanelController.h"
 #include "shell/ShellNavigator.h"
+#include "shell/ShellWindows.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/DeveloperLogView.h"
 
@@ -18,7 +18,7 @@
 
 namespace qrv {
 
-QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& initialPage, std::function<void()> close)
+QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage page, std::function<void()> close)
 {
     std::shared_ptr<RunningApplications> running = PlatformFactory::createRunningApplications();
     SettingsViewParts view{
@@ -43,11 +43,12 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& i
         .recorder = &parts.services.recorder(),
         .pinnedFilesPanel = parts.quickInsert,
     };
-    auto* settingsView = new SettingsView(std::move(view), initialPage, std::move(close));
+    auto* settingsView = new SettingsView(std::move(view), settingsPageRawValue(page), std::move(close));
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,
                      &SettingsView::setUpdateAvailable);
-    QObject::connect(&parts.panels, &PanelController::navigateSettings, settingsView, &SettingsView::navigate);
+    QObject::connect(&parts.windows, &ShellWindows::navigateSettings, settingsView,
+                     [settingsView](SettingsPage to) { settingsView->navigate(settingsPageRawValue(to)); });
     return settingsView;
 }
 

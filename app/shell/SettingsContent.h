@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
+#include "core/SettingsPage.h"
 
 #include <functional>
 
@@ -14,10 +14,10 @@ class AppServices;
 class AppSettings;
 class LoginItemSetting;
 class OpenAIKeyStorage;
-class PanelController;
 class PermissionsService;
 class QuickInsertPanel;
 class ShellNavigator;
+class ShellWindows;
 class UpdateState;
 struct HardwareProfile;
 
@@ -30,7 +30,7 @@ struct SettingsContentParts {
     const HardwareProfile& hardwareProfile;
     ShellNavigator& navigator;
     // Its "open settings at page X" requests reach the open view.
-    PanelController& panels;
+    ShellWindows& windows;
     PermissionsService& permissions;
     AnalyticsService* analytics = nullptr;
     LoginItemSetting* loginItem = nullptr;
@@ -38,8 +38,8 @@ struct SettingsContentParts {
     QuickInsertPanel* quickInsert = nullptr;
 };
 
-// A new settings view on `initialPage` (a page's raw value), wired to the
-// app's stores and services; `close` drops its window.
-QWidget* makeSettingsContent(const SettingsContentParts& parts, const QString& initialPage, std::function<void()> close);
+// A new settings view on `page`, wired to the app's stores and services;
+// `close` closes its window.
+QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage page, std::function<void()> close);
 
 } // namespace qrv

@@ -3,9 +3,9 @@
 
 #include "feedback/FeedbackInitialContext.h"
 #include "feedback/ui/FeedbackWindows.h"
-#include "shell/PanelController.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/SetupGate.h"
+#include "shell/ShellWindows.h"
 #include "shell/UpdateController.h"
 #include "shell/mainview/ContentView.h"
 
@@ -13,9 +13,9 @@
 
 namespace qrv {
 
-ShellNavigator::ShellNavigator(SetupGate& setupGate, PanelController& panels, PopoverPresenter& popover,
+ShellNavigator::ShellNavigator(SetupGate& setupGate, ShellWindows& windows, PopoverPresenter& popover,
                                UpdateController& updates, QObject* parent)
-    : QObject(parent), m_setupGate(setupGate), m_panels(panels), m_popover(popover), m_updates(updates)
+    : QObject(parent), m_setupGate(setupGate), m_windows(windows), m_popover(popover), m_updates(updates)
 {
 }
 
@@ -38,24 +38,22 @@ void ShellNavigator::showMainWindow()
 
 void ShellNavigator::showSettings(std::optional<SettingsPage> page)
 {
-    QTimer::singleShot(0, this, [this, page] {
-        m_panels.showSettingsPanel(page ? std::optional<QString>(settingsPageRawValue(*page)) : std::nullopt);
-    });
+    QTimer::singleShot(0, this, [this, page] { m_windows.showSettings(page); });
 }
 
 void ShellNavigator::closeSettings()
 {
-    QTimer::singleShot(0, this, [this] { m_panels.dropSettingsPanel(); });
+    QTimer::singleShot(0, this, [this] { m_windows.closeSettings(); });
 }
 
 void ShellNavigator::showProjects()
 {
-    QTimer::singleShot(0, this, [this] { m_panels.showProjectsPanel(); });
+    QTimer::singleShot(0, this, [this] { m_windows.showProjects(); });
 }
 
 void ShellNavigator::showSetup()
 {
-    QTimer::singleShot(0, this, [this] { m_panels.showSetupPanel(); });
+    QTimer::singleShot(0, this, [this] { m_windows.showSetup(); });
 }
 
 void ShellNavigator::showHelp()
@@ -70,7 +68,7 @@ void ShellNavigator::showHelp()
 
 void ShellNavigator::showOpenAIKeyHelp()
 {
-    // The main window's registry of utility windows holds the key help.
+    // The main window opens the key help among its utility windows.
     QTimer::singleShot(0, this, [this] {
         if (m_mainView)
             m_mainView->openOpenAIKeyHelp();
@@ -84,7 +82,7 @@ void ShellNavigator::repeatMainOnboarding()
     QTimer::singleShot(0, this, [this] {
         if (m_mainView)
             m_mainView->onRepeatMainOnboarding();
-        m_panels.dropSettingsPanel();
+        m_windows.closeSettings();
         m_popover.showPopover(true);
     });
 }

@@ -12,9 +12,9 @@ namespace qrv {
 
 class ContentView;
 class FeedbackWindows;
-class PanelController;
 class PopoverPresenter;
 class SetupGate;
+class ShellWindows;
 class UpdateController;
 
 // The app's navigation over the shell's windows: the main window under the
@@ -28,7 +28,7 @@ class ShellNavigator final : public QObject, public AppNavigator {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShellNavigator)
 public:
-    ShellNavigator(SetupGate& setupGate, PanelController& panels, PopoverPresenter& popover,
+    ShellNavigator(SetupGate& setupGate, ShellWindows& windows, PopoverPresenter& popover,
                    UpdateController& updates, QObject* parent = nullptr);
     ~ShellNavigator() override;
 
@@ -55,7 +55,7 @@ public:
 
 private:
     SetupGate& m_setupGate;
-    PanelController& m_panels;
+    ShellWindows& m_windows;
     PopoverPresenter& m_popover;
     UpdateController& m_updates;
     QPointer<ContentView> m_mainView;

@@ -41,11 +41,6 @@ QString titleKey(LegalDocument document)
     return {};
 }
 
-QString windowId(LegalDocument document)
-{
-    return QStringLiteral("legal-") + rawValue(document);
-}
-
 QString legalDocumentText(LegalDocument document, InterfaceLanguage language)
 {
     return legalDocumentText(resourcePath(document), language);

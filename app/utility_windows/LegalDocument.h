@@ -19,8 +19,6 @@ QString rawValue(LegalDocument document);
 QString resourcePath(LegalDocument document);
 // The localisation key of the document's title.
 QString titleKey(LegalDocument document);
-// "legal-" + the raw value: the id of its window.
-QString windowId(LegalDocument document);
 
 // The whole document as UTF-8 text, read from `resourcePath`; when the file
 // is missing, unreadable or not valid UTF-8, the localised

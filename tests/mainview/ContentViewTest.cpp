@@ -125,8 +125,8 @@ TEST_F(MainView, AnUnusableEngineOffersTheSettingsAndForTheCloudTheKeyHelp)
     ASSERT_NE(button("openAIKeyHelpLink"), nullptr);
     button("openAIKeyHelpLink")->click();
     EXPECT_TRUE(view->showOpenAIKeyHelp());
-    EXPECT_TRUE(openWindows.contains(QStringLiteral("openai-key-help")));
-    closeWindow(QStringLiteral("openai-key-help"));
+    EXPECT_TRUE(openWindows.contains(AppWindow::openAIKeyHelp));
+    closeWindow(AppWindow::openAIKeyHelp);
     EXPECT_FALSE(view->showOpenAIKeyHelp());
 
     // Storing a key makes the engine usable: the hint returns.

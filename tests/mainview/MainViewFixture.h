@@ -124,8 +124,8 @@ public:
         return *view;
     }
 
-    // The registry closes the window and runs the opener's close callback.
-    void closeWindow(const QString& id) { windowHost.close(id); }
+    // The host closes the window and runs the opener's close callback.
+    void closeWindow(AppWindow id) { windowHost.close(id); }
 
     void storeKey(const QString& key)
     {
@@ -218,7 +218,7 @@ public:
     QList<QUuid>& reports = windowHost.reports;
     QList<std::function<void()>>& pendingWork = rework.pendingWork;
     int& feedbackClosed = windowHost.feedbackClosed;
-    QHash<QString, std::function<void()>>& openWindows = windowHost.open;
+    std::map<AppWindow, std::function<void()>>& openWindows = windowHost.open;
     QStringList& suggestedNames = dialogs.suggestedNames;
     QString& saveTarget = dialogs.saveTarget;
     QStringList& fileErrors = dialogs.fileErrors;

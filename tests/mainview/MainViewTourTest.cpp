@@ -98,7 +98,7 @@ TEST_F(Tour, WaitsForThePermissionsWindowAndStartsAfterItCloses)
     clock.advance(1s);
     EXPECT_FALSE(view->mainOnboardingStepIndex().has_value());
     // Closed with its close button: the seen flag stays unset.
-    closeWindow(QStringLiteral("permissions-onboarding"));
+    closeWindow(AppWindow::permissionsSheet);
     EXPECT_FALSE(stored(QStringLiteral("hasSeenPermissionsOnboarding")).toBool());
     clock.advance(450ms);
     EXPECT_EQ(view->mainOnboardingStepIndex(), 0);
@@ -112,7 +112,7 @@ TEST_F(Tour, FinishingThePermissionsWindowIsRemembered)
     view->show();
     view->finishPermissionsOnboarding();
     EXPECT_TRUE(stored(QStringLiteral("hasSeenPermissionsOnboarding")).toBool());
-    EXPECT_FALSE(openWindows.contains(QStringLiteral("permissions-onboarding")));
+    EXPECT_FALSE(openWindows.contains(AppWindow::permissionsSheet));
     view->hide();
     view->show();
     EXPECT_FALSE(view->showPermissionsOnboarding()); // not offered again
@@ -129,7 +129,7 @@ TEST_F(Tour, AHelpWindowHidesTheTourWhichComesBackAtTheSameStep)
     EXPECT_TRUE(view->showHelp());
     EXPECT_FALSE(view->currentMainOnboardingStep().has_value());
     EXPECT_FALSE(view->onboardingOverlay()->isVisible());
-    closeWindow(QStringLiteral("help"));
+    closeWindow(AppWindow::help);
     ASSERT_TRUE(view->currentMainOnboardingStep().has_value());
     EXPECT_EQ(counter(), QStringLiteral("3/10"));
     view->closeHelpWindow(); // already closed: only the flag

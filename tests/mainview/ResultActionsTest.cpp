@@ -171,7 +171,7 @@ TEST_F(MainViewResult, TheHistoryButtonOpensAFreshListAndARecordingClosesItWithT
     startRecording();
     EXPECT_FALSE(view->showHistory());
     EXPECT_FALSE(view->showHelp());
-    EXPECT_FALSE(openWindows.contains(QStringLiteral("help")));
+    EXPECT_FALSE(openWindows.contains(AppWindow::help));
     EXPECT_EQ(feedbackClosed, feedbackClosedBefore + 1);
     // While recording the history button does nothing.
     view->optionsBar()->historyButton()->click();

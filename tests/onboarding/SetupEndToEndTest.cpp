@@ -28,8 +28,9 @@
 #include "platform/SecretStore.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
-#include "shell/PanelController.h"
-#include "shell/PanelWindow.h"
+#include "shell/HostedWindow.h"
+#include "shell/ShellWindows.h"
+#include "shell/WindowHost.h"
 #include "shell/Relauncher.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
@@ -125,7 +126,7 @@ protected:
 
     FirstRunSetupView* setupView()
     {
-        PanelWindow* panel = delegate->panels().setupPanel();
+        HostedWindow* panel = delegate->windows().window(AppWindow::setup);
         return panel ? qobject_cast<FirstRunSetupView*>(panel->content()) : nullptr;
     }
 
@@ -165,7 +166,7 @@ protected:
     // takes the keyboard; two presses of right Alt around some speech.
     void dictateInto(test::PasteTarget& target, const std::function<bool()>& done)
     {
-        ASSERT_TRUE(waitUntil([this] { return delegate->panels().setupPanel() == nullptr; }));
+        ASSERT_TRUE(waitUntil([this] { return delegate->windows().window(AppWindow::setup) == nullptr; }));
         EXPECT_TRUE(SetupRecord::isSetupCompleted());
         xdotool({"windowactivate", "--sync", QString::number(target.windowId())});
         ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the field did not get the keyboard";

@@ -30,8 +30,9 @@
 #include "settings_ui/SettingsView.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
-#include "shell/PanelController.h"
-#include "shell/PanelWindow.h"
+#include "shell/HostedWindow.h"
+#include "shell/ShellWindows.h"
+#include "shell/WindowHost.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/ToastPresenter.h"
@@ -151,7 +152,7 @@ protected:
 
     SettingsView* settingsView()
     {
-        PanelWindow* panel = delegate->panels().settingsPanel();
+        HostedWindow* panel = delegate->windows().window(AppWindow::settings);
         return panel ? qobject_cast<SettingsView*>(panel->content()) : nullptr;
     }
 
@@ -188,7 +189,7 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     test::PasteTarget target;
     ASSERT_TRUE(target.waitUntilActive());
     delegate->applicationDidFinishLaunching();
-    ASSERT_EQ(delegate->panels().setupPanel(), nullptr) << "the setup is done in this home";
+    ASSERT_EQ(delegate->windows().window(AppWindow::setup), nullptr) << "the setup is done in this home";
 
     // The main window has no model to use and offers to choose one.
     delegate->popover().showPopover(true);

@@ -18,8 +18,9 @@
 #include "settings_ui/SettingsView.h"
 #include "shell/AppFeedback.h"
 #include "shell/LaunchSequence.h"
-#include "shell/PanelController.h"
-#include "shell/PanelWindow.h"
+#include "shell/HostedWindow.h"
+#include "shell/ShellWindows.h"
+#include "shell/WindowHost.h"
 #include "shell/PopoverPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
@@ -158,20 +159,20 @@ QStringList enabledItems(QMenu* menu)
 TEST_F(DelegateBeforeSetup, EveryWayInOpensTheSetupAndHotkeysRest)
 {
     launch();
-    ASSERT_NE(delegate->panels().setupPanel(), nullptr); // opened at launch
+    ASSERT_NE(delegate->windows().window(AppWindow::setup), nullptr); // opened at launch
     EXPECT_TRUE(delegate->trayIcon().exists());
     EXPECT_EQ(enabledItems(delegate->buildStatusMenu()), (QStringList{"check_for_updates", "quit"}));
     EXPECT_TRUE(delegate->hotkeyPolicy().areHotkeysSuppressed());
     EXPECT_TRUE(delegate->hotkeyPolicy().isRecordingBlocked());
 
-    delegate->panels().dropSetupPanel();
+    delegate->windows().close(AppWindow::setup);
     delegate->trayIconClicked(false);
-    EXPECT_NE(delegate->panels().setupPanel(), nullptr);
+    EXPECT_NE(delegate->windows().window(AppWindow::setup), nullptr);
     EXPECT_FALSE(delegate->popover().isShown());
 
-    delegate->panels().dropSetupPanel();
+    delegate->windows().close(AppWindow::setup);
     delegate->hotkeyPolicy().startRecording(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return delegate->panels().setupPanel() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return delegate->windows().window(AppWindow::setup) != nullptr; }));
     EXPECT_TRUE(delegate->coordinator().state().isIdle());
 
     // No permission check is scheduled before setup; the update checks still are.
@@ -182,7 +183,7 @@ TEST_F(DelegateBeforeSetup, EveryWayInOpensTheSetupAndHotkeysRest)
 TEST_F(Delegate, AfterSetupTheMenuIsWholeAndALeftClickTogglesTheWindow)
 {
     launch();
-    EXPECT_EQ(delegate->panels().setupPanel(), nullptr);
+    EXPECT_EQ(delegate->windows().window(AppWindow::setup), nullptr);
     EXPECT_EQ(enabledItems(delegate->buildStatusMenu()),
               (QStringList{"check_for_updates", "show_window", "settings", "projects", "help", "quit"}));
     EXPECT_FALSE(delegate->hotkeyPolicy().areHotkeysSuppressed());
@@ -198,7 +199,7 @@ TEST_F(Delegate, AfterSetupTheMenuIsWholeAndALeftClickTogglesTheWindow)
 TEST_F(Delegate, TheTrayMenuAndTheNavigatorOpenTheProjectsWindow)
 {
     launch();
-    PanelController& panels = delegate->panels();
+    WindowHost& panels = delegate->windows();
     QMenu* menu = delegate->buildStatusMenu();
     QAction* projects = nullptr;
     for (QAction* action : menu->actions()) {
@@ -207,15 +208,15 @@ TEST_F(Delegate, TheTrayMenuAndTheNavigatorOpenTheProjectsWindow)
     }
     ASSERT_NE(projects, nullptr);
     projects->trigger();
-    ASSERT_TRUE(waitUntil([&] { return panels.projectsPanel() != nullptr; }));
-    auto* view = qobject_cast<ProjectsView*>(panels.projectsPanel()->content());
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::projects) != nullptr; }));
+    auto* view = qobject_cast<ProjectsView*>(panels.window(AppWindow::projects)->content());
     ASSERT_NE(view, nullptr) << "the projects window, not a placeholder";
-    EXPECT_EQ(panels.projectsPanel()->size(), QSize(920, 620));
+    EXPECT_EQ(panels.window(AppWindow::projects)->size(), QSize(920, 620));
 
-    panels.dropProjectsPanel();
+    panels.close(AppWindow::projects);
     delegate->navigator().showProjects(); // the main window's header and the settings page ask here
-    ASSERT_TRUE(waitUntil([&] { return panels.projectsPanel() != nullptr; }));
-    EXPECT_NE(qobject_cast<ProjectsView*>(panels.projectsPanel()->content()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::projects) != nullptr; }));
+    EXPECT_NE(qobject_cast<ProjectsView*>(panels.window(AppWindow::projects)->content()), nullptr);
 }
 
 TEST_F(Delegate, EscapeClosesWhatIsOpenAndOtherwisePassesTheKeyOn)
@@ -223,12 +224,12 @@ TEST_F(Delegate, EscapeClosesWhatIsOpenAndOtherwisePassesTheKeyOn)
     launch();
     EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed()); // nothing open: the key reaches the frontmost app
     delegate->popover().showPopover(true);
-    delegate->panels().showSettingsPanel(std::nullopt); // closes the popover, opens settings
+    delegate->shellWindows().showSettings(std::nullopt); // closes the popover, opens settings
     delegate->popover().showPopover(true);
     ASSERT_TRUE(delegate->popover().isShown());
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(delegate->popover().isShown());
-    EXPECT_EQ(delegate->panels().settingsPanel(), nullptr);
+    EXPECT_EQ(delegate->windows().window(AppWindow::settings), nullptr);
 }
 
 TEST_F(Delegate, EscapeInAnOpenMenuClosesOnlyTheMenuWhicheverSeesThePressFirst)
@@ -299,25 +300,27 @@ TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)
 {
     launch();
     AppNavigator& navigator = delegate->navigator();
-    PanelController& panels = delegate->panels();
+    WindowHost& panels = delegate->windows();
 
     navigator.showSettings(SettingsPage::hotkeys);
-    EXPECT_EQ(panels.settingsPanel(), nullptr); // never inside the caller's handler
-    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() != nullptr; }));
-    EXPECT_EQ(panels.settingsPanel()->property("initialPage").toString(), QStringLiteral("hotkeys"));
+    EXPECT_EQ(panels.window(AppWindow::settings), nullptr); // never inside the caller's handler
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) != nullptr; }));
+    auto* opened = qobject_cast<SettingsView*>(panels.window(AppWindow::settings)->content());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->selectedPage(), SettingsPage::hotkeys);
     navigator.closeSettings();
-    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) == nullptr; }));
 
     navigator.showProjects();
-    ASSERT_TRUE(waitUntil([&] { return panels.projectsPanel() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::projects) != nullptr; }));
     navigator.showMainWindow();
     ASSERT_TRUE(waitUntil([&] { return delegate->popover().isShown(); }));
 
     // The tour again: the settings window goes, the main window stays up.
     navigator.showSettings();
-    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) != nullptr; }));
     navigator.repeatMainOnboarding();
-    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) == nullptr; }));
     EXPECT_TRUE(delegate->popover().isShown());
 }
 
@@ -358,35 +361,35 @@ TEST_F(Delegate, TheSettingsWindowOpensOnTheAskedPageAndAnOpenOneSwitchesToIt)
 {
     launch();
     AppNavigator& navigator = delegate->navigator();
-    PanelController& panels = delegate->panels();
+    WindowHost& panels = delegate->windows();
     navigator.showSettings(SettingsPage::speechRecognition);
-    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() != nullptr; }));
-    auto* view = qobject_cast<SettingsView*>(panels.settingsPanel()->content());
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) != nullptr; }));
+    auto* view = qobject_cast<SettingsView*>(panels.window(AppWindow::settings)->content());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->selectedPage(), SettingsPage::speechRecognition);
-    EXPECT_EQ(panels.settingsPanel()->size(), QSize(960, 760)) << "the window takes the view's size";
-    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel()->isVisible(); }));
+    EXPECT_EQ(panels.window(AppWindow::settings)->size(), QSize(960, 760)) << "the window takes the view's size";
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings)->isVisible(); }));
 
     // The open window switches; no second one is built.
     navigator.showSettings(SettingsPage::hotkeys);
     ASSERT_TRUE(waitUntil([&] { return view->selectedPage() == SettingsPage::hotkeys; }));
-    EXPECT_EQ(panels.settingsPanel()->content(), view);
+    EXPECT_EQ(panels.window(AppWindow::settings)->content(), view);
     // The tray menu's Settings brings the open window forward as it is.
     delegate->showSettings();
     QCoreApplication::processEvents();
-    EXPECT_EQ(panels.settingsPanel()->content(), view);
+    EXPECT_EQ(panels.window(AppWindow::settings)->content(), view);
     EXPECT_EQ(view->selectedPage(), SettingsPage::hotkeys);
 
     // Its close button drops the window.
     view->closeButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return panels.settingsPanel() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) == nullptr; }));
 }
 
 TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt)
 {
     launch();
     AppNavigator& navigator = delegate->navigator();
-    PanelController& panels = delegate->panels();
+    WindowHost& panels = delegate->windows();
     const std::vector<std::pair<const char*, std::function<void()>>> asks{
         {"settings", [&] { navigator.showSettings(SettingsPage::general); }},
         {"projects", [&] { navigator.showProjects(); }},
@@ -394,11 +397,11 @@ TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt
         {"help", [&] { navigator.showHelp(); }},
     };
     for (const auto& [name, ask] : asks) {
-        panels.dropSetupPanel();
+        panels.close(AppWindow::setup);
         ask();
-        EXPECT_TRUE(waitUntil([&] { return panels.setupPanel() != nullptr; })) << name;
-        EXPECT_EQ(panels.settingsPanel(), nullptr) << name;
-        EXPECT_EQ(panels.projectsPanel(), nullptr) << name;
+        EXPECT_TRUE(waitUntil([&] { return panels.window(AppWindow::setup) != nullptr; })) << name;
+        EXPECT_EQ(panels.window(AppWindow::settings), nullptr) << name;
+        EXPECT_EQ(panels.window(AppWindow::projects), nullptr) << name;
         EXPECT_FALSE(delegate->popover().isShown()) << name;
     }
 }
@@ -406,23 +409,23 @@ TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt
 TEST_F(DelegateBeforeSetup, WithoutDesktopSoundSettingsTheMicrophoneAlertFallsBackToTheHelpThroughTheNavigator)
 {
     launch();
-    PanelController& panels = delegate->panels();
-    panels.dropSetupPanel();
+    WindowHost& panels = delegate->windows();
+    panels.close(AppWindow::setup);
     // The permissions service found no settings program to open: the help
     // is asked for, which before setup gives way to the setup window.
     emit PermissionsService::shared().settingsPaneUnavailable(PermissionsService::kMicrophonePane);
-    EXPECT_TRUE(waitUntil([&] { return panels.setupPanel() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return panels.window(AppWindow::setup) != nullptr; }));
 }
 
 TEST_F(Delegate, WhenTheAppStopsBeingActiveOnlyTheMainWindowCloses)
 {
     launch();
-    delegate->panels().showSettingsPanel(std::nullopt);
-    PanelWindow* settingsWindow = delegate->panels().settingsPanel();
+    delegate->shellWindows().showSettings(std::nullopt);
+    HostedWindow* settingsWindow = delegate->windows().window(AppWindow::settings);
     delegate->popover().showPopover(false);
     delegate->handleDidResignActive();
     EXPECT_FALSE(delegate->popover().isShown());
-    EXPECT_EQ(delegate->panels().settingsPanel(), settingsWindow); // what the user typed there stays
+    EXPECT_EQ(delegate->windows().window(AppWindow::settings), settingsWindow); // what the user typed there stays
     EXPECT_TRUE(settingsWindow->isVisible());
 }
 
@@ -440,11 +443,11 @@ TEST_F(Delegate, AQuitChosenByTheUserClosesEverythingAndNeverRelaunches)
     launch();
     settings->store().setValue(Relauncher::kFlagKey, true); // a permission request of this run
     delegate->popover().showPopover(true);
-    delegate->panels().showProjectsPanel();
+    delegate->shellWindows().showProjects();
     delegate->quit();
     EXPECT_TRUE(delegate->isQuitting());
     EXPECT_FALSE(delegate->popover().isShown());
-    EXPECT_FALSE(delegate->panels().projectsPanel()->isVisible()); // closed, still held
+    EXPECT_FALSE(delegate->windows().window(AppWindow::projects)->isVisible()); // closed, still held
     delegate->applicationWillTerminate();
     EXPECT_EQ(relaunches, 0);
 }

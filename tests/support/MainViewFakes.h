@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <map>
 
 namespace qrv::test {
 
@@ -48,19 +49,24 @@ public:
     QList<std::function<void()>> pendingWork;
 };
 
-// Open windows by id with their close callbacks; closing one runs it, as
-// the app's registry does.
+// Open windows with their close callbacks; closing one runs it, as the
+// app's window host does.
 class FakeUtilityWindowHost final : public UtilityWindowHost {
 public:
-    void present(const QString& id, std::function<void()> onClose) override { open.insert(id, std::move(onClose)); }
+    void present(AppWindow id, std::function<void()> onClose) override { open[id] = std::move(onClose); }
     void presentPermissions(std::function<void()> onDone, std::function<void()> onClose) override
     {
         permissionsDone = std::move(onDone);
-        present(QStringLiteral("permissions-onboarding"), std::move(onClose));
+        present(AppWindow::permissionsSheet, std::move(onClose));
     }
-    void close(const QString& id) override
+    void close(AppWindow id) override
     {
-        if (auto onClose = open.take(id))
+        const auto it = open.find(id);
+        if (it == open.end())
+            return;
+        std::function<void()> onClose = std::move(it->second);
+        open.erase(it);
+        if (onClose)
             onClose();
     }
     void openRecognitionFeedback(const TranscriptionHistoryItem& item) override
@@ -71,7 +77,7 @@ public:
     }
     void closeFeedback() override { ++feedbackClosed; }
 
-    QHash<QString, std::function<void()>> open;
+    std::map<AppWindow, std::function<void()>> open;
     // The Done button of the permissions window last presented.
     std::function<void()> permissionsDone;
     QList<QUuid> reports;

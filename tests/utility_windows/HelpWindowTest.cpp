@@ -6,13 +6,13 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "dictation/PermissionsService.h"
-#include "utility_windows/UtilityWindowSpec.h"
+#include "shell/AppUtilityWindows.h"
+#include "shell/WindowHost.h"
 #include "utility_windows/ui/HelpView.h"
 #include "utility_windows/ui/LegalDocumentView.h"
 #include "utility_windows/ui/PermissionRow.h"
-#include "utility_windows/ui/UtilityWindowPresenting.h"
-#include "utility_windows/ui/UtilityWindowRegistry.h"
 
+#include "support/FakeAppNavigator.h"
 #include "support/TestUtil.h"
 
 #include <QPushButton>
@@ -43,18 +43,22 @@ protected:
         environment.systemDefaultLanguage = InterfaceLanguage::english;
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setInterfaceLanguage(InterfaceLanguage::english);
+        registry = std::make_unique<WindowHost>(*settings);
+        windows = std::make_unique<AppUtilityWindows>(*settings, permissions, *registry, navigator);
     }
 
     HelpView* openHelp()
     {
-        presentHelpWindow(registry, permissions, *settings, [this] { ++feedbackOpened; }, [this] { ++helpClosed; });
-        UtilityWindow* window = registry.window(UtilityWindowId::help);
+        windows->showHelp([this] { ++helpClosed; });
+        HostedWindow* window = registry->window(AppWindow::help);
         return window ? qobject_cast<HelpView*>(window->content()) : nullptr;
     }
 
+    int feedbackOpened() const { return int(navigator.calls.count(QStringLiteral("feedback"))); }
+
     std::unique_ptr<AppSettings> settings;
     PermissionsService& permissions = PermissionsService::shared();
-    int feedbackOpened = 0;
+    test::FakeAppNavigator navigator;
     int helpClosed = 0;
     // Destroyed right after the registry: the windows it closed are deleted
     // later, and their permission rows listen to the process-wide permission
@@ -63,7 +67,8 @@ protected:
         ~FlushDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     } flushDeferredDeletes;
     // Last, so that the windows it still holds close before the rest goes.
-    UtilityWindowRegistry registry;
+    std::unique_ptr<WindowHost> registry;
+    std::unique_ptr<AppUtilityWindows> windows;
 };
 
 } // namespace
@@ -126,7 +131,7 @@ TEST_F(Help, ChangingTheLanguageRedrawsTheContentButNotTheWindowTitle)
 {
     HelpView* view = openHelp();
     ASSERT_NE(view, nullptr);
-    UtilityWindow* window = registry.window(UtilityWindowId::help);
+    HostedWindow* window = registry->window(AppWindow::help);
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     EXPECT_EQ(view->shownSectionTitles().first(),
               localizedString(QStringLiteral("help.quick_start.title"), InterfaceLanguage::russian));
@@ -152,16 +157,16 @@ TEST_F(Help, TheFooterOpensEachLegalDocumentOnceAndTheFeedbackForm)
     button("legal.license_agreement")->click();
     button("legal.license_agreement")->click();
     button("legal.third_party_notices")->click();
-    EXPECT_TRUE(registry.isRegistered(UtilityWindowId::licenseAgreement));
-    EXPECT_TRUE(registry.isRegistered(UtilityWindowId::thirdPartyNotices));
-    EXPECT_EQ(registry.ids().size(), 3) << "one window per document, beside the help";
-    auto* license = qobject_cast<LegalDocumentView*>(registry.window(UtilityWindowId::licenseAgreement)->content());
+    EXPECT_TRUE(registry->isOpen(AppWindow::licenseAgreement));
+    EXPECT_TRUE(registry->isOpen(AppWindow::thirdPartyNotices));
+    EXPECT_EQ(registry->openWindows().size(), 3u) << "one window per document, beside the help";
+    auto* license = qobject_cast<LegalDocumentView*>(registry->window(AppWindow::licenseAgreement)->content());
     ASSERT_NE(license, nullptr);
     EXPECT_TRUE(license->documentText().contains(QStringLiteral("Quorvellantis")));
 
     button("feedback.open")->click();
-    EXPECT_EQ(feedbackOpened, 1);
-    EXPECT_TRUE(registry.isRegistered(UtilityWindowId::help)) << "the help stays open";
+    EXPECT_EQ(feedbackOpened(), 1);
+    EXPECT_TRUE(registry->isOpen(AppWindow::help)) << "the help stays open";
 }
 
 TEST_F(Help, ReturnPressesCloseWhichClosesTheHelpWindow)
@@ -170,7 +175,7 @@ TEST_F(Help, ReturnPressesCloseWhichClosesTheHelpWindow)
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
     QTest::keyClick(view->window(), Qt::Key_Return);
-    EXPECT_FALSE(registry.isRegistered(UtilityWindowId::help));
+    EXPECT_FALSE(registry->isOpen(AppWindow::help));
     EXPECT_EQ(helpClosed, 1);
 }
 

@@ -27,9 +27,6 @@ TEST(LegalDocuments, BothShipInTheAppsResources)
         EXPECT_TRUE(notices.contains(QString::fromLatin1(library))) << library;
     for (const char* text : {"Apache License", "GNU LESSER GENERAL PUBLIC LICENSE"})
         EXPECT_TRUE(notices.contains(QString::fromLatin1(text))) << text << " is reproduced";
-
-    EXPECT_EQ(windowId(LegalDocument::licenseAgreement), QStringLiteral("legal-licenseAgreement"));
-    EXPECT_EQ(windowId(LegalDocument::thirdPartyNotices), QStringLiteral("legal-thirdPartyNotices"));
 }
 
 TEST(LegalDocuments, AFileThatCannotBeReadAsTextShowsWhyInTheWindowsLanguage)

@@ -3,11 +3,10 @@
 #include "core/Localizer.h"
 #include "dictation/PermissionsService.h"
 #include "shell/AppUtilityWindows.h"
+#include "shell/WindowHost.h"
 #include "shell/mainview/OpenedUtilityWindows.h"
-#include "utility_windows/UtilityWindowSpec.h"
 #include "utility_windows/ui/PermissionRow.h"
 #include "utility_windows/ui/PermissionsOnboardingView.h"
-#include "utility_windows/ui/UtilityWindowRegistry.h"
 
 #include "support/FakeAppNavigator.h"
 #include "support/ManualDictationClock.h"
@@ -123,14 +122,14 @@ TEST_F(Sheet, TheMainWindowsDoneRecordsTheSheetAsSeenAndClosesIt)
 {
     session.microphone = MicrophoneAuthorization::denied;
     permissions.refresh();
-    UtilityWindowRegistry registry;
+    WindowHost registry(*settings);
     test::FakeAppNavigator navigator;
     AppUtilityWindows host(*settings, permissions, registry, navigator);
     OpenedUtilityWindows windows(*settings, &permissions, host);
     QSignalSpy ended(&windows, &OpenedUtilityWindows::permissionsWindowEnded);
 
     windows.openPermissions();
-    UtilityWindow* window = registry.window(UtilityWindowId::permissions);
+    HostedWindow* window = registry.window(AppWindow::permissionsSheet);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(500, 390));
     EXPECT_EQ(window->windowTitle(), localizedString(QStringLiteral("permissions_title"), InterfaceLanguage::english));
@@ -140,7 +139,7 @@ TEST_F(Sheet, TheMainWindowsDoneRecordsTheSheetAsSeenAndClosesIt)
 
     view->doneButton()->click();
     EXPECT_TRUE(settings->hasSeenPermissionsOnboarding());
-    EXPECT_FALSE(registry.isRegistered(UtilityWindowId::permissions));
+    EXPECT_FALSE(registry.isOpen(AppWindow::permissionsSheet));
     EXPECT_FALSE(windows.isPermissionsShown());
     EXPECT_EQ(ended.count(), 1);
 }

@@ -6,12 +6,12 @@
 // no text is cut off.
 #include "core/AppSettings.h"
 #include "dictation/PermissionsService.h"
-#include "utility_windows/UtilityWindowSpec.h"
+#include "shell/AppUtilityWindows.h"
+#include "shell/WindowHost.h"
 #include "utility_windows/ui/HelpView.h"
-#include "utility_windows/ui/UtilityWindowPresenting.h"
-#include "utility_windows/ui/UtilityWindowRegistry.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
+#include "support/FakeAppNavigator.h"
 #include "support/ScreenshotChecks.h"
 
 #include <QDir>
@@ -45,12 +45,16 @@ protected:
         environment.systemDefaultLanguage = GetParam();
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setInterfaceLanguage(GetParam());
+        registry = std::make_unique<WindowHost>(*settings);
+        windows = std::make_unique<AppUtilityWindows>(*settings, PermissionsService::shared(), *registry, navigator);
     }
 
-    QWidget* window(const QString& id) { return registry.window(id); }
+    HostedWindow* window(AppWindow id) { return registry->window(id); }
 
     std::unique_ptr<AppSettings> settings;
-    UtilityWindowRegistry registry;
+    test::FakeAppNavigator navigator;
+    std::unique_ptr<WindowHost> registry;
+    std::unique_ptr<AppUtilityWindows> windows;
 };
 
 } // namespace
@@ -58,30 +62,29 @@ protected:
 TEST_P(Screenshots, EveryUtilityWindow)
 {
     const InterfaceLanguage language = GetParam();
-    PermissionsService& permissions = PermissionsService::shared();
-    presentHelpWindow(registry, permissions, *settings, {}, {});
-    save(window(UtilityWindowId::help), QStringLiteral("help"), language);
-    auto* help = qobject_cast<HelpView*>(registry.window(UtilityWindowId::help)->content());
+    windows->showHelp();
+    save(window(AppWindow::help), QStringLiteral("help"), language);
+    auto* help = qobject_cast<HelpView*>(window(AppWindow::help)->content());
     ASSERT_NE(help, nullptr);
     help->revealPermissions();
     QCoreApplication::processEvents();
-    save(window(UtilityWindowId::help), QStringLiteral("help-permissions"), language);
-    registry.close(UtilityWindowId::help);
+    save(window(AppWindow::help), QStringLiteral("help-permissions"), language);
+    registry->close(AppWindow::help);
 
-    presentLegalDocumentWindow(registry, *settings, LegalDocument::licenseAgreement);
-    save(window(UtilityWindowId::licenseAgreement), QStringLiteral("legal-license"), language);
-    presentLegalDocumentWindow(registry, *settings, LegalDocument::thirdPartyNotices);
-    save(window(UtilityWindowId::thirdPartyNotices), QStringLiteral("legal-notices"), language);
-    registry.close(UtilityWindowId::licenseAgreement);
-    registry.close(UtilityWindowId::thirdPartyNotices);
+    windows->showLegalDocument(LegalDocument::licenseAgreement);
+    save(window(AppWindow::licenseAgreement), QStringLiteral("legal-license"), language);
+    windows->showLegalDocument(LegalDocument::thirdPartyNotices);
+    save(window(AppWindow::thirdPartyNotices), QStringLiteral("legal-notices"), language);
+    registry->close(AppWindow::licenseAgreement);
+    registry->close(AppWindow::thirdPartyNotices);
 
-    presentPermissionsWindow(registry, permissions, *settings, {}, {});
-    save(window(UtilityWindowId::permissions), QStringLiteral("permissions"), language);
-    registry.close(UtilityWindowId::permissions);
+    windows->showPermissionsSheet({});
+    save(window(AppWindow::permissionsSheet), QStringLiteral("permissions"), language);
+    registry->close(AppWindow::permissionsSheet);
 
-    presentOpenAIKeyHelpWindow(registry, *settings, {});
-    save(window(UtilityWindowId::openAIKeyHelp), QStringLiteral("openai-key-help"), language);
-    registry.close(UtilityWindowId::openAIKeyHelp);
+    windows->showOpenAIKeyHelp();
+    save(window(AppWindow::openAIKeyHelp), QStringLiteral("openai-key-help"), language);
+    registry->close(AppWindow::openAIKeyHelp);
 
     QSettings store(test::testTempDir() + QStringLiteral("/whats-new.ini"), QSettings::IniFormat);
     WhatsNewPresenter whatsNew(store, *settings, WhatsNewLibrary(), [] { return QStringLiteral(QRV_APP_VERSION); });

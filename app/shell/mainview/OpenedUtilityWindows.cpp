@@ -3,7 +3,6 @@
 
 #include "core/AppSettings.h"
 #include "dictation/PermissionsService.h"
-#include "utility_windows/UtilityWindowSpec.h"
 
 namespace qrv {
 
@@ -15,11 +14,11 @@ OpenedUtilityWindows::OpenedUtilityWindows(AppSettings& settings, PermissionsSer
 
 OpenedUtilityWindows::~OpenedUtilityWindows() = default;
 
-void OpenedUtilityWindows::open(const QString& id, bool& shown)
+void OpenedUtilityWindows::open(AppWindow id, bool& shown)
 {
     shown = true;
     emit changed();
-    // The registry may close the window after this object is gone.
+    // The host may close the window after this object is gone.
     std::weak_ptr<bool> alive = m_lifetime;
     m_host.present(id, [this, alive, &shown] {
         if (alive.expired() || !shown)
@@ -29,7 +28,7 @@ void OpenedUtilityWindows::open(const QString& id, bool& shown)
     });
 }
 
-void OpenedUtilityWindows::closeOne(const QString& id, bool& shown)
+void OpenedUtilityWindows::closeOne(AppWindow id, bool& shown)
 {
     shown = false;
     m_host.close(id);
@@ -62,7 +61,7 @@ void OpenedUtilityWindows::finishPermissions()
     m_permissions = false;
     if (m_permissionsService)
         m_permissionsService->refresh();
-    m_host.close(UtilityWindowId::permissions);
+    m_host.close(AppWindow::permissionsSheet);
     if (wasShown)
         emit permissionsWindowEnded();
     emit changed();
@@ -70,22 +69,22 @@ void OpenedUtilityWindows::finishPermissions()
 
 void OpenedUtilityWindows::openHelp()
 {
-    open(UtilityWindowId::help, m_help);
+    open(AppWindow::help, m_help);
 }
 
 void OpenedUtilityWindows::closeHelp()
 {
-    closeOne(UtilityWindowId::help, m_help);
+    closeOne(AppWindow::help, m_help);
 }
 
 void OpenedUtilityWindows::openOpenAIKeyHelp()
 {
-    open(UtilityWindowId::openAIKeyHelp, m_openAIKeyHelp);
+    open(AppWindow::openAIKeyHelp, m_openAIKeyHelp);
 }
 
 void OpenedUtilityWindows::closeOpenAIKeyHelp()
 {
-    closeOne(UtilityWindowId::openAIKeyHelp, m_openAIKeyHelp);
+    closeOne(AppWindow::openAIKeyHelp, m_openAIKeyHelp);
 }
 
 void OpenedUtilityWindows::closeAll()
@@ -94,8 +93,8 @@ void OpenedUtilityWindows::closeAll()
     m_help = false;
     m_permissions = false;
     m_openAIKeyHelp = false;
-    for (const QString& id : {UtilityWindowId::help, UtilityWindowId::permissions, UtilityWindowId::openAIKeyHelp,
-                              UtilityWindowId::licenseAgreement, UtilityWindowId::thirdPartyNotices})
+    for (const AppWindow id : {AppWindow::help, AppWindow::permissionsSheet, AppWindow::openAIKeyHelp,
+                              AppWindow::licenseAgreement, AppWindow::thirdPartyNotices})
         m_host.close(id);
     if (permissionsWasShown)
         emit permissionsWindowEnded();

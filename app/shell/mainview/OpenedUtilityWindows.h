@@ -14,8 +14,8 @@ class PermissionsService;
 
 // The utility windows the main window opens (help, permissions, OpenAI key
 // help) and which of them are on screen. The windows themselves belong to
-// the app's registry (`host`); this object opens and closes them and learns
-// when one closes by other means.
+// the app's window host (`host`); this object opens and closes them and
+// learns when one closes by other means.
 //
 // `changed` follows every change of what is shown; `permissionsWindowEnded`
 // comes before it when the permissions window went away (the tour waits for
@@ -49,8 +49,8 @@ signals:
     void permissionsWindowEnded();
 
 private:
-    void open(const QString& id, bool& shown);
-    void closeOne(const QString& id, bool& shown);
+    void open(AppWindow id, bool& shown);
+    void closeOne(AppWindow id, bool& shown);
 
     AppSettings& m_settings;
     PermissionsService* m_permissionsService;

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/SettingsPage.h"
+
 #include <functional>
 
 class QWidget;
 
 namespace qrv {
 
-// What the panel controller needs from the app around it: whether the app
-// is quitting, the main window, the continue-dictation question, and the
-// permission checks. The app delegate implements it; tests hand in a fake.
-// Main thread only.
-class PanelControllerHost {
+// What the shell's windows need from the app around them: the main window,
+// the continue-dictation question, the permission checks, and the views of
+// the setup, settings and projects windows (one factory each). The app
+// delegate implements it; tests hand in a fake. Main thread only.
+class ShellWindowsHost {
 public:
-    virtual ~PanelControllerHost() = default;
+    virtual ~ShellWindowsHost() = default;
 
-    // While quitting every window closes freely.
-    virtual bool isQuitting() const = 0;
     virtual void closeMainWindow() = 0;
     // The main window, taking the focus (after setup).
     virtual void showMainWindowActivating() = 0;
@@ -30,11 +30,16 @@ public:
     // The content of a new setup window; `onDone` runs once setup has been
     // completed in it.
     virtual QWidget* makeSetupView(std::function<void()> onDone) = 0;
+    // The content of a new settings window on `page`; `close` closes the
+    // window.
+    virtual QWidget* makeSettingsView(SettingsPage page, std::function<void()> close) = 0;
+    // The content of a new projects window.
+    virtual QWidget* makeProjectsView() = 0;
 
 protected:
-    PanelControllerHost() = default;
-    PanelControllerHost(const PanelControllerHost&) = default;
-    PanelControllerHost& operator=(const PanelControllerHost&) = default;
+    ShellWindowsHost() = default;
+    ShellWindowsHost(const ShellWindowsHost&) = default;
+    ShellWindowsHost& operator=(const ShellWindowsHost&) = default;
 };
 
 } // namespace qrv

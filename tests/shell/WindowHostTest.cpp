@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The registry of auxiliary windows on a real X server with a window
-// manager. The test also runs on a screen larger than every window and on
-// one smaller than the help window (see CMakeLists.txt).
-#include "utility_windows/UtilityWindowSpec.h"
+// The window host on a real X server with a window manager, with the
+// auxiliary windows. The test also runs on a screen larger than every window
+// and on one smaller than the help window (see CMakeLists.txt).
+#include "shell/WindowHost.h"
+
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
 #include "utility_windows/WindowPlacement.h"
-#include "utility_windows/ui/UtilityWindowRegistry.h"
 
 #include "support/TestUtil.h"
 
@@ -33,26 +35,46 @@ bool waitShown(QWidget* window)
 
 class Registry : public ::testing::Test {
 protected:
-    // Presents `id` with its table spec; counts contents built and closes.
-    void present(const QString& id, const QString& title = {})
+    Registry()
     {
-        const UtilityWindowSpec spec = *utilityWindowSpec(id);
-        registry.present(
-            id, title.isEmpty() ? id : title, spec.minimumSize, spec.size, [this, id] { closes[id] += 1; },
-            [this, id] {
-                builds[id] += 1;
-                return new QLabel(id);
-            });
+        AppSettingsEnvironment environment;
+        environment.systemDefaultLanguage = InterfaceLanguage::english;
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        registry = std::make_unique<WindowHost>(*settings);
     }
 
-    QHash<QString, int> builds;
-    QHash<QString, int> closes;
+    // Presents `id`; counts contents built and closes.
+    void present(AppWindow id)
+    {
+        registry->show(
+            id,
+            [this, id] {
+                builds[id] += 1;
+                return new QLabel(QStringLiteral("content"));
+            },
+            [this, id] { closes[id] += 1; });
+    }
+
+    static QString title(AppWindow id)
+    {
+        return localizedString(QString::fromLatin1(appWindowSpec(id).titleKey), InterfaceLanguage::english);
+    }
+
+    std::map<AppWindow, int> builds;
+    std::map<AppWindow, int> closes;
+    std::unique_ptr<AppSettings> settings;
     // Last, so that the windows it still holds close before the counts go.
-    UtilityWindowRegistry registry;
+    std::unique_ptr<WindowHost> registry;
 };
 
-const QStringList kAllIds = {UtilityWindowId::help, UtilityWindowId::permissions, UtilityWindowId::openAIKeyHelp,
-                             UtilityWindowId::licenseAgreement, UtilityWindowId::thirdPartyNotices};
+const std::vector<AppWindow> kAllIds = {AppWindow::help, AppWindow::permissionsSheet, AppWindow::openAIKeyHelp,
+                                        AppWindow::licenseAgreement, AppWindow::thirdPartyNotices};
+
+std::string name(AppWindow id)
+{
+    return std::to_string(static_cast<int>(id));
+}
 
 } // namespace
 
@@ -82,69 +104,72 @@ TEST(WindowPlacement, AnOriginIsMovedIntoTheVisibleFrameAndATooLargeWindowKeepsI
 
 TEST_F(Registry, EachIdOpensOneWindowOfItsSizeAndAskingAgainOnlyBringsItForward)
 {
-    for (const QString& id : kAllIds) {
-        const UtilityWindowSpec spec = *utilityWindowSpec(id);
-        present(id, QStringLiteral("first"));
-        UtilityWindow* window = registry.window(id);
-        ASSERT_NE(window, nullptr) << id.toStdString();
-        ASSERT_TRUE(waitShown(window)) << id.toStdString();
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("first"));
-        EXPECT_EQ(window->minimumSize(), spec.minimumSize) << id.toStdString();
+    for (const AppWindow id : kAllIds) {
+        const AppWindowSpec& spec = appWindowSpec(id);
+        present(id);
+        HostedWindow* window = registry->window(id);
+        ASSERT_NE(window, nullptr) << name(id);
+        ASSERT_TRUE(waitShown(window)) << name(id);
+        EXPECT_EQ(window->windowTitle(), title(id));
+        EXPECT_NE(window->windowTitle(), QString::fromLatin1(spec.titleKey)) << "the title is localised";
+        EXPECT_EQ(window->minimumSize(), *spec.minimumSize) << name(id);
         if (availableArea().height() >= spec.size.height() + 60) {
-            EXPECT_EQ(window->size(), spec.size) << id.toStdString();
+            EXPECT_EQ(window->size(), spec.size) << name(id);
         }
 
-        present(id, QStringLiteral("second"));
-        EXPECT_EQ(registry.window(id), window) << id.toStdString();
-        EXPECT_EQ(window->windowTitle(), QStringLiteral("first")) << "a second title is dropped";
+        settings->setInterfaceLanguage(InterfaceLanguage::russian);
+        present(id);
+        settings->setInterfaceLanguage(InterfaceLanguage::english);
+        EXPECT_EQ(registry->window(id), window) << name(id);
+        EXPECT_EQ(window->windowTitle(), title(id)) << "an open window keeps its title";
         EXPECT_EQ(builds[id], 1) << "a second content is never built";
         EXPECT_TRUE(window->isVisible());
     }
-    EXPECT_EQ(registry.ids().size(), kAllIds.size()) << "the windows of different ids are open together";
+    EXPECT_EQ(registry->openWindows().size(), kAllIds.size()) << "the windows of different ids are open together";
 
     // Closing runs the first caller's onClose, once; the second one is gone.
-    UtilityWindow* help = registry.window(UtilityWindowId::help);
+    HostedWindow* help = registry->window(AppWindow::help);
     help->close();
-    EXPECT_FALSE(registry.isRegistered(UtilityWindowId::help));
-    EXPECT_EQ(closes[UtilityWindowId::help], 1);
-    QTRY_VERIFY(registry.window(UtilityWindowId::help) == nullptr);
+    EXPECT_FALSE(registry->isOpen(AppWindow::help));
+    EXPECT_EQ(closes[AppWindow::help], 1);
+    QTRY_VERIFY(registry->window(AppWindow::help) == nullptr);
 }
 
 TEST_F(Registry, AClosedWindowIsForgottenAndTheNextRequestBuildsItAnew)
 {
-    present(UtilityWindowId::licenseAgreement);
-    QPointer<UtilityWindow> first = registry.window(UtilityWindowId::licenseAgreement);
+    present(AppWindow::licenseAgreement);
+    QPointer<HostedWindow> first = registry->window(AppWindow::licenseAgreement);
     ASSERT_TRUE(waitShown(first));
 
     first->close(); // the window's own close button
-    EXPECT_FALSE(registry.isRegistered(UtilityWindowId::licenseAgreement));
-    EXPECT_EQ(closes[UtilityWindowId::licenseAgreement], 1);
+    EXPECT_FALSE(registry->isOpen(AppWindow::licenseAgreement));
+    EXPECT_EQ(closes[AppWindow::licenseAgreement], 1);
     QTRY_VERIFY(first.isNull()); // released once forgotten
 
-    present(UtilityWindowId::licenseAgreement);
-    EXPECT_EQ(builds[UtilityWindowId::licenseAgreement], 2);
-    registry.close(UtilityWindowId::licenseAgreement);
-    EXPECT_EQ(closes[UtilityWindowId::licenseAgreement], 2);
-    EXPECT_TRUE(registry.ids().isEmpty());
+    present(AppWindow::licenseAgreement);
+    EXPECT_EQ(builds[AppWindow::licenseAgreement], 2);
+    registry->close(AppWindow::licenseAgreement);
+    EXPECT_EQ(closes[AppWindow::licenseAgreement], 2);
+    EXPECT_TRUE(registry->openWindows().empty());
 
-    registry.close(UtilityWindowId::help); // never opened
-    EXPECT_TRUE(registry.ids().isEmpty());
-    EXPECT_EQ(closes[UtilityWindowId::help], 0);
+    registry->close(AppWindow::help); // never opened
+    EXPECT_TRUE(registry->openWindows().empty());
+    EXPECT_EQ(closes[AppWindow::help], 0);
 }
 
 TEST_F(Registry, AMinimisedWindowIsClosedAndReplacedWhenAskedForAgain)
 {
-    present(UtilityWindowId::help);
-    QPointer<UtilityWindow> first = registry.window(UtilityWindowId::help);
+    present(AppWindow::help);
+    QPointer<HostedWindow> first = registry->window(AppWindow::help);
     ASSERT_TRUE(waitShown(first));
     first->showMinimized();
     QTRY_VERIFY(first->isMinimized());
 
-    present(UtilityWindowId::help);
-    EXPECT_EQ(closes[UtilityWindowId::help], 1) << "the old window's onClose ran";
-    EXPECT_EQ(builds[UtilityWindowId::help], 2) << "the new window has fresh content";
-    ASSERT_NE(registry.window(UtilityWindowId::help), nullptr);
-    EXPECT_NE(registry.window(UtilityWindowId::help), first.data());
+    present(AppWindow::help);
+    EXPECT_EQ(closes[AppWindow::help], 1) << "the old window's onClose ran";
+    EXPECT_EQ(builds[AppWindow::help], 2) << "the new window has fresh content";
+    ASSERT_NE(registry->window(AppWindow::help), nullptr);
+    EXPECT_NE(registry->window(AppWindow::help), first.data());
     QTRY_VERIFY(first.isNull());
 }
 
@@ -159,8 +184,8 @@ TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&anchor));
     const QRect anchorFrame = anchor.frameGeometry();
 
-    present(UtilityWindowId::permissions);
-    UtilityWindow* window = registry.window(UtilityWindowId::permissions);
+    present(AppWindow::permissionsSheet);
+    HostedWindow* window = registry->window(AppWindow::permissionsSheet);
     ASSERT_TRUE(waitShown(window));
     const QSize size = window->size();
     const QPoint expected = clampedWindowOrigin(
@@ -178,8 +203,8 @@ TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
 TEST_F(Registry, WithoutAnotherWindowItOpensInTheMiddleOfTheScreenWithItsTitleBarReachable)
 {
     const QRect area = availableArea();
-    present(UtilityWindowId::help);
-    UtilityWindow* window = registry.window(UtilityWindowId::help);
+    present(AppWindow::help);
+    HostedWindow* window = registry->window(AppWindow::help);
     ASSERT_TRUE(waitShown(window));
     const QRect frame = window->frameGeometry();
     EXPECT_GE(frame.top(), area.top()) << "the title bar is on the screen";
@@ -195,9 +220,15 @@ TEST_F(Registry, WithoutAnotherWindowItOpensInTheMiddleOfTheScreenWithItsTitleBa
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     const QPoint before = window->frameGeometry().topLeft();
     const QSize border = window->frameGeometry().size() - window->size();
-    present(UtilityWindowId::help);
+    present(AppWindow::help);
     QCoreApplication::processEvents();
     EXPECT_NEAR(window->frameGeometry().x(), before.x(), 2 + border.width());
     EXPECT_NEAR(window->frameGeometry().y(), before.y(), 2 + border.height());
     EXPECT_GE(window->frameGeometry().top(), area.top());
+}
+
+TEST(AppWindows, EachLegalDocumentHasAWindowOfItsOwn)
+{
+    EXPECT_EQ(legalDocumentWindow(LegalDocument::licenseAgreement), AppWindow::licenseAgreement);
+    EXPECT_EQ(legalDocumentWindow(LegalDocument::thirdPartyNotices), AppWindow::thirdPartyNotices);
 }

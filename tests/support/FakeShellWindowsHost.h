@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "shell/PanelControllerHost.h"
+#include "shell/ShellWindowsHost.h"
 
+#include <QList>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace qrv::test {
 
-// A panel controller host that counts what the panels asked for.
-class FakePanelControllerHost final : public PanelControllerHost {
+// A host of the shell's windows that counts what the windows asked for and
+// makes plain views.
+class FakeShellWindowsHost final : public ShellWindowsHost {
 public:
-    bool isQuitting() const override { return quitting; }
     void closeMainWindow() override { ++mainWindowCloses; }
     void showMainWindowActivating() override { ++mainWindowShows; }
     void declinePendingContinuePrompt() override { ++continuePromptDeclines; }
@@ -34,10 +35,28 @@ public:
         return view;
     }
 
+    // An empty settings view; the pages asked for are kept in order.
+    QWidget* makeSettingsView(SettingsPage page, std::function<void()> close) override
+    {
+        settingsPages.append(page);
+        closeSettings = std::move(close);
+        return new QWidget;
+    }
+    // A view named "projects-content"; each is counted.
+    QWidget* makeProjectsView() override
+    {
+        ++projectsViewsMade;
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("projects-content"));
+        return content;
+    }
+
     std::function<void()> completeSetup;
     int setupViewsMade = 0;
+    QList<SettingsPage> settingsPages;
+    std::function<void()> closeSettings;
+    int projectsViewsMade = 0;
 
-    bool quitting = false;
     int mainWindowCloses = 0;
     int mainWindowShows = 0;
     int continuePromptDeclines = 0;
