@@ -40,35 +40,6 @@ namespace {
 constexpr SettingsPage kListedPages[] = {SettingsPage::general, SettingsPage::speechRecognition,
                                          SettingsPage::microphone, SettingsPage::hotkeys, SettingsPage::projects};
 
-QString titleKey(SettingsPage page)
-{
-    switch (page) {
-    case SettingsPage::general:
-        return QStringLiteral("general_settings");
-    case SettingsPage::speechRecognition:
-        return QStringLiteral("speech_recognition");
-    case SettingsPage::microphone:
-        return QStringLiteral("microphone");
-    case SettingsPage::hotkeys:
-        return QStringLiteral("hotkeys");
-    case SettingsPage::projects:
-        return QStringLiteral("projects");
-    case SettingsPage::developer:
-        return QStringLiteral("developer_settings");
-    }
-    return QString();
-}
-
-std::optional<SettingsPage> pageFromRawValue(const QString& raw)
-{
-    for (SettingsPage page : {SettingsPage::general, SettingsPage::speechRecognition, SettingsPage::microphone,
-                              SettingsPage::hotkeys, SettingsPage::projects, SettingsPage::developer}) {
-        if (settingsPageRawValue(page) == raw)
-            return page;
-    }
-    return std::nullopt;
-}
-
 QFrame* divider(Qt::Orientation orientation, QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -122,8 +93,32 @@ void clearLayout(QLayout* layout)
 
 } // namespace
 
-SettingsView::SettingsView(SettingsViewParts parts, const std::optional<QString>& initialPage,
-                           std::function<void()> onClose, QWidget* parent)
+struct SettingsView::PageEntry {
+    SettingsPage page;
+    // The localisation key of its title (sidebar row and header).
+    const char* titleKey;
+    QWidget* (SettingsView::*make)();
+};
+
+const SettingsView::PageEntry& SettingsView::pageEntry(SettingsPage page)
+{
+    static const PageEntry kPages[] = {
+        {SettingsPage::general, "general_settings", &SettingsView::makeGeneralPage},
+        {SettingsPage::speechRecognition, "speech_recognition", &SettingsView::makeSpeechRecognitionPage},
+        {SettingsPage::microphone, "microphone", &SettingsView::makeMicrophonePage},
+        {SettingsPage::hotkeys, "hotkeys", &SettingsView::makeHotkeysPage},
+        {SettingsPage::projects, "projects", &SettingsView::makeProjectsPage},
+        {SettingsPage::developer, "developer_settings", &SettingsView::makeDeveloperPage},
+    };
+    for (const PageEntry& entry : kPages) {
+        if (entry.page == page)
+            return entry;
+    }
+    return kPages[0];
+}
+
+SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, std::function<void()> onClose,
+                           QWidget* parent)
     : QWidget(parent)
     , m_parts(std::move(parts))
     , m_onClose(std::move(onClose))
@@ -132,11 +127,10 @@ SettingsView::SettingsView(SettingsViewParts parts, const std::optional<QString>
                                                                    m_parts.whisperModels, m_parts.whisperService,
                                                                    m_parts.translation}))
     , m_unlock(new DeveloperUnlock(m_parts.settings, this))
+    , m_selected(initialPage)
 {
     setObjectName(QStringLiteral("qrv-settings-view"));
     setFixedSize(kWidth, kHeight);
-    if (initialPage)
-        m_selected = pageFromRawValue(*initialPage).value_or(SettingsPage::general);
     m_keyEntry->loadStoredKey();
     // The rules as the file holds them now: what an earlier window left
     // blank or untrimmed comes back as it was saved.
@@ -158,15 +152,13 @@ SettingsView::SettingsView(SettingsViewParts parts, const std::optional<QString>
     connect(&m_parts.settings, &AppSettings::developerModeEnabledChanged, this, [this] { syncPinnedFilesPanel(); });
     connect(&m_parts.settings, &AppSettings::developerShowPinnedFilesPanelChanged, this,
             [this] { syncPinnedFilesPanel(); });
-    if (m_parts.recorder) {
-        // The level meter listens to the chosen device while the window is
-        // shown, and again after each dictation (a recording takes the input
-        // over and leaves the meter at rest). The restart waits a turn: a
-        // stop inside a new start must not reopen the meter.
-        connect(&m_parts.settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { startMonitoring(); });
-        connect(m_parts.recorder, &AudioRecorder::recordingStopped, this, [this] { startMonitoring(); },
-                Qt::QueuedConnection);
-    }
+    // The level meter listens to the chosen device while the window is
+    // shown, and again after each dictation (a recording takes the input
+    // over and leaves the meter at rest). The restart waits a turn: a stop
+    // inside a new start must not reopen the meter.
+    connect(&m_parts.settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { startMonitoring(); });
+    connect(&m_parts.recorder, &AudioRecorder::recordingStopped, this, [this] { startMonitoring(); },
+            Qt::QueuedConnection);
     connect(&m_parts.settings, &AppSettings::developerModeUnlockedChanged, this, [this](bool unlocked) {
         if (!unlocked)
             m_unlock->reset();
@@ -328,7 +320,8 @@ void SettingsView::rebuildSidebar()
     for (SettingsPage page : pages) {
         const bool selected = page == m_selected;
         const TextHoverButton::Look look = rowLook(selected);
-        const QString title = localizedString(titleKey(page), m_parts.settings.interfaceLanguage());
+        const QString title =
+            localizedString(QString::fromLatin1(pageEntry(page).titleKey), m_parts.settings.interfaceLanguage());
         auto* row = new TextHoverButton(title, look, 7, primaryTint, m_sidebarList);
         row->setObjectName(QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page));
         row->setToolTip(title);
@@ -398,17 +391,10 @@ void SettingsView::selectPage(SettingsPage page)
     rebuildPage();
 }
 
-void SettingsView::navigate(const QString& rawPage)
-{
-    const std::optional<SettingsPage> page = pageFromRawValue(rawPage);
-    if (!page)
-        return;
-    selectPage(*page);
-}
-
 void SettingsView::rebuildPage()
 {
-    m_headerTitle->setText(localizedString(titleKey(m_selected), m_parts.settings.interfaceLanguage()));
+    m_headerTitle->setText(
+        localizedString(QString::fromLatin1(pageEntry(m_selected).titleKey), m_parts.settings.interfaceLanguage()));
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("qrv-settings-page-holder"));
     auto* layout = new QVBoxLayout(holder);
@@ -425,88 +411,50 @@ void SettingsView::rebuildPage()
 
 QWidget* SettingsView::makePage(SettingsPage page)
 {
-    if (page == SettingsPage::speechRecognition) {
-        // The models' states are read again whenever the page is shown.
-        m_parts.whisperModels.refreshModelStates();
-        m_parts.translation.refreshModelStates();
-        auto* result = new SpeechRecognitionPage(
-            {m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels, m_parts.whisperService,
-             m_parts.translation, m_parts.profile, m_parts.confirm, [this] { m_parts.navigator.showOpenAIKeyHelp(); },
-             &m_parts.rules, &m_parts.history, m_parts.analytics, m_parts.runAfter},
-            m_parts.settings.interfaceLanguage());
-        result->setObjectName(QStringLiteral("qrv-page-speechRecognition"));
-        return result;
-    }
-    if (page == SettingsPage::hotkeys) {
-        auto* result = new HotkeysPage({m_parts.settings, m_parts.runningApplications, m_parts.applicationIcon},
-                                       m_parts.settings.interfaceLanguage());
-        result->setObjectName(QStringLiteral("qrv-page-hotkeys"));
-        return result;
-    }
-    if (page == SettingsPage::projects) {
-        auto* result = new ProjectsPage(m_parts.navigator, m_parts.settings.interfaceLanguage());
-        result->setObjectName(QStringLiteral("qrv-page-projects"));
-        return result;
-    }
-    if (page == SettingsPage::developer) {
-        auto* result = new DeveloperPage({m_parts.settings, m_parts.navigator, m_parts.showDeveloperLog,
-                                          [this] { requestReset(); }},
-                                         m_parts.settings.interfaceLanguage());
-        result->setObjectName(QStringLiteral("qrv-page-developer"));
-        return result;
-    }
-    if (page == SettingsPage::general) {
-        auto* result = new GeneralPage({m_parts.settings, m_parts.loginItem, m_parts.sounds, m_parts.permissions,
-                                        m_parts.analytics},
-                                       m_parts.settings.interfaceLanguage());
-        result->setObjectName(QStringLiteral("qrv-page-general"));
-        return result;
-    }
-    if (page == SettingsPage::microphone && m_parts.recorder) {
-        auto* result = new MicrophonePage(m_parts.settings, *m_parts.recorder, m_parts.settings.interfaceLanguage());
-        result->setObjectName(QStringLiteral("qrv-page-microphone"));
-        return result;
-    }
-    return placeholderPage(page);
+    QWidget* result = (this->*pageEntry(page).make)();
+    result->setObjectName(QStringLiteral("qrv-page-") + settingsPageRawValue(page));
+    return result;
 }
 
-QWidget* SettingsView::placeholderPage(SettingsPage page)
+QWidget* SettingsView::makeGeneralPage()
 {
-    // The pages still to come say so; the developer page already offers
-    // the full reset, and the projects page the projects window.
-    auto* result = new QWidget;
-    result->setObjectName(QStringLiteral("qrv-page-") + settingsPageRawValue(page));
-    auto* layout = new QVBoxLayout(result);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
-    auto* section = new SettingsSection(localizedString(titleKey(page), m_parts.settings.interfaceLanguage()), result);
-    section->addRow(SettingsText::symbolCaption(QStringLiteral("info.circle"), text("settings.page_not_available"),
-                                                Palette::secondary(this), section));
-    if (page == SettingsPage::projects) {
-        auto* open = new QPushButton(text("settings.open_projects"), section);
-        open->setObjectName(QStringLiteral("qrv-settings-open-projects"));
-        open->setAutoDefault(false);
-        connect(open, &QPushButton::clicked, this, [this] { m_parts.navigator.showProjects(); });
-        section->addRow(open);
-    }
-    layout->addWidget(section);
-    if (page == SettingsPage::developer) {
-        auto* reset = new SettingsSection(text("developer.reset_settings.section"), result);
-        reset->addRow(SettingsText::caption(text("developer.reset_settings.help"), Palette::secondary(this), reset));
-        auto* button = new QPushButton(text("developer.reset_settings.button"), reset);
-        button->setObjectName(QStringLiteral("qrv-settings-reset"));
-        button->setAutoDefault(false);
-        QPalette destructive = button->palette();
-        destructive.setColor(QPalette::ButtonText, Palette::red());
-        button->setPalette(destructive);
-        connect(button, &QPushButton::clicked, this, &SettingsView::requestReset);
-        auto* row = new QHBoxLayout;
-        row->addWidget(button);
-        row->addStretch(1);
-        reset->addLayout(row);
-        layout->addWidget(reset);
-    }
-    return result;
+    return new GeneralPage({m_parts.settings, m_parts.loginItem, m_parts.sounds, m_parts.permissions,
+                            m_parts.analytics},
+                           m_parts.settings.interfaceLanguage());
+}
+
+QWidget* SettingsView::makeSpeechRecognitionPage()
+{
+    // The models' states are read again whenever the page is shown.
+    m_parts.whisperModels.refreshModelStates();
+    m_parts.translation.refreshModelStates();
+    return new SpeechRecognitionPage(
+        {m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels, m_parts.whisperService,
+         m_parts.translation, m_parts.profile, m_parts.confirm, [this] { m_parts.navigator.showOpenAIKeyHelp(); },
+         &m_parts.rules, &m_parts.history, m_parts.analytics, m_parts.runAfter},
+        m_parts.settings.interfaceLanguage());
+}
+
+QWidget* SettingsView::makeMicrophonePage()
+{
+    return new MicrophonePage(m_parts.settings, m_parts.recorder, m_parts.settings.interfaceLanguage());
+}
+
+QWidget* SettingsView::makeHotkeysPage()
+{
+    return new HotkeysPage({m_parts.settings, m_parts.runningApplications, m_parts.applicationIcon},
+                           m_parts.settings.interfaceLanguage());
+}
+
+QWidget* SettingsView::makeProjectsPage()
+{
+    return new ProjectsPage(m_parts.navigator, m_parts.settings.interfaceLanguage());
+}
+
+QWidget* SettingsView::makeDeveloperPage()
+{
+    return new DeveloperPage({m_parts.settings, m_parts.navigator, m_parts.showDeveloperLog, [this] { requestReset(); }},
+                             m_parts.settings.interfaceLanguage());
 }
 
 void SettingsView::requestReset()
@@ -571,26 +519,23 @@ void SettingsView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     m_unlock->start();
     syncPinnedFilesPanel();
-    if (m_parts.recorder) {
-        m_parts.recorder->refreshAvailableMicrophones();
-        startMonitoring();
-    }
+    m_parts.recorder.refreshAvailableMicrophones();
+    startMonitoring();
 }
 
 void SettingsView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_unlock->stop();
-    if (m_parts.recorder)
-        m_parts.recorder->stopMonitoring(true);
+    m_parts.recorder.stopMonitoring(true);
 }
 
 void SettingsView::startMonitoring()
 {
     // A recording has the input; the meter takes it back when it stops.
-    if (!isVisible() || m_parts.recorder->isRecording())
+    if (!isVisible() || m_parts.recorder.isRecording())
         return;
-    m_parts.recorder->startMonitoring(m_parts.settings.selectedMicrophoneUID().value_or(QString()));
+    m_parts.recorder.startMonitoring(m_parts.settings.selectedMicrophoneUID().value_or(QString()));
 }
 
 } // namespace qrv

@@ -50,6 +50,9 @@ struct SettingsViewParts {
     TranscriptionHistoryStore& history;
     TranscriptionFilterStore& rules;
     AppNavigator& navigator;
+    // The recorder a dictation records with: the microphone page lists its
+    // devices, and its level meter runs while the window is shown.
+    AudioRecorder& recorder;
     // The machine the model ratings speak of.
     HardwareProfile profile;
     // The questions of the window (the full reset, a slow model).
@@ -71,9 +74,6 @@ struct SettingsViewParts {
     SoundPlayer* sounds = nullptr;
     PermissionsService* permissions = nullptr;
     AnalyticsService* analytics = nullptr;
-    // The recorder a dictation records with: the microphone page lists its
-    // devices, and its level meter runs while the window is shown.
-    AudioRecorder* recorder = nullptr;
     // The quick-insert panel, kept on screen as a pinned-files panel while
     // developer mode and its switch are both on.
     QuickInsertPanel* pinnedFilesPanel = nullptr;
@@ -97,18 +97,15 @@ public:
     static constexpr int kWidth = 960;
     static constexpr int kHeight = 760;
 
-    // `initialPage` is a page's raw value; anything else opens General.
     // `onClose` closes the hosting window.
-    SettingsView(SettingsViewParts parts, const std::optional<QString>& initialPage, std::function<void()> onClose,
+    SettingsView(SettingsViewParts parts, SettingsPage initialPage, std::function<void()> onClose,
                  QWidget* parent = nullptr);
     ~SettingsView() override;
 
     SettingsPage selectedPage() const { return m_selected; }
+    // Shows `page` ("open settings at page X" while the window is open
+    // too), the developer page also while it is not listed.
     void selectPage(SettingsPage page);
-    // "Open settings at page X" while the window is open: a raw value of a
-    // page switches to it (the developer page too, listed or not); anything
-    // else is ignored.
-    void navigate(const QString& rawPage);
 
     void setUpdateAvailable(bool available);
     bool isUpdateAvailable() const { return m_updateAvailable; }
@@ -147,8 +144,16 @@ private:
     void build();
     void rebuildSidebar();
     void rebuildPage();
+    // The table of pages: each page's title and how it is made.
+    struct PageEntry;
+    static const PageEntry& pageEntry(SettingsPage page);
     QWidget* makePage(SettingsPage page);
-    QWidget* placeholderPage(SettingsPage page);
+    QWidget* makeGeneralPage();
+    QWidget* makeSpeechRecognitionPage();
+    QWidget* makeMicrophonePage();
+    QWidget* makeHotkeysPage();
+    QWidget* makeProjectsPage();
+    QWidget* makeDeveloperPage();
     void refreshUpdateRow();
     // Starts the recorder's level monitoring on the chosen device while the
     // window is shown and no recording runs.

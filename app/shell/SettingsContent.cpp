@@ -30,6 +30,7 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage pag
         .history = parts.services.history(),
         .rules = parts.services.filters(),
         .navigator = parts.navigator,
+        .recorder = parts.services.recorder(),
         .profile = parts.hardwareProfile,
         .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); },
         .website = ServiceEndpoints::productWebsiteUrl().toString(),
@@ -40,15 +41,13 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage pag
         .sounds = &parts.services.sounds(),
         .permissions = &parts.permissions,
         .analytics = parts.analytics,
-        .recorder = &parts.services.recorder(),
         .pinnedFilesPanel = parts.quickInsert,
     };
-    auto* settingsView = new SettingsView(std::move(view), settingsPageRawValue(page), std::move(close));
+    auto* settingsView = new SettingsView(std::move(view), page, std::move(close));
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,
                      &SettingsView::setUpdateAvailable);
-    QObject::connect(&parts.windows, &ShellWindows::navigateSettings, settingsView,
-                     [settingsView](SettingsPage to) { settingsView->navigate(settingsPageRawValue(to)); });
+    QObject::connect(&parts.windows, &ShellWindows::navigateSettings, settingsView, &SettingsView::selectPage);
     return settingsView;
 }
 

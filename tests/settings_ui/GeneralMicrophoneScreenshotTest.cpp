@@ -136,7 +136,7 @@ TEST_P(GeneralMicrophoneScreenshots, GeneralMicrophoneAndHistory)
     QCursor::setPos(0, 0); // no hover look in the pictures
     PipeSource source(QStringLiteral("qrv_screenshot_microphone"));
     ASSERT_TRUE(source.isLoaded());
-    makeView(QStringLiteral("general"));
+    makeView(SettingsPage::general);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
 

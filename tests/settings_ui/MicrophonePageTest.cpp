@@ -251,7 +251,7 @@ TEST_F(MicrophoneMonitoring, TheMeterReadsTheChosenSourcesLevelTimesTheGain)
 {
     PipeSource source(QStringLiteral("qrv_settings_meter"));
     ASSERT_TRUE(source.isLoaded());
-    makeView(QStringLiteral("microphone"));
+    makeView(SettingsPage::microphone);
     view->show();
     ASSERT_NE(microphonePage(), nullptr);
     EXPECT_TRUE(ownRecorder->isMonitoring()) << "the shown window listens";
@@ -289,7 +289,7 @@ TEST_F(MicrophoneMonitoring, TheMeterListensAgainAfterADictation)
     PipeSource source(QStringLiteral("qrv_settings_dictation"));
     ASSERT_TRUE(source.isLoaded());
     settings->setSelectedMicrophoneUID(source.name());
-    makeView(QStringLiteral("microphone"));
+    makeView(SettingsPage::microphone);
     view->show();
     ASSERT_TRUE(ownRecorder->isMonitoring());
 

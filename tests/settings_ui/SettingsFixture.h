@@ -7,6 +7,7 @@
 // navigator. Questions are answered by the test (`answer`), never by a
 // message box.
 
+#include "capture/AudioRecorder.h"
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelHub.h"
 #include "capture/WhisperModelStore.h"
@@ -20,6 +21,7 @@
 #include "processing/TranscriptionFilterStore.h"
 #include "settings_ui/SettingsView.h"
 #include "support/FakeAppNavigator.h"
+#include "support/FakeAudioSourceBackend.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -90,10 +92,22 @@ protected:
 
     QString keyringKey() { return keyStorage->keyProvider()(); }
 
-    void makeView(const std::optional<QString>& page = std::nullopt, HardwareProfile profile = proMachine())
+    void makeView(std::optional<SettingsPage> page = std::nullopt, HardwareProfile profile = proMachine())
     {
-        SettingsViewParts parts{*settings, *keyStorage, *models, *whisper, *translation, *history, *rules,
-                                navigator, std::move(profile)};
+        // Without a recorder of the test's own, one over a sound server in
+        // memory that lists no microphones.
+        if (!recorder && !m_quietRecorder)
+            m_quietRecorder = std::make_unique<AudioRecorder>(std::make_unique<FakeAudioSourceBackend>());
+        SettingsViewParts parts{.settings = *settings,
+                                .openAIKey = *keyStorage,
+                                .whisperModels = *models,
+                                .whisperService = *whisper,
+                                .translation = *translation,
+                                .history = *history,
+                                .rules = *rules,
+                                .navigator = navigator,
+                                .recorder = recorder ? *recorder : *m_quietRecorder,
+                                .profile = std::move(profile)};
         parts.confirm = [this](QWidget*, Confirmation question) {
             questions << question.title;
             if (answer == Answer::confirm)
@@ -107,11 +121,11 @@ protected:
         parts.sounds = sounds;
         parts.permissions = permissions;
         parts.analytics = analytics;
-        parts.recorder = recorder;
         parts.pinnedFilesPanel = pinnedFilesPanel;
         if (runAfter)
             parts.runAfter = runAfter;
-        view = std::make_unique<SettingsView>(std::move(parts), page, [this] { ++closeRequests; });
+        view = std::make_unique<SettingsView>(std::move(parts), page.value_or(SettingsPage::general),
+                                              [this] { ++closeRequests; });
     }
 
     QString text(const char* key) const
@@ -150,6 +164,9 @@ protected:
     AudioRecorder* recorder = nullptr;
     QuickInsertPanel* pinnedFilesPanel = nullptr;
     RunAfter runAfter;
+
+private:
+    std::unique_ptr<AudioRecorder> m_quietRecorder;
 };
 
 } // namespace qrv::test

@@ -91,7 +91,7 @@ TEST_P(SettingsScreenshots, EveryPage)
     settings->setWhisperModel(QStringLiteral("openai_whisper-large-v3")); // shows the warning line
     installByHand(QStringLiteral("openai_whisper-tiny"), QStringLiteral("ggml-tiny.bin"),
                   QByteArray::fromStdString(modelBytes()));
-    makeView(QStringLiteral("general"));
+    makeView(SettingsPage::general);
     view->setUpdateAvailable(true);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -31,7 +31,7 @@ class SettingsViewTest : public SettingsFixture {};
 
 struct InitialPageCase {
     const char* name;
-    std::optional<QString> initialPage;
+    std::optional<SettingsPage> initialPage;
     SettingsPage expected;
 };
 
@@ -61,9 +61,8 @@ TEST_P(InitialPage, OpensOnTheAskedPageOrOnGeneral)
 INSTANTIATE_TEST_SUITE_P(
     Pages, InitialPage,
     ::testing::Values(InitialPageCase{"NoPageOpensGeneral", std::nullopt, SettingsPage::general},
-                      InitialPageCase{"ATitleCasedNameOpensGeneral", QStringLiteral("General"), SettingsPage::general},
-                      InitialPageCase{"AnUnknownNameOpensGeneral", QStringLiteral("audio"), SettingsPage::general},
-                      InitialPageCase{"TheRawValueOpensItsPage", QStringLiteral("speechRecognition"),
+                      InitialPageCase{"GeneralOpensGeneral", SettingsPage::general, SettingsPage::general},
+                      InitialPageCase{"APageOpensItsPage", SettingsPage::speechRecognition,
                                       SettingsPage::speechRecognition}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -77,7 +76,7 @@ TEST_F(SettingsViewTest, TheWindowTakesTheViewsFixedSize)
 
 TEST_F(SettingsViewTest, TheDeveloperPageOpensOnRequestEvenWhileItIsNotListed)
 {
-    makeView(QStringLiteral("developer"));
+    makeView(SettingsPage::developer);
     EXPECT_EQ(view->selectedPage(), SettingsPage::developer);
     EXPECT_EQ(rowNames(*view), QStringList({"general", "speechRecognition", "microphone", "hotkeys", "projects"}));
     for (TextHoverButton* row : view->pageRows())
@@ -102,17 +101,18 @@ TEST_F(SettingsViewTest, ClickingARowShowsItsPageAndMarksOnlyThatRow)
     }
 }
 
-TEST_F(SettingsViewTest, ANavigationRequestSwitchesThePageAndIgnoresWhatIsNoPage)
+TEST_F(SettingsViewTest, ANavigationRequestSwitchesThePageTheUnlistedDeveloperPageToo)
 {
     makeView();
-    view->navigate(QStringLiteral("speechRecognition"));
+    view->selectPage(SettingsPage::speechRecognition);
     EXPECT_EQ(view->selectedPage(), SettingsPage::speechRecognition);
-    view->navigate(QStringLiteral("projects"));
+    EXPECT_EQ(view->page()->objectName(), QStringLiteral("qrv-page-speechRecognition"));
+    view->selectPage(SettingsPage::projects);
     EXPECT_EQ(view->selectedPage(), SettingsPage::projects);
-    for (const QString& junk : {QStringLiteral("42"), QStringLiteral("Projects"), QString()}) {
-        view->navigate(junk);
-        EXPECT_EQ(view->selectedPage(), SettingsPage::projects) << junk.toStdString();
-    }
+    view->selectPage(SettingsPage::developer);
+    EXPECT_EQ(view->selectedPage(), SettingsPage::developer);
+    EXPECT_EQ(view->headerTitle()->text(),
+              localizedString(QStringLiteral("developer_settings"), settings->interfaceLanguage()));
 }
 
 TEST_F(SettingsViewTest, TheSidebarActionsReachTheirWindows)
@@ -191,7 +191,7 @@ TEST_F(SettingsViewTest, EscapeAndTheCloseButtonCloseTheWindow)
 
 TEST_F(SettingsViewTest, SevenPressedElevenTimesUnlocksDeveloperModeAndEveryPressReachesTheField)
 {
-    makeView(QStringLiteral("speechRecognition"));
+    makeView(SettingsPage::speechRecognition);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     QApplication::setActiveWindow(view.get());
@@ -237,7 +237,7 @@ TEST_F(SettingsViewTest, TheUnlockCountStartsAgainWithANewWindow)
 TEST_F(SettingsViewTest, LockingDeveloperModeLeavesTheDeveloperPage)
 {
     settings->setDeveloperModeUnlocked(true);
-    makeView(QStringLiteral("developer"));
+    makeView(SettingsPage::developer);
     EXPECT_EQ(rowNames(*view).last(), QStringLiteral("developer"));
     settings->setDeveloperModeUnlocked(false);
     EXPECT_EQ(view->selectedPage(), SettingsPage::general);
@@ -248,7 +248,7 @@ TEST_F(SettingsViewTest, TheResetAsksFirstAndACancelChangesNothing)
 {
     settings->setDeveloperModeUnlocked(true);
     settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
-    makeView(QStringLiteral("developer"));
+    makeView(SettingsPage::developer);
     answer = Answer::cancel;
     view->findChild<QPushButton*>(QStringLiteral("qrv-settings-reset"))->click();
     EXPECT_EQ(questions, QStringList({text("developer.reset_settings.confirm_title")}));
@@ -291,7 +291,7 @@ TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
     feedback.startRetryLoop();
     ASSERT_TRUE(feedback.service().hasPendingRetryTimer());
 
-    makeView(QStringLiteral("developer"));
+    makeView(SettingsPage::developer);
     answer = Answer::confirm;
     view->findChild<QPushButton*>(QStringLiteral("qrv-settings-reset"))->click();
 

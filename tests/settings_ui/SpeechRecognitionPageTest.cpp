@@ -39,7 +39,7 @@ protected:
     SpeechRecognitionPage* page()
     {
         if (!view)
-            makeView(QStringLiteral("speechRecognition"));
+            makeView(SettingsPage::speechRecognition);
         return qobject_cast<SpeechRecognitionPage*>(view->page());
     }
     WhisperModelsSection* modelsSection() { return page()->modelsSection(); }
@@ -172,7 +172,7 @@ TEST_F(SpeechPageTest, AMachineWithoutLocalModelsSeesOnlyTheNote)
 {
     HardwareProfile old = proMachine();
     old.chipFamily = ChipFamily::intel;
-    makeView(QStringLiteral("speechRecognition"), old);
+    makeView(SettingsPage::speechRecognition, old);
     EXPECT_FALSE(modelsSection()->isListShown());
     EXPECT_NE(modelsSection()->findChild<QWidget*>(QStringLiteral("qrv-local-models-unsupported")), nullptr);
     EXPECT_EQ(modelsSection()->totalLabel(), nullptr);
