@@ -15,13 +15,6 @@ ToastPresenter::ToastPresenter(DictationClock& clock, QObject* parent) : QObject
 
 ToastPresenter::~ToastPresenter() = default;
 
-ToastPresenter& ToastPresenter::shared()
-{
-    static SystemDictationClock clock;
-    static ToastPresenter* instance = new ToastPresenter(clock); // lives for the process
-    return *instance;
-}
-
 void ToastPresenter::show(const QString& message)
 {
     m_queue.append(message);

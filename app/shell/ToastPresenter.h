@@ -33,8 +33,6 @@ public:
     explicit ToastPresenter(DictationClock& clock, QObject* parent = nullptr);
     ~ToastPresenter() override;
 
-    static ToastPresenter& shared();
-
     // The tray icon the toasts hang under; held weakly.
     void setAnchorButton(QSystemTrayIcon* icon) { m_anchorButton = icon; }
     QSystemTrayIcon* anchorButton() const { return m_anchorButton; }

@@ -3,12 +3,6 @@
 
 namespace qrv {
 
-UpdateState& UpdateState::shared()
-{
-    static UpdateState* instance = new UpdateState; // lives for the process
-    return *instance;
-}
-
 void UpdateState::setAvailableVersion(const std::optional<QString>& version)
 {
     if (m_availableVersion == version)

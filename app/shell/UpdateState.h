@@ -17,8 +17,6 @@ class UpdateState final : public QObject {
 public:
     explicit UpdateState(QObject* parent = nullptr) : QObject(parent) {}
 
-    static UpdateState& shared();
-
     bool isUpdateAvailable() const { return m_isUpdateAvailable; }
     const std::optional<QString>& availableVersion() const { return m_availableVersion; }
 

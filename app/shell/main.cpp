@@ -78,6 +78,8 @@ int main(int argc, char* argv[])
     HttpAnalyticsClient analyticsClient;
     AnalyticsService analytics(settings, analyticsClient);
     SystemDictationClock clock;
+    UpdateState updateState;
+    ToastPresenter toasts(clock);
     Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
     relauncher.clearStaleFlag();
 
@@ -85,10 +87,10 @@ int main(int argc, char* argv[])
                           .openAIKey = openAIKey,
                           .permissions = PermissionsService::shared(),
                           .hardwareProfiler = HardwareProfiler::shared(),
-                          .updateState = UpdateState::shared(),
+                          .updateState = updateState,
                           .clock = clock,
                           .relauncher = relauncher,
-                          .toasts = ToastPresenter::shared(),
+                          .toasts = toasts,
                           .developerLog = DeveloperLogStore::shared(),
                           .analytics = &analytics,
                           .loginItem = &loginItemSetting});
@@ -99,7 +101,7 @@ int main(int argc, char* argv[])
         delegate.services().history().recoverInterruptedRecordings(data + QStringLiteral("/audio"),
                                                                    settings.transcriptionHistoryLimit());
     // Stored data that could not be written is said in a toast.
-    StorageFailureToasts storageFailureToasts(settings, ToastPresenter::shared());
+    StorageFailureToasts storageFailureToasts(settings, toasts);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate] { delegate.sessionIsEnding(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });

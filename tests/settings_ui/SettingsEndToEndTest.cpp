@@ -129,8 +129,8 @@ protected:
         relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
                                                   [](const QString&, const QStringList&) { return true; });
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{
-            *settings, *openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), UpdateState::shared(),
-            clock, *relauncher, ToastPresenter::shared(), DeveloperLogStore::shared(), nullptr});
+            *settings, *openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), updateState,
+            clock, *relauncher, toasts, DeveloperLogStore::shared(), nullptr});
     }
 
     ~SettingsToDictation() override
@@ -170,6 +170,8 @@ protected:
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<OpenAIKeyStorage> openAIKey;
     SystemDictationClock clock;
+    UpdateState updateState;
+    ToastPresenter toasts{clock};
     std::unique_ptr<Relauncher> relauncher;
     std::unique_ptr<AppDelegate> delegate;
 

@@ -7,6 +7,7 @@
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/ContinueDictationPrompt.h"
+#include "dictation/DictationClock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/HotkeyPolicy.h"
@@ -80,7 +81,7 @@ protected:
                                                   });
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
-                                                                  *relauncher, ToastPresenter::shared(),
+                                                                  *relauncher, toasts,
                                                                   DeveloperLogStore::shared(), nullptr});
     }
 
@@ -103,6 +104,9 @@ protected:
     std::unique_ptr<AppSettings> settings;
     UpdateState updateState;
     test::ManualDictationClock clock;
+    // The toasts run on the desktop's time, as the app's do.
+    SystemDictationClock toastClock;
+    ToastPresenter toasts{toastClock};
     std::unique_ptr<Relauncher> relauncher;
     int relaunches = 0;
     std::unique_ptr<AppDelegate> delegate;

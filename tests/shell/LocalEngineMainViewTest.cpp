@@ -15,6 +15,7 @@
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
+#include "dictation/DictationClock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
@@ -88,7 +89,7 @@ protected:
     {
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
                                                                   HardwareProfiler::shared(), updateState, clock,
-                                                                  *relauncher, ToastPresenter::shared(),
+                                                                  *relauncher, toasts,
                                                                   DeveloperLogStore::shared(), nullptr});
         view.reset(static_cast<ContentView*>(delegate->makeMainContent()));
     }
@@ -104,6 +105,9 @@ protected:
     std::unique_ptr<AppSettings> settings;
     UpdateState updateState;
     test::ManualDictationClock clock;
+    // The toasts run on the desktop's time, as the app's do.
+    SystemDictationClock toastClock;
+    ToastPresenter toasts{toastClock};
     std::unique_ptr<Relauncher> relauncher;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<ContentView> view;

@@ -12,7 +12,6 @@ TEST(UpdateState, StartsWithNothingKnown)
     UpdateState state;
     EXPECT_FALSE(state.isUpdateAvailable());
     EXPECT_FALSE(state.availableVersion().has_value());
-    EXPECT_FALSE(UpdateState::shared().isUpdateAvailable());
 }
 
 TEST(UpdateState, AFoundUpdateWritesTheVersionBeforeTheFlagAndNoUpdateClearsBoth)
