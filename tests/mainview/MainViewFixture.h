@@ -31,6 +31,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 
@@ -163,9 +165,10 @@ public:
     {
         startRecording();
         speak(1.0);
-        waitUntil([&] { return recorder->speechDuration() > 0.3 || recorder->detectedSpeechDuration() > 0.3; }, std::chrono::seconds(5));
+        ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() > 0.3 || recorder->detectedSpeechDuration() > 0.3; }))
+            << "the recorder heard the speech";
         vm->stopRecording();
-        waitUntil([&] { return !pendingRecognitions.isEmpty(); });
+        ASSERT_TRUE(waitUntil([&] { return !pendingRecognitions.isEmpty(); })) << "a recognition was asked for";
         pendingRecognitions.takeFirst()(TextOutcome::success(text));
         waitUntil([&] { return vm->state().isResult(); });
     }

@@ -10,6 +10,7 @@
 #include "platform/PlatformFactory.h"
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/StateArea.h"
+#include "support/TestUtil.h"
 
 #include <QCursor>
 #include <QDir>
@@ -38,7 +39,7 @@ TEST_P(PulseRecording, TheWaveformDrawsTheSpeechHeardFromTheMicrophone)
     QCursor::setPos(0, 0);
     makeView();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
 
     const QString voice = rawValue(GetParam());
     const std::vector<std::int16_t> speech = test::speechSamples(

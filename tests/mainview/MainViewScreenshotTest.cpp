@@ -8,6 +8,7 @@
 #include "history/ui/TranscriptionHistoryView.h"
 #include "support/ScreenshotChecks.h"
 #include "widgets/PillButton.h"
+#include "support/TestUtil.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -62,7 +63,7 @@ TEST_P(Screenshots, IdleRecordingTranscribingAndResult)
     makeView();
     view->setUpdateAvailable(true);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     shoot(QStringLiteral("idle"));
 
     startRecording();
@@ -93,7 +94,7 @@ TEST_P(Screenshots, EngineNotReadyAndTheTour)
     AppPaths::openSettings()->setValue(QStringLiteral("hasSeenPermissionsOnboarding"), true);
     makeView();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     shoot(QStringLiteral("engine-not-ready"));
     settings->setTranscriptionEngine(TranscriptionEngine::local);
     installModel();
@@ -125,7 +126,7 @@ TEST_P(Screenshots, HistoryList)
     };
     TranscriptionHistoryView list(*history, *settings, actions);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, qrv::test::kWindowWaitMs));
     list.copyItem(history->items().first());
     QCoreApplication::processEvents();
     const QString path = test::artifactsDir(QStringLiteral("mainview"))

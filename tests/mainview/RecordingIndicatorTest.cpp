@@ -6,6 +6,7 @@
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/StateArea.h"
 #include "widgets/Palette.h"
+#include "support/TestUtil.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -227,7 +228,7 @@ TEST(WaveformBars, AFrameRepaintsOnlyTheBarsAndOnlyWhenADrawnHeightChanged)
         WaveformView waveform;
         waveform.resize(300, 42);
         waveform.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&waveform));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&waveform, qrv::test::kWindowWaitMs));
         waveform.setLevels({0.5, 0.5, 0.5}, 0ms);
         waveform.showFrame(200ms);
         QCoreApplication::processEvents();

@@ -7,6 +7,7 @@
 #include "platform/SystemClipboard.h"
 #include "shell/mainview/ResultCard.h"
 #include "shell/mainview/StateArea.h"
+#include "support/TestUtil.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,7 +34,7 @@ TEST_F(ResultCopy, AClickCopiesTheTextToTheSystemClipboardAndConfirmsItForTwoSec
     view = std::make_unique<ContentView>(env);
     view->resize(494, 300);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     finishWithText(QStringLiteral("Copy **this** text"));
 
     for (const auto& [mode, rich] : {std::pair{MarkdownFormattingMode::plain, false},

@@ -7,6 +7,7 @@
 
 #include "onboarding/ui/FirstRunSetupView.h"
 #include "support/ScreenshotChecks.h"
+#include "support/TestUtil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +60,7 @@ protected:
         // layout can still be pending after one round of events, so wait for
         // the window to be on screen and lay it out before measuring.
         if (widget->isWindow()) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(widget)) << name.toStdString();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(widget, qrv::test::kWindowWaitMs)) << name.toStdString();
         }
         QCoreApplication::processEvents();
         if (QLayout* layout = widget->layout())
@@ -214,7 +215,7 @@ TEST_F(SetupWindow, TypingAKeyKeepsTheFieldAndItsFocusAcrossRedraws)
     ASSERT_TRUE(field->isVisibleTo(&v));
     // Return reaches the window's shortcut only while the window is active.
     v.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v, qrv::test::kWindowWaitMs));
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("sk-go"));
     QCoreApplication::processEvents();

@@ -25,7 +25,7 @@ QString uri(const QString& path)
 DesktopFileManager::Route waitForRoute(QSignalSpy& spy)
 {
     if (spy.isEmpty())
-        spy.wait(10'000);
+        spy.wait(60'000);
     if (spy.isEmpty())
         return DesktopFileManager::Route::Failed;
     return spy.takeFirst().at(1).value<DesktopFileManager::Route>();

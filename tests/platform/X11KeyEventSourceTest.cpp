@@ -254,9 +254,11 @@ TEST_F(X11KeyEventSourceTest, ASwallowedPressNeverReachesTheFocusedWindowAndOthe
 
 TEST_F(X11KeyEventSourceTest, AHeldKeyRepeatsAsMarkedRepeatsAndStaysSwallowed)
 {
-    // A short auto-repeat delay, so holding the key repeats it soon.
+    // Auto-repeat on (the test server starts with it off), with a short
+    // delay, so holding the key repeats it soon.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    XAutoRepeatOn(display);
     XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 40, 20);
     XSync(display, False);
 
@@ -269,6 +271,7 @@ TEST_F(X11KeyEventSourceTest, AHeldKeyRepeatsAsMarkedRepeatsAndStaysSwallowed)
     });
     xdotool({QStringLiteral("keyup"), QStringLiteral("d")});
     XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 660, 40);
+    XAutoRepeatOff(display);
     XCloseDisplay(display);
     ASSERT_TRUE(repeated);
     settle();

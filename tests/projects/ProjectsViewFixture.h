@@ -90,7 +90,7 @@ protected:
         view = std::make_unique<ProjectsView>(ProjectsView::Parts{*settings, *store, fileManager, chooser});
         view->resize(920, 620);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
         QCoreApplication::processEvents();
     }
 

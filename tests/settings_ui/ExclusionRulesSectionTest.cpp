@@ -61,7 +61,7 @@ protected:
             InterfaceLanguage::english);
         editor->resize(600, 400);
         editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get(), qrv::test::kWindowWaitMs));
     }
 
     QList<TranscriptionExclusionRule> saved() const { return TranscriptionFilterFile::read(path).rules; }
@@ -102,7 +102,7 @@ TEST_F(RulesEditor, TypingInARowKeepsItsFocusAndCursorAndSavesEachKeystrokeTrimm
     editor->setExpanded(true);
     QLineEdit* field = editor->phraseField(1);
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), qrv::test::kWindowWaitMs));
     field->end(false);
     QTest::keyClicks(field, QStringLiteral(" now "));
     EXPECT_EQ(editor->phraseField(1), field) << "the row being typed in is never rebuilt";

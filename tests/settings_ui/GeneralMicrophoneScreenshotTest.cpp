@@ -24,6 +24,7 @@
 #include "support/ManualDictationClock.h"
 #include "support/RecordingAnalyticsClient.h"
 #include "support/ScreenshotChecks.h"
+#include "support/TestUtil.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -138,7 +139,7 @@ TEST_P(GeneralMicrophoneScreenshots, GeneralMicrophoneAndHistory)
     ASSERT_TRUE(source.isLoaded());
     makeView(SettingsPage::general);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
 
     // General: a failed launch-at-login switch and a missing permission.
     ownLogin->setLaunchAtLogin(false);

@@ -18,6 +18,7 @@
 #include "support/DictationFakes.h"
 #include "support/ManualDictationClock.h"
 #include "support/RecordingAnalyticsClient.h"
+#include "support/SinkListener.h"
 #include "support/TestUtil.h"
 #include "utility_windows/ui/PermissionRow.h"
 
@@ -377,27 +378,13 @@ TEST_F(GeneralPageTest, ReleasingTheSliderIsHeardThroughTheAppsSoundPlayer)
 {
     SoundEffectPlayer player;
     makePage(&player);
-    QProcess parec;
-    parec.start(QStringLiteral("parec"), {QStringLiteral("--device=qrv_null_sink.monitor"),
-                                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                                          QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-    ASSERT_TRUE(parec.waitForStarted(10000));
+    SinkListener listener;
+    ASSERT_TRUE(listener.started());
     QSlider* slider = page->voiceVolume()->slider();
     slider->setSliderDown(true);
     slider->setValue(200);
     slider->setSliderDown(false);
-    double peak = 0.0;
-    const bool heard = waitUntil([&] {
-        const QByteArray bytes = parec.readAllStandardOutput();
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-            qint16 sample = 0;
-            std::memcpy(&sample, bytes.constData() + i, 2);
-            peak = std::max(peak, std::abs(sample / 32768.0));
-        }
-        return peak > 0.01;
-    });
-    parec.kill();
-    parec.waitForFinished(5000);
-    EXPECT_TRUE(heard) << "peak " << peak;
+    const SinkHeard heard = listener.waitForSoundToEnd();
+    EXPECT_GT(heard.peak, 0.01);
     EXPECT_TRUE(waitUntil([&] { return player.copiesInFlight() == 0; }));
 }

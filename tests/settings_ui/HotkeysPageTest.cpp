@@ -10,6 +10,7 @@
 #include "platform/KeyVocabulary.h"
 #include "settings_ui/HotkeysPage.h"
 #include "settings_ui/ShortcutRecorder.h"
+#include "support/TestUtil.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -315,7 +316,7 @@ TEST_F(HotkeysPageTest, TheSilenceTimeoutIsStoredWhenEditingEndsNotOnEveryKeystr
     settings->setToggleSilenceTimeoutSeconds(60);
     auto page = makePage();
     page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), qrv::test::kWindowWaitMs));
     QLineEdit* field = page->silenceTimeout();
     EXPECT_EQ(field->text(), QStringLiteral("60"));
     QSignalSpy stored(settings.get(), &AppSettings::toggleSilenceTimeoutSecondsChanged);

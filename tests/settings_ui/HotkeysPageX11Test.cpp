@@ -85,7 +85,7 @@ protected:
         page->resize(640, 700);
         page->show();
         page->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), qrv::test::kWindowWaitMs));
     }
 
     void showPage() { showPage({*settings, {}, {}}); }

@@ -105,7 +105,7 @@ protected:
         layout->addStretch(1);
         frame->setFixedWidth(kPageWidth + 48);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qrv::test::kWindowWaitMs));
         frame->adjustSize();
         QCoreApplication::processEvents();
         return frame.get();
@@ -172,12 +172,12 @@ TEST_P(PageScreenshots, ExclusionRules)
     shoot(QStringLiteral("rules-expanded"), shown);
 
     section->openSettings(1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(section->settingsPopup()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section->settingsPopup(), qrv::test::kWindowWaitMs));
     shoot(QStringLiteral("rules-settings-popup"), section->settingsPopup());
     section->settingsPopup()->close();
 
     section->openAddPopup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(section->addPopup()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section->addPopup(), qrv::test::kWindowWaitMs));
     section->newPhraseField()->setText(store.rules().at(0).phrase.toUpper());
     section->submitNewPhrase();
     shoot(QStringLiteral("rules-add-popup-duplicate"), section->addPopup());

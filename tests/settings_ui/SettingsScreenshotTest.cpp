@@ -9,6 +9,7 @@
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/SpeechRecognitionPage.h"
 #include "support/ScreenshotChecks.h"
+#include "support/TestUtil.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -94,7 +95,7 @@ TEST_P(SettingsScreenshots, EveryPage)
     makeView(SettingsPage::general);
     view->setUpdateAvailable(true);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
 
     const struct {
         SettingsPage page;

@@ -12,6 +12,7 @@
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/TooltipHelpIcon.h"
 #include "shell/AppFeedback.h"
+#include "support/TestUtil.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -181,7 +182,7 @@ TEST_F(SettingsViewTest, EscapeAndTheCloseButtonCloseTheWindow)
 {
     makeView();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     view->activateWindow();
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(closeRequests, 1);
@@ -193,7 +194,7 @@ TEST_F(SettingsViewTest, SevenPressedElevenTimesUnlocksDeveloperModeAndEveryPres
 {
     makeView(SettingsPage::speechRecognition);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     QApplication::setActiveWindow(view.get());
     auto* field = view->findChild<QLineEdit*>(QStringLiteral("qrv-openai-key-field"));
     ASSERT_NE(field, nullptr);
@@ -216,7 +217,7 @@ TEST_F(SettingsViewTest, TheUnlockCountStartsAgainWithANewWindow)
 {
     makeView();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     QApplication::setActiveWindow(view.get());
     // Keys go where the keyboard focus is, as typing would send them.
     auto focused = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : view->window(); };
@@ -227,7 +228,7 @@ TEST_F(SettingsViewTest, TheUnlockCountStartsAgainWithANewWindow)
 
     makeView();
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     QApplication::setActiveWindow(view.get());
     QTest::keyClick(focused(), Qt::Key_7);
     EXPECT_FALSE(settings->developerModeUnlocked());

@@ -30,7 +30,7 @@ QRect availableArea()
 // placed the window.
 bool waitShown(QWidget* window)
 {
-    return QTest::qWaitForWindowExposed(window);
+    return QTest::qWaitForWindowExposed(window, qrv::test::kWindowWaitMs);
 }
 
 class Registry : public ::testing::Test {
@@ -132,7 +132,7 @@ TEST_F(Registry, EachIdOpensOneWindowOfItsSizeAndAskingAgainOnlyBringsItForward)
     help->close();
     EXPECT_FALSE(registry->isOpen(AppWindow::help));
     EXPECT_EQ(closes[AppWindow::help], 1);
-    QTRY_VERIFY(registry->window(AppWindow::help) == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(registry->window(AppWindow::help) == nullptr, qrv::test::kWindowWaitMs);
 }
 
 TEST_F(Registry, AClosedWindowIsForgottenAndTheNextRequestBuildsItAnew)
@@ -144,7 +144,7 @@ TEST_F(Registry, AClosedWindowIsForgottenAndTheNextRequestBuildsItAnew)
     first->close(); // the window's own close button
     EXPECT_FALSE(registry->isOpen(AppWindow::licenseAgreement));
     EXPECT_EQ(closes[AppWindow::licenseAgreement], 1);
-    QTRY_VERIFY(first.isNull()); // released once forgotten
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), qrv::test::kWindowWaitMs); // released once forgotten
 
     present(AppWindow::licenseAgreement);
     EXPECT_EQ(builds[AppWindow::licenseAgreement], 2);
@@ -163,14 +163,14 @@ TEST_F(Registry, AMinimisedWindowIsClosedAndReplacedWhenAskedForAgain)
     QPointer<HostedWindow> first = registry->window(AppWindow::help);
     ASSERT_TRUE(waitShown(first));
     first->showMinimized();
-    QTRY_VERIFY(first->isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(first->isMinimized(), qrv::test::kWindowWaitMs);
 
     present(AppWindow::help);
     EXPECT_EQ(closes[AppWindow::help], 1) << "the old window's onClose ran";
     EXPECT_EQ(builds[AppWindow::help], 2) << "the new window has fresh content";
     ASSERT_NE(registry->window(AppWindow::help), nullptr);
     EXPECT_NE(registry->window(AppWindow::help), first.data());
-    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), qrv::test::kWindowWaitMs);
 }
 
 TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
@@ -181,7 +181,7 @@ TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
     anchor.resize(300, 200);
     anchor.move(area.x() + 40, area.y() + 40);
     anchor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&anchor));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&anchor, qrv::test::kWindowWaitMs));
     const QRect anchorFrame = anchor.frameGeometry();
 
     present(AppWindow::permissionsSheet);
@@ -217,7 +217,7 @@ TEST_F(Registry, WithoutAnotherWindowItOpensInTheMiddleOfTheScreenWithItsTitleBa
     // Asked again while it is the active window: it is not its own anchor,
     // and it stays where a centred window belongs (give or take the half of
     // the window manager's frame that centring now counts in).
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, qrv::test::kWindowWaitMs));
     const QPoint before = window->frameGeometry().topLeft();
     const QSize border = window->frameGeometry().size() - window->size();
     present(AppWindow::help);

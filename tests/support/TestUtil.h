@@ -12,9 +12,15 @@ namespace qrv::test {
 
 // Runs the event loop until `done` returns true or `limit` passes; returns
 // whether `done` became true. This waits for an outcome, it times nothing:
-// the limit only keeps a broken test from hanging.
+// the limit only keeps a broken test from hanging, and is generous enough
+// for a busy two-core machine.
 bool waitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(20));
+               std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// How long QTest may wait for a window to be shown or activated (its own
+// default of five seconds is not enough on a busy machine). It only bounds
+// the wait.
+inline constexpr int kWindowWaitMs = 60000;
 
 // The temporary folder with-services made for this test (QRV_TEST_TMP).
 QString testTempDir();

@@ -173,7 +173,7 @@ TEST_F(Help, ReturnPressesCloseWhichClosesTheHelpWindow)
 {
     HelpView* view = openHelp();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window(), qrv::test::kWindowWaitMs));
     QTest::keyClick(view->window(), Qt::Key_Return);
     EXPECT_FALSE(registry->isOpen(AppWindow::help));
     EXPECT_EQ(helpClosed, 1);
@@ -185,7 +185,7 @@ TEST_F(Help, AConfiguredWebSiteIsShownAsALinkAndThePermissionsCanBeScrolledTo)
     HelpView view(permissions, *settings, actions, QUrl(QStringLiteral("https://example.org/quorvellantis")));
     view.resize(540, 560);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
     ASSERT_NE(view.websiteButton(), nullptr);
     EXPECT_EQ(view.websiteButton()->text(), QStringLiteral("https://example.org/quorvellantis"));
     EXPECT_EQ(view.websiteButton()->toolTip(), view.websiteButton()->text());

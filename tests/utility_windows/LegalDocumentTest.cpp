@@ -53,7 +53,7 @@ TEST(LegalDocuments, TheTextCanBeSelectedButNotEditedAndReturnPressesClose)
     LegalDocumentView view(LegalDocument::licenseAgreement, InterfaceLanguage::english, [&] { ++closed; });
     view.resize(640, 520);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
     EXPECT_TRUE(view.textField()->isReadOnly());
     EXPECT_TRUE(view.textField()->textInteractionFlags() & Qt::TextSelectableByMouse);
     view.textField()->setFocus();

@@ -10,6 +10,7 @@
 
 #include "support/FakeAppNavigator.h"
 #include "support/ManualDictationClock.h"
+#include "support/TestUtil.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -62,7 +63,7 @@ TEST_F(Sheet, DoneCallsItsHostEvenWithAPermissionMissing)
     int done = 0;
     PermissionsOnboardingView view(permissions, *settings, [&] { ++done; });
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
     EXPECT_FALSE(view.rows().at(2)->showsGranted());
     view.doneButton()->click();
     EXPECT_EQ(done, 1);
@@ -110,7 +111,7 @@ TEST_F(Sheet, ShowingTheSheetReadsThePermissionsOnce)
     session.capabilities = {false, false}; // changed while nothing looked
     const int before = session.reads;
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
     EXPECT_EQ(session.reads, before + 1);
     EXPECT_FALSE(view.rows().at(0)->showsGranted());
     view.hide();

@@ -13,6 +13,7 @@
 
 #include "support/FakeAppNavigator.h"
 #include "support/ScreenshotChecks.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
 #include <QLabel>
@@ -28,7 +29,7 @@ namespace {
 
 void save(QWidget* window, const QString& name, InterfaceLanguage language)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, qrv::test::kWindowWaitMs));
     QCoreApplication::processEvents();
     const std::string where = (name + QLatin1Char('-') + rawValue(language)).toStdString();
     test::expectNothingClipped(window, where);

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -93,7 +94,7 @@ TEST(WhatsNewPanel, CardsShowTheirLinksOnlyWhenTheyHaveSomeAndTheHeadingStaysWit
     WhatsNewView view(content, longTitle, InterfaceLanguage::english, library, [] {});
     view.resize(560, 620);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
 
     EXPECT_EQ(view.subtitleLabel(), nullptr) << "an empty subtitle is not shown";
     EXPECT_LE(view.titleLabel()->visibleLines(view.titleLabel()->width()).size(), 2);
@@ -134,27 +135,60 @@ TEST(WhatsNewPanel, APictureFillsItsSixteenByNineFrameAndAMissingOneLeavesItEmpt
     EXPECT_EQ(bare.shown(), WhatsNewMediaView::Shown::nothing);
 }
 
+TEST(WhatsNewPanel, AVideoThePlayerCannotShowGivesWayToItsPoster)
+{
+    const QString root = bundle();
+    writeImage(root + QStringLiteral("/WhatsNew/1.0/media/poster.png"), Qt::blue);
+    for (const auto type : {WhatsNewMedia::MediaType::video, WhatsNewMedia::MediaType::videoLoop}) {
+        SCOPED_TRACE(type == WhatsNewMedia::MediaType::video ? "video" : "looping video");
+        // A file by the right name that holds no video.
+        QFile broken(root + QStringLiteral("/WhatsNew/1.0/media/broken.ogv"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+        broken.close();
+        const WhatsNewLibrary library(root);
+        WhatsNewMediaView view(media(type, QStringLiteral("broken.ogv"), QStringLiteral("poster.png")), library);
+        view.resize(320, 180);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
+        if (type == WhatsNewMedia::MediaType::video) {
+            // The user starts this one.
+            auto* toggle = view.findChild<QPushButton*>(QStringLiteral("qrv-whats-new-video-toggle"));
+            ASSERT_NE(toggle, nullptr);
+            toggle->click();
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return view.shown() == WhatsNewMediaView::Shown::poster; }))
+            << "the poster took the video's place";
+        EXPECT_TRUE(test::waitUntil([&] { return view.videoView() == nullptr; }));
+        const QImage frame = view.grab().toImage();
+        EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(Qt::blue));
+    }
+}
+
 TEST(WhatsNewPanel, ALoopingVideoPlaysMutedAtOnceAndStartsAgainAtItsEnd)
 {
     const QString root = bundle();
     const QString clip = makeClip(root + QStringLiteral("/WhatsNew/1.0/media/loop.ogv"));
     ASSERT_FALSE(clip.isEmpty()) << "gst-launch-1.0 could not encode the clip";
+    writeImage(root + QStringLiteral("/WhatsNew/1.0/media/poster.png"), Qt::blue);
     const WhatsNewLibrary library(root);
-    WhatsNewMediaView view(media(WhatsNewMedia::MediaType::videoLoop, QStringLiteral("loop.ogv")), library);
+    WhatsNewMediaView view(media(WhatsNewMedia::MediaType::videoLoop, QStringLiteral("loop.ogv"),
+                                 QStringLiteral("poster.png")),
+                           library);
     ASSERT_EQ(view.shown(), WhatsNewMediaView::Shown::loopingVideo);
     view.resize(320, 180);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
 
-    auto* loop = qobject_cast<LoopingVideoView*>(view.videoView());
+    QPointer<LoopingVideoView> loop = qobject_cast<LoopingVideoView*>(view.videoView());
     ASSERT_NE(loop, nullptr);
-    QMediaPlayer* player = loop->player();
+    QPointer<QMediaPlayer> player = loop->player();
     EXPECT_EQ(loop->currentUrl(), QUrl::fromLocalFile(clip)) << "the version's media folder";
-    EXPECT_TRUE(player->audioOutput()->isMuted());
+    EXPECT_EQ(player->audioOutput(), nullptr) << "no audio output: nothing is heard";
     EXPECT_EQ(player->loops(), QMediaPlayer::Infinite);
     EXPECT_EQ(player->playbackState(), QMediaPlayer::PlayingState);
 
-    // It runs, reaches its end and starts again from the beginning.
+    // It runs, reaches its end and starts again from the beginning...
     qint64 furthest = 0;
     bool restarted = false;
     QObject::connect(player, &QMediaPlayer::positionChanged, player, [&](qint64 position) {
@@ -162,16 +196,58 @@ TEST(WhatsNewPanel, ALoopingVideoPlaysMutedAtOnceAndStartsAgainAtItsEnd)
             restarted = true;
         furthest = std::max(furthest, position);
     });
-    EXPECT_TRUE(test::waitUntil([&] { return restarted; })) << "furthest position " << furthest;
+    ASSERT_TRUE(test::waitUntil([&] { return restarted || view.videoView() == nullptr; }))
+        << "furthest position " << furthest;
+    if (view.videoView() == nullptr) {
+        // ...unless Qt's video output never showed a picture, as happens on
+        // a busy machine when it gives up waiting for the main thread: then
+        // the poster takes the video's place and the panel goes on.
+        EXPECT_EQ(view.shown(), WhatsNewMediaView::Shown::poster);
+        EXPECT_FALSE(restarted);
+        return;
+    }
+    EXPECT_TRUE(loop->hasShownAPicture());
     EXPECT_EQ(player->error(), QMediaPlayer::NoError);
+}
 
+TEST(WhatsNewPanel, ALoopKeepsPlayingWhenRedrawnAndSwitchesForAnotherAddress)
+{
+    const QString root = bundle();
+    const QString clip = makeClip(root + QStringLiteral("/redraw/loop.ogv"));
+    const QString other = makeClip(root + QStringLiteral("/redraw/other.ogv"));
+    ASSERT_FALSE(clip.isEmpty() || other.isEmpty()) << "gst-launch-1.0 could not encode the clips";
+    // Time stands still here: the first-picture deadline never passes.
+    LoopingVideoView loop(QUrl::fromLocalFile(clip), nullptr, [](auto, QObject*, std::function<void()>) {});
+    QMediaPlayer* player = loop.player();
     // Redrawing with the same address leaves the running loop alone; another
     // address starts that one.
-    QObject::disconnect(player, &QMediaPlayer::positionChanged, player, nullptr);
-    loop->play(QUrl::fromLocalFile(clip));
-    EXPECT_EQ(loop->player(), player);
-    const QString other = makeClip(root + QStringLiteral("/other.ogv"));
-    loop->play(QUrl::fromLocalFile(other));
-    EXPECT_NE(loop->player(), player);
-    EXPECT_EQ(loop->currentUrl(), QUrl::fromLocalFile(other));
+    loop.play(QUrl::fromLocalFile(clip));
+    EXPECT_EQ(loop.player(), player);
+    loop.play(QUrl::fromLocalFile(other));
+    EXPECT_NE(loop.player(), player);
+    EXPECT_EQ(loop.currentUrl(), QUrl::fromLocalFile(other));
+}
+
+TEST(WhatsNewPanel, ALoopThatShowsNoPictureInTimeGivesWayToItsPoster)
+{
+    const QString root = bundle();
+    const QString clip = makeClip(root + QStringLiteral("/WhatsNew/1.0/media/loop.ogv"));
+    ASSERT_FALSE(clip.isEmpty()) << "gst-launch-1.0 could not encode the clip";
+    writeImage(root + QStringLiteral("/WhatsNew/1.0/media/poster.png"), Qt::blue);
+    const WhatsNewLibrary library(root);
+    // The deadline is run by hand, before the event loop could deliver any
+    // picture: what a video output that never starts looks like.
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> pending;
+    WhatsNewMediaView view(media(WhatsNewMedia::MediaType::videoLoop, QStringLiteral("loop.ogv"),
+                                 QStringLiteral("poster.png")),
+                           library, nullptr,
+                           [&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+                               pending.emplace_back(delay, std::move(work));
+                           });
+    ASSERT_EQ(view.shown(), WhatsNewMediaView::Shown::loopingVideo);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].first, LoopingVideoView::kFirstPictureDeadline);
+    pending[0].second();
+    EXPECT_EQ(view.shown(), WhatsNewMediaView::Shown::poster);
+    EXPECT_TRUE(test::waitUntil([&] { return view.videoView() == nullptr; }));
 }

@@ -118,10 +118,10 @@ TEST_F(Runs, ClosingThePanelWithTheWindowsOwnButtonAlsoMarksItSeen)
     EXPECT_EQ(panel->size(), QSize(560, 620));
     panel->close();
     EXPECT_EQ(presenter->versionToMarkAsSeenOnClose(), QStringLiteral("2.0")) << "marked just after the close";
-    QTRY_COMPARE(stored(kSeen).toString(), QStringLiteral("2.0"));
+    QTRY_COMPARE_WITH_TIMEOUT(stored(kSeen).toString(), QStringLiteral("2.0"), qrv::test::kWindowWaitMs);
     EXPECT_EQ(stored(kLaunched).toString(), QStringLiteral("2.0"));
     EXPECT_EQ(presenter->window(), nullptr);
-    QTRY_VERIFY(panel.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.isNull(), qrv::test::kWindowWaitMs);
 }
 
 TEST_F(Runs, AVersionWithoutNewsIsRecordedAndNotLookedAtAgain)
@@ -211,7 +211,7 @@ TEST_F(Runs, ReturnInThePanelIsTheCloseButton)
     start(QStringLiteral("1.1")).presentIfNeeded();
     QWidget* panel = presenter->window();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, qrv::test::kWindowWaitMs));
     QTest::keyClick(shownView(), Qt::Key_Return);
     EXPECT_EQ(presenter->window(), nullptr);
     EXPECT_EQ(stored(kSeen).toString(), QStringLiteral("1.1"));

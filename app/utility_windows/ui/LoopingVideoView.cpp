@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "utility_windows/ui/LoopingVideoView.h"
 
-#include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 namespace qrv {
 
-LoopingVideoView::LoopingVideoView(const QUrl& url, QWidget* parent) : QWidget(parent)
+LoopingVideoView::LoopingVideoView(const QUrl& url, QWidget* parent, RunAfter runAfter)
+    : QWidget(parent), m_runAfter(std::move(runAfter))
 {
     setObjectName(QStringLiteral("qrv-looping-video"));
     auto* layout = new QVBoxLayout(this);
@@ -38,14 +40,27 @@ void LoopingVideoView::play(const QUrl& url)
     m_video = new QVideoWidget(this);
     m_video->setAspectRatioMode(Qt::KeepAspectRatioByExpanding);
     layout()->addWidget(m_video);
+    // Muted: without an audio output the player plays no sound at all (and
+    // opens no stream on the sound server).
     m_player = new QMediaPlayer(this);
-    // Muted: an audio output at volume zero, so a video with sound stays
-    // silent whatever the backend does without an output.
-    auto* audio = new QAudioOutput(m_player);
-    audio->setMuted(true);
-    m_player->setAudioOutput(audio);
     m_player->setVideoOutput(m_video);
     m_player->setLoops(QMediaPlayer::Infinite);
+
+    const quint64 attempt = ++m_attempt;
+    m_shownAPicture = false;
+    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this, attempt](const QVideoFrame& frame) {
+        if (attempt == m_attempt && frame.isValid())
+            m_shownAPicture = true;
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this, attempt](QMediaPlayer::Error error) {
+        if (attempt == m_attempt && error != QMediaPlayer::NoError)
+            emit stalled();
+    });
+    m_runAfter(kFirstPictureDeadline, this, [this, attempt] {
+        if (attempt == m_attempt && !m_shownAPicture)
+            emit stalled();
+    });
+
     m_player->setSource(url);
     m_player->play();
 }

@@ -53,7 +53,8 @@ QWidget* makeVideoPlayer(const QUrl& url, QWidget* parent)
 
 } // namespace
 
-WhatsNewMediaView::WhatsNewMediaView(WhatsNewMedia media, const WhatsNewLibrary& library, QWidget* parent)
+WhatsNewMediaView::WhatsNewMediaView(WhatsNewMedia media, const WhatsNewLibrary& library, QWidget* parent,
+                                     RunAfter runAfter)
     : QWidget(parent), m_media(std::move(media)), m_library(library)
 {
     setObjectName(QStringLiteral("qrv-whats-new-media"));
@@ -77,17 +78,40 @@ WhatsNewMediaView::WhatsNewMediaView(WhatsNewMedia media, const WhatsNewLibrary&
         }
         const QUrl url = path->startsWith(QLatin1String(":/")) ? QUrl(QStringLiteral("qrc") + *path)
                                                                 : QUrl::fromLocalFile(*path);
+        // A video the player cannot show (a damaged file, a missing codec, a
+        // video output that gave up waiting for a busy main thread) gives way
+        // to its poster, so the card never stays an empty frame.
         if (m_media.type == WhatsNewMedia::MediaType::video) {
             m_videoView = makeVideoPlayer(url, this);
             m_shown = Shown::video;
+            auto* player = m_videoView->findChild<QMediaPlayer*>();
+            connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+                if (error != QMediaPlayer::NoError)
+                    fallBackToPoster();
+            });
         } else {
-            m_videoView = new LoopingVideoView(url, this);
+            auto* loop = new LoopingVideoView(url, this, std::move(runAfter));
+            connect(loop, &LoopingVideoView::stalled, this, &WhatsNewMediaView::fallBackToPoster);
+            m_videoView = loop;
             m_shown = Shown::loopingVideo;
         }
         layout->addWidget(m_videoView);
         break;
     }
     }
+}
+
+void WhatsNewMediaView::fallBackToPoster()
+{
+    if (!m_videoView)
+        return;
+    m_videoView->hide();
+    m_videoView->deleteLater();
+    m_videoView = nullptr;
+    m_shown = Shown::nothing;
+    if (m_media.poster)
+        showImage(*m_media.poster, Shown::poster);
+    update();
 }
 
 QSize WhatsNewMediaView::sizeHint() const

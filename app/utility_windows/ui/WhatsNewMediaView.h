@@ -3,6 +3,7 @@
 
 #include "utility_windows/WhatsNewContent.h"
 #include "utility_windows/WhatsNewLibrary.h"
+#include "widgets/DelayedWork.h"
 
 #include <QImage>
 #include <QWidget>
@@ -16,13 +17,17 @@ namespace qrv {
 //  video      a player with a play/pause button, with sound, started by the
 //             user
 //  videoLoop  a muted endless loop (LoopingVideoView)
-// A video whose file is missing shows its poster, or an empty frame.
+// A video whose file is missing, or that the player fails to show, shows
+// its poster, or an empty frame.
 // Files are looked up and read anew each time the view is made.
 class WhatsNewMediaView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WhatsNewMediaView)
 public:
-    WhatsNewMediaView(WhatsNewMedia media, const WhatsNewLibrary& library, QWidget* parent = nullptr);
+    // `runAfter` times how long a looping video may take to show its first
+    // picture.
+    WhatsNewMediaView(WhatsNewMedia media, const WhatsNewLibrary& library, QWidget* parent = nullptr,
+                      RunAfter runAfter = timerRunAfter());
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 9 / 16; }
@@ -41,6 +46,7 @@ protected:
 private:
     QImage loadImage(const QString& fileName) const;
     void showImage(const QString& fileName, Shown shown);
+    void fallBackToPoster();
 
     WhatsNewMedia m_media;
     const WhatsNewLibrary& m_library;
