@@ -65,8 +65,8 @@ void serve(LocalHttpServer& server, SeenRequests& seen, const Answer& answer)
 
 TEST(FeedbackClient, SendsThePayloadWithTheKeyAndTheInstallId)
 {
+    SeenRequests seen; // outlives the server, whose threads write into it
     LocalHttpServer server;
-    SeenRequests seen;
     serve(server, seen, Answer{200, "{}", {}});
     FeedbackServiceRig rig(server.baseUrl());
 
@@ -90,8 +90,8 @@ TEST(FeedbackClient, SendsThePayloadWithTheKeyAndTheInstallId)
 
 TEST(FeedbackClient, TheInstallIdStaysAcrossLaunchesAndABlankOneIsReplaced)
 {
+    SeenRequests seen; // outlives the server, whose threads write into it
     LocalHttpServer server;
-    SeenRequests seen;
     serve(server, seen, Answer{201, "", {}});
     FeedbackServiceRig rig(server.baseUrl());
     EXPECT_EQ(rig.submit(samplePayload()).outcome, FeedbackSubmission::Outcome::sent) << "201 counts as delivered";
@@ -149,8 +149,8 @@ class Status : public ::testing::TestWithParam<StatusCase> {};
 TEST_P(Status, EachAnswerIsDeliveredQueuedOrShown)
 {
     const StatusCase& c = GetParam();
+    SeenRequests seen; // outlives the server, whose threads write into it
     LocalHttpServer server;
-    SeenRequests seen;
     serve(server, seen, c.answer);
     FeedbackServiceRig rig(server.baseUrl());
 
