@@ -92,18 +92,18 @@ const CloudCase kCloudCases[] = {
 INSTANTIATE_TEST_SUITE_P(ChatCompletions, CloudTranslation, ::testing::ValuesIn(kCloudCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CloudTranslationRequest, SendsTheTranslatorPromptTheUnchangedTextAndTheKeyAsGiven)
+TEST(CloudTranslationRequest, SendsTheTranslatorPromptTheUnchangedTextAndTheKeyTrimmed)
 {
     ChatServer server;
     server.answer(200, chatAnswer(QStringLiteral("Hi")));
     LocalTranslationService local;
-    TranslationService service([] { return QStringLiteral("key with spaces"); }, local);
+    TranslationService service([] { return QStringLiteral("  sk-key-4f1c9a0b \n"); }, local);
     // English in, English asked: the prompt and the request are the same.
     const Outcome outcome = await(service.openAIEngine().translate(QStringLiteral(" Hi \"there\"\n"),
                                                                    RecognitionLanguage::english,
                                                                    RecognitionLanguage::english));
     ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describe(outcome).toStdString();
-    EXPECT_EQ(server.lastAuthorization(), QStringLiteral("Bearer key with spaces"));
+    EXPECT_EQ(server.lastAuthorization(), QStringLiteral("Bearer sk-key-4f1c9a0b"));
     const QJsonObject body = server.lastBody();
     EXPECT_EQ(body.keys(), (QStringList{QStringLiteral("messages"), QStringLiteral("model"), QStringLiteral("temperature")}));
     EXPECT_EQ(body.value(QStringLiteral("model")).toString(), QStringLiteral("gpt-4o-mini"));
