@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "processing/MarkdownTechnicalFormatter.h"
 
+#include "processing/AddressScan.h"
 #include "processing/IcuRegex.h"
 #include "processing/TextClasses.h"
 
@@ -112,17 +113,6 @@ constexpr int kBranchPriority = 70;
 constexpr size_t kPathRule = 0;
 constexpr size_t kFileNameRule = 1;
 
-// Web and e-mail addresses: a token found inside one ("example.com/api" in
-// "https://example.com/api", "notes.md" in "me@notes.md") is a piece of the
-// address, not a path or a file name, and is not wrapped.
-const std::shared_ptr<const IcuRegex>& addressRegex()
-{
-    static const auto compiled = IcuRegex::compile(
-        QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s`]*|[A-Za-z0-9_.+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)"),
-        IcuRegex::Case::Sensitive);
-    return compiled;
-}
-
 // Grapheme-cluster boundaries of one segment, so that ranges are trimmed and
 // checked by whole user-perceived characters. Text made only of characters
 // that stand alone (Latin, Cyrillic, punctuation, no combining marks, no
@@ -214,17 +204,16 @@ Candidate trimmedRange(Candidate range, const QString& segment, const Graphemes&
 std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const QString& segment,
                                         const Graphemes& graphemes)
 {
+    // Web and e-mail addresses: a token found inside one ("example.com/api"
+    // in "https://example.com/api", "notes.md" in "me@notes.md") is a piece
+    // of the address, not a path or a file name, and is not wrapped.
     std::vector<IcuRegex::Span> addresses;
-    if ((segment.contains(QLatin1String("://")) || segment.contains(QLatin1Char('@'))) && addressRegex()) {
-        if (const auto found = addressRegex()->findAll(segment)) {
-            for (const IcuRegex::Match& m : *found)
-                addresses.push_back(m.whole);
-        }
-    }
+    if (segment.contains(QLatin1String("://")) || segment.contains(QLatin1Char('@')))
+        addresses = AddressScan::find(segment);
     std::erase_if(candidates, [&](const Candidate& c) {
         if (c.length <= 0 || !mapsOnto(graphemes, segment, c.location, c.length))
             return true;
-        // The addresses come from one left-to-right search, so they do not
+        // The addresses come from one left-to-right scan, so they do not
         // overlap and are ordered by start and by end alike: only the first
         // one ending after the candidate begins can overlap it.
         const auto address = std::upper_bound(addresses.begin(), addresses.end(), c.location,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The clean-up stages on texts shaped to make a scan quadratic, each about
-// 100,000 characters long. Target: every one under 20 ms on one core, so no
+// 100,000 characters long. Target: every one under 10 ms on one core, so no
 // dictation, however odd, holds the paste up noticeably.
 #include "CleanupBenchFixtures.h"
 #include "processing/DictionaryAliasNormalizer.h"
@@ -53,6 +53,10 @@ QString input(int shape)
     case 10: return shaped("git ", "");              // command words back to back
     case 11: return shaped("ветка ", "");            // branch words back to back
     case 12: return shaped("https://a.b/", " x.md"); // one address
+    case 13: return shaped("a", " @");                // letters, then a lone at sign
+    case 14: return shaped("a", " ://");              // letters, then a lone scheme separator
+    case 15: return manyRuns("a", " user@example.com"); // 30 letter runs, each before an address
+    case 16: return manyRuns("a", " https://example.com/notes.md"); // likewise, web addresses
     default: return {};
     }
 }
@@ -60,9 +64,10 @@ QString input(int shape)
 const char* const kShapeNames[] = {
     "dots, Cyrillic end", "30 dot runs", "dots, no extension", "dashes, slash, Cyrillic", "30 dash runs",
     "slashes, Cyrillic end", "dotfile-like", "address and file name", "spaces", "camel case run",
-    "command words", "branch words", "address run",
+    "command words", "branch words", "address run", "letters, lone @", "letters, lone ://",
+    "30 letter runs, e-mail", "30 letter runs, web",
 };
-constexpr int kShapes = 13;
+constexpr int kShapes = 17;
 
 void BM_AdversarialMarkdown(benchmark::State& state)
 {

@@ -30,7 +30,7 @@ struct AdversarialCase {
     const char* name;
     Stage stage;
     QString input;
-    const char* expected;
+    QString expected;
 };
 
 void PrintTo(const AdversarialCase& c, std::ostream* os)
@@ -46,7 +46,7 @@ TEST_P(AdversarialCleanup, givesTheSameResultAsBefore)
     const QString actual = c.stage == Stage::Markdown
         ? MarkdownTechnicalFormatter::format(c.input)
         : DictionaryAliasNormalizer::apply(c.input, { QStringLiteral("ai-llm") }, RecognitionLanguage::english).text;
-    EXPECT_EQ(actual.toStdString(), std::string(c.expected)) << c.name;
+    EXPECT_EQ(actual.toStdString(), c.expected.toStdString()) << c.name;
 }
 
 // clang-format off
@@ -93,6 +93,30 @@ const AdversarialCase kCases[] = {
     { "addresses next to file names leave only the file names wrapped", Stage::Markdown,
       repeated("user@example.com notes.md ", 20) + u("https://a.b/c.md d.md"),
       "user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` user@example.com `notes.md` https://a.b/c.md `d.md`" },
+    { "a run of letters before a lone at sign", Stage::Markdown,
+      repeated("a", 300) + u(" @ b.md"),
+      repeated("a", 300) + u(" @ `b.md`") },
+    { "a run of letters before a lone scheme separator", Stage::Markdown,
+      repeated("a", 300) + u(" :// c.md"),
+      repeated("a", 300) + u(" :// `c.md`") },
+    { "a run of letters into an at sign with no domain", Stage::Markdown,
+      repeated("a", 300) + u("@ x.md"),
+      repeated("a", 300) + u("@ `x.md`") },
+    { "a run of letters into a scheme separator with nothing after it", Stage::Markdown,
+      repeated("a", 300) + u(":// y.md"),
+      repeated("a", 300) + u(":// `y.md`") },
+    { "runs of letters each before an e-mail address", Stage::Markdown,
+      (repeated("a", 200) + u(" me@example.com notes.md ")).repeated(3),
+      (repeated("a", 200) + u(" me@example.com `notes.md` ")).repeated(3) },
+    { "runs of letters each before a web address", Stage::Markdown,
+      (repeated("a", 200) + u(" https://ex.com/a.md b.md ")).repeated(3),
+      (repeated("a", 200) + u(" https://ex.com/a.md `b.md` ")).repeated(3) },
+    { "a dotted local part with no domain before an address", Stage::Markdown,
+      repeated("a.", 100) + u("@b c@d.e f.md"),
+      repeated("a.", 100) + u("@b c@d.e `f.md`") },
+    { "underscored letters run into a scheme", Stage::Markdown,
+      repeated("a_", 100) + u("b://c/d.md e_f@g.h i.md"),
+      repeated("a_", 100) + u("b://c/d.md e_f@g.h `i.md`") },
     { "a long run of spaces between words", Stage::Dictionaries,
       u("say open") + repeated(" ", 60) + u("ai and") + repeated(" ", 60) + u("open\n \t ai"),
       "say OpenAI and                                                            OpenAI" },
