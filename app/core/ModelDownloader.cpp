@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/ModelDownloader.h"
 
+#include "core/ByteCountText.h"
+#include "core/CoreLog.h"
+#include "core/Localizer.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -8,11 +12,43 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace qrv {
 
 namespace {
 
 constexpr int kTransferTimeoutMs = 60'000;
+// Without an announced size, the free space is looked at again after each
+// stretch of this many bytes.
+constexpr qint64 kSpaceCheckStretchBytes = 64LL * 1024 * 1024;
+
+// Writes all of `data`; 0, or the system's error number of the write that failed.
+int writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // "bytes 100-199/1000" → (100, 1000); (-1, -1) when it does not parse.
 std::pair<qint64, qint64> parseContentRange(const QByteArray& header)
@@ -48,12 +84,17 @@ void ModelDownloader::start(const QUrl& url, const QString& destination)
     m_destination = destination;
     QDir().mkpath(QFileInfo(destination).absolutePath());
     m_file.setFileName(partialPath(destination));
-    if (!m_file.open(QIODevice::ReadWrite)) {
+    // Unbuffered: the body is written straight from the one buffer.
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         m_failure.detail = m_file.errorString();
         fail(FailureKind::Write, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()));
         return;
     }
-    m_file.seek(m_file.size());
+    if (!m_freeSpace)
+        m_freeSpace = &ModelDownloader::systemFreeSpace;
+    m_buffer = std::make_unique<char[]>(static_cast<size_t>(kBufferBytes));
+    m_onDisk = m_file.size();
+    m_file.seek(m_onDisk);
     sendRequest();
 }
 
@@ -78,7 +119,7 @@ void ModelDownloader::sendRequest()
     request.setTransferTimeout(kTransferTimeoutMs);
     // The body is written to disk as it comes; compression would hide its size.
     request.setRawHeader("Accept-Encoding", "identity");
-    const qint64 offset = m_file.size();
+    const qint64 offset = m_onDisk;
     if (offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
     m_headersChecked = false;
@@ -114,8 +155,9 @@ void ModelDownloader::onMetaData()
 
     if (status == 206) {
         const auto [start, total] = parseContentRange(m_reply->rawHeader("Content-Range"));
-        if (start != m_file.size()) {
+        if (start != m_onDisk) {
             m_file.resize(0);
+            m_onDisk = 0;
             stopReply(FailureKind::Network,
                       QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName()), false);
             return;
@@ -127,11 +169,13 @@ void ModelDownloader::onMetaData()
         // A full answer: whatever was on disk is replaced.
         m_file.resize(0);
         m_file.seek(0);
+        m_onDisk = 0;
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         m_total = length.isValid() ? length.toLongLong() : -1;
-    } else if (status == 416 && m_file.size() > 0) {
+    } else if (status == 416 && m_onDisk > 0) {
         // The range no longer fits (the file changed on the server): start over.
         m_file.resize(0);
+        m_onDisk = 0;
         stopReply(FailureKind::Network, QStringLiteral("range not satisfiable"), false);
         return;
     } else {
@@ -139,7 +183,45 @@ void ModelDownloader::onMetaData()
                   QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName()), true);
         return;
     }
-    emit progress(m_file.size(), m_total);
+    // What is still to come must fit before anything is written.
+    qint64 toCome = 0;
+    if (m_total >= 0)
+        toCome = m_total - m_onDisk;
+    else if (m_expectedSize > m_onDisk)
+        toCome = m_expectedSize - m_onDisk;
+    if (!checkFreeSpace(toCome))
+        return;
+    m_nextSpaceCheck = m_onDisk + std::max(toCome, kSpaceCheckStretchBytes);
+    emit progress(m_onDisk, m_total);
+}
+
+bool ModelDownloader::checkFreeSpace(qint64 needed)
+{
+    const std::optional<qint64> available = m_freeSpace(QFileInfo(m_destination).absolutePath());
+    if (!available || needed + kFreeSpaceReserveBytes <= *available)
+        return true;
+    m_failure.neededBytes = needed + kFreeSpaceReserveBytes;
+    m_failure.availableBytes = *available;
+    stopReply(FailureKind::NoSpace,
+              notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english), true);
+    return false;
+}
+
+QString ModelDownloader::writeFailure(int error)
+{
+    m_failure.systemError = error;
+    m_failure.detail = systemErrorText(error);
+    qCWarning(lcCore) << "could not write" << m_file.fileName() << ':' << m_failure.detail;
+    if (error == ENOSPC || error == EDQUOT) {
+        const qint64 toCome = m_total >= 0 ? m_total - m_onDisk : kSpaceCheckStretchBytes;
+        m_failure.neededBytes = std::max<qint64>(toCome, 0) + kFreeSpaceReserveBytes;
+        m_failure.availableBytes = m_freeSpace(QFileInfo(m_destination).absolutePath()).value_or(0);
+        m_replyFailure = FailureKind::NoSpace;
+        return notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english)
+            + QStringLiteral(" (%1)").arg(m_failure.detail);
+    }
+    m_replyFailure = FailureKind::Write;
+    return QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_failure.detail);
 }
 
 void ModelDownloader::onReadyRead()
@@ -150,16 +232,37 @@ void ModelDownloader::onReadyRead()
         onMetaData();
     if (!m_reply || !m_headersChecked || !m_replyError.isEmpty())
         return;
-    const QByteArray chunk = m_reply->readAll();
-    if (chunk.isEmpty())
-        return;
-    if (m_file.write(chunk) != chunk.size()) {
-        m_failure.detail = m_file.errorString();
-        stopReply(FailureKind::Write, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()),
-                  true);
-        return;
+    // Drains what has arrived through the one buffer, straight to the file.
+    qint64 before = m_onDisk;
+    for (;;) {
+        const qint64 count = m_reply->read(m_buffer.get(), kBufferBytes);
+        if (count <= 0)
+            break;
+        if (m_total >= 0 && m_onDisk + count > m_total) {
+            m_failure.received = m_onDisk + count;
+            m_failure.total = m_total;
+            stopReply(FailureKind::Oversized,
+                      QStringLiteral("The server sent more of %1 than the %2 bytes it announced.")
+                          .arg(m_url.fileName())
+                          .arg(m_total),
+                      true);
+            return;
+        }
+        if (const int error = writeAll(m_file.handle(), m_buffer.get(), count)) {
+            m_onDisk = m_file.size();
+            const QString text = writeFailure(error);
+            stopReply(m_replyFailure, text, true);
+            return;
+        }
+        m_onDisk += count;
+        if (m_total < 0 && m_onDisk >= m_nextSpaceCheck) {
+            if (!checkFreeSpace(kSpaceCheckStretchBytes))
+                return;
+            m_nextSpaceCheck = m_onDisk + kSpaceCheckStretchBytes;
+        }
     }
-    emit progress(m_file.size(), m_total);
+    if (m_onDisk != before)
+        emit progress(m_onDisk, m_total);
 }
 
 void ModelDownloader::onReplyFinished()
@@ -187,11 +290,6 @@ void ModelDownloader::onReplyFinished()
         m_failure.detail = errorText;
         retryOrFail(error == QNetworkReply::OperationCanceledError ? FailureKind::Stalled : FailureKind::Network,
                     QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), errorText));
-        return;
-    }
-    if (!m_file.flush()) {
-        m_failure.detail = m_file.errorString();
-        fail(FailureKind::Write, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()));
         return;
     }
     const qint64 size = m_file.size();
@@ -225,7 +323,8 @@ void ModelDownloader::onReplyFinished()
 void ModelDownloader::retryOrFail(FailureKind kind, const QString& error)
 {
     // A resumed attempt that brought more bytes starts a fresh count.
-    if (m_acceptsRanges && m_file.size() > m_attemptStartSize)
+    m_onDisk = m_file.size();
+    if (m_acceptsRanges && m_onDisk > m_attemptStartSize)
         m_retries = 0;
     if (m_fatal || m_retries >= kMaxRetries) {
         fail(kind, error);
@@ -234,10 +333,9 @@ void ModelDownloader::retryOrFail(FailureKind kind, const QString& error)
     ++m_retries;
     if (!m_acceptsRanges) {
         m_file.resize(0);
-        m_file.seek(0);
-    } else {
-        m_file.seek(m_file.size());
+        m_onDisk = 0;
     }
+    m_file.seek(m_onDisk);
     sendRequest();
 }
 
@@ -256,6 +354,20 @@ void ModelDownloader::finish(Outcome outcome, const QString& error)
     if (m_file.isOpen())
         m_file.close();
     emit finished(outcome, error, size);
+}
+
+std::optional<qint64> ModelDownloader::systemFreeSpace(const QString& folder)
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize);
+}
+
+QString notEnoughSpaceText(qint64 neededBytes, qint64 availableBytes, InterfaceLanguage language)
+{
+    return localizedString(QStringLiteral("model.download.not_enough_space"), language)
+        .arg(byteCountText(neededBytes, language), byteCountText(availableBytes, language));
 }
 
 } // namespace qrv

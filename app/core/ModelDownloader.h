@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
+
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -8,6 +10,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -21,6 +25,13 @@ namespace qrv {
 // request where the server takes ranges, and started over where it does not,
 // a few times before the download fails. An error answer from the server is
 // final at once.
+//
+// The disk is never filled to its last byte: before the body is written, the
+// bytes still to come (the announced size, or without one the size the caller
+// expects) plus a reserve are held against the free space of the folder, and
+// a body that runs past its announced size, or without one past the free
+// space, is stopped. The body goes to the file as it arrives, through one
+// buffer that lives as long as the downloader.
 // Used for every model the app fetches (recognition and translation models).
 // Lives on the main thread; everything arrives through the event loop.
 class ModelDownloader final : public QObject {
@@ -41,6 +52,8 @@ public:
         Write,        // the partial file could not be written
         Rejected,     // the verifier refused the finished file
         Rename,       // the finished file could not be moved into place
+        NoSpace,      // the file does not fit the free space of its folder
+        Oversized,    // the body ran past the size the server announced
     };
     Q_ENUM(FailureKind)
 
@@ -48,26 +61,49 @@ public:
         FailureKind kind = FailureKind::None;
         // The last HTTP status the server gave (0 when none came).
         int httpStatus = 0;
-        // The network layer's text for Network and Stalled, the file's for
-        // Write, the verifier's for Rejected.
+        // The network layer's text for Network and Stalled, the system's
+        // for Write (the cause, "No space left on device"), the verifier's
+        // for Rejected.
         QString detail;
-        // Bytes on disk and the announced total, for Incomplete.
+        // The system's error number for Write and NoSpace, or 0.
+        int systemError = 0;
+        // Bytes on disk and the announced total, for Incomplete and Oversized.
         qint64 received = 0;
         qint64 total = -1;
+        // For NoSpace: the bytes the download still needs (the reserve
+        // included) and the bytes free in its folder.
+        qint64 neededBytes = 0;
+        qint64 availableBytes = 0;
     };
 
     // Checks the complete partial file before it is renamed into place;
     // returns why it is refused, or an empty text.
     using Verifier = std::function<QString(const QString& partialPath)>;
 
+    // Bytes free in the file system that holds a folder, or nothing when
+    // that cannot be told.
+    using FreeSpaceProbe = std::function<std::optional<qint64>(const QString& folder)>;
+
     // Attempts in a row that bring no new bytes before the download fails.
     static constexpr int kMaxRetries = 3;
+    // Room left free for everything else on the disk: a download that would
+    // leave less than this fails before it writes.
+    static constexpr qint64 kFreeSpaceReserveBytes = 64LL * 1024 * 1024;
+    // The size of the one buffer the body passes through.
+    static constexpr qint64 kBufferBytes = 256 * 1024;
 
     explicit ModelDownloader(QNetworkAccessManager* network, QObject* parent = nullptr);
     ~ModelDownloader() override;
 
     // Set before start().
     void setVerifier(Verifier verifier) { m_verifier = std::move(verifier); }
+    // The size the caller expects (a catalogue's), used for the free-space
+    // check when the server announces none. Set before start().
+    void setExpectedSize(qint64 bytes) { m_expectedSize = bytes; }
+    // Replaces the file system query (statvfs) behind the free-space checks.
+    void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+    // The free space of the file system that holds `folder` (statvfs).
+    static std::optional<qint64> systemFreeSpace(const QString& folder);
 
     // Starts the download; an existing "<destination>.incomplete" is resumed.
     void start(const QUrl& url, const QString& destination);
@@ -93,6 +129,12 @@ private:
     void onMetaData();
     void onReadyRead();
     void onReplyFinished();
+    // Whether `needed` more bytes fit beside the reserve; otherwise stops the
+    // reply with a NoSpace failure and returns false.
+    bool checkFreeSpace(qint64 needed);
+    // Fills m_failure for a failed write with errno `error`, and returns the
+    // English description.
+    QString writeFailure(int error);
     void stopReply(FailureKind kind, const QString& error, bool fatal);
     void retryOrFail(FailureKind kind, const QString& error);
     void fail(FailureKind kind, const QString& error);
@@ -104,6 +146,13 @@ private:
     QString m_destination;
     QFile m_file;
     Verifier m_verifier;
+    FreeSpaceProbe m_freeSpace;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_expectedSize = -1;
+    // Bytes in the partial file, kept beside the file to spare a query per chunk.
+    qint64 m_onDisk = 0;
+    // Without an announced size, where the free space is looked at next.
+    qint64 m_nextSpaceCheck = 0;
     qint64 m_total = -1;
     bool m_acceptsRanges = false;
     bool m_headersChecked = false;
@@ -116,5 +165,8 @@ private:
     FailureKind m_replyFailure = FailureKind::None;
     Failure m_failure;
 };
+
+// "Not enough free space: needs N, has M." in the interface language.
+QString notEnoughSpaceText(qint64 neededBytes, qint64 availableBytes, InterfaceLanguage language);
 
 } // namespace qrv

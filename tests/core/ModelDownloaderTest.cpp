@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Model downloads against a real HTTP server on 127.0.0.1: whole files,
-// error answers, connections that drop midway (with and without ranges) and
-// a slow body that is cancelled.
+// error answers, connections that drop midway (with and without ranges), a
+// slow body that is cancelled, a body longer than announced, and downloads
+// that do not fit the free space or meet a full device.
 #include "core/ModelDownloader.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -85,6 +89,27 @@ protected:
                                          sink.write(kBody.data() + offset, kBody.size() / 2);
                                          return false;
                                      });
+        });
+        // No announced size: the body comes in chunks.
+        s.Get("/chunked.bin", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_requests;
+            res.status = 200;
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= kBody.size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 sink.write(kBody.data() + offset, std::min<size_t>(65536, kBody.size() - offset));
+                                                 return true;
+                                             });
+        });
+        // Announces a file of 1,000 bytes and sends far more.
+        s.Get("/oversized.bin", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_requests;
+            res.status = 206;
+            res.set_header("Content-Range", "bytes 0-999/1000");
+            res.set_content(kBody, "application/octet-stream");
         });
         s.Get("/whole.bin", [this](const httplib::Request& req, httplib::Response& res) {
             recordRange(req);
@@ -297,4 +322,95 @@ TEST_F(ModelDownloaderTest, CancellingASlowDownloadStopsItAndKeepsThePartialFile
     EXPECT_EQ(QFileInfo(ModelDownloader::partialPath(destination())).size(), 1000);
     downloader.cancel();   // a second cancel changes nothing
     EXPECT_EQ(r.outcome, ModelDownloader::Outcome::Cancelled);
+}
+
+TEST_F(ModelDownloaderTest, ADownloadThatDoesNotFitTheFreeSpaceFailsBeforeItWritesAByte)
+{
+    using Kind = ModelDownloader::FailureKind;
+    constexpr qint64 reserve = ModelDownloader::kFreeSpaceReserveBytes;
+    const qint64 size = qint64(kBody.size());
+    const struct {
+        const char* name;
+        const char* path;
+        qint64 expectedSize;        // the caller's, -1 for none
+        std::optional<qint64> free; // what the probe says
+        Kind kind;                  // None: the download completes
+        qint64 needed;
+    } rows[] = {
+        { "an announced size beyond the free space", "/whole.bin", -1, 1000, Kind::NoSpace, size + reserve },
+        { "an announced size that fits but eats the reserve", "/whole.bin", -1, size + reserve - 1, Kind::NoSpace,
+          size + reserve },
+        { "an announced size that fits with the reserve", "/whole.bin", -1, size + reserve, Kind::None, 0 },
+        { "the announced size counts, not the caller's", "/whole.bin", 10'000'000'000, size + reserve, Kind::None, 0 },
+        { "without an announced size the caller's size counts", "/chunked.bin", 10'000'000'000, 1'000'000'000,
+          Kind::NoSpace, 10'000'000'000 + reserve },
+        { "without any size only the reserve must be free", "/chunked.bin", -1, reserve, Kind::None, 0 },
+        { "a free space that cannot be told does not stop a download", "/whole.bin", -1, std::nullopt, Kind::None, 0 },
+    };
+    for (const auto& row : rows) {
+        QFile::remove(destination());
+        QFile::remove(ModelDownloader::partialPath(destination()));
+        ModelDownloader downloader(&m_network);
+        QStringList probed;
+        downloader.setFreeSpaceProbe([&](const QString& folder) {
+            probed << folder;
+            return row.free;
+        });
+        if (row.expectedSize >= 0)
+            downloader.setExpectedSize(row.expectedSize);
+        Result r;
+        download(QString::fromLatin1(row.path), downloader, r);
+        ASSERT_FALSE(probed.isEmpty()) << row.name;
+        EXPECT_EQ(probed.front(), QFileInfo(destination()).absolutePath()) << row.name;
+        if (row.kind == Kind::None) {
+            EXPECT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << row.name << ": " << r.error.toStdString();
+            EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody)) << row.name;
+            continue;
+        }
+        EXPECT_EQ(r.outcome, ModelDownloader::Outcome::Failed) << row.name;
+        EXPECT_EQ(downloader.failure().kind, row.kind) << row.name;
+        EXPECT_EQ(downloader.failure().neededBytes, row.needed) << row.name;
+        EXPECT_EQ(downloader.failure().availableBytes, *row.free) << row.name;
+        EXPECT_EQ(r.error, notEnoughSpaceText(row.needed, *row.free, InterfaceLanguage::english)) << row.name;
+        EXPECT_EQ(QFileInfo(ModelDownloader::partialPath(destination())).size(), 0) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(destination())) << row.name;
+    }
+}
+
+TEST_F(ModelDownloaderTest, ADeviceThatRunsOutOfSpaceIsReportedWithItsCause)
+{
+    // The partial file leads to a device that takes no byte: every write
+    // meets ENOSPC, as on a full disk.
+    QDir().mkpath(QFileInfo(destination()).absolutePath());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), ModelDownloader::partialPath(destination())));
+    ModelDownloader downloader(&m_network);
+    Result r;
+    download(QStringLiteral("/whole.bin"), downloader, r);
+    QFile::remove(ModelDownloader::partialPath(destination()));
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
+    const ModelDownloader::Failure& failure = downloader.failure();
+    EXPECT_EQ(failure.kind, ModelDownloader::FailureKind::NoSpace);
+    EXPECT_EQ(failure.systemError, ENOSPC);
+    EXPECT_EQ(failure.detail, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("Not enough free space: needs "))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(failure.detail)) << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains(QStringLiteral("Unknown error"))) << r.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destination()));
+    // A full disk is an answer, not a dropped connection: no retry.
+    EXPECT_EQ(m_requests.load(), 1);
+}
+
+TEST_F(ModelDownloaderTest, ABodyThatRunsPastItsAnnouncedSizeIsStopped)
+{
+    ModelDownloader downloader(&m_network);
+    Result r;
+    download(QStringLiteral("/oversized.bin"), downloader, r);
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
+    EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::Oversized);
+    EXPECT_EQ(downloader.failure().total, 1000);
+    EXPECT_LE(QFileInfo(ModelDownloader::partialPath(destination())).size(), 1000);
+    EXPECT_FALSE(QFileInfo::exists(destination()));
+    for (const auto& [received, total] : r.progress)
+        EXPECT_LE(received, 1000);
+    EXPECT_EQ(m_requests.load(), 1);
 }

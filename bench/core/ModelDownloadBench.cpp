@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// A 500 MB model file downloaded from a local HTTP server by the app's
+// ModelDownloader, and by `curl -o` from the same server into the same
+// folder, one after the other in every repetition. Reports the wall time and
+// the CPU time (user + system) of each and their ratios; run with
+// --benchmark_repetitions=N to get medians.
+// Target: the downloader within 1.5x of curl in time and 2x in CPU.
+//
+// The server runs in a child process forked before anything else starts, so
+// neither side's CPU time counts the server's work. Environment:
+//   QRV_BENCH_DOWNLOAD_MB   size of the file (default 500)
+//   QRV_BENCH_DOWNLOAD_DIR  folder the files go to (default: the current one)
+#include "core/ModelDownloader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+int g_port = 0;
+qint64 g_size = 0;
+QString g_folder;
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Serves /model.bin: g_size bytes of a repeating pattern, with its length,
+// from a child process; returns the child's id and sets g_port.
+pid_t startServer()
+{
+    int ports[2];
+    if (pipe(ports) != 0)
+        std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ports[0]);
+        httplib::Server server;
+        static std::vector<char> pattern(1 << 20);
+        for (size_t i = 0; i < pattern.size(); ++i)
+            pattern[i] = char((i * 7 + i / 251) & 0xFF);
+        server.Get("/model.bin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Accept-Ranges", "bytes");
+            res.set_content_provider(size_t(g_size), "application/octet-stream",
+                                     [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         const size_t at = offset % pattern.size();
+                                         const size_t count = std::min(length, pattern.size() - at);
+                                         return sink.write(pattern.data() + at, count);
+                                     });
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        if (write(ports[1], &port, sizeof port) != sizeof port)
+            _exit(1);
+        close(ports[1]);
+        server.listen_after_bind();
+        _exit(0);
+    }
+    close(ports[1]);
+    if (read(ports[0], &g_port, sizeof g_port) != sizeof g_port)
+        std::abort();
+    close(ports[0]);
+    return child;
+}
+
+QString url()
+{
+    return QStringLiteral("http://127.0.0.1:%1/model.bin").arg(g_port);
+}
+
+// One download by the app's downloader; wall and CPU seconds.
+std::pair<double, double> downloadWithApp(QNetworkAccessManager& network, const QString& destination)
+{
+    qrv::ModelDownloader downloader(&network);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&downloader, &qrv::ModelDownloader::finished, &loop,
+                     [&](qrv::ModelDownloader::Outcome outcome, const QString& error, qint64) {
+                         finished = outcome == qrv::ModelDownloader::Outcome::Finished;
+                         if (!finished)
+                             qFatal("download failed: %s", qPrintable(error));
+                         loop.quit();
+                     });
+    const double cpu = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    downloader.start(QUrl(url()), destination);
+    loop.exec();
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    return { wall, cpuSeconds(RUSAGE_SELF) - cpu };
+}
+
+// One download by curl into the same folder; wall and CPU seconds.
+std::pair<double, double> downloadWithCurl(const QString& destination)
+{
+    const std::string out = destination.toStdString();
+    const std::string from = url().toStdString();
+    const char* argv[] = { "curl", "-s", "-o", out.c_str(), from.c_str(), nullptr };
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = 0;
+    if (posix_spawnp(&child, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        qFatal("curl could not be started");
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("curl failed");
+    return { wall, cpuSeconds(RUSAGE_CHILDREN) - cpu };
+}
+
+void BM_ModelDownloadAgainstCurl(benchmark::State& state)
+{
+    QNetworkAccessManager network;
+    const QString appFile = g_folder + QStringLiteral("/bench-download-app.bin");
+    const QString curlFile = g_folder + QStringLiteral("/bench-download-curl.bin");
+    double appWall = 0, appCpu = 0, curlWall = 0, curlCpu = 0;
+    for (auto _ : state) {
+        QFile::remove(appFile);
+        QFile::remove(curlFile);
+        const auto [aw, ac] = downloadWithApp(network, appFile);
+        if (QFileInfo(appFile).size() != g_size)
+            qFatal("the app's file has the wrong size");
+        const auto [cw, cc] = downloadWithCurl(curlFile);
+        if (QFileInfo(curlFile).size() != g_size)
+            qFatal("curl's file has the wrong size");
+        state.SetIterationTime(aw);
+        appWall += aw;
+        appCpu += ac;
+        curlWall += cw;
+        curlCpu += cc;
+        QFile::remove(appFile);
+        QFile::remove(curlFile);
+    }
+    const double n = double(state.iterations());
+    state.counters["app_s"] = appWall / n;
+    state.counters["curl_s"] = curlWall / n;
+    state.counters["time_ratio"] = appWall / curlWall;
+    state.counters["app_cpu_s"] = appCpu / n;
+    state.counters["curl_cpu_s"] = curlCpu / n;
+    state.counters["cpu_ratio"] = appCpu / curlCpu;
+    state.counters["MB"] = double(g_size) / 1e6;
+}
+BENCHMARK(BM_ModelDownloadAgainstCurl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* mb = std::getenv("QRV_BENCH_DOWNLOAD_MB");
+    g_size = qint64(mb ? std::atoll(mb) : 500) * 1'000'000;
+    const pid_t server = startServer();
+    QCoreApplication app(argc, argv);
+    const char* folder = std::getenv("QRV_BENCH_DOWNLOAD_DIR");
+    g_folder = folder ? QString::fromLocal8Bit(folder) : QDir::currentPath();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return 0;
+}
