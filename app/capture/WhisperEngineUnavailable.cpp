@@ -5,6 +5,9 @@
 #include "capture/WhisperEngine.h"
 #include "capture/WhisperModelFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace qrv {
 
 namespace {
@@ -12,6 +15,17 @@ const QString kUnavailable = QStringLiteral("This build has no on-device recogni
 }
 
 QString WhisperModelFile::check(const QString&) { return kUnavailable; }
+
+QString WhisperModelFile::checkDownloaded(const QString& path)
+{
+    // "ggml" as ggml writes it: the 32-bit number 0x67676d6c, little-endian.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The model file %1 cannot be read.").arg(path);
+    if (file.read(4) != QByteArray("lmgg", 4))
+        return QStringLiteral("The file %1 is not a ggml Whisper model.").arg(QFileInfo(path).fileName());
+    return {};
+}
 
 WhisperEngine::WhisperEngine(whisper_context* context) : m_context(context) { }
 WhisperEngine::~WhisperEngine() = default;

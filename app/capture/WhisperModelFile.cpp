@@ -162,4 +162,9 @@ QString WhisperModelFile::check(const QString& path)
     return {};
 }
 
+QString WhisperModelFile::checkDownloaded(const QString& path)
+{
+    return check(path);
+}
+
 } // namespace qrv

@@ -17,6 +17,11 @@ class WhisperModelFile {
 public:
     // Empty when the file is sound; otherwise what is wrong with it (English).
     static QString check(const QString& path);
+    // The check a downloaded file passes before it is moved into place: the
+    // same as check(), and in a build without the engine at least the
+    // format's magic number, so a web page or an error text served in place
+    // of a model is never installed as one.
+    static QString checkDownloaded(const QString& path);
 };
 
 } // namespace qrv

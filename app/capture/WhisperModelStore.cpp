@@ -3,6 +3,7 @@
 
 #include "capture/BackgroundWork.h"
 #include "capture/WhisperModel.h"
+#include "capture/WhisperModelFile.h"
 #include "core/AppPaths.h"
 #include "core/ModelDownloader.h"
 #include "core/ServiceEndpoints.h"
@@ -63,7 +64,34 @@ WhisperModelStore::WhisperModelStore(QObject* parent)
     : QObject(parent)
 {
     m_workers.setMaxThreadCount(2);
+    removeAbandonedPartialFiles();
     refreshModelStates();
+}
+
+void WhisperModelStore::removeAbandonedPartialFiles()
+{
+    // A download cut by the end of the app (a quit, a crash, a power cut)
+    // leaves its partial file behind. Nothing resumes it (a new download
+    // starts clean) and nothing counts it, so it would only hold its space
+    // unseen: it goes when the store is made, before any download can run.
+    if (modelRepositoryDirectory().isEmpty())
+        return;
+    for (const WhisperModel model : WhisperModel::allCases()) {
+        const QString name = model.rawValue();
+        for (const QString& folder : modelFolderCandidates(name)) {
+            if (folder.contains(QLatin1String("/.cache/")))
+                continue;
+            const QString partial = partialFileOf(folder, name);
+            const QFileInfo info(partial);
+            if (!info.isFile() || info.isSymLink())
+                continue;
+            if (QFile::remove(partial))
+                qCInfo(lcWhisperModels) << "removed the partial file of an abandoned download:" << partial
+                                        << info.size() << "bytes";
+            else
+                qCWarning(lcWhisperModels) << "could not remove the partial file of an abandoned download:" << partial;
+        }
+    }
 }
 
 WhisperModelStore::~WhisperModelStore()
@@ -265,6 +293,7 @@ void WhisperModelStore::runDownload(const QString& name)
 {
     m_downloadingModelName = name;
     m_downloadCancelRequested = false;
+    m_lastDownloadFailure = {};
     m_downloadDone = startedPromise();
     m_downloadFuture = m_downloadDone->future();
     setDownloadProgress(0.0);
@@ -290,6 +319,14 @@ void WhisperModelStore::runDownload(const QString& name)
 
         auto* downloader = new ModelDownloader(&m_network, this);
         m_downloader = downloader;
+        // A file becomes the model only when it is one: the hub announced
+        // its size (checked by the downloader) and its headers and tensors
+        // fill exactly that file. A web page or an error text is refused.
+        downloader->setVerifier(&WhisperModelFile::checkDownloaded);
+        if (const auto model = WhisperModel::fromModelName(name))
+            downloader->setExpectedSize(model->approximateSizeBytes());
+        if (m_freeSpaceProbe)
+            downloader->setFreeSpaceProbe(m_freeSpaceProbe);
         connect(downloader, &ModelDownloader::progress, this, [this, name](qint64 received, qint64 total) {
             if (m_downloadingModelName != name)
                 return;   // a late report of an ended download
@@ -297,12 +334,18 @@ void WhisperModelStore::runDownload(const QString& name)
             if (!std::isfinite(value))
                 value = m_downloadProgress;
             value = std::clamp(value, 0.0, 1.0);
+            // A report comes with every piece of the body: the state changes
+            // (and the windows that show it redraw) once per thousandth.
+            if (m_downloadProgress > 0.0 && value >= m_downloadProgress && value - m_downloadProgress < 0.001
+                && value < 1.0)
+                return;
             setDownloadProgress(value);
             setModelState(name, LocalWhisperModelState::downloading(value));
         });
         connect(downloader, &ModelDownloader::finished, this,
                 [this, name, destination, downloader](ModelDownloader::Outcome outcome, const QString& error, qint64 size) {
                     downloader->deleteLater();
+                    m_lastDownloadFailure = downloader->failure();
                     if (outcome == ModelDownloader::Outcome::Finished) {
                         // Record the size the hub announced beside the file:
                         // that is what makes the folder complete.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/LocalWhisperModelState.h"
+#include "core/ModelDownloader.h"
 
 #include <QFuture>
 #include <QHash>
@@ -19,8 +20,6 @@ template <typename T> class QPromise;
 
 namespace qrv {
 
-class ModelDownloader;
-
 // The Whisper models on disk: their folders, states and sizes, one download
 // at a time, and deletion. It knows nothing of the engine that uses the
 // models; that one follows its signals (a model about to be deleted, a
@@ -29,7 +28,10 @@ class ModelDownloader;
 // Models lie in "<data folder>/huggingface/models/ggerganov/whisper.cpp/<id>/"
 // as the ggml file of the catalogue, beside a hidden record of the size the
 // hub announced; a folder is complete when the file has exactly that size.
-// A download collects the file in "<file>.incomplete" beside it.
+// A download collects the file in "<file>.incomplete" beside it; it becomes
+// the model only when it has the announced size and passes
+// WhisperModelFile::checkDownloaded. A partial file left by a download that
+// the end of the app cut short is removed when the store is made.
 //
 // Threading: every member is used on the main thread. Deleting folders runs
 // on the store's own worker threads and comes back through the event loop;
@@ -87,6 +89,13 @@ public:
     // Sum of the allocated sizes of the regular, non-hidden files below a folder.
     static qint64 folderSize(const QString& path);
 
+    // How the last download that ended went wrong (kind None after one
+    // that finished or was cancelled), for words beyond the English text of
+    // downloadEnded: a NoSpace failure carries the sizes.
+    const ModelDownloader::Failure& lastDownloadFailure() const { return m_lastDownloadFailure; }
+    // Replaces the free-space query of the downloads (tests).
+    void setFreeSpaceProbe(ModelDownloader::FreeSpaceProbe probe) { m_freeSpaceProbe = std::move(probe); }
+
 signals:
     void modelStatesChanged();
     void downloadProgressChanged();
@@ -104,6 +113,7 @@ signals:
     void modelRemoved(const QString& name);
 
 private:
+    void removeAbandonedPartialFiles();
     void setDownloadProgress(double progress);
     void setModelState(const QString& name, const LocalWhisperModelState& state);
     QString partialFileOf(const QString& folder, const QString& name) const;
@@ -117,6 +127,8 @@ private:
     qint64 m_downloadedModelsSizeBytes = 0;
     std::optional<QString> m_downloadingModelName;
     QPointer<ModelDownloader> m_downloader;
+    ModelDownloader::Failure m_lastDownloadFailure;
+    ModelDownloader::FreeSpaceProbe m_freeSpaceProbe;
     bool m_downloadCancelRequested = false;
     std::shared_ptr<QPromise<void>> m_downloadDone;
     QFuture<void> m_downloadFuture;

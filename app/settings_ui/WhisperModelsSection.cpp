@@ -258,8 +258,13 @@ void WhisperModelsSection::refresh()
     if (!quiet) {
         // The service words its trouble in English; the line says it in the
         // interface language and keeps the service's own words for the tooltip.
-        m_status->setText(status.startsWith(QLatin1String("Error:")) ? text("settings.models.failed")
-                                                                     : localizedWhisperStatus(status, m_language));
+        const ModelDownloader::Failure& failure = m_parts.store.lastDownloadFailure();
+        if (!status.startsWith(QLatin1String("Error:")))
+            m_status->setText(localizedWhisperStatus(status, m_language));
+        else if (failure.kind == ModelDownloader::FailureKind::NoSpace)
+            m_status->setText(notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_language));
+        else
+            m_status->setText(text("settings.models.failed"));
         m_status->setToolTip(status);
     }
 }

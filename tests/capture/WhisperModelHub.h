@@ -4,7 +4,8 @@
 // A local model hub and a data folder of its own for each test of the
 // on-device models: the hub serves a synthetic ggml model as ggml-tiny.bin
 // and ggml-base.bin (ggml-small.bin is missing), at once or, with m_slow,
-// holding the body back after a first chunk until the test ends.
+// holding the body back after a first chunk until the test ends; with
+// serveInstead() it answers 200 with other bytes in place of the model.
 #include "TinyWhisperModel.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace qrv::test {
@@ -64,8 +66,15 @@ protected:
         s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-(tiny|base)\.bin))",
               [this](const httplib::Request&, httplib::Response& res) {
                   ++m_requests;
-                  const std::string& body = modelBytes();
                   res.status = 200;
+                  {
+                      std::lock_guard<std::mutex> lock(m_mutex);
+                      if (m_instead) {
+                          res.set_content(*m_instead, "text/html");
+                          return;
+                      }
+                  }
+                  const std::string& body = modelBytes();
                   if (!m_slow) {
                       res.set_content(body, "application/octet-stream");
                       return;
@@ -91,6 +100,13 @@ protected:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_released = true;
         m_cv.notify_all();
+    }
+
+    // Answers every model request with `body` (status 200, its true length).
+    void serveInstead(std::string body)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_instead = std::move(body);
     }
 
     QString repository() const
@@ -121,6 +137,7 @@ protected:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_released = false;
+    std::optional<std::string> m_instead;
 };
 
 } // namespace qrv::test

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The Whisper models on disk against a local model hub, without an engine
-// service: folders and sizes, and the steps a download and a deletion
-// announce.
+// service: folders and sizes, the steps a download and a deletion announce,
+// what a download must be to become a model, partial files left behind, and
+// a disk too full for a download.
 #include "WhisperModelHub.h"
 #include "capture/WhisperModelStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +98,143 @@ TEST_F(WhisperModelStoreTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSized
     EXPECT_TRUE(store.modelFolderCandidates(QStringLiteral("a/b")).isEmpty());
     EXPECT_EQ(store.modelFolderCandidates(QStringLiteral("custom")).size(), 2);
     EXPECT_EQ(store.modelFolderCandidates(kLarge).size(), 4);
+}
+
+TEST_F(WhisperModelStoreTest, AFileThatIsNotAModelIsNeverInstalled)
+{
+    const std::string model = modelBytes();
+    std::string garbled = model;
+    garbled.replace(4, 4, "\x7f\x7f\x7f\x7f");   // the vocabulary size
+    const struct {
+        const char* name;
+        std::string body;
+    } rows[] = {
+        { "a web page", "<!DOCTYPE html><html><head><title>Sign in</title></head><body>" + std::string(4000, ' ')
+                            + "</body></html>" },
+        { "an error text", "Entry not found" },
+        { "the first half of the model, announced as the whole", model.substr(0, model.size() / 2) },
+        { "the model with a damaged header", garbled },
+        { "the model with bytes after its last tensor", model + std::string(1000, '\0') },
+    };
+    for (const auto& row : rows) {
+        serveInstead(row.body);
+        WhisperModelStore store;
+        QString error;
+        std::optional<WhisperModelStore::DownloadEnd> end;
+        QObject::connect(&store, &WhisperModelStore::downloadEnded,
+                         [&](const QString&, WhisperModelStore::DownloadEnd e, const QString& text) {
+                             end = e;
+                             error = text;
+                         });
+        store.download(kTiny);
+        ASSERT_TRUE(waitUntil([&end] { return end.has_value(); })) << row.name;
+        EXPECT_EQ(end, WhisperModelStore::DownloadEnd::failed) << row.name;
+        EXPECT_EQ(store.lastDownloadFailure().kind, ModelDownloader::FailureKind::Rejected) << row.name;
+        EXPECT_FALSE(error.isEmpty()) << row.name;
+        EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded()) << row.name;
+        EXPECT_EQ(store.downloadedModelsSizeBytes(), 0) << row.name;
+        EXPECT_TRUE(store.localModelFile(kTiny).isEmpty()) << row.name;
+        const QString folder = repository() + u'/' + kTiny;
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ggml-tiny.bin"))) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ggml-tiny.bin.incomplete"))) << row.name;
+    }
+    // The model itself still installs.
+    serveInstead(model);
+    WhisperModelStore store;
+    store.download(kTiny);
+    ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
+    EXPECT_EQ(store.modelState(kTiny).kind(), LocalWhisperModelState::Kind::installed);
+}
+
+TEST_F(WhisperModelStoreTest, APartialFileLeftByAnEndedAppIsRemovedAtStart)
+{
+    installByHand(kBase, QStringLiteral("ggml-base.bin"), QByteArray::fromStdString(modelBytes()));
+    const QString tinyFolder = repository() + u'/' + kTiny;
+    QDir().mkpath(tinyFolder);
+    const QString partial = tinyFolder + QStringLiteral("/ggml-tiny.bin.incomplete");
+    {
+        QFile file(partial);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3'000'000, 'p'));
+    }
+    // Partial files of the other folder names of a model go too.
+    const QString turboFolder = repository() + QStringLiteral("/openai_whisper-large-v3-turbo");
+    QDir().mkpath(turboFolder);
+    const QString turboPartial = turboFolder + QStringLiteral("/ggml-large-v3-turbo-q5_0.bin.incomplete");
+    {
+        QFile file(turboPartial);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'p'));
+    }
+
+    WhisperModelStore store;
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_FALSE(QFileInfo::exists(turboPartial));
+    EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    // What the window shows as downloaded is what the disk holds: the
+    // installed model alone.
+    const LocalWhisperModelState base = store.modelState(kBase);
+    ASSERT_EQ(base.kind(), LocalWhisperModelState::Kind::installed);
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), base.sizeBytes());
+    EXPECT_EQ(WhisperModelStore::folderSize(repository()), base.sizeBytes());
+    EXPECT_TRUE(QFileInfo::exists(repository() + u'/' + kBase + QStringLiteral("/ggml-base.bin")));
+
+    // A later download of that model starts from nothing and completes.
+    store.download(kTiny);
+    ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
+    EXPECT_EQ(store.modelState(kTiny).kind(), LocalWhisperModelState::Kind::installed);
+    EXPECT_EQ(QFileInfo(tinyFolder + QStringLiteral("/ggml-tiny.bin")).size(), qint64(modelBytes().size()));
+}
+
+TEST_F(WhisperModelStoreTest, ADownloadThatDoesNotFitTheFreeSpaceFailsBeforeWritingAndSaysSo)
+{
+    const qint64 size = qint64(modelBytes().size());
+    const struct {
+        const char* name;
+        qint64 free;
+        bool fits;
+    } rows[] = {
+        { "a nearly full disk", 4096, false },
+        { "room for the model but not for the reserve", size + ModelDownloader::kFreeSpaceReserveBytes - 1, false },
+        { "room for the model and the reserve", size + ModelDownloader::kFreeSpaceReserveBytes, true },
+    };
+    for (const auto& row : rows) {
+        QDir(repository()).removeRecursively();
+        WhisperModelStore store;
+        QStringList probed;
+        store.setFreeSpaceProbe([&probed, &row](const QString& folder) -> std::optional<qint64> {
+            probed << folder;
+            return row.free;
+        });
+        QString error;
+        std::optional<WhisperModelStore::DownloadEnd> end;
+        QObject::connect(&store, &WhisperModelStore::downloadEnded,
+                         [&](const QString&, WhisperModelStore::DownloadEnd e, const QString& text) {
+                             end = e;
+                             error = text;
+                         });
+        store.download(kTiny);
+        ASSERT_TRUE(waitUntil([&end] { return end.has_value(); })) << row.name;
+        ASSERT_FALSE(probed.isEmpty()) << row.name;
+        EXPECT_EQ(probed.front(), repository() + u'/' + kTiny) << row.name;
+        if (row.fits) {
+            EXPECT_EQ(end, WhisperModelStore::DownloadEnd::installed) << row.name << ": " << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(end, WhisperModelStore::DownloadEnd::failed) << row.name;
+        const ModelDownloader::Failure& failure = store.lastDownloadFailure();
+        EXPECT_EQ(failure.kind, ModelDownloader::FailureKind::NoSpace) << row.name;
+        EXPECT_EQ(failure.neededBytes, size + ModelDownloader::kFreeSpaceReserveBytes) << row.name;
+        EXPECT_EQ(failure.availableBytes, row.free) << row.name;
+        EXPECT_EQ(error, notEnoughSpaceText(failure.neededBytes, row.free, InterfaceLanguage::english)) << row.name;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Not enough free space: needs "))) << error.toStdString();
+        EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded()) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(repository() + u'/' + kTiny + QStringLiteral("/ggml-tiny.bin.incomplete")))
+            << row.name;
+    }
+    // The interface languages word it too.
+    EXPECT_EQ(notEnoughSpaceText(2'000'000'000, 160'000'000, InterfaceLanguage::russian).left(30),
+              QStringLiteral("Недостаточно свободного места:"));
+    EXPECT_EQ(notEnoughSpaceText(2'000'000'000, 160'000'000, InterfaceLanguage::ukrainian).left(29),
+              QStringLiteral("Недостатньо вільного місця: п"));
 }
