@@ -3,9 +3,8 @@
 
 #include "core/ServiceEndpoints.h"
 #include "processing/PromptTranslationError.h"
+#include "processing/TranslationModelFile.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QUrl>
 
 namespace qrv {
@@ -22,6 +21,8 @@ QString describe(const QString& name, const ModelDownloader::Failure& failure)
         return QStringLiteral("Could not write %1: %2").arg(name, failure.detail);
     if (failure.kind == Kind::Rename)
         return QStringLiteral("Could not move %1 into place.").arg(name);
+    if (failure.kind == Kind::NoSpace)
+        return notEnoughSpaceText(failure.neededBytes, failure.availableBytes, InterfaceLanguage::english);
     // Without a successful answer there is nothing more to say.
     if (failure.httpStatus < 200 || failure.httpStatus > 299)
         return QStringLiteral("Could not download %1.").arg(name);
@@ -107,21 +108,7 @@ void TranslationModelDownload::onFileFinished(ModelDownloader::Outcome outcome)
 
 QString TranslationModelDownload::checkFile(const QString& name, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Could not read the downloaded %1.").arg(name);
-    if (file.size() == 0)
-        return QStringLiteral("The downloaded %1 is empty.").arg(name);
-    const QByteArray head = file.peek(512).trimmed().toLower();
-    if (head.startsWith("<!doctype html") || head.startsWith("<html"))
-        return QStringLiteral("The hub sent a web page instead of %1.").arg(name);
-    if (name == QLatin1String("config.json")) {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-            return QStringLiteral("The downloaded config.json is not a JSON object.");
-    }
-    return {};
+    return TranslationModelFile::check(name, path);
 }
 
 void TranslationModelDownload::end(Outcome outcome, const QString& description)

@@ -19,8 +19,8 @@ namespace qrv {
 // ServiceEndpoints::modelHubBaseUrl()) into a folder, one after the other,
 // each with a ModelDownloader: a file collects in "<file>.incomplete", a
 // dropped connection is resumed, and the file is renamed to its name only
-// after it passed its checks: a 2xx answer, the announced length, not empty,
-// not a web page, and for "config.json" a JSON object. Main thread.
+// after it passed its checks: a 2xx answer, the announced length, and
+// TranslationModelFile::check. Main thread.
 class TranslationModelDownload final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranslationModelDownload)

@@ -22,6 +22,14 @@ namespace {
 using namespace qrv;
 using State = LocalTranslationModelState;
 
+// A model.bin body with the header of the converted model format in front
+// (format version 1, which has nothing more in its header).
+std::string withModelHeader(std::string body)
+{
+    body.replace(0, 4, std::string("\x01\0\0\0", 4));
+    return body;
+}
+
 // How the hub serves one file.
 struct Served {
     // CutOff: every answer stops halfway and ranges are not taken.
@@ -120,7 +128,7 @@ public:
     void serveAll()
     {
         serve("config.json", {Served::Mode::Whole, 200, R"({"model_type": "marian", "decoder_start_token_id": 1})"});
-        serve("model.bin", {Served::Mode::Whole, 200, std::string(70000, '\x01')});
+        serve("model.bin", {Served::Mode::Whole, 200, withModelHeader(std::string(70000, '\x01'))});
         serve("shared_vocabulary.json", {Served::Mode::Whole, 200, R"(["<s>", "</s>", "a"])"});
         serve("source.spm", {Served::Mode::Whole, 200, std::string(5000, 's')});
         serve("target.spm", {Served::Mode::Whole, 200, std::string(5000, 't')});
@@ -315,6 +323,14 @@ const FailureCase kFailures[] = {
      "The downloaded shared_vocabulary.json is empty."},
     {"a_config_that_is_not_json", "config.json", {Served::Mode::Whole, 200, "model_type = marian"},
      "The downloaded config.json is not a JSON object."},
+    {"a_model_file_that_is_an_error_text", "model.bin", {Served::Mode::Whole, 200, "Entry not found, try later"},
+     "The downloaded model.bin is not a translation model."},
+    {"a_model_file_of_a_newer_format", "model.bin",
+     {Served::Mode::Whole, 200, std::string("\x07\0\0\0\x06\0marian", 12) + std::string(5000, '\0')},
+     "The downloaded model.bin is not a translation model."},
+    {"a_model_file_with_a_garbled_kind", "model.bin",
+     {Served::Mode::Whole, 200, std::string("\x06\0\0\0\x06\0ma\xffian", 12) + std::string(5000, '\0')},
+     "The downloaded model.bin is not a translation model."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hub, DownloadFailures, ::testing::ValuesIn(kFailures),
@@ -323,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Hub, DownloadFailures, ::testing::ValuesIn(kFailures),
 TEST_F(TranslationModels, AConnectionCutMidFileFailsTheDownload)
 {
     m_hub.serveAll();
-    m_hub.serve("model.bin", {Served::Mode::CutOff, 200, std::string(200000, 'm')});
+    m_hub.serve("model.bin", {Served::Mode::CutOff, 200, withModelHeader(std::string(200000, 'm'))});
     LocalTranslationService service;
     service.download(kRu);
     ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
@@ -339,6 +355,7 @@ TEST_F(TranslationModels, AConnectionCutMidFileIsResumedWhereItStoppedWhenTheHub
     std::string body(200000, 'm');
     for (size_t i = 0; i < body.size(); i += 5)
         body[i] = static_cast<char>('a' + i % 26);
+    body = withModelHeader(body);
     m_hub.serve("model.bin", {Served::Mode::CutUnlessRanged, 200, body});
     LocalTranslationService service;
     service.download(kRu);
@@ -358,6 +375,7 @@ TEST_F(TranslationModels, ASlowTransferStreamsToDiskAndCompletes)
     std::string body(400000, 'b');
     for (size_t i = 0; i < body.size(); i += 7)
         body[i] = static_cast<char>('a' + i % 26);
+    body = withModelHeader(body);
     m_hub.serve("model.bin", {Served::Mode::Chunked, 200, body});
     LocalTranslationService service;
     service.download(kRu);
@@ -384,7 +402,7 @@ TEST_F(TranslationModels, ReplacingAnInstalledModelKeepsTheOldOneUntilTheNewOneI
     installOld(kRu);
     const QString folder = LocalTranslationService::modelFolder(kRu);
     m_hub.serveAll();
-    m_hub.serve("model.bin", {Served::Mode::CutOff, 200, std::string(200000, 'm')});
+    m_hub.serve("model.bin", {Served::Mode::CutOff, 200, withModelHeader(std::string(200000, 'm'))});
     LocalTranslationService service;
     EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
 
@@ -408,7 +426,7 @@ TEST_F(TranslationModels, DeletingTheDownloadingModelStopsTheTransferAndKeepsAnI
 {
     installOld(kRu);
     m_hub.serveAll();
-    m_hub.serve("model.bin", {Served::Mode::Stall, 200, std::string(200000, 'm')});
+    m_hub.serve("model.bin", {Served::Mode::Stall, 200, withModelHeader(std::string(200000, 'm'))});
     LocalTranslationService service;
     service.download(kRu);
     ASSERT_TRUE(qrv::test::waitUntil([&] { return m_hub.stalled(); }));
