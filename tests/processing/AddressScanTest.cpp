@@ -90,10 +90,15 @@ TEST(AddressScan, findsWhatTheSearchFindsOnManyShortTexts)
 
 TEST(AddressScan, longRunsWithoutAnAddressFindNothing)
 {
-    for (const char* tail : { " @", " ://", "@", "://", "@.", "@a" }) {
+    for (const char* tail : { " @", " ://", "@", "@.", "@a" }) {
         const QString text = QString(5000, QLatin1Char('a')) + QString::fromLatin1(tail);
         EXPECT_TRUE(AddressScan::find(text).empty()) << tail;
     }
+    // A run of letters straight before "://" is a scheme: the whole run is one address.
+    const QString scheme = QString(5000, QLatin1Char('a')) + QStringLiteral("://");
+    ASSERT_EQ(AddressScan::find(scheme).size(), 1u);
+    EXPECT_EQ(AddressScan::find(scheme).front().start, 0);
+    EXPECT_EQ(AddressScan::find(scheme).front().end, scheme.size());
     const QString withAddress = QString(5000, QLatin1Char('a')) + QStringLiteral(" me@example.com");
     const auto found = AddressScan::find(withAddress);
     ASSERT_EQ(found.size(), 1u);
