@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -328,10 +329,14 @@ TEST_F(QuickInsertPanelTest, AFileWhoseNameIsNotUtf8IsShownAsSuchAndPickingItSay
         EXPECT_EQ(presenter.view()->pickProblem(), why);
 
         // The name alone, and the search's Return, refuse it the same way.
+        // A pick rebuilds the rows, so the row is looked up, then clicked.
+        QPointer<QuickInsertFileRow> named;
         for (QuickInsertFileRow* row : rows<QuickInsertFileRow>()) {
             if (row->relativePath() == shown)
-                row->nameButton()->click();
+                named = row;
         }
+        ASSERT_TRUE(named);
+        named->nameButton()->click();
         presenter.handleSearchKeyDown(typed("latin1"));
         QCoreApplication::processEvents();
         ASSERT_EQ(presenter.view()->searchResults(), QStringList{shown});

@@ -223,7 +223,14 @@ TEST_F(QrvTranslateProgram, AModelFileThatIsNotARegularFileIsAnsweredWithAnError
 // bounded to 1 GiB, under which an ordinary translation still runs.
 TEST_F(QrvTranslateProgram, AWordLongerThanTheHelperAcceptsIsAnsweredWithAnErrorInBoundedMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves terabytes of shadow address space, so a
+    // sanitized helper cannot start under the bound; it runs unbounded there
+    // and the answers are checked all the same.
+    constexpr rlim_t kAddressSpace = RLIM_INFINITY;
+#else
     constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
+#endif
     const std::string m = escapedModelPath();
     const Outcome ordinary = runBoundedHelper(R"({"modelPath":")" + m + R"(","text":"привет мир."})", 60000, kAddressSpace);
     EXPECT_EQ(ordinary.out.toStdString(), R"({"translatedText":"hello world.","error":null})");

@@ -20,6 +20,12 @@ LoopingVideoView::LoopingVideoView(const QUrl& url, QWidget* parent, RunAfter ru
 
 LoopingVideoView::~LoopingVideoView()
 {
+    // What the players and their video outputs still say while they stop and
+    // go (a last empty frame, say) must not reach a view being taken apart.
+    for (QMediaPlayer* player : findChildren<QMediaPlayer*>())
+        player->disconnect(this);
+    for (QVideoWidget* video : findChildren<QVideoWidget*>())
+        video->videoSink()->disconnect(this);
     if (m_player)
         m_player->stop();
 }
