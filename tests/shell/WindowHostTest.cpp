@@ -181,6 +181,9 @@ TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
     anchor.resize(300, 200);
     anchor.move(area.x() + 40, area.y() + 40);
     anchor.show();
+    // The window manager does not always focus a new window on its own (a
+    // window of an earlier case may still hold the focus): ask for it.
+    anchor.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&anchor, qrv::test::kWindowWaitMs));
     const QRect anchorFrame = anchor.frameGeometry();
 
