@@ -432,6 +432,92 @@ std::vector<IcuRegex::Match> pathMatches(IcuRegex::Scanner& scanner, const QStri
     return matches;
 }
 
+// Paths whose steps hold letters outside ASCII ("Проект-Ромашка/config.json",
+// "~/Документи/звіт.txt"): the path rule's pattern knows only ASCII names, so
+// such a path would be cut at its first non-ASCII letter. One left-to-right
+// pass over stretches of word characters, name punctuation and slashes. A
+// stretch counts as a path when it has two or more named steps, no "//", and
+// something that marks it as a path rather than words joined by a slash
+// ("и/или", "км/ч"): a "~/", "./", "../" or "/" in front, a last step with a
+// file extension, or a step in ASCII letters below a non-ASCII first one.
+std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priority)
+{
+    std::vector<Candidate> found;
+    const qsizetype size = segment.size();
+    const auto isWord = [](char32_t c) { return c != U'`' && stopsToken(c); };
+    const auto isStretchCharacter = [&](char32_t c) {
+        return isWord(c) || c == U'/' || c == U'.' || c == U'-' || c == U'@' || c == U'+';
+    };
+    const auto width = [](char32_t c) -> qsizetype { return c > 0xFFFF ? 2 : 1; };
+    for (qsizetype i = 0; i < size;) {
+        const char32_t c = text::codePointAt(segment, i);
+        if (!isStretchCharacter(c)) {
+            i += width(c);
+            continue;
+        }
+        const qsizetype a = i;
+        bool nonAscii = false;
+        bool slash = false;
+        while (i < size) {
+            const char32_t d = text::codePointAt(segment, i);
+            if (!isStretchCharacter(d))
+                break;
+            nonAscii = nonAscii || d >= 0x80;
+            slash = slash || d == U'/';
+            i += width(d);
+        }
+        if (!nonAscii || !slash || !mayStartTokenAt(segment, a))
+            continue;
+        // The path ends after its last word character: a full stop or a
+        // dash after it belongs to the sentence.
+        qsizetype end = i;
+        while (end > a && !isWord(text::codePointAt(segment, segment.at(end - 1).isLowSurrogate() ? end - 2 : end - 1)))
+            end -= segment.at(end - 1).isLowSurrogate() ? 2 : 1;
+        qsizetype start = a;
+        const bool tilde = a > 0 && segment.at(a - 1) == QLatin1Char('~') && segment.at(a) == QLatin1Char('/')
+            && mayStartTokenAt(segment, a - 1);
+        if (tilde)
+            start = a - 1;
+        const QStringView path = QStringView(segment).mid(a, end - a);
+        if (path.contains(QLatin1String("//")))
+            continue;
+        QList<QStringView> steps = path.split(QLatin1Char('/'));
+        bool marked = tilde || path.startsWith(QLatin1Char('/'));
+        if (!steps.isEmpty() && (steps.front().isEmpty() || steps.front() == QLatin1String(".")
+                                 || steps.front() == QLatin1String(".."))) {
+            marked = marked || !steps.front().isEmpty();
+            steps.removeFirst();
+        }
+        const auto named = [&](QStringView step) {
+            return std::any_of(step.begin(), step.end(), [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); });
+        };
+        if (steps.size() < 2 || !std::all_of(steps.begin(), steps.end(), named))
+            continue;
+        const QStringView last = steps.back();
+        const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+        const auto asciiAlphanumeric = [](QChar ch) {
+            return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+                || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'));
+        };
+        const bool extension = dot > 0 && dot + 1 < last.size()
+            && std::all_of(last.begin() + dot + 1, last.end(), asciiAlphanumeric);
+        // A folder of ASCII letters below a non-ASCII one ("Проект/src");
+        // an ASCII start is the path rule's own business.
+        const bool nonAsciiFirst = std::any_of(steps.front().begin(), steps.front().end(),
+                                               [](QChar ch) { return ch.unicode() >= 0x80; });
+        const bool asciiStep = nonAsciiFirst && std::any_of(steps.begin(), steps.end(), [](QStringView step) {
+            return std::all_of(step.begin(), step.end(), [](QChar ch) { return isNameCharacter(ch); })
+                && std::any_of(step.begin(), step.end(), [](QChar ch) {
+                       return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+                           || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+                   });
+        });
+        if (marked || extension || asciiStep)
+            found.push_back({ start, end - start, priority });
+    }
+    return found;
+}
+
 std::vector<Run> tokenRuns(const QString& segment)
 {
     std::vector<Run> runs;
@@ -574,6 +660,11 @@ QString formatSegment(const QString& segment)
             else if (const auto matches = scanner->findAll(run.start, run.end))
                 addCandidates(*matches, rule.priority);
         }
+    }
+    if (segment.contains(QLatin1Char('/'))
+        && std::any_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        for (const Candidate& c : nonAsciiPathCandidates(segment, table[kPathRule].priority))
+            candidates.push_back(trimmedRange(c, segment, graphemes));
     }
     if (const auto& branch = branchRegex()) {
         for (const IcuRegex::Match& m : matchesStartingAt(*branch, segment, mayStartBranch)) {
