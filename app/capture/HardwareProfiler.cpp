@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "capture/HardwareProfiler.h"
 
+#include "capture/WhisperEngine.h"
 #include "platform/MachineFacts.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qrv {
@@ -24,12 +26,22 @@ QString cpuInfoField(const QString& cpuInfo, const QString& key)
     return {};
 }
 
-// x86-64 micro-architecture level from the processor's flags; the levels are
-// those of the x86-64 psABI, each containing the one below.
+// The feature names of a /proc/cpuinfo block: "flags" on x86, "Features" on Arm.
+QSet<QString> cpuFeatures(const QString& cpuInfo, const QString& field)
+{
+    const QStringList list = cpuInfoField(cpuInfo, field).split(u' ', Qt::SkipEmptyParts);
+    return QSet<QString>(list.cbegin(), list.cend());
+}
+
+// x86-64 micro-architecture level from the processor's flags, after the
+// levels of the x86-64 psABI, each containing the one below. The v3 level
+// asks for the instructions the recognition engine's x86 code and compilers
+// targeting that level use (AVX, AVX2, FMA, F16C, BMI1/2, MOVBE); the LZCNT
+// of the psABI list is left out, as hypervisors often hide its flag ("abm")
+// from a processor that has the rest.
 ChipFamily x86Class(const QString& cpuInfo)
 {
-    const QStringList list = cpuInfoField(cpuInfo, QStringLiteral("flags")).split(u' ', Qt::SkipEmptyParts);
-    const QSet<QString> flags(list.cbegin(), list.cend());
+    const QSet<QString> flags = cpuFeatures(cpuInfo, QStringLiteral("flags"));
     const auto hasAll = [&flags](std::initializer_list<const char*> names) {
         for (const char* name : names) {
             if (!flags.contains(QLatin1String(name)))
@@ -39,7 +51,7 @@ ChipFamily x86Class(const QString& cpuInfo)
     };
     if (!hasAll({ "cx16", "lahf_lm", "popcnt", "sse4_1", "sse4_2", "ssse3" }))
         return ChipFamily::intel;
-    if (!hasAll({ "avx", "avx2", "bmi1", "bmi2", "f16c", "fma", "abm", "movbe", "xsave" }))
+    if (!hasAll({ "avx", "avx2", "bmi1", "bmi2", "f16c", "fma", "movbe" }))
         return ChipFamily::x86_64_v2;
     if (!hasAll({ "avx512f", "avx512bw", "avx512cd", "avx512dq", "avx512vl" }))
         return ChipFamily::x86_64_v3;
@@ -121,8 +133,13 @@ QString osReleaseField(const QString& osRelease, const QString& key)
 } // namespace
 
 HardwareProfiler::HardwareProfiler(const QString& root, QObject* parent)
+    : HardwareProfiler(root, WhisperEngine::requiredCpuFeatures(), parent)
+{
+}
+
+HardwareProfiler::HardwareProfiler(const QString& root, const QStringList& engineCpuFeatures, QObject* parent)
     : QObject(parent)
-    , m_profile(detectProfile(MachineFacts::read(root)))
+    , m_profile(detectProfile(MachineFacts::read(root), engineCpuFeatures))
 {
 }
 
@@ -133,6 +150,11 @@ HardwareProfiler& HardwareProfiler::shared()
 }
 
 HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts)
+{
+    return detectProfile(facts, WhisperEngine::requiredCpuFeatures());
+}
+
+HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts, const QStringList& engineCpuFeatures)
 {
     HardwareProfile profile;
     const QString machine = facts.machine;
@@ -172,6 +194,20 @@ HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts)
     } else {
         profile.chipFamily = ChipFamily::unknown;
         profile.chipTier = ChipTier::unknown;
+    }
+    // The engine is built for the machine that compiles it; a processor
+    // without one of the instructions that build uses would stop on it, so
+    // such a processor is rated below what local models need.
+    if ((isX86 || isArm64) && !appleChip && isCpuClassFamily(profile.chipFamily)) {
+        const QSet<QString> features = cpuFeatures(facts.cpuInfo, isX86 ? QStringLiteral("flags") : QStringLiteral("Features"));
+        const bool runsTheEngine = std::all_of(engineCpuFeatures.cbegin(), engineCpuFeatures.cend(),
+                                               [&features](const QString& name) { return features.contains(name); });
+        if (!runsTheEngine && isX86 && profile.chipFamily != ChipFamily::x86_64_v2) {
+            profile.chipFamily = ChipFamily::x86_64_v2;
+        } else if (!runsTheEngine && isArm64) {
+            profile.chipFamily = ChipFamily::unknown;
+            profile.chipTier = ChipTier::unknown;
+        }
     }
 
     profile.memoryGB = std::llround(double(facts.memoryBytes) * std::ldexp(1.0, -30));

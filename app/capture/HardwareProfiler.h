@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -20,15 +21,22 @@ class HardwareProfiler final : public QObject {
     Q_DISABLE_COPY_MOVE(HardwareProfiler)
 
 public:
-    // Detects the machine whose kernel files lie below `root`.
+    // Detects the machine whose kernel files lie below `root`, for this
+    // build's recognition engine.
     explicit HardwareProfiler(const QString& root, QObject* parent = nullptr);
+    // The same for an engine built to use `engineCpuFeatures` (names as
+    // /proc/cpuinfo gives them; see WhisperEngine::requiredCpuFeatures()).
+    HardwareProfiler(const QString& root, const QStringList& engineCpuFeatures, QObject* parent = nullptr);
 
     static HardwareProfiler& shared();
 
     const HardwareProfile& profile() const { return m_profile; }
 
-    // The detection, over the facts read below a root folder.
+    // The detection, over the facts read below a root folder. A processor
+    // that lacks an instruction the engine's build uses is rated below what
+    // local models need.
     static HardwareProfile detectProfile(const MachineFacts& facts);
+    static HardwareProfile detectProfile(const MachineFacts& facts, const QStringList& engineCpuFeatures);
     // The Apple chip family and tier named by a processor brand text.
     static std::pair<ChipFamily, ChipTier> parseChip(const QString& brand, bool isAppleSilicon);
 

@@ -3,6 +3,7 @@
 
 #include "capture/WhisperModelFile.h"
 
+#include <ggml-cpu.h>
 #include <whisper.h>
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace qrv {
 
@@ -46,6 +48,39 @@ WhisperEngine::WhisperEngine(whisper_context* context) : m_context(context) { }
 WhisperEngine::~WhisperEngine()
 {
     whisper_free(m_context);
+}
+
+QStringList WhisperEngine::requiredCpuFeatures()
+{
+    // ggml's CPU backend answers these from the instruction sets it was
+    // compiled for (the build's own -march), not from the processor.
+    const std::pair<int (*)(), const char*> features[] = {
+        { ggml_cpu_has_sse3, "pni" },
+        { ggml_cpu_has_ssse3, "ssse3" },
+        { ggml_cpu_has_avx, "avx" },
+        { ggml_cpu_has_avx_vnni, "avx_vnni" },
+        { ggml_cpu_has_avx2, "avx2" },
+        { ggml_cpu_has_bmi2, "bmi2" },
+        { ggml_cpu_has_f16c, "f16c" },
+        { ggml_cpu_has_fma, "fma" },
+        { ggml_cpu_has_avx512, "avx512f" },
+        { ggml_cpu_has_avx512_vbmi, "avx512vbmi" },
+        { ggml_cpu_has_avx512_vnni, "avx512_vnni" },
+        { ggml_cpu_has_avx512_bf16, "avx512_bf16" },
+        { ggml_cpu_has_amx_int8, "amx_int8" },
+        { ggml_cpu_has_neon, "asimd" },
+        { ggml_cpu_has_fp16_va, "asimdhp" },
+        { ggml_cpu_has_dotprod, "asimddp" },
+        { ggml_cpu_has_matmul_int8, "i8mm" },
+        { ggml_cpu_has_sve, "sve" },
+        { ggml_cpu_has_sme, "sme" },
+    };
+    QStringList names;
+    for (const auto& [has, name] : features) {
+        if (has())
+            names.append(QLatin1String(name));
+    }
+    return names;
 }
 
 std::shared_ptr<WhisperEngine> WhisperEngine::load(const QString& modelPath, QString* error)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,6 +63,12 @@ public:
     ~WhisperEngine();
     WhisperEngine(const WhisperEngine&) = delete;
     WhisperEngine& operator=(const WhisperEngine&) = delete;
+
+    // The processor features this build of the engine was compiled to use,
+    // named as /proc/cpuinfo names them ("avx2", "avx512f", "asimddp"): a
+    // processor that lacks one of them cannot run the engine. Empty in a
+    // build without the engine.
+    static QStringList requiredCpuFeatures();
 
     // Checks the file's structure, then loads it. On failure returns nothing
     // and sets `error` to an English description.

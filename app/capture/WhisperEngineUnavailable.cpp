@@ -30,6 +30,8 @@ QString WhisperModelFile::checkDownloaded(const QString& path)
 WhisperEngine::WhisperEngine(whisper_context* context) : m_context(context) { }
 WhisperEngine::~WhisperEngine() = default;
 
+QStringList WhisperEngine::requiredCpuFeatures() { return {}; }
+
 std::shared_ptr<WhisperEngine> WhisperEngine::load(const QString&, QString* error)
 {
     if (error)

@@ -3,6 +3,7 @@
 // temporary root) and the Apple brand-text parsing.
 #include "capture/HardwareProfiler.h"
 #include "capture/ModelCompatibility.h"
+#include "capture/WhisperEngine.h"
 #include "capture/WhisperModel.h"
 #include "platform/MachineFacts.h"
 #include "support/TestUtil.h"
@@ -17,12 +18,17 @@ using namespace qrv;
 
 namespace {
 
-const char* const kV2Flags = "fpu cx8 cmov sse sse2 cx16 lahf_lm popcnt sse4_1 sse4_2 ssse3";
-const char* const kV3Flags = "fpu cx8 cmov sse sse2 cx16 lahf_lm popcnt sse4_1 sse4_2 ssse3 "
+const char* const kV2Flags = "fpu cx8 cmov sse sse2 pni cx16 lahf_lm popcnt sse4_1 sse4_2 ssse3";
+const char* const kV3Flags = "fpu cx8 cmov sse sse2 pni cx16 lahf_lm popcnt sse4_1 sse4_2 ssse3 "
                              "avx avx2 bmi1 bmi2 f16c fma abm movbe xsave";
-const char* const kV4Flags = "fpu cx8 cmov sse sse2 cx16 lahf_lm popcnt sse4_1 sse4_2 ssse3 "
+const char* const kV4Flags = "fpu cx8 cmov sse sse2 pni cx16 lahf_lm popcnt sse4_1 sse4_2 ssse3 "
                              "avx avx2 bmi1 bmi2 f16c fma abm movbe xsave "
                              "avx512f avx512bw avx512cd avx512dq avx512vl";
+
+// What an engine built for x86-64-v3, and one built for plain 64-bit Arm,
+// were compiled to use.
+const QStringList kV3Engine = { "pni", "ssse3", "avx", "avx2", "bmi2", "f16c", "fma" };
+const QStringList kArmEngine = { "asimd" };
 
 // /proc/cpuinfo of an x86 machine: `sockets` × `cores` physical cores, each
 // with `threads` logical processors.
@@ -156,7 +162,7 @@ class FixtureMachine : public ::testing::TestWithParam<Machine> { };
 TEST_P(FixtureMachine, ProfileAndRecommendationMatchTheMachine)
 {
     const Machine& m = GetParam();
-    const HardwareProfiler profiler(makeRoot(m));
+    const HardwareProfiler profiler(makeRoot(m), m.arch == QLatin1String("aarch64") ? kArmEngine : kV3Engine);
     const HardwareProfile& p = profiler.profile();
     EXPECT_EQ(chipFamilyRawValue(p.chipFamily), chipFamilyRawValue(m.family));
     EXPECT_EQ(chipTierRawValue(p.chipTier), chipTierRawValue(m.tier));
@@ -182,6 +188,114 @@ TEST(HardwareProfiler, TheRunningMachineGivesAPlausibleProfile)
     EXPECT_EQ(p.chipDisplayName, p.chipDisplayName.trimmed());
     EXPECT_NE(p.chipTier, ChipTier::unknown);
     EXPECT_TRUE(p.osVersion.count(u'.') == 2) << p.osVersion.toStdString();
+}
+
+// The flag lines of real processors, against the engine builds that may run
+// on them: the class follows the instruction sets the machine lists, and
+// local models are offered only where the engine's build can run.
+TEST(HardwareProfiler, RealFlagLinesAgainstEngineBuilds)
+{
+    // This project's 8-core AMD EPYC (Zen 4) VM: AVX2 and AVX-512, but no "abm".
+    const char* const epycVm = "fpu vme de pse tsc msr pae mce cx8 apic sep pge mca cmov pat pse36 clflush mmx fxsr sse "
+        "sse2 ht syscall nx mmxext lm constant_tsc rep_good nopl xtopology tsc_reliable nonstop_tsc cpuid extd_apicid "
+        "tsc_known_freq pni pclmulqdq ssse3 fma cx16 sse4_1 sse4_2 x2apic movbe popcnt tsc_deadline_timer aes xsave avx "
+        "f16c rdrand hypervisor lahf_lm cr8_legacy misalignsse 3dnowprefetch topoext pti        vmmcall bmi1 avx2 bmi2 "
+        "erms avx512f avx512dq adx avx512ifma clflushopt clwb avx512cd sha_ni avx512bw avx512vl xsaveopt xsavec xgetbv1 "
+        "avx_vnni avx512_bf16 clzero xsaveerptr arat avx512vbmi avx512_vbmi2 gfni vaes vpclmulqdq avx512_vnni "
+        "avx512_bitalg avx512_vpopcntdq movdiri movdir64b fsrm avx512_vp2intersect";
+    // Intel Core i7-2600 (Sandy Bridge): AVX without AVX2.
+    const char* const sandyBridge = "fpu vme de pse tsc msr pae mce cx8 apic sep mtrr pge mca cmov pat pse36 clflush dts "
+        "acpi mmx fxsr sse sse2 ss ht tm pbe syscall nx rdtscp lm constant_tsc arch_perfmon pebs bts rep_good nopl "
+        "xtopology nonstop_tsc cpuid aperfmperf pni pclmulqdq dtes64 monitor ds_cpl vmx smx est tm2 ssse3 cx16 xtpr pdcm "
+        "pcid sse4_1 sse4_2 x2apic popcnt tsc_deadline_timer aes xsave avx lahf_lm epb pti ssbd ibrs ibpb stibp "
+        "tpr_shadow vnmi flexpriority ept vpid xsaveopt dtherm ida arat pln pts md_clear flush_l1d";
+    // Intel Xeon Platinum 8375C (Ice Lake server) VM: AVX-512 with VNNI, no BF16.
+    const char* const iceLake = "fpu vme de pse tsc msr pae mce cx8 apic sep mtrr pge mca cmov pat pse36 clflush mmx fxsr "
+        "sse sse2 ss ht syscall nx pdpe1gb rdtscp lm constant_tsc rep_good nopl xtopology nonstop_tsc cpuid aperfmperf "
+        "tsc_known_freq pni pclmulqdq monitor ssse3 fma cx16 pcid sse4_1 sse4_2 x2apic movbe popcnt tsc_deadline_timer "
+        "aes xsave avx f16c rdrand hypervisor lahf_lm abm 3dnowprefetch invpcid_single ssbd ibrs ibpb stibp "
+        "ibrs_enhanced fsgsbase tsc_adjust bmi1 avx2 smep bmi2 erms invpcid avx512f avx512dq rdseed adx smap avx512ifma "
+        "clflushopt clwb avx512cd sha_ni avx512bw avx512vl xsaveopt xsavec xgetbv1 xsaves wbnoinvd ida arat avx512vbmi "
+        "pku ospke avx512_vbmi2 gfni vaes vpclmulqdq avx512_vnni avx512_bitalg tme avx512_vpopcntdq rdpid md_clear "
+        "flush_l1d arch_capabilities";
+    // AMD Ryzen 7 5800X (Zen 3): x86-64-v3 with "abm", no AVX-512.
+    const char* const zen3 = "fpu vme de pse tsc msr pae mce cx8 apic sep mtrr pge mca cmov pat pse36 clflush mmx fxsr "
+        "sse sse2 ht syscall nx mmxext fxsr_opt pdpe1gb rdtscp lm constant_tsc rep_good nopl nonstop_tsc cpuid "
+        "extd_apicid aperfmperf rapl pni pclmulqdq monitor ssse3 fma cx16 sse4_1 sse4_2 movbe popcnt aes xsave avx f16c "
+        "rdrand lahf_lm cmp_legacy svm extapic cr8_legacy abm sse4a misalignsse 3dnowprefetch osvw ibs skinit wdt tce "
+        "topoext perfctr_core perfctr_nb bpext perfctr_llc mwaitx cpb cat_l3 cdp_l3 hw_pstate ssbd mba ibrs ibpb stibp "
+        "vmmcall fsgsbase bmi1 avx2 smep bmi2 erms invpcid cqm rdt_a rdseed adx smap clflushopt clwb sha_ni xsaveopt "
+        "xsavec xgetbv1 xsaves cqm_llc cqm_occup_llc cqm_mbm_total cqm_mbm_local clzero irperf xsaveerptr rdpru wbnoinvd "
+        "arat npt lbrv svm_lock nrip_save tsc_scale vmcb_clean flushbyasid decodeassists pausefilter pfthreshold avic "
+        "v_vmsave_vmload vgif v_spec_ctrl umip pku ospke vaes vpclmulqdq rdpid overflow_recov succor smca fsrm";
+    // AWS Graviton3 (Neoverse V1) and a Cortex-A53 board.
+    const char* const graviton3 = "fp asimd evtstrm aes pmull sha1 sha2 crc32 atomics fphp asimdhp cpuid asimdrdm jscvt "
+        "fcma lrcpc dcpop sha3 sm3 sm4 asimddp sha512 sve asimdfhm dit uscat ilrcpc flagm ssbs paca pacg dcpodp svei8mm "
+        "svebf16 i8mm bf16 dgh rng";
+    const char* const cortexA53 = "fp asimd evtstrm crc32 cpuid";
+
+    // This VM's own build of the engine (-march=native on it).
+    const QStringList epycNativeEngine = { "pni", "ssse3", "avx", "avx_vnni", "avx2", "bmi2", "f16c", "fma",
+                                           "avx512f", "avx512vbmi", "avx512_vnni", "avx512_bf16" };
+    const QStringList armNativeEngine = { "asimd", "asimdhp", "asimddp", "i8mm", "sve" };
+
+    const struct {
+        const char* what;
+        const char* flags;
+        bool arm;
+        QStringList engine;
+        ChipFamily family;
+        bool local;
+    } rows[] = {
+        { "the EPYC VM without abm runs an x86-64-v3 engine", epycVm, false, kV3Engine, ChipFamily::x86_64_v4, true },
+        { "the EPYC VM runs the engine built on it", epycVm, false, epycNativeEngine, ChipFamily::x86_64_v4, true },
+        { "Sandy Bridge has no AVX2 and gets no local models", sandyBridge, false, kV3Engine, ChipFamily::x86_64_v2, false },
+        { "an Ice Lake Xeon runs an x86-64-v3 engine", iceLake, false, kV3Engine, ChipFamily::x86_64_v4, true },
+        { "an Ice Lake Xeon cannot run an engine built with AVX-512 BF16", iceLake, false, epycNativeEngine,
+          ChipFamily::x86_64_v2, false },
+        { "a Zen 3 desktop runs an x86-64-v3 engine", zen3, false, kV3Engine, ChipFamily::x86_64_v3, true },
+        { "a Zen 3 desktop cannot run an engine built with AVX-512", zen3, false, epycNativeEngine, ChipFamily::x86_64_v2,
+          false },
+        { "Graviton3 runs an Arm engine with dot product and SVE", graviton3, true, armNativeEngine, ChipFamily::arm64,
+          true },
+        { "a Cortex-A53 runs a plain Arm engine", cortexA53, true, kArmEngine, ChipFamily::arm64, true },
+        { "a Cortex-A53 cannot run an engine built with dot product", cortexA53, true, armNativeEngine,
+          ChipFamily::unknown, false },
+    };
+    for (const auto& row : rows) {
+        MachineFacts facts;
+        facts.machine = row.arm ? QStringLiteral("aarch64") : QStringLiteral("x86_64");
+        facts.memoryBytes = 16LL << 30;
+        facts.onlineCpuCount = 8;
+        for (int core = 0; core < 8; ++core) {
+            facts.cpuInfo += row.arm
+                ? QStringLiteral("processor\t: %1\nFeatures\t: %2\nCPU part\t: 0xd40\n\n").arg(core).arg(QLatin1String(row.flags))
+                : QStringLiteral("processor\t: %1\nmodel name\t: CPU\nphysical id\t: 0\ncore id\t\t: %1\nflags\t\t: %2\n\n")
+                      .arg(core).arg(QLatin1String(row.flags));
+        }
+        const HardwareProfile p = HardwareProfiler::detectProfile(facts, row.engine);
+        EXPECT_EQ(chipFamilyRawValue(p.chipFamily), chipFamilyRawValue(row.family)) << row.what;
+        EXPECT_EQ(p.supportsLocalModels(), row.local) << row.what;
+    }
+}
+
+// The engine of this build was compiled on a machine like this one and
+// runs on it: the running processor lists everything the build uses.
+TEST(HardwareProfiler, TheRunningMachineListsWhatTheEngineUses)
+{
+    const MachineFacts facts = MachineFacts::read();
+    const bool arm = facts.machine == QLatin1String("aarch64");
+    QString field;
+    for (const QString& line : facts.cpuInfo.split(u'\n')) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0 && line.left(colon).trimmed() == (arm ? QLatin1String("Features") : QLatin1String("flags"))) {
+            field = line.mid(colon + 1);
+            break;
+        }
+    }
+    const QStringList listed = field.split(u' ', Qt::SkipEmptyParts);
+    for (const QString& feature : WhisperEngine::requiredCpuFeatures())
+        EXPECT_TRUE(listed.contains(feature)) << feature.toStdString();
 }
 
 TEST(HardwareProfiler, AnEmptyRootFallsBackWithoutFailing)
