@@ -19,10 +19,12 @@ const QString kLaunchAtLoginUnregisterFailed = QStringLiteral("settings.launch_a
 
 } // namespace
 
-LoginItemSetting::LoginItemSetting(LoginItem* item, AppSettings& settings, QObject* parent)
+LoginItemSetting::LoginItemSetting(LoginItem* item, AppSettings& settings, std::function<bool()> isSetupDone,
+                                   QObject* parent)
     : QObject(parent)
     , m_item(item)
     , m_settings(settings)
+    , m_isSetupDone(std::move(isSetupDone))
     , m_launchAtLogin(item && item->isEnabled())
 {
     refresh();
@@ -55,8 +57,20 @@ void LoginItemSetting::refresh()
         setLaunchAtLoginValue(m_item->isEnabled());
         return;
     }
+    // Until setup is finished the app has not been set up to be started, and
+    // a program in a build tree is the developer's, not one to start at
+    // login: neither gets an entry the user did not ask for.
+    if (m_isSetupDone && !m_isSetupDone()) {
+        setLaunchAtLoginValue(m_item->isEnabled());
+        return;
+    }
     // First launch: the app starts at login unless the user turns it off.
     store.setValue(kDidApplyLaunchAtLoginDefault, true);
+    if (m_item->startsBuildTreeProgram()) {
+        qCInfo(lcCore) << "not starting a program in a build tree at login unless asked to";
+        setLaunchAtLoginValue(m_item->isEnabled());
+        return;
+    }
     if (!m_item->isEnabled()) {
         if (const auto error = m_item->registerItem()) {
             qCWarning(lcCore) << "cannot register the login entry:" << *error;
@@ -68,6 +82,12 @@ void LoginItemSetting::refresh()
         setLaunchAtLoginError(std::nullopt);
     }
     setLaunchAtLoginValue(m_item->isEnabled());
+}
+
+void LoginItemSetting::setupFinished()
+{
+    refresh();
+    m_settings.store().sync();
 }
 
 void LoginItemSetting::setLaunchAtLogin(bool on)

@@ -16,6 +16,10 @@ public:
     // True when the desktop will start the app at the next login.
     virtual bool isEnabled() const = 0;
 
+    // True when what the entry would start is a program inside a build tree
+    // (a folder that holds a CMake cache), not an installed one.
+    virtual bool startsBuildTreeProgram() const { return false; }
+
     // Each gives nothing on success, or the reason it failed (for the log;
     // not a text for the user).
     virtual std::optional<QString> registerItem() = 0;

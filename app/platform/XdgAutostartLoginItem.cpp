@@ -69,6 +69,16 @@ QString XdgAutostartLoginItem::entryPath() const
         + QStringLiteral("/autostart/") + m_desktopFileId + QStringLiteral(".desktop");
 }
 
+bool XdgAutostartLoginItem::startsBuildTreeProgram() const
+{
+    for (QDir folder = QFileInfo(m_executable).absoluteDir();; ) {
+        if (QFileInfo::exists(folder.filePath(QStringLiteral("CMakeCache.txt"))))
+            return true;
+        if (!folder.cdUp())
+            return false;
+    }
+}
+
 bool XdgAutostartLoginItem::isEnabled() const
 {
     QFile file(entryPath());

@@ -17,6 +17,7 @@ public:
     QString entryPath() const;
 
     bool isEnabled() const override;
+    bool startsBuildTreeProgram() const override;
     std::optional<QString> registerItem() override;
     std::optional<QString> unregisterItem() override;
 

@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
+#include "core/LoginItemSetting.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/ContinueDictationPrompt.h"
@@ -445,7 +446,13 @@ QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
         .clock = m_clock,
         .hardwareProfile = [profiler = &m_hardwareProfiler] { return profiler->profile(); },
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
-        .onDone = std::move(onDone)});
+        .onDone = [loginItem = m_loginItem, onDone = std::move(onDone)] {
+            // Launch at login is offered only to a set-up app.
+            if (loginItem)
+                loginItem->setupFinished();
+            if (onDone)
+                onDone();
+        }});
 }
 
 void AppDelegate::handleDidResignActive()

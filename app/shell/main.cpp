@@ -14,6 +14,7 @@
 #include "dictation/DictationClock.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "onboarding/SetupRecord.h"
 #include "platform/LoginItem.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
@@ -66,7 +67,7 @@ int main(int argc, char* argv[])
     // Qt's own buttons and menus follow the interface language.
     QtTranslations qtTranslations(settings);
     // Applies the first-launch default of launch at login.
-    LoginItemSetting loginItemSetting(loginItem.get(), settings);
+    LoginItemSetting loginItemSetting(loginItem.get(), settings, [] { return SetupRecord::isSetupCompleted(); });
     // The OpenAI key moves out of the stores of older versions first; the
     // keyring answers later.
     OpenAIKeyStorage openAIKey(*keyring, AppPaths::dataFolder(), [](const StoredDataFailure& failure) {

@@ -95,6 +95,64 @@ TEST_F(LoginItemSettingTest, AFailedRegistrationIsPublishedAndSuccessClearsIt)
     EXPECT_EQ(m_login->launchAtLoginError(), std::nullopt);
 }
 
+// Launch at login is applied by default only to a set-up app: the first
+// start writes no entry while setup runs, finishing setup writes it.
+TEST(LoginItemSetting, TheFirstLaunchDefaultWaitsForTheEndOfSetup)
+{
+    test::freshConfigFolder();
+    XdgAutostartLoginItem item(QStringLiteral("com.kelto.Quorvellantis"), QStringLiteral("Quorvellantis"),
+                               QStringLiteral("/opt/qrv/quorvellantis"));
+    bool setupDone = false;
+    {
+        AppSettings settings{AppSettingsEnvironment{}};
+        LoginItemSetting login(&item, settings, [&setupDone] { return setupDone; });
+        EXPECT_FALSE(login.launchAtLogin());
+        EXPECT_FALSE(QFile::exists(item.entryPath()));
+    }
+    // A second start before setup is finished still writes nothing.
+    test::restartFromDisk();
+    AppSettings settings{AppSettingsEnvironment{}};
+    LoginItemSetting login(&item, settings, [&setupDone] { return setupDone; });
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+
+    setupDone = true;
+    login.setupFinished();
+    EXPECT_TRUE(login.launchAtLogin());
+    EXPECT_TRUE(QFile::exists(item.entryPath()));
+    // The default applies once: switched off, a later setup leaves it off.
+    login.setLaunchAtLogin(false);
+    login.setupFinished();
+    EXPECT_FALSE(login.launchAtLogin());
+}
+
+// A program inside a build tree (a folder with a CMake cache above it) is
+// never registered by default, but the user may still switch it on.
+TEST(LoginItemSetting, AProgramInABuildTreeStartsAtLoginOnlyWhenAskedTo)
+{
+    test::freshConfigFolder();
+    const QString build = test::testTempDir() + QStringLiteral("/checkout/build");
+    ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/app/shell")));
+    QFile cache(build + QStringLiteral("/CMakeCache.txt"));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.close();
+    XdgAutostartLoginItem item(QStringLiteral("com.kelto.Quorvellantis"), QStringLiteral("Quorvellantis"),
+                               build + QStringLiteral("/app/shell/quorvellantis"));
+    ASSERT_TRUE(item.startsBuildTreeProgram());
+    EXPECT_FALSE(XdgAutostartLoginItem(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("/usr/bin/quorvellantis"))
+                     .startsBuildTreeProgram());
+
+    AppSettings settings{AppSettingsEnvironment{}};
+    LoginItemSetting login(&item, settings, [] { return true; });
+    login.setupFinished();
+    EXPECT_FALSE(login.launchAtLogin());
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+    EXPECT_EQ(login.launchAtLoginError(), std::nullopt);
+
+    login.setLaunchAtLogin(true);
+    EXPECT_TRUE(login.launchAtLogin());
+    EXPECT_TRUE(QFile::exists(item.entryPath()));
+}
+
 TEST(LoginItemSetting, WithoutALoginEntryLaunchAtLoginIsOffAndCannotBeSwitched)
 {
     test::freshConfigFolder();
