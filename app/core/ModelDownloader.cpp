@@ -138,7 +138,10 @@ void ModelDownloader::stopReply(FailureKind kind, const QString& error, bool fat
     m_replyFailure = kind;
     if (fatal)
         m_fatal = true;   // an answer, not a dropped connection: no retry
-    m_reply->abort();
+    // Qt ends a reply whose HTTP status is an error (404, 416) by itself, with
+    // an error it delivers later; aborting it too would report a second one.
+    if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400)
+        m_reply->abort();
 }
 
 void ModelDownloader::onMetaData()

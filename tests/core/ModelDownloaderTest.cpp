@@ -7,6 +7,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -413,4 +414,29 @@ TEST_F(ModelDownloaderTest, ABodyThatRunsPastItsAnnouncedSizeIsStopped)
     for (const auto& [received, total] : r.progress)
         EXPECT_LE(received, 1000);
     EXPECT_EQ(m_requests.load(), 1);
+}
+
+// An answer that ends the transfer (a missing file) ends the reply once:
+// Qt's network layer logs no complaint about a reply finished twice.
+TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& message) {
+        if (type == QtWarningMsg || type == QtCriticalMsg)
+            warnings.append(message);
+    });
+    ModelDownloader downloader(&m_network);
+    Result r;
+    download(QStringLiteral("/missing.bin"), downloader, r);
+    // The reply's own last steps run on later turns of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
+    EXPECT_EQ(downloader.failure().httpStatus, 404);
+    for (const QString& warning : warnings)
+        EXPECT_FALSE(warning.contains(QLatin1String("must only be called once"))) << warning.toStdString();
 }
