@@ -33,7 +33,9 @@ void AppKeychainSecretStore::save(const QString& value, std::function<void(Resul
     }
     m_keyring.write(m_service, m_account, trimmed, [done = std::move(done)](SecretStatus status) {
         if (done)
-            done(status == SecretStatus::Ok ? Result::Succeeded : Result::Failed);
+            done(status == SecretStatus::Ok                    ? Result::Succeeded
+                 : status == SecretStatus::NoDefaultCollection ? Result::NoDefaultCollection
+                                                               : Result::Failed);
     });
 }
 

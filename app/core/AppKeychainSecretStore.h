@@ -18,7 +18,9 @@ public:
     static inline const QString kService = QStringLiteral("com.kelto.Quorvellantis.openai-api-key");
     static inline const QString kAccount = QStringLiteral("default");
 
-    enum class Result { Succeeded, Failed };
+    // NoDefaultCollection: the keyring has nowhere to keep a new item (no
+    // default collection); the item was not stored.
+    enum class Result { Succeeded, Failed, NoDefaultCollection };
 
     explicit AppKeychainSecretStore(SecretStore& keyring);
 

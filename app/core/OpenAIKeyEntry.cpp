@@ -37,6 +37,8 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QStringLiteral("openai_key_validation_failed");
     case Problem::NotStored:
         return QStringLiteral("openai_key_store_failed");
+    case Problem::NoKeyringCollection:
+        return QStringLiteral("openai_key_no_keyring_collection");
     case Problem::NotDeleted:
         return QStringLiteral("openai_key_delete_failed");
     case Problem::ChangedElsewhere:
@@ -136,6 +138,8 @@ void OpenAIKeyEntry::applyResult(OpenAIKeyValidationResult result, const QString
                 finish(result, Problem::None, false, key);
             else if (update == OpenAIKeyStorage::Update::Superseded)
                 finish(result, Problem::ChangedElsewhere, false, key);
+            else if (update == OpenAIKeyStorage::Update::NoKeyringCollection)
+                finish(result, Problem::NoKeyringCollection, false, key);
             else
                 // The typed key stays in the field so that it can be saved again.
                 finish(result, Problem::NotStored, false, key);

@@ -229,7 +229,8 @@ void OpenAIKeyStorage::writeKey(const QString& input, std::function<void(Update)
                 report(key.isEmpty() ? Update::Removed : Update::RemoveFailed);
             } else {
                 setStored(false);
-                report(Update::StoreFailed);
+                report(result == AppKeychainSecretStore::Result::NoDefaultCollection ? Update::NoKeyringCollection
+                                                                                    : Update::StoreFailed);
             }
         });
     };

@@ -42,6 +42,9 @@ public:
         Stored,       // the keyring now holds the key
         Removed,      // the keyring holds no key any more
         StoreFailed,  // the keyring refused the key; no key is taken as stored
+        // The keyring has no default collection to keep the key in (and none
+        // could be made); no key is taken as stored.
+        NoKeyringCollection,
         RemoveFailed, // the key could not be deleted; what the keyring still holds stays stored
         Superseded,   // replaceKey(): the item no longer held the expected key; nothing was changed
     };

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/KeychainSecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -101,11 +106,40 @@ void KeychainSecretStore::write(const QString& service, const QString& account, 
         connect(job, &QKeychain::Job::finished, this, [this, job, done] {
             logFailure(*job, "write");
             const SecretStatus status = statusOf(*job);
+            if (status == SecretStatus::Failed) {
+                // The next job waits until the reason is known, so calls
+                // still finish in the order they were made.
+                explainFailedWrite([this, done](SecretStatus reason) {
+                    finishCurrent();
+                    if (done)
+                        done(reason);
+                });
+                return;
+            }
             finishCurrent();
             if (done)
                 done(status);
         });
         job->start();
+    });
+}
+
+void KeychainSecretStore::explainFailedWrite(StatusCallback done)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    call << QStringLiteral("default");
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 10000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        // "/" is the service's way of saying that no collection has the alias.
+        const bool none = reply.isValid() && reply.value().path() == QLatin1String("/");
+        if (none)
+            qCWarning(lcPlatformKeychain) << "the Secret Service has no default collection to store into";
+        if (done)
+            done(none ? SecretStatus::NoDefaultCollection : SecretStatus::Failed);
     });
 }
 

@@ -13,6 +13,9 @@ enum class SecretStatus {
     Ok,       // the call did what was asked
     NotFound, // there is no item with that service and account
     Failed,   // the keyring refused or could not be reached
+    // A write found no default collection to store into (the Secret Service
+    // answers, but no keyring is set up to keep items), and none could be made.
+    NoDefaultCollection,
 };
 
 struct SecretReadResult {

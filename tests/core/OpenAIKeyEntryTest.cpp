@@ -363,9 +363,13 @@ TEST(KeyEntryKeyring, AKeyringUpdateThatDidNotHappenIsReportedNeverShownAsStored
         const char* name;
         bool failWrites;
         bool dropWrites;
+        bool noDefaultCollection;
+        Problem problem;
     };
-    for (const Case c : {Case{"the keyring refuses the write", true, false},
-                         Case{"the keyring says yes and keeps the old key", false, true}}) {
+    for (const Case c : {Case{"the keyring refuses the write", true, false, false, Problem::NotStored},
+                         Case{"the keyring says yes and keeps the old key", false, true, false, Problem::NotStored},
+                         Case{"the keyring has no default collection to store into", false, false, true,
+                              Problem::NoKeyringCollection}}) {
         SCOPED_TRACE(c.name);
         FakeSecretStore keyring;
         keyring.items[{AppKeychainSecretStore::kService, AppKeychainSecretStore::kAccount}] = kWorkingKey.toUtf8();
@@ -374,6 +378,7 @@ TEST(KeyEntryKeyring, AKeyringUpdateThatDidNotHappenIsReportedNeverShownAsStored
         ASSERT_TRUE(waitUntil([&] { return storage.isSettled(); }));
         keyring.failWrites = c.failWrites;
         keyring.dropWrites = c.dropWrites;
+        keyring.noDefaultCollection = c.noDefaultCollection;
 
         ModelListStandIn api(200);
         OpenAIKeyEntry entry(storage);
@@ -382,7 +387,8 @@ TEST(KeyEntryKeyring, AKeyringUpdateThatDidNotHappenIsReportedNeverShownAsStored
         QObject::connect(&entry, &OpenAIKeyEntry::checkFinished, &entry, [&] { finished = true; });
         entry.save();
         ASSERT_TRUE(waitUntil([&] { return finished; }));
-        EXPECT_EQ(entry.problem(), Problem::NotStored);
+        EXPECT_EQ(entry.problem(), c.problem);
+        EXPECT_FALSE(OpenAIKeyEntry::messageKey(entry.problem()).isEmpty());
         EXPECT_FALSE(entry.isInputStored());
         EXPECT_EQ(entry.input(), kTypedKey) << "the valid key stays in the field to be saved again";
         EXPECT_NE(storage.keyProvider()(), kTypedKey);

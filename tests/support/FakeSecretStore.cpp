@@ -37,8 +37,8 @@ void FakeSecretStore::write(const QString& service, const QString& account, cons
                             StatusCallback done)
 {
     ++calls;
-    SecretStatus status = SecretStatus::Failed;
-    if (!failWrites) {
+    SecretStatus status = noDefaultCollection ? SecretStatus::NoDefaultCollection : SecretStatus::Failed;
+    if (!failWrites && !noDefaultCollection) {
         if (!dropWrites)
             items[{service, account}] = text.toUtf8();
         status = SecretStatus::Ok;

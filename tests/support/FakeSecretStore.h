@@ -36,6 +36,8 @@ public:
     bool holdReads = false;
     bool failReads = false;
     bool failWrites = false;
+    // Writes fail as on a keyring with no default collection.
+    bool noDefaultCollection = false;
     // Writes answer Ok but keep nothing: a keyring that says yes and did not.
     bool dropWrites = false;
     bool failRemovals = false;
