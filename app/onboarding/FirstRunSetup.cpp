@@ -37,6 +37,22 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     // The pages show the download progress and the model states as they come.
     connect(&m_parts.whisperModels, &WhisperModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
     connect(&m_parts.translationService, &LocalTranslationService::modelStatesChanged, this, &FirstRunSetup::changed);
+    connect(&m_parts.translationService, &LocalTranslationService::downloadFailureChanged, this, &FirstRunSetup::changed);
+    // A failed download says why on its page instead of silently offering
+    // "Download" again.
+    connect(&m_parts.whisperModels, &WhisperModelStore::downloadEnded, this,
+            [this](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
+                if (end == WhisperModelStore::DownloadEnd::failed)
+                    m_failedWhisperDownload = std::pair(name, error);
+                else if (m_failedWhisperDownload && m_failedWhisperDownload->first == name)
+                    m_failedWhisperDownload.reset();
+                notify();
+            });
+    connect(&m_parts.whisperModels, &WhisperModelStore::downloadStarted, this, [this](const QString& name) {
+        if (m_failedWhisperDownload && m_failedWhisperDownload->first == name)
+            m_failedWhisperDownload.reset();
+        notify();
+    });
     connect(&m_parts.keyStorage, &OpenAIKeyStorage::storedChanged, this, &FirstRunSetup::changed);
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
     for (auto signal : {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
@@ -379,6 +395,24 @@ void FirstRunSetup::acceptLocalOffer()
     m_parts.settings.setWhisperModel(m_selectedWhisperModel.rawValue());
     m_parts.whisperService.selectModel(m_selectedWhisperModel.rawValue());
     goToNextStep();
+}
+
+std::optional<QString> FirstRunSetup::selectedModelDownloadFailure() const
+{
+    if (!m_failedWhisperDownload || m_failedWhisperDownload->first != m_selectedWhisperModel.rawValue())
+        return std::nullopt;
+    return text("setup.local_download.failed").arg(m_failedWhisperDownload->second);
+}
+
+std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslationModel model) const
+{
+    const LocalTranslationService& service = m_parts.translationService;
+    if (service.failedModel() != model)
+        return std::nullopt;
+    const QString failure = service.localizedDownloadFailure(m_parts.settings.interfaceLanguage());
+    if (failure.isEmpty())
+        return std::nullopt;
+    return failure;
 }
 
 void FirstRunSetup::selectWhisperModel(WhisperModel model)

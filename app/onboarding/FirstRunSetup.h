@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace qrv {
 
@@ -82,6 +83,13 @@ public:
     bool showLocalDownloadCancelConfirmation() const { return m_showLocalDownloadCancelConfirmation; }
     std::optional<SetupRequirement> highlightedRequirement() const { return m_highlightedRequirement; }
     bool isCompleted() const { return m_completed; }
+    // Why the selected model's last download failed, in the interface
+    // language with the downloader's reason, until it is downloaded again or
+    // another model is chosen.
+    std::optional<QString> selectedModelDownloadFailure() const;
+    // Why the last download of a translation model failed, likewise; nothing
+    // for a model whose download did not fail.
+    std::optional<QString> translationDownloadFailure(LocalTranslationModel model) const;
 
     bool supportsLocalModels() const;
     HardwareProfile hardwareProfile() const;
@@ -204,6 +212,9 @@ private:
     bool m_completed = false;
     // Downloads this setup asked for, cancelled when it is abandoned.
     std::optional<QString> m_startedWhisperDownload;
+    // The reason (the downloader's words) and the model of the last failed
+    // model download.
+    std::optional<std::pair<QString, QString>> m_failedWhisperDownload;
     bool m_startedTranslationDownload = false;
 };
 

@@ -434,6 +434,40 @@ TEST_F(FirstRunSetupTest, ClosingTheSetupMidDownloadCancelsItAndLeavesNoPartialF
     EXPECT_EQ(m_models->modelState(kTiny).kind(), LocalWhisperModelState::Kind::notDownloaded);
 }
 
+// A download the hub refuses (404) says why on its page, in the interface
+// language, until the model is downloaded again or another one is chosen;
+// a translation model's failed download likewise.
+TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
+{
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    m_settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    s.selectWhisperModel(WhisperModel::small); // the hub has no ggml-small.bin
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    const QString failure = *s.selectedModelDownloadFailure();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Не вдалося завантажити модель: "))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("404"))) << failure.toStdString();
+    EXPECT_FALSE(s.canContinue()) << "the page still waits for a model or a skip";
+
+    s.goBack();
+    s.selectWhisperModel(WhisperModel::tiny);
+    EXPECT_EQ(s.selectedModelDownloadFailure(), std::nullopt) << "another model has no failure of its own";
+    s.selectWhisperModel(WhisperModel::small);
+    EXPECT_TRUE(s.selectedModelDownloadFailure().has_value());
+    s.handlePrimaryAction();
+    s.restartSelectedModelDownload();
+    EXPECT_EQ(s.selectedModelDownloadFailure(), std::nullopt) << "a new try clears the old reason";
+
+    EXPECT_EQ(s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn), std::nullopt);
+    s.startTranslationModelDownload(LocalTranslationModel::opusMtRuEn);
+    ASSERT_TRUE(waitUntil([&s] { return s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn).has_value(); },
+                          std::chrono::seconds(60)));
+    EXPECT_FALSE(s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn)->isEmpty());
+    EXPECT_EQ(s.translationDownloadFailure(LocalTranslationModel::opusMtUkEn), std::nullopt);
+}
+
 TEST_F(FirstRunSetupTest, SkippingADownloadAndFinishingLetsTheDownloadGoOn)
 {
     m_slow = true;

@@ -435,6 +435,15 @@ QWidget* SetupPages::localDownloadPage()
         cardLayout->addWidget(download);
     }
     layout->addWidget(card);
+    if (const auto failure = m_setup.selectedModelDownloadFailure(); failure && !installed
+        && state.kind() != LocalWhisperModelState::Kind::downloading) {
+        QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), FontRole::caption);
+        error->setObjectName(QStringLiteral("downloadError"));
+        layout->addWidget(error);
+        QLabel* wayOn = wrappingLabel(text("setup.local_download.failed_way_on"), FontRole::caption);
+        wayOn->setObjectName(QStringLiteral("downloadWayOn"));
+        layout->addWidget(wayOn);
+    }
 
     if (state.kind() == LocalWhisperModelState::Kind::downloading) {
         auto* frame = new RequirementFrame(m_setup.highlightedRequirement() == SetupRequirement::localModelInstalled, 3);
@@ -534,6 +543,14 @@ QWidget* SetupPages::translationPage()
             bar->setTextVisible(false);
             bar->setFixedHeight(6);
             rowColumn->addWidget(bar);
+        } else if (const auto failure = m_setup.translationDownloadFailure(model); failure && !installed) {
+            QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(),
+                                         FontRole::caption);
+            error->setObjectName(QStringLiteral("translationDownloadError"));
+            rowColumn->addWidget(error);
+            QLabel* wayOn = wrappingLabel(text("setup.translation.failed_way_on"), FontRole::caption);
+            wayOn->setObjectName(QStringLiteral("translationDownloadWayOn"));
+            rowColumn->addWidget(wayOn);
         }
         layout->addWidget(row);
     }
