@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QPromise>
 #include <QStringDecoder>
@@ -144,10 +147,19 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 if (reply.isSuccess()) {
                     promise->addResult(utf8Text(reply.body).value_or(QString()).trimmed());
                 } else {
-                    const QString text = OpenAIApi::redactSecrets(
-                        utf8Text(reply.body).value_or(QStringLiteral("Unknown error")), key);
+                    // The service's own message when it sends one
+                    // ({"error": {"message": ...}}), else the body as it came.
+                    const QJsonValue said = QJsonDocument::fromJson(reply.body)
+                                                .object()
+                                                .value(QStringLiteral("error"))
+                                                .toObject()
+                                                .value(QStringLiteral("message"));
+                    const QString text = said.isString() && !said.toString().trimmed().isEmpty()
+                        ? said.toString().trimmed()
+                        : utf8Text(reply.body).value_or(QStringLiteral("Unknown error"));
                     qCWarning(lcCapture) << "Recognition request answered with status" << reply.status;
-                    promise->setException(std::make_exception_ptr(TranscriptionError::networkError(text)));
+                    promise->setException(std::make_exception_ptr(
+                        TranscriptionError::serviceError(reply.status, OpenAIApi::redactSecrets(text, key))));
                 }
                 break;
             }

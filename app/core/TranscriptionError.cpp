@@ -1,21 +1,65 @@
 // SPDX-License-Identifier: MIT
 #include "core/TranscriptionError.h"
 
+#include "core/Localizer.h"
+
 namespace qrv {
 
-QString TranscriptionError::localizedDescription() const
+QString TranscriptionError::localizationKey() const
 {
     switch (m_kind) {
     case Kind::networkError:
-        return QStringLiteral("Network error: ") + m_message;
+        return QStringLiteral("transcription.error.network");
     case Kind::noAPIKey:
-        return QStringLiteral("OpenAI API key is missing. Add it in Settings.");
+        return QStringLiteral("transcription.error.no_api_key");
     case Kind::modelNotReady:
-        return QStringLiteral("Whisper model is not ready. Wait for the download to finish.");
+        return QStringLiteral("transcription.error.model_not_ready");
     case Kind::audioFileError:
-        return QStringLiteral("Audio file error.");
+        return QStringLiteral("transcription.error.audio_file");
+    case Kind::serviceError:
+        return isServerError() ? QStringLiteral("transcription.error.server") : QStringLiteral("transcription.error.refused");
     }
     return {};
+}
+
+QStringList TranscriptionError::localizationArguments() const
+{
+    switch (m_kind) {
+    case Kind::networkError:
+        return {m_message};
+    case Kind::serviceError:
+        return {QString::number(m_httpStatus), m_message};
+    case Kind::noAPIKey:
+    case Kind::modelNotReady:
+    case Kind::audioFileError:
+        break;
+    }
+    return {};
+}
+
+QString TranscriptionError::description(InterfaceLanguage language) const
+{
+    return localizedText(localizationKey(), localizationArguments(), language);
+}
+
+QString localizedText(const QString& key, const QStringList& arguments, InterfaceLanguage language)
+{
+    QString text = localizedString(key, language);
+    // One pass over the text: an argument that holds "%1" stays as it is.
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
+            const int index = text.at(i + 1).digitValue() - 1;
+            if (index >= 0 && index < arguments.size()) {
+                result += arguments.at(index);
+                ++i;
+                continue;
+            }
+        }
+        result += text.at(i);
+    }
+    return result;
 }
 
 } // namespace qrv

@@ -1,45 +1,69 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace qrv {
 
 // The failures that the recognition back-ends define for themselves. A
 // transport failure of the cloud back-end (offline, time-out, cancellation)
 // is not one of these; it reaches the caller as the network layer's error.
-// The descriptions are fixed English texts in every interface language.
 class TranscriptionError
 {
 public:
     enum class Kind {
-        networkError,   // an answer outside 200...299; carries its body
+        networkError,   // an answer that could not be used; carries why
         noAPIKey,
         modelNotReady,
         audioFileError,
+        serviceError,   // an answer outside 200...299: its status and the service's own message
     };
 
-    static TranscriptionError networkError(const QString& message) { return {Kind::networkError, message}; }
-    static TranscriptionError noAPIKey() { return {Kind::noAPIKey, {}}; }
-    static TranscriptionError modelNotReady() { return {Kind::modelNotReady, {}}; }
-    static TranscriptionError audioFileError() { return {Kind::audioFileError, {}}; }
+    static TranscriptionError networkError(const QString& message) { return {Kind::networkError, message, 0}; }
+    static TranscriptionError noAPIKey() { return {Kind::noAPIKey, {}, 0}; }
+    static TranscriptionError modelNotReady() { return {Kind::modelNotReady, {}, 0}; }
+    static TranscriptionError audioFileError() { return {Kind::audioFileError, {}, 0}; }
+    static TranscriptionError serviceError(int httpStatus, const QString& message)
+    {
+        return {Kind::serviceError, message, httpStatus};
+    }
 
     Kind kind() const { return m_kind; }
-    // The message of a networkError; empty for the other cases.
+    // The message of a networkError or serviceError; empty for the other cases.
     const QString& message() const { return m_message; }
+    // The HTTP status of a serviceError; 0 for the other cases.
+    int httpStatus() const { return m_httpStatus; }
+    // A serviceError with a 5xx status: the service failed, not the request.
+    bool isServerError() const { return m_kind == Kind::serviceError && m_httpStatus >= 500; }
 
-    // "Network error: <message>", "OpenAI API key is missing. Add it in
-    // Settings.", "Whisper model is not ready. Wait for the download to
-    // finish." or "Audio file error."
-    QString localizedDescription() const;
+    // The string-table key of the description and its arguments, for a view
+    // that words it in its own language.
+    QString localizationKey() const;
+    QStringList localizationArguments() const;
+    // The description in `language`: "Network error: <message>", "OpenAI
+    // server error (HTTP 500): <message>", "OpenAI refused the request (HTTP
+    // 401): <message>", "OpenAI API key is missing. Add it in Settings.",
+    // "Whisper model is not ready. Wait for the download to finish." or
+    // "Audio file error." in English.
+    QString description(InterfaceLanguage language) const;
+    // The English description (for logs and analytics).
+    QString localizedDescription() const { return description(InterfaceLanguage::english); }
 
     friend bool operator==(const TranscriptionError&, const TranscriptionError&) = default;
 
 private:
-    TranscriptionError(Kind kind, const QString& message) : m_kind(kind), m_message(message) {}
+    TranscriptionError(Kind kind, const QString& message, int httpStatus)
+        : m_kind(kind), m_message(message), m_httpStatus(httpStatus) {}
 
     Kind m_kind;
     QString m_message;
+    int m_httpStatus = 0;
 };
+
+// A string-table text with its arguments put in, each once and literally.
+QString localizedText(const QString& key, const QStringList& arguments, InterfaceLanguage language);
 
 } // namespace qrv

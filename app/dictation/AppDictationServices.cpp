@@ -28,13 +28,36 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const TranscriptionError& e) {
-        static const char* types[] = {"network_error", "no_api_key", "model_not_ready", "audio_file_error"};
-        return {e.localizedDescription(), QString::fromLatin1(types[int(e.kind())]), false};
+        QString type;
+        switch (e.kind()) {
+        case TranscriptionError::Kind::networkError:
+            type = QStringLiteral("network_error");
+            break;
+        case TranscriptionError::Kind::serviceError:
+            // A 5xx is the service's own trouble; any other status keeps the
+            // type it always had.
+            type = e.isServerError() ? QStringLiteral("server_error") : QStringLiteral("network_error");
+            break;
+        case TranscriptionError::Kind::noAPIKey:
+            type = QStringLiteral("no_api_key");
+            break;
+        case TranscriptionError::Kind::modelNotReady:
+            type = QStringLiteral("model_not_ready");
+            break;
+        case TranscriptionError::Kind::audioFileError:
+            type = QStringLiteral("audio_file_error");
+            break;
+        }
+        return {e.localizedDescription(), type, false, e.localizationKey(), e.localizationArguments()};
     } catch (const AudioRecorderError& e) {
         return {e.description(), QStringLiteral("audio_recorder_error"), false};
     } catch (const NetworkTransportError& e) {
-        return {e.localizedDescription(), QStringLiteral("NetworkTransportError"),
-                e.code == QNetworkReply::OperationCanceledError && !e.timedOut};
+        const bool cancelled = e.code == QNetworkReply::OperationCanceledError && !e.timedOut;
+        if (e.timedOut)
+            return {e.localizedDescription(), QStringLiteral("NetworkTransportError"), false,
+                    QStringLiteral("transcription.error.timeout"), {}};
+        return {e.localizedDescription(), QStringLiteral("NetworkTransportError"), cancelled,
+                QStringLiteral("transcription.error.network"), {e.localizedDescription()}};
     } catch (const LLMCorrector::CorrectionError& e) {
         return {e.localizedDescription(), QStringLiteral("CorrectionError"), false};
     } catch (const PromptTranslationError& e) {
@@ -74,8 +97,9 @@ CancelRequest AppDictationServices::recognizeWith(TranscriptionService* service,
                                                   TextCompletion done)
 {
     if (!service) {
-        done(TextOutcome::failed(
-            {TranscriptionError::modelNotReady().localizedDescription(), QStringLiteral("model_not_ready"), false}));
+        const TranscriptionError notReady = TranscriptionError::modelNotReady();
+        done(TextOutcome::failed({notReady.localizedDescription(), QStringLiteral("model_not_ready"), false,
+                                  notReady.localizationKey(), notReady.localizationArguments()}));
         return {};
     }
     QFuture<QString> future = service->transcribe(audioPath, languageCode, prompt);

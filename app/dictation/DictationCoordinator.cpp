@@ -275,10 +275,17 @@ void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
         const QString message = localized(QStringLiteral("microphone_permission_required"));
         setErrorMessage(message);
         m_parts.host.showMicrophonePermissionAlert(message);
-    } else if (failure.localizationKey.isEmpty()) {
-        setErrorMessage(failure.description);
     } else {
-        setErrorMessage(AudioRecorderError::withDetail(localized(failure.localizationKey), failure.detail));
+        const QString message = failure.localizationKey.isEmpty()
+            ? failure.description
+            : AudioRecorderError::withDetail(localized(failure.localizationKey), failure.detail);
+        setErrorMessage(message);
+        // A recording the hotkey asked for that cannot start (no sound
+        // server, no input) is said where the user looks.
+        if (m_shouldInjectResult)
+            showToast(message);
+        m_shouldInjectResult = false;
+        m_previousFrontmostApp.reset();
     }
     m_isStartingRecording = false;
 }
@@ -355,10 +362,15 @@ void DictationCoordinator::stopRecording()
     DictationAnalytics::deleteRecordingFile(*file, QStringLiteral("recording.no_speech.delete_audio"));
     m_analytics->logDictationFailed(QStringLiteral("no_speech"));
     m_counters.startedAt.reset();
+    const bool byHotkey = m_shouldInjectResult;
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
     setState(TranscriptionState::idle());
-    setStatusMessage(localized(QStringLiteral("no_speech_detected")));
+    const QString message = localized(QStringLiteral("no_speech_detected"));
+    setStatusMessage(message);
+    // A silent take started with the hotkey is not dropped without a word.
+    if (byHotkey)
+        showToast(message);
 }
 
 void DictationCoordinator::cancelRecording()

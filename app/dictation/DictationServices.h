@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
 #include "core/RecognitionLanguage.h"
 #include "core/TranscriptionEngine.h"
 
@@ -15,11 +16,18 @@ namespace qrv {
 
 // A failed request of one of the dictation's services, as the coordinator
 // needs it: the text shown to the user, the analytics error type and whether
-// the request was cancelled.
+// the request was cancelled. A failure that the string tables word carries
+// its key and arguments, so that it is shown in the interface language.
 struct ServiceFailure {
     QString description;
-    QString analyticsType; // "network_error", "no_api_key", ..., or the error type's name
+    QString analyticsType; // "network_error", "server_error", "no_api_key", ..., or the error type's name
     bool cancelled = false;
+    QString localizationKey{};
+    QStringList localizationArguments{};
+
+    // The text for the user in `language`: the worded failure, else the
+    // description.
+    QString text(InterfaceLanguage language) const;
 
     // The failure of a request that was cancelled.
     static ServiceFailure cancellation()

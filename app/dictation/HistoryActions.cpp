@@ -82,7 +82,7 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
     const auto failed = [self, item](const ServiceFailure& failure) {
         if (!self)
             return;
-        self->m_context.setStatusMessage(failure.description);
+        self->m_context.setStatusMessage(failure.text(self->m_tools.settings.interfaceLanguage()));
         self->endRetry(item.id);
     };
 

@@ -206,9 +206,14 @@ void RecognitionTask::endEmpty()
 {
     if (ownsDictation()) {
         m_tools.analytics.logDictationFailed(QStringLiteral("empty_result"));
+        // A dictation started with the hotkey says so where the user looks.
+        const bool byHotkey = m_context.injectsResult();
         clearFields();
         m_context.setState(TranscriptionState::idle());
-        m_context.setStatusMessage(localized(QStringLiteral("no_speech_detected")));
+        const QString message = localized(QStringLiteral("no_speech_detected"));
+        m_context.setStatusMessage(message);
+        if (byHotkey)
+            m_context.showToast(message);
     }
     finish();
 }
@@ -243,9 +248,15 @@ void RecognitionTask::endWithError(const ServiceFailure& failure)
     if (ownsDictation() && !m_cancelled) {
         m_context.setAIFixing(false);
         m_tools.analytics.logDictationFailed(failure.analyticsType);
+        // The main window is closed during a dictation started with the
+        // hotkey: its failure is also said where the user looks.
+        const bool byHotkey = m_context.injectsResult();
         clearFields();
-        m_context.setErrorMessage(failure.description);
+        const QString message = failure.text(m_tools.settings.interfaceLanguage());
+        m_context.setErrorMessage(message);
         m_context.setState(TranscriptionState::idle());
+        if (byHotkey)
+            m_context.showToast(message);
     } else if (m_cancelled) {
         endCancelled();
         return;

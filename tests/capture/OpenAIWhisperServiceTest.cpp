@@ -277,22 +277,28 @@ INSTANTIATE_TEST_SUITE_P(
                    TranscriptionError::networkError(QStringLiteral("The answer (HTTP status 201) is not valid UTF-8 text."))},
         AnswerCase{"AKeyEchoedInTheTranscriptIsRedacted", 200, "you said sk-test-4f1c9a0b7e2d44c1a9f3",
                    QString("you said <redacted>")},
-        AnswerCase{"ARevokedKeyCarriesTheErrorJsonUntrimmedWithTheMaskedKeyRedacted", 401, kInvalidKeyJson,
-                   TranscriptionError::networkError(QString::fromUtf8(kInvalidKeyJson)
-                                                        .replace(QStringLiteral("sk-test-****************a9f3"),
-                                                                 QStringLiteral("<redacted>")))},
-        AnswerCase{"ARateLimitCarriesItsJson", 429, kRateLimitJson,
-                   TranscriptionError::networkError(QString::fromUtf8(kRateLimitJson))},
+        AnswerCase{"ARevokedKeyCarriesTheServicesOwnMessageWithTheMaskedKeyRedacted", 401, kInvalidKeyJson,
+                   TranscriptionError::serviceError(
+                       401, QStringLiteral("Incorrect API key provided: <redacted>. You can find your API key at "
+                                           "https://platform.openai.com/account/api-keys."))},
+        AnswerCase{"ARateLimitCarriesItsMessage", 429, kRateLimitJson,
+                   TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"))},
         AnswerCase{"AServerErrorCarriesItsText", 500, "Internal Server Error",
-                   TranscriptionError::networkError(QStringLiteral("Internal Server Error"))},
+                   TranscriptionError::serviceError(500, QStringLiteral("Internal Server Error"))},
+        AnswerCase{"AServerErrorCarriesTheMessageOutOfItsJson", 500,
+                   "{\"error\": {\"message\": \"The server had an error while processing your request.\", "
+                   "\"type\": \"server_error\"}}",
+                   TranscriptionError::serviceError(
+                       500, QStringLiteral("The server had an error while processing your request."))},
         AnswerCase{"ANonJsonBadRequestCarriesItsBody", 400, "<html>bad</html>\n",
-                   TranscriptionError::networkError(QStringLiteral("<html>bad</html>\n"))},
+                   TranscriptionError::serviceError(400, QStringLiteral("<html>bad</html>\n"))},
         AnswerCase{"AnErrorBodyThatIsNotUtf8IsUnknownError", 502, QByteArray("\xc3\x28", 2),
-                   TranscriptionError::networkError(QStringLiteral("Unknown error"))},
+                   TranscriptionError::serviceError(502, QStringLiteral("Unknown error"))},
         AnswerCase{"AnEchoedKeyIsRedacted", 401, "{\"error\":\"bad key sk-test-4f1c9a0b7e2d44c1a9f3\"}",
-                   TranscriptionError::networkError(QStringLiteral("{\"error\":\"bad key <redacted>\"}"))},
+                   TranscriptionError::serviceError(401, QStringLiteral("{\"error\":\"bad key <redacted>\"}"))},
         AnswerCase{"AnEchoedAuthorizationHeaderIsRedacted", 400, "rejected header Authorization: Bearer tok.en/123\n",
-                   TranscriptionError::networkError(QStringLiteral("rejected header Authorization: Bearer <redacted>\n"))}),
+                   TranscriptionError::serviceError(
+                       400, QStringLiteral("rejected header Authorization: Bearer <redacted>\n"))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)

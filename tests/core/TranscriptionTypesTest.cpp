@@ -128,11 +128,37 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
         {TranscriptionError::modelNotReady(),
          QStringLiteral("Whisper model is not ready. Wait for the download to finish.")},
         {TranscriptionError::audioFileError(), QStringLiteral("Audio file error.")},
+        {TranscriptionError::serviceError(500, QStringLiteral("The server had an error.")),
+         QStringLiteral("OpenAI server error (HTTP 500): The server had an error.")},
+        {TranscriptionError::serviceError(503, QStringLiteral("Overloaded")),
+         QStringLiteral("OpenAI server error (HTTP 503): Overloaded")},
+        {TranscriptionError::serviceError(401, QStringLiteral("Incorrect API key provided")),
+         QStringLiteral("OpenAI refused the request (HTTP 401): Incorrect API key provided")},
+        {TranscriptionError::serviceError(429, QStringLiteral("50% of %1 used")),
+         QStringLiteral("OpenAI refused the request (HTTP 429): 50% of %1 used")},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.error.localizedDescription(), row.description);
+    EXPECT_TRUE(TranscriptionError::serviceError(500, {}).isServerError());
+    EXPECT_FALSE(TranscriptionError::serviceError(429, {}).isServerError());
+    EXPECT_FALSE(TranscriptionError::networkError({}).isServerError());
     EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("x")).message(), QStringLiteral("x"));
     EXPECT_NE(TranscriptionError::networkError(QStringLiteral("x")), TranscriptionError::networkError(QStringLiteral("y")));
+}
+
+// A failure is worded in the interface language; the service's own message
+// stays as it came.
+TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
+{
+    const TranscriptionError server = TranscriptionError::serviceError(500, QStringLiteral("The server had an error."));
+    EXPECT_EQ(server.description(InterfaceLanguage::ukrainian),
+              QStringLiteral("Помилка сервера OpenAI (HTTP 500): The server had an error."));
+    EXPECT_EQ(server.description(InterfaceLanguage::russian),
+              QStringLiteral("Ошибка сервера OpenAI (HTTP 500): The server had an error."));
+    EXPECT_EQ(TranscriptionError::noAPIKey().description(InterfaceLanguage::ukrainian),
+              QStringLiteral("Немає ключа OpenAI API. Додайте його в налаштуваннях."));
+    EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("%2")).description(InterfaceLanguage::russian),
+              QStringLiteral("Ошибка сети: %2"));
 }
 
 } // namespace

@@ -520,6 +520,57 @@ TEST_F(Coordinator, ARecognitionErrorEndsIdleWithItsMessageAndKeepsTheRecordingF
     EXPECT_FALSE(history->items().first().cancelled) << "a failure is not a cancellation";
 }
 
+// The main window is closed while a dictation started with the hotkey runs:
+// its failure is also said in a toast, in the interface language, while a
+// dictation from the main window's button leaves it to the window.
+TEST_F(Coordinator, AHotkeyDictationsFailureIsToastedInTheInterfaceLanguage)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    const ServiceFailure serverError{QStringLiteral("OpenAI server error (HTTP 500): Overloaded"),
+                                     QStringLiteral("server_error"), false,
+                                     QStringLiteral("transcription.error.server"),
+                                     {QStringLiteral("500"), QStringLiteral("Overloaded")}};
+    const QString worded = QStringLiteral("Помилка сервера OpenAI (HTTP 500): Overloaded");
+
+    // A server error, named so, with the service's own message.
+    startFromHotkey();
+    vm->stopRecording();
+    pendingRecognitions.takeFirst()(TextOutcome::failed(serverError));
+    EXPECT_EQ(vm->errorMessage(), worded);
+    EXPECT_EQ(host.toasts, QStringList{worded});
+    EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "server_error");
+
+    // The same failure of a dictation from the main window's button: no toast.
+    host.toasts.clear();
+    vm->toggleRecordingFromMainWindow();
+    QCoreApplication::processEvents();
+    vm->toggleRecordingFromMainWindow();
+    pendingRecognitions.takeFirst()(TextOutcome::failed(serverError));
+    EXPECT_EQ(vm->errorMessage(), worded);
+    EXPECT_TRUE(host.toasts.isEmpty());
+
+    // A take of pure silence is not dropped without a word.
+    recorder.speech = 0.0;
+    startFromHotkey();
+    vm->stopRecording();
+    EXPECT_TRUE(pendingRecognitions.isEmpty());
+    EXPECT_EQ(host.toasts,
+              QStringList{localizedString(QStringLiteral("no_speech_detected"), InterfaceLanguage::ukrainian)});
+
+    // No sound server: the recording never starts, and the toast says why.
+    host.toasts.clear();
+    recorder.startFailure = RecorderStartFailure{false, QStringLiteral("no server"),
+                                                 QStringLiteral("capture.error.sound_server_unavailable"),
+                                                 QStringLiteral("Connection refused")};
+    startFromHotkey();
+    EXPECT_TRUE(vm->state().isIdle());
+    ASSERT_TRUE(vm->errorMessage().has_value());
+    EXPECT_TRUE(vm->errorMessage()->contains(QStringLiteral("Connection refused")));
+    ASSERT_EQ(host.toasts.size(), 1);
+    EXPECT_FALSE(host.toasts.first().isEmpty());
+    EXPECT_TRUE(vm->errorMessage()->startsWith(host.toasts.first().chopped(1))) << host.toasts.first().toStdString();
+}
+
 TEST_F(Coordinator, AMicrophoneRefusalShowsThePermissionMessageAndForgetsTheTarget)
 {
     recorder.permissionFailure = RecorderStartFailure{true, QStringLiteral("denied"), {}, {}};
