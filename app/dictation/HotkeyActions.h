@@ -37,6 +37,9 @@ public:
     virtual void clipboardInsertionHotkey() = 0;
     // Whether every hotkey rests now (setup, tour, shortcut capture).
     virtual bool areHotkeysSuppressed() const = 0;
+    // The toggle or project-file hotkey was pressed in an application where
+    // the per-application rules keep the hotkeys off; the press did nothing.
+    virtual void hotkeyRefused(const std::optional<ApplicationWindow>& frontmostApp) = 0;
 
 protected:
     HotkeyActions() = default;

@@ -269,7 +269,10 @@ bool HotkeyManager::handleEvent(const KeyEvent& event)
     if (!frontmostAllowed(frontmost)) {
         logDiagnostics(QStringLiteral("ignored"), QStringLiteral("frontmost app is not allowed"), event, frontmost);
         logRefusedPress(event, frontmost);
+        const bool refusedPress = completesHotkeyPress(event);
         reset();
+        if (refusedPress)
+            m_actions.hotkeyRefused(frontmost);
         return false;
     }
     if (keyDown) {

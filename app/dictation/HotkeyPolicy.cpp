@@ -36,6 +36,14 @@ HotkeyPolicy::HotkeyPolicy(DictationCoordinator& coordinator, ContinueDictationP
 
 HotkeyPolicy::~HotkeyPolicy() = default;
 
+void HotkeyPolicy::hotkeyRefused(const std::optional<ApplicationWindow>& frontmostApp)
+{
+    if (!m_shell.isSetupDone())
+        return;
+    if (const auto message = m_refusedNotices.noticeFor(frontmostApp, m_settings.interfaceLanguage()))
+        runSoon(this, [this, message = *message] { m_coordinator.context().showToast(message); });
+}
+
 void HotkeyPolicy::startRecording(const std::optional<ApplicationWindow>& frontmostApp)
 {
     runSoon(this, [this, frontmostApp] {

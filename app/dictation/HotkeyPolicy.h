@@ -3,6 +3,8 @@
 
 #include "dictation/HotkeyActions.h"
 
+#include "dictation/RefusedHotkeyNotices.h"
+
 #include <QObject>
 
 namespace qrv {
@@ -47,6 +49,9 @@ public:
     bool isRecordingActive() const override;
     void clipboardInsertionHotkey() override;
     bool areHotkeysSuppressed() const override;
+    // Says once per application and session, in a toast, that the hotkeys
+    // are off there and where to allow them.
+    void hotkeyRefused(const std::optional<ApplicationWindow>& frontmostApp) override;
 
     // Asks the shell whether to cancel the running recording and cancels it
     // on yes; nothing when no recording runs.
@@ -58,6 +63,7 @@ private:
     AudioRecorder& m_recorder;
     AppSettings& m_settings;
     DictationShell& m_shell;
+    RefusedHotkeyNotices m_refusedNotices;
 };
 
 } // namespace qrv

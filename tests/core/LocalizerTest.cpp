@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -174,6 +175,103 @@ TEST(Localizer, CompiledInTablesServeEveryLanguage)
     EXPECT_EQ(localizedString("recognition.russian", L::russian), QStringLiteral("Русский"));
     EXPECT_EQ(localizedString("recognition.russian", L::ukrainian), QStringLiteral("Російська"));
     EXPECT_EQ(localizedString("recognition.russian", L::english), QStringLiteral("Russian"));
+}
+
+// The keys of one flat string table in the order written, duplicates
+// included (a JSON reader keeps only one of two equal keys).
+QStringList keysAsWritten(const QString& text)
+{
+    QStringList keys;
+    qsizetype i = 0;
+    const auto skipSpace = [&] {
+        while (i < text.size() && text.at(i).isSpace())
+            ++i;
+    };
+    const auto readString = [&] {
+        QString value;
+        for (++i; i < text.size() && text.at(i) != QLatin1Char('"'); ++i) {
+            if (text.at(i) == QLatin1Char('\\'))
+                ++i;
+            if (i < text.size())
+                value += text.at(i);
+        }
+        ++i;
+        return value;
+    };
+    skipSpace();
+    if (i >= text.size() || text.at(i) != QLatin1Char('{'))
+        return keys;
+    ++i;
+    while (true) {
+        skipSpace();
+        if (i >= text.size() || text.at(i) != QLatin1Char('"'))
+            break;
+        keys.append(readString());
+        skipSpace();
+        ++i; // ':'
+        skipSpace();
+        if (i < text.size() && text.at(i) == QLatin1Char('"')) {
+            readString();
+        } else {
+            int depth = 0;
+            for (; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if (depth == 0 && (c == QLatin1Char(',') || c == QLatin1Char('}')))
+                    break;
+                if (c == QLatin1Char('{') || c == QLatin1Char('['))
+                    ++depth;
+                else if (c == QLatin1Char('}') || c == QLatin1Char(']'))
+                    --depth;
+            }
+        }
+        skipSpace();
+        if (i >= text.size() || text.at(i) != QLatin1Char(','))
+            break;
+        ++i;
+    }
+    return keys;
+}
+
+// Every key of a language is defined once across its tables (and within
+// each), so no table's text is silently dropped and the start logs nothing.
+TEST(Localizer, EveryCompiledTableDefinesEachKeyOnce)
+{
+    for (InterfaceLanguage language : kAllInterfaceLanguages) {
+        const QDir folder(QStringLiteral(":/strings/") + rawValue(language));
+        const QStringList files = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty()) << rawValue(language).toStdString();
+        QHash<QString, QString> firstFile;
+        for (const QString& name : files) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            const QStringList keys = keysAsWritten(QString::fromUtf8(file.readAll()));
+            EXPECT_FALSE(keys.isEmpty()) << name.toStdString();
+            for (const QString& key : keys) {
+                const auto seen = firstFile.constFind(key);
+                EXPECT_TRUE(seen == firstFile.constEnd())
+                    << rawValue(language).toStdString() << ": \"" << key.toStdString() << "\" is in "
+                    << (seen == firstFile.constEnd() ? "" : seen->toStdString()) << " and in " << name.toStdString();
+                if (seen == firstFile.constEnd())
+                    firstFile.insert(key, name);
+            }
+        }
+    }
+}
+
+TEST(Localizer, LoadingTheCompiledTablesWarnsAboutNothing)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warnings.append(message);
+    });
+    {
+        const Localizer localizer;
+        EXPECT_TRUE(localizer.hasTable(L::ukrainian));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, QStringList());
 }
 
 // Each core key has a text in every language, with the same placeholder.

@@ -464,3 +464,37 @@ TEST(HotkeyMonitor, EachHotkeyPressTheApplicationRulesRefuseLeavesOneDeveloperLo
     }
     m.settings->setDeveloperModeEnabled(false);
 }
+
+// A refused press is told to the actions, developer mode or not, once per
+// press of a hotkey and never for typing, with the application it was in.
+TEST(HotkeyMonitor, EachRefusedHotkeyPressIsToldWithItsApplication)
+{
+    Monitor m;
+    m.settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::selectedOnly); // the editor is not listed
+    struct Row {
+        const char* sentence;
+        QString script;
+        size_t told;
+    };
+    const Row rows[] = {
+        {"the dictation key alone", QStringLiteral("+61 -61"), 1},
+        {"the project combination", QStringLiteral("+55 +61 -61 -55"), 1},
+        {"typing that is no hotkey", QStringLiteral("k2 u2 +56 k2 u2 -56"), 0},
+        {"the left Alt key is not the right one", QStringLiteral("+58 -58"), 0},
+    };
+    for (const Row& row : rows) {
+        m.actions.refusedIn.clear();
+        m.play(row.script);
+        ASSERT_EQ(m.actions.refusedIn.size(), row.told) << row.sentence;
+        for (const auto& app : m.actions.refusedIn) {
+            ASSERT_TRUE(app.has_value()) << row.sentence;
+            EXPECT_EQ(app->appId, QStringLiteral("org.example.Editor")) << row.sentence;
+        }
+        EXPECT_TRUE(m.actions.calls.isEmpty()) << row.sentence;
+    }
+    // Where the hotkeys work, nothing is refused.
+    m.settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
+    m.actions.refusedIn.clear();
+    m.play(QStringLiteral("+61 -61"));
+    EXPECT_TRUE(m.actions.refusedIn.empty());
+}

@@ -49,6 +49,7 @@ public:
     bool isRecordingActive() const override { return recording; }
     void clipboardInsertionHotkey() override { calls << QStringLiteral("clipboard"); }
     bool areHotkeysSuppressed() const override { return suppressed; }
+    void hotkeyRefused(const std::optional<ApplicationWindow>& frontmostApp) override { refusedIn.push_back(frontmostApp); }
 
     QStringList calls;
     std::optional<ApplicationWindow> startedFor;
@@ -59,6 +60,8 @@ public:
     bool searchTakesKeys = false;
     bool suppressed = false;
     std::function<void()> recordingChanged;
+    // The applications of refused hotkey presses, in order.
+    std::vector<std::optional<ApplicationWindow>> refusedIn;
 };
 
 } // namespace qrv::test
