@@ -23,10 +23,6 @@ using background::whenFinished;
 
 namespace {
 
-const QString kNotInitialized = QStringLiteral("Not initialized");
-const QString kInstalled = QStringLiteral("Installed");
-const QString kDownloading = QStringLiteral("Downloading...");
-const QString kCacheCorrupted = QStringLiteral("Download error: the model cache is corrupted. Try downloading again.");
 constexpr int kMaxPromptTokens = 200;
 
 QString fixed3(double value)
@@ -42,7 +38,7 @@ LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QStrin
     , m_modelName(modelName)
 {
     m_workers.setMaxThreadCount(4);
-    connect(&m_models, &WhisperModelStore::downloadStarted, this, [this] { setStatusMessage(kDownloading); });
+    connect(&m_models, &WhisperModelStore::downloadStarted, this, [this] { setStatus(ModelStatus::downloading()); });
     connect(&m_models, &WhisperModelStore::downloadEnded, this,
             [this](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
                 switch (end) {
@@ -59,7 +55,7 @@ LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QStrin
                     break;
                 case WhisperModelStore::DownloadEnd::failed:
                     // A model that is loaded stays ready: only the download failed.
-                    setStatusMessage(statusText(error));
+                    setStatus(statusForError(error));
                     break;
                 }
             });
@@ -68,7 +64,7 @@ LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QStrin
         if (error.isEmpty())
             setSelectedModelStatus();
         else
-            setStatusMessage(QStringLiteral("Failed to clear cache: ") + error);
+            setStatus(ModelStatus::clearCacheFailed(error));
     });
     connect(&m_models, &WhisperModelStore::modelRemoved, this, [this] { setSelectedModelStatus(); });
 }
@@ -89,17 +85,18 @@ void LocalWhisperService::setReady(bool ready)
     emit isReadyChanged();
 }
 
-void LocalWhisperService::setStatusMessage(const QString& message)
+void LocalWhisperService::setStatus(const ModelStatus& status)
 {
-    if (m_statusMessage == message)
+    if (m_status == status)
         return;
-    m_statusMessage = message;
-    emit statusMessageChanged();
+    m_status = status;
+    emit statusChanged();
 }
 
 void LocalWhisperService::setSelectedModelStatus()
 {
-    setStatusMessage(m_models.localModelFolder(m_modelName).isEmpty() ? kNotInitialized : kInstalled);
+    setStatus(m_models.localModelFolder(m_modelName).isEmpty() ? ModelStatus::notInitialized()
+                                                                : ModelStatus::installed());
 }
 
 void LocalWhisperService::dropEngine()
@@ -125,12 +122,12 @@ void LocalWhisperService::setDeveloperLog(std::function<bool()> enabled, Develop
     m_developerLog = std::move(writer);
 }
 
-QString LocalWhisperService::statusText(const QString& errorDescription)
+ModelStatus LocalWhisperService::statusForError(const QString& errorDescription)
 {
     if (errorDescription.contains(QLatin1String(".incomplete"))
         || errorDescription.contains(QLatin1String("couldn't be moved")))
-        return kCacheCorrupted;
-    return QStringLiteral("Error: ") + errorDescription;
+        return ModelStatus::cacheCorrupted(errorDescription);
+    return ModelStatus::failed(errorDescription);
 }
 
 // ---- selection and loading ----
@@ -153,11 +150,11 @@ QFuture<void> LocalWhisperService::loadModel(const std::optional<QString>& name)
     const QString path = m_models.localModelFile(m_modelName);
     if (path.isEmpty()) {
         dropEngine();
-        setStatusMessage(kNotInitialized);
+        setStatus(ModelStatus::notInitialized());
         m_models.refreshModelStates();
         return finishedFuture();
     }
-    setStatusMessage(kInstalled);
+    setStatus(ModelStatus::installed());
 
     // A load of the same file already under way serves this caller too.
     if (path == m_loadingPath && m_loadFuture.isRunning())
@@ -182,10 +179,10 @@ QFuture<void> LocalWhisperService::loadModel(const std::optional<QString>& name)
                 if (loaded.first) {
                     m_engine = loaded.first;
                     setReady(true);
-                    setStatusMessage(kInstalled);
+                    setStatus(ModelStatus::installed());
                 } else {
                     qCWarning(lcLocalWhisper) << "loading" << modelName << "failed:" << loaded.second;
-                    setStatusMessage(statusText(loaded.second));
+                    setStatus(statusForError(loaded.second));
                     setReady(false);
                 }
             }

@@ -3,6 +3,7 @@
 
 #include "capture/TranscriptionService.h"
 #include "capture/WhisperEngine.h"
+#include "core/ModelStatus.h"
 
 #include <QFuture>
 #include <QHash>
@@ -27,7 +28,7 @@ class WhisperModelStore;
 // and recognition with it. The models on disk are the WhisperModelStore's;
 // the service follows its signals: it loads the selected model once its
 // download is installed, drops the engine when its files are about to be
-// deleted, and words the store's outcomes in its status line.
+// deleted, and reports the store's outcomes in its status.
 //
 // Threading: every member is used on the main thread. Loading and
 // recognition run on the service's own worker threads and come back through
@@ -37,7 +38,6 @@ class LocalWhisperService final : public QObject, public TranscriptionService {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalWhisperService)
     Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
-    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
 
 public:
     // Recognition never asks for more threads than this: beyond four the
@@ -51,17 +51,16 @@ public:
     ~LocalWhisperService() override;
 
     bool isReady() const { return m_isReady; }
-    // Raw English status of the selected model and of the store's last
-    // download or deletion: "Not initialized", "Installed", "Downloading...",
-    // "Error: …", the corrupted-cache text, or "Failed to clear cache: …".
-    QString statusMessage() const { return m_statusMessage; }
+    // The status of the selected model and of the store's last download or
+    // deletion.
+    const ModelStatus& status() const { return m_status; }
     QString modelName() const { return m_modelName; }
     bool hasEngine() const { return bool(m_engine); }
 
     // Makes another model the selected one without loading it.
     void selectModel(const QString& name);
     // Loads the selected model (after selecting `name` when given). Failures
-    // end up in statusMessage; the future always finishes normally.
+    // end up in the status; the future always finishes normally.
     QFuture<void> loadModel(const std::optional<QString>& name = std::nullopt);
 
     // Deletes a model's files through the store (a running download of it
@@ -87,8 +86,8 @@ public:
                                         const std::vector<WhisperResult>& results);
     // The texts of the results joined with one space, trimmed at the ends.
     static QString joinResultTexts(const std::vector<WhisperResult>& results);
-    // "Error: …", or the corrupted-cache text for errors about partial files.
-    static QString statusText(const QString& errorDescription);
+    // A failure with the error, or a corrupted cache for errors about partial files.
+    static ModelStatus statusForError(const QString& errorDescription);
 
     // Developer-mode diagnostics: written only while `enabled` gives true.
     void setDeveloperLog(std::function<bool()> enabled, DeveloperLogWriter writer);
@@ -98,11 +97,11 @@ public:
 
 signals:
     void isReadyChanged();
-    void statusMessageChanged();
+    void statusChanged();
 
 private:
     void setReady(bool ready);
-    void setStatusMessage(const QString& message);
+    void setStatus(const ModelStatus& status);
     void setSelectedModelStatus();
     void dropEngine();
     void recognitionEnded(const QString& modelName);
@@ -112,7 +111,7 @@ private:
 
     WhisperModelStore& m_models;
     bool m_isReady = false;
-    QString m_statusMessage = QStringLiteral("Not initialized");
+    ModelStatus m_status;
     std::shared_ptr<WhisperEngine> m_engine;
     QString m_modelName;
     // Running recognitions per model, and deletions waiting for them.

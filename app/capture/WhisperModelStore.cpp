@@ -313,9 +313,8 @@ void WhisperModelStore::runDownload(const QString& name)
         const QString repository = modelRepositoryDirectory();
         const QString file = ggmlFileOf(name);
         const QString destination = repository + u'/' + name + u'/' + file;
-        QUrl url(ServiceEndpoints::modelHubBaseUrl());
-        url.setPath(url.path() + u'/' + kRepositoryOrganisation + u'/' + kRepositoryName
-                    + QStringLiteral("/resolve/main/") + file);
+        const QUrl url = ServiceEndpoints::modelHubFileUrl(
+            kRepositoryOrganisation + u'/' + kRepositoryName, file);
 
         auto* downloader = new ModelDownloader(&m_network, this);
         m_downloader = downloader;

@@ -97,40 +97,32 @@ QString exclusionMatchModeTitle(const QString& matchModeRawValue, InterfaceLangu
     return localizedString(QStringLiteral("exclusion_match_mode.") + matchModeRawValue, language);
 }
 
-QString localizedWhisperStatus(const QString& status, InterfaceLanguage language)
+QString localizedModelStatus(const ModelStatus& status, InterfaceLanguage language)
 {
-    struct Rule {
-        const char* text;
-        bool prefix;
-        const char* key;
-    };
-    static constexpr Rule kRules[] = {
-        {"Not initialized", false, "whisper.status.not_initialized"},
-        {"Downloading...", false, "whisper.status.downloading"},
-        {"Installed", false, "whisper.status.installed"},
-        {"Clearing cache", true, "whisper.status.clearing_cache"},
-        {"Download error", true, "whisper.status.download_error"},
-        {"Failed to clear cache", true, "whisper.status.failed_clear_cache"},
-    };
-    for (const Rule& rule : kRules) {
-        const QLatin1String text(rule.text);
-        if (rule.prefix ? status.startsWith(text) : status == text)
-            return localizedString(QLatin1String(rule.key), language);
+    using Kind = ModelStatus::Kind;
+    switch (status.kind) {
+    case Kind::notInitialized:
+        return localizedString(QStringLiteral("whisper.status.not_initialized"), language);
+    case Kind::downloading:
+        return localizedString(QStringLiteral("whisper.status.downloading"), language);
+    case Kind::installed:
+        return localizedString(QStringLiteral("whisper.status.installed"), language);
+    case Kind::cacheCorrupted:
+        return localizedString(QStringLiteral("whisper.status.download_error"), language);
+    case Kind::clearCacheFailed:
+        return localizedString(QStringLiteral("whisper.status.failed_clear_cache"), language);
+    case Kind::failed:
+        break;
     }
-    const QLatin1String errorPrefix("Error:");
-    if (status.startsWith(errorPrefix)) {
-        // Blanks and tabs are trimmed from the detail; line ends stay.
-        QString detail = status.mid(errorPrefix.size());
-        qsizetype start = 0;
-        while (start < detail.size() && (detail.at(start) == QLatin1Char(' ') || detail.at(start) == QLatin1Char('\t')))
-            ++start;
-        qsizetype end = detail.size();
-        while (end > start && (detail.at(end - 1) == QLatin1Char(' ') || detail.at(end - 1) == QLatin1Char('\t')))
-            --end;
-        detail = detail.mid(start, end - start);
-        return format(QStringLiteral("whisper.status.error"), detail, language);
-    }
-    return status;
+    // Blanks and tabs are trimmed from the detail; line ends stay.
+    const QString& detail = status.detail;
+    qsizetype start = 0;
+    while (start < detail.size() && (detail.at(start) == QLatin1Char(' ') || detail.at(start) == QLatin1Char('\t')))
+        ++start;
+    qsizetype end = detail.size();
+    while (end > start && (detail.at(end - 1) == QLatin1Char(' ') || detail.at(end - 1) == QLatin1Char('\t')))
+        --end;
+    return format(QStringLiteral("whisper.status.error"), detail.mid(start, end - start), language);
 }
 
 QString appVersionString()

@@ -3,6 +3,7 @@
 
 #include "core/InterfaceLanguage.h"
 #include "core/MarkdownFormattingMode.h"
+#include "core/ModelStatus.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -45,10 +46,9 @@ QString localizedShortTitle(MarkdownFormattingMode mode, InterfaceLanguage langu
 // "fullMatchOnly", "shortResultOnly").
 QString exclusionMatchModeTitle(const QString& matchModeRawValue, InterfaceLanguage language);
 
-// The status text of the on-device engine in the interface language: the
-// known English status texts map to their keys ("Error: <detail>" keeps its
-// detail); any other text is given back unchanged.
-QString localizedWhisperStatus(const QString& status, InterfaceLanguage language);
+// The status of an on-device model service in the interface language; a
+// failure keeps its detail, trimmed of blanks and tabs at the ends.
+QString localizedModelStatus(const ModelStatus& status, InterfaceLanguage language);
 
 // The app's version (QCoreApplication::applicationVersion), or "unknown".
 QString appVersionString();

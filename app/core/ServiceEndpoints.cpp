@@ -29,6 +29,13 @@ QString modelHubBaseUrl()
     return baseFrom("QRV_MODEL_HUB_URL", QStringLiteral("https://huggingface.co"));
 }
 
+QUrl modelHubFileUrl(const QString& repository, const QString& file)
+{
+    QUrl url(modelHubBaseUrl());
+    url.setPath(url.path() + QLatin1Char('/') + repository + QStringLiteral("/resolve/main/") + file);
+    return url;
+}
+
 QString feedbackBaseUrl()
 {
     return baseFrom("QRV_FEEDBACK_BASE_URL", QString());

@@ -20,6 +20,11 @@ QString openAIBaseUrl();
 // model files.
 QString modelHubBaseUrl();
 
+// The address of one file of a model hub repository ("owner/name"), on its
+// main branch: "<hub>/<repository>/resolve/main/<file>". Every model file
+// the app downloads comes from such an address.
+QUrl modelHubFileUrl(const QString& repository, const QString& file);
+
 // QRV_FEEDBACK_BASE_URL, else empty: no feedback service ships with this
 // build, so an empty address means the form cannot send.
 QString feedbackBaseUrl();

@@ -12,7 +12,7 @@
 #include "dictation/DictationClock.h"
 #include "dictation/PermissionsService.h"
 #include "onboarding/SetupRecord.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -36,8 +36,8 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     });
     // The pages show the download progress and the model states as they come.
     connect(&m_parts.whisperModels, &WhisperModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
-    connect(&m_parts.translationService, &LocalTranslationService::modelStatesChanged, this, &FirstRunSetup::changed);
-    connect(&m_parts.translationService, &LocalTranslationService::downloadFailureChanged, this, &FirstRunSetup::changed);
+    connect(&m_parts.translationModels, &TranslationModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
+    connect(&m_parts.translationModels, &TranslationModelStore::downloadFailureChanged, this, &FirstRunSetup::changed);
     // A failed download says why on its page instead of silently offering
     // "Download" again.
     connect(&m_parts.whisperModels, &WhisperModelStore::downloadEnded, this,
@@ -252,7 +252,7 @@ void FirstRunSetup::handleAppear()
     applySystemInterfaceLanguageIfNeeded();
     m_parts.permissions.refresh();
     m_parts.whisperModels.refreshModelStates();
-    m_parts.translationService.refreshModelStates();
+    m_parts.translationModels.refreshModelStates();
     // The key as last read from the keyring, at once: a read started now
     // could land after the user began typing and replace what they typed.
     m_keyEntry->setInput(m_parts.keyStorage.keyProvider()());
@@ -307,7 +307,7 @@ void FirstRunSetup::continueFromCurrentStep()
 bool FirstRunSetup::anyTranslationModelInstalled() const
 {
     for (const LocalTranslationModel model : kAllLocalTranslationModels) {
-        if (m_parts.translationService.modelState(model).kind == LocalTranslationModelState::Kind::installed)
+        if (m_parts.translationModels.modelState(model).kind == LocalTranslationModelState::Kind::installed)
             return true;
     }
     return false;
@@ -406,7 +406,7 @@ std::optional<QString> FirstRunSetup::selectedModelDownloadFailure() const
 
 std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslationModel model) const
 {
-    const LocalTranslationService& service = m_parts.translationService;
+    const TranslationModelStore& service = m_parts.translationModels;
     if (service.failedModel() != model)
         return std::nullopt;
     const QString failure = service.localizedDownloadFailure(m_parts.settings.interfaceLanguage());
@@ -464,16 +464,16 @@ void FirstRunSetup::setWantsLocalTranslation(bool wants)
 
 void FirstRunSetup::startTranslationModelDownload(LocalTranslationModel model)
 {
-    if (m_parts.translationService.downloadingModel())
+    if (m_parts.translationModels.downloadingModel())
         return;
-    m_parts.translationService.download(model);
+    m_parts.translationModels.download(model);
     m_startedTranslationDownload = true;
 }
 
 void FirstRunSetup::cancelTranslationModelDownload()
 {
-    if (m_parts.translationService.downloadingModel())
-        m_parts.translationService.cancelDownload();
+    if (m_parts.translationModels.downloadingModel())
+        m_parts.translationModels.cancelDownload();
 }
 
 // ---- the OpenAI key ----
@@ -631,8 +631,8 @@ void FirstRunSetup::abandon()
     if (m_startedWhisperDownload && m_parts.whisperModels.downloadingModelName() == *m_startedWhisperDownload)
         m_parts.whisperModels.cancelDownload(*m_startedWhisperDownload);
     m_startedWhisperDownload.reset();
-    if (m_startedTranslationDownload && m_parts.translationService.downloadingModel())
-        m_parts.translationService.cancelDownload();
+    if (m_startedTranslationDownload && m_parts.translationModels.downloadingModel())
+        m_parts.translationModels.cancelDownload();
     m_startedTranslationDownload = false;
 }
 

@@ -19,7 +19,7 @@ namespace qrv {
 
 class AppSettings;
 class DictationClock;
-class LocalTranslationService;
+class TranslationModelStore;
 class LocalWhisperService;
 class OpenAIKeyEntry;
 class OpenAIKeyStorage;
@@ -32,7 +32,7 @@ struct FirstRunSetupParts {
     PermissionsService& permissions;
     WhisperModelStore& whisperModels;
     LocalWhisperService& whisperService;
-    LocalTranslationService& translationService;
+    TranslationModelStore& translationModels;
     OpenAIKeyStorage& keyStorage;
     DictationClock& clock;
     // The machine profile, read at each use.

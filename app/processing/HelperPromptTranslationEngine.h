@@ -7,8 +7,8 @@ namespace qrv {
 
 class LocalTranslationService;
 
-// Translates with the local models through LocalTranslationService, the same
-// instance that the settings window and the setup wizard show.
+// Translates with the local models through LocalTranslationService, with
+// the models the settings window and the setup wizard installed.
 class HelperPromptTranslationEngine final : public PromptTranslationEngine {
 public:
     explicit HelperPromptTranslationEngine(LocalTranslationService& service) : m_service(service) {}

@@ -78,9 +78,7 @@ void TranslationModelDownload::startFile()
                 if (m_file == file)
                     onFileFinished(outcome);
             });
-    file->start(QUrl(ServiceEndpoints::modelHubBaseUrl() + QLatin1Char('/') + repositoryID(m_model)
-                     + QStringLiteral("/resolve/main/") + name),
-                m_folder + QLatin1Char('/') + name);
+    file->start(ServiceEndpoints::modelHubFileUrl(repositoryID(m_model), name), m_folder + QLatin1Char('/') + name);
 }
 
 void TranslationModelDownload::onFileFinished(ModelDownloader::Outcome outcome)
@@ -96,8 +94,7 @@ void TranslationModelDownload::onFileFinished(ModelDownloader::Outcome outcome)
         return end(Outcome::Failed,
                    PromptTranslationError::localRuntimeFailed(describe(name, file->failure())).localizedDescription());
     }
-    if (onFileCompleted)
-        onFileCompleted(m_index);
+    emit fileCompleted(m_index);
     if (m_ended)
         return;
     if (++m_index < localTranslationModelFiles().size())
@@ -122,8 +119,7 @@ void TranslationModelDownload::end(Outcome outcome, const QString& description)
         m_file->deleteLater();
         m_file = nullptr;
     }
-    if (onFinished)
-        onFinished(outcome, description);
+    emit finished(outcome, description);
 }
 
 } // namespace qrv

@@ -8,15 +8,12 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class QNetworkAccessManager;
 
 namespace qrv {
 
 // Fetches the five files of one translation model from the model hub
-// ("<hub>/<repository>/resolve/main/<file>", the hub from
-// ServiceEndpoints::modelHubBaseUrl()) into a folder, one after the other,
+// (ServiceEndpoints::modelHubFileUrl) into a folder, one after the other,
 // each with a ModelDownloader: a file collects in "<file>.incomplete", a
 // dropped connection is resumed, and the file is renamed to its name only
 // after it passed its checks: a 2xx answer, the announced length, and
@@ -28,18 +25,19 @@ class TranslationModelDownload final : public QObject {
 public:
     enum class Outcome { Completed, Cancelled, Failed };
 
-    // Called after file `index` (0-based, in download order) is in place.
-    std::function<void(int index)> onFileCompleted;
-    // Called once at the end; `description` says why a download failed.
-    std::function<void(Outcome outcome, const QString& description)> onFinished;
-
     TranslationModelDownload(QNetworkAccessManager& network, LocalTranslationModel model, const QString& folder,
                              QObject* parent = nullptr);
     ~TranslationModelDownload() override;
 
     void start();
-    // Stops the transfer under way; onFinished then reports Cancelled.
+    // Stops the transfer under way; finished then reports Cancelled.
     void cancel();
+
+signals:
+    // File `index` (0-based, in download order) is in place.
+    void fileCompleted(int index);
+    // Once at the end; `description` says why a download failed.
+    void finished(TranslationModelDownload::Outcome outcome, const QString& description);
 
 private:
     // Why a downloaded file cannot be the model's file `name`, or "".

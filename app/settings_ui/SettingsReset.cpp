@@ -5,7 +5,7 @@
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "processing/TranscriptionFilterStore.h"
 
 namespace qrv {

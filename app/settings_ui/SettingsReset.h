@@ -4,7 +4,7 @@
 namespace qrv {
 
 class AppSettings;
-class LocalTranslationService;
+class TranslationModelStore;
 class LocalWhisperService;
 class TranscriptionFilterStore;
 class TranscriptionHistoryStore;
@@ -32,7 +32,7 @@ public:
         TranscriptionFilterStore& rules;
         WhisperModelStore& whisperModels;
         LocalWhisperService& whisperService;
-        LocalTranslationService& translation;
+        TranslationModelStore& translation;
     };
 
     explicit SettingsReset(Parts parts) : m_parts(parts) {}

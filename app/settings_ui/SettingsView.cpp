@@ -9,7 +9,7 @@
 #include "core/Localizer.h"
 #include "core/OpenAIKeyEntry.h"
 #include "dictation/QuickInsertPanel.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "settings_ui/DeveloperPage.h"
 #include "settings_ui/DeveloperUnlock.h"

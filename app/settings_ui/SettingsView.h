@@ -26,7 +26,7 @@ class AppNavigator;
 class AppSettings;
 class AudioRecorder;
 class DeveloperUnlock;
-class LocalTranslationService;
+class TranslationModelStore;
 class LocalWhisperService;
 class LoginItemSetting;
 class OpenAIKeyEntry;
@@ -46,7 +46,7 @@ struct SettingsViewParts {
     OpenAIKeyStorage& openAIKey;
     WhisperModelStore& whisperModels;
     LocalWhisperService& whisperService;
-    LocalTranslationService& translation;
+    TranslationModelStore& translation;
     TranscriptionHistoryStore& history;
     TranscriptionFilterStore& rules;
     AppNavigator& navigator;

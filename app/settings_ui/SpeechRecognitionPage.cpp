@@ -10,7 +10,7 @@
 #include "core/OpenAIKeyStorage.h"
 #include "core/RecognitionLanguage.h"
 #include "processing/LocalTranslationModel.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "settings_ui/ExclusionRulesSection.h"
 #include "settings_ui/DictionariesSection.h"
 #include "settings_ui/HistorySection.h"
@@ -164,16 +164,16 @@ QWidget* SpeechRecognitionPage::translationSection()
         action->setFixedWidth(128);
         action->setAutoDefault(false);
         connect(action, &QPushButton::clicked, this, [this, model] {
-            LocalTranslationService& service = m_parts.translation;
-            switch (service.modelState(model).kind) {
+            TranslationModelStore& models = m_parts.translation;
+            switch (models.modelState(model).kind) {
             case LocalTranslationModelState::Kind::downloading:
-                service.cancelDownload();
+                models.cancelDownload();
                 break;
             case LocalTranslationModelState::Kind::installed:
-                service.deleteModel(model);
+                models.deleteModel(model);
                 break;
             case LocalTranslationModelState::Kind::notDownloaded:
-                service.download(model);
+                models.download(model);
                 break;
             }
         });
@@ -197,10 +197,10 @@ QWidget* SpeechRecognitionPage::translationSection()
     footnote->addWidget(m_translationStatus, 1);
     section->addLayout(footnote);
 
-    connect(&m_parts.translation, &LocalTranslationService::changed, this, &SpeechRecognitionPage::refreshTranslation);
-    connect(&m_parts.translation, &LocalTranslationService::modelStatesChanged, this,
+    connect(&m_parts.translation, &TranslationModelStore::changed, this, &SpeechRecognitionPage::refreshTranslation);
+    connect(&m_parts.translation, &TranslationModelStore::modelStatesChanged, this,
             &SpeechRecognitionPage::refreshTranslation);
-    connect(&m_parts.translation, &LocalTranslationService::statusMessageChanged, this,
+    connect(&m_parts.translation, &TranslationModelStore::statusChanged, this,
             &SpeechRecognitionPage::refreshTranslation);
     refreshTranslation();
     return section;
@@ -240,15 +240,13 @@ void SpeechRecognitionPage::refreshTranslation()
     }
     // Only trouble is shown, in the interface language; the service's own
     // English words stay in the tooltip.
-    const QString status = m_parts.translation.statusMessage();
-    const bool quiet = status.isEmpty() || status == QLatin1String("Installed")
-        || status == QLatin1String("Not initialized") || status.startsWith(QLatin1String("Downloading"));
-    m_translationStatus->setVisible(!quiet);
-    if (!quiet) {
-        m_translationStatus->setText(status.startsWith(QLatin1String("Failed to clear cache"))
-                                         ? text("whisper.status.failed_clear_cache")
+    const ModelStatus& status = m_parts.translation.status();
+    m_translationStatus->setVisible(status.isTrouble());
+    if (status.isTrouble()) {
+        m_translationStatus->setText(status.kind == ModelStatus::Kind::clearCacheFailed
+                                         ? localizedModelStatus(status, m_interfaceLanguage)
                                          : text("settings.translation_models.failed"));
-        m_translationStatus->setToolTip(status);
+        m_translationStatus->setToolTip(status.englishText());
     }
 }
 

@@ -22,7 +22,7 @@ class AnalyticsService;
 class AppSettings;
 class DictionariesSection;
 class HistorySection;
-class LocalTranslationService;
+class TranslationModelStore;
 class LocalWhisperService;
 class OpenAIKeyEntry;
 class OpenAIKeyStorage;
@@ -49,7 +49,7 @@ public:
         OpenAIKeyEntry& keyEntry;
         WhisperModelStore& whisperModels;
         LocalWhisperService& whisperService;
-        LocalTranslationService& translation;
+        TranslationModelStore& translation;
         HardwareProfile profile;
         PresentConfirmation confirm;
         std::function<void()> openKeyHelp;

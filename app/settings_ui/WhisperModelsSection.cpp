@@ -125,7 +125,7 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
 
     connect(&m_parts.store, &WhisperModelStore::modelStatesChanged, this, &WhisperModelsSection::refresh);
     connect(&m_parts.store, &WhisperModelStore::downloadProgressChanged, this, &WhisperModelsSection::refresh);
-    connect(&m_parts.service, &LocalWhisperService::statusMessageChanged, this, &WhisperModelsSection::refresh);
+    connect(&m_parts.service, &LocalWhisperService::statusChanged, this, &WhisperModelsSection::refresh);
     connect(&m_parts.settings, &AppSettings::whisperModelChanged, this, &WhisperModelsSection::refresh);
     refresh();
 }
@@ -251,21 +251,19 @@ void WhisperModelsSection::refresh()
     m_total->setText(modelDownloadedSizeText(byteCountText(m_parts.store.downloadedModelsSizeBytes(), m_language),
                                              m_language));
     // Only trouble is shown; the ordinary states stay quiet.
-    const QString status = m_parts.service.statusMessage();
-    const bool quiet = status.isEmpty() || status == QLatin1String("Installed")
-        || status == QLatin1String("Not initialized") || status.startsWith(QLatin1String("Downloading"));
-    m_status->setVisible(!quiet);
-    if (!quiet) {
-        // The service words its trouble in English; the line says it in the
-        // interface language and keeps the service's own words for the tooltip.
+    const ModelStatus& status = m_parts.service.status();
+    m_status->setVisible(status.isTrouble());
+    if (status.isTrouble()) {
+        // The line says it in the interface language and keeps the service's
+        // own words for the tooltip.
         const ModelDownloader::Failure& failure = m_parts.store.lastDownloadFailure();
-        if (!status.startsWith(QLatin1String("Error:")))
-            m_status->setText(localizedWhisperStatus(status, m_language));
+        if (status.kind != ModelStatus::Kind::failed)
+            m_status->setText(localizedModelStatus(status, m_language));
         else if (failure.kind == ModelDownloader::FailureKind::NoSpace)
             m_status->setText(notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_language));
         else
             m_status->setText(text("settings.models.failed"));
-        m_status->setToolTip(status);
+        m_status->setToolTip(status.englishText());
     }
 }
 

@@ -441,7 +441,7 @@ QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
         .permissions = m_permissions,
         .whisperModels = m_services->whisperModels(),
         .whisperService = m_services->whisperService(),
-        .translationService = m_services->localTranslationService(),
+        .translationModels = m_services->translationModels(),
         .keyStorage = m_openAIKey,
         .clock = m_clock,
         .hardwareProfile = [profiler = &m_hardwareProfiler] { return profiler->profile(); },

@@ -15,6 +15,7 @@
 #include "platform/SystemClipboard.h"
 #include "processing/LocalTranslationService.h"
 #include "processing/TranscriptionFilterStore.h"
+#include "processing/TranslationModelStore.h"
 #include "shell/WindowHost.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ AppServices::AppServices(AppSettings& settings, QObject* parent)
     , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
     , m_whisperModels(std::make_unique<WhisperModelStore>())
     , m_whisper(std::make_unique<LocalWhisperService>(*m_whisperModels, settings.whisperModel()))
+    , m_translationModels(std::make_unique<TranslationModelStore>())
     , m_localTranslation(std::make_unique<LocalTranslationService>())
     , m_clipboard(std::make_unique<SystemClipboard>())
     , m_windowTracker(PlatformFactory::createActiveWindowTracker())

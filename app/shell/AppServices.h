@@ -21,14 +21,15 @@ class SoundEffectPlayer;
 class SoundPlayer;
 class TranscriptionFilterStore;
 class TranscriptionHistoryStore;
+class TranslationModelStore;
 class WhisperModelStore;
 class WindowHost;
 
 // The app-wide services, one of each for the process: the recorder on the
 // sound server, the on-device models and the recognition service over them,
-// the local translation service, the sounds, the clipboard, the frontmost
-// window of the desktop, the history and filter stores, and the host that
-// keeps the app's windows. The app's root
+// the local translation models and the translation service over them, the
+// sounds, the clipboard, the frontmost window of the desktop, the history and
+// filter stores, and the host that keeps the app's windows. The app's root
 // makes one and hands its parts by reference to the dictation and to the
 // windows; nothing else makes these.
 //
@@ -53,6 +54,9 @@ public:
     WhisperModelStore& whisperModels() { return *m_whisperModels; }
     // On-device recognition (the windows select its model).
     LocalWhisperService& whisperService() { return *m_whisper; }
+    // The local translation models on disk (the windows show their states).
+    TranslationModelStore& translationModels() { return *m_translationModels; }
+    // Translation with the installed local models (the dictation's).
     LocalTranslationService& localTranslationService() { return *m_localTranslation; }
     // The short sounds of the dictation and the settings' volume previews.
     SoundPlayer& sounds();
@@ -73,6 +77,7 @@ private:
     // The store outlives the service that follows it.
     std::unique_ptr<WhisperModelStore> m_whisperModels;
     std::unique_ptr<LocalWhisperService> m_whisper;
+    std::unique_ptr<TranslationModelStore> m_translationModels;
     std::unique_ptr<LocalTranslationService> m_localTranslation;
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<ActiveWindowTracker> m_windowTracker;

@@ -12,7 +12,7 @@
 #include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "shell/AppServices.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/ShellNavigator.h"
@@ -55,13 +55,13 @@ void whenFinished(DictationCoordinator& model, std::function<bool()> finished, s
 // goes to the on-device service, which loads it.
 class ServiceModelCatalog final : public LocalModelCatalog {
 public:
-    ServiceModelCatalog(WhisperModelStore& store, LocalWhisperService& whisper, LocalTranslationService& translation)
+    ServiceModelCatalog(WhisperModelStore& store, LocalWhisperService& whisper, TranslationModelStore& translation)
         : m_store(store), m_whisper(whisper)
     {
-        connect(&translation, &LocalTranslationService::changed, this, &LocalModelCatalog::changed);
+        connect(&translation, &TranslationModelStore::changed, this, &LocalModelCatalog::changed);
         for (auto signal : {&WhisperModelStore::modelStatesChanged, &WhisperModelStore::downloadProgressChanged})
             connect(&store, signal, this, &LocalModelCatalog::changed);
-        for (auto signal : {&LocalWhisperService::statusMessageChanged, &LocalWhisperService::isReadyChanged})
+        for (auto signal : {&LocalWhisperService::statusChanged, &LocalWhisperService::isReadyChanged})
             connect(&whisper, signal, this, &LocalModelCatalog::changed);
     }
 
@@ -113,7 +113,7 @@ public:
                      AppServices& services, HistoryActions& actions, DictationCoordinator& model,
                      ToastPresenter& toasts)
         : windows(settings, permissions, services.windows(), navigator, ServiceEndpoints::productWebsiteUrl()),
-          models(services.whisperModels(), services.whisperService(), services.localTranslationService()),
+          models(services.whisperModels(), services.whisperService(), services.translationModels()),
           rework(actions, model), dialogs(toasts)
     {
     }

@@ -26,7 +26,7 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage pag
         .openAIKey = parts.openAIKey,
         .whisperModels = parts.services.whisperModels(),
         .whisperService = parts.services.whisperService(),
-        .translation = parts.services.localTranslationService(),
+        .translation = parts.services.translationModels(),
         .history = parts.services.history(),
         .rules = parts.services.filters(),
         .navigator = parts.navigator,

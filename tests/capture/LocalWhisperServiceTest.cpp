@@ -32,9 +32,7 @@ using namespace qrv::test;
 
 namespace {
 
-const QString kNotInitialized = QStringLiteral("Not initialized");
-const QString kInstalled = QStringLiteral("Installed");
-const QString kDownloading = QStringLiteral("Downloading...");
+using StatusKind = ModelStatus::Kind;
 
 QString speechWav()
 {
@@ -53,7 +51,7 @@ protected:
     {
         store.download(kTiny);
         ASSERT_TRUE(waitUntil([&service] { return service.isReady(); }, std::chrono::seconds(60)))
-            << service.statusMessage().toStdString();
+            << service.status().englishText().toStdString();
     }
 };
 
@@ -64,21 +62,21 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
     WhisperModelStore store;
     LocalWhisperService service(store, kTiny);
     service.setThreadCount(2);
-    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+    EXPECT_EQ(service.status().kind, StatusKind::notInitialized);
     EXPECT_EQ(store.modelStates().size(), 6);
     EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
     EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
 
     store.download(kTiny);
-    EXPECT_EQ(service.statusMessage(), kDownloading);
+    EXPECT_EQ(service.status().kind, StatusKind::downloading);
     EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::downloading(0.0));
     ASSERT_TRUE(waitUntil([&service] { return service.isReady(); }, std::chrono::seconds(60)))
-        << service.statusMessage().toStdString();
+        << service.status().englishText().toStdString();
 
     const QString file = repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin");
     EXPECT_EQ(QFileInfo(file).size(), qint64(modelBytes().size()));
     EXPECT_FALSE(QFileInfo::exists(ModelDownloader::partialPath(file)));
-    EXPECT_EQ(service.statusMessage(), kInstalled);
+    EXPECT_EQ(service.status().kind, StatusKind::installed);
     EXPECT_EQ(store.downloadProgress(), 1.0);
     EXPECT_FALSE(store.downloadingModelName().has_value());
     const LocalWhisperModelState state = store.modelState(kTiny);
@@ -126,7 +124,7 @@ TEST_F(LocalWhisperServiceTest, AFinishedDownloadOfAnotherModelLeavesTheStatusOn
     ASSERT_TRUE(waitUntil([&store] {
         return !store.downloadingModelName() && store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed;
     }));
-    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+    EXPECT_EQ(service.status().kind, StatusKind::notInitialized);
     EXPECT_FALSE(service.isReady());
     EXPECT_FALSE(service.hasEngine());
 }
@@ -139,8 +137,8 @@ TEST_F(LocalWhisperServiceTest, AFailedDownloadOfAnotherModelKeepsTheLoadedModel
     installAndLoadTiny(store, service);
     store.download(kSmall);   // the hub answers 404
     ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
-    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: "))) << service.statusMessage().toStdString();
-    EXPECT_TRUE(service.statusMessage().contains(QStringLiteral("404")));
+    EXPECT_EQ(service.status().kind, StatusKind::failed) << service.status().englishText().toStdString();
+    EXPECT_TRUE(service.status().detail.contains(QStringLiteral("404")));
     EXPECT_TRUE(service.isReady());
     EXPECT_TRUE(service.hasEngine());
     EXPECT_EQ(store.modelState(kSmall), LocalWhisperModelState::notDownloaded());
@@ -178,7 +176,7 @@ TEST_F(LocalWhisperServiceTest, ASecondDownloadIsDroppedAndCancellingFromSetting
     EXPECT_FALSE(QFileInfo::exists(ModelDownloader::partialPath(complete)));
     EXPECT_TRUE(QFileInfo::exists(complete));
     EXPECT_EQ(store.modelState(kTiny).kind(), LocalWhisperModelState::Kind::installed);
-    EXPECT_EQ(service.statusMessage(), kInstalled);
+    EXPECT_EQ(service.status().kind, StatusKind::installed);
     EXPECT_EQ(store.downloadProgress(), 0.0);
 
     // Removal from the setup wizard deletes the complete copy too.
@@ -186,7 +184,7 @@ TEST_F(LocalWhisperServiceTest, ASecondDownloadIsDroppedAndCancellingFromSetting
     ASSERT_TRUE(waitForFuture(removed));
     EXPECT_FALSE(QFileInfo::exists(complete));
     EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
-    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+    EXPECT_EQ(service.status().kind, StatusKind::notInitialized);
     EXPECT_FALSE(service.isReady());
     EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
 }
@@ -214,7 +212,7 @@ TEST_F(LocalWhisperServiceTest, DeletingTheSelectedModelWhileItLoadsLeavesTheSer
         ASSERT_TRUE(waitForFuture(deleted)) << row.name;
         EXPECT_FALSE(service.isReady()) << row.name;
         EXPECT_FALSE(service.hasEngine()) << row.name;
-        EXPECT_EQ(service.statusMessage(), kNotInitialized) << row.name;
+        EXPECT_EQ(service.status().kind, StatusKind::notInitialized) << row.name;
         EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded()) << row.name;
     }
 }
@@ -269,7 +267,7 @@ TEST_F(LocalWhisperServiceTest, RemovingARunningDownloadWaitsForItToEnd)
     EXPECT_FALSE(store.downloadingModelName().has_value());
     EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin.incomplete")));
     EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
-    EXPECT_EQ(service.statusMessage(), kNotInitialized);
+    EXPECT_EQ(service.status().kind, StatusKind::notInitialized);
 }
 
 TEST_F(LocalWhisperServiceTest, WithoutADataFolderADownloadIsRefused)
@@ -286,7 +284,7 @@ TEST_F(LocalWhisperServiceTest, WithoutADataFolderADownloadIsRefused)
     service.setThreadCount(2);
     store.download(kTiny);
     EXPECT_FALSE(store.downloadingModelName().has_value());
-    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: "))) << service.statusMessage().toStdString();
+    EXPECT_EQ(service.status().kind, StatusKind::failed) << service.status().englishText().toStdString();
     EXPECT_EQ(m_requests, 0);
     EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
     EXPECT_TRUE(store.modelFolderCandidates(kTiny).isEmpty());
@@ -311,8 +309,8 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     ASSERT_TRUE(waitForFuture(deleted));
     runProgram(QStringLiteral("chattr"), { QStringLiteral("-i"), stuck });
 
-    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Failed to clear cache: ")))
-        << service.statusMessage().toStdString();
+    EXPECT_EQ(service.status().kind, StatusKind::clearCacheFailed)
+        << service.status().englishText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-large-v3")));
     EXPECT_TRUE(QFileInfo::exists(stuck));
     // What could be deleted is gone (the first copy, and the record of the
@@ -331,10 +329,11 @@ TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotRead
     const struct {
         const char* name;
         QString model;
-        const char* statusStart;
+        StatusKind status;
+        const char* detailStart;
     } rows[] = {
-        { "a model that is not installed", kSmall, "Not initialized" },
-        { "a model file that ends early", kBase, "Error: The model file is truncated" },
+        { "a model that is not installed", kSmall, StatusKind::notInitialized, "" },
+        { "a model file that ends early", kBase, StatusKind::failed, "The model file is truncated" },
     };
     for (const auto& row : rows) {
         WhisperModelStore store;
@@ -349,8 +348,9 @@ TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotRead
             modelNotReady = error.kind() == TranscriptionError::Kind::modelNotReady;
         }
         EXPECT_TRUE(modelNotReady) << row.name;
-        EXPECT_TRUE(service.statusMessage().startsWith(QLatin1String(row.statusStart)))
-            << row.name << ": " << service.statusMessage().toStdString();
+        EXPECT_EQ(service.status().kind, row.status) << row.name << ": " << service.status().englishText().toStdString();
+        EXPECT_EQ(service.status().detail.left(int(qstrlen(row.detailStart))), QLatin1String(row.detailStart))
+            << row.name << ": " << service.status().englishText().toStdString();
         EXPECT_FALSE(service.isReady()) << row.name;
     }
 }
@@ -448,17 +448,18 @@ TEST(LocalWhisperServiceTexts, StatusTextsAndResultJoining)
 {
     const struct {
         const char* description;
-        const char* status;
+        StatusKind status;
     } rows[] = {
-        { "The model hub answered HTTP 500 for ggml-base.bin.", "Error: The model hub answered HTTP 500 for ggml-base.bin." },
-        { "The download stopped early: ggml-base.bin.incomplete holds 5 of 9 bytes.",
-          "Download error: the model cache is corrupted. Try downloading again." },
-        { "The downloaded file couldn't be moved into place at /x.",
-          "Download error: the model cache is corrupted. Try downloading again." },
-        { "Couldn't Be Moved", "Error: Couldn't Be Moved" },
+        { "The model hub answered HTTP 500 for ggml-base.bin.", StatusKind::failed },
+        { "The download stopped early: ggml-base.bin.incomplete holds 5 of 9 bytes.", StatusKind::cacheCorrupted },
+        { "The downloaded file couldn't be moved into place at /x.", StatusKind::cacheCorrupted },
+        { "Couldn't Be Moved", StatusKind::failed },
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(LocalWhisperService::statusText(QString::fromUtf8(row.description)), QString::fromUtf8(row.status));
+    for (const auto& row : rows) {
+        const QString description = QString::fromUtf8(row.description);
+        EXPECT_EQ(LocalWhisperService::statusForError(description), (ModelStatus { row.status, description }))
+            << row.description;
+    }
 
     WhisperResult hello;
     hello.text = QStringLiteral(" Hello");

@@ -339,29 +339,49 @@ TEST(LocalizedText, WhatsNewTitleNormalisesTheVersion)
     EXPECT_EQ(whatsNewTitle("1.0", L::ukrainian), QStringLiteral("Що нового у v1.0"));
 }
 
-TEST(LocalizedText, WhisperStatusMapsTheKnownEnglishTexts)
+TEST(LocalizedText, ModelStatusIsWordedByItsKind)
 {
     struct Row {
         const char* what;
-        QString status;
+        ModelStatus status;
         QString expected;
     };
     const Row rows[] = {
-        {"not initialized", "Not initialized", "Модель не загружена"},
-        {"downloading", "Downloading...", "Скачивание…"},
-        {"installed", "Installed", "Установлена"},
-        {"installed with a trailing blank is not matched", "Installed ", "Installed "},
-        {"clearing cache drops the detail", "Clearing cache for base", "Очистка кэша…"},
-        {"download error drops the detail", "Download error: HTTP 404", "Ошибка скачивания"},
-        {"failed to clear cache", "Failed to clear cache: busy", "Не удалось очистить кэш"},
-        {"error keeps its trimmed detail", "Error: \t disk full  ", "Ошибка: disk full"},
-        {"error keeps line ends in the detail", "Error: a\nb\n", "Ошибка: a\nb\n"},
-        {"an empty error detail", "Error:", "Ошибка: "},
-        {"prefixes compare with case", "error: x", "error: x"},
-        {"an unknown status passes unchanged", "Loading model base", "Loading model base"},
+        {"not initialized", ModelStatus::notInitialized(), "Модель не загружена"},
+        {"downloading", ModelStatus::downloading(), "Скачивание…"},
+        {"installed", ModelStatus::installed(), "Установлена"},
+        {"a corrupted cache drops the detail", ModelStatus::cacheCorrupted("ggml-base.bin.incomplete"),
+         "Ошибка скачивания"},
+        {"failed to clear cache drops the detail", ModelStatus::clearCacheFailed("busy"), "Не удалось очистить кэш"},
+        {"an error keeps its trimmed detail", ModelStatus::failed(" \t disk full  "), "Ошибка: disk full"},
+        {"an error keeps line ends in the detail", ModelStatus::failed("a\nb\n"), "Ошибка: a\nb\n"},
+        {"an empty error detail", ModelStatus::failed(""), "Ошибка: "},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(localizedWhisperStatus(row.status, L::russian), row.expected) << row.what;
+        EXPECT_EQ(localizedModelStatus(row.status, L::russian), row.expected) << row.what;
+}
+
+TEST(LocalizedText, ModelStatusEnglishTextNamesTheKindAndKeepsTheDetail)
+{
+    struct Row {
+        const char* what;
+        ModelStatus status;
+        QString expected;
+        bool trouble;
+    };
+    const Row rows[] = {
+        {"not initialized", ModelStatus::notInitialized(), "Not initialized", false},
+        {"downloading", ModelStatus::downloading(), "Downloading...", false},
+        {"installed", ModelStatus::installed(), "Installed", false},
+        {"a failure", ModelStatus::failed("HTTP 404"), "Error: HTTP 404", true},
+        {"a corrupted cache", ModelStatus::cacheCorrupted("x.incomplete"),
+         "Download error: the model cache is corrupted. Try downloading again.", true},
+        {"failed to clear cache", ModelStatus::clearCacheFailed("busy"), "Failed to clear cache: busy", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.status.englishText(), row.expected) << row.what;
+        EXPECT_EQ(row.status.isTrouble(), row.trouble) << row.what;
+    }
 }
 
 TEST(LocalizedText, LabelsBuiltFromRawValues)

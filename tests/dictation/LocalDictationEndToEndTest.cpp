@@ -6,6 +6,7 @@
 // source of the test's sound server, and recognition by whisper.cpp.
 #include "dictation/DictationCoordinator.h"
 
+#include "core/ModelStatus.h"
 #include "../capture/InstalledTinyWhisperModel.h"
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
@@ -171,8 +172,8 @@ TEST_F(LocalDictation, AnInstalledModelIsLoadedAtStartAndRecognisesTheDictation)
     LocalWhisperService& whisper = services->whisperService();
     EXPECT_EQ(whisper.modelName(), kTiny);
     // Loaded in the background from the start, before any dictation asks.
-    ASSERT_TRUE(waitUntil([&] { return whisper.isReady(); }, 60s)) << whisper.statusMessage().toStdString();
-    EXPECT_EQ(whisper.statusMessage(), QStringLiteral("Installed"));
+    ASSERT_TRUE(waitUntil([&] { return whisper.isReady(); }, 60s)) << whisper.status().englishText().toStdString();
+    EXPECT_EQ(whisper.status().kind, ModelStatus::Kind::installed);
 
     const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
     dictate();
@@ -184,7 +185,7 @@ TEST_F(LocalDictation, AModelInstalledWhileTheAppRunsIsFoundAndLoadedByTheFirstD
     makeEngine();
     LocalWhisperService& whisper = services->whisperService();
     // The load at start finds nothing and says so; recognition is refused.
-    ASSERT_TRUE(waitUntil([&] { return whisper.statusMessage() == QStringLiteral("Not initialized"); }));
+    ASSERT_TRUE(waitUntil([&] { return whisper.status().kind == ModelStatus::Kind::notInitialized; }));
     vm->toggleRecordingFromMainWindow();
     QCoreApplication::processEvents();
     EXPECT_TRUE(vm->state().isIdle());
@@ -206,7 +207,7 @@ TEST_F(LocalDictation, OnlyTheSelectedModelCountsAndChoosingAnInstalledOneMakesT
     settings->setWhisperModel(kBase);
     makeEngine();
     LocalWhisperService& whisper = services->whisperService();
-    ASSERT_TRUE(waitUntil([&] { return whisper.statusMessage() == QStringLiteral("Not initialized"); }));
+    ASSERT_TRUE(waitUntil([&] { return whisper.status().kind == ModelStatus::Kind::notInitialized; }));
     const QString required = localizedString(QStringLiteral("local_model_required"), InterfaceLanguage::english);
     EXPECT_EQ(vm->engineAvailabilityMessage(TranscriptionEngine::local, true), required);
     vm->refreshEngineAvailabilityError(TranscriptionEngine::local);
@@ -217,7 +218,7 @@ TEST_F(LocalDictation, OnlyTheSelectedModelCountsAndChoosingAnInstalledOneMakesT
     whisper.selectModel(kTiny);
     vm->refreshEngineAvailabilityError(TranscriptionEngine::local);
     EXPECT_FALSE(vm->errorMessage().has_value());
-    EXPECT_EQ(whisper.statusMessage(), QStringLiteral("Installed"));
+    EXPECT_EQ(whisper.status().kind, ModelStatus::Kind::installed);
     EXPECT_FALSE(whisper.isReady()); // selected, not loaded: the dictation loads it
 
     const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();

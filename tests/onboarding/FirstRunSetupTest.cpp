@@ -188,7 +188,7 @@ TEST_F(FirstRunSetupTest, LeavingTranslationWritesBothSwitchesButLocalOnlyNeedsA
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(LocalTranslationService::modelsDirectory()).removeRecursively();
+        QDir(TranslationModelStore::modelsDirectory()).removeRecursively();
         m_translation->refreshModelStates();
         if (c.modelInstalled)
             installTranslationModel(LocalTranslationModel::opusMtUkEn);

@@ -192,7 +192,7 @@ protected:
             << "; the app says: " << delegate->coordinator().statusMessage().value_or(QString()).toStdString()
             << "; transcribing: " << delegate->coordinator().state().isTranscribing()
             << "; result: " << delegate->coordinator().state().original().toStdString()
-            << "; local engine: " << delegate->services().whisperService().statusMessage().toStdString();
+            << "; local engine: " << delegate->services().whisperService().status().englishText().toStdString();
     }
 
     test::LocalHttpServer server;

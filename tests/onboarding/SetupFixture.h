@@ -20,7 +20,7 @@
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/PermissionsService.h"
 #include "onboarding/SetupRecord.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "support/FakeSecretStore.h"
 #include "support/HandlerGate.h"
 #include "support/ManualDictationClock.h"
@@ -87,7 +87,7 @@ protected:
             m_clock);
         m_models = std::make_unique<WhisperModelStore>();
         m_whisper = std::make_unique<LocalWhisperService>(*m_models, kTiny);
-        m_translation = std::make_unique<LocalTranslationService>();
+        m_translation = std::make_unique<TranslationModelStore>();
         m_keys = std::make_unique<OpenAIKeyStorage>(m_keyring, AppPaths::dataFolder(), [](const StoredDataFailure&) {});
         m_keys->migrateLegacyKey();
         ASSERT_TRUE(waitUntil([this] { return m_keys->isSettled(); }));
@@ -151,7 +151,7 @@ protected:
 
     void installTranslationModel(LocalTranslationModel model)
     {
-        const QString folder = LocalTranslationService::modelFolder(model);
+        const QString folder = TranslationModelStore::modelFolder(model);
         QDir().mkpath(folder);
         for (const QString& file : localTranslationModelFiles()) {
             QFile out(folder + u'/' + file);
@@ -195,7 +195,7 @@ protected:
     std::unique_ptr<PermissionsService> m_permissions;
     std::unique_ptr<WhisperModelStore> m_models;
     std::unique_ptr<LocalWhisperService> m_whisper;
-    std::unique_ptr<LocalTranslationService> m_translation;
+    std::unique_ptr<TranslationModelStore> m_translation;
     std::unique_ptr<OpenAIKeyStorage> m_keys;
     std::unique_ptr<FirstRunSetup> m_setup;
     QList<QUrl> m_opened;

@@ -3,6 +3,7 @@
 // every way a helper can end, and the real qrv-translate of the build.
 #include "processing/TranslationHelperRuntime.h"
 #include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "processing/PromptTranslationError.h"
 #include "processing/SystemError.h"
 #include "support/TestUtil.h"
@@ -234,7 +235,7 @@ TEST(HelperLookup, TheVariableWinsOnlyWhenItNamesAnExecutableFile)
 // A model folder with the five files, enough for the installed check.
 QString fakeInstalledModel(LocalTranslationModel model)
 {
-    const QString folder = LocalTranslationService::modelFolder(model);
+    const QString folder = TranslationModelStore::modelFolder(model);
     QDir().mkpath(folder);
     for (const QString& name : localTranslationModelFiles()) {
         QFile file(folder + QLatin1Char('/') + name);
@@ -265,7 +266,7 @@ TEST(LocalTranslation, SendsTheModelFolderTheSourceLanguageAndTheTextToTheHelper
 TEST(LocalTranslation, RefusesWhatTheLocalModelsCannotDo)
 {
     fakeInstalledModel(LocalTranslationModel::opusMtRuEn);
-    QDir(LocalTranslationService::modelFolder(LocalTranslationModel::opusMtUkEn)).removeRecursively();
+    QDir(TranslationModelStore::modelFolder(LocalTranslationModel::opusMtUkEn)).removeRecursively();
     LocalTranslationService service;
     struct Row {
         RecognitionLanguage source;

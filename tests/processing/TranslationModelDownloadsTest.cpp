@@ -2,7 +2,8 @@
 // Local translation models: states from the disk, and downloads from a local
 // model hub that serves, refuses, cuts off or stalls the five files.
 #include "core/ModelDownloader.h"
-#include "processing/LocalTranslationService.h"
+#include "core/ModelStatus.h"
+#include "processing/TranslationModelStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -178,7 +179,7 @@ protected:
     void SetUp() override
     {
         // Each test starts from an empty models folder.
-        QDir(LocalTranslationService::modelsDirectory()).removeRecursively();
+        QDir(TranslationModelStore::modelsDirectory()).removeRecursively();
     }
 
     static void writeFile(const QString& path, const QByteArray& data)
@@ -191,36 +192,36 @@ protected:
     // An installed model of an earlier download, with a marker file of its own.
     static void installOld(LocalTranslationModel model)
     {
-        const QString folder = LocalTranslationService::modelFolder(model);
+        const QString folder = TranslationModelStore::modelFolder(model);
         for (const QString& name : localTranslationModelFiles())
             writeFile(folder + QLatin1Char('/') + name, "old");
         writeFile(folder + QStringLiteral("/old-marker"), "x");
     }
-    static bool idle(const LocalTranslationService& service) { return !service.downloadingModel().has_value(); }
+    static bool idle(const TranslationModelStore& store) { return !store.downloadingModel().has_value(); }
 
     ModelHub m_hub;
 };
 
 TEST_F(TranslationModels, NothingOnDiskMeansNotDownloadedAndNoSize)
 {
-    LocalTranslationService service;
-    EXPECT_EQ(service.modelState(kRu), State::notDownloaded());
-    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
-    EXPECT_EQ(service.modelStates().size(), 2);
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), 0);
-    EXPECT_EQ(service.statusMessage(), QStringLiteral("Not initialized"));
+    TranslationModelStore store;
+    EXPECT_EQ(store.modelState(kRu), State::notDownloaded());
+    EXPECT_EQ(store.modelState(kUk), State::notDownloaded());
+    EXPECT_EQ(store.modelStates().size(), 2);
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
+    EXPECT_EQ(store.status().kind, ModelStatus::Kind::notInitialized);
 }
 
 TEST_F(TranslationModels, AFolderMissingOneFileIsNotInstalled)
 {
     installOld(kRu);
-    QFile::remove(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/target.spm"));
+    QFile::remove(TranslationModelStore::modelFolder(kRu) + QStringLiteral("/target.spm"));
     installOld(kUk);
-    LocalTranslationService service;
-    EXPECT_EQ(service.modelState(kRu), State::notDownloaded());
-    EXPECT_EQ(service.modelState(kUk).kind, State::Kind::installed);
-    EXPECT_GT(service.modelState(kUk).sizeBytes, 0);
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), service.modelState(kUk).sizeBytes);
+    TranslationModelStore store;
+    EXPECT_EQ(store.modelState(kRu), State::notDownloaded());
+    EXPECT_EQ(store.modelState(kUk).kind, State::Kind::installed);
+    EXPECT_GT(store.modelState(kUk).sizeBytes, 0);
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), store.modelState(kUk).sizeBytes);
 }
 
 TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgressAndInstalls)
@@ -229,16 +230,16 @@ TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgres
     // A folder left by a download that was interrupted by quitting, with a
     // partial file under the suffix earlier versions used and one under
     // today's: neither is taken for the start of the new download.
-    writeFile(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin"), "stale");
-    writeFile(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin.part"), "stale");
-    writeFile(ModelDownloader::partialPath(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin")),
+    writeFile(TranslationModelStore::incompleteFolder(kRu) + QStringLiteral("/model.bin"), "stale");
+    writeFile(TranslationModelStore::incompleteFolder(kRu) + QStringLiteral("/model.bin.part"), "stale");
+    writeFile(ModelDownloader::partialPath(TranslationModelStore::incompleteFolder(kRu) + QStringLiteral("/model.bin")),
               "stale");
-    LocalTranslationService service;
+    TranslationModelStore store;
     std::vector<State> seen;
-    QObject::connect(&service, &LocalTranslationService::modelStatesChanged, [&] { seen.push_back(service.modelState(kRu)); });
+    QObject::connect(&store, &TranslationModelStore::modelStatesChanged, [&] { seen.push_back(store.modelState(kRu)); });
 
-    service.download(kRu);
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    store.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
 
     std::vector<State> expected;
     for (const double progress : {0.0, 0.2, 0.4, 0.6, 0.8, 1.0})
@@ -247,41 +248,41 @@ TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgres
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), seen.begin()));
     EXPECT_EQ(seen.back().kind, State::Kind::installed);
     EXPECT_GT(seen.back().sizeBytes, 70000);
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), seen.back().sizeBytes);
-    EXPECT_EQ(service.statusMessage(), QStringLiteral("Installed"));
-    EXPECT_TRUE(service.downloadFailureMessage().isEmpty());
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), seen.back().sizeBytes);
+    EXPECT_EQ(store.status().kind, ModelStatus::Kind::installed);
+    EXPECT_TRUE(store.downloadFailureMessage().isEmpty());
 
     const std::vector<std::string> paths = {
         "/Pelkam7/opus-mt-ru-en/resolve/main/config.json", "/Pelkam7/opus-mt-ru-en/resolve/main/model.bin",
         "/Pelkam7/opus-mt-ru-en/resolve/main/shared_vocabulary.json", "/Pelkam7/opus-mt-ru-en/resolve/main/source.spm",
         "/Pelkam7/opus-mt-ru-en/resolve/main/target.spm"};
     EXPECT_EQ(m_hub.requests(), paths);
-    const QString folder = LocalTranslationService::modelFolder(kRu);
+    const QString folder = TranslationModelStore::modelFolder(kRu);
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/model.bin")).size(), 70000);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no partial files are left";
-    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
-    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+    EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::incompleteFolder(kRu)));
+    EXPECT_EQ(store.modelState(kUk), State::notDownloaded());
 }
 
 TEST_F(TranslationModels, TwoDownloadCallsInTheSameTurnStartOneDownload)
 {
     m_hub.serveAll();
-    LocalTranslationService service;
-    service.download(kRu);
-    service.download(kRu);
-    service.download(kUk);
-    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    TranslationModelStore store;
+    store.download(kRu);
+    store.download(kRu);
+    store.download(kUk);
+    EXPECT_EQ(store.modelState(kUk), State::notDownloaded());
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
     EXPECT_EQ(m_hub.requests().size(), 5u);
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
-    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
+    EXPECT_EQ(store.modelState(kUk), State::notDownloaded());
 }
 
 struct FailureCase {
     const char* name;
     const char* file;
     Served served;
-    const char* message; // what statusMessage and the published failure say
+    const char* message; // what the status detail and the published failure say
 };
 
 class DownloadFailures : public TranslationModels, public ::testing::WithParamInterface<FailureCase> {};
@@ -291,24 +292,25 @@ TEST_P(DownloadFailures, LeaveNothingHalfInstalledAndArePublished)
     const FailureCase& c = GetParam();
     m_hub.serveAll();
     m_hub.serve(c.file, c.served);
-    LocalTranslationService service;
-    QSignalSpy failures(&service, &LocalTranslationService::downloadFailureChanged);
+    TranslationModelStore store;
+    QSignalSpy failures(&store, &TranslationModelStore::downloadFailureChanged);
 
-    service.download(kUk);
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    store.download(kUk);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
 
-    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
-    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kUk)));
-    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::modelFolder(kUk)));
+    EXPECT_EQ(store.modelState(kUk), State::notDownloaded());
+    EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::incompleteFolder(kUk)));
+    EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::modelFolder(kUk)));
     const QString expected = QString::fromUtf8(c.message);
-    EXPECT_EQ(service.statusMessage().toStdString(), "Error: Local translation failed: " + expected.toStdString());
-    EXPECT_EQ(service.downloadFailureMessage().toStdString(), "Local translation failed: " + expected.toStdString());
-    EXPECT_EQ(service.failedModel(), std::optional(kUk));
+    EXPECT_EQ(store.status().kind, ModelStatus::Kind::failed);
+    EXPECT_EQ(store.status().detail.toStdString(), "Local translation failed: " + expected.toStdString());
+    EXPECT_EQ(store.downloadFailureMessage().toStdString(), "Local translation failed: " + expected.toStdString());
+    EXPECT_EQ(store.failedModel(), std::optional(kUk));
     EXPECT_GE(failures.count(), 1);
     for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian,
                                              InterfaceLanguage::ukrainian}) {
-        const QString shown = service.localizedDownloadFailure(language);
-        EXPECT_TRUE(shown.endsWith(service.downloadFailureMessage())) << shown.toStdString();
+        const QString shown = store.localizedDownloadFailure(language);
+        EXPECT_TRUE(shown.endsWith(store.downloadFailureMessage())) << shown.toStdString();
         EXPECT_FALSE(shown.startsWith(QStringLiteral("translation."))) << "the key has a text";
     }
 }
@@ -340,13 +342,14 @@ TEST_F(TranslationModels, AConnectionCutMidFileFailsTheDownload)
 {
     m_hub.serveAll();
     m_hub.serve("model.bin", {Served::Mode::CutOff, 200, withModelHeader(std::string(200000, 'm'))});
-    LocalTranslationService service;
-    service.download(kRu);
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
-    EXPECT_EQ(service.modelState(kRu), State::notDownloaded());
-    EXPECT_TRUE(service.statusMessage().startsWith(QStringLiteral("Error: Local translation failed: Could not download model.bin")))
-        << service.statusMessage().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
+    TranslationModelStore store;
+    store.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
+    EXPECT_EQ(store.modelState(kRu), State::notDownloaded());
+    EXPECT_EQ(store.status().kind, ModelStatus::Kind::failed);
+    EXPECT_TRUE(store.status().detail.startsWith(QStringLiteral("Local translation failed: Could not download model.bin")))
+        << store.status().englishText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::incompleteFolder(kRu)));
 }
 
 TEST_F(TranslationModels, AConnectionCutMidFileIsResumedWhereItStoppedWhenTheHubTakesRanges)
@@ -357,12 +360,12 @@ TEST_F(TranslationModels, AConnectionCutMidFileIsResumedWhereItStoppedWhenTheHub
         body[i] = static_cast<char>('a' + i % 26);
     body = withModelHeader(body);
     m_hub.serve("model.bin", {Served::Mode::CutUnlessRanged, 200, body});
-    LocalTranslationService service;
-    service.download(kRu);
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    TranslationModelStore store;
+    store.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
 
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed) << service.statusMessage().toStdString();
-    QFile file(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/model.bin"));
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed) << store.status().englishText().toStdString();
+    QFile file(TranslationModelStore::modelFolder(kRu) + QStringLiteral("/model.bin"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == QByteArray::fromStdString(body));
     // Only the missing second half was asked for again.
@@ -377,22 +380,22 @@ TEST_F(TranslationModels, ASlowTransferStreamsToDiskAndCompletes)
         body[i] = static_cast<char>('a' + i % 26);
     body = withModelHeader(body);
     m_hub.serve("model.bin", {Served::Mode::Chunked, 200, body});
-    LocalTranslationService service;
-    service.download(kRu);
-    const QString part = ModelDownloader::partialPath(LocalTranslationService::incompleteFolder(kRu) + QStringLiteral("/model.bin"));
+    TranslationModelStore store;
+    store.download(kRu);
+    const QString part = ModelDownloader::partialPath(TranslationModelStore::incompleteFolder(kRu) + QStringLiteral("/model.bin"));
     for (int chunk = 1; chunk <= 4; ++chunk) {
         m_hub.releaseChunk();
         // What arrived is on disk before the next chunk is sent.
         ASSERT_TRUE(qrv::test::waitUntil([&] {
-            return QFileInfo(part).size() >= chunk * 100000 || !service.downloadingModel().has_value();
+            return QFileInfo(part).size() >= chunk * 100000 || !store.downloadingModel().has_value();
         })) << chunk;
         if (chunk < 4) {
-            EXPECT_EQ(service.modelState(kRu), State::downloading(0.2));
+            EXPECT_EQ(store.modelState(kRu), State::downloading(0.2));
         }
     }
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
-    QFile file(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/model.bin"));
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
+    QFile file(TranslationModelStore::modelFolder(kRu) + QStringLiteral("/model.bin"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == QByteArray::fromStdString(body));
 }
@@ -400,25 +403,25 @@ TEST_F(TranslationModels, ASlowTransferStreamsToDiskAndCompletes)
 TEST_F(TranslationModels, ReplacingAnInstalledModelKeepsTheOldOneUntilTheNewOneIsComplete)
 {
     installOld(kRu);
-    const QString folder = LocalTranslationService::modelFolder(kRu);
+    const QString folder = TranslationModelStore::modelFolder(kRu);
     m_hub.serveAll();
     m_hub.serve("model.bin", {Served::Mode::CutOff, 200, withModelHeader(std::string(200000, 'm'))});
-    LocalTranslationService service;
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    TranslationModelStore store;
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
 
     // A failed replacement leaves the installed model as it was.
-    service.download(kRu);
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    store.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/old-marker")));
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
 
     // A complete one takes its place, and nothing is left aside.
     m_hub.serveAll();
-    service.download(kRu);
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
+    store.download(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old-marker")));
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/model.bin")).size(), 70000);
-    EXPECT_EQ(QDir(LocalTranslationService::modelsDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(TranslationModelStore::modelsDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{folderName(kRu)});
 }
 
@@ -427,43 +430,43 @@ TEST_F(TranslationModels, DeletingTheDownloadingModelStopsTheTransferAndKeepsAnI
     installOld(kRu);
     m_hub.serveAll();
     m_hub.serve("model.bin", {Served::Mode::Stall, 200, withModelHeader(std::string(200000, 'm'))});
-    LocalTranslationService service;
-    service.download(kRu);
+    TranslationModelStore store;
+    store.download(kRu);
     ASSERT_TRUE(qrv::test::waitUntil([&] { return m_hub.stalled(); }));
-    EXPECT_EQ(service.modelState(kRu), State::downloading(0.2));
+    EXPECT_EQ(store.modelState(kRu), State::downloading(0.2));
 
-    service.deleteModel(kRu);
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(service); }));
-    EXPECT_EQ(service.statusMessage(), QStringLiteral("Not initialized"));
-    EXPECT_TRUE(service.downloadFailureMessage().isEmpty()) << "a cancel is not a failure";
-    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kRu)));
-    EXPECT_TRUE(QFileInfo::exists(LocalTranslationService::modelFolder(kRu) + QStringLiteral("/old-marker")));
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    store.deleteModel(kRu);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
+    EXPECT_EQ(store.status().kind, ModelStatus::Kind::notInitialized);
+    EXPECT_TRUE(store.downloadFailureMessage().isEmpty()) << "a cancel is not a failure";
+    EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::incompleteFolder(kRu)));
+    EXPECT_TRUE(QFileInfo::exists(TranslationModelStore::modelFolder(kRu) + QStringLiteral("/old-marker")));
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
 }
 
 TEST_F(TranslationModels, DeletingAModelRemovesItsFolderAndALeftoverIncompleteOne)
 {
     installOld(kUk);
-    writeFile(LocalTranslationService::incompleteFolder(kUk) + QStringLiteral("/config.json"), "{}");
+    writeFile(TranslationModelStore::incompleteFolder(kUk) + QStringLiteral("/config.json"), "{}");
     installOld(kRu);
-    LocalTranslationService service;
-    service.deleteModel(kUk);
-    EXPECT_EQ(service.modelState(kUk), State::notDownloaded());
-    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::modelFolder(kUk)));
-    EXPECT_FALSE(QFileInfo::exists(LocalTranslationService::incompleteFolder(kUk)));
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
-    EXPECT_EQ(service.downloadedModelsSizeBytes(), service.modelState(kRu).sizeBytes);
+    TranslationModelStore store;
+    store.deleteModel(kUk);
+    EXPECT_EQ(store.modelState(kUk), State::notDownloaded());
+    EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::modelFolder(kUk)));
+    EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::incompleteFolder(kUk)));
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
+    EXPECT_EQ(store.downloadedModelsSizeBytes(), store.modelState(kRu).sizeBytes);
 }
 
 TEST_F(TranslationModels, AModelLeftAsideByAnInterruptedReplacementIsPutBack)
 {
     installOld(kRu);
-    const QString folder = LocalTranslationService::modelFolder(kRu);
-    const QString aside = LocalTranslationService::modelsDirectory() + QStringLiteral("/.") + folderName(kRu)
+    const QString folder = TranslationModelStore::modelFolder(kRu);
+    const QString aside = TranslationModelStore::modelsDirectory() + QStringLiteral("/.") + folderName(kRu)
                           + QStringLiteral(".previous");
     ASSERT_TRUE(QDir().rename(folder, aside));
-    LocalTranslationService service;
-    EXPECT_EQ(service.modelState(kRu).kind, State::Kind::installed);
+    TranslationModelStore store;
+    EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/old-marker")));
 }
 
@@ -474,7 +477,7 @@ TEST(TranslationModelCatalogue, NamesRepositoriesAndFolders)
     EXPECT_EQ(displayName(kRu), QStringLiteral("Russian \u2192 English"));
     EXPECT_EQ(repositoryID(kUk), QStringLiteral("Pelkam7/opus-mt-uk-en"));
     EXPECT_EQ(folderName(kRu), QStringLiteral("Pelkam7__opus-mt-ru-en"));
-    EXPECT_TRUE(LocalTranslationService::incompleteFolder(kRu).endsWith(QStringLiteral("/translation-models/.Pelkam7__opus-mt-ru-en.incomplete")));
+    EXPECT_TRUE(TranslationModelStore::incompleteFolder(kRu).endsWith(QStringLiteral("/translation-models/.Pelkam7__opus-mt-ru-en.incomplete")));
     EXPECT_EQ(localTranslationModelFromRawValue(QStringLiteral("opus-mt-uk-en")), std::optional(kUk));
     EXPECT_FALSE(localTranslationModelFromRawValue(QStringLiteral("Opus-mt-uk-en")).has_value());
 }

@@ -8,6 +8,7 @@
 // selected, and two right-Alt presses in another application put the
 // dictated text into its field.
 #include "../capture/PipeSource.h"
+#include "core/ModelStatus.h"
 #include "../capture/TinyWhisperModel.h"
 #include "../capture/WhisperModelHub.h"
 #include "capture/AudioRecorder.h"
@@ -231,7 +232,7 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     EXPECT_EQ(settings->whisperModel(), kTiny);
     LocalWhisperService& whisper = delegate->services().whisperService();
     EXPECT_EQ(whisper.modelName(), kTiny);
-    EXPECT_EQ(whisper.statusMessage(), QStringLiteral("Installed"));
+    EXPECT_EQ(whisper.status().kind, ModelStatus::Kind::installed);
     settingsView()->window()->close();
 
     // A hotkey dictation in the other application; its field receives the text.
@@ -260,5 +261,5 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
         << "the field holds: " << target.text().toStdString()
         << "; the app says: " << delegate->coordinator().statusMessage().value_or(QString()).toStdString()
         << "; result: " << delegate->coordinator().state().original().toStdString()
-        << "; local engine: " << whisper.statusMessage().toStdString();
+        << "; local engine: " << whisper.status().englishText().toStdString();
 }

@@ -17,7 +17,7 @@
 #include "core/OpenAIKeyStorage.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/KeychainSecretStore.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "settings_ui/SettingsView.h"
 #include "support/FakeAppNavigator.h"
@@ -72,7 +72,7 @@ protected:
         models = std::make_unique<WhisperModelStore>();
         whisper = std::make_unique<LocalWhisperService>(*models, settings->whisperModel());
         whisper->setThreadCount(2);
-        translation = std::make_unique<LocalTranslationService>();
+        translation = std::make_unique<TranslationModelStore>();
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("settingsTestHistory"));
         rules = std::make_unique<TranscriptionFilterStore>(m_dataHome + QStringLiteral("/transcription_filters.json"));
     }
@@ -146,7 +146,7 @@ protected:
     std::unique_ptr<OpenAIKeyStorage> keyStorage;
     std::unique_ptr<WhisperModelStore> models;
     std::unique_ptr<LocalWhisperService> whisper;
-    std::unique_ptr<LocalTranslationService> translation;
+    std::unique_ptr<TranslationModelStore> translation;
     std::unique_ptr<TranscriptionHistoryStore> history;
     std::unique_ptr<TranscriptionFilterStore> rules;
     FakeAppNavigator navigator;

@@ -5,6 +5,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
 
+#include "core/ModelStatus.h"
 #include "../capture/InstalledTinyWhisperModel.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/LocalWhisperService.h"
@@ -137,7 +138,7 @@ TEST_F(LocalEngineMainView, TheEngineMenuListsTheInstalledModelAndChoosingItSele
 
     EXPECT_EQ(settings->whisperModel(), kTiny);
     EXPECT_EQ(whisper().modelName(), kTiny);
-    EXPECT_EQ(whisper().statusMessage(), QStringLiteral("Installed"));
+    EXPECT_EQ(whisper().status().kind, ModelStatus::Kind::installed);
     EXPECT_FALSE(vm().errorMessage().has_value());
     EXPECT_FALSE(view->engineMessage().has_value());
     EXPECT_EQ(content(), StateArea::Content::hint);
@@ -201,8 +202,8 @@ TEST_F(LocalEngineMainView, TheDownloadPanelFollowsTheSelectedModelUntilItIsInst
     release();
     // Installed and loaded: the engine is usable and the hint returns.
     ASSERT_TRUE(waitUntil([&] { return content() == StateArea::Content::hint; }, 60s))
-        << whisper().statusMessage().toStdString();
+        << whisper().status().englishText().toStdString();
     EXPECT_EQ(view->optionsBar()->installedWhisperModels(), QList<WhisperModel>{WhisperModel::base});
-    ASSERT_TRUE(waitUntil([&] { return whisper().isReady(); }, 60s)) << whisper().statusMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return whisper().isReady(); }, 60s)) << whisper().status().englishText().toStdString();
     hub.stop();
 }

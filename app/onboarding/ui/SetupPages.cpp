@@ -10,7 +10,7 @@
 #include "dictation/PermissionsService.h"
 #include "onboarding/FirstRunSetup.h"
 #include "onboarding/ui/SetupPieces.h"
-#include "processing/LocalTranslationService.h"
+#include "processing/TranslationModelStore.h"
 #include "utility_windows/PermissionKind.h"
 #include "utility_windows/ui/PermissionRow.h"
 #include "widgets/Palette.h"
@@ -491,7 +491,7 @@ QWidget* SetupPages::translationPage()
         return page;
 
     const InterfaceLanguage language = m_setup.parts().settings.interfaceLanguage();
-    LocalTranslationService& service = m_setup.parts().translationService;
+    TranslationModelStore& service = m_setup.parts().translationModels;
     for (const LocalTranslationModel model : kAllLocalTranslationModels) {
         const LocalTranslationModelState state = service.modelState(model);
         auto* row = new QWidget;
