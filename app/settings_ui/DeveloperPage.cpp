@@ -73,10 +73,7 @@ DeveloperPage::DeveloperPage(Parts parts, InterfaceLanguage language, QWidget* p
     m_logs->setToolTip(text("developer_logs"));
     m_logs->setEnabled(settings.developerModeEnabled());
     connect(&settings, &AppSettings::developerModeEnabledChanged, m_logs, &QPushButton::setEnabled);
-    connect(m_logs, &QPushButton::clicked, this, [this] {
-        if (m_parts.showDeveloperLog)
-            m_parts.showDeveloperLog();
-    });
+    connect(m_logs, &QPushButton::clicked, this, &DeveloperPage::developerLogRequested);
     buttons->addWidget(m_logs);
     m_whatsNew = symbolButton(QStringLiteral("sparkles"), text("developer.whats_new_preview.button"),
                               Palette::primary(this), section);
@@ -99,10 +96,7 @@ DeveloperPage::DeveloperPage(Parts parts, InterfaceLanguage language, QWidget* p
     QPalette destructive = m_reset->palette();
     destructive.setColor(QPalette::ButtonText, Palette::red());
     m_reset->setPalette(destructive);
-    connect(m_reset, &QPushButton::clicked, this, [this] {
-        if (m_parts.requestReset)
-            m_parts.requestReset();
-    });
+    connect(m_reset, &QPushButton::clicked, this, &DeveloperPage::resetRequested);
     resetRow->addWidget(m_reset);
     resetRow->addStretch(1);
     section->addLayout(resetRow);
@@ -119,8 +113,7 @@ void DeveloperPage::setDeveloperModeEnabled(bool enabled)
         return;
     settings.setDeveloperModeEnabled(enabled);
     if (enabled) {
-        if (m_parts.showDeveloperLog)
-            m_parts.showDeveloperLog();
+        emit developerLogRequested();
         return;
     }
     // Off locks developer mode away: the page leaves the sidebar (the window

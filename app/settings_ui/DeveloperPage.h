@@ -19,8 +19,8 @@ class AppSettings;
 // quick-insert panel, the developer log, a preview of what's new and the
 // full reset. Switching developer mode on opens the developer log at once;
 // switching it off locks the page away again (the unlock, its key count and
-// the pinned panel are cleared). The reset button only asks: `requestReset`
-// raises the window's question, and nothing is reset before it is answered.
+// the pinned panel are cleared). The reset button only asks (resetRequested):
+// the window raises its question, and nothing is reset before it is answered.
 class DeveloperPage final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeveloperPage)
@@ -29,10 +29,6 @@ public:
     struct Parts {
         AppSettings& settings;
         AppNavigator& navigator;
-        // Opens the developer log window in the interface language.
-        std::function<void()> showDeveloperLog;
-        // Raises the full reset's question.
-        std::function<void()> requestReset;
     };
 
     DeveloperPage(Parts parts, InterfaceLanguage language, QWidget* parent = nullptr);
@@ -45,6 +41,12 @@ public:
     QPushButton* logsButton() const { return m_logs; }
     QPushButton* whatsNewButton() const { return m_whatsNew; }
     QPushButton* resetButton() const { return m_reset; }
+
+signals:
+    // The developer log window, in the interface language.
+    void developerLogRequested();
+    // The full reset's question.
+    void resetRequested();
 
 private:
     Parts m_parts;

@@ -45,8 +45,7 @@ private:
 
 } // namespace
 
-OpenAIKeySection::OpenAIKeySection(OpenAIKeyEntry& entry, InterfaceLanguage language, std::function<void()> openHelp,
-                                   QWidget* parent)
+OpenAIKeySection::OpenAIKeySection(OpenAIKeyEntry& entry, InterfaceLanguage language, QWidget* parent)
     : QWidget(parent), m_entry(entry), m_language(language)
 {
     auto text = [language](const char* key) { return localizedString(QString::fromLatin1(key), language); };
@@ -123,10 +122,7 @@ OpenAIKeySection::OpenAIKeySection(OpenAIKeyEntry& entry, InterfaceLanguage lang
     connect(&entry, &OpenAIKeyEntry::changed, this, &OpenAIKeySection::refresh);
     connect(m_save, &QPushButton::clicked, &entry, &OpenAIKeyEntry::save);
     connect(m_delete, &QPushButton::clicked, &entry, &OpenAIKeyEntry::deleteKey);
-    connect(m_help, &QPushButton::clicked, this, [openHelp = std::move(openHelp)] {
-        if (openHelp)
-            openHelp();
-    });
+    connect(m_help, &QPushButton::clicked, this, &OpenAIKeySection::helpRequested);
     refresh();
 }
 

@@ -21,13 +21,13 @@ class TinyLoadingSpinner;
 // the delete, help and save buttons with the spinner of a running check, and
 // the status line (the problem in red, or the stored mark in green). All the
 // state is the entry's; the section only shows it and forwards the clicks.
+// The help button asks for the key help (helpRequested).
 class OpenAIKeySection final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OpenAIKeySection)
 
 public:
-    OpenAIKeySection(OpenAIKeyEntry& entry, InterfaceLanguage language, std::function<void()> openHelp,
-                     QWidget* parent = nullptr);
+    OpenAIKeySection(OpenAIKeyEntry& entry, InterfaceLanguage language, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     QPushButton* deleteButton() const { return m_delete; }
@@ -36,6 +36,9 @@ public:
     TinyLoadingSpinner* spinner() const { return m_spinner; }
     // The shown status text ("" when none).
     QString statusText() const;
+
+signals:
+    void helpRequested();
 
 private:
     void refresh();

@@ -428,11 +428,13 @@ QWidget* SettingsView::makeSpeechRecognitionPage()
     // The models' states are read again whenever the page is shown.
     m_parts.whisperModels.refreshModelStates();
     m_parts.translation.refreshModelStates();
-    return new SpeechRecognitionPage(
+    auto* page = new SpeechRecognitionPage(
         {m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels, m_parts.whisperService,
-         m_parts.translation, m_parts.profile, m_parts.confirm, [this] { m_parts.navigator.showOpenAIKeyHelp(); },
-         &m_parts.rules, &m_parts.history, m_parts.analytics, m_parts.runAfter},
+         m_parts.translation, m_parts.profile, m_parts.confirm, &m_parts.rules, &m_parts.history, m_parts.analytics,
+         m_parts.runAfter},
         m_parts.settings.interfaceLanguage());
+    connect(page, &SpeechRecognitionPage::keyHelpRequested, this, [this] { m_parts.navigator.showOpenAIKeyHelp(); });
+    return page;
 }
 
 QWidget* SettingsView::makeMicrophonePage()
@@ -453,8 +455,13 @@ QWidget* SettingsView::makeProjectsPage()
 
 QWidget* SettingsView::makeDeveloperPage()
 {
-    return new DeveloperPage({m_parts.settings, m_parts.navigator, m_parts.showDeveloperLog, [this] { requestReset(); }},
-                             m_parts.settings.interfaceLanguage());
+    auto* page = new DeveloperPage({m_parts.settings, m_parts.navigator}, m_parts.settings.interfaceLanguage());
+    connect(page, &DeveloperPage::developerLogRequested, this, [this] {
+        if (m_parts.showDeveloperLog)
+            m_parts.showDeveloperLog();
+    });
+    connect(page, &DeveloperPage::resetRequested, this, &SettingsView::requestReset);
+    return page;
 }
 
 void SettingsView::requestReset()

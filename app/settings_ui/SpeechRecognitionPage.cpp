@@ -76,7 +76,8 @@ SpeechRecognitionPage::SpeechRecognitionPage(Parts parts, InterfaceLanguage lang
 
     auto* key = new SettingsSection(text("openai_api"), this);
     key->setObjectName(QStringLiteral("qrv-section-openai_api"));
-    m_keySection = new OpenAIKeySection(m_parts.keyEntry, language, m_parts.openKeyHelp, key);
+    m_keySection = new OpenAIKeySection(m_parts.keyEntry, language, key);
+    connect(m_keySection, &OpenAIKeySection::helpRequested, this, &SpeechRecognitionPage::keyHelpRequested);
     key->addRow(m_keySection);
     layout->addWidget(key);
 

@@ -52,7 +52,6 @@ public:
         TranslationModelStore& translation;
         HardwareProfile profile;
         PresentConfirmation confirm;
-        std::function<void()> openKeyHelp;
         // The exclusion rules; null leaves their editor out.
         TranscriptionFilterStore* rules = nullptr;
         // The history section is shown when the history is given.
@@ -76,6 +75,10 @@ public:
     QLabel* translationStatus() const { return m_translationStatus; }
     DictionariesSection* dictionaries() const { return m_dictionaries; }
     HistorySection* history() const { return m_history; }
+
+signals:
+    // The key section's help button: how to get an OpenAI key.
+    void keyHelpRequested();
 
 private:
     QWidget* translationSection();

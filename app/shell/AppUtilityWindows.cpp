@@ -38,15 +38,16 @@ void AppUtilityWindows::showHelp(std::function<void()> onClose)
     m_windows->show(
         AppWindow::help,
         [this] {
-            HelpViewActions actions;
+            auto* view = new HelpView(m_permissions, m_settings, m_website);
             QPointer<AppUtilityWindows> self(this);
-            actions.showLegalDocument = [self](LegalDocument document) {
+            connect(view, &HelpView::legalDocumentRequested, view, [self](LegalDocument document) {
                 if (self)
                     self->showLegalDocument(document);
-            };
-            actions.openFeedback = [navigator = &m_navigator] { navigator->showFeedback(); };
-            actions.onClose = closerOf(AppWindow::help);
-            return new HelpView(m_permissions, m_settings, std::move(actions), m_website);
+            });
+            connect(view, &HelpView::feedbackRequested, view,
+                    [navigator = &m_navigator] { navigator->showFeedback(); });
+            connect(view, &HelpView::closeRequested, view, closerOf(AppWindow::help));
+            return view;
         },
         std::move(onClose));
     revealPermissionsIfAsked();
@@ -59,7 +60,12 @@ void AppUtilityWindows::showLegalDocument(LegalDocument document, std::function<
     const AppWindow id = legalDocumentWindow(document);
     const InterfaceLanguage language = m_settings.interfaceLanguage();
     m_windows->show(
-        id, [this, document, language, id] { return new LegalDocumentView(document, language, closerOf(id)); },
+        id,
+        [this, document, language, id] {
+            auto* view = new LegalDocumentView(document, language);
+            connect(view, &LegalDocumentView::closeRequested, view, closerOf(id));
+            return view;
+        },
         std::move(onClose));
 }
 
@@ -71,7 +77,11 @@ void AppUtilityWindows::showPermissionsSheet(std::function<void()> onDone, std::
         onDone = closerOf(AppWindow::permissionsSheet);
     m_windows->show(
         AppWindow::permissionsSheet,
-        [this, &onDone] { return new PermissionsOnboardingView(m_permissions, m_settings, std::move(onDone)); },
+        [this, &onDone] {
+            auto* view = new PermissionsOnboardingView(m_permissions, m_settings);
+            connect(view, &PermissionsOnboardingView::done, view, std::move(onDone));
+            return view;
+        },
         std::move(onClose));
 }
 
@@ -81,7 +91,11 @@ void AppUtilityWindows::showOpenAIKeyHelp(std::function<void()> onClose)
         return;
     m_windows->show(
         AppWindow::openAIKeyHelp,
-        [this] { return new OpenAIKeyHelpView(m_settings.interfaceLanguage(), closerOf(AppWindow::openAIKeyHelp)); },
+        [this] {
+            auto* view = new OpenAIKeyHelpView(m_settings.interfaceLanguage());
+            connect(view, &OpenAIKeyHelpView::closeRequested, view, closerOf(AppWindow::openAIKeyHelp));
+            return view;
+        },
         std::move(onClose));
 }
 

@@ -114,12 +114,14 @@ void ShellWindows::showPermissions()
         m_settings.setHasSeenPermissionsOnboarding(true);
     QPointer<ShellWindows> self(this);
     m_windows.show(AppWindow::permissions, [this, self] {
-        return new PermissionsOnboardingView(m_permissions, m_settings, [self] {
+        auto* view = new PermissionsOnboardingView(m_permissions, m_settings);
+        connect(view, &PermissionsOnboardingView::done, view, [self] {
             if (!self)
                 return;
             self->m_host.refreshPermissions();
             self->closePermissions();
         });
+        return view;
     });
 }
 

@@ -35,9 +35,11 @@ protected:
 
     std::unique_ptr<DeveloperPage> makePage()
     {
-        return std::make_unique<DeveloperPage>(
-            DeveloperPage::Parts{*settings, navigator, [this] { ++logOpenings; }, [this] { ++resetRequests; }},
-            InterfaceLanguage::english);
+        auto page = std::make_unique<DeveloperPage>(DeveloperPage::Parts{*settings, navigator},
+                                                    InterfaceLanguage::english);
+        QObject::connect(page.get(), &DeveloperPage::developerLogRequested, [this] { ++logOpenings; });
+        QObject::connect(page.get(), &DeveloperPage::resetRequested, [this] { ++resetRequests; });
+        return page;
     }
 
     std::unique_ptr<AppSettings> settings;

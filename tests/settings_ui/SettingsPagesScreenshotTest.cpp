@@ -154,7 +154,7 @@ TEST_P(PageScreenshots, ProjectsAndDeveloper)
     settings->setDeveloperModeEnabled(true);
     shoot(QStringLiteral("page-projects"), host(new ProjectsPage(navigator, GetParam())));
     shoot(QStringLiteral("page-developer"),
-          host(new DeveloperPage({*settings, navigator, [] {}, [] {}}, GetParam())));
+          host(new DeveloperPage({*settings, navigator}, GetParam())));
 }
 
 TEST_P(PageScreenshots, ExclusionRules)

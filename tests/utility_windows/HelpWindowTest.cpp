@@ -181,8 +181,7 @@ TEST_F(Help, ReturnPressesCloseWhichClosesTheHelpWindow)
 
 TEST_F(Help, AConfiguredWebSiteIsShownAsALinkAndThePermissionsCanBeScrolledTo)
 {
-    HelpViewActions actions;
-    HelpView view(permissions, *settings, actions, QUrl(QStringLiteral("https://example.org/quorvellantis")));
+    HelpView view(permissions, *settings, QUrl(QStringLiteral("https://example.org/quorvellantis")));
     view.resize(540, 560);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));

@@ -43,14 +43,15 @@ TEST(LegalDocuments, AFileThatCannotBeReadAsTextShowsWhyInTheWindowsLanguage)
     file.close();
     EXPECT_EQ(legalDocumentText(broken, InterfaceLanguage::ukrainian), unavailable) << "not UTF-8";
 
-    LegalDocumentView view(LegalDocument::thirdPartyNotices, InterfaceLanguage::ukrainian, {}, missing);
+    LegalDocumentView view(LegalDocument::thirdPartyNotices, InterfaceLanguage::ukrainian, missing);
     EXPECT_EQ(view.documentText(), unavailable);
 }
 
 TEST(LegalDocuments, TheTextCanBeSelectedButNotEditedAndReturnPressesClose)
 {
     int closed = 0;
-    LegalDocumentView view(LegalDocument::licenseAgreement, InterfaceLanguage::english, [&] { ++closed; });
+    LegalDocumentView view(LegalDocument::licenseAgreement, InterfaceLanguage::english);
+    QObject::connect(&view, &LegalDocumentView::closeRequested, [&] { ++closed; });
     view.resize(640, 520);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));

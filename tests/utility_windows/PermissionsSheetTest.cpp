@@ -61,7 +61,8 @@ TEST_F(Sheet, DoneCallsItsHostEvenWithAPermissionMissing)
     session.microphone = MicrophoneAuthorization::denied;
     permissions.refresh();
     int done = 0;
-    PermissionsOnboardingView view(permissions, *settings, [&] { ++done; });
+    PermissionsOnboardingView view(permissions, *settings);
+    QObject::connect(&view, &PermissionsOnboardingView::done, [&] { ++done; });
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
     EXPECT_FALSE(view.rows().at(2)->showsGranted());
@@ -74,7 +75,7 @@ TEST_F(Sheet, DoneCallsItsHostEvenWithAPermissionMissing)
 
 TEST_F(Sheet, EachRowFollowsItsPermissionAndOnlyTheMissingOnesCanBeAskedFor)
 {
-    PermissionsOnboardingView view(permissions, *settings, [] {});
+    PermissionsOnboardingView view(permissions, *settings);
     const QList<PermissionRow*> rows = view.rows();
     ASSERT_EQ(rows.size(), 3);
     for (PermissionRow* row : rows) {
@@ -107,7 +108,7 @@ TEST_F(Sheet, EachRowFollowsItsPermissionAndOnlyTheMissingOnesCanBeAskedFor)
 
 TEST_F(Sheet, ShowingTheSheetReadsThePermissionsOnce)
 {
-    PermissionsOnboardingView view(permissions, *settings, [] {});
+    PermissionsOnboardingView view(permissions, *settings);
     session.capabilities = {false, false}; // changed while nothing looked
     const int before = session.reads;
     view.show();

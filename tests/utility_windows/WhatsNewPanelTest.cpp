@@ -91,7 +91,7 @@ TEST(WhatsNewPanel, CardsShowTheirLinksOnlyWhenTheyHaveSomeAndTheHeadingStaysWit
     const QString longTitle = QStringLiteral("A heading long enough to need more than two lines at this width, "
                                              "so that its end is cut off with an ellipsis and never pushes the "
                                              "cards down the panel at all");
-    WhatsNewView view(content, longTitle, InterfaceLanguage::english, library, [] {});
+    WhatsNewView view(content, longTitle, InterfaceLanguage::english, library);
     view.resize(560, 620);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));

@@ -324,8 +324,8 @@ void FirstRunSetupView::openThirdPartyNotices()
     }
     const QString title = text("setup.license.third_party_button");
     auto* window = new ThirdPartyNoticesView(title, text("close"),
-                                             ThirdPartyNoticesView::noticesText(text("setup.license.third_party_text")),
-                                             [this] { closeThirdPartyNotices(); });
+                                             ThirdPartyNoticesView::noticesText(text("setup.license.third_party_text")));
+    connect(window, &ThirdPartyNoticesView::closeRequested, this, &FirstRunSetupView::closeThirdPartyNotices);
     window->setObjectName(QStringLiteral("thirdPartyNoticesWindow"));
     window->setWindowFlag(Qt::Window);
     window->setWindowTitle(title);

@@ -261,7 +261,9 @@ QWidget* SetupPages::modePage()
     FirstRunSetup* setup = &m_setup;
     for (const Card& card : cards) {
         const bool selected = m_setup.selectedMode() == card.mode;
-        auto* widget = new ClickableCard([setup, mode = card.mode] { setup->selectMode(mode); });
+        auto* widget = new ClickableCard;
+        QObject::connect(widget, &ClickableCard::clicked, widget,
+                         [setup, mode = card.mode] { setup->selectMode(mode); });
         widget->setObjectName(card.mode == SetupMode::local ? QStringLiteral("modeCardLocal")
                                                              : QStringLiteral("modeCardCloud"));
         widget->setEnabled(card.enabled);
@@ -334,7 +336,8 @@ QWidget* SetupPages::localModelPage()
     FirstRunSetup* setup = &m_setup;
     for (const WhisperModel model : WhisperModel::byQualityAscending()) {
         const bool selected = model == m_setup.selectedWhisperModel();
-        auto* row = new ClickableCard([setup, model] { setup->selectWhisperModel(model); });
+        auto* row = new ClickableCard;
+        QObject::connect(row, &ClickableCard::clicked, row, [setup, model] { setup->selectWhisperModel(model); });
         row->setObjectName(QStringLiteral("model.") + model.rawValue());
         row->setToolTip(model.displayName());
         auto* line = new QHBoxLayout(row);

@@ -134,7 +134,7 @@ RequirementFrame::RequirementFrame(bool highlighted, int inset, QWidget* parent)
     m_layout->setSpacing(14);
 }
 
-ClickableCard::ClickableCard(std::function<void()> onClick, QWidget* parent) : QFrame(parent), m_onClick(std::move(onClick))
+ClickableCard::ClickableCard(QWidget* parent) : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -142,8 +142,8 @@ ClickableCard::ClickableCard(std::function<void()> onClick, QWidget* parent) : Q
 
 void ClickableCard::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && m_onClick) {
-        m_onClick();
+    if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint())) {
+        emit clicked();
         return;
     }
     QFrame::mouseReleaseEvent(event);
@@ -151,8 +151,8 @@ void ClickableCard::mouseReleaseEvent(QMouseEvent* event)
 
 void ClickableCard::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && isEnabled() && m_onClick) {
-        m_onClick();
+    if (event->key() == Qt::Key_Space && isEnabled()) {
+        emit clicked();
         return;
     }
     QFrame::keyPressEvent(event);

@@ -55,19 +55,20 @@ private:
     QVBoxLayout* m_layout;
 };
 
-// A card or row that acts as one button: the whole area takes the click.
+// A card or row that acts as one button: the whole area takes the click
+// (and Space), reported by `clicked`.
 class ClickableCard final : public QFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClickableCard)
 public:
-    explicit ClickableCard(std::function<void()> onClick, QWidget* parent = nullptr);
+    explicit ClickableCard(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    std::function<void()> m_onClick;
 };
 
 } // namespace qrv

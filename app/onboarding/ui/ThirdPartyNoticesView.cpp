@@ -15,7 +15,7 @@
 namespace qrv {
 
 ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString& closeTitle, const QString& text,
-                                             std::function<void()> onClose, QWidget* parent)
+                                             QWidget* parent)
     : QWidget(parent)
 {
     setMinimumSize(560, 420);
@@ -58,10 +58,10 @@ ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString
     close->setObjectName(QStringLiteral("closeNotices"));
     close->setToolTip(closeTitle);
     close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, [onClose] { if (onClose) onClose(); });
+    connect(close, &QPushButton::clicked, this, &ThirdPartyNoticesView::closeRequested);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [onClose] { if (onClose) onClose(); });
+        connect(shortcut, &QShortcut::activated, this, &ThirdPartyNoticesView::closeRequested);
     }
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(16, 16, 16, 16);

@@ -9,17 +9,21 @@ namespace qrv {
 
 // The content of the notices window opened from the agreement page: a
 // title, the notices text (selectable, scrolled) and a close button that
-// answers Return.
+// answers Return; it asks the window that opened it to close it
+// (closeRequested).
 class ThirdPartyNoticesView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ThirdPartyNoticesView)
 public:
     ThirdPartyNoticesView(const QString& title, const QString& closeTitle, const QString& text,
-                          std::function<void()> onClose, QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
 
     // The notices the app ships (":/legal/THIRD_PARTY_NOTICES"), or
     // `fallback` when this build carries none.
     static QString noticesText(const QString& fallback);
+
+signals:
+    void closeRequested();
 };
 
 } // namespace qrv

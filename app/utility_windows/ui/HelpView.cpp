@@ -60,10 +60,8 @@ QWidget* makeSection(const HelpSectionText& section, QWidget* parent)
 
 } // namespace
 
-HelpView::HelpView(PermissionsService& permissions, AppSettings& settings, HelpViewActions actions, QUrl website,
-                   QWidget* parent)
-    : QWidget(parent), m_permissions(permissions), m_settings(settings), m_actions(std::move(actions)),
-      m_websiteUrl(std::move(website))
+HelpView::HelpView(PermissionsService& permissions, AppSettings& settings, QUrl website, QWidget* parent)
+    : QWidget(parent), m_permissions(permissions), m_settings(settings), m_websiteUrl(std::move(website))
 {
     setObjectName(QStringLiteral("qrv-help-view"));
     auto* root = new QVBoxLayout(this);
@@ -140,19 +138,12 @@ HelpView::HelpView(PermissionsService& permissions, AppSettings& settings, HelpV
     root->addLayout(footer);
     makeDefaultAction(this, m_close);
 
-    connect(m_license, &QPushButton::clicked, this, [this] {
-        if (m_actions.showLegalDocument)
-            m_actions.showLegalDocument(LegalDocument::licenseAgreement);
-    });
-    connect(m_notices, &QPushButton::clicked, this, [this] {
-        if (m_actions.showLegalDocument)
-            m_actions.showLegalDocument(LegalDocument::thirdPartyNotices);
-    });
-    connect(m_feedback, &QPushButton::clicked, this, [this] {
-        if (m_actions.openFeedback)
-            m_actions.openFeedback();
-    });
-    closeOnClick(this, m_close, m_actions.onClose);
+    connect(m_license, &QPushButton::clicked, this,
+            [this] { emit legalDocumentRequested(LegalDocument::licenseAgreement); });
+    connect(m_notices, &QPushButton::clicked, this,
+            [this] { emit legalDocumentRequested(LegalDocument::thirdPartyNotices); });
+    connect(m_feedback, &QPushButton::clicked, this, &HelpView::feedbackRequested);
+    connect(m_close, &QPushButton::clicked, this, &HelpView::closeRequested);
     connect(&settings, &AppSettings::interfaceLanguageChanged, this, &HelpView::rebuild);
     rebuild();
 }

@@ -6,8 +6,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -19,21 +17,12 @@ class AppSettings;
 class PermissionsService;
 class PermissionRow;
 
-// What the help window's buttons do beyond the window itself.
-struct HelpViewActions {
-    // Opens a legal document in its own window.
-    std::function<void(LegalDocument)> showLegalDocument;
-    // Opens the feedback form; the help stays open.
-    std::function<void()> openFeedback;
-    // The Close button (and Return); the host closes the window.
-    std::function<void()> onClose;
-};
-
 // The help window: a header with the app's name, a subtitle, the copyright
 // and the product web site (only when an address is configured), seven
 // sections of short localised rows with the live permission rows between
 // the privacy and the tips sections, and a footer with the two legal
-// documents, the feedback form and Close (the default action).
+// documents, the feedback form and Close (the default action). What the
+// footer's buttons ask for beyond the view is reported by its signals.
 //
 // Everything redraws in the new language when the interface language
 // changes; the permission rows follow the service's readings. Main thread
@@ -42,8 +31,8 @@ class HelpView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HelpView)
 public:
-    HelpView(PermissionsService& permissions, AppSettings& settings, HelpViewActions actions,
-             QUrl website = QUrl(), QWidget* parent = nullptr);
+    HelpView(PermissionsService& permissions, AppSettings& settings, QUrl website = QUrl(),
+             QWidget* parent = nullptr);
 
     // Scrolls the permissions block into view (the desktop had no settings
     // page to open for a permission).
@@ -58,12 +47,19 @@ public:
     QPushButton* websiteButton() const { return m_website; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
+signals:
+    // A legal document in its own window.
+    void legalDocumentRequested(LegalDocument document);
+    // The feedback form; the help stays open.
+    void feedbackRequested();
+    // The Close button (and Return); the host closes the window.
+    void closeRequested();
+
 private:
     void rebuild();
 
     PermissionsService& m_permissions;
     AppSettings& m_settings;
-    HelpViewActions m_actions;
     QUrl m_websiteUrl;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

@@ -14,8 +14,8 @@
 
 namespace qrv {
 
-LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage language,
-                                     std::function<void()> onClose, const QString& path, QWidget* parent)
+LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage language, const QString& path,
+                                     QWidget* parent)
     : QWidget(parent), m_document(document)
 {
     setObjectName(QStringLiteral("qrv-legal-view-") + rawValue(document));
@@ -54,7 +54,7 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
     footer->addWidget(m_close);
     root->addLayout(footer);
     makeDefaultAction(this, m_close);
-    closeOnClick(this, m_close, std::move(onClose));
+    connect(m_close, &QPushButton::clicked, this, &LegalDocumentView::closeRequested);
 }
 
 QString LegalDocumentView::documentText() const

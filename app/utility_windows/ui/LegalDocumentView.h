@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QPlainTextEdit;
 class QPushButton;
 
@@ -17,19 +15,23 @@ namespace qrv {
 // monospaced, selectable, scrolling field, and Close (the default action).
 // The language and the text are fixed when the view is made; a document
 // that cannot be read shows the "legal.document_unavailable" text instead.
+// Close asks the host to close the window (closeRequested).
 class LegalDocumentView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LegalDocumentView)
 public:
     // `path` is where the text is read from: the document's resource unless
     // given.
-    LegalDocumentView(LegalDocument document, InterfaceLanguage language, std::function<void()> onClose,
-                      const QString& path = QString(), QWidget* parent = nullptr);
+    LegalDocumentView(LegalDocument document, InterfaceLanguage language, const QString& path = QString(),
+                      QWidget* parent = nullptr);
 
     LegalDocument document() const { return m_document; }
     QString documentText() const;
     QPlainTextEdit* textField() const { return m_text; }
     QPushButton* closeButton() const { return m_close; }
+
+signals:
+    void closeRequested();
 
 private:
     LegalDocument m_document;

@@ -13,7 +13,7 @@
 
 namespace qrv {
 
-OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, std::function<void()> onClose, QWidget* parent)
+OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("qrv-openai-key-help"));
@@ -69,7 +69,7 @@ OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, std::function<v
     footer->addWidget(m_close);
     root->addLayout(footer);
     makeDefaultAction(this, m_close);
-    closeOnClick(this, m_close, std::move(onClose));
+    connect(m_close, &QPushButton::clicked, this, &OpenAIKeyHelpView::closeRequested);
 }
 
 } // namespace qrv

@@ -18,8 +18,8 @@
 namespace qrv {
 
 PermissionsOnboardingView::PermissionsOnboardingView(PermissionsService& permissions, AppSettings& settings,
-                                                     std::function<void()> onDone, QWidget* parent)
-    : QWidget(parent), m_permissions(permissions), m_settings(settings), m_onDone(std::move(onDone))
+                                                     QWidget* parent)
+    : QWidget(parent), m_permissions(permissions), m_settings(settings)
 {
     setObjectName(QStringLiteral("qrv-permissions-view"));
     auto* outer = new QHBoxLayout(this);
@@ -63,10 +63,7 @@ PermissionsOnboardingView::PermissionsOnboardingView(PermissionsService& permiss
     makeDefaultAction(this, m_done);
 
     connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_permissions.refresh(); });
-    connect(m_done, &QPushButton::clicked, this, [this] {
-        if (m_onDone)
-            m_onDone();
-    });
+    connect(m_done, &QPushButton::clicked, this, &PermissionsOnboardingView::done);
     connect(&settings, &AppSettings::interfaceLanguageChanged, this, &PermissionsOnboardingView::retranslate);
     retranslate();
 }

@@ -40,14 +40,4 @@ void makeDefaultAction(QWidget* view, QPushButton* button)
     }
 }
 
-void closeOnClick(QWidget* view, QPushButton* button, std::function<void()> onClose)
-{
-    QObject::connect(button, &QPushButton::clicked, view, [view, onClose = std::move(onClose)] {
-        if (onClose)
-            onClose();
-        else
-            view->window()->close();
-    });
-}
-
 } // namespace qrv

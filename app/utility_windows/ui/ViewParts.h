@@ -3,8 +3,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QFrame;
 class QPushButton;
 class QWidget;
@@ -24,9 +22,5 @@ QPushButton* makeButton(const QString& text, ButtonSize size, QWidget* parent, c
 // Makes Return and Enter anywhere in `view` press `button`, the view's
 // default action; the button is drawn as the default one.
 void makeDefaultAction(QWidget* view, QPushButton* button);
-
-// Makes a click on `button` run `onClose`, or close `view`'s window when
-// `onClose` is empty.
-void closeOnClick(QWidget* view, QPushButton* button, std::function<void()> onClose);
 
 } // namespace qrv

@@ -109,17 +109,17 @@ void WhatsNewPresenter::present(const WhatsNewContent& content, bool markSeenOnC
     const QString title = whatsNewTitle(content.version, language);
 
     QPointer<WhatsNewPresenter> self(this);
-    auto onClose = [self, version = content.version, markSeenOnClose] {
-        if (self)
-            self->closeWindow(markSeenOnClose ? std::optional<QString>(version) : std::nullopt);
-    };
     auto* panel = new WhatsNewPanel([self] {
         if (self)
             self->windowClosedByUser(self->m_window);
     });
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WhatsNewView(content, title, language, m_library, std::move(onClose), panel));
+    auto* view = new WhatsNewView(content, title, language, m_library, panel);
+    connect(view, &WhatsNewView::closeRequested, this, [this, version = content.version, markSeenOnClose] {
+        closeWindow(markSeenOnClose ? std::optional<QString>(version) : std::nullopt);
+    });
+    layout->addWidget(view);
     panel->setFixedSize(kPanelSize);
     if (const QScreen* screen = panel->screen(); screen && !screen->availableGeometry().isEmpty())
         panel->move(originCenteredOn(screen->availableGeometry(), kPanelSize, screen));

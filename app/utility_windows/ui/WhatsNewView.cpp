@@ -77,8 +77,8 @@ WhatsNewItemView::WhatsNewItemView(const WhatsNewItem& item, const WhatsNewLibra
 }
 
 WhatsNewView::WhatsNewView(const WhatsNewContent& content, const QString& title, InterfaceLanguage language,
-                           const WhatsNewLibrary& library, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), m_onClose(std::move(onClose))
+                           const WhatsNewLibrary& library, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("qrv-whats-new-view"));
     setMinimumSize(520, 520);
@@ -130,10 +130,7 @@ WhatsNewView::WhatsNewView(const WhatsNewContent& content, const QString& title,
     buttons->addWidget(m_close);
     root->addLayout(buttons);
     makeDefaultAction(this, m_close);
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
+    connect(m_close, &QPushButton::clicked, this, &WhatsNewView::closeRequested);
 }
 
 QList<WhatsNewItemView*> WhatsNewView::itemViews() const

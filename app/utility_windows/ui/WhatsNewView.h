@@ -7,8 +7,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 
@@ -35,21 +33,24 @@ private:
 
 // The what's-new panel's content: the heading (at most two lines) and the
 // subtitle, the item cards in a scrolling column, and a button row whose one
-// button ("whats_new.close", the default action: Return) calls `onClose`.
+// button ("whats_new.close", the default action: Return) asks the host to
+// close the panel (closeRequested).
 class WhatsNewView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WhatsNewView)
 public:
     WhatsNewView(const WhatsNewContent& content, const QString& title, InterfaceLanguage language,
-                 const WhatsNewLibrary& library, std::function<void()> onClose, QWidget* parent = nullptr);
+                 const WhatsNewLibrary& library, QWidget* parent = nullptr);
 
     ClampedTextLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     QList<WhatsNewItemView*> itemViews() const;
     QPushButton* closeButton() const { return m_close; }
 
+signals:
+    void closeRequested();
+
 private:
-    std::function<void()> m_onClose;
     ClampedTextLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QPushButton* m_close = nullptr;
