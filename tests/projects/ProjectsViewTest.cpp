@@ -83,11 +83,11 @@ TEST_F(ProjectsViewTest, WithoutProjectsBothPlaceholdersShowAndTheHeaderOffersNo
     EXPECT_FALSE(view->setActiveButton()->isVisible());
     EXPECT_FALSE(view->exclusionButton()->isEnabled());
     EXPECT_FALSE(view->favoriteButton()->isEnabled());
-    EXPECT_EQ(view->selectedProject(), std::nullopt);
+    EXPECT_EQ(view->state().selectedProject(), std::nullopt);
 
     // The mode switch works without a project and is stored.
     view->favoritesModeButton()->click();
-    EXPECT_EQ(view->fileDisplayMode(), ProjectsFileDisplayMode::Mode::Favorites);
+    EXPECT_EQ(view->state().fileDisplayMode(), ProjectsFileDisplayMode::Mode::Favorites);
     EXPECT_EQ(ProjectsFileDisplayMode::load(), ProjectsFileDisplayMode::Mode::Favorites);
     EXPECT_TRUE(view->favoritesModeButton()->isChecked());
     EXPECT_FALSE(view->treeModeButton()->isChecked());
@@ -105,7 +105,7 @@ TEST_F(ProjectsViewTest, AddingThroughTheChooserRegistersActivatesSelectsAndInde
     const QUuid a = store->projects()[0].id;
     EXPECT_EQ(chooser.titles, QStringList{text("projects.select_folder")});
     EXPECT_EQ(store->activeProjectId(), a);
-    EXPECT_EQ(view->selectedProjectID(), a);
+    EXPECT_EQ(view->state().selectedProjectID(), a);
     ASSERT_NE(view->projectRow(a), nullptr);
     EXPECT_TRUE(view->projectRow(a)->isActiveRow());
     EXPECT_TRUE(view->projectRow(a)->isSelectedRow());
@@ -128,7 +128,7 @@ TEST_F(ProjectsViewTest, AddingThroughTheChooserRegistersActivatesSelectsAndInde
     ASSERT_EQ(store->projects().size(), 2);
     const QUuid b = store->projects()[1].id;
     EXPECT_EQ(store->activeProjectId(), b);
-    EXPECT_EQ(view->selectedProjectID(), b);
+    EXPECT_EQ(view->state().selectedProjectID(), b);
     EXPECT_EQ(view->projectRows().last()->projectID(), b);
     EXPECT_FALSE(view->projectRow(a)->isActiveRow());
     EXPECT_EQ(view->projectRow(a)->symbol(), "folder");
@@ -136,14 +136,14 @@ TEST_F(ProjectsViewTest, AddingThroughTheChooserRegistersActivatesSelectsAndInde
 
     // The first folder again (written differently): no second project; it
     // becomes active and selected, and the selected file is cleared.
-    view->selectPath("notes.txt");
+    view->state().selectPath("notes.txt");
     chooser.answers = {alpha + "/./"};
     view->addButton()->click();
     EXPECT_EQ(store->projects().size(), 2);
     EXPECT_EQ(store->activeProjectId(), a);
-    EXPECT_EQ(view->selectedProjectID(), a);
-    EXPECT_EQ(view->selectedRelativePath(), std::nullopt);
-    EXPECT_TRUE(view->errorMessage().isEmpty());
+    EXPECT_EQ(view->state().selectedProjectID(), a);
+    EXPECT_EQ(view->state().selectedRelativePath(), std::nullopt);
+    EXPECT_TRUE(view->state().errorMessage().isEmpty());
 }
 
 TEST_F(ProjectsViewTest, ACancelledChooserChangesNothingAndAFolderThatCannotBeAProjectIsExplained)
@@ -152,7 +152,7 @@ TEST_F(ProjectsViewTest, ACancelledChooserChangesNothingAndAFolderThatCannotBeAP
     const QUuid b = addProject(makeFolder("beta", {"notes.txt"}));
     showView();
     view->projectRow(a)->click();
-    view->selectPath("README.md");
+    view->state().selectPath("README.md");
     const auto projectsBefore = store->projects();
 
     chooser.answers = {std::nullopt};
@@ -160,9 +160,9 @@ TEST_F(ProjectsViewTest, ACancelledChooserChangesNothingAndAFolderThatCannotBeAP
     EXPECT_EQ(chooser.titles.size(), 1);
     EXPECT_EQ(store->projects(), projectsBefore);
     EXPECT_EQ(store->activeProjectId(), b);
-    EXPECT_EQ(view->selectedProjectID(), a);
-    EXPECT_EQ(view->selectedRelativePath(), QString("README.md"));
-    EXPECT_TRUE(view->errorMessage().isEmpty());
+    EXPECT_EQ(view->state().selectedProjectID(), a);
+    EXPECT_EQ(view->state().selectedRelativePath(), QString("README.md"));
+    EXPECT_TRUE(view->state().errorMessage().isEmpty());
 
     // A folder gone by the time it is added, and a file, are refused with the reason.
     const QString gone = m_folders.path() + "/gone";
@@ -175,13 +175,13 @@ TEST_F(ProjectsViewTest, ACancelledChooserChangesNothingAndAFolderThatCannotBeAP
         chooser.answers = {row.path};
         view->addButton()->click();
         EXPECT_EQ(store->projects(), projectsBefore);
-        EXPECT_EQ(view->selectedProjectID(), a);
-        EXPECT_EQ(view->errorMessage(),
+        EXPECT_EQ(view->state().selectedProjectID(), a);
+        EXPECT_EQ(view->state().errorMessage(),
                   ProjectProfileStore::addProjectErrorText(row.error, row.path, InterfaceLanguage::english));
     }
     bool shown = false;
     for (QLabel* label : view->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->text() == view->errorMessage())
+        if (label->isVisible() && label->text() == view->state().errorMessage())
             shown = true;
     }
     EXPECT_TRUE(shown) << "the reason is on screen";
@@ -193,16 +193,16 @@ TEST_F(ProjectsViewTest, ARowClickSelectsWithoutActivatingAndSetActiveActivates)
     const QUuid b = addProject(makeFolder("beta", {"notes.txt"}));
     showView();
     // Opening selects the active project.
-    EXPECT_EQ(view->selectedProjectID(), b);
+    EXPECT_EQ(view->state().selectedProjectID(), b);
     EXPECT_TRUE(view->projectRow(b)->isSelectedRow());
     EXPECT_FALSE(view->setActiveButton()->isVisible());
     EXPECT_EQ(view->projectRow(b)->toolTip(), text("projects.active"));
     EXPECT_EQ(view->projectRow(a)->toolTip(), text("projects.set_active"));
 
-    view->selectPath("notes.txt");
+    view->state().selectPath("notes.txt");
     view->projectRow(a)->click();
-    EXPECT_EQ(view->selectedProjectID(), a);
-    EXPECT_EQ(view->selectedRelativePath(), std::nullopt);
+    EXPECT_EQ(view->state().selectedProjectID(), a);
+    EXPECT_EQ(view->state().selectedRelativePath(), std::nullopt);
     EXPECT_EQ(store->activeProjectId(), b);
     EXPECT_TRUE(view->projectRow(b)->isActiveRow());
     EXPECT_TRUE(view->projectRow(a)->isSelectedRow());
@@ -224,7 +224,7 @@ TEST_F(ProjectsViewTest, ARowClickSelectsWithoutActivatingAndSetActiveActivates)
     // And from another row's menu it activates that project, the selection staying.
     EXPECT_TRUE(chooseFromMenu(view->projectRow(b), text("projects.set_active")));
     EXPECT_EQ(store->activeProjectId(), b);
-    EXPECT_EQ(view->selectedProjectID(), a);
+    EXPECT_EQ(view->state().selectedProjectID(), a);
     EXPECT_EQ(menuTitles(view->projectRow(a)),
               (QStringList{text("projects.refresh_index"), text("projects.set_active"), text("projects.remove")}));
 }
@@ -262,17 +262,17 @@ TEST_F(ProjectsViewTest, RemovingTheSelectedProjectSelectsTheActiveOneAndRemovin
 
     // Another project goes: the selection and the selected file stay.
     view->projectRow(a)->click();
-    view->selectPath("README.md");
+    view->state().selectPath("README.md");
     EXPECT_TRUE(chooseFromMenu(view->projectRow(b), text("projects.remove")));
     EXPECT_EQ(store->projects().size(), 2);
     EXPECT_EQ(view->projectRow(b), nullptr);
-    EXPECT_EQ(view->selectedProjectID(), a);
-    EXPECT_EQ(view->selectedRelativePath(), QString("README.md"));
+    EXPECT_EQ(view->state().selectedProjectID(), a);
+    EXPECT_EQ(view->state().selectedRelativePath(), QString("README.md"));
 
     // The selected one goes: the active project is selected, the file cleared.
     EXPECT_TRUE(chooseFromMenu(view->projectRow(a), text("projects.remove")));
-    EXPECT_EQ(view->selectedProjectID(), c);
-    EXPECT_EQ(view->selectedRelativePath(), std::nullopt);
+    EXPECT_EQ(view->state().selectedProjectID(), c);
+    EXPECT_EQ(view->state().selectedRelativePath(), std::nullopt);
     EXPECT_TRUE(view->projectRow(c)->isSelectedRow());
 
     // The selected active one goes while another remains: that one is active and selected.
@@ -282,12 +282,12 @@ TEST_F(ProjectsViewTest, RemovingTheSelectedProjectSelectsTheActiveOneAndRemovin
     QCoreApplication::processEvents();
     EXPECT_TRUE(chooseFromMenu(view->projectRow(c), text("projects.remove")));
     EXPECT_EQ(store->activeProjectId(), d);
-    EXPECT_EQ(view->selectedProjectID(), d);
+    EXPECT_EQ(view->state().selectedProjectID(), d);
 
     // The last one goes: both placeholders again.
     EXPECT_TRUE(chooseFromMenu(view->projectRow(d), text("projects.remove")));
     EXPECT_TRUE(store->projects().isEmpty());
-    EXPECT_EQ(view->selectedProjectID(), std::nullopt);
+    EXPECT_EQ(view->state().selectedProjectID(), std::nullopt);
     EXPECT_NE(view->sidebarEmptyState(), nullptr);
     ASSERT_NE(files().emptyState(), nullptr);
     EXPECT_EQ(files().emptyState()->title(), text("projects.select_project"));
@@ -323,7 +323,7 @@ TEST_F(ProjectsViewTest, FavouriteAndExclusionTogglesReachTheStoreAndTheQuickIns
     EXPECT_EQ(panelRows(), QStringList{"README.md"});
 
     clickName(treeRow("Makefile"));
-    EXPECT_EQ(view->selectedRelativePath(), QString("Makefile"));
+    EXPECT_EQ(view->state().selectedRelativePath(), QString("Makefile"));
     EXPECT_TRUE(view->favoriteButton()->isEnabled());
     EXPECT_EQ(view->favoriteButton()->text(), text("projects.to_favorites"));
     view->favoriteButton()->click();
@@ -398,15 +398,15 @@ TEST_F(ProjectsViewTest, ExpandedFoldersSurviveANewIndexAndAProjectSwitch)
 
     // The chevron expands without selecting; the name selects without expanding.
     treeRow("src")->chevron()->click();
-    EXPECT_TRUE(view->expandedNodeIDs().contains("src"));
-    EXPECT_EQ(view->selectedRelativePath(), std::nullopt);
+    EXPECT_TRUE(view->state().expandedNodeIDs().contains("src"));
+    EXPECT_EQ(view->state().selectedRelativePath(), std::nullopt);
     clickName(treeRow("docs"));
-    EXPECT_EQ(view->selectedRelativePath(), QString("docs"));
-    EXPECT_FALSE(view->expandedNodeIDs().contains("docs"));
+    EXPECT_EQ(view->state().selectedRelativePath(), QString("docs"));
+    EXPECT_FALSE(view->state().expandedNodeIDs().contains("docs"));
     // A double click on the name does both.
     QTest::mouseDClick(treeRow("docs"), Qt::LeftButton, {}, treeRow("docs")->rect().center());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(view->expandedNodeIDs().contains("docs"));
+    EXPECT_TRUE(view->state().expandedNodeIDs().contains("docs"));
     clickName(treeRow("src/main.c"));
     EXPECT_EQ(shownTree(), (QStringList{"docs", "docs/api", "docs/guide.md", "src", "src/app", "src/main.c", "Makefile",
                                         "README.md"}));
@@ -418,7 +418,7 @@ TEST_F(ProjectsViewTest, ExpandedFoldersSurviveANewIndexAndAProjectSwitch)
     EXPECT_EQ(shownTree(), (QStringList{"docs", "docs/api", "docs/guide.md", "src", "src/app", "src/added.c",
                                         "src/main.c", "Makefile", "README.md"}));
     EXPECT_TRUE(treeRow("src")->isExpanded());
-    EXPECT_EQ(view->selectedRelativePath(), QString("src/main.c"));
+    EXPECT_EQ(view->state().selectedRelativePath(), QString("src/main.c"));
     EXPECT_TRUE(treeRow("src/main.c")->isSelected());
     EXPECT_TRUE(view->favoriteButton()->isEnabled());
 
@@ -437,7 +437,7 @@ TEST_F(ProjectsViewTest, ExpandedFoldersSurviveANewIndexAndAProjectSwitch)
     QFile::remove(root + "/src/added.c");
     view->refreshButton()->click();
     waitIndexed(a);
-    EXPECT_EQ(view->selectedRelativePath(), QString("src/added.c"));
+    EXPECT_EQ(view->state().selectedRelativePath(), QString("src/added.c"));
     EXPECT_FALSE(view->favoriteButton()->isEnabled());
     EXPECT_TRUE(view->exclusionButton()->isEnabled());
     view->exclusionButton()->click();
@@ -462,7 +462,7 @@ TEST_P(StoredDisplayMode, ChoosesTheListAndIsNotWrittenBackUntilASwitchIsPressed
                                            QString::fromLatin1(row.stored));
     showView();
     const bool favorites = row.mode == ProjectsFileDisplayMode::Mode::Favorites;
-    EXPECT_EQ(view->fileDisplayMode(), row.mode);
+    EXPECT_EQ(view->state().fileDisplayMode(), row.mode);
     EXPECT_EQ(view->favoritesModeButton()->isChecked(), favorites);
     EXPECT_EQ(view->treeModeButton()->isChecked(), !favorites);
     const QStringList expected = favorites ? QStringList{"Makefile"}
@@ -530,21 +530,21 @@ TEST_F(ProjectsViewTest, AStoreWriteThatFailsIsShownInTheWindowUntilALaterChange
 
     treeRow("README.md")->star()->click();
     EXPECT_EQ(store->favoriteFiles(a).size(), 1) << "the change holds in memory";
-    EXPECT_TRUE(view->errorMessage().contains(profile)) << view->errorMessage().toStdString();
-    EXPECT_EQ(view->errorMessage(), text("projects.error.save_failed").arg(profile));
+    EXPECT_TRUE(view->state().errorMessage().contains(profile)) << view->state().errorMessage().toStdString();
+    EXPECT_EQ(view->state().errorMessage(), text("projects.error.save_failed").arg(profile));
     bool shown = false;
     for (QLabel* label : view->findChildren<QLabel*>())
-        shown = shown || (label->isVisible() && label->text() == view->errorMessage());
+        shown = shown || (label->isVisible() && label->text() == view->state().errorMessage());
     EXPECT_TRUE(shown);
 
     // A change that is not written anywhere leaves the message up.
-    view->selectPath("README.md");
-    EXPECT_FALSE(view->errorMessage().isEmpty());
+    view->state().selectPath("README.md");
+    EXPECT_FALSE(view->state().errorMessage().isEmpty());
 
     // Once the disk lets it, the next change saves both and the message goes.
     ASSERT_TRUE(QDir(profile).removeRecursively());
     treeRow("Makefile")->star()->click();
-    EXPECT_TRUE(view->errorMessage().isEmpty());
+    EXPECT_TRUE(view->state().errorMessage().isEmpty());
     const auto reloaded = ProjectProfileFiles::loadProjects();
     ASSERT_EQ(reloaded.profiles.size(), 1);
     EXPECT_EQ(reloaded.profiles[0].favoriteFiles.size(), 2);

@@ -19,9 +19,8 @@
 namespace qrv {
 
 ProjectFavoriteFileRow::ProjectFavoriteFileRow(const QString& relativePath, Exclusion exclusion,
-                                               InterfaceLanguage language, Actions actions, QWidget* parent)
-    : ProjectFileRowBase(relativePath, exclusion, actions.select, parent), m_language(language),
-      m_actions(std::move(actions))
+                                               InterfaceLanguage language, QWidget* parent)
+    : ProjectFileRowBase(relativePath, exclusion, parent), m_language(language)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 7, 10, 7);
@@ -53,10 +52,7 @@ ProjectFavoriteFileRow::ProjectFavoriteFileRow(const QString& relativePath, Excl
     m_star->setIcon(symbolIcon(QStringLiteral("star.fill"), QColor(0xff, 0xcc, 0x00), 12));
     m_star->setIconSize(QSize(12, 12));
     m_star->setToolTip(localizedString(QStringLiteral("projects.remove_favorite"), language));
-    connect(m_star, &QToolButton::clicked, this, [this] {
-        if (m_actions.removeFavorite)
-            m_actions.removeFavorite();
-    });
+    connect(m_star, &QToolButton::clicked, this, &ProjectFavoriteFileRow::removeFavoriteRequested);
     layout->addWidget(m_star);
 }
 
@@ -66,8 +62,10 @@ std::unique_ptr<QMenu> ProjectFavoriteFileRow::makeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
     menu->setToolTipsVisible(true);
-    addContextMenuItem(*menu, QStringLiteral("projects.show_in_finder"), m_language, this, m_actions.showInFileManager);
-    addContextMenuItem(*menu, QStringLiteral("projects.remove_favorite"), m_language, this, m_actions.removeFavorite);
+    addContextMenuItem(*menu, QStringLiteral("projects.show_in_finder"), m_language, this,
+                       &ProjectFavoriteFileRow::showInFileManagerRequested);
+    addContextMenuItem(*menu, QStringLiteral("projects.remove_favorite"), m_language, this,
+                       &ProjectFavoriteFileRow::removeFavoriteRequested);
     return menu;
 }
 

@@ -21,8 +21,8 @@ namespace {
 constexpr int kPlaceholderMinimumHeight = 280;
 } // namespace
 
-ProjectFileList::ProjectFileList(ProjectProfileStore& store, Actions actions, QWidget* parent)
-    : QWidget(parent), m_store(store), m_actions(std::move(actions))
+ProjectFileList::ProjectFileList(ProjectProfileStore& store, QWidget* parent)
+    : QWidget(parent), m_store(store)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,19 +123,22 @@ void ProjectFileList::addTreeRows(const QList<ProjectFileNode>& nodes, int depth
         const QString id = node.id();
         const bool isDirectory = node.isDirectory;
         const bool isExpanded = isDirectory && expanded.contains(id);
-        ProjectFileTreeRow::Actions actions;
-        actions.select = [this, path] { m_actions.select(path); };
-        actions.toggleExpansion = [this, id] { m_actions.toggleExpansion(id); };
-        actions.toggleFavorite = [this, path, isDirectory] { m_actions.toggleFavorite(path, isDirectory); };
-        actions.toggleExclusion = [this, path] { m_actions.toggleExclusion(path); };
-        actions.showInFileManager = [this, path, isDirectory] { m_actions.showNode(path, isDirectory); };
         auto* row = new ProjectFileTreeRow(
             node, depth,
             isExpanded ? ProjectFileTreeRow::Expansion::Expanded : ProjectFileTreeRow::Expansion::Collapsed,
             favorites.contains(path) ? ProjectFileTreeRow::Favorite::Yes : ProjectFileTreeRow::Favorite::No,
             m_store.isExcluded(project.id, path) ? ProjectFileRowBase::Exclusion::Excluded
                                                  : ProjectFileRowBase::Exclusion::Included,
-            language, std::move(actions), m_host);
+            language, m_host);
+        connect(row, &ProjectFileRowBase::selectRequested, this, [this, path] { emit selectRequested(path); });
+        connect(row, &ProjectFileTreeRow::expansionToggleRequested, this,
+                [this, id] { emit expansionToggleRequested(id); });
+        connect(row, &ProjectFileTreeRow::favoriteToggleRequested, this,
+                [this, path, isDirectory] { emit favoriteToggleRequested(path, isDirectory); });
+        connect(row, &ProjectFileTreeRow::exclusionToggleRequested, this,
+                [this, path] { emit exclusionToggleRequested(path); });
+        connect(row, &ProjectFileTreeRow::showInFileManagerRequested, this,
+                [this, path, isDirectory] { emit showNodeRequested(path, isDirectory); });
         m_host->layout()->addWidget(row);
         m_treeRows.append(row);
         // A collapsed folder's subtree is not built at all.
@@ -153,15 +156,16 @@ void ProjectFileList::addFavoriteRows(const ProjectProfile& project, InterfaceLa
     }
     for (const PinnedProjectFile& file : favorites) {
         const QString path = file.relativePath;
-        ProjectFavoriteFileRow::Actions actions;
-        actions.select = [this, path] { m_actions.select(path); };
-        actions.removeFavorite = [this, path] { m_actions.removeFavorite(path); };
-        actions.showInFileManager = [this, path] { m_actions.showFavorite(path); };
         auto* row = new ProjectFavoriteFileRow(path,
                                                m_store.isExcluded(project.id, path)
                                                    ? ProjectFileRowBase::Exclusion::Excluded
                                                    : ProjectFileRowBase::Exclusion::Included,
-                                               language, std::move(actions), m_host);
+                                               language, m_host);
+        connect(row, &ProjectFileRowBase::selectRequested, this, [this, path] { emit selectRequested(path); });
+        connect(row, &ProjectFavoriteFileRow::removeFavoriteRequested, this,
+                [this, path] { emit removeFavoriteRequested(path); });
+        connect(row, &ProjectFavoriteFileRow::showInFileManagerRequested, this,
+                [this, path] { emit showFavoriteRequested(path); });
         m_host->layout()->addWidget(row);
         m_favoriteRows.append(row);
     }

@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -31,24 +30,15 @@ struct ProjectFileNode;
 // It keeps no state: the view that owns it hands in the project, the mode,
 // the expanded folders and the selected path at every rebuild, so expansion
 // and selection, held by path, survive new file indexes and project
-// switches. A rebuild keeps the scroll position. Main thread only.
+// switches. What the rows ask for it passes on by its signals, naming the
+// row's path. A rebuild keeps the scroll position. Main thread only.
 class ProjectFileList final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProjectFileList)
 public:
     using Mode = ProjectsFileDisplayMode::Mode;
 
-    struct Actions {
-        std::function<void(const QString& relativePath)> select;
-        std::function<void(const QString& nodeID)> toggleExpansion;
-        std::function<void(const QString& relativePath, bool isDirectory)> toggleFavorite;
-        std::function<void(const QString& relativePath)> toggleExclusion;
-        std::function<void(const QString& relativePath, bool isDirectory)> showNode;
-        std::function<void(const QString& relativePath)> removeFavorite;
-        std::function<void(const QString& relativePath)> showFavorite;
-    };
-
-    ProjectFileList(ProjectProfileStore& store, Actions actions, QWidget* parent = nullptr);
+    explicit ProjectFileList(ProjectProfileStore& store, QWidget* parent = nullptr);
 
     void rebuild(const std::optional<ProjectProfile>& project, Mode mode, const QSet<QString>& expandedNodeIDs,
                  const std::optional<QString>& selectedPath, InterfaceLanguage language);
@@ -64,6 +54,15 @@ public:
     ProjectsEmptyState* emptyState() const { return m_emptyState; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
+signals:
+    void selectRequested(const QString& relativePath);
+    void expansionToggleRequested(const QString& nodeID);
+    void favoriteToggleRequested(const QString& relativePath, bool isDirectory);
+    void exclusionToggleRequested(const QString& relativePath);
+    void showNodeRequested(const QString& relativePath, bool isDirectory);
+    void removeFavoriteRequested(const QString& relativePath);
+    void showFavoriteRequested(const QString& relativePath);
+
 private:
     void addTreeRows(const QList<ProjectFileNode>& nodes, int depth, const ProjectProfile& project,
                      const QSet<QString>& favorites, const QSet<QString>& expanded, InterfaceLanguage language);
@@ -72,7 +71,6 @@ private:
     void showEmptyState(const QString& symbol, const QString& title, const QString& subtitle = QString());
 
     ProjectProfileStore& m_store;
-    Actions m_actions;
     QScrollArea* m_scroll;
     QWidget* m_host = nullptr;
     QList<ProjectFileTreeRow*> m_treeRows;

@@ -10,9 +10,8 @@
 
 namespace qrv {
 
-ProjectFileRowBase::ProjectFileRowBase(QString relativePath, Exclusion exclusion, std::function<void()> select,
-                                       QWidget* parent)
-    : QWidget(parent), m_relativePath(std::move(relativePath)), m_exclusion(exclusion), m_select(std::move(select))
+ProjectFileRowBase::ProjectFileRowBase(QString relativePath, Exclusion exclusion, QWidget* parent)
+    : QWidget(parent), m_relativePath(std::move(relativePath)), m_exclusion(exclusion)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
@@ -63,8 +62,8 @@ void ProjectFileRowBase::leaveEvent(QEvent* event)
 
 void ProjectFileRowBase::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_select) {
-        m_select();
+    if (event->button() == Qt::LeftButton) {
+        emit selectRequested();
         return;
     }
     QWidget::mousePressEvent(event);

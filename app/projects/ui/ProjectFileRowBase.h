@@ -3,16 +3,14 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QGraphicsOpacityEffect;
 
 namespace qrv {
 
 // What the projects window's file rows share: the rounded fill (the accent
 // colour at 18 % while selected, 10 % while hovered), the dimming of an
-// excluded row to 42 %, a click that selects the row and the row's path as
-// tooltip.
+// excluded row to 42 %, a click that asks for the row to be selected
+// (selectRequested) and the row's path as tooltip.
 class ProjectFileRowBase : public QWidget {
     Q_OBJECT
 public:
@@ -20,14 +18,16 @@ public:
 
     enum class Exclusion { Included, Excluded };
 
-    ProjectFileRowBase(QString relativePath, Exclusion exclusion, std::function<void()> select,
-                       QWidget* parent = nullptr);
+    ProjectFileRowBase(QString relativePath, Exclusion exclusion, QWidget* parent = nullptr);
 
     const QString& relativePath() const { return m_relativePath; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     bool isHovered() const { return m_hovered; }
     bool isDimmed() const { return m_exclusion == Exclusion::Excluded; }
+
+signals:
+    void selectRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,7 +40,6 @@ protected:
 private:
     QString m_relativePath;
     Exclusion m_exclusion;
-    std::function<void()> m_select;
     bool m_selected = false;
     bool m_hovered = false;
 };

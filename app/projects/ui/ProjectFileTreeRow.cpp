@@ -25,11 +25,9 @@ QColor starColor(bool favorite, const QWidget* widget)
 } // namespace
 
 ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, Expansion expansion, Favorite favorite,
-                                       Exclusion exclusion, InterfaceLanguage language, Actions actions,
-                                       QWidget* parent)
-    : ProjectFileRowBase(node.relativePath, exclusion, actions.select, parent), m_name(node.name),
-      m_isDirectory(node.isDirectory), m_depth(depth), m_expansion(expansion), m_favorite(favorite),
-      m_language(language), m_actions(std::move(actions))
+                                       Exclusion exclusion, InterfaceLanguage language, QWidget* parent)
+    : ProjectFileRowBase(node.relativePath, exclusion, parent), m_name(node.name), m_isDirectory(node.isDirectory),
+      m_depth(depth), m_expansion(expansion), m_favorite(favorite), m_language(language)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(depth * kIndentPerLevel, 4, 14, 4);
@@ -45,10 +43,7 @@ ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, E
                                       Palette::secondary(this), 10));
         m_chevron->setIconSize(QSize(10, 10));
         m_chevron->setToolTip(localizedString(QStringLiteral("open"), language));
-        connect(m_chevron, &QToolButton::clicked, this, [this] {
-            if (m_actions.toggleExpansion)
-                m_actions.toggleExpansion();
-        });
+        connect(m_chevron, &QToolButton::clicked, this, &ProjectFileTreeRow::expansionToggleRequested);
     } else {
         m_chevron->setEnabled(false); // keeps the names of files and folders in one column
     }
@@ -76,10 +71,7 @@ ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, E
         m_star->setToolTip(localizedString(isFavorite() ? QStringLiteral("projects.remove_favorite")
                                                         : QStringLiteral("projects.add_favorite"),
                                            language));
-        connect(m_star, &QToolButton::clicked, this, [this] {
-            if (m_actions.toggleFavorite)
-                m_actions.toggleFavorite();
-        });
+        connect(m_star, &QToolButton::clicked, this, &ProjectFileTreeRow::favoriteToggleRequested);
         layout->addWidget(m_star);
     }
     emphasisChanged();
@@ -105,10 +97,11 @@ std::unique_ptr<QMenu> ProjectFileTreeRow::makeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
     menu->setToolTipsVisible(true);
-    addContextMenuItem(*menu, QStringLiteral("projects.show_in_finder"), m_language, this, m_actions.showInFileManager);
+    addContextMenuItem(*menu, QStringLiteral("projects.show_in_finder"), m_language, this,
+                       &ProjectFileTreeRow::showInFileManagerRequested);
     addContextMenuItem(*menu,
                        isDimmed() ? QStringLiteral("projects.remove_exclusion") : QStringLiteral("projects.exclude"),
-                       m_language, this, m_actions.toggleExclusion);
+                       m_language, this, &ProjectFileTreeRow::exclusionToggleRequested);
     return menu;
 }
 
@@ -118,10 +111,9 @@ void ProjectFileTreeRow::mouseDoubleClickEvent(QMouseEvent* event)
         ProjectFileRowBase::mouseDoubleClickEvent(event);
         return;
     }
-    if (m_actions.select)
-        m_actions.select();
-    if (m_isDirectory && m_actions.toggleExpansion)
-        m_actions.toggleExpansion();
+    emit selectRequested();
+    if (m_isDirectory)
+        emit expansionToggleRequested();
 }
 
 void ProjectFileTreeRow::contextMenuEvent(QContextMenuEvent* event)

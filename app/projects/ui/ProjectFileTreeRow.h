@@ -5,7 +5,6 @@
 #include "projects/ProjectFileNode.h"
 #include "projects/ui/ProjectFileRowBase.h"
 
-#include <functional>
 #include <memory>
 
 class QMenu;
@@ -16,9 +15,10 @@ namespace qrv {
 // One line of the projects window's folder tree, indented 18 px per level:
 // a chevron that expands or collapses a folder (an empty spacer for a file),
 // the item's symbol and name, and for a file a star that adds it to or
-// removes it from the favourites. A click on the name selects the item, a
-// double click also expands or collapses a folder. The context menu shows
-// the item in the file manager and excludes it (or includes it again).
+// removes it from the favourites. A click on the name asks for the item to be
+// selected, a double click also to expand or collapse a folder. The context
+// menu asks to show the item in the file manager and to exclude it (or
+// include it again). The row reports each of these by a signal.
 // Folders are never offered as favourites.
 class ProjectFileTreeRow final : public ProjectFileRowBase {
     Q_OBJECT
@@ -26,18 +26,11 @@ class ProjectFileTreeRow final : public ProjectFileRowBase {
 public:
     static constexpr int kIndentPerLevel = 18;
 
-    struct Actions {
-        std::function<void()> select;
-        std::function<void()> toggleExpansion;
-        std::function<void()> toggleFavorite;
-        std::function<void()> toggleExclusion;
-        std::function<void()> showInFileManager;
-    };
     enum class Expansion { Collapsed, Expanded };
     enum class Favorite { No, Yes };
 
     ProjectFileTreeRow(const ProjectFileNode& node, int depth, Expansion expansion, Favorite favorite,
-                       Exclusion exclusion, InterfaceLanguage language, Actions actions, QWidget* parent = nullptr);
+                       Exclusion exclusion, InterfaceLanguage language, QWidget* parent = nullptr);
     ~ProjectFileTreeRow() override;
 
     bool isDirectory() const { return m_isDirectory; }
@@ -54,6 +47,12 @@ public:
     // "Show in file manager", then "Exclude" or "Include again".
     std::unique_ptr<QMenu> makeContextMenu();
 
+signals:
+    void expansionToggleRequested();
+    void favoriteToggleRequested();
+    void exclusionToggleRequested();
+    void showInFileManagerRequested();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -66,7 +65,6 @@ private:
     Expansion m_expansion;
     Favorite m_favorite;
     InterfaceLanguage m_language;
-    Actions m_actions;
     QToolButton* m_chevron = nullptr;
     QToolButton* m_star = nullptr;
 };

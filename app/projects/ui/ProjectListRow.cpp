@@ -19,9 +19,9 @@
 namespace qrv {
 
 ProjectListRow::ProjectListRow(const ProjectProfile& project, Selection selection, Activity activity, Indexing indexing,
-                               InterfaceLanguage language, Actions actions, QWidget* parent)
+                               InterfaceLanguage language, QWidget* parent)
     : QAbstractButton(parent), m_projectID(project.id), m_selection(selection), m_activity(activity),
-      m_indexing(indexing), m_language(language), m_actions(std::move(actions))
+      m_indexing(indexing), m_language(language)
 {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -52,10 +52,7 @@ ProjectListRow::ProjectListRow(const ProjectProfile& project, Selection selectio
     texts->addWidget(path);
     layout->addLayout(texts, 1);
 
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_actions.select)
-            m_actions.select();
-    });
+    connect(this, &QAbstractButton::clicked, this, &ProjectListRow::selectRequested);
 }
 
 ProjectListRow::~ProjectListRow() = default;
@@ -75,10 +72,12 @@ std::unique_ptr<QMenu> ProjectListRow::makeContextMenu()
 {
     auto menu = std::make_unique<QMenu>(); // no parent: it may outlive the row
     menu->setToolTipsVisible(true);
-    addContextMenuItem(*menu, QStringLiteral("projects.refresh_index"), m_language, this, m_actions.refreshIndex)
+    addContextMenuItem(*menu, QStringLiteral("projects.refresh_index"), m_language, this,
+                       &ProjectListRow::refreshIndexRequested)
         ->setEnabled(m_indexing == Indexing::Idle);
-    addContextMenuItem(*menu, QStringLiteral("projects.set_active"), m_language, this, m_actions.setActive);
-    addContextMenuItem(*menu, QStringLiteral("projects.remove"), m_language, this, m_actions.remove);
+    addContextMenuItem(*menu, QStringLiteral("projects.set_active"), m_language, this,
+                       &ProjectListRow::setActiveRequested);
+    addContextMenuItem(*menu, QStringLiteral("projects.remove"), m_language, this, &ProjectListRow::removeRequested);
     return menu;
 }
 

@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 
-#include <functional>
 #include <memory>
 
 class QMenu;
@@ -15,24 +14,19 @@ namespace qrv {
 
 // One project in the projects window's sidebar: a green check when it is the
 // active project (a folder otherwise), its name over its folder, on the
-// accent fill while it is the selected one. A click selects it; its context
-// menu refreshes its file index, makes it active or removes it.
+// accent fill while it is the selected one. A click asks for it to be
+// selected; its context menu asks to refresh its file index, to make it
+// active or to remove it. The row reports each of these by a signal.
 class ProjectListRow final : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProjectListRow)
 public:
-    struct Actions {
-        std::function<void()> select;
-        std::function<void()> refreshIndex;
-        std::function<void()> setActive;
-        std::function<void()> remove;
-    };
     enum class Selection { NotSelected, Selected };
     enum class Activity { Inactive, Active };
     enum class Indexing { Idle, Running };
 
     ProjectListRow(const ProjectProfile& project, Selection selection, Activity activity, Indexing indexing,
-                   InterfaceLanguage language, Actions actions, QWidget* parent = nullptr);
+                   InterfaceLanguage language, QWidget* parent = nullptr);
     ~ProjectListRow() override;
 
     QUuid projectID() const { return m_projectID; }
@@ -42,10 +36,16 @@ public:
     QString symbol() const;
 
     // The context menu: refresh the index (disabled while it runs), set
-    // active, remove. Its actions run the row's actions when triggered.
+    // active, remove. Its items emit the row's signals when triggered.
     std::unique_ptr<QMenu> makeContextMenu();
 
     QSize sizeHint() const override;
+
+signals:
+    void selectRequested();
+    void refreshIndexRequested();
+    void setActiveRequested();
+    void removeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,7 +57,6 @@ private:
     Activity m_activity;
     Indexing m_indexing;
     InterfaceLanguage m_language;
-    Actions m_actions;
 };
 
 } // namespace qrv

@@ -36,23 +36,13 @@ constexpr int kPaneMinimumWidth = 340;
 constexpr int kPadding = 14;
 const QColor kFavoriteYellow(0xff, 0xcc, 0x00);
 
-const ProjectFileNode* findNode(const QString& relativePath, const QList<ProjectFileNode>& nodes)
-{
-    for (const ProjectFileNode& node : nodes) {
-        if (node.relativePath == relativePath)
-            return &node;
-        if (node.children) {
-            if (const ProjectFileNode* found = findNode(relativePath, *node.children))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 ProjectsView::ProjectsView(Parts parts, QWidget* parent)
-    : QWidget(parent), m_parts(parts), m_displayMode(ProjectsFileDisplayMode::load())
+    : QWidget(parent)
+    , m_parts(parts)
+    , m_state(new ProjectsWindowState(parts.store, parts.fileManager,
+                                      [&settings = parts.settings] { return settings.interfaceLanguage(); }, this))
 {
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -82,10 +72,17 @@ ProjectsView::ProjectsView(Parts parts, QWidget* parent)
     connect(&store, &ProjectProfileStore::activeProjectChanged, this, later);
     connect(&store, &ProjectProfileStore::fileIndexChanged, this, later);
     connect(&store, &ProjectProfileStore::indexingChanged, this, later);
-    connect(&store, &ProjectProfileStore::writeFailed, this, [this](const QString& path) {
-        ++m_writeFailures;
-        showError(text("projects.error.save_failed").arg(path));
+    connect(m_state, &ProjectsWindowState::changed, this, &ProjectsView::refresh);
+    connect(m_state, &ProjectsWindowState::pathSelectionChanged, this, [this] {
+        m_fileList->setSelectedPath(m_state->selectedRelativePath());
+        refreshHeader();
     });
+    connect(m_state, &ProjectsWindowState::expansionChanged, this, &ProjectsView::refreshFileList);
+    connect(m_state, &ProjectsWindowState::displayModeChanged, this, [this] {
+        refreshFileList();
+        refreshHeader();
+    });
+    connect(m_state, &ProjectsWindowState::errorMessageChanged, this, &ProjectsView::showError);
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] {
         retranslate();
         refresh();
@@ -157,16 +154,16 @@ QWidget* ProjectsView::buildRightPane()
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     m_exclusionButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Plain, pane);
-    connect(m_exclusionButton, &QAbstractButton::clicked, this, &ProjectsView::toggleExclusionOfSelection);
+    connect(m_exclusionButton, &QAbstractButton::clicked, m_state, &ProjectsWindowState::toggleExclusionOfSelection);
     header->addWidget(m_exclusionButton);
     m_favoriteButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Plain, pane);
-    connect(m_favoriteButton, &QAbstractButton::clicked, this, &ProjectsView::toggleFavoriteOfSelection);
+    connect(m_favoriteButton, &QAbstractButton::clicked, m_state, &ProjectsWindowState::toggleFavoriteOfSelection);
     header->addWidget(m_favoriteButton);
     m_refreshButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Plain, pane);
     m_refreshButton->setTextColor(Palette::accent(this));
     connect(m_refreshButton, &QAbstractButton::clicked, this, [this] {
-        if (const auto project = selectedProject())
-            refreshIndex(project->id);
+        if (const auto project = m_state->selectedProject())
+            m_state->refreshIndex(project->id);
     });
     header->addWidget(m_refreshButton);
     header->addStretch(1);
@@ -174,8 +171,8 @@ QWidget* ProjectsView::buildRightPane()
     header->addWidget(m_modeSwitch);
     m_setActiveButton = new ProjectsHeaderButton(ProjectsHeaderButton::Look::Bordered, pane);
     connect(m_setActiveButton, &QAbstractButton::clicked, this, [this] {
-        if (const auto project = selectedProject())
-            setActiveProject(project->id);
+        if (const auto project = m_state->selectedProject())
+            m_state->setActiveProject(project->id);
     });
     header->addWidget(m_setActiveButton);
     top->addLayout(header);
@@ -189,15 +186,15 @@ QWidget* ProjectsView::buildRightPane()
     m_errorLine->hide();
     layout->addWidget(m_errorLine);
 
-    ProjectFileList::Actions actions;
-    actions.select = [this](const QString& path) { selectPath(path); };
-    actions.toggleExpansion = [this](const QString& id) { toggleExpansion(id); };
-    actions.toggleFavorite = [this](const QString& path, bool isDirectory) { toggleFavorite(path, isDirectory); };
-    actions.toggleExclusion = [this](const QString& path) { toggleExclusion(path); };
-    actions.showNode = [this](const QString& path, bool isDirectory) { showNodeInFileManager(path, isDirectory); };
-    actions.removeFavorite = [this](const QString& path) { removeFavorite(path); };
-    actions.showFavorite = [this](const QString& path) { showFavoriteInFileManager(path); };
-    m_fileList = new ProjectFileList(m_parts.store, std::move(actions), pane);
+    m_fileList = new ProjectFileList(m_parts.store, pane);
+    connect(m_fileList, &ProjectFileList::selectRequested, m_state, &ProjectsWindowState::selectPath);
+    connect(m_fileList, &ProjectFileList::expansionToggleRequested, m_state, &ProjectsWindowState::toggleExpansion);
+    connect(m_fileList, &ProjectFileList::favoriteToggleRequested, m_state, &ProjectsWindowState::toggleFavorite);
+    connect(m_fileList, &ProjectFileList::exclusionToggleRequested, m_state, &ProjectsWindowState::toggleExclusion);
+    connect(m_fileList, &ProjectFileList::showNodeRequested, m_state, &ProjectsWindowState::showNodeInFileManager);
+    connect(m_fileList, &ProjectFileList::removeFavoriteRequested, m_state, &ProjectsWindowState::removeFavorite);
+    connect(m_fileList, &ProjectFileList::showFavoriteRequested, m_state,
+            &ProjectsWindowState::showFavoriteInFileManager);
     layout->addWidget(m_fileList, 1);
     return pane;
 }
@@ -220,7 +217,7 @@ QWidget* ProjectsView::buildModeSwitch()
         button->setFixedSize(24, 20);
         button->setIconSize(QSize(11, 11));
         button->setProperty("symbol", symbol);
-        connect(button, &QToolButton::clicked, this, [this, mode] { setFileDisplayMode(mode); });
+        connect(button, &QToolButton::clicked, this, [this, mode] { m_state->setFileDisplayMode(mode); });
         layout->addWidget(button);
         return button;
     };
@@ -265,7 +262,8 @@ void ProjectsView::refresh()
 
 void ProjectsView::refreshFileList()
 {
-    m_fileList->rebuild(selectedProject(), m_displayMode, m_expandedNodeIDs, m_selectedRelativePath, language());
+    m_fileList->rebuild(m_state->selectedProject(), m_state->fileDisplayMode(), m_state->expandedNodeIDs(),
+                        m_state->selectedRelativePath(), language());
 }
 
 void ProjectsView::refreshSidebar()
@@ -297,15 +295,10 @@ void ProjectsView::refreshSidebar()
     list->setContentsMargins(0, 4, 0, 4);
     list->setSpacing(6);
 
-    const auto selected = selectedProject();
+    const auto selected = m_state->selectedProject();
     const auto active = m_parts.store.activeProjectId();
     for (const ProjectProfile& project : projects) {
         const QUuid id = project.id;
-        ProjectListRow::Actions actions;
-        actions.select = [this, id] { selectProject(id); };
-        actions.refreshIndex = [this, id] { refreshIndex(id); };
-        actions.setActive = [this, id] { setActiveProject(id); };
-        actions.remove = [this, id] { removeProject(id); };
         auto* row = new ProjectListRow(project,
                                        selected && selected->id == id ? ProjectListRow::Selection::Selected
                                                                       : ProjectListRow::Selection::NotSelected,
@@ -313,7 +306,11 @@ void ProjectsView::refreshSidebar()
                                                     : ProjectListRow::Activity::Inactive,
                                        m_parts.store.isIndexing(id) ? ProjectListRow::Indexing::Running
                                                                     : ProjectListRow::Indexing::Idle,
-                                       language(), std::move(actions), host);
+                                       language(), host);
+        connect(row, &ProjectListRow::selectRequested, m_state, [this, id] { m_state->selectProject(id); });
+        connect(row, &ProjectListRow::refreshIndexRequested, m_state, [this, id] { m_state->refreshIndex(id); });
+        connect(row, &ProjectListRow::setActiveRequested, m_state, [this, id] { m_state->setActiveProject(id); });
+        connect(row, &ProjectListRow::removeRequested, m_state, [this, id] { m_state->removeProject(id); });
         list->addWidget(row);
         m_projectRows.append(row);
     }
@@ -328,17 +325,17 @@ void ProjectsView::refreshSidebar()
 
 void ProjectsView::refreshHeader()
 {
-    const auto project = selectedProject();
-    const bool pathSelected = hasPathSelection();
-    const bool excluded = isSelectedPathExcluded();
+    const auto project = m_state->selectedProject();
+    const bool pathSelected = m_state->hasPathSelection();
+    const bool excluded = m_state->isSelectedPathExcluded();
     m_exclusionButton->setEnabled(pathSelected);
     m_exclusionButton->setSymbol(QStringLiteral("folder"), 13, Palette::red());
     m_exclusionButton->setText(excluded ? text("projects.include") : text("projects.exclude"));
     m_exclusionButton->setToolTip(excluded ? text("projects.remove_exclusion") : text("projects.exclude"));
 
-    const auto node = selectedNode();
+    const auto node = m_state->selectedNode();
     const bool fileSelected = node && !node->isDirectory;
-    const bool favorite = isSelectedPathFavorite();
+    const bool favorite = m_state->isSelectedPathFavorite();
     m_favoriteButton->setEnabled(fileSelected);
     m_favoriteButton->setSymbol(QStringLiteral("star.fill"), 11, kFavoriteYellow);
     m_favoriteButton->setText(favorite ? text("projects.remove_favorite") : text("projects.to_favorites"));
@@ -352,7 +349,7 @@ void ProjectsView::refreshHeader()
                                12, Palette::accent(this));
 
     for (QToolButton* button : {m_treeButton, m_favoritesButton}) {
-        const bool current = (button == m_favoritesButton) == (m_displayMode == Mode::Favorites);
+        const bool current = (button == m_favoritesButton) == (m_state->fileDisplayMode() == Mode::Favorites);
         button->setChecked(current);
         button->setIcon(symbolIcon(button->property("symbol").toString(),
                                    current ? Palette::inkOnColor() : Palette::secondary(this), 11));
@@ -398,33 +395,7 @@ void ProjectsView::resizeEvent(QResizeEvent* event)
     fitHeader();
 }
 
-// ---------------------------------------------------------------- selection
-
-std::optional<ProjectProfile> ProjectsView::selectedProject() const
-{
-    const QList<ProjectProfile>& projects = m_parts.store.projects();
-    const std::optional<QUuid> candidate = m_selectedProjectID ? m_selectedProjectID : m_parts.store.activeProjectId();
-    if (candidate) {
-        for (const ProjectProfile& project : projects) {
-            if (project.id == *candidate)
-                return project;
-        }
-    }
-    if (projects.isEmpty())
-        return std::nullopt;
-    return projects.first();
-}
-
-void ProjectsView::ensureSelection()
-{
-    if (m_selectedProjectID)
-        return;
-    if (m_parts.store.activeProjectId())
-        m_selectedProjectID = m_parts.store.activeProjectId();
-    else if (!m_parts.store.projects().isEmpty())
-        m_selectedProjectID = m_parts.store.projects().first().id;
-    refresh();
-}
+// ---------------------------------------------------------------- actions
 
 void ProjectsView::showEvent(QShowEvent* event)
 {
@@ -432,212 +403,21 @@ void ProjectsView::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    ensureSelection();
+    m_state->ensureSelection();
 }
-
-void ProjectsView::selectProject(const QUuid& id)
-{
-    m_selectedProjectID = id;
-    m_selectedRelativePath.reset();
-    refresh();
-}
-
-void ProjectsView::selectPath(const QString& relativePath)
-{
-    m_selectedRelativePath = relativePath;
-    m_fileList->setSelectedPath(m_selectedRelativePath);
-    refreshHeader();
-}
-
-void ProjectsView::toggleExpansion(const QString& nodeID)
-{
-    if (!m_expandedNodeIDs.remove(nodeID))
-        m_expandedNodeIDs.insert(nodeID);
-    refreshFileList();
-}
-
-// ---------------------------------------------------------------- project actions
 
 void ProjectsView::chooseFolder()
 {
-    const std::optional<QString> folder = m_parts.folderChooser.chooseFolder(window(), text("projects.select_folder"));
-    if (!folder)
-        return;
-    const int failuresBefore = m_writeFailures;
-    const AddProjectResult added = m_parts.store.addProject(*folder);
-    if (!added.project) {
-        showError(ProjectProfileStore::addProjectErrorText(added.error.value_or(AddProjectError::FolderMissing),
-                                                           *folder, language()));
-        return;
-    }
-    if (m_writeFailures == failuresBefore)
-        showError(QString());
-    m_selectedProjectID = added.project->id;
-    m_selectedRelativePath.reset();
-    refresh();
+    if (const std::optional<QString> folder =
+            m_parts.folderChooser.chooseFolder(window(), text("projects.select_folder")))
+        m_state->addProject(*folder);
 }
 
-void ProjectsView::removeProject(const QUuid& id)
+void ProjectsView::showError()
 {
-    const bool wasSelected = m_selectedProjectID == id;
-    const int failuresBefore = m_writeFailures;
-    const ProjectSaveResult result = m_parts.store.deleteProject(id);
-    if (result != ProjectSaveResult::Unchanged && m_writeFailures == failuresBefore)
-        showError(QString());
-    if (wasSelected) {
-        const QList<ProjectProfile>& projects = m_parts.store.projects();
-        if (m_parts.store.activeProjectId())
-            m_selectedProjectID = m_parts.store.activeProjectId();
-        else if (!projects.isEmpty())
-            m_selectedProjectID = projects.first().id;
-        else
-            m_selectedProjectID.reset();
-        m_selectedRelativePath.reset();
-    }
-    refresh();
-}
-
-void ProjectsView::refreshIndex(const QUuid& id)
-{
-    m_parts.store.startIndexing(id, IndexStart::Forced);
-    refresh();
-}
-
-void ProjectsView::setActiveProject(const QUuid& id)
-{
-    afterChange(m_parts.store.setActiveProject(id));
-}
-
-// ---------------------------------------------------------------- files
-
-void ProjectsView::setFileDisplayMode(Mode mode)
-{
-    ProjectsFileDisplayMode::save(mode);
-    m_displayMode = mode;
-    refreshFileList();
-    refreshHeader();
-}
-
-bool ProjectsView::hasPathSelection() const
-{
-    return selectedProject().has_value() && m_selectedRelativePath.has_value();
-}
-
-std::optional<ProjectFileNode> ProjectsView::selectedNode() const
-{
-    const auto project = selectedProject();
-    if (!project || !m_selectedRelativePath)
-        return std::nullopt;
-    const auto snapshot = m_parts.store.snapshot(project->id);
-    if (!snapshot)
-        return std::nullopt;
-    if (const ProjectFileNode* node = findNode(*m_selectedRelativePath, snapshot->tree))
-        return *node;
-    return std::nullopt;
-}
-
-bool ProjectsView::isSelectedPathFavorite() const
-{
-    const auto project = selectedProject();
-    if (!project || !m_selectedRelativePath)
-        return false;
-    for (const PinnedProjectFile& file : m_parts.store.favoriteFiles(project->id)) {
-        if (file.relativePath == *m_selectedRelativePath)
-            return true;
-    }
-    return false;
-}
-
-bool ProjectsView::isSelectedPathExcluded() const
-{
-    const auto project = selectedProject();
-    return project && m_selectedRelativePath
-           && m_parts.store.isExcluded(project->id, *m_selectedRelativePath).has_value();
-}
-
-void ProjectsView::toggleExclusion(const QString& relativePath)
-{
-    const auto project = selectedProject();
-    if (!project)
-        return;
-    // Including a file inside an excluded folder includes the whole folder.
-    if (const auto covering = m_parts.store.isExcluded(project->id, relativePath))
-        afterChange(m_parts.store.removeExclusion(project->id, *covering));
-    else
-        afterChange(m_parts.store.addExclusion(project->id, relativePath));
-}
-
-void ProjectsView::toggleExclusionOfSelection()
-{
-    if (hasPathSelection())
-        toggleExclusion(*m_selectedRelativePath);
-}
-
-void ProjectsView::toggleFavoriteOfSelection()
-{
-    const auto node = selectedNode();
-    if (!node || node->isDirectory)
-        return;
-    toggleFavorite(node->relativePath, false);
-}
-
-void ProjectsView::toggleFavorite(const QString& relativePath, bool isDirectory)
-{
-    if (const auto project = selectedProject())
-        afterChange(m_parts.store.toggleFavorite(project->id, relativePath, isDirectory));
-}
-
-void ProjectsView::removeFavorite(const QString& relativePath)
-{
-    if (const auto project = selectedProject())
-        afterChange(m_parts.store.removeFavorite(project->id, relativePath));
-}
-
-void ProjectsView::showNodeInFileManager(const QString& relativePath, bool isDirectory)
-{
-    const auto project = selectedProject();
-    if (!project)
-        return;
-    const auto path = ProjectRelativePath::join(project->rootPath, relativePath);
-    if (!path)
-        return; // a stored path that would leave the project is never shown
-    // The tree may be older than the disk: the file manager checks at this
-    // moment that a folder still is one, and only reveals what is not.
-    if (isDirectory)
-        m_parts.fileManager.openFolder(*path);
-    else
-        m_parts.fileManager.reveal(*path);
-}
-
-void ProjectsView::showFavoriteInFileManager(const QString& relativePath)
-{
-    const auto project = selectedProject();
-    if (!project)
-        return;
-    if (const auto path = ProjectRelativePath::join(project->rootPath, relativePath))
-        m_parts.fileManager.reveal(*path);
-}
-
-// ---------------------------------------------------------------- failures
-
-void ProjectsView::afterChange(ProjectSaveResult result)
-{
-    // A change that was written also wrote what an earlier failure left unsaved.
-    if (result == ProjectSaveResult::Saved)
-        showError(QString());
-    refresh();
-}
-
-void ProjectsView::showError(const QString& message)
-{
-    m_error = message;
+    const QString& message = m_state->errorMessage();
     m_errorLine->setText(message);
     m_errorLine->setVisible(!message.isEmpty());
-}
-
-QString ProjectsView::errorMessage() const
-{
-    return m_error;
 }
 
 ProjectListRow* ProjectsView::projectRow(const QUuid& id) const

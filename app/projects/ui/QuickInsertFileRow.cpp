@@ -40,11 +40,11 @@ QLabel* checkMark(QWidget* parent)
 
 QuickInsertFileRow::QuickInsertFileRow(const QString& relativePath, int depth, bool showPath,
                                        InterfaceLanguage language, const std::optional<QuickInsertFeedback>& feedback,
-                                       Actions actions, QWidget* parent)
+                                       const QString& extraTitle, QWidget* parent)
     : QuickInsertRowBase(parent)
     , m_relativePath(relativePath)
     , m_language(language)
-    , m_actions(std::move(actions))
+    , m_extraTitle(extraTitle)
 {
     setToolTip(relativePath);
     auto* layout = new QHBoxLayout(this);
@@ -109,14 +109,8 @@ QuickInsertFileRow::QuickInsertFileRow(const QString& relativePath, int depth, b
     if (markPath)
         m_pathButton->setIcon(QIcon());
 
-    connect(m_nameButton, &QToolButton::clicked, this, [this] {
-        if (m_actions.select)
-            m_actions.select(false);
-    });
-    connect(m_pathButton, &QToolButton::clicked, this, [this] {
-        if (m_actions.select)
-            m_actions.select(true);
-    });
+    connect(m_nameButton, &QToolButton::clicked, this, [this] { emit insertRequested(false); });
+    connect(m_pathButton, &QToolButton::clicked, this, [this] { emit insertRequested(true); });
 }
 
 bool QuickInsertFileRow::showsMarkOnName() const
@@ -132,8 +126,8 @@ bool QuickInsertFileRow::showsMarkOnPath() const
 QStringList QuickInsertFileRow::contextMenuTitles() const
 {
     QStringList titles{localizedString(QStringLiteral("projects.show_in_finder"), m_language)};
-    if (!m_actions.extraTitle.isEmpty() && m_actions.extraAction)
-        titles << m_actions.extraTitle;
+    if (!m_extraTitle.isEmpty())
+        titles << m_extraTitle;
     return titles;
 }
 
@@ -149,10 +143,10 @@ void QuickInsertFileRow::contextMenuEvent(QContextMenuEvent* event)
         extra->setToolTip(titles[1]);
     }
     QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == show && m_actions.showInFileManager)
-        m_actions.showInFileManager();
+    if (chosen == show)
+        emit showInFileManagerRequested();
     else if (chosen && chosen == extra)
-        m_actions.extraAction();
+        emit extraItemChosen();
 }
 
 } // namespace qrv

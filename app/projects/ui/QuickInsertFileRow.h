@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -25,20 +24,16 @@ struct QuickInsertFeedback {
 // One file with two insert buttons: its name inserts the file name, the link
 // button inserts its path relative to the project root. A green check mark
 // shows over the button whose insertion the panel marks. Its context menu
-// shows the file in the file manager, plus one extra item when given.
+// shows the file in the file manager, plus one extra item when it has a
+// title. The row reports what is chosen by its signals.
 class QuickInsertFileRow final : public QuickInsertRowBase {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuickInsertFileRow)
 public:
-    struct Actions {
-        std::function<void(bool insertFullPath)> select; // insert, then mark
-        std::function<void()> showInFileManager;
-        QString extraTitle;                // empty: no extra item
-        std::function<void()> extraAction; // unset: no extra item
-    };
-
+    // `extraTitle` names the context menu's extra item; empty: none.
     QuickInsertFileRow(const QString& relativePath, int depth, bool showPath, InterfaceLanguage language,
-                       const std::optional<QuickInsertFeedback>& feedback, Actions actions, QWidget* parent = nullptr);
+                       const std::optional<QuickInsertFeedback>& feedback, const QString& extraTitle,
+                       QWidget* parent = nullptr);
 
     const QString& relativePath() const { return m_relativePath; }
     QToolButton* nameButton() const { return m_nameButton; }
@@ -48,13 +43,19 @@ public:
     // The titles of the context menu's items, in order.
     QStringList contextMenuTitles() const;
 
+signals:
+    // One of the two buttons: insert, then mark.
+    void insertRequested(bool insertFullPath);
+    void showInFileManagerRequested();
+    void extraItemChosen();
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QString m_relativePath;
     InterfaceLanguage m_language;
-    Actions m_actions;
+    QString m_extraTitle;
     QToolButton* m_nameButton = nullptr;
     QToolButton* m_pathButton = nullptr;
     QLabel* m_nameMark = nullptr;

@@ -15,11 +15,9 @@
 namespace qrv {
 
 QuickInsertFolderRow::QuickInsertFolderRow(const QString& relativePath, const QString& name, int depth,
-                                           bool expanded, InterfaceLanguage language, Actions actions,
-                                           QWidget* parent)
+                                           bool expanded, InterfaceLanguage language, QWidget* parent)
     : QuickInsertRowBase(parent)
     , m_language(language)
-    , m_actions(std::move(actions))
 {
     setToolTip(relativePath);
     auto* layout = new QHBoxLayout(this);
@@ -33,10 +31,7 @@ QuickInsertFolderRow::QuickInsertFolderRow(const QString& relativePath, const QS
     m_chevron->setIcon(symbolIcon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                   Palette::secondary(this), 10));
     m_chevron->setToolTip(localizedString(QStringLiteral("open"), language));
-    connect(m_chevron, &QToolButton::clicked, this, [this] {
-        if (m_actions.toggleExpanded)
-            m_actions.toggleExpanded();
-    });
+    connect(m_chevron, &QToolButton::clicked, this, &QuickInsertFolderRow::expansionToggleRequested);
     layout->addWidget(m_chevron);
 
     auto* icon = new QLabel(this);
@@ -55,8 +50,8 @@ QStringList QuickInsertFolderRow::contextMenuTitles() const
 
 void QuickInsertFolderRow::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_actions.toggleExpanded)
-        m_actions.toggleExpanded();
+    if (event->button() == Qt::LeftButton)
+        emit expansionToggleRequested();
 }
 
 void QuickInsertFolderRow::contextMenuEvent(QContextMenuEvent* event)
@@ -68,10 +63,10 @@ void QuickInsertFolderRow::contextMenuEvent(QContextMenuEvent* event)
     QAction* exclude = menu.addAction(titles[1]);
     exclude->setToolTip(titles[1]);
     QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == show && m_actions.showInFileManager)
-        m_actions.showInFileManager();
-    else if (chosen == exclude && m_actions.exclude)
-        m_actions.exclude();
+    if (chosen == show)
+        emit showInFileManagerRequested();
+    else if (chosen == exclude)
+        emit excludeRequested();
 }
 
 } // namespace qrv

@@ -49,7 +49,7 @@ void QuickInsertPanelPresenter::show(InterfaceLanguage language, SelectionHandle
     const bool wasShowing = isShowing();
     if (!m_window) {
         m_window = new QuickInsertPanelWindow;
-        m_window->onFrameChange = [this](const QRect& frame) { frameChanged(frame); };
+        connect(m_window, &QuickInsertPanelWindow::frameChanged, this, &QuickInsertPanelPresenter::frameChanged);
     }
     m_window->setContent(new QuickInsertPanelView(
         QuickInsertPanelView::Parts{m_store, m_search, m_expansion, m_fileManager}, language, std::move(onSelect)));

@@ -391,13 +391,13 @@ void QuickInsertPanelView::refreshFileList()
         }
         for (const PinnedProjectFile& file : favourites) {
             const QString path = file.relativePath;
-            QuickInsertFileRow::Actions actions;
-            actions.select = [this, path](bool full) { pick(path, full); };
-            actions.showInFileManager = [this, path] { revealFavorite(path); };
-            actions.extraTitle = text("projects.remove_favorite");
-            actions.extraAction = [this, path] { removeFavorite(path); };
-            m_listLayout->addWidget(
-                new QuickInsertFileRow(path, 0, true, m_language, m_feedback, std::move(actions), m_listHost));
+            auto* row = new QuickInsertFileRow(path, 0, true, m_language, m_feedback,
+                                               text("projects.remove_favorite"), m_listHost);
+            connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
+            connect(row, &QuickInsertFileRow::showInFileManagerRequested, this,
+                    [this, path] { revealFavorite(path); });
+            connect(row, &QuickInsertFileRow::extraItemChosen, this, [this, path] { removeFavorite(path); });
+            m_listLayout->addWidget(row);
         }
         return;
     }
@@ -432,23 +432,24 @@ void QuickInsertPanelView::addTreeRows(const QList<ProjectFileNode>& nodes, int 
     for (const ProjectFileNode& node : nodes) {
         const QString path = node.relativePath;
         if (!node.isDirectory) {
-            QuickInsertFileRow::Actions actions;
-            actions.select = [this, path](bool full) { pick(path, full); };
-            actions.showInFileManager = [this, path] { showInFileManager(path, false); };
-            actions.extraTitle = text("projects.exclude");
-            actions.extraAction = [this, path] { exclude(path); };
-            layout->addWidget(
-                new QuickInsertFileRow(path, depth, false, m_language, m_feedback, std::move(actions), m_listHost));
+            auto* row =
+                new QuickInsertFileRow(path, depth, false, m_language, m_feedback, text("projects.exclude"), m_listHost);
+            connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
+            connect(row, &QuickInsertFileRow::showInFileManagerRequested, this,
+                    [this, path] { showInFileManager(path, false); });
+            connect(row, &QuickInsertFileRow::extraItemChosen, this, [this, path] { exclude(path); });
+            layout->addWidget(row);
             continue;
         }
         const QString key = node.id();
         const bool expanded = m_parts.expansion.isExpanded(key);
-        QuickInsertFolderRow::Actions actions;
-        actions.toggleExpanded = [this, key] { m_parts.expansion.toggle(key); };
-        actions.showInFileManager = [this, path] { showInFileManager(path, true); };
-        actions.exclude = [this, path] { exclude(path); };
-        layout->addWidget(
-            new QuickInsertFolderRow(path, node.name, depth, expanded, m_language, std::move(actions), m_listHost));
+        auto* row = new QuickInsertFolderRow(path, node.name, depth, expanded, m_language, m_listHost);
+        connect(row, &QuickInsertFolderRow::expansionToggleRequested, this,
+                [this, key] { m_parts.expansion.toggle(key); });
+        connect(row, &QuickInsertFolderRow::showInFileManagerRequested, this,
+                [this, path] { showInFileManager(path, true); });
+        connect(row, &QuickInsertFolderRow::excludeRequested, this, [this, path] { exclude(path); });
+        layout->addWidget(row);
         if (expanded && node.children)
             addTreeRows(*node.children, depth + 1, layout);
     }
@@ -497,8 +498,8 @@ void QuickInsertPanelView::refreshSearch()
     const int selected = std::min<int>(int(results.size()) - 1, std::max(m_parts.search.selectedIndex(), 0));
     for (int i = 0; i < results.size(); ++i) {
         const QString path = results[i];
-        auto* row = new QuickInsertSearchResultRow(path, i == selected, typed, m_language,
-                                                   [this, path] { selectSearchResult(path); }, m_listHost);
+        auto* row = new QuickInsertSearchResultRow(path, i == selected, typed, m_language, m_listHost);
+        connect(row, &QuickInsertSearchResultRow::selectRequested, this, [this, path] { selectSearchResult(path); });
         if (i == selected)
             m_selectedRow = row;
         m_listLayout->addWidget(row);

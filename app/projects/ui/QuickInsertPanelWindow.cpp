@@ -39,16 +39,16 @@ void QuickInsertPanelWindow::setContent(QWidget* content)
 void QuickInsertPanelWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (onFrameChange && isVisible())
-        onFrameChange(geometry());
+    if (isVisible())
+        emit frameChanged(geometry());
 }
 
 void QuickInsertPanelWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_grip->move(width() - m_grip->width(), height() - m_grip->height());
-    if (onFrameChange && isVisible())
-        onFrameChange(geometry());
+    if (isVisible())
+        emit frameChanged(geometry());
 }
 
 } // namespace qrv

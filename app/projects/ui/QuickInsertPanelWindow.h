@@ -4,8 +4,6 @@
 #include <QRect>
 #include <QWidget>
 
-#include <functional>
-
 class QSizeGrip;
 
 namespace qrv {
@@ -15,7 +13,7 @@ namespace qrv {
 // other windows as a utility window, and it shows without activating: the
 // application the user dictates into stays focused. It has no frame of its
 // own; the content's handle and the corner grip move and resize it. Every
-// move and resize is reported.
+// move and resize of the shown window is reported by frameChanged.
 class QuickInsertPanelWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuickInsertPanelWindow)
@@ -26,7 +24,8 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
 
-    std::function<void(const QRect& frame)> onFrameChange;
+signals:
+    void frameChanged(const QRect& frame);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

@@ -61,10 +61,9 @@ std::pair<qsizetype, qsizetype> QuickInsertSearchResultRow::highlightRange(const
 
 QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePath, bool selected,
                                                        const QString& query, InterfaceLanguage language,
-                                                       std::function<void()> onSelect, QWidget* parent)
+                                                       QWidget* parent)
     : QuickInsertRowBase(parent)
     , m_relativePath(relativePath)
-    , m_onSelect(std::move(onSelect))
 {
     m_cornerRadius = 7;
     setSelected(selected);
@@ -114,8 +113,8 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
 
 void QuickInsertSearchResultRow::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onSelect)
-        m_onSelect();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit selectRequested();
 }
 
 } // namespace qrv

@@ -6,21 +6,20 @@
 
 #include <QString>
 
-#include <functional>
-
 class QLabel;
 
 namespace qrv {
 
 // One search result: the file name with the typed text highlighted where the
 // name contains it (ignoring case and accents), the path under it, and the
-// Return symbol while it is the keyboard selection. A click inserts its path.
+// Return symbol while it is the keyboard selection. A click asks for its path
+// to be inserted (selectRequested).
 class QuickInsertSearchResultRow final : public QuickInsertRowBase {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuickInsertSearchResultRow)
 public:
     QuickInsertSearchResultRow(const QString& relativePath, bool selected, const QString& query,
-                               InterfaceLanguage language, std::function<void()> onSelect, QWidget* parent = nullptr);
+                               InterfaceLanguage language, QWidget* parent = nullptr);
 
     const QString& relativePath() const { return m_relativePath; }
     // The part of the name shown highlighted; empty when none is.
@@ -30,13 +29,15 @@ public:
     // accents: start and length in `name`; length 0 when it does not.
     static std::pair<qsizetype, qsizetype> highlightRange(const QString& name, const QString& query);
 
+signals:
+    void selectRequested();
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString m_relativePath;
     QString m_highlighted;
-    std::function<void()> m_onSelect;
 };
 
 } // namespace qrv
