@@ -101,7 +101,7 @@ TEST_P(FeedbackScreenshots, AReportThatWasNotSent)
     FeedbackForm& form = open(FeedbackInitialContext::general());
     messageEdit()->setPlainText(message());
     sendButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
     shoot(QStringLiteral("not-sent"));
 }
 

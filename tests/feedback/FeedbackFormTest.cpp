@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The feedback form as the user meets it: its start for a dictation and in
 // general, validation, the transcript question, the preview, sending with
-// its states and results, the height cap, and its one window.
+// its states and results, the height cap, and its one window. The results of
+// each answer of the service are FeedbackFormStateTest's.
 #include "FeedbackFormFixture.h"
 #include "core/DiagnosticLog.h"
 #include "feedback/ui/FeedbackWindows.h"
@@ -38,7 +39,7 @@ protected:
 TEST_F(FeedbackFormTest, ADictationReportStartsAsAProblemReportWithNothingAttached)
 {
     FeedbackForm& form = open(FeedbackInitialContext::recognition(item));
-    EXPECT_EQ(form.draft().type, FeedbackType::bugReport);
+    EXPECT_EQ(form.state().draft().type, FeedbackType::bugReport);
     EXPECT_FALSE(find<QComboBox>("feedbackType")->isEnabled());
     EXPECT_EQ(find<QLineEdit>("feedbackTitle")->text(), english("feedback.recognition_problem_title"));
     EXPECT_FALSE(find<QCheckBox>("includeRecognitionDiagnostics")->isChecked());
@@ -53,11 +54,11 @@ TEST_F(FeedbackFormTest, AGeneralReportOffersTheLogOnlyAsAProblemReport)
     FeedbackForm& form = open(FeedbackInitialContext::general());
     auto* type = find<QComboBox>("feedbackType");
     EXPECT_TRUE(type->isEnabled());
-    EXPECT_EQ(form.draft().type, FeedbackType::featureRequest);
+    EXPECT_EQ(form.state().draft().type, FeedbackType::featureRequest);
     EXPECT_TRUE(find<QLineEdit>("feedbackTitle")->text().isEmpty());
     EXPECT_FALSE(find<QCheckBox>("includeAppLog")->isVisibleTo(&form));
     type->setCurrentIndex(0);
-    EXPECT_EQ(form.draft().type, FeedbackType::bugReport);
+    EXPECT_EQ(form.state().draft().type, FeedbackType::bugReport);
     EXPECT_TRUE(find<QCheckBox>("includeAppLog")->isVisibleTo(&form));
     EXPECT_FALSE(find<QCheckBox>("includeTranscript")->isVisibleTo(&form));
     find<QCheckBox>("includeAppLog")->click();
@@ -69,24 +70,24 @@ TEST_F(FeedbackFormTest, AGeneralReportOffersTheLogOnlyAsAProblemReport)
 TEST_F(FeedbackFormTest, InvalidInputIsOutlinedForThreeSecondsAfterTheLastRefusedSend)
 {
     FeedbackForm& form = open(FeedbackInitialContext::general());
-    EXPECT_FALSE(form.showsMessageError()) << "nothing is red before the user did anything";
+    EXPECT_FALSE(form.state().showsMessageError()) << "nothing is red before the user did anything";
     messageEdit()->setPlainText(QStringLiteral("too short"));
-    EXPECT_TRUE(form.showsMessageError()) << "an edited invalid message is outlined";
+    EXPECT_TRUE(form.state().showsMessageError()) << "an edited invalid message is outlined";
     messageEdit()->clear();
     QTest::keyClicks(emailEdit(), QStringLiteral("ann@localhost"));
-    EXPECT_TRUE(form.showsEmailError());
+    EXPECT_TRUE(form.state().showsEmailError());
 
     auto* fresh = &open(FeedbackInitialContext::general());
     sendButton()->click();
     sendButton()->click();
-    EXPECT_TRUE(fresh->showsMessageError());
+    EXPECT_TRUE(fresh->state().showsMessageError());
     ASSERT_EQ(later.jobs.size(), 2u);
-    EXPECT_EQ(later.jobs.front().delay, FeedbackForm::kValidationPulse);
+    EXPECT_EQ(later.jobs.front().delay, FeedbackFormState::kValidationPulse);
     auto first = std::move(later.jobs.front());
     first.work();
-    EXPECT_TRUE(fresh->showsMessageError()) << "the first pulse's end does not clear the second";
+    EXPECT_TRUE(fresh->state().showsMessageError()) << "the first pulse's end does not clear the second";
     later.runAll();
-    EXPECT_FALSE(fresh->showsMessageError());
+    EXPECT_FALSE(fresh->state().showsMessageError());
     EXPECT_EQ(received(), 0u);
 }
 
@@ -99,7 +100,7 @@ TEST_F(FeedbackFormTest, TheEmailIsKeptOnOneLineAsItIsTyped)
     emailEdit()->setText(QStringLiteral("ann@\nmail.example"));
     emit emailEdit()->textEdited(emailEdit()->text());
     EXPECT_EQ(emailEdit()->text(), QStringLiteral("ann@ mail.example"));
-    EXPECT_FALSE(form.draft().isEmailValid());
+    EXPECT_FALSE(form.state().draft().isEmailValid());
 }
 
 TEST_F(FeedbackFormTest, TheTranscriptIsAttachedOnlyAfterAYes)
@@ -111,17 +112,17 @@ TEST_F(FeedbackFormTest, TheTranscriptIsAttachedOnlyAfterAYes)
     EXPECT_EQ(questions[0].title, english("feedback.include_transcript_confirm_title"));
     EXPECT_FALSE(transcript->isChecked()) << "off until answered";
     questions[0].onCancel();
-    EXPECT_FALSE(form.draft().attachments.includeTranscript);
+    EXPECT_FALSE(form.state().draft().attachments.includeTranscript);
 
     transcript->click();
     ASSERT_EQ(questions.size(), 2u);
     questions[1].onConfirm();
     EXPECT_TRUE(transcript->isChecked());
-    EXPECT_EQ(form.attachedLogs(), QStringLiteral("--- Recognized text ---\n") + item.text);
+    EXPECT_EQ(form.state().attachedLogs(), QStringLiteral("--- Recognized text ---\n") + item.text);
 
     transcript->click();
     EXPECT_EQ(questions.size(), 2u) << "turning it off asks nothing";
-    EXPECT_FALSE(form.draft().attachments.includeTranscript);
+    EXPECT_FALSE(form.state().draft().attachments.includeTranscript);
 }
 
 TEST_F(FeedbackFormTest, ADictationWithoutTextCannotAttachIt)
@@ -144,7 +145,7 @@ TEST_F(FeedbackFormTest, ThePreviewShowsTheRedactedTextThatIsSent)
 
     messageEdit()->setPlainText(kMessage);
     sendButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
     std::lock_guard lock(mutex);
     const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(bodies.at(0))).object();
     EXPECT_EQ(sent.value(QStringLiteral("logs")).toString(), preview);
@@ -203,7 +204,7 @@ TEST_F(FeedbackFormTest, SecretsPlantedInAnyFormReachNeitherThePreviewNorTheServ
     auto sendAndRead = [this](FeedbackForm& form) {
         messageEdit()->setPlainText(kMessage);
         sendButton()->click();
-        EXPECT_TRUE(waitUntil([&] { return form.result().has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
         std::lock_guard lock(mutex);
         return QJsonDocument::fromJson(QByteArray::fromStdString(bodies.back()))
             .object()
@@ -256,28 +257,16 @@ TEST_F(FeedbackFormTest, SendingShowsTheSpinnerThenTheResult)
     FeedbackForm& form = open(FeedbackInitialContext::general());
     messageEdit()->setPlainText(kMessage);
     sendButton()->click();
-    EXPECT_TRUE(form.isSubmitting());
+    EXPECT_TRUE(form.state().isSubmitting());
     EXPECT_FALSE(sendButton()->isEnabled());
     EXPECT_TRUE(find<QWidget>("feedbackSpinner")->isVisibleTo(&form));
-    EXPECT_TRUE(form.hasUnsentInput());
+    EXPECT_TRUE(form.state().hasUnsentInput());
     gate.open();
-    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
-    EXPECT_TRUE(form.result()->isSuccess);
-    EXPECT_EQ(form.result()->title, english("feedback.sent"));
+    ASSERT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
+    EXPECT_TRUE(form.state().result()->isSuccess);
+    EXPECT_EQ(form.state().result()->title, english("feedback.sent"));
     EXPECT_TRUE(find<QWidget>("feedbackResult")->isVisibleTo(&form));
-    EXPECT_FALSE(form.hasUnsentInput());
-}
-
-TEST_F(FeedbackFormTest, AServerErrorIsQueuedAndShownAsSavedForLater)
-{
-    status = 503;
-    FeedbackForm& form = open(FeedbackInitialContext::general());
-    messageEdit()->setPlainText(kMessage);
-    sendButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
-    EXPECT_TRUE(form.result()->isSuccess);
-    EXPECT_EQ(form.result()->title, english("feedback.queued"));
-    EXPECT_EQ(form.result()->message, english("feedback.queued_message"));
+    EXPECT_FALSE(form.state().hasUnsentInput());
 }
 
 TEST_F(FeedbackFormTest, AnAnswerThatTricklesForeverEndsAtTheDeadlineAndTheFormComesBackWithTheMessage)
@@ -288,29 +277,15 @@ TEST_F(FeedbackFormTest, AnAnswerThatTricklesForeverEndsAtTheDeadlineAndTheFormC
     sendButton()->click();
     // The answer has begun and keeps coming, so no transfer timeout passes.
     ASSERT_TRUE(waitUntil([&] { return trickledBytes.load() >= 3; }));
-    EXPECT_TRUE(form.isSubmitting());
+    EXPECT_TRUE(form.state().isSubmitting());
 
     rig->clock.advance(FeedbackServiceParts{}.requestDeadline);
-    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
-    EXPECT_FALSE(form.isSubmitting());
-    EXPECT_EQ(form.result()->title, english("feedback.queued"));
-    EXPECT_EQ(form.result()->message, english("feedback.queued_message"));
+    ASSERT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
+    EXPECT_FALSE(form.state().isSubmitting());
+    EXPECT_EQ(form.state().result()->title, english("feedback.queued"));
+    EXPECT_EQ(form.state().result()->message, english("feedback.queued_message"));
     EXPECT_TRUE(find<QWidget>("feedbackResult")->isVisibleTo(&form));
     EXPECT_EQ(rig->storedQueue().size(), 1) << "the report waits in the queue for another try";
-}
-
-TEST_F(FeedbackFormTest, ABlankServerMessageFallsBackToTheGenericError)
-{
-    status = 404;
-    body = R"({"message":""})";
-    FeedbackForm& form = open(FeedbackInitialContext::general());
-    messageEdit()->setPlainText(kMessage);
-    sendButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return form.result().has_value(); }));
-    EXPECT_FALSE(form.result()->isSuccess);
-    EXPECT_EQ(form.result()->title, english("feedback.not_sent"));
-    EXPECT_EQ(form.result()->message, english("feedback.error.generic"));
-    EXPECT_TRUE(rig->storedQueue().isEmpty());
 }
 
 TEST_F(FeedbackFormTest, ClosingTheFormWhileSendingStillDeliversTheReport)
@@ -347,8 +322,8 @@ TEST_F(UnconfiguredFeedbackFormTest, SaysBeforeAnyInputThatReportsCannotBeSentAn
     EXPECT_EQ(find<QLabel>("notConfiguredNotice")->text(), english("feedback.not_configured_notice"));
     EXPECT_FALSE(sendButton()->isEnabled());
     EXPECT_TRUE(messageEdit()->isReadOnly());
-    form.submit();
-    EXPECT_FALSE(form.isSubmitting());
+    form.state().submit();
+    EXPECT_FALSE(form.state().isSubmitting());
     EXPECT_TRUE(rig->storedQueue().isEmpty());
 }
 
@@ -366,7 +341,7 @@ TEST_F(FeedbackFormTest, OpeningAgainBringsAFormWithInputForward)
     first->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"))->setPlainText(kMessage);
     windows.show(FeedbackInitialContext::recognition(other));
     EXPECT_EQ(windows.openForm(), first) << "typed input is not thrown away";
-    EXPECT_EQ(first->draft().message, kMessage);
+    EXPECT_EQ(first->state().draft().message, kMessage);
 
     windows.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -375,5 +350,5 @@ TEST_F(FeedbackFormTest, OpeningAgainBringsAFormWithInputForward)
     QPointer<FeedbackForm> untouched = windows.openForm();
     windows.show(FeedbackInitialContext::recognition(other));
     EXPECT_NE(windows.openForm(), untouched.data()) << "an untouched form gives way to the new report";
-    EXPECT_EQ(windows.openForm()->context(), FeedbackInitialContext::recognition(other));
+    EXPECT_EQ(windows.openForm()->state().context(), FeedbackInitialContext::recognition(other));
 }

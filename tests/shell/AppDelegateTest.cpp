@@ -337,15 +337,15 @@ TEST_F(Delegate, TheNavigatorOpensTheFeedbackFormForADictationOrInGeneral)
     navigator.showFeedback();
     EXPECT_EQ(windows.openForm(), nullptr); // never inside the caller's handler
     ASSERT_TRUE(waitUntil([&] { return windows.openForm() != nullptr; }));
-    EXPECT_EQ(windows.openForm()->context(), FeedbackInitialContext::general());
-    EXPECT_FALSE(windows.openForm()->canSend()) << "this build has no feedback service address";
+    EXPECT_EQ(windows.openForm()->state().context(), FeedbackInitialContext::general());
+    EXPECT_FALSE(windows.openForm()->state().canSend()) << "this build has no feedback service address";
 
     TranscriptionHistoryItem item;
     item.id = QUuid::createUuid();
     item.text = QStringLiteral("hello");
     navigator.showRecognitionFeedback(item);
     ASSERT_TRUE(waitUntil([&] {
-        return windows.openForm() && windows.openForm()->context() == FeedbackInitialContext::recognition(item);
+        return windows.openForm() && windows.openForm()->state().context() == FeedbackInitialContext::recognition(item);
     }));
     navigator.closeFeedback();
     EXPECT_EQ(windows.openForm(), nullptr);

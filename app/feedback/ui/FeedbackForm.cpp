@@ -70,7 +70,10 @@ QWidget* block(QWidget* parent, int spacing, std::initializer_list<QWidget*> chi
 FeedbackForm::FeedbackForm(FeedbackFormParts parts, FeedbackInitialContext context, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_parts(std::move(parts))
-    , m_draft(std::move(context), m_parts.settings->interfaceLanguage())
+    , m_state(new FeedbackFormState(FeedbackFormStateParts{*m_parts.settings, *m_parts.service, m_parts.machine,
+                                                           m_parts.apiKey, m_parts.homeFolder, m_parts.locale,
+                                                           m_parts.runAfter},
+                                    std::move(context), this))
 {
     setObjectName(QStringLiteral("qrv-feedback-form"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -78,6 +81,7 @@ FeedbackForm::FeedbackForm(FeedbackFormParts parts, FeedbackInitialContext conte
     setWindowTitle(text("feedback.title"));
     build();
     connect(m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] { retranslate(); });
+    connect(m_state, &FeedbackFormState::changed, this, &FeedbackForm::refresh);
     retranslate();
 }
 
@@ -86,40 +90,6 @@ FeedbackForm::~FeedbackForm() = default;
 QString FeedbackForm::text(const char* key) const
 {
     return localizedString(QString::fromLatin1(key), m_parts.settings->interfaceLanguage());
-}
-
-FeedbackAttachments FeedbackForm::attachments() const
-{
-    return FeedbackAttachments(*m_parts.settings, m_parts.machine,
-                               FeedbackRedaction(m_parts.apiKey ? m_parts.apiKey() : QString(), m_draft.email,
-                                                 m_parts.homeFolder));
-}
-
-QString FeedbackForm::attachedLogs() const
-{
-    return attachments().attachedLogs(m_draft.type, m_draft.context, m_draft.attachments).trimmed();
-}
-
-bool FeedbackForm::canSend() const
-{
-    return m_parts.service->isConfigured();
-}
-
-bool FeedbackForm::hasUnsentInput() const
-{
-    if (m_result)
-        return false;
-    return m_isSubmitting || m_hasEditedMessage || m_hasEditedEmail || m_hasEditedTitle;
-}
-
-bool FeedbackForm::showsEmailError() const
-{
-    return !m_draft.isEmailValid() && (m_hasEditedEmail || m_showValidationPulse);
-}
-
-bool FeedbackForm::showsMessageError() const
-{
-    return !m_draft.isMessageValid() && (m_hasEditedMessage || m_showValidationPulse);
 }
 
 void FeedbackForm::build()
@@ -176,12 +146,11 @@ void FeedbackForm::build()
     m_type->setObjectName(QStringLiteral("feedbackType"));
     for (FeedbackType type : kAllFeedbackTypes)
         m_type->addItem(QString(), feedbackTypeRawValue(type));
-    m_type->setEnabled(!m_draft.context.isRecognition());
+    m_type->setEnabled(!m_state->context().isRecognition());
     connect(m_type, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_refreshing || index < 0)
             return;
-        m_draft.type = kAllFeedbackTypes[std::size_t(index)];
-        refresh();
+        m_state->setType(kAllFeedbackTypes[std::size_t(index)]);
     });
     auto* typeRow = new QHBoxLayout;
     typeRow->setSpacing(8);
@@ -202,12 +171,9 @@ void FeedbackForm::build()
     m_titleLabel = captionLabel(m_formPanel, true);
     m_title = new QLineEdit;
     m_title->setObjectName(QStringLiteral("feedbackTitle"));
-    m_title->setText(m_draft.title);
+    m_title->setText(m_state->draft().title);
     auto* titleChrome = new TextFieldChrome(m_title, m_formPanel);
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& value) {
-        m_draft.title = value;
-        m_hasEditedTitle = true;
-    });
+    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& value) { m_state->editTitle(value); });
     form->addWidget(block(m_formPanel, 5, {m_titleLabel, titleChrome}));
 
     m_messageLabel = captionLabel(m_formPanel, true);
@@ -222,9 +188,7 @@ void FeedbackForm::build()
     connect(m_message, &QPlainTextEdit::textChanged, this, [this] {
         if (m_refreshing)
             return;
-        m_draft.message = m_message->toPlainText();
-        m_hasEditedMessage = true;
-        refresh();
+        m_state->editMessage(m_message->toPlainText());
     });
     auto* helpRow = new QWidget(m_formPanel);
     auto* helpLayout = new QHBoxLayout(helpRow);
@@ -249,25 +213,24 @@ void FeedbackForm::build()
     m_includeDiagnostics->setObjectName(QStringLiteral("includeRecognitionDiagnostics"));
     m_includeTranscript = new QCheckBox(m_toggles);
     m_includeTranscript->setObjectName(QStringLiteral("includeTranscript"));
-    const bool recognition = m_draft.context.isRecognition();
+    const FeedbackInitialContext& context = m_state->context();
+    const bool recognition = context.isRecognition();
     m_includeAppLog->setVisible(!recognition);
     m_includeDiagnostics->setVisible(recognition);
     m_includeTranscript->setVisible(recognition);
-    m_includeTranscript->setEnabled(recognition && m_draft.context.recognitionContext()->transcript().has_value());
+    m_includeTranscript->setEnabled(recognition && context.recognitionContext()->transcript().has_value());
     toggles->addWidget(m_includeAppLog);
     toggles->addWidget(m_includeDiagnostics);
     toggles->addWidget(m_includeTranscript);
     connect(m_includeAppLog, &QCheckBox::toggled, this, [this](bool on) {
         if (m_refreshing)
             return;
-        m_draft.attachments.includeAppLog = on;
-        refresh();
+        m_state->setIncludeAppLog(on);
     });
     connect(m_includeDiagnostics, &QCheckBox::toggled, this, [this](bool on) {
         if (m_refreshing)
             return;
-        m_draft.attachments.includeRecognitionDiagnostics = on;
-        refresh();
+        m_state->setIncludeRecognitionDiagnostics(on);
     });
     connect(m_includeTranscript, &QCheckBox::toggled, this, &FeedbackForm::onTranscriptToggled);
     form->addWidget(m_toggles);
@@ -293,7 +256,7 @@ void FeedbackForm::build()
     m_spinner->setObjectName(QStringLiteral("feedbackSpinner"));
     m_spinner->hide();
     m_privacy = noteLabel(m_formPanel);
-    connect(m_send, &QPushButton::clicked, this, &FeedbackForm::submit);
+    connect(m_send, &QPushButton::clicked, m_state, &FeedbackFormState::submit);
     footer->addWidget(m_send, 0, Qt::AlignTop);
     footer->addWidget(m_privacy, 1);
     form->addLayout(footer);
@@ -364,57 +327,60 @@ void FeedbackForm::retranslate()
 void FeedbackForm::refresh()
 {
     m_refreshing = true;
-    const bool showResult = m_result.has_value();
+    const FeedbackFormState& state = *m_state;
+    const FeedbackDraft& draft = state.draft();
+    const std::optional<FeedbackFormState::Result>& result = state.result();
+    const bool showResult = result.has_value();
     m_formPanel->setVisible(!showResult);
     m_resultPanel->setVisible(showResult);
     if (showResult) {
-        m_resultIcon->setPixmap(symbolPixmap(m_result->isSuccess ? QStringLiteral("checkmark.circle.fill")
-                                                                 : QStringLiteral("exclamationmark.triangle.fill"),
-                                             m_result->isSuccess ? Palette::green() : Palette::orange(), 18,
+        m_resultIcon->setPixmap(symbolPixmap(result->isSuccess ? QStringLiteral("checkmark.circle.fill")
+                                                               : QStringLiteral("exclamationmark.triangle.fill"),
+                                             result->isSuccess ? Palette::green() : Palette::orange(), 18,
                                              devicePixelRatioF()));
-        m_resultTitle->setText(m_result->title);
-        m_resultMessage->setText(m_result->message);
+        m_resultTitle->setText(result->title);
+        m_resultMessage->setText(result->message);
     }
 
-    m_notice->setVisible(!canSend());
-    m_type->setCurrentIndex(m_draft.type == FeedbackType::bugReport ? 0 : 1);
+    m_notice->setVisible(!state.canSend());
+    m_type->setCurrentIndex(draft.type == FeedbackType::bugReport ? 0 : 1);
 
-    m_emailChrome->setError(showsEmailError());
-    const QString outline = showsMessageError()
+    m_emailChrome->setError(state.showsEmailError());
+    const QString outline = state.showsMessageError()
                                 ? QStringLiteral("2px solid %1").arg(Palette::css(Palette::red()))
                                 : QStringLiteral("1px solid %1").arg(Palette::css(Palette::separator(this)));
     m_message->setStyleSheet(
         QStringLiteral("QPlainTextEdit#feedbackMessage { border: %1; border-radius: 6px; padding: 4px; }").arg(outline));
-    m_counter->setText(QString::number(m_draft.messageLength()) + QStringLiteral("/10000"));
+    m_counter->setText(QString::number(draft.messageLength()) + QStringLiteral("/10000"));
     QPalette counter = m_counter->palette();
-    counter.setColor(QPalette::WindowText, m_draft.isMessageValid() ? Palette::secondary(this) : Palette::red());
+    counter.setColor(QPalette::WindowText, draft.isMessageValid() ? Palette::secondary(this) : Palette::red());
     m_counter->setPalette(counter);
 
-    m_toggles->setVisible(m_draft.type == FeedbackType::bugReport);
-    m_includeAppLog->setChecked(m_draft.attachments.includeAppLog);
-    m_includeDiagnostics->setChecked(m_draft.attachments.includeRecognitionDiagnostics);
-    m_includeTranscript->setChecked(m_draft.attachments.includeTranscript);
+    m_toggles->setVisible(draft.type == FeedbackType::bugReport);
+    m_includeAppLog->setChecked(draft.attachments.includeAppLog);
+    m_includeDiagnostics->setChecked(draft.attachments.includeRecognitionDiagnostics);
+    m_includeTranscript->setChecked(draft.attachments.includeTranscript);
 
-    const QString logs = attachedLogs();
+    const QString logs = state.attachedLogs();
     m_previewBlock->setVisible(!logs.isEmpty());
     if (m_preview->toPlainText() != logs)
         m_preview->setPlainText(logs);
 
-    m_send->setEnabled(canSend() && !m_isSubmitting);
-    m_send->setText(m_isSubmitting ? QString() : text("feedback.send"));
-    m_spinner->setVisible(m_isSubmitting);
-    if (m_isSubmitting) {
+    m_send->setEnabled(state.canSend() && !state.isSubmitting());
+    m_send->setText(state.isSubmitting() ? QString() : text("feedback.send"));
+    m_spinner->setVisible(state.isSubmitting());
+    if (state.isSubmitting()) {
         const QSize spinner = m_spinner->sizeHint();
         m_spinner->setGeometry(QRect(QPoint((m_send->width() - spinner.width()) / 2,
                                             (m_send->height() - spinner.height()) / 2),
                                      spinner));
     }
-    const bool editable = !m_isSubmitting && canSend();
+    const bool editable = state.isEditable();
     m_email->setReadOnly(!editable);
     m_title->setReadOnly(!editable);
     m_message->setReadOnly(!editable);
     m_toggles->setEnabled(editable);
-    m_type->setEnabled(editable && !m_draft.context.isRecognition());
+    m_type->setEnabled(editable && !state.context().isRecognition());
     m_refreshing = false;
     fitHeight();
 }
@@ -430,15 +396,12 @@ void FeedbackForm::fitHeight()
 
 void FeedbackForm::onEmailEdited(const QString& value)
 {
-    const QString normalized = FeedbackDraft::normalizedEmail(value);
+    const int cursor = m_email->cursorPosition();
+    const QString normalized = m_state->editEmail(value);
     if (normalized != value) {
-        const int cursor = std::min<int>(m_email->cursorPosition(), int(normalized.size()));
         m_email->setText(normalized);
-        m_email->setCursorPosition(cursor);
+        m_email->setCursorPosition(std::min<int>(cursor, int(normalized.size())));
     }
-    m_draft.email = normalized;
-    m_hasEditedEmail = true;
-    refresh();
 }
 
 void FeedbackForm::onTranscriptToggled(bool checked)
@@ -446,8 +409,7 @@ void FeedbackForm::onTranscriptToggled(bool checked)
     if (m_refreshing)
         return;
     if (!checked) {
-        m_draft.attachments.includeTranscript = false;
-        refresh();
+        m_state->setIncludeTranscript(false);
         return;
     }
     // Turning it on asks first; the box stays off until the answer is yes.
@@ -461,71 +423,14 @@ void FeedbackForm::onTranscriptToggled(bool checked)
     question.cancelTitle = text("no");
     question.destructiveTitle = text("yes");
     question.onConfirm = [self] {
-        if (!self)
-            return;
-        self->m_draft.attachments.includeTranscript = true;
-        self->refresh();
+        if (self)
+            self->m_state->setIncludeTranscript(true);
     };
     question.onCancel = [self] {
-        if (!self)
-            return;
-        self->m_draft.attachments.includeTranscript = false;
-        self->refresh();
+        if (self)
+            self->m_state->setIncludeTranscript(false);
     };
     m_parts.confirm(this, std::move(question));
-}
-
-void FeedbackForm::triggerValidationPulse()
-{
-    const QUuid id = QUuid::createUuid();
-    m_validationPulseId = id;
-    m_showValidationPulse = true;
-    refresh();
-    QPointer<FeedbackForm> self(this);
-    m_parts.runAfter(kValidationPulse, this, [self, id] {
-        if (!self || self->m_validationPulseId != id)
-            return;
-        self->m_showValidationPulse = false;
-        self->refresh();
-    });
-}
-
-void FeedbackForm::submit()
-{
-    if (!canSend() || m_isSubmitting || m_result)
-        return;
-    if (!m_draft.isMessageValid() || !m_draft.isEmailValid()) {
-        triggerValidationPulse();
-        return;
-    }
-    const FeedbackRequestPayload payload =
-        m_draft.payload(attachedLogs(), m_parts.machine, appVersionString(), m_parts.locale);
-    m_isSubmitting = true;
-    refresh();
-    m_parts.service->submit(payload, this, [this](const FeedbackSubmission& submission) {
-        m_isSubmitting = false;
-        switch (submission.outcome) {
-        case FeedbackSubmission::Outcome::sent:
-            showResult({true, text("feedback.sent"), submission.message});
-            break;
-        case FeedbackSubmission::Outcome::queued:
-            showResult({true, text("feedback.queued"), submission.message});
-            break;
-        case FeedbackSubmission::Outcome::failed: {
-            QString message = submission.error ? submission.error->errorDescription() : QString();
-            if (message.trimmed().isEmpty())
-                message = text("feedback.error.generic");
-            showResult({false, text("feedback.not_sent"), message});
-            break;
-        }
-        }
-    });
-}
-
-void FeedbackForm::showResult(Result result)
-{
-    m_result = std::move(result);
-    refresh();
 }
 
 void FeedbackForm::changeEvent(QEvent* event)

@@ -2,12 +2,10 @@
 #pragma once
 
 #include "feedback/FeedbackAttachments.h"
-#include "feedback/FeedbackDraft.h"
-#include "feedback/FeedbackSubmissionError.h"
+#include "feedback/FeedbackFormState.h"
 #include "widgets/Confirmation.h"
 #include "widgets/DelayedWork.h"
 
-#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -44,9 +42,11 @@ struct FeedbackFormParts {
 };
 
 // The feedback form in a window of its own: a problem report about one
-// dictation, or a general report or feature request. It validates what the
-// user typed, previews the attachments exactly as they will be sent, hands
-// the report to the feedback service and replaces itself with the result.
+// dictation, or a general report or feature request. It draws its
+// FeedbackFormState (the draft, the fields in error, the attachments as they
+// will be sent, the submission and its result) and hands it what the user
+// does; it asks before the transcript is attached, and replaces itself with
+// the result.
 //
 // The window is 560 wide and follows its content's height up to 720; taller
 // content scrolls. Without a service address it says so before anything is
@@ -57,33 +57,12 @@ class FeedbackForm final : public QWidget {
 public:
     static constexpr int kWidth = 560;
     static constexpr int kMaxHeight = 720;
-    static constexpr std::chrono::milliseconds kValidationPulse{3000};
-
-    struct Result {
-        bool isSuccess = false;
-        QString title;
-        QString message;
-    };
 
     FeedbackForm(FeedbackFormParts parts, FeedbackInitialContext context, QWidget* parent = nullptr);
     ~FeedbackForm() override;
 
-    const FeedbackDraft& draft() const { return m_draft; }
-    const FeedbackInitialContext& context() const { return m_draft.context; }
-    bool isSubmitting() const { return m_isSubmitting; }
-    const std::optional<Result>& result() const { return m_result; }
-    // Whether closing the form would lose something: typed input not yet
-    // sent, or a report on its way.
-    bool hasUnsentInput() const;
-    bool showsEmailError() const;
-    bool showsMessageError() const;
-    bool canSend() const;
-
-    // The attachment text as the preview shows it and the report sends it.
-    QString attachedLogs() const;
-
-    // The send button's action.
-    void submit();
+    FeedbackFormState& state() { return *m_state; }
+    const FeedbackFormState& state() const { return *m_state; }
 
 signals:
     // The user closed the form from its result panel.
@@ -99,20 +78,10 @@ private:
     void fitHeight();
     void onEmailEdited(const QString& text);
     void onTranscriptToggled(bool checked);
-    void triggerValidationPulse();
-    void showResult(Result result);
     QString text(const char* key) const;
-    FeedbackAttachments attachments() const;
 
     FeedbackFormParts m_parts;
-    FeedbackDraft m_draft;
-    bool m_isSubmitting = false;
-    bool m_hasEditedEmail = false;
-    bool m_hasEditedMessage = false;
-    bool m_hasEditedTitle = false;
-    bool m_showValidationPulse = false;
-    QUuid m_validationPulseId;
-    std::optional<Result> m_result;
+    FeedbackFormState* m_state;
     bool m_refreshing = false;
 
     QScrollArea* m_scroll = nullptr;

@@ -19,7 +19,7 @@ FeedbackWindows::~FeedbackWindows()
 
 void FeedbackWindows::show(const FeedbackInitialContext& context)
 {
-    if (m_form && (m_form->hasUnsentInput() || m_form->context() == context)) {
+    if (m_form && (m_form->state().hasUnsentInput() || m_form->state().context() == context)) {
         m_form->show();
         m_form->raise();
         m_form->activateWindow();
