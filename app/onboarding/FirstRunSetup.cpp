@@ -289,12 +289,12 @@ void FirstRunSetup::continueFromCurrentStep()
         startSelectedModelDownload();
         break;
     case SetupStep::translation:
-        // Local-only translation without an installed model would leave
-        // every translation to fail: it is switched on only once a model is
-        // there (and checked again when setup completes).
-        m_translationChosen = m_wantsLocalTranslation;
+        // The page promised translation on this computer: both switches
+        // follow the choice, whether or not a model is installed yet. Until
+        // one is, a dictation is pasted untranslated with the local
+        // engine's reason, and its text never goes to the cloud.
         m_parts.settings.setTranslateToEnglish(m_wantsLocalTranslation);
-        m_parts.settings.setAlwaysUseLocalTranslation(m_wantsLocalTranslation && anyTranslationModelInstalled());
+        m_parts.settings.setAlwaysUseLocalTranslation(m_wantsLocalTranslation);
         break;
     case SetupStep::welcome:
     case SetupStep::permissions:
@@ -304,22 +304,11 @@ void FirstRunSetup::continueFromCurrentStep()
     goToNextStep();
 }
 
-bool FirstRunSetup::anyTranslationModelInstalled() const
-{
-    for (const LocalTranslationModel model : kAllLocalTranslationModels) {
-        if (m_parts.translationModels.modelState(model).kind == LocalTranslationModelState::Kind::installed)
-            return true;
-    }
-    return false;
-}
-
 void FirstRunSetup::completeSetup()
 {
     if (m_completed)
         return;
     recordLicenseAgreementAcceptance();
-    if (m_translationChosen && steps().contains(SetupStep::translation))
-        m_parts.settings.setAlwaysUseLocalTranslation(anyTranslationModelInstalled());
     SetupRecord::recordSetupCompleted(m_parts.settings);
     m_completed = true;
     notify();

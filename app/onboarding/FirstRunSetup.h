@@ -187,7 +187,6 @@ private:
     // Cancels the selected model's running download without touching an
     // installed model, then runs `then` (unless the setup is gone).
     void cancelSelectedModelDownload(std::function<void()> then);
-    bool anyTranslationModelInstalled() const;
 
     FirstRunSetupParts m_parts;
 
@@ -200,7 +199,6 @@ private:
     bool m_didStartSelectedModelDownload = false;
     bool m_wantsLocalTranslation = false;
     // Whether the translation step was left with the switch on.
-    bool m_translationChosen = false;
     OpenAIKeyEntry* m_keyEntry;
     // The key a check started by continuing was sent with; the setup moves
     // on after it only while the field still holds it.

@@ -6,8 +6,10 @@
 #include "core/AppNavigator.h"
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
+#include "core/LoginItemSetting.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyEntry.h"
+#include "dictation/PermissionsService.h"
 #include "dictation/QuickInsertPanel.h"
 #include "processing/TranslationModelStore.h"
 #include "processing/TranscriptionFilterStore.h"
@@ -475,6 +477,7 @@ void SettingsView::requestReset()
     question.onConfirm = [self] {
         if (!self)
             return;
+        emit self->resettingAllSettings();
         self->m_reset->run();
         self->m_keyEntry->loadStoredKey();
         self->selectPage(SettingsPage::general);
@@ -528,6 +531,13 @@ void SettingsView::showEvent(QShowEvent* event)
     syncPinnedFilesPanel();
     m_parts.recorder.refreshAvailableMicrophones();
     startMonitoring();
+    // The login entry and the permissions can change while the window is
+    // away (another tool, the desktop's settings): read them again each time
+    // it appears, so the General page never shows a stale state.
+    if (m_parts.loginItem)
+        m_parts.loginItem->refresh();
+    if (m_parts.permissions)
+        m_parts.permissions->refresh();
 }
 
 void SettingsView::hideEvent(QHideEvent* event)

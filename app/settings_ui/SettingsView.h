@@ -131,6 +131,11 @@ public:
     // "Quorvellantis (v1.4.2)": the version with a v in front unless it has one.
     static QString versionText(const QString& displayName, const QString& version);
 
+signals:
+    // The user confirmed the full reset; it runs right after. The host closes
+    // the windows the settings do not own (the developer log).
+    void resettingAllSettings();
+
 protected:
     // Shows the pinned-files panel when developer mode and its switch are
     // both on, closes it otherwise; on a language change it is shown anew

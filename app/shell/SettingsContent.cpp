@@ -48,6 +48,13 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage pag
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,
                      &SettingsView::setUpdateAvailable);
     QObject::connect(&parts.windows, &ShellWindows::navigateSettings, settingsView, &SettingsView::selectPage);
+    // Developer mode switched off, or everything reset, takes the developer
+    // log away with it.
+    QObject::connect(&parts.settings, &AppSettings::developerModeEnabledChanged, settingsView, [](bool on) {
+        if (!on)
+            closeDeveloperLogPanel();
+    });
+    QObject::connect(settingsView, &SettingsView::resettingAllSettings, settingsView, [] { closeDeveloperLogPanel(); });
     return settingsView;
 }
 

@@ -413,6 +413,22 @@ TEST_F(Coordinator, AFailedTranslationTheUserAskedForIsReported)
     EXPECT_EQ(lastEvent(QStringLiteral("Translation.Used"))->parameters.value("status"), "failed");
 }
 
+TEST_F(Coordinator, TranslationOnThisComputerWithoutAModelPastesUntranslatedAndNeverAsksTheCloud)
+{
+    settings->setTranslateToEnglish(true);
+    settings->setAlwaysUseLocalTranslation(true);
+    settings->setRecognitionLanguage(RecognitionLanguage::russian);
+    openAITranslation = QStringLiteral("Hello from the cloud");
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("Привет"));
+    clock.advance(1s);
+    EXPECT_EQ(translations, QList<TranslationEngineChoice>{TranslationEngineChoice::Local});
+    EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
+    EXPECT_EQ(injector.posts, 1);
+    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down")).left(60)));
+}
+
 TEST_F(Coordinator, ASuccessfulTranslationIsWhatGetsPasted)
 {
     settings->setTranslateToEnglish(true);

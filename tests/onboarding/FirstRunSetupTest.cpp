@@ -179,12 +179,13 @@ struct TranslationCase {
     bool localOnly;
 };
 
-TEST_F(FirstRunSetupTest, LeavingTranslationWritesBothSwitchesButLocalOnlyNeedsAModel)
+TEST_F(FirstRunSetupTest, LeavingTranslationWritesBothSwitchesAsChosenWithOrWithoutAModel)
 {
     const TranslationCase cases[] = {
         {"the switch left off turns off what was on before", true, false, false, false, false},
         {"the switch on with a model installed turns on both", false, true, true, true, true},
-        {"the switch on without any model translates but never only locally", false, true, false, true, false},
+        {"the switch on before any model is there still keeps translation on this computer", false, true, false, true,
+         true},
     };
     for (const TranslationCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,18 +6,23 @@
 // shared controls (hover highlight, help icon).
 #include "SettingsFixture.h"
 
+#include "core/LoginItemSetting.h"
 #include "core/OpenAIKeyEntry.h"
+#include "dictation/PermissionsService.h"
 #include "feedback/FeedbackService.h"
+#include "platform/XdgAutostartLoginItem.h"
 #include "settings_ui/DeveloperUnlock.h"
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/TooltipHelpIcon.h"
 #include "shell/AppFeedback.h"
+#include "support/ManualDictationClock.h"
 #include "support/TestUtil.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
 
@@ -256,6 +261,55 @@ TEST_F(SettingsViewTest, TheResetAsksFirstAndACancelChangesNothing)
     EXPECT_EQ(settings->markdownFormattingMode(), MarkdownFormattingMode::plain);
     EXPECT_EQ(view->selectedPage(), SettingsPage::developer);
     EXPECT_FALSE(navigator.calls.contains(QStringLiteral("setup")));
+}
+
+TEST_F(SettingsViewTest, EachAppearanceReadsTheLoginEntryAndThePermissionsAgain)
+{
+    // The autostart entry and the session's abilities, changed behind the
+    // window's back while it was away.
+    XdgAutostartLoginItem entry{QStringLiteral("quorvellantis"), QStringLiteral("Quorvellantis"),
+                                QStringLiteral("/usr/bin/quorvellantis")};
+    LoginItemSetting login(&entry, *settings);
+    bool canPaste = false;
+    ManualDictationClock clock;
+    PermissionsService session(PermissionProbes{[&] { return InputCapabilities{canPaste, true}; },
+                                                [] { return MicrophoneAuthorization::authorized; },
+                                                [](const QString&) { return false; }},
+                               clock);
+    session.refresh();
+    loginItem = &login;
+    permissions = &session;
+    makeView(SettingsPage::general);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), kWindowWaitMs));
+    const bool entryBefore = login.launchAtLogin();
+    ASSERT_FALSE(session.isAccessibilityGranted());
+    view->hide();
+
+    if (entryBefore)
+        ASSERT_FALSE(entry.unregisterItem().has_value());
+    else
+        ASSERT_FALSE(entry.registerItem().has_value());
+    canPaste = true;
+    EXPECT_EQ(login.launchAtLogin(), entryBefore) << "nothing is read while the window is away";
+
+    view->show();
+    EXPECT_EQ(login.launchAtLogin(), !entryBefore);
+    EXPECT_TRUE(session.isAccessibilityGranted());
+    view.reset();
+}
+
+TEST_F(SettingsViewTest, OnlyAConfirmedResetTellsTheHostToCloseWhatTheSettingsDoNotOwn)
+{
+    settings->setDeveloperModeUnlocked(true);
+    makeView(SettingsPage::developer);
+    QSignalSpy resetting(view.get(), &SettingsView::resettingAllSettings);
+    answer = Answer::cancel;
+    view->findChild<QPushButton*>(QStringLiteral("qrv-settings-reset"))->click();
+    EXPECT_EQ(resetting.count(), 0);
+    answer = Answer::confirm;
+    view->findChild<QPushButton*>(QStringLiteral("qrv-settings-reset"))->click();
+    EXPECT_EQ(resetting.count(), 1);
 }
 
 TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)

@@ -475,6 +475,29 @@ TEST_F(Delegate, EscapeAlsoClosesTheDeveloperLogWindow)
     EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
 }
 
+TEST_F(Delegate, DeveloperModeSwitchedOffOrAResetTakesTheDeveloperLogAway)
+{
+    launch();
+    settings->setDeveloperModeUnlocked(true);
+    settings->setDeveloperModeEnabled(true);
+    delegate->navigator().showSettings(SettingsPage::developer);
+    WindowHost& windows = delegate->windows();
+    ASSERT_TRUE(waitUntil([&] { return windows.window(AppWindow::settings) != nullptr; }));
+    auto* view = qobject_cast<SettingsView*>(windows.window(AppWindow::settings)->content());
+    ASSERT_NE(view, nullptr);
+
+    showDeveloperLogPanel(InterfaceLanguage::english);
+    settings->setDeveloperModeEnabled(true); // no change: the log stays
+    EXPECT_NE(developerLogPanel(), nullptr);
+    settings->setDeveloperModeEnabled(false);
+    EXPECT_EQ(developerLogPanel(), nullptr);
+
+    // A reset also closes a log opened while developer mode was off.
+    showDeveloperLogPanel(InterfaceLanguage::english);
+    emit view->resettingAllSettings();
+    EXPECT_EQ(developerLogPanel(), nullptr);
+}
+
 // The app's version, as main() sets it, for the length of a test.
 struct AppVersionForTest {
     AppVersionForTest() { QCoreApplication::setApplicationVersion(QStringLiteral(QRV_APP_VERSION)); }

@@ -101,6 +101,15 @@ QWidget* developerLogPanel()
     return panelReference().data();
 }
 
+void closeDeveloperLogPanel()
+{
+    QPointer<QWidget>& panel = panelReference();
+    if (!panel)
+        return;
+    panel->close();
+    delete panel.data();
+}
+
 QWidget* showDeveloperLogPanel(InterfaceLanguage language)
 {
     QPointer<QWidget>& panel = panelReference();

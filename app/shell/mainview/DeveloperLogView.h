@@ -46,5 +46,7 @@ private:
 QWidget* showDeveloperLogPanel(InterfaceLanguage language);
 // The current window, if any (visible or not).
 QWidget* developerLogPanel();
+// Closes the panel, if there is one, and forgets it.
+void closeDeveloperLogPanel();
 
 } // namespace qrv
