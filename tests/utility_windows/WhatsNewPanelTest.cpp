@@ -17,9 +17,12 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace qrv;
 
@@ -163,6 +166,64 @@ TEST(WhatsNewPanel, AVideoThePlayerCannotShowGivesWayToItsPoster)
         const QImage frame = view.grab().toImage();
         EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(Qt::blue));
     }
+}
+
+TEST(WhatsNewPanel, AVideoWaitsForTheUserAndItsControlsPlaySeekShowTheTimeAndSetTheVolume)
+{
+    const QString root = bundle();
+    const QString clip = makeClip(root + QStringLiteral("/WhatsNew/1.0/media/clip.ogv"));
+    ASSERT_FALSE(clip.isEmpty()) << "gst-launch-1.0 could not encode the clip";
+    writeImage(root + QStringLiteral("/WhatsNew/1.0/media/poster.png"), Qt::blue);
+    const WhatsNewLibrary library(root);
+    WhatsNewMediaView view(media(WhatsNewMedia::MediaType::video, QStringLiteral("clip.ogv"),
+                                 QStringLiteral("poster.png")),
+                           library);
+    ASSERT_EQ(view.shown(), WhatsNewMediaView::Shown::video);
+    view.resize(480, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qrv::test::kWindowWaitMs));
+
+    QPointer<QMediaPlayer> player = view.findChild<QMediaPlayer*>();
+    ASSERT_NE(player, nullptr);
+    auto* toggle = view.findChild<QPushButton*>(QStringLiteral("qrv-whats-new-video-toggle"));
+    auto* seek = view.findChild<QSlider*>(QStringLiteral("qrv-whats-new-video-seek"));
+    auto* time = view.findChild<QLabel*>(QStringLiteral("qrv-whats-new-video-time"));
+    auto* volume = view.findChild<QSlider*>(QStringLiteral("qrv-whats-new-video-volume"));
+    ASSERT_TRUE(toggle && seek && time && volume);
+    EXPECT_NE(player->audioOutput(), nullptr) << "a video item is heard";
+    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState) << "it starts only when the user starts it";
+
+    // The volume acts at once, whatever the video does.
+    volume->setValue(25);
+    EXPECT_FLOAT_EQ(player->audioOutput()->volume(), 0.25f);
+
+    // Once the clip is known, the bar spans it and the time shows its length.
+    ASSERT_TRUE(test::waitUntil([&] { return player->duration() > 0 || view.videoView() == nullptr; }));
+    if (view.videoView() == nullptr) {
+        // The player could not show it (a busy machine's video output gave
+        // up): the poster took its place, as the test above checks.
+        EXPECT_EQ(view.shown(), WhatsNewMediaView::Shown::poster);
+        return;
+    }
+    EXPECT_EQ(seek->maximum(), player->duration());
+    const auto clockOf = [](qint64 ms) { return QStringLiteral("0:%1").arg(ms / 1000, 2, 10, QLatin1Char('0')); };
+    EXPECT_EQ(time->text(), clockOf(player->position()) + QStringLiteral(" / ") + clockOf(player->duration()));
+
+    // Moving the bar moves the playback.
+    const int middle = seek->maximum() / 2;
+    seek->setSliderPosition(middle);
+    seek->triggerAction(QAbstractSlider::SliderMove);
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(player->position() - middle) < 100; }))
+        << "position " << player->position() << " wanted " << middle;
+
+    toggle->click();
+    ASSERT_TRUE(test::waitUntil([&] { return player->playbackState() == QMediaPlayer::PlayingState; }));
+    EXPECT_EQ(toggle->text(), QStringLiteral("⏸"));
+    ASSERT_TRUE(test::waitUntil([&] { return seek->value() > 0 || view.videoView() == nullptr; }))
+        << "the bar follows the playback";
+    toggle->click();
+    ASSERT_TRUE(test::waitUntil([&] { return player->playbackState() != QMediaPlayer::PlayingState; }));
+    EXPECT_EQ(toggle->text(), QStringLiteral("▶"));
 }
 
 TEST(WhatsNewPanel, ALoopingVideoPlaysMutedAtOnceAndStartsAgainAtItsEnd)

@@ -5,13 +5,20 @@
 #include "widgets/Palette.h"
 
 #include <QAudioOutput>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace qrv {
 
@@ -19,8 +26,15 @@ namespace {
 
 constexpr qreal kCornerRadius = 6;
 
-// A video with sound that the user starts: the picture, and a button below
-// it that plays and pauses.
+// "m:ss" of a position in milliseconds.
+QString clockText(qint64 milliseconds)
+{
+    const qint64 seconds = std::max<qint64>(0, milliseconds) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A video with sound that the user starts: the picture, and below it the
+// usual controls: play and pause, a seek bar, the time, and the volume.
 QWidget* makeVideoPlayer(const QUrl& url, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -32,13 +46,20 @@ QWidget* makeVideoPlayer(const QUrl& url, QWidget* parent)
     video->setAspectRatioMode(Qt::KeepAspectRatio);
     column->addWidget(video, 1);
     auto* player = new QMediaPlayer(box);
-    player->setAudioOutput(new QAudioOutput(player));
+    auto* audio = new QAudioOutput(player);
+    player->setAudioOutput(audio);
     player->setVideoOutput(video);
     player->setSource(url);
+
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(0, 2, 0, 0);
+    controls->setSpacing(6);
+    column->addLayout(controls);
+
     auto* toggle = new QPushButton(QStringLiteral("▶"), box);
     toggle->setObjectName(QStringLiteral("qrv-whats-new-video-toggle"));
     toggle->setFlat(true);
-    column->addWidget(toggle, 0, Qt::AlignLeft);
+    controls->addWidget(toggle);
     QObject::connect(toggle, &QPushButton::clicked, player, [player] {
         if (player->playbackState() == QMediaPlayer::PlayingState)
             player->pause();
@@ -48,6 +69,39 @@ QWidget* makeVideoPlayer(const QUrl& url, QWidget* parent)
     QObject::connect(player, &QMediaPlayer::playbackStateChanged, toggle, [toggle](QMediaPlayer::PlaybackState state) {
         toggle->setText(state == QMediaPlayer::PlayingState ? QStringLiteral("⏸") : QStringLiteral("▶"));
     });
+
+    auto* seek = new QSlider(Qt::Horizontal, box);
+    seek->setObjectName(QStringLiteral("qrv-whats-new-video-seek"));
+    seek->setRange(0, 0);
+    controls->addWidget(seek, 1);
+    auto* time = new QLabel(clockText(0) + QStringLiteral(" / ") + clockText(0), box);
+    time->setObjectName(QStringLiteral("qrv-whats-new-video-time"));
+    controls->addWidget(time);
+    const auto showTime = [player, time] {
+        time->setText(clockText(player->position()) + QStringLiteral(" / ") + clockText(player->duration()));
+    };
+    QObject::connect(player, &QMediaPlayer::durationChanged, seek, [seek, showTime](qint64 duration) {
+        seek->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));
+        showTime();
+    });
+    // The bar follows the playback, except while the user holds it.
+    QObject::connect(player, &QMediaPlayer::positionChanged, seek, [seek, showTime](qint64 position) {
+        if (!seek->isSliderDown())
+            seek->setValue(int(std::min<qint64>(position, seek->maximum())));
+        showTime();
+    });
+    QObject::connect(seek, &QSlider::actionTriggered, player, [player, seek](int) {
+        player->setPosition(seek->sliderPosition());
+    });
+    QObject::connect(seek, &QSlider::sliderReleased, player, [player, seek] { player->setPosition(seek->value()); });
+
+    auto* volume = new QSlider(Qt::Horizontal, box);
+    volume->setObjectName(QStringLiteral("qrv-whats-new-video-volume"));
+    volume->setRange(0, 100);
+    volume->setValue(int(std::lround(audio->volume() * 100)));
+    volume->setFixedWidth(72);
+    controls->addWidget(volume);
+    QObject::connect(volume, &QSlider::valueChanged, audio, [audio](int value) { audio->setVolume(value / 100.0f); });
     return box;
 }
 
