@@ -3,7 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "utility_windows/WindowPlacement.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -68,14 +68,14 @@ void WindowHost::placeOnAnchor(QWidget* window, QWidget* anchor) const
 {
     const QSize size = window->frameGeometry().size().expandedTo(window->size());
     if (anchor) {
-        window->move(originCenteredOn(anchor->frameGeometry(), size, anchor->screen()));
+        window->move(ScreenFit::originCenteredOn(anchor->frameGeometry(), size, anchor->screen()));
         return;
     }
     const QScreen* screen = window->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (area.isEmpty())
         return; // no screen to centre in: the window manager places it
-    window->move(originCenteredOn(area, size, screen));
+    window->move(ScreenFit::originCenteredOn(area, size, screen));
 }
 
 void WindowHost::bringForward(HostedWindow* window) const

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/ui/FeedbackWindows.h"
 
-#include "utility_windows/WindowPlacement.h"
+#include "widgets/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,7 +30,7 @@ void FeedbackWindows::show(const FeedbackInitialContext& context)
     connect(form, &FeedbackForm::closeRequested, form, &QWidget::close);
     m_form = form;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        form->move(originCenteredOn(screen->availableGeometry(), form->size(), screen));
+        form->move(ScreenFit::originCenteredOn(screen->availableGeometry(), form->size(), screen));
     form->show();
     form->raise();
     form->activateWindow();

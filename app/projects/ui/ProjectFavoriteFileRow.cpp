@@ -4,8 +4,8 @@
 #include "core/Localizer.h"
 #include "projects/ProjectRelativePath.h"
 #include "projects/ui/ContextMenuItem.h"
-#include "projects/ui/ElidedTextLine.h"
 #include "projects/ui/ProjectsWindowStyle.h"
+#include "widgets/ElidedTextLine.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 

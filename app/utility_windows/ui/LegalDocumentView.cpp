@@ -2,8 +2,8 @@
 #include "utility_windows/ui/LegalDocumentView.h"
 
 #include "core/Localizer.h"
-#include "utility_windows/ui/TextStyle.h"
-#include "utility_windows/ui/ViewParts.h"
+#include "widgets/TextStyle.h"
+#include "widgets/ViewParts.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

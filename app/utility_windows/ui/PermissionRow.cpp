@@ -4,9 +4,9 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "dictation/PermissionsService.h"
-#include "utility_windows/ui/TextStyle.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TextStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

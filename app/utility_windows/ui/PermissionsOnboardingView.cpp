@@ -5,10 +5,10 @@
 #include "core/Localizer.h"
 #include "dictation/PermissionsService.h"
 #include "utility_windows/ui/PermissionRow.h"
-#include "utility_windows/ui/TextStyle.h"
-#include "utility_windows/ui/ViewParts.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TextStyle.h"
+#include "widgets/ViewParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
-#include "utility_windows/WindowPlacement.h"
 #include "utility_windows/ui/WhatsNewView.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -122,7 +122,7 @@ void WhatsNewPresenter::present(const WhatsNewContent& content, bool markSeenOnC
     layout->addWidget(view);
     panel->setFixedSize(kPanelSize);
     if (const QScreen* screen = panel->screen(); screen && !screen->availableGeometry().isEmpty())
-        panel->move(originCenteredOn(screen->availableGeometry(), kPanelSize, screen));
+        panel->move(ScreenFit::originCenteredOn(screen->availableGeometry(), kPanelSize, screen));
     m_window = panel;
     panel->show();
     panel->raise();

@@ -2,11 +2,11 @@
 #include "utility_windows/ui/WhatsNewView.h"
 
 #include "core/Localizer.h"
-#include "utility_windows/ui/TextStyle.h"
-#include "utility_windows/ui/ViewParts.h"
 #include "utility_windows/ui/WhatsNewMediaView.h"
 #include "widgets/ClampedTextLabel.h"
 #include "widgets/Palette.h"
+#include "widgets/TextStyle.h"
+#include "widgets/ViewParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "utility_windows/ui/TextStyle.h"
+#include "widgets/TextStyle.h"
 
 #include "widgets/Palette.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "utility_windows/ui/ViewParts.h"
+#include "widgets/ViewParts.h"
 
-#include "utility_windows/ui/TextStyle.h"
+#include "widgets/TextStyle.h"
 
 #include <QFrame>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "projects/ui/ElidedTextLine.h"
+#include "widgets/ElidedTextLine.h"
 
 #include "widgets/Palette.h"
 
