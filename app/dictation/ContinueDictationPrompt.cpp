@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/ContinueDictationPrompt.h"
 
+#include "core/Clock.h"
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
-#include "dictation/DictationClock.h"
 
 namespace qrv {
 
-ContinueDictationPrompt::ContinueDictationPrompt(DictationClock& clock, QObject* parent)
+ContinueDictationPrompt::ContinueDictationPrompt(Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock)
 {
 }

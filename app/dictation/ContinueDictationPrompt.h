@@ -11,7 +11,7 @@
 
 namespace qrv {
 
-class DictationClock;
+class Clock;
 
 // What the prompt shows; the widgets build lives beside this logic
 // (dictation/ui), tests use their own.
@@ -47,7 +47,7 @@ public:
 
     static constexpr int kWatcherCountdownSeconds = 15;
 
-    explicit ContinueDictationPrompt(DictationClock& clock, QObject* parent = nullptr);
+    explicit ContinueDictationPrompt(Clock& clock, QObject* parent = nullptr);
     ~ContinueDictationPrompt() override;
 
     void setView(ContinueDictationPromptView* view) { m_view = view; }
@@ -68,7 +68,7 @@ private:
     void tick(quint64 question);
     void scheduleTick(quint64 question);
 
-    DictationClock& m_clock;
+    Clock& m_clock;
     ContinueDictationPromptView* m_view = nullptr;
     Answer m_pending;
     InterfaceLanguage m_language = InterfaceLanguage::english;

@@ -2,9 +2,9 @@
 #include "dictation/DictationAnalytics.h"
 
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/DiagnosticLog.h"
-#include "dictation/DictationClock.h"
 #include "dictation/InsertionText.h"
 
 #include <QFile>
@@ -20,7 +20,7 @@ QString boolText(bool value)
 } // namespace
 
 DictationAnalytics::DictationAnalytics(const AppSettings& settings, const DictationCounters& counters,
-                                       const DictationClock& clock, Sender send)
+                                       const Clock& clock, Sender send)
     : m_settings(settings), m_counters(counters), m_clock(clock), m_send(std::move(send))
 {
 }

@@ -15,7 +15,7 @@
 namespace qrv {
 
 class AppSettings;
-class DictationClock;
+class Clock;
 
 // The bookkeeping of the current dictation that its events report.
 struct DictationCounters {
@@ -39,7 +39,7 @@ class DictationAnalytics final {
 public:
     using Sender = std::function<void(const QString& name, const QMap<QString, QString>& parameters)>;
 
-    DictationAnalytics(const AppSettings& settings, const DictationCounters& counters, const DictationClock& clock,
+    DictationAnalytics(const AppSettings& settings, const DictationCounters& counters, const Clock& clock,
                        Sender send);
 
     QMap<QString, QString> commonParameters(RecognitionLanguage language) const;
@@ -77,7 +77,7 @@ private:
 
     const AppSettings& m_settings;
     const DictationCounters& m_counters;
-    const DictationClock& m_clock;
+    const Clock& m_clock;
     Sender m_send;
 };
 

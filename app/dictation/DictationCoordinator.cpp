@@ -3,8 +3,8 @@
 
 #include "capture/AudioRecorderError.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/Localizer.h"
-#include "dictation/DictationClock.h"
 #include "dictation/DictationHost.h"
 #include "dictation/DictationRecognition.h"
 #include "dictation/DictationRecorder.h"

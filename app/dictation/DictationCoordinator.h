@@ -28,7 +28,7 @@ namespace qrv {
 class ActiveWindowTracker;
 class AppSettings;
 class Clipboard;
-class DictationClock;
+class Clock;
 class DictationHost;
 class DictationRecognition;
 class DictationRecorder;
@@ -53,7 +53,7 @@ struct DictationCoordinatorParts {
     Clipboard& clipboard;
     PasteInjector& pasteInjector;
     ActiveWindowTracker& windows;
-    DictationClock& clock;
+    Clock& clock;
     DictationHost& host;
     // Re-read after a recording starts or the microphone refuses one.
     PermissionsService& permissions;

@@ -5,11 +5,11 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/OpenAIWhisperService.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/AppDictationServices.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/ContinueDictationPrompt.h"
-#include "dictation/DictationClock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/HistoryActions.h"
 #include "dictation/PermissionsService.h"
@@ -27,7 +27,7 @@ DictationWiring::DictationWiring(const DictationWiringParts& parts, QObject* par
     : QObject(parent)
     , m_settings(parts.settings)
     , m_recorder(parts.recorder)
-    , m_clock(std::make_unique<SystemDictationClock>())
+    , m_clock(std::make_unique<SystemClock>())
     , m_session(std::make_unique<AudioRecorderSession>(parts.recorder))
     , m_cloud(std::make_unique<OpenAIWhisperService>(parts.openAIKey.keyProvider()))
     , m_corrector(std::make_unique<LLMCorrector>(parts.openAIKey.keyProvider()))

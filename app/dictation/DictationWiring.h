@@ -19,7 +19,7 @@ class HistoryActions;
 class RecordingWatchers;
 class TranscriptionHistoryStore;
 class Clipboard;
-class DictationClock;
+class Clock;
 class DictationHost;
 class LLMCorrector;
 class LocalTranslationService;
@@ -90,7 +90,7 @@ private:
 
     AppSettings& m_settings;
     AudioRecorder& m_recorder;
-    std::unique_ptr<DictationClock> m_clock;
+    std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AudioRecorderSession> m_session;
     std::unique_ptr<OpenAIWhisperService> m_cloud;
     std::unique_ptr<LLMCorrector> m_corrector;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/HotkeyMonitorControl.h"
 
+#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
-#include "dictation/DictationClock.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/PermissionsService.h"
 #include "platform/KeyEventSource.h"

@@ -12,7 +12,7 @@ namespace qrv {
 
 class ActiveWindowTracker;
 class AppSettings;
-class DictationClock;
+class Clock;
 class HotkeyActions;
 class HotkeyManager;
 class KeyEventSource;
@@ -26,7 +26,7 @@ struct HotkeyMonitorParts {
     PermissionsService& permissions;
     ActiveWindowTracker& windows;
     OpenAIKeyStorage& keyStorage;
-    DictationClock& clock;
+    Clock& clock;
 };
 
 // When the global hotkey monitor watches the keyboard. It owns the key
@@ -92,7 +92,7 @@ private:
     PermissionsService& m_permissions;
     ActiveWindowTracker& m_windows;
     OpenAIKeyStorage& m_keyStorage;
-    DictationClock& m_clock;
+    Clock& m_clock;
     std::unique_ptr<KeyEventSource> m_source;
     std::unique_ptr<HotkeyManager> m_manager;
     // The keyring had its time: the monitor no longer waits for the key.

@@ -2,10 +2,10 @@
 #include "dictation/MarkerOnlyResult.h"
 
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/DictationAnalytics.h"
-#include "dictation/DictationClock.h"
 #include "dictation/DictationContext.h"
 #include "dictation/InsertionText.h"
 #include "dictation/PostProcessingChain.h"

@@ -14,7 +14,7 @@ class ActiveWindowTracker;
 class AppSettings;
 class Clipboard;
 class DictationAnalytics;
-class DictationClock;
+class Clock;
 class DictationContext;
 class PasteInjector;
 class PostProcessingChain;
@@ -47,7 +47,7 @@ public:
         Clipboard& clipboard;
         PasteInjector& pasteInjector;
         ActiveWindowTracker& windows;
-        DictationClock& clock;
+        Clock& clock;
     };
 
     MarkerOnlyResult(DictationContext& context, Tools tools, QObject* parent = nullptr);

@@ -49,13 +49,13 @@ bool openDesktopSettings(const QString& pane)
 
 PermissionsService& PermissionsService::shared()
 {
-    static SystemDictationClock clock;
+    static SystemClock clock;
     static PermissionsService* service = new PermissionsService(
         PermissionProbes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone, openDesktopSettings}, clock);
     return *service;
 }
 
-PermissionsService::PermissionsService(PermissionProbes probes, DictationClock& clock, QObject* parent)
+PermissionsService::PermissionsService(PermissionProbes probes, Clock& clock, QObject* parent)
     : QObject(parent), m_probes(std::move(probes)), m_clock(clock)
 {
     refresh();

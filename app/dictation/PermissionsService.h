@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "platform/InputCapabilities.h"
 
 #include <QObject>
@@ -53,7 +53,7 @@ public:
     // The one service of the app, on the real X display and sound server.
     static PermissionsService& shared();
 
-    PermissionsService(PermissionProbes probes, DictationClock& clock, QObject* parent = nullptr);
+    PermissionsService(PermissionProbes probes, Clock& clock, QObject* parent = nullptr);
 
     bool isAccessibilityGranted() const { return m_accessibility; }
     bool isInputMonitoringGranted() const { return m_inputMonitoring; }
@@ -97,7 +97,7 @@ private:
     void noteChangeAfterRequest();
 
     PermissionProbes m_probes;
-    DictationClock& m_clock;
+    Clock& m_clock;
     bool m_accessibility = false;
     bool m_inputMonitoring = false;
     MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;

@@ -2,11 +2,11 @@
 #include "dictation/RecordingInsertions.h"
 
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/ClipboardInsertion.h"
 #include "dictation/DictationAnalytics.h"
-#include "dictation/DictationClock.h"
 #include "dictation/DictationContext.h"
 #include "dictation/DictationHost.h"
 #include "platform/Clipboard.h"

@@ -15,7 +15,7 @@ namespace qrv {
 class AppSettings;
 class Clipboard;
 class DictationAnalytics;
-class DictationClock;
+class Clock;
 class DictationContext;
 class DictationHost;
 struct DictationCounters;
@@ -36,7 +36,7 @@ public:
     struct Tools {
         const AppSettings& settings;
         Clipboard& clipboard;
-        DictationClock& clock;
+        Clock& clock;
         DictationHost& host;
         const DictationAnalytics& analytics;
         DictationCounters& counters;

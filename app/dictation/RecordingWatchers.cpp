@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/RecordingWatchers.h"
 
+#include "core/Clock.h"
 #include "dictation/ContinueDictationPrompt.h"
-#include "dictation/DictationClock.h"
 #include "dictation/WatchedRecording.h"
 
 namespace qrv {
 
-RecordingWatchers::RecordingWatchers(DictationClock& clock, ContinueDictationPrompt& prompt,
+RecordingWatchers::RecordingWatchers(Clock& clock, ContinueDictationPrompt& prompt,
                                      WatchedRecording& recording, QObject* parent)
     : QObject(parent), m_clock(clock), m_prompt(prompt), m_recording(recording)
 {

@@ -13,7 +13,7 @@
 namespace qrv {
 
 class ContinueDictationPrompt;
-class DictationClock;
+class Clock;
 
 // The two guards of a hotkey dictation against being forgotten: the silence
 // watcher asks whether to go on once no speech has been heard for the
@@ -31,7 +31,7 @@ public:
     static constexpr std::chrono::milliseconds kPromptRecheckInterval{250};
 
     // `recording` is what the watchers read and stop; all outlive them.
-    RecordingWatchers(DictationClock& clock, ContinueDictationPrompt& prompt, WatchedRecording& recording,
+    RecordingWatchers(Clock& clock, ContinueDictationPrompt& prompt, WatchedRecording& recording,
                       QObject* parent = nullptr);
     ~RecordingWatchers() override;
 
@@ -49,7 +49,7 @@ private:
     bool recording() const { return m_recording.isRecording(); }
     void ask(std::function<void(bool)> answer);
 
-    DictationClock& m_clock;
+    Clock& m_clock;
     ContinueDictationPrompt& m_prompt;
     WatchedRecording& m_recording;
     // Each watcher's pending wait lives on its own context; a watcher has

@@ -2,7 +2,7 @@
 #include "dictation/ResultDelivery.h"
 
 #include "core/AppSettings.h"
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "dictation/InsertionText.h"
 #include "dictation/PostProcessingChain.h"
 #include "dictation/TargetActivation.h"
@@ -15,7 +15,7 @@
 namespace qrv {
 
 ResultDelivery::ResultDelivery(const AppSettings& settings, Clipboard& clipboard, PasteInjector& injector,
-                               ActiveWindowTracker& windows, DictationClock& clock, const PostProcessingChain& chain,
+                               ActiveWindowTracker& windows, Clock& clock, const PostProcessingChain& chain,
                                QObject* context, Hooks hooks)
     : m_settings(settings)
     , m_clipboard(clipboard)

@@ -19,7 +19,7 @@ namespace qrv {
 class ActiveWindowTracker;
 class AppSettings;
 class Clipboard;
-class DictationClock;
+class Clock;
 class PasteInjector;
 class PostProcessingChain;
 class TextInjector;
@@ -48,7 +48,7 @@ public:
     };
 
     ResultDelivery(const AppSettings& settings, Clipboard& clipboard, PasteInjector& injector,
-                   ActiveWindowTracker& windows, DictationClock& clock, const PostProcessingChain& chain,
+                   ActiveWindowTracker& windows, Clock& clock, const PostProcessingChain& chain,
                    QObject* context, Hooks hooks);
     ~ResultDelivery();
 
@@ -64,7 +64,7 @@ private:
     const AppSettings& m_settings;
     Clipboard& m_clipboard;
     ActiveWindowTracker& m_windows;
-    DictationClock& m_clock;
+    Clock& m_clock;
     const PostProcessingChain& m_chain;
     QObject* m_context;
     Hooks m_hooks;

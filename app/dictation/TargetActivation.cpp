@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/TargetActivation.h"
 
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/ApplicationWindow.h"
 
@@ -9,7 +9,7 @@
 
 namespace qrv {
 
-void TargetActivation::activateThen(ActiveWindowTracker& windows, DictationClock& clock, QObject* context,
+void TargetActivation::activateThen(ActiveWindowTracker& windows, Clock& clock, QObject* context,
                                     const ApplicationWindow& target, std::chrono::milliseconds settle,
                                     std::function<void()> work)
 {

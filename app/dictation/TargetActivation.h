@@ -9,7 +9,7 @@
 namespace qrv {
 
 class ActiveWindowTracker;
-class DictationClock;
+class Clock;
 struct ApplicationWindow;
 
 // Brings the remembered application back before a paste. The window
@@ -31,7 +31,7 @@ public:
     // Asks `windows` to activate `target`, then runs `work` on the main
     // thread once `settle` has passed and the target is active (or the limit
     // passed), unless `context` is gone by then.
-    static void activateThen(ActiveWindowTracker& windows, DictationClock& clock, QObject* context,
+    static void activateThen(ActiveWindowTracker& windows, Clock& clock, QObject* context,
                              const ApplicationWindow& target, std::chrono::milliseconds settle,
                              std::function<void()> work);
 };

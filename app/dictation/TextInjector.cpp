@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/TextInjector.h"
 
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "platform/Clipboard.h"
 #include "platform/PasteInjector.h"
 #include "processing/MarkdownPasteboardWriter.h"
@@ -13,7 +13,7 @@
 
 namespace qrv {
 
-TextInjector::TextInjector(Clipboard& clipboard, PasteInjector& injector, DictationClock& clock, QObject* parent)
+TextInjector::TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent)
     : QObject(parent), m_clipboard(clipboard), m_injector(injector), m_clock(clock)
 {
 }

@@ -14,7 +14,7 @@ class QMimeData;
 namespace qrv {
 
 class Clipboard;
-class DictationClock;
+class Clock;
 class PasteInjector;
 
 // What happened to a text handed to the injector.
@@ -38,7 +38,7 @@ class TextInjector final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kRestoreDelay{500};
 
-    TextInjector(Clipboard& clipboard, PasteInjector& injector, DictationClock& clock, QObject* parent = nullptr);
+    TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent = nullptr);
 
     void insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done);
 
@@ -55,7 +55,7 @@ signals:
 private:
     Clipboard& m_clipboard;
     PasteInjector& m_injector;
-    DictationClock& m_clock;
+    Clock& m_clock;
 };
 
 } // namespace qrv

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/FeedbackService.h"
 
+#include "core/Clock.h"
 #include "core/Localizer.h"
-#include "feedback/FeedbackClock.h"
 #include "feedback/FeedbackServerAnswer.h"
 #include "feedback/NetworkReachability.h"
 

@@ -16,13 +16,13 @@
 
 namespace qrv {
 
-class FeedbackClock;
+class Clock;
 class NetworkReachability;
 
 // What the feedback service is built from.
 struct FeedbackServiceParts {
     SettingsFile* store = nullptr;              // the preferences file
-    FeedbackClock* clock = nullptr;
+    Clock* clock = nullptr;
     NetworkReachability* reachability = nullptr;
     // "<scheme>://<host>[:port]" of the feedback service, without a trailing
     // "/"; empty when this build has none (nothing can be sent then).
@@ -115,7 +115,7 @@ private:
     QString text(const char* key) const;
     QString serverMessage(int status, const QByteArray& body) const;
 
-    FeedbackClock& m_clock;
+    Clock& m_clock;
     NetworkReachability& m_reachability;
     QString m_baseUrl;
     std::function<InterfaceLanguage()> m_language;

@@ -18,7 +18,7 @@
 namespace qrv {
 
 class AppSettings;
-class DictationClock;
+class Clock;
 class TranslationModelStore;
 class LocalWhisperService;
 class OpenAIKeyEntry;
@@ -34,7 +34,7 @@ struct FirstRunSetupParts {
     LocalWhisperService& whisperService;
     TranslationModelStore& translationModels;
     OpenAIKeyStorage& keyStorage;
-    DictationClock& clock;
+    Clock& clock;
     // The machine profile, read at each use.
     std::function<HardwareProfile()> hardwareProfile;
     // Opens an address in the default browser.

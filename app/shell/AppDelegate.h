@@ -28,7 +28,7 @@ class FolderChooser;
 class CancelRecordingQuestion;
 class OpenAIKeyStorage;
 class DictationCoordinator;
-class DictationClock;
+class Clock;
 class DictationWiring;
 class DeveloperLogStore;
 class HardwareProfiler;
@@ -62,7 +62,7 @@ struct AppDelegateParts {
     PermissionsService& permissions;
     HardwareProfiler& hardwareProfiler;
     UpdateState& updateState;
-    DictationClock& clock;
+    Clock& clock;
     Relauncher& relauncher;
     ToastPresenter& toasts;
     DeveloperLogStore& developerLog;
@@ -179,7 +179,7 @@ private:
     PermissionsService& m_permissions;
     HardwareProfiler& m_hardwareProfiler;
     UpdateState& m_updateState;
-    DictationClock& m_clock;
+    Clock& m_clock;
     Relauncher& m_relauncher;
     ToastPresenter& m_toasts;
     DeveloperLogStore& m_developerLog;

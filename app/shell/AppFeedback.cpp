@@ -3,9 +3,9 @@
 
 #include "capture/HardwareProfile.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/ServiceEndpoints.h"
-#include "feedback/FeedbackClock.h"
 #include "feedback/FeedbackService.h"
 #include "feedback/QtNetworkReachability.h"
 #include "feedback/ui/FeedbackWindows.h"
@@ -19,7 +19,7 @@ namespace qrv {
 AppFeedback::AppFeedback(AppSettings& settings, OpenAIKeyStorage& openAIKey, const HardwareProfile& machine,
                          QObject* parent)
     : QObject(parent)
-    , m_clock(std::make_unique<SystemFeedbackClock>())
+    , m_clock(std::make_unique<SystemClock>())
     , m_reachability(std::make_unique<QtNetworkReachability>())
 {
     FeedbackServiceParts service;

@@ -11,7 +11,7 @@ class AppSettings;
 class FeedbackService;
 class FeedbackWindows;
 class OpenAIKeyStorage;
-class SystemFeedbackClock;
+class SystemClock;
 class QtNetworkReachability;
 struct HardwareProfile;
 
@@ -34,7 +34,7 @@ public:
     FeedbackWindows& windows() { return *m_windows; }
 
 private:
-    std::unique_ptr<SystemFeedbackClock> m_clock;
+    std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<QtNetworkReachability> m_reachability;
     std::unique_ptr<FeedbackService> m_service;
     std::unique_ptr<FeedbackWindows> m_windows;

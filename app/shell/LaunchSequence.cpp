@@ -4,7 +4,7 @@
 #include "capture/AudioRecorder.h"
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/HotkeyMonitorControl.h"
 #include "dictation/PermissionsService.h"

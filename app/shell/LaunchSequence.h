@@ -11,7 +11,7 @@ namespace qrv {
 class AnalyticsService;
 class AppSettings;
 class AudioRecorder;
-class DictationClock;
+class Clock;
 class DictationCoordinator;
 class HotkeyMonitorControl;
 class ShellWindows;
@@ -22,7 +22,7 @@ class SetupGate;
 struct LaunchSequenceParts {
     AppSettings& settings;
     PermissionsService& permissions;
-    DictationClock& clock;
+    Clock& clock;
     const SetupGate& setupGate;
     ShellWindows& windows;
     HotkeyMonitorControl& hotkeyMonitor;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ToastPresenter.h"
 
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "shell/ToastPanel.h"
 #include "widgets/ScreenFit.h"
 
@@ -11,7 +11,7 @@
 
 namespace qrv {
 
-ToastPresenter::ToastPresenter(DictationClock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+ToastPresenter::ToastPresenter(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 ToastPresenter::~ToastPresenter() = default;
 

@@ -14,7 +14,7 @@
 
 namespace qrv {
 
-class DictationClock;
+class Clock;
 
 // The app's one queue of short messages. Each is shown for 2 s in a small
 // dark panel under the tray icon (or at the top centre of the primary
@@ -30,7 +30,7 @@ public:
     static constexpr int kWidth = 280;
     static constexpr int kHeight = 38;
 
-    explicit ToastPresenter(DictationClock& clock, QObject* parent = nullptr);
+    explicit ToastPresenter(Clock& clock, QObject* parent = nullptr);
     ~ToastPresenter() override;
 
     // The tray icon the toasts hang under; held weakly.
@@ -53,7 +53,7 @@ public:
     QWidget* currentPanel() const { return m_currentPanel.get(); }
 
 private:
-    DictationClock& m_clock;
+    Clock& m_clock;
     QPointer<QSystemTrayIcon> m_anchorButton;
     QStringList m_queue;
     std::unique_ptr<QWidget> m_currentPanel;

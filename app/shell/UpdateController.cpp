@@ -2,9 +2,9 @@
 #include "shell/UpdateController.h"
 
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/LocalizedText.h"
-#include "dictation/DictationClock.h"
 #include "shell/UpdateDialogs.h"
 #include "shell/UpdateState.h"
 
@@ -38,7 +38,7 @@ QString orNone(const std::optional<QUrl>& value)
 } // namespace
 
 UpdateController::UpdateController(AppSettings& settings, UpdateState& updateState, DeveloperLogStore& developerLog,
-                                   DictationClock& clock, QObject* parent)
+                                   Clock& clock, QObject* parent)
     : QObject(parent), m_settings(settings), m_updateState(updateState), m_developerLog(developerLog), m_clock(clock)
 {
 }

@@ -14,7 +14,7 @@ namespace qrv {
 
 class AppSettings;
 class DeveloperLogStore;
-class DictationClock;
+class Clock;
 class UpdateState;
 
 // The app's side of update checks: a quiet check 2 s after launch and then
@@ -30,7 +30,7 @@ public:
     static constexpr double kHourlyUpdateCheckInterval = 3600;
 
     UpdateController(AppSettings& settings, UpdateState& updateState, DeveloperLogStore& developerLog,
-                     DictationClock& clock, QObject* parent = nullptr);
+                     Clock& clock, QObject* parent = nullptr);
     ~UpdateController() override;
 
     // The updater, created (and started) on first use.
@@ -75,7 +75,7 @@ private:
     AppSettings& m_settings;
     UpdateState& m_updateState;
     DeveloperLogStore& m_developerLog;
-    DictationClock& m_clock;
+    Clock& m_clock;
     std::function<void()> m_showDeveloperLogPanel;
     std::optional<AppUpdater::UserDriver> m_userDriver;
     std::unique_ptr<AppUpdater> m_updater;

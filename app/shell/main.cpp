@@ -6,12 +6,12 @@
 #include "core/AnalyticsService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/DiagnosticLog.h"
 #include "core/HttpAnalyticsClient.h"
 #include "core/LoginItemSetting.h"
 #include "core/OpenAIKeyStorage.h"
-#include "dictation/DictationClock.h"
 #include "dictation/PermissionsService.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "onboarding/SetupRecord.h"
@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
 
     HttpAnalyticsClient analyticsClient;
     AnalyticsService analytics(settings, analyticsClient);
-    SystemDictationClock clock;
+    SystemClock clock;
     UpdateState updateState;
     ToastPresenter toasts(clock);
     Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());

@@ -21,7 +21,7 @@
 #include "support/FakeDictationHost.h"
 #include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,7 +118,7 @@ void ResultToKeystroke(benchmark::State& state, Disk disk)
     test::CountingPasteInjector injector;
     test::ListedWindows windows;
     windows.running.insert(7);
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     TextCompletion pending;
     test::FakeDictationServices services;
     services.onHasOpenAIKey = [&openAIKey] { return openAIKey.hasUsableKey(); };

@@ -5,7 +5,7 @@
 
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ public:
         return view.dialog()->findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ContinueDictationPrompt prompt{clock};
     ContinueDictationDialog view{prompt};
     std::optional<bool> answer;

@@ -17,7 +17,7 @@
 #include "support/FakeDictationHost.h"
 #include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -111,7 +111,7 @@ protected:
     test::MemoryClipboard clipboard;
     test::CountingPasteInjector injector;
     test::ListedWindows windows;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     test::FakeDictationHost host;
     PermissionsService permissions{PermissionProbes{}, clock};
     QList<TextCompletion> pending;

@@ -11,12 +11,12 @@
 #include "capture/OpenAIWhisperService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/AppDictationServices.h"
 #include "dictation/AudioRecorderSession.h"
 #include "dictation/ContinueDictationPrompt.h"
-#include "dictation/DictationClock.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/HotkeyPolicy.h"
 #include "dictation/PermissionsService.h"
@@ -57,7 +57,7 @@ namespace {
 // recorded audio, which the test sets as it writes speech. The capture
 // source hands samples on as fast as they are written, so wall time says
 // nothing about where in the recording a marker falls.
-class AudioPositionClock final : public DictationClock {
+class AudioPositionClock final : public Clock {
 public:
     QDateTime now() const override { return m_start.addMSecs(m_positionMs); }
     void runAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) override
@@ -69,7 +69,7 @@ public:
 private:
     QDateTime m_start = QDateTime::currentDateTimeUtc();
     qint64 m_positionMs = 0;
-    SystemDictationClock m_timers;
+    SystemClock m_timers;
 };
 
 class HotkeyEndToEnd : public ::testing::Test {

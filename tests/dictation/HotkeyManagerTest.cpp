@@ -9,7 +9,7 @@
 #include "support/DictationFakes.h"
 #include "support/FakeHotkeyActions.h"
 #include "support/FakeKeyEventSource.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -87,7 +87,7 @@ public:
     }
 
     std::unique_ptr<AppSettings> settings;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     std::unique_ptr<PermissionsService> permissions;
     test::FakeKeyEventSource source;
     test::ListedWindows windows;

@@ -5,7 +5,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "dictation/PermissionsService.h"
 #include "platform/KeyEventSource.h"
 #include "platform/PlatformFactory.h"
@@ -69,7 +69,7 @@ protected:
     QString typed() const { return QString(target.text()).remove(QLatin1Char('.')); }
 
     std::unique_ptr<AppSettings> settings;
-    SystemDictationClock clock;
+    SystemClock clock;
     std::unique_ptr<KeyEventSource> source;
     std::unique_ptr<PermissionsService> permissions;
     X11ActiveWindowTracker windows;

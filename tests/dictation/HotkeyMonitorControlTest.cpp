@@ -13,7 +13,7 @@
 #include "support/FakeHotkeyActions.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/FakeSecretStore.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -64,7 +64,7 @@ protected:
     test::FakeSecretStore keyring;
     OpenAIKeyStorage keyStorage{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     std::unique_ptr<PermissionsService> permissions;
     test::ListedWindows windows;
     test::FakeHotkeyActions actions;

@@ -2,7 +2,7 @@
 #include "dictation/PermissionsService.h"
 
 #include "core/AppPaths.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -45,7 +45,7 @@ protected:
         settings->sync();
     }
     Session session;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
 };
 
 } // namespace

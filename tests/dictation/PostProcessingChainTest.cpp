@@ -5,7 +5,7 @@
 #include "core/AppSettings.h"
 #include "dictation/DictationAnalytics.h"
 #include "support/FakeDictationServices.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -45,7 +45,7 @@ protected:
     std::unique_ptr<AppSettings> settings;
     test::FakeDictationServices services;
     DictationCounters counters;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     QList<QPair<QString, QMap<QString, QString>>> events;
     std::unique_ptr<DictationAnalytics> analytics;
     std::unique_ptr<PostProcessingChain> chain;

@@ -6,7 +6,7 @@
 #include "core/LocalizedText.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "support/FakeWatchedRecording.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
         }
     }
 
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ContinueDictationPrompt prompt{clock};
     RecordingView view;
     test::FakeWatchedRecording dictation;
@@ -185,7 +185,7 @@ TEST_F(Watchers, StoppingWhileTheQuestionIsOpenClosesItWithoutASecondStop)
 
 TEST(ContinuePrompt, ASecondQuestionWhileOneIsOpenGetsNoAtOnce)
 {
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ContinueDictationPrompt prompt(clock);
     std::optional<bool> first;
     std::optional<bool> second;

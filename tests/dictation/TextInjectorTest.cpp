@@ -6,7 +6,7 @@
 
 #include "platform/SystemClipboard.h"
 #include "platform/x11/X11PasteInjector.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
 
@@ -91,7 +91,7 @@ TEST(TextInjector, PastesIntoTheTargetAndPutsTheUsersImageBack)
 
     SystemClipboard clipboard;
     X11PasteInjector injector;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     TextInjector textInjector(clipboard, injector, clock);
     Injection injection;
     textInjector.insert(QStringLiteral("dictated text"), MarkdownFormattingMode::plain, injection.callback());
@@ -119,7 +119,7 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
 
     SystemClipboard clipboard;
     X11PasteInjector injector;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     TextInjector textInjector(clipboard, injector, clock);
     QSignalSpy skipped(&textInjector, &TextInjector::restoreSkipped);
     Injection injection;
@@ -138,7 +138,7 @@ TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipb
 {
     SystemClipboard clipboard;
     X11PasteInjector noInput(QStringLiteral(":9999"));
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     TextInjector textInjector(clipboard, noInput, clock);
     EXPECT_FALSE(textInjector.canPaste());
     Injection injection;
@@ -153,7 +153,7 @@ TEST(TextInjector, AnEmptyTextLeavesTheClipboardUntouched)
     ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "untouched");
     SystemClipboard clipboard;
     X11PasteInjector injector;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     TextInjector textInjector(clipboard, injector, clock);
     Injection injection;
     textInjector.insert(QString(), MarkdownFormattingMode::plain, injection.callback());

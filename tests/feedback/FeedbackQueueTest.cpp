@@ -397,7 +397,7 @@ TEST(FeedbackQueueRestart, ChildQueuesAReport)
     if (qEnvironmentVariable("QRV_FEEDBACK_CHILD") != QStringLiteral("queue"))
         GTEST_SKIP() << "only run by FeedbackQueueRestart.TheQueueOutlivesTheProcess";
     std::unique_ptr<SettingsFile> settings = AppPaths::openSettings();
-    SystemFeedbackClock clock;
+    SystemClock clock;
     FakeNetworkReachability reachability;
     FeedbackServiceParts parts{settings.get(), &clock, &reachability, qEnvironmentVariable("QRV_FEEDBACK_BASE_URL"),
                                [] { return InterfaceLanguage::english; }, 60s};
@@ -430,7 +430,7 @@ TEST(FeedbackQueueRestart, TheQueueOutlivesTheProcess)
 
     // The next launch finds it in the preferences file and sends it.
     std::unique_ptr<SettingsFile> settings = AppPaths::openSettings();
-    SystemFeedbackClock clock;
+    SystemClock clock;
     FakeNetworkReachability reachability;
     FeedbackServiceParts parts{settings.get(), &clock, &reachability, server.baseUrl(),
                                [] { return InterfaceLanguage::english; }, 60s};

@@ -5,7 +5,7 @@
 #include "core/SettingsFile.h"
 #include "feedback/FeedbackService.h"
 #include "support/FakeNetworkReachability.h"
-#include "support/ManualFeedbackClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QUuid>
@@ -47,7 +47,7 @@ struct FeedbackServiceRig {
 
     QList<QueuedFeedback> storedQueue() { return service->queueStore().load(); }
 
-    ManualFeedbackClock clock;
+    ManualClock clock;
     FakeNetworkReachability reachability;
     std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<FeedbackService> service;

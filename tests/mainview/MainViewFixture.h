@@ -21,7 +21,7 @@
 #include "support/FakeDictationServices.h"
 #include "support/FakeSecretStore.h"
 #include "support/MainViewFakes.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 #include "widgets/Motion.h"
 
@@ -190,7 +190,7 @@ public:
     FakeMainViewDialogs dialogs;
     FakeSecretStore keyring;
     OpenAIKeyStorage openAIKey{keyring, testTempDir(), {}};
-    ManualDictationClock clock;
+    ManualClock clock;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<TranscriptionHistoryStore> history;
     std::shared_ptr<FakeAudioSourceBackend> backend;

@@ -7,7 +7,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/RecordingDownload.h"
 #include "history/ui/TranscriptionHistoryView.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 #include "widgets/ActionButton.h"
 
@@ -94,7 +94,7 @@ protected:
     }
     QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
 
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<TranscriptionHistoryStore> store;
     std::unique_ptr<TranscriptionHistoryView> view;

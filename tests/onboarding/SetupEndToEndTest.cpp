@@ -14,10 +14,10 @@
 #include "core/AppPaths.h"
 #include "core/AppKeychainSecretStore.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogEntry.h"
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
-#include "dictation/DictationClock.h"
 #include "capture/LocalWhisperService.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
@@ -204,7 +204,7 @@ protected:
     std::unique_ptr<SecretStore> keyring;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<OpenAIKeyStorage> openAIKey;
-    SystemDictationClock clock;
+    SystemClock clock;
     UpdateState updateState;
     ToastPresenter toasts{clock};
     std::unique_ptr<Relauncher> relauncher;

@@ -23,7 +23,7 @@
 #include "processing/TranslationModelStore.h"
 #include "support/FakeSecretStore.h"
 #include "support/HandlerGate.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,7 +185,7 @@ protected:
     LocalHttpServer m_openAI;
     HandlerGate m_slowCheck;
     std::vector<QString> m_checkedKeys;
-    ManualDictationClock m_clock;
+    ManualClock m_clock;
     bool m_canInject = false;
     bool m_canObserve = false;
     MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;

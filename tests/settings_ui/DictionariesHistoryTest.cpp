@@ -10,7 +10,7 @@
 #include "processing/DictionaryAliasNormalizer.h"
 #include "settings_ui/DictionariesSection.h"
 #include "settings_ui/HistorySection.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/RecordingAnalyticsClient.h"
 #include "support/TestUtil.h"
 
@@ -99,7 +99,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    ManualDictationClock clock;
+    ManualClock clock;
     RecordingAnalyticsClient analyticsClient;
     std::unique_ptr<TranscriptionHistoryStore> history;
     std::unique_ptr<AppSettings> settings;

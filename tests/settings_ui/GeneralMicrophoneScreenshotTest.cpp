@@ -21,7 +21,7 @@
 #include "settings_ui/MicrophonePage.h"
 #include "settings_ui/SpeechRecognitionPage.h"
 #include "support/DictationFakes.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/RecordingAnalyticsClient.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
@@ -121,7 +121,7 @@ protected:
 
     XdgAutostartLoginItem loginEntry{QStringLiteral("quorvellantis"), QStringLiteral("Quorvellantis"),
                                      QStringLiteral("/usr/bin/quorvellantis")};
-    ManualDictationClock clock;
+    ManualClock clock;
     RecordingSoundPlayer player;
     RecordingAnalyticsClient analyticsClient;
     std::unique_ptr<LoginItemSetting> ownLogin;

@@ -16,7 +16,7 @@
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/SettingsSliderRow.h"
 #include "support/DictationFakes.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/RecordingAnalyticsClient.h"
 #include "support/SinkListener.h"
 #include "support/TestUtil.h"
@@ -115,7 +115,7 @@ protected:
     XdgAutostartLoginItem loginEntry{QStringLiteral("quorvellantis"), QStringLiteral("Quorvellantis"),
                                      QStringLiteral("/usr/bin/quorvellantis")};
     Session session;
-    ManualDictationClock clock;
+    ManualClock clock;
     RecordingSoundPlayer sounds;
     RecordingAnalyticsClient analyticsClient;
     std::unique_ptr<AppSettings> settings;

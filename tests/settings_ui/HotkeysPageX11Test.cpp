@@ -5,8 +5,8 @@
 // from X clients of known WM_CLASS.
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/Localizer.h"
-#include "dictation/DictationClock.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/PermissionsService.h"
 #include "platform/DesktopEntryIcon.h"
@@ -134,7 +134,7 @@ TEST_F(HotkeysOnX11, ACombinationThatIsAlreadyTheToggleHotkeyReachesTheRecorderW
 {
     settings->setToggleHotkey(KeyCombo{kD, vk::kCommandFlag | vk::kShiftFlag, QStringLiteral("Cmd+Shift+D"), std::nullopt});
     std::unique_ptr<KeyEventSource> source = PlatformFactory::createKeyEventSource();
-    SystemDictationClock clock;
+    SystemClock clock;
     PermissionsService permissions(PermissionProbes{[] { return probeX11InputCapabilities(); },
                                                     [] { return MicrophoneAuthorization::authorized; }, {}},
                                    clock);

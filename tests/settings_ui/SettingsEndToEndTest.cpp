@@ -18,9 +18,9 @@
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
-#include "dictation/DictationClock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
@@ -170,7 +170,7 @@ protected:
     std::unique_ptr<SecretStore> keyring;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<OpenAIKeyStorage> openAIKey;
-    SystemDictationClock clock;
+    SystemClock clock;
     UpdateState updateState;
     ToastPresenter toasts{clock};
     std::unique_ptr<Relauncher> relauncher;

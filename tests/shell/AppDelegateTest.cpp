@@ -7,7 +7,7 @@
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/ContinueDictationPrompt.h"
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/HotkeyPolicy.h"
@@ -32,7 +32,7 @@
 #include "shell/mainview/DeveloperLogView.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
@@ -103,9 +103,9 @@ protected:
     OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     UpdateState updateState;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     // The toasts run on the desktop's time, as the app's do.
-    SystemDictationClock toastClock;
+    SystemClock toastClock;
     ToastPresenter toasts{toastClock};
     std::unique_ptr<Relauncher> relauncher;
     int relaunches = 0;

@@ -16,7 +16,7 @@
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/Localizer.h"
-#include "dictation/DictationClock.h"
+#include "core/Clock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/PermissionsService.h"
@@ -29,7 +29,7 @@
 #include "shell/mainview/StateArea.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
@@ -105,9 +105,9 @@ protected:
     OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     UpdateState updateState;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     // The toasts run on the desktop's time, as the app's do.
-    SystemDictationClock toastClock;
+    SystemClock toastClock;
     ToastPresenter toasts{toastClock};
     std::unique_ptr<Relauncher> relauncher;
     std::unique_ptr<AppDelegate> delegate;

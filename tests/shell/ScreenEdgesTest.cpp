@@ -10,7 +10,7 @@
 #include "shell/TrayPopup.h"
 #include "shell/mainview/HistoryPopup.h"
 #include "support/FakeWindowDesktops.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -50,7 +50,7 @@ protected:
     }
 
     QSystemTrayIcon icon;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
 };
 
 TEST_F(ScreenEdges, theToastStaysOnScreenBesideTheTrayIcon)

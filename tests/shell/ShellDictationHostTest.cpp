@@ -5,7 +5,7 @@
 
 #include "core/AppSettings.h"
 #include "shell/ToastPresenter.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,7 +50,7 @@ protected:
     }
 
     std::unique_ptr<AppSettings> settings;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ToastPresenter toasts{clock};
     std::unique_ptr<ShellDictationHost> host;
     int settingsOpened = 0;

@@ -7,7 +7,7 @@
 #include "core/AppSettings.h"
 #include "shell/ToastPanel.h"
 #include "shell/ToastPresenter.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
@@ -39,7 +39,7 @@ ToastPanel* shown(const ToastPresenter& toasts)
 TEST(StorageFailureToasts, EachFailureIsToldWholeInTheInterfaceLanguage)
 {
     AppSettings settings(environment());
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ToastPresenter toasts(clock);
     StorageFailures::shared().takePending();
     StorageFailureToasts notices(settings, toasts);
@@ -70,7 +70,7 @@ TEST(StorageFailureToasts, AFailingDiskIsToldOnceWhileTheMessageWaitsAndEarlierF
 {
     AppSettings settings(environment());
     settings.setInterfaceLanguage(InterfaceLanguage::english);
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ToastPresenter toasts(clock);
     toasts.show(QStringLiteral("something else first"));
     StorageFailures::shared().takePending();

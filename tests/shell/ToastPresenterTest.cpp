@@ -2,7 +2,7 @@
 #include "shell/ToastPresenter.h"
 
 #include "shell/ToastPanel.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -28,7 +28,7 @@ QString shownText(const ToastPresenter& presenter)
 
 TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachInTheOrderGiven)
 {
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ToastPresenter presenter(clock);
     presenter.show(QStringLiteral("one"));
     presenter.show(QStringLiteral("two"));
@@ -56,7 +56,7 @@ TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachInTheOrderGiven)
 
 TEST(ToastPresenter, WithoutATrayIconTheToastSitsAtTheTopCentreOfThePrimaryScreen)
 {
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ToastPresenter presenter(clock);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint origin = presenter.panelOrigin(280, 38);
@@ -71,7 +71,7 @@ TEST(ToastPresenter, WithoutATrayIconTheToastSitsAtTheTopCentreOfThePrimaryScree
 
 TEST(ToastPresenter, UnderTheTrayIconTheToastIsCentredEightPixelsBelowItAsFarAsTheScreenAllows)
 {
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ToastPresenter presenter(clock);
     QSystemTrayIcon icon;
     icon.setIcon(QIcon(QPixmap(16, 16)));
@@ -98,7 +98,7 @@ TEST(ToastPresenter, UnderTheTrayIconTheToastIsCentredEightPixelsBelowItAsFarAsT
 
 TEST(ToastPresenter, ALongMessageIsCutWithAnEllipsisAndTheToastTakesNoFocus)
 {
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     ToastPresenter presenter(clock);
     QWidget focused;
     focused.setWindowTitle(QStringLiteral("the user's window"));

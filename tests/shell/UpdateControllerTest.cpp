@@ -5,7 +5,7 @@
 #include "core/DeveloperLogStore.h"
 #include "shell/UpdateState.h"
 #include "support/LocalHttpServer.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -87,7 +87,7 @@ protected:
     std::unique_ptr<AppSettings> settings;
     UpdateState state;
     DeveloperLogStore log;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     test::LocalHttpServer server;
     std::mutex feedMutex;
     std::string feed;

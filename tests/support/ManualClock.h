@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/Clock.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <chrono>
 #include <functional>
@@ -12,14 +15,15 @@
 
 namespace qrv::test {
 
-// A clock that only moves when the test advances it, for any clock interface
-// made of now() and runAfter(delay, context, work). Delayed work runs in time
-// order (ties in the order it was scheduled), on the calling thread, during
-// advance(); work whose context is gone by then is dropped.
-template <typename Clock>
-class ManualClock : public Clock {
+// A clock that only moves when the test advances it. Delayed work runs in
+// time order (ties in the order it was scheduled), on the calling thread,
+// during advance(); work whose context is gone by then is dropped.
+class ManualClock final : public Clock {
 public:
-    explicit ManualClock(QDateTime start) : m_now(std::move(start)) {}
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc()))
+        : m_now(std::move(start))
+    {
+    }
 
     QDateTime now() const override { return m_now; }
 

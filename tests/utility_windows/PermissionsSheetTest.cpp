@@ -9,7 +9,7 @@
 #include "utility_windows/ui/PermissionsOnboardingView.h"
 
 #include "support/FakeAppNavigator.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QPushButton>
@@ -49,7 +49,7 @@ protected:
     }
 
     Session session;
-    test::ManualDictationClock clock;
+    test::ManualClock clock;
     PermissionsService permissions{session.probes(), clock};
     std::unique_ptr<AppSettings> settings;
 };
