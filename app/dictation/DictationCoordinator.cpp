@@ -10,7 +10,6 @@
 #include "dictation/DictationRecorder.h"
 #include "dictation/InsertionText.h"
 #include "dictation/MarkerOnlyResult.h"
-#include "dictation/PermissionsService.h"
 #include "dictation/QuickInsertPanel.h"
 #include "dictation/RecognitionChoices.h"
 #include "dictation/RecognitionTask.h"
@@ -20,6 +19,7 @@
 #include "dictation/SoundPlayer.h"
 #include "dictation/VoiceInputSound.h"
 #include "history/TranscriptionHistoryStore.h"
+#include "permissions/PermissionsService.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/Clipboard.h"
 

@@ -4,7 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "dictation/HotkeyActions.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/KeyVocabulary.h"
 

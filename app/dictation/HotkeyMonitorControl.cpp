@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/HotkeyManager.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "platform/KeyEventSource.h"
 
 #include <QLoggingCategory>

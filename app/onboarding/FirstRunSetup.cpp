@@ -10,8 +10,8 @@
 #include "core/Localizer.h"
 #include "core/OpenAIKeyEntry.h"
 #include "core/OpenAIKeyStorage.h"
-#include "dictation/PermissionsService.h"
 #include "onboarding/SetupRecord.h"
+#include "permissions/PermissionsService.h"
 #include "processing/TranslationModelStore.h"
 
 #include <QFutureWatcher>

@@ -5,14 +5,14 @@
 #include "core/AppSettings.h"
 #include "core/LoginItemSetting.h"
 #include "core/Localizer.h"
-#include "dictation/PermissionsService.h"
 #include "dictation/SoundPlayer.h"
 #include "dictation/VoiceInputSound.h"
+#include "permissions/PermissionKind.h"
+#include "permissions/PermissionsService.h"
+#include "permissions/ui/PermissionRow.h"
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/SettingsSection.h"
 #include "settings_ui/SettingsSliderRow.h"
-#include "utility_windows/PermissionKind.h"
-#include "utility_windows/ui/PermissionRow.h"
 #include "widgets/Palette.h"
 
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 
 #include "core/AppNavigator.h"
 #include "core/AppSettings.h"
+#include "permissions/ui/PermissionsOnboardingView.h"
 #include "shell/WindowHost.h"
 #include "utility_windows/ui/HelpView.h"
 #include "utility_windows/ui/LegalDocumentView.h"
 #include "utility_windows/ui/OpenAIKeyHelpView.h"
-#include "utility_windows/ui/PermissionsOnboardingView.h"
 
 namespace qrv {
 

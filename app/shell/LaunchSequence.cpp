@@ -7,9 +7,9 @@
 #include "core/Clock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/HotkeyMonitorControl.h"
-#include "dictation/PermissionsService.h"
-#include "shell/ShellWindows.h"
+#include "permissions/PermissionsService.h"
 #include "shell/SetupGate.h"
+#include "shell/ShellWindows.h"
 
 namespace qrv {
 

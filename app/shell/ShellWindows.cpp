@@ -2,10 +2,10 @@
 #include "shell/ShellWindows.h"
 
 #include "core/AppSettings.h"
+#include "permissions/ui/PermissionsOnboardingView.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellWindowsHost.h"
 #include "shell/WindowHost.h"
-#include "utility_windows/ui/PermissionsOnboardingView.h"
 
 #include <QPointer>
 #include <QTimer>

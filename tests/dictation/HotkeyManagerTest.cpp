@@ -5,7 +5,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "support/DictationFakes.h"
 #include "support/FakeHotkeyActions.h"
 #include "support/FakeKeyEventSource.h"

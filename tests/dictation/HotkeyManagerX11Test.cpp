@@ -6,7 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "platform/KeyEventSource.h"
 #include "platform/PlatformFactory.h"
 #include "platform/x11/X11ActiveWindowTracker.h"

@@ -8,7 +8,7 @@
 #include "core/AppSettings.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/HotkeyManager.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "support/DictationFakes.h"
 #include "support/FakeHotkeyActions.h"
 #include "support/FakeKeyEventSource.h"

@@ -13,7 +13,7 @@
 #include "capture/RecorderSettingsLink.h"
 #include "core/AnalyticsService.h"
 #include "core/LoginItemSetting.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "platform/PlatformFactory.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "settings_ui/GeneralPage.h"

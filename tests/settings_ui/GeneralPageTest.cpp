@@ -9,8 +9,9 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "core/LoginItemSetting.h"
-#include "dictation/PermissionsService.h"
 #include "dictation/SoundEffectPlayer.h"
+#include "permissions/PermissionsService.h"
+#include "permissions/ui/PermissionRow.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "settings_ui/GeneralPage.h"
 #include "settings_ui/HoverHighlightButton.h"
@@ -20,7 +21,6 @@
 #include "support/RecordingAnalyticsClient.h"
 #include "support/SinkListener.h"
 #include "support/TestUtil.h"
-#include "utility_windows/ui/PermissionRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "core/Clock.h"
 #include "core/Localizer.h"
 #include "dictation/HotkeyManager.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "platform/DesktopEntryIcon.h"
 #include "platform/KeyEventSource.h"
 #include "platform/KeyVocabulary.h"

@@ -3,7 +3,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "shell/HostedWindow.h"
 #include "shell/SetupGate.h"
 #include "shell/WindowHost.h"

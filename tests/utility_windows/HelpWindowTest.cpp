@@ -5,12 +5,12 @@
 // says which rows must then be missing, through QRV_TEST_EXPECT_MISSING).
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
+#include "permissions/ui/PermissionRow.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/WindowHost.h"
 #include "utility_windows/ui/HelpView.h"
 #include "utility_windows/ui/LegalDocumentView.h"
-#include "utility_windows/ui/PermissionRow.h"
 
 #include "support/FakeAppNavigator.h"
 #include "support/TestUtil.h"

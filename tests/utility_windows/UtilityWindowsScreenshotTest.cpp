@@ -5,7 +5,7 @@
 // (artifacts/utility_windows/) for people to look at; each also checks that
 // no text is cut off.
 #include "core/AppSettings.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/WindowHost.h"
 #include "utility_windows/ui/HelpView.h"

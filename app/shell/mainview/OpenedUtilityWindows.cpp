@@ -2,7 +2,7 @@
 #include "shell/mainview/OpenedUtilityWindows.h"
 
 #include "core/AppSettings.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 
 namespace qrv {
 

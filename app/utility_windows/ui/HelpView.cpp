@@ -3,9 +3,9 @@
 
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
+#include "permissions/ui/PermissionRow.h"
 #include "utility_windows/HelpContent.h"
-#include "utility_windows/ui/PermissionRow.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextStyle.h"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
+#include "permissions/ui/PermissionRow.h"
+#include "permissions/ui/PermissionsOnboardingView.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/WindowHost.h"
 #include "shell/mainview/OpenedUtilityWindows.h"
-#include "utility_windows/ui/PermissionRow.h"
-#include "utility_windows/ui/PermissionsOnboardingView.h"
 
 #include "support/FakeAppNavigator.h"
 #include "support/ManualClock.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 
 #include "core/AppPaths.h"
 #include "platform/AudioSourceBackend.h"

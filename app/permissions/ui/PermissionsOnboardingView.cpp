@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "utility_windows/ui/PermissionsOnboardingView.h"
+#include "permissions/ui/PermissionsOnboardingView.h"
 
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/PermissionsService.h"
-#include "utility_windows/ui/PermissionRow.h"
+#include "permissions/PermissionsService.h"
+#include "permissions/ui/PermissionRow.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextStyle.h"

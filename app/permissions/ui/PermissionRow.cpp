@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "utility_windows/ui/PermissionRow.h"
+#include "permissions/ui/PermissionRow.h"
 
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextStyle.h"

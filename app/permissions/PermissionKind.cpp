@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "utility_windows/PermissionKind.h"
+#include "permissions/PermissionKind.h"
 
-#include "dictation/PermissionsService.h"
+#include "permissions/PermissionsService.h"
 
 namespace qrv {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "utility_windows/PermissionKind.h"
+#include "permissions/PermissionKind.h"
 
 #include <QWidget>
 
