@@ -100,7 +100,7 @@ DeveloperPage::DeveloperPage(Parts parts, InterfaceLanguage language, QWidget* p
     resetRow->addWidget(m_reset);
     resetRow->addStretch(1);
     section->addLayout(resetRow);
-    QLabel* help = SettingsText::caption(text("developer.reset_settings.help"), Palette::secondary(this), section);
+    QLabel* help = SettingsLabels::caption(text("developer.reset_settings.help"), Palette::secondary(this), section);
     help->setObjectName(QStringLiteral("qrv-developer-reset-help"));
     section->addRow(help);
     layout->addWidget(section);

@@ -9,6 +9,7 @@
 #include "processing/DictionaryAliasNormalizer.h"
 #include "settings_ui/SettingsSection.h"
 #include "widgets/Palette.h"
+#include "widgets/TypeScale.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -62,12 +63,10 @@ DictionariesSection::DictionariesSection(AppSettings& settings, AnalyticsService
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(SettingsText::caption(description, Palette::secondary(this), section));
-    m_languageLine = SettingsText::caption(QString(), Palette::secondary(this), section);
+    header->addWidget(SettingsLabels::caption(description, Palette::secondary(this), section));
+    m_languageLine = SettingsLabels::caption(QString(), Palette::secondary(this), section);
     m_languageLine->setObjectName(QStringLiteral("qrv-dictionary-language"));
-    QFont small = m_languageLine->font();
-    small.setPixelSize(10);
-    m_languageLine->setFont(small);
+    applyTextStyle(m_languageLine, TypeScale::footnote);
     header->addWidget(m_languageLine);
     section->addLayout(header);
 
@@ -78,7 +77,7 @@ DictionariesSection::DictionariesSection(AppSettings& settings, AnalyticsService
         toggle->setToolTip(description);
         row->addWidget(toggle);
         row->addStretch(1);
-        QLabel* count = SettingsText::caption(QString(), Palette::secondary(this), section);
+        QLabel* count = SettingsLabels::caption(QString(), Palette::secondary(this), section);
         count->setWordWrap(false);
         row->addWidget(count);
         section->addLayout(row);

@@ -11,6 +11,7 @@
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextFieldChrome.h"
+#include "widgets/TypeScale.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -52,12 +53,10 @@ TextHoverButton* symbolButton(const QString& symbol, std::function<QColor(const 
     return new TextHoverButton(QString(), look, 5, std::move(tint), parent);
 }
 
-QLabel* secondaryCaption(const QString& text, int pixelSize, QWidget* parent)
+QLabel* secondaryCaption(const QString& text, const TextStyle& style, QWidget* parent)
 {
-    QLabel* label = SettingsText::caption(text, Palette::secondary(parent), parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
+    QLabel* label = SettingsLabels::caption(text, Palette::secondary(parent), parent);
+    applyTextStyle(label, style);
     return label;
 }
 
@@ -93,7 +92,7 @@ ExclusionRulesSection::ExclusionRulesSection(TranscriptionFilterStore& store, Pr
         title->hide();
     m_body = card;
     auto* caption = new QHBoxLayout;
-    QLabel* phrase = SettingsText::caption(text("phrase"), Palette::secondary(this), card);
+    QLabel* phrase = SettingsLabels::caption(text("phrase"), Palette::secondary(this), card);
     QFont captionFont = phrase->font();
     captionFont.setWeight(QFont::DemiBold);
     phrase->setFont(captionFont);
@@ -103,7 +102,7 @@ ExclusionRulesSection::ExclusionRulesSection(TranscriptionFilterStore& store, Pr
     caption->addStretch(1);
     card->addLayout(caption);
 
-    m_damage = SettingsText::caption(QString(), Palette::red(), card);
+    m_damage = SettingsLabels::caption(QString(), Palette::red(), card);
     m_damage->setObjectName(QStringLiteral("qrv-blocked-phrases-damaged"));
     m_damage->hide();
     card->addRow(m_damage);
@@ -275,7 +274,7 @@ QFrame* ExclusionRulesSection::makePopup(const QString& title, int width)
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(14);
-    layout->addWidget(SettingsText::headline(title, popup));
+    layout->addWidget(SettingsLabels::headline(title, popup));
     return popup;
 }
 
@@ -285,14 +284,14 @@ QWidget* ExclusionRulesSection::makeActionGroup(QWidget* parent, QCheckBox** tog
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    QLabel* title = secondaryCaption(text("exclusion_action"), 11, group);
+    QLabel* title = secondaryCaption(text("exclusion_action"), TypeScale::caption, group);
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
     layout->addWidget(title);
     *toggle = new QCheckBox(text("exclusion_cancel_whole_result"), group);
     layout->addWidget(*toggle);
-    layout->addWidget(secondaryCaption(text("exclusion_remove_phrase_only"), 10, group));
+    layout->addWidget(secondaryCaption(text("exclusion_remove_phrase_only"), TypeScale::footnote, group));
     return group;
 }
 
@@ -386,7 +385,7 @@ void ExclusionRulesSection::buildAddPopup()
     m_newPhrase->setToolTip(text("phrase"));
     m_newPhraseChrome = new TextFieldChrome(m_newPhrase, phraseGroup);
     phraseLayout->addWidget(m_newPhraseChrome);
-    m_newPhraseError = SettingsText::caption(QString(), Palette::red(), phraseGroup);
+    m_newPhraseError = SettingsLabels::caption(QString(), Palette::red(), phraseGroup);
     m_newPhraseError->setObjectName(QStringLiteral("qrv-blocked-phrase-error"));
     m_newPhraseError->hide();
     phraseLayout->addWidget(m_newPhraseError);

@@ -94,7 +94,7 @@ QWidget* GeneralPage::systemSection()
         m_launchAtLogin->setObjectName(QStringLiteral("qrv-launch-at-login"));
         m_launchAtLogin->setToolTip(text("launch_at_login"));
         section->addRow(m_launchAtLogin);
-        m_launchAtLoginError = SettingsText::caption(QString(), Palette::orange(), section);
+        m_launchAtLoginError = SettingsLabels::caption(QString(), Palette::orange(), section);
         m_launchAtLoginError->setObjectName(QStringLiteral("qrv-launch-at-login-error"));
         section->addRow(m_launchAtLoginError);
         showLaunchAtLogin();
@@ -211,7 +211,7 @@ QWidget* GeneralPage::privacySection()
             box->setChecked(on);
     });
     section->addRow(m_analytics);
-    section->addRow(SettingsText::caption(text("anonymous_analytics_help"), Palette::secondary(this), section));
+    section->addRow(SettingsLabels::caption(text("anonymous_analytics_help"), Palette::secondary(this), section));
     return section;
 }
 

@@ -58,7 +58,7 @@ HistorySection::HistorySection(AppSettings& settings, TranscriptionHistoryStore&
     m_pending->setObjectName(QStringLiteral("qrv-history-limit-pending"));
     auto* pendingRow = new QHBoxLayout(m_pending);
     pendingRow->setContentsMargins(0, 0, 0, 0);
-    m_pendingText = SettingsText::caption(QString(), Palette::orange(), m_pending);
+    m_pendingText = SettingsLabels::caption(QString(), Palette::orange(), m_pending);
     pendingRow->addWidget(m_pendingText, 1);
     m_keep = new QPushButton(localizedString(QStringLiteral("settings.history_limit.keep"), language), m_pending);
     m_keep->setObjectName(QStringLiteral("qrv-history-limit-keep"));

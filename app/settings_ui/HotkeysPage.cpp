@@ -11,6 +11,7 @@
 #include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,7 +132,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
     });
     section->addRow(clipboardRow);
 
-    m_refusal = SettingsText::caption(QString(), Palette::red(), section);
+    m_refusal = SettingsLabels::caption(QString(), Palette::red(), section);
     m_refusal->setObjectName(QStringLiteral("qrv-hotkeys-refusal"));
     m_refusal->hide();
     section->addRow(m_refusal);
@@ -157,7 +158,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
             m_timeout->setText(QString::number(seconds));
     });
     timeoutLayout->addWidget(m_timeout);
-    QLabel* seconds = SettingsText::caption(text("seconds"), Palette::secondary(this), timeoutRow);
+    QLabel* seconds = SettingsLabels::caption(text("seconds"), Palette::secondary(this), timeoutRow);
     seconds->setWordWrap(false);
     seconds->setFont(font());
     timeoutLayout->addWidget(seconds);
@@ -444,18 +445,15 @@ void HotkeysPage::rebuildRules()
         nameRow->setSpacing(6);
         nameRow->addWidget(new QLabel(rule.displayName, row));
         if (rule.isRunning) {
-            QLabel* running = SettingsText::caption(text("hotkey_apps_running"), Palette::green(), row);
+            QLabel* running = SettingsLabels::caption(text("hotkey_apps_running"), Palette::green(), row);
             running->setObjectName(QStringLiteral("qrv-hotkey-app-running"));
             running->setWordWrap(false);
-            QFont small = running->font();
-            small.setPixelSize(10);
-            small.setWeight(QFont::Medium);
-            running->setFont(small);
+            applyTextStyle(running, TypeScale::footnote.withWeight(QFont::Medium));
             nameRow->addWidget(running);
         }
         nameRow->addStretch(1);
         texts->addLayout(nameRow);
-        QLabel* id = SettingsText::caption(rule.bundleIdentifier, Palette::secondary(this), row);
+        QLabel* id = SettingsLabels::caption(rule.bundleIdentifier, Palette::secondary(this), row);
         id->setWordWrap(false);
         QFont mono = id->font();
         mono.setFamily(QStringLiteral("monospace"));

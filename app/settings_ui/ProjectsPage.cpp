@@ -33,7 +33,7 @@ ProjectsPage::ProjectsPage(AppNavigator& navigator, InterfaceLanguage language, 
     row->addStretch(1);
     section->addLayout(row);
 
-    QLabel* note = SettingsText::caption(text("projects.file_mode"), Palette::secondary(this), section);
+    QLabel* note = SettingsLabels::caption(text("projects.file_mode"), Palette::secondary(this), section);
     note->setObjectName(QStringLiteral("qrv-projects-file-mode-note"));
     section->addRow(note);
     layout->addWidget(section);

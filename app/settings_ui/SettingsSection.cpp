@@ -3,6 +3,7 @@
 
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,10 +42,7 @@ SettingsSection::SettingsSection(const QString& title, QWidget* parent) : QWidge
     layout->setSpacing(6);
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("qrv-section-title"));
-    QFont font = m_title->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    m_title->setFont(font);
+    applyTextStyle(m_title, TypeScale::callout.semibold());
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, Palette::secondary(this));
     m_title->setPalette(titlePalette);
@@ -72,19 +70,15 @@ void SettingsSection::addLayout(QLayout* layout)
     m_body->addLayout(layout);
 }
 
-namespace SettingsText {
+namespace SettingsLabels {
 
 QLabel* caption(const QString& text, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    applyTextStyle(label, TypeScale::caption);
+    setTextColor(label, color);
     return label;
 }
 
@@ -108,13 +102,10 @@ QLabel* headline(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
+    applyTextStyle(label, TypeScale::headline);
     return label;
 }
 
-} // namespace SettingsText
+} // namespace SettingsLabels
 
 } // namespace qrv

@@ -29,14 +29,14 @@ private:
     QVBoxLayout* m_body;
 };
 
-// The small texts of the settings window.
-namespace SettingsText {
-// A wrapped line in the caption font (11 px) and the given colour.
+// The small labels of the settings window, in steps of the type scale.
+namespace SettingsLabels {
+// A wrapped line in the caption style and the given colour.
 QLabel* caption(const QString& text, const QColor& color, QWidget* parent = nullptr);
 // A caption with a symbol before it (warnings, the stored-key mark, notes).
 QWidget* symbolCaption(const QString& symbol, const QString& text, const QColor& color, QWidget* parent = nullptr);
-// A line in the headline font (semibold 13 px).
+// A line in the headline style.
 QLabel* headline(const QString& text, QWidget* parent = nullptr);
-} // namespace SettingsText
+} // namespace SettingsLabels
 
 } // namespace qrv

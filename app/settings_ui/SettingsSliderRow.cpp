@@ -2,6 +2,7 @@
 #include "settings_ui/SettingsSliderRow.h"
 
 #include "widgets/Palette.h"
+#include "widgets/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,8 +32,7 @@ SettingsSliderRow::SettingsSliderRow(const QString& title, double minimum, doubl
     m_valueLabel->setObjectName(QStringLiteral("qrv-slider-value"));
     m_valueLabel->setFixedWidth(valueWidth);
     m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont font = m_valueLabel->font();
-    font.setPixelSize(11);
+    QFont font = styledFont(m_valueLabel->font(), TypeScale::caption);
     font.setStyleHint(QFont::Monospace); // digits keep their place as the value moves
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     m_valueLabel->setFont(font);

@@ -25,6 +25,7 @@
 #include "settings_ui/SpeechRecognitionPage.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -226,7 +227,7 @@ void SettingsView::build()
     auto* updateRow = new QHBoxLayout;
     updateRow->setContentsMargins(14, 0, 12, 16);
     updateRow->setSpacing(4);
-    m_version = SettingsText::caption(versionText(appDisplayName(), appVersionString()), Palette::secondary(this), sidebar);
+    m_version = SettingsLabels::caption(versionText(appDisplayName(), appVersionString()), Palette::secondary(this), sidebar);
     m_version->setObjectName(QStringLiteral("qrv-settings-version"));
     m_version->setWordWrap(false);
     m_version->setMinimumWidth(20);
@@ -253,9 +254,7 @@ void SettingsView::build()
     auto* header = new QHBoxLayout;
     header->setContentsMargins(24, 18, 24, 18);
     header->setSpacing(8);
-    QFont titleFont = font();
-    titleFont.setPixelSize(17);
-    titleFont.setWeight(QFont::DemiBold);
+    const QFont titleFont = styledFont(font(), TypeScale::title);
     m_headerPrefix = new QLabel(text("settings"), content);
     m_headerPrefix->setFont(titleFont);
     QPalette secondary = m_headerPrefix->palette();

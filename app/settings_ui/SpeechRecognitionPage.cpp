@@ -125,7 +125,7 @@ QWidget* SpeechRecognitionPage::translationSection()
                     box->setChecked(on);
             });
     section->addRow(m_alwaysLocal);
-    section->addRow(SettingsText::headline(text("local_translation_models"), section));
+    section->addRow(SettingsLabels::headline(text("local_translation_models"), section));
 
     for (int i = 0; i < 2; ++i) {
         const LocalTranslationModel model = kAllLocalTranslationModels[size_t(i)];
@@ -149,11 +149,11 @@ QWidget* SpeechRecognitionPage::translationSection()
         titleLayout->addWidget(new QLabel(localizedString(QStringLiteral("translation_model.") + rawValue(model),
                                                           m_interfaceLanguage),
                                           titles));
-        QLabel* repository = SettingsText::caption(repositoryID(model), Palette::secondary(this), titles);
+        QLabel* repository = SettingsLabels::caption(repositoryID(model), Palette::secondary(this), titles);
         repository->setWordWrap(false);
         titleLayout->addWidget(repository);
         line->addWidget(titles);
-        QLabel* size = SettingsText::caption(byteCountText(approximateSizeBytes(model), m_interfaceLanguage),
+        QLabel* size = SettingsLabels::caption(byteCountText(approximateSizeBytes(model), m_interfaceLanguage),
                                              Palette::secondary(this), row);
         size->setWordWrap(false);
         size->setFixedWidth(74);
@@ -190,9 +190,9 @@ QWidget* SpeechRecognitionPage::translationSection()
     }
 
     auto* footnote = new QHBoxLayout;
-    footnote->addWidget(SettingsText::caption(text("local_translation_runtime_note"), Palette::secondary(this), section),
+    footnote->addWidget(SettingsLabels::caption(text("local_translation_runtime_note"), Palette::secondary(this), section),
                         1);
-    m_translationStatus = SettingsText::caption(QString(), Palette::orange(), section);
+    m_translationStatus = SettingsLabels::caption(QString(), Palette::orange(), section);
     m_translationStatus->setObjectName(QStringLiteral("qrv-translation-status"));
     m_translationStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     footnote->addWidget(m_translationStatus, 1);
@@ -286,7 +286,7 @@ QWidget* SpeechRecognitionPage::aiCorrectionSection()
 {
     auto* section = new SettingsSection(text("ai_correction"), this);
     section->setObjectName(QStringLiteral("qrv-section-ai_correction"));
-    m_needsKey = SettingsText::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
+    m_needsKey = SettingsLabels::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
                                              text("ai_correction_needs_key"), Palette::orange(), section);
     m_needsKey->setObjectName(QStringLiteral("qrv-ai-needs-key"));
     section->addRow(m_needsKey);
@@ -299,7 +299,7 @@ QWidget* SpeechRecognitionPage::aiCorrectionSection()
             box->setChecked(on);
     });
     section->addRow(m_autoAIFix);
-    section->addRow(SettingsText::caption(text("ai_correction_cost_hint"), Palette::secondary(this), section));
+    section->addRow(SettingsLabels::caption(text("ai_correction_cost_hint"), Palette::secondary(this), section));
     connect(&m_parts.openAIKey, &OpenAIKeyStorage::storedChanged, this, &SpeechRecognitionPage::refreshAIFix);
     connect(&m_parts.keyEntry, &OpenAIKeyEntry::changed, this, &SpeechRecognitionPage::refreshAIFix);
     refreshAIFix();

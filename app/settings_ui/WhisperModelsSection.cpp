@@ -91,7 +91,7 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     if (!m_parts.profile.supportsLocalModels()) {
-        QWidget* note = SettingsText::symbolCaption(QStringLiteral("info.circle"),
+        QWidget* note = SettingsLabels::symbolCaption(QStringLiteral("info.circle"),
                                                     text("local_whisper_requires_apple_silicon"),
                                                     Palette::secondary(this), this);
         note->setObjectName(QStringLiteral("qrv-local-models-unsupported"));
@@ -100,7 +100,7 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     }
     // The section's title already names the list.
     setToolTip(text("whisper_model"));
-    m_warning = SettingsText::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
+    m_warning = SettingsLabels::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
                                             text("selected_model_warning"), Palette::orange(), this);
     m_warning->setObjectName(QStringLiteral("qrv-selected-model-warning"));
     layout->addWidget(m_warning);
@@ -111,12 +111,12 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     layout->addWidget(divider);
 
     auto* footer = new QHBoxLayout;
-    m_total = SettingsText::caption(QString(), Palette::secondary(this), this);
+    m_total = SettingsLabels::caption(QString(), Palette::secondary(this), this);
     m_total->setWordWrap(false);
     m_total->setObjectName(QStringLiteral("qrv-models-total"));
     footer->addWidget(m_total);
     footer->addStretch(1);
-    m_status = SettingsText::caption(QString(), Palette::orange(), this);
+    m_status = SettingsLabels::caption(QString(), Palette::orange(), this);
     m_status->setObjectName(QStringLiteral("qrv-models-status"));
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_status->setMaximumWidth(380);
@@ -188,7 +188,7 @@ void WhisperModelsSection::buildRow(size_t index, QWidget* list)
     row.badge = badge;
     line->addWidget(badge);
 
-    QLabel* size = SettingsText::caption(byteCountText(info.approximateBytes, m_language), Palette::secondary(this),
+    QLabel* size = SettingsLabels::caption(byteCountText(info.approximateBytes, m_language), Palette::secondary(this),
                                          row.row);
     size->setWordWrap(false);
     size->setFixedWidth(74);

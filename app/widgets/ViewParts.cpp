@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/ViewParts.h"
 
-#include "widgets/TextStyle.h"
+#include "widgets/TypeScale.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -23,7 +23,7 @@ QPushButton* makeButton(const QString& text, ButtonSize size, QWidget* parent, c
     button->setToolTip(tooltip.isEmpty() ? text : tooltip);
     button->setAutoDefault(false);
     if (size == ButtonSize::small)
-        applyTextStyle(button, TextStyle::caption);
+        applyTextStyle(button, TypeScale::Scaled::caption);
     return button;
 }
 

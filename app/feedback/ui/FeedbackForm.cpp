@@ -9,11 +9,11 @@
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextFieldChrome.h"
 #include "widgets/TinyLoadingSpinner.h"
+#include "widgets/TypeScale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,24 +29,21 @@ namespace {
 
 constexpr int kSideMargin = 40; // 20 of the column and 20 around it
 constexpr int kTopMargin = 20;
+// The form's title and the result's, a little larger than the desktop's text.
+constexpr TextStyle kHeadline = TextStyle::scaled(1.1).semibold();
 
 QLabel* captionLabel(QWidget* parent, bool semibold)
 {
     auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    if (semibold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
+    const TextStyle caption = TextStyle::scaled(0.9);
+    applyTextStyle(label, semibold ? caption.semibold() : caption);
     return label;
 }
 
 QLabel* noteLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.82);
-    label->setFont(font);
+    applyTextStyle(label, TextStyle::scaled(0.82));
     label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Palette::secondary(parent));
@@ -116,10 +113,7 @@ void FeedbackForm::build()
     m_headerIcon = new QLabel(m_column);
     m_headerIcon->setPixmap(symbolPixmap(QStringLiteral("envelope"), Palette::accent(this), 20, devicePixelRatioF()));
     m_headerTitle = new QLabel(m_column);
-    QFont headline = m_headerTitle->font();
-    headline.setWeight(QFont::DemiBold);
-    headline.setPointSizeF(headline.pointSizeF() * 1.1);
-    m_headerTitle->setFont(headline);
+    applyTextStyle(m_headerTitle, kHeadline);
     header->addWidget(m_headerIcon);
     header->addWidget(m_headerTitle);
     header->addStretch(1);
@@ -182,9 +176,7 @@ void FeedbackForm::build()
     m_message->setMinimumHeight(110);
     m_message->setMaximumHeight(160);
     m_message->setTabChangesFocus(true);
-    QFont messageFont = m_message->font();
-    messageFont.setPixelSize(13);
-    m_message->setFont(messageFont);
+    applyTextStyle(m_message, TypeScale::body);
     connect(m_message, &QPlainTextEdit::textChanged, this, [this] {
         if (m_refreshing)
             return;
@@ -240,9 +232,7 @@ void FeedbackForm::build()
     m_preview->setObjectName(QStringLiteral("feedbackPreview"));
     m_preview->setReadOnly(true);
     m_preview->setFixedHeight(130);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(mono.pointSizeF() * 0.85);
-    m_preview->setFont(mono);
+    applyTextStyle(m_preview, TextStyle::scaled(0.85).asMonospaced());
     m_previewBlock = block(m_formPanel, 6, {m_previewLabel, m_preview});
     form->addWidget(m_previewBlock);
 
@@ -272,7 +262,7 @@ void FeedbackForm::build()
     resultHeader->setSpacing(8);
     m_resultIcon = new QLabel(m_resultPanel);
     m_resultTitle = new QLabel(m_resultPanel);
-    m_resultTitle->setFont(headline);
+    applyTextStyle(m_resultTitle, kHeadline);
     m_resultTitle->setWordWrap(true);
     resultHeader->addWidget(m_resultIcon, 0, Qt::AlignTop);
     resultHeader->addWidget(m_resultTitle, 1);

@@ -78,10 +78,10 @@ FirstRunSetupView::FirstRunSetupView(FirstRunSetupParts parts, QWidget* parent) 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     m_title = new QLabel;
-    applyFont(m_title, FontRole::title2);
+    applyTextStyle(m_title, TypeScale::Stepped::title2);
     m_subtitle = new QLabel;
-    applyFont(m_subtitle, FontRole::caption);
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
+    applyTextStyle(m_subtitle, TypeScale::Stepped::caption);
+    setTextColor(m_subtitle, Palette::secondary(this));
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -230,7 +230,7 @@ void FirstRunSetupView::refreshSidebar()
         QFont font = title->font();
         font.setWeight(current ? QFont::DemiBold : QFont::Normal);
         title->setFont(font);
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(ink)));
+        setTextColor(title, ink);
         rowLayout->addWidget(title, 1);
         m_sidebarLayout->addWidget(row);
     }

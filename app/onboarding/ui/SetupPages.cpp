@@ -45,11 +45,6 @@ QWidget* column(int spacing, QVBoxLayout** layout)
     return page;
 }
 
-QString secondaryCss()
-{
-    return QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(nullptr)));
-}
-
 int progressPermille(double progress)
 {
     if (!std::isfinite(progress))
@@ -61,7 +56,7 @@ QPushButton* smallButton(const QString& title, bool prominent, std::function<voi
 {
     auto* button = new QPushButton(title);
     button->setToolTip(title);
-    applyFont(button, FontRole::caption);
+    applyTextStyle(button, TypeScale::Stepped::caption);
     if (prominent)
         SetupPieces::stylePrimaryButton(button, true);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
@@ -104,7 +99,7 @@ QWidget* SetupPages::welcomePage()
 {
     QVBoxLayout* layout = nullptr;
     QWidget* page = column(28, &layout);
-    layout->addWidget(wrappingLabel(text("setup.welcome.title"), FontRole::title3));
+    layout->addWidget(wrappingLabel(text("setup.welcome.title"), TypeScale::Stepped::title3));
 
     auto* items = new QWidget;
     auto* itemsLayout = new QVBoxLayout(items);
@@ -149,7 +144,7 @@ QWidget* SetupPages::licensePage()
 {
     QVBoxLayout* layout = nullptr;
     QWidget* page = column(10, &layout);
-    layout->addWidget(wrappingLabel(text("setup.license.title"), FontRole::title3));
+    layout->addWidget(wrappingLabel(text("setup.license.title"), TypeScale::Stepped::title3));
 
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("agreementBox"));
@@ -163,12 +158,10 @@ QWidget* SetupPages::licensePage()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    QLabel* agreement = wrappingLabel(text("setup.license.text"), FontRole::body);
+    QLabel* agreement = wrappingLabel(text("setup.license.text"), TypeScale::Stepped::body);
     agreement->setObjectName(QStringLiteral("agreementText"));
-    QFont font = agreement->font();
-    font.setPointSizeF(font.pointSizeF() + 2);
-    agreement->setFont(font);
-    agreement->setStyleSheet(secondaryCss());
+    applyTextStyle(agreement, TextStyle::stepped(2));
+    setTextColor(agreement, Palette::secondary(nullptr));
     agreement->setTextInteractionFlags(Qt::TextSelectableByMouse);
     agreement->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setWidget(agreement);
@@ -181,14 +174,14 @@ QWidget* SetupPages::licensePage()
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(6);
     auto* intro = new QLabel(text("setup.license.third_party_intro"));
-    applyFont(intro, FontRole::caption);
-    intro->setStyleSheet(secondaryCss());
+    applyTextStyle(intro, TypeScale::Stepped::caption);
+    setTextColor(intro, Palette::secondary(nullptr));
     auto* link = new QPushButton(text("setup.license.third_party_button"));
     link->setObjectName(QStringLiteral("thirdPartyNotices"));
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setToolTip(link->text());
-    applyFont(link, FontRole::caption);
+    applyTextStyle(link, TypeScale::Stepped::caption);
     link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-decoration: underline; }")
                             .arg(Palette::css(Palette::accent(nullptr))));
     QObject::connect(link, &QPushButton::clicked, link, [open = m_openNotices] { open(); });
@@ -218,7 +211,7 @@ QWidget* SetupPages::permissionsPage()
     for (PermissionKind kind : kAllPermissionKinds) {
         auto* row = new PermissionRow(kind, m_setup.parts().permissions, m_setup.parts().settings,
                                       PermissionRow::Style::compact);
-        applyFont(row, FontRole::body);
+        applyTextStyle(row, TypeScale::Stepped::body);
         frame->contentLayout()->addWidget(row);
     }
     layout->addWidget(frame);
@@ -227,7 +220,7 @@ QWidget* SetupPages::permissionsPage()
     auto* recheck = new QPushButton(text("check_again"));
     recheck->setObjectName(QStringLiteral("checkAgain"));
     recheck->setToolTip(recheck->text());
-    applyFont(recheck, FontRole::caption);
+    applyTextStyle(recheck, TypeScale::Stepped::caption);
     FirstRunSetup* setup = &m_setup;
     QObject::connect(recheck, &QPushButton::clicked, recheck, [setup] { setup->recheckPermissions(); });
     recheckRow->addWidget(recheck);
@@ -280,9 +273,9 @@ QWidget* SetupPages::modePage()
         row->addWidget(symbolLabel(QString::fromLatin1(card.symbol), Palette::accent(nullptr), 22), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(wrappingLabel(text(card.title), FontRole::headline));
-        QLabel* body = wrappingLabel(text(card.body), FontRole::caption);
-        body->setStyleSheet(secondaryCss());
+        texts->addWidget(wrappingLabel(text(card.title), TypeScale::Stepped::headline));
+        QLabel* body = wrappingLabel(text(card.body), TypeScale::Stepped::caption);
+        setTextColor(body, Palette::secondary(nullptr));
         texts->addWidget(body);
         row->addLayout(texts, 1);
         frame->contentLayout()->addWidget(widget);
@@ -314,7 +307,7 @@ QWidget* SetupPages::offerPage(SetupStep step)
     });
     accept->setObjectName(QStringLiteral("acceptOffer"));
     accept->setEnabled(cloud || m_setup.supportsLocalModels());
-    applyFont(accept, FontRole::body);
+    applyTextStyle(accept, TypeScale::Stepped::body);
     auto* row = new QHBoxLayout;
     row->addWidget(accept);
     row->addStretch(1);
@@ -353,8 +346,8 @@ QWidget* SetupPages::localModelPage()
         nameLayout->addWidget(new QLabel(model.displayName()));
         if (model == WhisperModel::medium) {
             auto* badge = new QLabel(text("setup.recommended"));
-            applyFont(badge, FontRole::caption2);
-            badge->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::accent(nullptr))));
+            applyTextStyle(badge, TypeScale::Stepped::caption2);
+            setTextColor(badge, Palette::accent(nullptr));
             nameLayout->addWidget(badge);
         }
         nameLayout->addStretch(1);
@@ -376,19 +369,19 @@ QWidget* SetupPages::localModelPage()
         markHolder->setFixedWidth(28);
         line->addWidget(markHolder);
         auto* size = new QLabel(byteCountText(model.approximateSizeBytes(), language));
-        applyFont(size, FontRole::caption);
-        size->setStyleSheet(secondaryCss());
+        applyTextStyle(size, TypeScale::Stepped::caption);
+        setTextColor(size, Palette::secondary(nullptr));
         size->setFixedWidth(78);
         line->addWidget(size);
         line->addStretch(1);
         if (store.modelState(model.rawValue()).kind() == LocalWhisperModelState::Kind::installed)
             line->addWidget(statusLabel(text("whisper.status.installed"), QStringLiteral("checkmark.circle.fill"),
-                                        Palette::green(), FontRole::caption));
+                                        Palette::green(), TypeScale::Stepped::caption));
         layout->addWidget(row);
     }
     QLabel* total = wrappingLabel(
-        modelDownloadedSizeText(byteCountText(store.downloadedModelsSizeBytes(), language), language), FontRole::caption);
-    total->setStyleSheet(secondaryCss());
+        modelDownloadedSizeText(byteCountText(store.downloadedModelsSizeBytes(), language), language), TypeScale::Stepped::caption);
+    setTextColor(total, Palette::secondary(nullptr));
     layout->addWidget(total);
     return page;
 }
@@ -415,18 +408,18 @@ QWidget* SetupPages::localDownloadPage()
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
     auto* name = new QLabel(model.displayName());
-    applyFont(name, FontRole::headline);
+    applyTextStyle(name, TypeScale::Stepped::headline);
     names->addWidget(name);
     auto* size = new QLabel(byteCountText(model.approximateSizeBytes(), language));
-    applyFont(size, FontRole::caption);
-    size->setStyleSheet(secondaryCss());
+    applyTextStyle(size, TypeScale::Stepped::caption);
+    setTextColor(size, Palette::secondary(nullptr));
     names->addWidget(size);
     cardLayout->addLayout(names);
     cardLayout->addStretch(1);
     if (installed) {
         auto* done = new QLabel(text("whisper.status.installed"));
-        applyFont(done, FontRole::caption);
-        done->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::green())));
+        applyTextStyle(done, TypeScale::Stepped::caption);
+        setTextColor(done, Palette::green());
         cardLayout->addWidget(done);
     } else if (state.kind() == LocalWhisperModelState::Kind::downloading) {
         auto* cancel = smallButton(text("model.cancel_download"), false, [setup] { setup->requestLocalDownloadCancel(); });
@@ -440,10 +433,10 @@ QWidget* SetupPages::localDownloadPage()
     layout->addWidget(card);
     if (const auto failure = m_setup.selectedModelDownloadFailure(); failure && !installed
         && state.kind() != LocalWhisperModelState::Kind::downloading) {
-        QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), FontRole::caption);
+        QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), TypeScale::Stepped::caption);
         error->setObjectName(QStringLiteral("downloadError"));
         layout->addWidget(error);
-        QLabel* wayOn = wrappingLabel(text("setup.local_download.failed_way_on"), FontRole::caption);
+        QLabel* wayOn = wrappingLabel(text("setup.local_download.failed_way_on"), TypeScale::Stepped::caption);
         wayOn->setObjectName(QStringLiteral("downloadWayOn"));
         layout->addWidget(wayOn);
     }
@@ -459,8 +452,8 @@ QWidget* SetupPages::localDownloadPage()
         frame->contentLayout()->addWidget(bar);
         layout->addWidget(frame);
     }
-    QLabel* note = wrappingLabel(text("setup.local_download.note"), FontRole::caption);
-    note->setStyleSheet(secondaryCss());
+    QLabel* note = wrappingLabel(text("setup.local_download.note"), TypeScale::Stepped::caption);
+    setTextColor(note, Palette::secondary(nullptr));
     layout->addWidget(note);
     if (!installed) {
         auto* skip = smallButton(text("setup.skip_download"), true, [setup] { setup->goToNextStep(); });
@@ -472,7 +465,7 @@ QWidget* SetupPages::localDownloadPage()
     }
     if (m_setup.highlightedRequirement() == SetupRequirement::localModelInstalled)
         layout->addWidget(statusLabel(text("setup.local_download.required"), QStringLiteral("exclamationmark.triangle.fill"),
-                                      Palette::orange(), FontRole::caption));
+                                      Palette::orange(), TypeScale::Stepped::caption));
     return page;
 }
 
@@ -517,8 +510,8 @@ QWidget* SetupPages::translationPage()
         names->setSpacing(2);
         names->addWidget(new QLabel(localizedString(QStringLiteral("setup.translation.model.") + rawValue(model), language)));
         auto* size = new QLabel(byteCountText(approximateSizeBytes(model), language));
-        applyFont(size, FontRole::caption);
-        size->setStyleSheet(secondaryCss());
+        applyTextStyle(size, TypeScale::Stepped::caption);
+        setTextColor(size, Palette::secondary(nullptr));
         names->addWidget(size);
         line->addLayout(names);
         line->addStretch(1);
@@ -529,7 +522,7 @@ QWidget* SetupPages::translationPage()
         trailingLayout->addStretch(1);
         if (installed) {
             trailingLayout->addWidget(statusLabel(text("whisper.status.installed"), QStringLiteral("checkmark.circle.fill"),
-                                                  Palette::green(), FontRole::caption));
+                                                  Palette::green(), TypeScale::Stepped::caption));
         } else if (downloading) {
             trailingLayout->addWidget(
                 smallButton(text("model.cancel_download"), false, [setup] { setup->cancelTranslationModelDownload(); }));
@@ -548,10 +541,10 @@ QWidget* SetupPages::translationPage()
             rowColumn->addWidget(bar);
         } else if (const auto failure = m_setup.translationDownloadFailure(model); failure && !installed) {
             QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(),
-                                         FontRole::caption);
+                                         TypeScale::Stepped::caption);
             error->setObjectName(QStringLiteral("translationDownloadError"));
             rowColumn->addWidget(error);
-            QLabel* wayOn = wrappingLabel(text("setup.translation.failed_way_on"), FontRole::caption);
+            QLabel* wayOn = wrappingLabel(text("setup.translation.failed_way_on"), TypeScale::Stepped::caption);
             wayOn->setObjectName(QStringLiteral("translationDownloadWayOn"));
             rowColumn->addWidget(wayOn);
         }
@@ -604,11 +597,11 @@ QWidget* SetupPages::cloudKeyPage()
         layout->addLayout(actions);
     }
     if (const auto error = m_setup.openAIKeyValidationError()) {
-        QWidget* status = statusLabel(*error, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), FontRole::caption);
+        QWidget* status = statusLabel(*error, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), TypeScale::Stepped::caption);
         status->setObjectName(QStringLiteral("keyError"));
         layout->addWidget(status);
     } else if (storedShown) {
-        QWidget* status = statusLabel(text("key_stored"), QStringLiteral("lock.fill"), Palette::green(), FontRole::caption);
+        QWidget* status = statusLabel(text("key_stored"), QStringLiteral("lock.fill"), Palette::green(), TypeScale::Stepped::caption);
         status->setObjectName(QStringLiteral("keyStored"));
         layout->addWidget(status);
     }

@@ -16,28 +16,13 @@ namespace qrv {
 
 namespace SetupPieces {
 
-void applyFont(QWidget* widget, FontRole role)
-{
-    QFont font = widget->font();
-    const qreal base = QFont().pointSizeF() > 0 ? QFont().pointSizeF() : 10.0;
-    switch (role) {
-    case FontRole::body: font.setPointSizeF(base); break;
-    case FontRole::headline: font.setPointSizeF(base + 0.5); font.setWeight(QFont::DemiBold); break;
-    case FontRole::title2: font.setPointSizeF(base + 5); font.setWeight(QFont::DemiBold); break;
-    case FontRole::title3: font.setPointSizeF(base + 3); font.setWeight(QFont::DemiBold); break;
-    case FontRole::caption: font.setPointSizeF(base - 1); break;
-    case FontRole::caption2: font.setPointSizeF(base - 1.5); font.setWeight(QFont::DemiBold); break;
-    }
-    widget->setFont(font);
-}
-
-QLabel* wrappingLabel(const QString& text, FontRole role, QWidget* parent)
+QLabel* wrappingLabel(const QString& text, const TextStyle& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    applyFont(label, role);
+    applyTextStyle(label, style);
     return label;
 }
 
@@ -55,9 +40,9 @@ QWidget* pageHeader(const QString& title, const QString& body)
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(wrappingLabel(title, FontRole::title3));
-    QLabel* bodyLabel = wrappingLabel(body, FontRole::body);
-    bodyLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(nullptr))));
+    layout->addWidget(wrappingLabel(title, TypeScale::Stepped::title3));
+    QLabel* bodyLabel = wrappingLabel(body, TypeScale::Stepped::body);
+    setTextColor(bodyLabel, Palette::secondary(nullptr));
     layout->addWidget(bodyLabel);
     return header;
 }
@@ -69,7 +54,7 @@ QWidget* featureItem(const QString& text, const QString& symbol)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(symbolLabel(symbol, Palette::accent(nullptr), 18), 0, Qt::AlignTop);
-    layout->addWidget(wrappingLabel(text, FontRole::body), 1);
+    layout->addWidget(wrappingLabel(text, TypeScale::Stepped::body), 1);
     return item;
 }
 
@@ -90,14 +75,14 @@ QLabel* dotLabel(const QColor& color, int size, QWidget* parent)
     return label;
 }
 
-QWidget* statusLabel(const QString& text, const QString& symbol, const QColor& color, FontRole role)
+QWidget* statusLabel(const QString& text, const QString& symbol, const QColor& color, const TextStyle& style)
 {
     auto* item = new QWidget;
     auto* layout = new QHBoxLayout(item);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    QLabel* label = wrappingLabel(text, role);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
+    QLabel* label = wrappingLabel(text, style);
+    setTextColor(label, color);
     const int size = label->fontMetrics().height();
     layout->addWidget(symbolLabel(symbol, color, size), 0, Qt::AlignVCenter);
     layout->addWidget(label, 1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "onboarding/SetupStep.h"
+#include "widgets/TypeScale.h"
 
 #include <QFrame>
 #include <QString>
@@ -19,11 +20,9 @@ namespace qrv {
 // by the caller (the pages know the language); these only lay them out.
 namespace SetupPieces {
 
-enum class FontRole { body, headline, title2, title3, caption, caption2 };
-void applyFont(QWidget* widget, FontRole role);
-
-// A label that wraps onto as many lines as it needs.
-QLabel* wrappingLabel(const QString& text, FontRole role, QWidget* parent = nullptr);
+// A label in a step of the setup's type scale (TypeScale::Stepped) that
+// wraps onto as many lines as it needs.
+QLabel* wrappingLabel(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
 // A symbol of the app's own set, tinted.
 QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent = nullptr);
 // A filled circle: the compatibility marks of the model list.
@@ -33,7 +32,7 @@ QWidget* pageHeader(const QString& title, const QString& body);
 // A symbol in the accent colour beside a wrapping text.
 QWidget* featureItem(const QString& text, const QString& symbol);
 // A row: symbol and text in one colour (the permission and status labels).
-QWidget* statusLabel(const QString& text, const QString& symbol, const QColor& color, FontRole role);
+QWidget* statusLabel(const QString& text, const QString& symbol, const QColor& color, const TextStyle& style);
 
 // The footer's primary button: white on the accent colour, dimmed (but still
 // pressable) while the step's requirement is unmet.

@@ -24,7 +24,7 @@ ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString
     layout->setSpacing(0);
 
     auto* titleLabel = new QLabel(title);
-    SetupPieces::applyFont(titleLabel, SetupPieces::FontRole::title3);
+    applyTextStyle(titleLabel, TypeScale::Stepped::title3);
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(20, 20, 20, 20);
     titleRow->addWidget(titleLabel);

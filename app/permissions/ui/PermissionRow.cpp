@@ -6,7 +6,7 @@
 #include "permissions/PermissionsService.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
-#include "widgets/TextStyle.h"
+#include "widgets/TypeScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,15 +51,15 @@ PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permission
         row->addWidget(m_icon, 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
-        applyTextStyle(m_title, TextStyle::subheadline);
+        applyTextStyle(m_title, TypeScale::Scaled::subheadline);
         m_description = new QLabel(this);
         m_description->setWordWrap(true);
-        applyTextStyle(m_description, TextStyle::caption);
+        applyTextStyle(m_description, TypeScale::Scaled::caption);
         applySecondaryColor(m_description);
         column->addWidget(m_title);
         column->addWidget(m_description);
         row->addLayout(column, 1);
-        applyTextStyle(m_button, TextStyle::caption);
+        applyTextStyle(m_button, TypeScale::Scaled::caption);
         row->addWidget(m_button, 0, Qt::AlignTop);
     }
 

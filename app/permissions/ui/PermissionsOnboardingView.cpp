@@ -7,7 +7,7 @@
 #include "permissions/ui/PermissionRow.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
-#include "widgets/TextStyle.h"
+#include "widgets/TypeScale.h"
 #include "widgets/ViewParts.h"
 
 #include <QHBoxLayout>
@@ -37,7 +37,7 @@ PermissionsOnboardingView::PermissionsOnboardingView(PermissionsService& permiss
     icon->setPixmap(symbolPixmap(QStringLiteral("keyboard.badge.ellipsis"), Palette::accent(this), 28,
                                  devicePixelRatioF()));
     m_title = new QLabel(sheet);
-    applyTextStyle(m_title, TextStyle::title2);
+    applyTextStyle(m_title, TypeScale::Scaled::title2);
     header->addWidget(icon);
     header->addWidget(m_title, 1);
     column->addLayout(header);

@@ -4,10 +4,10 @@
 #include "core/Localizer.h"
 #include "projects/ProjectRelativePath.h"
 #include "projects/ui/ContextMenuItem.h"
-#include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/ElidedTextLine.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -36,10 +36,10 @@ ProjectFavoriteFileRow::ProjectFavoriteFileRow(const QString& relativePath, Excl
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     auto* name = new ElidedTextLine(ProjectRelativePath::fileName(relativePath), Qt::ElideMiddle, this);
-    name->setFont(ProjectsWindowStyle::body(this));
+    name->setFont(styledFont(font(), TypeScale::body));
     texts->addWidget(name);
     auto* path = new ElidedTextLine(relativePath, Qt::ElideMiddle, this);
-    path->setFont(ProjectsWindowStyle::monospacedSmallCaption(this));
+    path->setFont(styledFont(font(), TypeScale::footnote.asMonospaced()));
     path->setColor(Palette::secondary(this));
     texts->addWidget(path);
     layout->addLayout(texts, 1);

@@ -6,8 +6,8 @@
 #include "projects/ui/ProjectFavoriteFileRow.h"
 #include "projects/ui/ProjectFileTreeRow.h"
 #include "projects/ui/ProjectsEmptyState.h"
-#include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/Palette.h"
+#include "widgets/TypeScale.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -104,8 +104,8 @@ void ProjectFileList::addTree(const ProjectProfile& project, const QSet<QString>
     if (snapshot && snapshot->reachedNodeCap) {
         auto* note = new QLabel(localizedString(QStringLiteral("projects.index_partial_message"), language), m_host);
         note->setWordWrap(true);
-        note->setFont(ProjectsWindowStyle::caption(this));
-        ProjectsWindowStyle::setTextColor(note, Palette::orange());
+        note->setFont(styledFont(font(), TypeScale::caption));
+        setTextColor(note, Palette::orange());
         m_host->layout()->addWidget(note);
     }
     QSet<QString> favorites;

@@ -3,10 +3,10 @@
 
 #include "core/Localizer.h"
 #include "projects/ui/ContextMenuItem.h"
-#include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/ElidedTextLine.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -58,7 +58,7 @@ ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, E
     layout->addWidget(icon);
 
     auto* label = new ElidedTextLine(m_name, Qt::ElideMiddle, this);
-    label->setFont(ProjectsWindowStyle::body(this));
+    label->setFont(styledFont(font(), TypeScale::body));
     label->setToolTip(relativePath());
     layout->addWidget(label, 1);
 

@@ -3,10 +3,10 @@
 
 #include "core/Localizer.h"
 #include "projects/ui/ContextMenuItem.h"
-#include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/ElidedTextLine.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -44,10 +44,10 @@ ProjectListRow::ProjectListRow(const ProjectProfile& project, Selection selectio
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
     auto* name = new ElidedTextLine(project.name, Qt::ElideRight, this);
-    name->setFont(ProjectsWindowStyle::body(this));
+    name->setFont(styledFont(font(), TypeScale::body));
     texts->addWidget(name);
     auto* path = new ElidedTextLine(project.rootPath, Qt::ElideMiddle, this);
-    path->setFont(ProjectsWindowStyle::smallCaption(this));
+    path->setFont(styledFont(font(), TypeScale::footnote));
     path->setColor(Palette::secondary(this));
     texts->addWidget(path);
     layout->addLayout(texts, 1);

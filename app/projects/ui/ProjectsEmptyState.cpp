@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ui/ProjectsEmptyState.h"
 
-#include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,18 +26,18 @@ ProjectsEmptyState::ProjectsEmptyState(const QString& symbol, const QString& tit
     layout->addWidget(icon);
 
     m_title = new QLabel(title, this);
-    m_title->setFont(ProjectsWindowStyle::caption(this));
+    m_title->setFont(styledFont(font(), TypeScale::caption));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    ProjectsWindowStyle::setTextColor(m_title, Palette::secondary(this));
+    setTextColor(m_title, Palette::secondary(this));
     layout->addWidget(m_title);
 
     if (!subtitle.isEmpty()) {
         m_subtitle = new QLabel(subtitle, this);
-        m_subtitle->setFont(ProjectsWindowStyle::smallCaption(this));
+        m_subtitle->setFont(styledFont(font(), TypeScale::footnote));
         m_subtitle->setAlignment(Qt::AlignCenter);
         m_subtitle->setWordWrap(true);
-        ProjectsWindowStyle::setTextColor(m_subtitle, Palette::secondary(this));
+        setTextColor(m_subtitle, Palette::secondary(this));
         layout->addWidget(m_subtitle);
     }
     layout->addStretch(1);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ui/ProjectsHeaderButton.h"
 
-#include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -20,7 +20,7 @@ ProjectsHeaderButton::ProjectsHeaderButton(Look look, QWidget* parent) : QAbstra
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
-    setFont(ProjectsWindowStyle::caption(this));
+    setFont(styledFont(font(), TypeScale::caption));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

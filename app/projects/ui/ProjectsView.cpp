@@ -11,9 +11,9 @@
 #include "projects/ui/ProjectListRow.h"
 #include "projects/ui/ProjectsEmptyState.h"
 #include "projects/ui/ProjectsHeaderButton.h"
-#include "projects/ui/ProjectsWindowStyle.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
+#include "widgets/TypeScale.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -148,7 +148,7 @@ QWidget* ProjectsView::buildRightPane()
     auto* top = new QVBoxLayout;
     top->setSpacing(8);
     m_title = new QLabel(pane);
-    m_title->setFont(ProjectsWindowStyle::headline(this));
+    m_title->setFont(styledFont(font(), TypeScale::headline));
     top->addWidget(m_title);
 
     auto* header = new QHBoxLayout;
@@ -181,8 +181,8 @@ QWidget* ProjectsView::buildRightPane()
     m_errorLine = new QLabel(pane);
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextFormat(Qt::PlainText);
-    m_errorLine->setFont(ProjectsWindowStyle::caption(this));
-    ProjectsWindowStyle::setTextColor(m_errorLine, Palette::red());
+    m_errorLine->setFont(styledFont(font(), TypeScale::caption));
+    setTextColor(m_errorLine, Palette::red());
     m_errorLine->hide();
     layout->addWidget(m_errorLine);
 

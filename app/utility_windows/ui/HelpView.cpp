@@ -8,7 +8,7 @@
 #include "utility_windows/HelpContent.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
-#include "widgets/TextStyle.h"
+#include "widgets/TypeScale.h"
 #include "widgets/ViewParts.h"
 
 #include <QDesktopServices>
@@ -38,7 +38,7 @@ QWidget* makeSection(const HelpSectionText& section, QWidget* parent)
     column->setSpacing(8);
     auto* title = new QLabel(section.title, box);
     title->setObjectName(QStringLiteral("qrv-help-section-title"));
-    applyTextStyle(title, TextStyle::headline);
+    applyTextStyle(title, TypeScale::Scaled::headline);
     title->setWordWrap(true);
     column->addWidget(title);
     for (const QString& row : section.rows) {
@@ -46,11 +46,11 @@ QWidget* makeSection(const HelpSectionText& section, QWidget* parent)
         line->setSpacing(8);
         auto* bullet = new QLabel(QStringLiteral("•"), box);
         applySecondaryColor(bullet);
-        applyTextStyle(bullet, TextStyle::callout);
+        applyTextStyle(bullet, TypeScale::Scaled::callout);
         auto* text = new QLabel(row, box);
         text->setObjectName(QStringLiteral("qrv-help-row"));
         text->setWordWrap(true);
-        applyTextStyle(text, TextStyle::callout);
+        applyTextStyle(text, TypeScale::Scaled::callout);
         line->addWidget(bullet, 0, Qt::AlignTop);
         line->addWidget(text, 1, Qt::AlignTop);
         column->addLayout(line);
@@ -79,14 +79,14 @@ HelpView::HelpView(PermissionsService& permissions, AppSettings& settings, QUrl 
     auto* headerColumn = new QVBoxLayout;
     headerColumn->setSpacing(2);
     m_title = new QLabel(this);
-    applyTextStyle(m_title, TextStyle::title2);
+    applyTextStyle(m_title, TypeScale::Scaled::title2);
     m_subtitle = new QLabel(this);
     m_subtitle->setWordWrap(true);
-    applyTextStyle(m_subtitle, TextStyle::caption);
+    applyTextStyle(m_subtitle, TypeScale::Scaled::caption);
     applySecondaryColor(m_subtitle);
     m_copyright = new QLabel(this);
     m_copyright->setWordWrap(true);
-    applyTextStyle(m_copyright, TextStyle::caption2);
+    applyTextStyle(m_copyright, TypeScale::Scaled::caption2);
     applySecondaryColor(m_copyright);
     headerColumn->addWidget(m_title);
     headerColumn->addWidget(m_subtitle);
@@ -98,7 +98,7 @@ HelpView::HelpView(PermissionsService& permissions, AppSettings& settings, QUrl 
         m_website->setFlat(true);
         m_website->setCursor(Qt::PointingHandCursor);
         m_website->setToolTip(address);
-        applyTextStyle(m_website, TextStyle::caption2);
+        applyTextStyle(m_website, TypeScale::Scaled::caption2);
         m_website->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 1px 3px; "
                                                 "text-align: left; border-radius: 4px; }"
                                                 "QPushButton:hover { background: %2; }")
@@ -180,7 +180,7 @@ void HelpView::rebuild()
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(10);
     auto* heading = new QLabel(text("macos_permissions"), m_permissionsBlock);
-    applyTextStyle(heading, TextStyle::headline);
+    applyTextStyle(heading, TypeScale::Scaled::headline);
     block->addWidget(heading);
     for (const PermissionKind kind : kAllPermissionKinds)
         block->addWidget(new PermissionRow(kind, m_permissions, m_settings, PermissionRow::Style::detailed,

@@ -2,7 +2,7 @@
 #include "utility_windows/ui/LegalDocumentView.h"
 
 #include "core/Localizer.h"
-#include "widgets/TextStyle.h"
+#include "widgets/TypeScale.h"
 #include "widgets/ViewParts.h"
 
 #include <QFontDatabase>
@@ -26,7 +26,7 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
     auto* title = new QLabel(localizedString(titleKey(document), language), this);
-    applyTextStyle(title, TextStyle::title3);
+    applyTextStyle(title, TypeScale::Scaled::title3);
     header->addWidget(title);
     header->addStretch(1);
     root->addLayout(header);

@@ -2,7 +2,7 @@
 #include "utility_windows/ui/OpenAIKeyHelpView.h"
 
 #include "core/Localizer.h"
-#include "widgets/TextStyle.h"
+#include "widgets/TypeScale.h"
 #include "widgets/ViewParts.h"
 
 #include <QDesktopServices>
@@ -26,7 +26,7 @@ OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent
     body->setContentsMargins(24, 20, 24, 16);
     body->setSpacing(8);
     auto* title = new QLabel(text("openai_key_help.title"), this);
-    applyTextStyle(title, TextStyle::title3);
+    applyTextStyle(title, TypeScale::Scaled::title3);
     title->setWordWrap(true);
     body->addWidget(title);
     auto* intro = new QLabel(text("openai_key_help.intro"), this);
@@ -38,14 +38,14 @@ OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent
          {"openai_key_help.step1", "openai_key_help.step2", "openai_key_help.step3", "openai_key_help.step4"}) {
         auto* step = new QLabel(text(key), this);
         step->setWordWrap(true);
-        applyTextStyle(step, TextStyle::callout);
+        applyTextStyle(step, TypeScale::Scaled::callout);
         body->addWidget(step);
     }
     body->addSpacing(4);
     auto* storage = new QLabel(text("openai_key_help.storage"), this);
     storage->setObjectName(QStringLiteral("qrv-openai-key-storage"));
     storage->setWordWrap(true);
-    applyTextStyle(storage, TextStyle::caption);
+    applyTextStyle(storage, TypeScale::Scaled::caption);
     applySecondaryColor(storage);
     body->addWidget(storage);
     body->addStretch(1);

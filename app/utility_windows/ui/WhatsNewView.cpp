@@ -5,7 +5,7 @@
 #include "utility_windows/ui/WhatsNewMediaView.h"
 #include "widgets/ClampedTextLabel.h"
 #include "widgets/Palette.h"
-#include "widgets/TextStyle.h"
+#include "widgets/TypeScale.h"
 #include "widgets/ViewParts.h"
 
 #include <QHBoxLayout>
@@ -55,7 +55,7 @@ WhatsNewItemView::WhatsNewItemView(const WhatsNewItem& item, const WhatsNewLibra
     title->setObjectName(QStringLiteral("qrv-whats-new-item-title"));
     title->setWordWrap(true);
     title->setTextFormat(Qt::PlainText);
-    applyTextStyle(title, TextStyle::headline);
+    applyTextStyle(title, TypeScale::Scaled::headline);
     texts->addWidget(title);
     auto* body = new QLabel(item.body, this);
     body->setWordWrap(true);
@@ -100,7 +100,7 @@ WhatsNewView::WhatsNewView(const WhatsNewContent& content, const QString& title,
     heading->setSpacing(12);
     m_title = new ClampedTextLabel(title, 2, column);
     m_title->setObjectName(QStringLiteral("qrv-whats-new-title"));
-    applyTextStyle(m_title, TextStyle::title2);
+    applyTextStyle(m_title, TypeScale::Scaled::title2);
     heading->addWidget(m_title);
     if (content.subtitle && !content.subtitle->isEmpty()) {
         m_subtitle = new QLabel(*content.subtitle, column);
