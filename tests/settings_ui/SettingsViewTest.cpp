@@ -8,14 +8,14 @@
 
 #include "core/LoginItemSetting.h"
 #include "core/OpenAIKeyEntry.h"
-#include "dictation/PermissionsService.h"
 #include "feedback/FeedbackService.h"
+#include "permissions/PermissionsService.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "settings_ui/DeveloperUnlock.h"
 #include "settings_ui/HoverHighlightButton.h"
 #include "settings_ui/TooltipHelpIcon.h"
 #include "shell/AppFeedback.h"
-#include "support/ManualDictationClock.h"
+#include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
 #include <QFrame>
@@ -271,7 +271,7 @@ TEST_F(SettingsViewTest, EachAppearanceReadsTheLoginEntryAndThePermissionsAgain)
                                 QStringLiteral("/usr/bin/quorvellantis")};
     LoginItemSetting login(&entry, *settings);
     bool canPaste = false;
-    ManualDictationClock clock;
+    ManualClock clock;
     PermissionsService session(PermissionProbes{[&] { return InputCapabilities{canPaste, true}; },
                                                 [] { return MicrophoneAuthorization::authorized; },
                                                 [](const QString&) { return false; }},
