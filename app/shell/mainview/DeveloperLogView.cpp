@@ -118,10 +118,7 @@ QWidget* showDeveloperLogPanel(InterfaceLanguage language)
         panel->activateWindow();
         return panel;
     }
-    if (panel) {
-        panel->close();
-        delete panel.data();
-    }
+    closeDeveloperLogPanel();
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(QStringLiteral("developerLogPanel"));
     window->setWindowTitle(localizedString(QStringLiteral("developer_logs"), language));
