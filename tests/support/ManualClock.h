@@ -16,7 +16,9 @@ namespace qrv::test {
 
 // A clock that only moves when the test advances it. Delayed work runs in
 // time order (ties in the order it was scheduled), on the calling thread,
-// during advance(); work whose context is gone by then is dropped.
+// during advance(); work whose context is gone by then is dropped. It starts
+// at noon on 1 January 2026, in UTC, so times the tests compare as ISO text
+// end in "Z".
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC))
