@@ -137,7 +137,17 @@ protected:
         m_server.start();
     }
 
-    void TearDown() override { release(); }
+    // Qt's HTTP layer may still send a request of its own after a case has
+    // seen its outcome (a resend of an attempt the downloader gave up on).
+    // The server is stopped here, its handlers joined, before the members
+    // they write to are destroyed. The client's connections are closed
+    // first: the server would otherwise wait out their keep-alive.
+    void TearDown() override
+    {
+        release();
+        m_network.clearConnectionCache();
+        m_server.stop();
+    }
 
     void release()
     {
@@ -150,6 +160,13 @@ protected:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ranges.push_back(req.get_header_value("Range"));
+    }
+
+    // The Range headers asked for so far; the server's threads add to them.
+    std::vector<std::string> ranges()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ranges;
     }
 
     // Each test downloads into a folder of its own.
@@ -184,13 +201,14 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    LocalHttpServer m_server;
     QNetworkAccessManager m_network;
     std::atomic<int> m_requests { 0 };
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_released = false;
     std::vector<std::string> m_ranges;
+    // Last, so that it is destroyed first: its handlers use the members above.
+    LocalHttpServer m_server;
 };
 
 } // namespace
@@ -217,9 +235,10 @@ TEST_F(ModelDownloaderTest, ADroppedConnectionIsResumedWithARange)
     download(QStringLiteral("/ranges/cut-once.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
     EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
-    ASSERT_GE(m_ranges.size(), 2u);
-    EXPECT_EQ(m_ranges.front(), "");
-    EXPECT_EQ(m_ranges.back(), "bytes=" + std::to_string(kBody.size() / 2) + "-");
+    const std::vector<std::string> asked = ranges();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked.front(), "");
+    EXPECT_EQ(asked.back(), "bytes=" + std::to_string(kBody.size() / 2) + "-");
 }
 
 TEST_F(ModelDownloaderTest, AServerWithoutRangesIsAskedForTheWholeFileAgain)
@@ -229,8 +248,9 @@ TEST_F(ModelDownloaderTest, AServerWithoutRangesIsAskedForTheWholeFileAgain)
     download(QStringLiteral("/plain/cut-once.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
     EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
-    ASSERT_GE(m_ranges.size(), 2u);
-    for (const std::string& range : m_ranges)
+    const std::vector<std::string> asked = ranges();
+    ASSERT_GE(asked.size(), 2u);
+    for (const std::string& range : asked)
         EXPECT_EQ(range, "");
 }
 
@@ -420,12 +440,16 @@ TEST_F(ModelDownloaderTest, ABodyThatRunsPastItsAnnouncedSizeIsStopped)
 // Qt's network layer logs no complaint about a reply finished twice.
 TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
 {
+    // Qt logs from its HTTP thread too: the list is guarded.
+    static std::mutex warningsMutex;
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
                                                                 const QString& message) {
-        if (type == QtWarningMsg || type == QtCriticalMsg)
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            std::lock_guard<std::mutex> lock(warningsMutex);
             warnings.append(message);
+        }
     });
     ModelDownloader downloader(&m_network);
     Result r;
@@ -437,6 +461,7 @@ TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
     qInstallMessageHandler(previous);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
     EXPECT_EQ(downloader.failure().httpStatus, 404);
+    std::lock_guard<std::mutex> lock(warningsMutex);
     for (const QString& warning : warnings)
         EXPECT_FALSE(warning.contains(QLatin1String("must only be called once"))) << warning.toStdString();
 }
