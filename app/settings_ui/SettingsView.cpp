@@ -29,10 +29,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -144,9 +144,6 @@ SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, st
     root->setSpacing(0);
     build();
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &SettingsView::closeWindow);
 
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] {
         build();
@@ -485,6 +482,16 @@ void SettingsView::requestReset()
     };
     question.onCancel = [] {};
     m_parts.confirm(window(), std::move(question));
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        closeWindow();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsView::closeWindow()

@@ -143,6 +143,10 @@ protected:
     void syncPinnedFilesPanel();
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Escape that no field of the page took closes the window. An open
+    // drop-down is a popup window of its own: it takes its Escape and
+    // closes alone.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString text(const char* key) const;

@@ -34,13 +34,30 @@ bool MenuEscapes::takesEscape()
 
 bool MenuEscapes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        // Escape on its way to an open popup (a menu, a drop-down's list):
+        // the popup it reaches is remembered, and the press is counted once
+        // that popup closes. A drop-down closes on the shortcut check that
+        // comes before the key press itself, a menu on the key press; both
+        // close once per press.
         const auto* key = static_cast<QKeyEvent*>(event);
         QWidget* popup = QApplication::activePopupWidget();
-        // A key event travels up the widgets of the popup: it is counted
-        // where it reaches the popup window itself (a menu gets it there).
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && popup && watched == popup)
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && popup && widget &&
+            (widget == popup || popup->isAncestorOf(widget)))
+            m_escapedPopup = popup;
+        break;
+    }
+    case QEvent::Hide:
+        if (m_escapedPopup && watched == m_escapedPopup) {
+            m_escapedPopup = nullptr;
             ++m_balance;
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

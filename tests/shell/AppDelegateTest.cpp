@@ -13,11 +13,13 @@
 #include "dictation/HotkeyPolicy.h"
 #include "feedback/FeedbackService.h"
 #include "feedback/QueuedFeedback.h"
+#include "feedback/ui/FeedbackForm.h"
 #include "feedback/ui/FeedbackWindows.h"
 #include "permissions/PermissionsService.h"
 #include "projects/ui/ProjectsView.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppFeedback.h"
+#include "shell/AppUtilityWindows.h"
 #include "shell/HostedWindow.h"
 #include "shell/LaunchSequence.h"
 #include "shell/PopoverPresenter.h"
@@ -27,23 +29,29 @@
 #include "shell/ShellWindows.h"
 #include "shell/ToastPresenter.h"
 #include "shell/TrayIcon.h"
+#include "shell/TrayPopup.h"
 #include "shell/UpdateState.h"
 #include "shell/WindowHost.h"
 #include "shell/mainview/DeveloperLogView.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QTimeZone>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -271,6 +279,51 @@ TEST_F(Delegate, EscapeInAnOpenMenuClosesOnlyTheMenuWhicheverSeesThePressFirst)
     // The next press with no menu open closes the window as before.
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(delegate->popover().isShown());
+}
+
+// A drop-down of the settings window is a popup of its own: Escape closes it
+// and leaves the window open, whether the window or the session-wide press
+// sees the key first; the press after that closes the window.
+TEST_F(Delegate, EscapeInAnOpenDropDownOfTheSettingsClosesOnlyTheDropDown)
+{
+    launch();
+    delegate->shellWindows().showSettings(SettingsPage::general);
+    HostedWindow* window = delegate->windows().window(AppWindow::settings);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, qrv::test::kWindowWaitMs));
+    QComboBox* box = nullptr;
+    for (QComboBox* candidate : window->findChildren<QComboBox*>()) {
+        if (candidate->isVisible() && candidate->count() > 1) {
+            box = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(box, nullptr) << "the general page has a drop-down";
+    // Escape as the window system delivers it to the open drop-down's list.
+    const auto pressEscapeInDropDown = [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && popup->isAncestorOf(focus) ? focus : popup, Qt::Key_Escape);
+    };
+    for (const bool sessionPressFirst : {true, false}) {
+        box->showPopup();
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        if (sessionPressFirst) {
+            EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
+        }
+        pressEscapeInDropDown();
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        if (!sessionPressFirst) {
+            EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(delegate->windows().window(AppWindow::settings), window) << sessionPressFirst;
+        EXPECT_TRUE(window->isVisible()) << sessionPressFirst;
+    }
+    // With no drop-down open the press closes the window.
+    EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
+    EXPECT_EQ(delegate->windows().window(AppWindow::settings), nullptr);
 }
 
 TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
