@@ -59,6 +59,7 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
         context(), RecordingInsertions::Tools{m_settings, m_parts.clipboard, m_parts.clock, host, *m_analytics,
                                               m_counters});
     connect(m_insertions.get(), &RecordingInsertions::inserted, this, &DictationCoordinator::showInsertionFeedback);
+    connect(&m_settings, &AppSettings::interfaceLanguageChanged, this, [this] { refreshErrorMessage(); });
 }
 
 DictationCoordinator::~DictationCoordinator() = default;
@@ -81,8 +82,26 @@ void DictationCoordinator::setState(const TranscriptionState& state)
 
 void DictationCoordinator::setErrorMessage(const std::optional<QString>& message)
 {
+    m_errorUnavailableEngine.reset();
     m_errorMessage = message;
     emit errorMessageChanged();
+}
+
+void DictationCoordinator::setUnavailableError(TranscriptionEngine engine, const std::optional<QString>& message)
+{
+    setErrorMessage(message);
+    if (message)
+        m_errorUnavailableEngine = engine;
+}
+
+void DictationCoordinator::refreshErrorMessage()
+{
+    if (!m_errorUnavailableEngine)
+        return;
+    const TranscriptionEngine engine = *m_errorUnavailableEngine;
+    const auto message = engineAvailabilityMessage(engine, false);
+    if (message != m_errorMessage)
+        setUnavailableError(engine, message);
 }
 
 void DictationCoordinator::setCurrentHistoryItemID(const std::optional<QUuid>& id)
@@ -207,7 +226,7 @@ std::optional<QString> DictationCoordinator::engineAvailabilityMessage(Transcrip
 void DictationCoordinator::refreshEngineAvailabilityError(TranscriptionEngine engine)
 {
     const auto message = engineAvailabilityMessage(engine, true);
-    setErrorMessage(message);
+    setUnavailableError(engine, message);
     if (message)
         showToast(*message);
 }
@@ -220,11 +239,12 @@ void DictationCoordinator::startRecording()
         m_isTemporaryProjectFileMode = false;
         m_shouldInjectResult = false;
         m_previousFrontmostApp.reset();
-        setErrorMessage(refusal);
+        setUnavailableError(m_settings.transcriptionEngine(), refusal);
         showToast(*refusal);
         return;
     }
     m_isStartingRecording = true;
+    m_stoppedInMainWindow = false;
     setErrorMessage(std::nullopt);
     ++m_statusGeneration;
     m_statusMessage.reset();

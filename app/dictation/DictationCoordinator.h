@@ -131,6 +131,11 @@ public:
 
     std::optional<QString> engineAvailabilityMessage(TranscriptionEngine engine, bool refreshModels);
     void refreshEngineAvailabilityError(TranscriptionEngine engine);
+    // An error that says an engine cannot be used (no key, no model) is
+    // worded again in the interface language of now, and goes once the
+    // engine can be used; the coordinator calls it when the language
+    // changes, its hosts when a key or model changes.
+    void refreshErrorMessage();
 
     // Copies a text to the clipboard as the formatting mode says; false when
     // the clipboard did not take it.
@@ -175,6 +180,7 @@ private:
     void announceResultDelivered() override { emit resultDelivered(); }
     void setState(const TranscriptionState& state) override;
     void setErrorMessage(const std::optional<QString>& message) override;
+    void setUnavailableError(TranscriptionEngine engine, const std::optional<QString>& message);
     void setStatusMessage(const QString& text, StatusLifetime lifetime) override;
     void showToast(const QString& message) override;
     void setAIFixing(bool value) override;
@@ -204,6 +210,9 @@ private:
 
     TranscriptionState m_state;
     std::optional<QString> m_errorMessage;
+    // The engine the shown error says cannot be used, if it says that.
+    std::optional<TranscriptionEngine> m_errorUnavailableEngine;
+    bool m_stoppedInMainWindow = false;
     std::optional<QString> m_statusMessage;
     quint64 m_statusGeneration = 0;
     bool m_isAIFixing = false;

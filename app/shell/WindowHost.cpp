@@ -9,9 +9,20 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace qrv {
 
-WindowHost::WindowHost(AppSettings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
+WindowHost::WindowHost(AppSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
+{
+    // The open windows' titles follow the interface language at once.
+    connect(&m_settings, &AppSettings::interfaceLanguageChanged, this, [this](InterfaceLanguage language) {
+        for (const auto& [id, entry] : m_entries) {
+            if (entry.window)
+                entry.window->setWindowTitle(localizedString(QString::fromLatin1(appWindowSpec(id).titleKey), language));
+        }
+    });
+}
 
 WindowHost::~WindowHost()
 {

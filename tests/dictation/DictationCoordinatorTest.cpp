@@ -251,6 +251,27 @@ TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)
     EXPECT_EQ(vm->errorMessage(), text("local_model_required"));
 }
 
+TEST_F(Coordinator, TheMissingKeyWarningFollowsTheLanguageAndGoesOnceAKeyIsStored)
+{
+    storeKey(QString());
+    vm->startRecordingFromHotkey(target);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(vm->errorMessage(), text("openai_key_required"));
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    EXPECT_EQ(vm->errorMessage(), localizedString(QStringLiteral("openai_key_required"), InterfaceLanguage::ukrainian));
+    settings->setInterfaceLanguage(InterfaceLanguage::english);
+    storeKey(QStringLiteral("sk-test"));
+    vm->refreshErrorMessage(); // what the main window does when a key is stored
+    EXPECT_EQ(vm->errorMessage(), std::nullopt);
+    // A language change finds a key stored since as well.
+    storeKey(QString());
+    vm->startRecordingFromHotkey(target);
+    QCoreApplication::processEvents();
+    storeKey(QStringLiteral("sk-test"));
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    EXPECT_EQ(vm->errorMessage(), std::nullopt) << "the language change found the key stored";
+}
+
 struct SpeechRow {
     const char* name;
     double speech;

@@ -94,10 +94,13 @@ TEST_F(Registry, EachIdOpensOneWindowOfItsSizeAndAskingAgainOnlyBringsItForward)
         }
 
         settings->setInterfaceLanguage(InterfaceLanguage::russian);
+        EXPECT_EQ(window->windowTitle(),
+                  localizedString(QString::fromLatin1(spec.titleKey), InterfaceLanguage::russian))
+            << "an open window's title follows the interface language";
         present(id);
         settings->setInterfaceLanguage(InterfaceLanguage::english);
         EXPECT_EQ(registry->window(id), window) << name(id);
-        EXPECT_EQ(window->windowTitle(), title(id)) << "an open window keeps its title";
+        EXPECT_EQ(window->windowTitle(), title(id));
         EXPECT_EQ(builds[id], 1) << "a second content is never built";
         EXPECT_TRUE(window->isVisible());
     }

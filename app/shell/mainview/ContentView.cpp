@@ -81,8 +81,12 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
                         &DictationCoordinator::currentHistoryItemIDChanged})
         connect(&vm, signal, this, &ContentView::refresh);
     connect(&m_env.localModels, &LocalModelCatalog::changed, this, &ContentView::refresh);
-    if (m_env.openAIKey)
+    if (m_env.openAIKey) {
+        // A key stored since takes back the warning that it was missing.
+        connect(m_env.openAIKey, &OpenAIKeyStorage::storedChanged, &vm, &DictationCoordinator::refreshErrorMessage);
         connect(m_env.openAIKey, &OpenAIKeyStorage::storedChanged, this, &ContentView::refresh);
+    }
+    connect(&m_env.localModels, &LocalModelCatalog::changed, &vm, &DictationCoordinator::refreshErrorMessage);
     connect(&m_env.historyStore, &TranscriptionHistoryStore::itemsChanged, this, &ContentView::refresh);
     AppSettings& s = m_env.settings;
     connect(&s, &AppSettings::interfaceLanguageChanged, this, &ContentView::refresh);
