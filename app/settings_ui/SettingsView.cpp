@@ -133,7 +133,9 @@ SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, st
     , m_selected(initialPage)
 {
     setObjectName(QStringLiteral("qrv-settings-view"));
-    setFixedSize(kWidth, kHeight);
+    setMinimumSize(kWidth, kMinimumHeight);
+    setMaximumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
     m_keyEntry->loadStoredKey();
     // The rules as the file holds them now: what an earlier window left
     // blank or untrimmed comes back as it was saved.

@@ -82,7 +82,8 @@ struct SettingsViewParts {
     RunAfter runAfter = timerRunAfter();
 };
 
-// The settings window's content: a fixed 960 × 760 view with the sidebar of
+// The settings window's content: a view 960 wide and up to 760 tall (down
+// to 520 on a low screen, where the page scrolls) with the sidebar of
 // pages and actions, the page header, the scrolling grouped form of the
 // selected page, and the footer (web site, Close on Escape). Pages are
 // built when shown and again when the interface language changes; what
@@ -96,6 +97,7 @@ class SettingsView final : public QWidget {
 public:
     static constexpr int kWidth = 960;
     static constexpr int kHeight = 760;
+    static constexpr int kMinimumHeight = 520;
 
     // `onClose` closes the hosting window.
     SettingsView(SettingsViewParts parts, SettingsPage initialPage, std::function<void()> onClose,

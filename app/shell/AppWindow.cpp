@@ -20,7 +20,8 @@ const std::array<std::pair<AppWindow, AppWindowSpec>, 9>& specs()
 {
     static const std::array<std::pair<AppWindow, AppWindowSpec>, 9> table{{
         {AppWindow::setup, {"setup.title", Style::titledNoClose, QSize(760, 660), std::nullopt, std::nullopt}},
-        // The settings view is fixed at 960 × 760; its window takes that size.
+        // The settings view is 960 wide and 760 tall at most; its window
+        // opens at that size, lower on a screen that cannot hold it.
         {AppWindow::settings, {"settings", Style::titledClosable, QSize(960, 760), std::nullopt, std::nullopt}},
         // The projects window opens at its view's 920 × 620 and stretches
         // between 760 × 520 and 1100 × 820.

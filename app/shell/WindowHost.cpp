@@ -124,6 +124,13 @@ HostedWindow* WindowHost::show(AppWindow id, const ContentFactory& content, std:
         window->setMinimumSize(*spec.minimumSize);
     if (spec.maximumSize)
         window->setMaximumSize(*spec.maximumSize);
+    // A window opens no larger than the available area of the screen it
+    // opens on (its content scrolls inside), so its title bar and its
+    // buttons are on the screen.
+    const QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        window->resize(ScreenFit::sizeWithin(spec.size, window->minimumSizeHint().expandedTo(window->minimumSize()),
+                                             screen->availableGeometry()));
     if (anchored) {
         if (anchor && anchor->screen())
             window->setScreen(anchor->screen());
@@ -197,7 +204,13 @@ void WindowHost::centerOnMainScreen(QWidget* window)
         return; // the window manager places it
     const QRect area = screen->availableGeometry();
     const QSize size = window->frameGeometry().size().expandedTo(window->size());
-    window->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+    int y = area.center().y() - size.height() / 2;
+    // Before the window manager has framed the window its title bar is not
+    // counted in its size: a window nearly as tall as the area leaves room
+    // for it, so that its frame ends inside the area.
+    if (window->frameGeometry().size() == window->size())
+        y = std::max(area.top(), std::min(y, area.bottom() + 1 - size.height() - ScreenFit::kFrameAllowance.height()));
+    window->move(area.center().x() - size.width() / 2, y);
 }
 
 } // namespace qrv

@@ -32,6 +32,13 @@ QPoint besideAnchor(const QRect& anchor, QSize size, const QRect& area, int gap)
     return fittedOrigin(QRect(QPoint(anchor.left(), y), size), area);
 }
 
+QSize sizeWithin(QSize wanted, QSize minimum, const QRect& area)
+{
+    if (area.isEmpty())
+        return wanted.expandedTo(minimum);
+    return wanted.boundedTo(area.size() - kFrameAllowance).expandedTo(minimum);
+}
+
 void keepOnScreen(QWidget* window)
 {
     if (!window)

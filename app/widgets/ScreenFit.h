@@ -26,6 +26,16 @@ QPoint fittedOrigin(const QRect& rect, const QRect& area);
 // inside `area` in any case.
 QPoint besideAnchor(const QRect& anchor, QSize size, const QRect& area, int gap);
 
+// What a window manager's title bar and borders add to a window at most,
+// counted before the window is shown and its frame known.
+inline constexpr QSize kFrameAllowance{16, 40};
+
+// The size a top-level window that wants `wanted` gets inside `area`: no
+// larger than the area less the frame's allowance, no smaller than
+// `minimum` (a minimum the area cannot hold is kept, and the window's
+// top edge stays inside when it is placed).
+QSize sizeWithin(QSize wanted, QSize minimum, const QRect& area);
+
 // Moves the top-level `window` inside the available area of the screen it
 // is on (by its frame), keeping its size.
 void keepOnScreen(QWidget* window);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -72,12 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
                                       SettingsPage::speechRecognition}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsViewTest, TheWindowTakesTheViewsFixedSize)
+TEST_F(SettingsViewTest, TheViewOpensAt960By760AndGetsLowerOnALowScreenWithTheCloseButtonShown)
 {
-    makeView();
+    makeView(SettingsPage::speechRecognition);
     EXPECT_EQ(view->size(), QSize(960, 760));
-    EXPECT_EQ(view->minimumSize(), QSize(960, 760));
+    EXPECT_EQ(view->minimumSize(), QSize(960, 520));
     EXPECT_EQ(view->maximumSize(), QSize(960, 760));
+    // As low as a 768-pixel screen less a panel and a title bar leaves: the
+    // footer keeps its Close button inside the view, the page scrolls.
+    view->resize(960, 520);
+    view->show();
+    QCoreApplication::processEvents();
+    const QRect close(view->closeButton()->mapTo(view.get(), QPoint(0, 0)), view->closeButton()->size());
+    EXPECT_TRUE(view->rect().contains(close)) << close.y() << " " << close.height();
+    EXPECT_GT(view->scrollArea()->widget()->height(), view->scrollArea()->viewport()->height())
+        << "the speech recognition page scrolls";
 }
 
 TEST_F(SettingsViewTest, TheDeveloperPageOpensOnRequestEvenWhileItIsNotListed)

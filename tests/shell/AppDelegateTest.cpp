@@ -404,6 +404,90 @@ TEST_F(Delegate, TheNavigatorOpensTheFeedbackFormForADictationOrInGeneral)
     EXPECT_EQ(windows.openForm(), nullptr);
 }
 
+// Each window the app opens lies inside the available area of the screen,
+// in every interface language: on the usual screen and, in the runs that
+// CMakeLists.txt adds, on 1024 x 768 and 1366 x 768 screens with a panel.
+// The pictures are kept under artifacts/screen-<size>/.
+TEST_F(Delegate, EveryWindowFitsTheAvailableAreaOfTheScreen)
+{
+    launch();
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QString folder = test::artifactsDir(QStringLiteral("screen-%1x%2").arg(screen.width()).arg(screen.height()));
+    AppNavigator& navigator = delegate->navigator();
+    WindowHost& panels = delegate->windows();
+    AppUtilityWindows utility(*settings, PermissionsService::shared(), panels, navigator);
+    const auto shoot = [&](QWidget* window, const QString& name, InterfaceLanguage language) {
+        window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name, rawValue(language)));
+    };
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::russian, InterfaceLanguage::english, InterfaceLanguage::ukrainian}) {
+        settings->setInterfaceLanguage(language);
+        const std::string where = rawValue(language).toStdString();
+
+        navigator.showSettings(SettingsPage::speechRecognition);
+        ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) != nullptr; }));
+        HostedWindow* settingsWindow = panels.window(AppWindow::settings);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(settingsWindow, qrv::test::kWindowWaitMs));
+        auto* view = qobject_cast<SettingsView*>(settingsWindow->content());
+        ASSERT_NE(view, nullptr);
+        test::expectInsideAvailableArea(settingsWindow, "settings " + where, {view->closeButton()});
+        shoot(settingsWindow, QStringLiteral("settings"), language);
+        navigator.closeSettings();
+        ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) == nullptr; }));
+
+        navigator.showProjects();
+        ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::projects) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panels.window(AppWindow::projects), qrv::test::kWindowWaitMs));
+        test::expectInsideAvailableArea(panels.window(AppWindow::projects), "projects " + where);
+        shoot(panels.window(AppWindow::projects), QStringLiteral("projects"), language);
+        panels.close(AppWindow::projects);
+
+        const struct {
+            AppWindow id;
+            const char* name;
+            std::function<void()> open;
+        } utilities[] = {
+            {AppWindow::help, "help", [&] { utility.showHelp(); }},
+            {AppWindow::openAIKeyHelp, "key-help", [&] { utility.showOpenAIKeyHelp(); }},
+            {AppWindow::licenseAgreement, "license", [&] { utility.showLegalDocument(LegalDocument::licenseAgreement); }},
+            {AppWindow::thirdPartyNotices, "notices",
+             [&] { utility.showLegalDocument(LegalDocument::thirdPartyNotices); }},
+        };
+        for (const auto& window : utilities) {
+            window.open();
+            ASSERT_TRUE(waitUntil([&] { return panels.window(window.id) != nullptr; })) << window.name;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panels.window(window.id), qrv::test::kWindowWaitMs));
+            test::expectInsideAvailableArea(panels.window(window.id), window.name + (" " + where));
+            shoot(panels.window(window.id), QString::fromLatin1(window.name), language);
+            panels.close(window.id);
+        }
+
+        // The feedback form at its tallest: a dictation's report, with its
+        // diagnostics attached.
+        TranscriptionHistoryItem item;
+        item.id = QUuid::createUuid();
+        item.text = QStringLiteral("hello");
+        navigator.showRecognitionFeedback(item);
+        FeedbackWindows& feedback = delegate->feedback().windows();
+        ASSERT_TRUE(waitUntil([&] { return feedback.openForm() != nullptr; }));
+        FeedbackForm* form = feedback.openForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, qrv::test::kWindowWaitMs));
+        for (QCheckBox* box : form->findChildren<QCheckBox*>()) {
+            if (box->isVisible() && box->isEnabled() && !box->isChecked())
+                box->click();
+        }
+        QCoreApplication::processEvents();
+        test::expectInsideAvailableArea(form, "feedback " + where);
+        shoot(form, QStringLiteral("feedback"), language);
+        navigator.closeFeedback();
+
+        navigator.showMainWindow();
+        ASSERT_TRUE(waitUntil([&] { return delegate->popover().isShown(); }));
+        test::expectInsideAvailableArea(delegate->popover().popover(), "main window " + where);
+        delegate->popover().closePopover();
+    }
+}
+
 TEST_F(DelegateWithQueuedFeedback, TheLaunchSendsTheReportsQueuedByAnEarlierRun)
 {
     EXPECT_EQ(delegate->feedback().service().queueStore().load().size(), 1);

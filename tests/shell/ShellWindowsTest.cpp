@@ -7,10 +7,13 @@
 #include "shell/HostedWindow.h"
 #include "shell/SetupGate.h"
 #include "shell/WindowHost.h"
+#include "widgets/ScreenFit.h"
 #include "support/FakeShellWindowsHost.h"
 #include "support/TestUtil.h"
 
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -67,7 +70,9 @@ TEST_F(Windows, OpeningVisibleSettingsWithAPageNavigatesAndBuildsNothingNew)
     HostedWindow* first = window(AppWindow::settings);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(host.settingsPages, QList<SettingsPage>{SettingsPage::general});
-    EXPECT_EQ(first->size(), QSize(960, 760)); // the settings view's fixed size
+    // The settings view's size, lower where the screen is (see ScreenFit).
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(first->size(), QSize(960, std::min(760, area.height() - ScreenFit::kFrameAllowance.height())));
     EXPECT_EQ(host.mainWindowCloses, 1);
 
     QSignalSpy navigated(shell.get(), &ShellWindows::navigateSettings);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,34 @@ inline void expectNothingClipped(QWidget* root, const std::string& where,
         if (box->isVisibleTo(root)) {
             EXPECT_LE(box->sizeHint().width(), box->width() + 1) << where << ": " << box->currentText().toStdString();
         }
+    }
+}
+
+// The top-level `window`, its window manager's frame included, lies inside
+// the available area of its screen (the screen less panels), and so does
+// each widget in `mustShow` (a window's own buttons): nothing of it is off
+// the screen or under a panel. Waits (bounded) for the window manager to
+// frame the window first.
+inline void expectInsideAvailableArea(QWidget* window, const std::string& where,
+                                      std::initializer_list<const QWidget*> mustShow = {})
+{
+    ASSERT_NE(window, nullptr) << where;
+    waitUntil([&] { return window->frameGeometry() != window->geometry(); }, std::chrono::seconds(5));
+    const QScreen* screen = window->screen();
+    ASSERT_NE(screen, nullptr) << where;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+               std::to_string(r.y());
+    };
+    EXPECT_TRUE(area.contains(frame)) << where << ": the window's frame " << text(frame) << " is not inside "
+                                      << text(area);
+    for (const QWidget* widget : mustShow) {
+        ASSERT_NE(widget, nullptr) << where;
+        const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(widget->isVisible() && area.contains(global) && window->geometry().contains(global))
+            << where << ": " << widget->objectName().toStdString() << " at " << text(global);
     }
 }
 

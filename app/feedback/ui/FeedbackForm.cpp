@@ -6,6 +6,7 @@
 #include "core/Localizer.h"
 #include "feedback/FeedbackService.h"
 #include "widgets/Palette.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextFieldChrome.h"
 #include "widgets/TinyLoadingSpinner.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -381,7 +383,14 @@ void FeedbackForm::fitHeight()
     layout->activate();
     const int width = kWidth;
     const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    setFixedSize(width, std::min(wanted, kMaxHeight));
+    // No taller than the available area of its screen: the form scrolls
+    // inside, and a form that grew (diagnostics attached) is moved back
+    // onto the screen.
+    const QRect area = ScreenFit::availableAreaAt(isVisible() ? frameGeometry().center() : QCursor::pos());
+    const int limit = std::min(kMaxHeight, area.height() - ScreenFit::kFrameAllowance.height());
+    setFixedSize(width, std::max(std::min(wanted, limit), kMinHeight));
+    if (isVisible())
+        ScreenFit::keepOnScreen(this);
 }
 
 void FeedbackForm::onEmailEdited(const QString& value)

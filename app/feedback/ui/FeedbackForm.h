@@ -57,6 +57,7 @@ class FeedbackForm final : public QWidget {
 public:
     static constexpr int kWidth = 560;
     static constexpr int kMaxHeight = 720;
+    static constexpr int kMinHeight = 320;
 
     FeedbackForm(FeedbackFormParts parts, FeedbackInitialContext context, QWidget* parent = nullptr);
     ~FeedbackForm() override;
