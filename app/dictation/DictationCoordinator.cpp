@@ -71,7 +71,7 @@ QString DictationCoordinator::localized(const QString& key) const
 
 void DictationCoordinator::showToast(const QString& message)
 {
-    m_parts.host.showToast(InsertionText::leftCharacters(message, 60));
+    m_parts.host.showToast(message); // shown whole
 }
 
 void DictationCoordinator::setState(const TranscriptionState& state)

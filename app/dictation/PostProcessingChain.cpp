@@ -32,7 +32,7 @@ TranscriptionProcessingResult PostProcessingChain::applyExclusionRules(const QSt
     TranscriptionProcessingResult result = TranscriptionFilterStore::process(text);
     if (!quiet && !result.isExcluded && result.matchedExclusion && m_settings.showExclusionNotifications() &&
         m_hooks.showToast)
-        m_hooks.showToast(InsertionText::leftCharacters(m_hooks.localize(kExclusionKey), 60));
+        m_hooks.showToast(m_hooks.localize(kExclusionKey));
     return result;
 }
 
@@ -246,7 +246,7 @@ void PostProcessingChain::translate(const QString& text, RecognitionLanguage lan
         const QString message =
             m_hooks.localize(QStringLiteral("translation_failed_untranslated")).arg(outcome.failure.description);
         if (m_hooks.showToast)
-            m_hooks.showToast(InsertionText::leftCharacters(message, 60));
+            m_hooks.showToast(message);
         if (forceLocal && m_hooks.setStatusMessage)
             m_hooks.setStatusMessage(outcome.failure.description);
         done(Translation{std::nullopt, outcome.failure.description});

@@ -3,10 +3,11 @@
 
 #include "widgets/Palette.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace qrv {
 
@@ -17,7 +18,7 @@ constexpr qreal kCornerRadius = 10;
 constexpr qreal kBackgroundAlpha = 0.82;
 } // namespace
 
-ToastPanel::ToastPanel(const QString& message, QSize size)
+ToastPanel::ToastPanel(const QString& message, int width, int minimumHeight)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint)
     , m_message(message)
@@ -26,7 +27,6 @@ ToastPanel::ToastPanel(const QString& message, QSize size)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(size);
     setObjectName(QStringLiteral("qrv-toast"));
     setWindowTitle(QStringLiteral("Quorvellantis toast"));
 
@@ -39,10 +39,14 @@ ToastPanel::ToastPanel(const QString& message, QSize size)
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Palette::inkOnColor());
     m_label->setPalette(palette);
+    // The whole text, on as many lines as it needs.
+    m_label->setWordWrap(true);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setText(message);
+    const int labelWidth = width - 2 * kHorizontalInset;
+    const int height = std::max(minimumHeight, m_label->heightForWidth(labelWidth) + 2 * kVerticalInset);
+    setFixedSize(width, height);
     m_label->setGeometry(rect().adjusted(kHorizontalInset, kVerticalInset, -kHorizontalInset, -kVerticalInset));
-    // One line, cut at the end.
-    m_label->setText(QFontMetrics(font).elidedText(message,
-                                                   Qt::ElideRight, m_label->width()));
 }
 
 QString ToastPanel::shownText() const

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace qrv {
 
 ToastPresenter::ToastPresenter(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
@@ -21,6 +23,12 @@ void ToastPresenter::show(const QString& message)
     presentNext();
 }
 
+std::chrono::milliseconds ToastPresenter::displayDuration(const QString& message)
+{
+    const auto reading = kReadingLead + kReadingPerCharacter * message.size();
+    return std::clamp<std::chrono::milliseconds>(reading, kDisplayDuration, kLongestDisplayDuration);
+}
+
 void ToastPresenter::presentNext()
 {
     if (m_isPresenting || m_queue.isEmpty())
@@ -28,13 +36,13 @@ void ToastPresenter::presentNext()
     m_isPresenting = true;
     const QString message = m_queue.takeFirst();
 
-    auto panel = std::make_unique<ToastPanel>(message, QSize(kWidth, kHeight));
-    panel->move(panelOrigin(kWidth, kHeight));
+    auto panel = std::make_unique<ToastPanel>(message, kWidth, kHeight);
+    panel->move(panelOrigin(panel->width(), panel->height()));
     panel->show();
     panel->raise();
     m_currentPanel = std::move(panel);
 
-    m_clock.runAfter(kDisplayDuration, this, [this] { dismissCurrent(); });
+    m_clock.runAfter(displayDuration(message), this, [this] { dismissCurrent(); });
 }
 
 void ToastPresenter::dismissCurrent()

@@ -16,17 +16,24 @@ namespace qrv {
 
 class Clock;
 
-// The app's one queue of short messages. Each is shown for 2 s in a small
-// dark panel under the tray icon (or at the top centre of the primary
-// screen when the tray gives no position), then the next follows at once.
-// The panel never takes the focus: the user's application stays active.
-// Callers cut their text to 60 characters; the presenter shows what it is
-// given, one message after the other. Main thread only.
+// The app's one queue of short messages. Each is shown whole, on as many
+// lines as it needs, in a small dark panel under the tray icon (or at the
+// top centre of the primary screen when the tray gives no position), long
+// enough to be read: 2 s at least, longer by its length. Then the next
+// follows at once. The panel never takes the focus: the user's application
+// stays active. Main thread only.
 class ToastPresenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ToastPresenter)
 public:
+    // The shortest time a message is shown, and the longest.
     static constexpr std::chrono::milliseconds kDisplayDuration{2000};
+    static constexpr std::chrono::milliseconds kLongestDisplayDuration{12000};
+    // Time to read a message: a moment to notice it, then about fifteen
+    // characters a second.
+    static constexpr std::chrono::milliseconds kReadingLead{1000};
+    static constexpr std::chrono::milliseconds kReadingPerCharacter{65};
+    // The panel's width, and its height for one line.
     static constexpr int kWidth = 280;
     static constexpr int kHeight = 38;
 
@@ -36,6 +43,9 @@ public:
     // The tray icon the toasts hang under; held weakly.
     void setAnchorButton(QSystemTrayIcon* icon) { m_anchorButton = icon; }
     QSystemTrayIcon* anchorButton() const { return m_anchorButton; }
+
+    // How long `message` stays on the screen.
+    static std::chrono::milliseconds displayDuration(const QString& message);
 
     void show(const QString& message);
     void presentNext();

@@ -243,7 +243,7 @@ TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(vm->errorMessage(), text("openai_key_required"));
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts.first(), text("openai_key_required").left(60));
+    EXPECT_EQ(toasts.first(), text("openai_key_required")) << "shown whole";
     EXPECT_FALSE(recorder.recording);
 
     settings->setTranscriptionEngine(TranscriptionEngine::local);
@@ -430,7 +430,7 @@ TEST_F(Coordinator, AFailedTranslationTheUserAskedForIsReported)
                                                             TranslationEngineChoice::Local}));
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
     // The paste's own notice follows; the failure stays visible as a toast.
-    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down")).left(60)));
+    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down"))));
     EXPECT_EQ(lastEvent(QStringLiteral("Translation.Used"))->parameters.value("status"), "failed");
 }
 
@@ -447,7 +447,7 @@ TEST_F(Coordinator, TranslationOnThisComputerWithoutAModelPastesUntranslatedAndN
     EXPECT_EQ(translations, QList<TranslationEngineChoice>{TranslationEngineChoice::Local});
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
     EXPECT_EQ(injector.posts, 1);
-    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down")).left(60)));
+    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down"))));
 }
 
 TEST_F(Coordinator, ASuccessfulTranslationIsWhatGetsPasted)

@@ -61,7 +61,7 @@ TEST(StorageFailureToasts, EachFailureIsToldWholeInTheInterfaceLanguage)
             panel->grab().save(artifacts + QStringLiteral("/storage-failure-%1-%2.png")
                                                .arg(rawValue(language))
                                                .arg(static_cast<int>(kind)));
-            clock.advance(ToastPresenter::kDisplayDuration);
+            clock.advance(ToastPresenter::displayDuration(panel->message()));
         }
     }
 }

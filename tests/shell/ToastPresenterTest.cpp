@@ -2,11 +2,14 @@
 #include "shell/ToastPresenter.h"
 
 #include "shell/ToastPanel.h"
+#include "core/Localizer.h"
 #include "support/ManualClock.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -96,7 +99,7 @@ TEST(ToastPresenter, UnderTheTrayIconTheToastIsCentredEightPixelsBelowItAsFarAsT
     EXPECT_EQ(presenter.panelOrigin(280, 38).y(), QGuiApplication::primaryScreen()->availableGeometry().top() + 24);
 }
 
-TEST(ToastPresenter, ALongMessageIsCutWithAnEllipsisAndTheToastTakesNoFocus)
+TEST(ToastPresenter, ALongMessageIsShownWholeLongEnoughToReadAndTheToastTakesNoFocus)
 {
     test::ManualClock clock;
     ToastPresenter presenter(clock);
@@ -106,12 +109,33 @@ TEST(ToastPresenter, ALongMessageIsCutWithAnEllipsisAndTheToastTakesNoFocus)
     focused.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &focused; }));
 
-    presenter.show(QString(60, QLatin1Char('W')));
+    // The missing-key notice in Russian, the longest of the notices a
+    // refused hotkey press shows.
+    const QString message = localizedString(QStringLiteral("openai_key_required"), InterfaceLanguage::russian);
+    ASSERT_GT(message.size(), 60);
+    presenter.show(message);
+    presenter.show(QStringLiteral("next"));
     auto* panel = qobject_cast<ToastPanel*>(presenter.currentPanel());
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
-    EXPECT_TRUE(panel->shownText().endsWith(QChar(0x2026)));
-    EXPECT_LT(panel->shownText().size(), 60);
+    EXPECT_EQ(panel->shownText(), message) << "nothing cut";
+    auto* label = panel->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "every line fits the panel";
+    EXPECT_GT(panel->height(), ToastPresenter::kHeight) << "more than one line";
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->geometry()));
+    panel->grab().save(test::artifactsDir(QStringLiteral("toasts")) + QStringLiteral("/missing-key-ru.png"));
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &focused);
+
+    // Shown for the time it takes to read it: longer than a short message's
+    // two seconds, by its length.
+    const auto shown = ToastPresenter::displayDuration(message);
+    EXPECT_GE(shown, 1000ms + 65ms * message.size());
+    EXPECT_EQ(ToastPresenter::displayDuration(QStringLiteral("Copied")), ToastPresenter::kDisplayDuration);
+    EXPECT_EQ(ToastPresenter::displayDuration(QString(1000, QLatin1Char('a'))), ToastPresenter::kLongestDisplayDuration);
+    clock.advance(shown - 1ms);
+    EXPECT_EQ(presenter.currentPanel(), panel);
+    clock.advance(1ms);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("next"));
 }
