@@ -208,6 +208,7 @@ void DictationCoordinator::startProjectFileDictation()
 void DictationCoordinator::toggleRecordingFromMainWindow()
 {
     if (m_state.isRecording()) {
+        m_stoppedInMainWindow = true;
         stopRecording();
         return;
     }

@@ -118,6 +118,9 @@ public:
     // The main window's record button: stops while recording, otherwise
     // starts a dictation that is never pasted.
     void toggleRecordingFromMainWindow();
+    // Whether the last recording was stopped with the main window's button
+    // (the window then stays open to show its result).
+    bool wasStoppedInMainWindow() const { return m_stoppedInMainWindow; }
     void startRecording();
     void stopRecording();
     void cancelRecording();

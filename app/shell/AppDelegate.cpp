@@ -213,7 +213,7 @@ void AppDelegate::onDictationStateChanged()
     if (state.isRecording())
         m_popover->enterRecordingPopoverMode();
     else
-        m_popover->exitRecordingPopoverMode();
+        m_popover->exitRecordingPopoverMode(coordinator().wasStoppedInMainWindow());
 }
 
 void AppDelegate::applicationShouldHandleReopen()

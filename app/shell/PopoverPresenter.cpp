@@ -89,7 +89,7 @@ void PopoverPresenter::raisePopoverWindowForRecording()
     m_popover->orderFrontRegardless();
 }
 
-void PopoverPresenter::exitRecordingPopoverMode()
+void PopoverPresenter::exitRecordingPopoverMode(bool keepOpen)
 {
     const bool wasInMode = m_originalBehavior.has_value();
     if (wasInMode && m_popover)
@@ -98,7 +98,7 @@ void PopoverPresenter::exitRecordingPopoverMode()
     if (m_popover && m_originalLevel)
         m_popover->setLevel(*m_originalLevel);
     m_originalLevel.reset();
-    if (wasInMode)
+    if (wasInMode && !keepOpen)
         closePopover();
 }
 

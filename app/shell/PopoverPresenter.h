@@ -17,8 +17,10 @@ class SetupGate;
 // its recording mode: while a dictation records it opens without taking the
 // focus, no longer closes on outside clicks, and stays above other windows
 // on every desktop, so the recording stays in sight over the application
-// the user dictates into. When the recording ends it closes. Before setup is
-// done it never shows (asking for it opens the setup instead).
+// the user dictates into. When the recording ends it closes, unless it was
+// stopped with the window's own button (the window then shows the result).
+// Before setup is done it never shows (asking for it opens the setup
+// instead).
 // Main thread only; the gate and the host outlive it.
 class PopoverPresenter final : public QObject {
     Q_OBJECT
@@ -35,7 +37,9 @@ public:
     void togglePopover();
     void closePopover();
     void enterRecordingPopoverMode();
-    void exitRecordingPopoverMode();
+    // Ends the recording's look; the window closes unless `keepOpen` (a
+    // recording stopped with the window's own button shows its result).
+    void exitRecordingPopoverMode(bool keepOpen = false);
     void raisePopoverWindowForRecording();
 
     bool isInRecordingMode() const { return m_originalBehavior.has_value(); }

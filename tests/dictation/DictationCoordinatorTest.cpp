@@ -415,6 +415,14 @@ TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPasted)
     EXPECT_EQ(clipboard.text(), QStringLiteral("from the window"));
     EXPECT_EQ(vm->statusMessage(), text("copied"));
     EXPECT_TRUE(vm->state().isResult());
+    EXPECT_TRUE(vm->wasStoppedInMainWindow()) << "the window stays open to show the result";
+
+    // A dictation stopped otherwise leaves the window to close.
+    startFromHotkey();
+    EXPECT_FALSE(vm->wasStoppedInMainWindow());
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("from the hotkey"));
+    EXPECT_FALSE(vm->wasStoppedInMainWindow());
 }
 
 TEST_F(Coordinator, AFailedTranslationTheUserAskedForIsReported)

@@ -97,6 +97,20 @@ TEST_F(Popover, APopoverOpenBeforeTheRecordingClosesWhenItEnds)
     EXPECT_TRUE(presenter->isShown());
 }
 
+TEST_F(Popover, ARecordingStoppedWithTheWindowsButtonLeavesTheWindowOpenForItsResult)
+{
+    presenter->showPopover(true);
+    ASSERT_TRUE(presenter->isShown());
+    host.recording = true;
+    presenter->enterRecordingPopoverMode();
+    host.recording = false;
+    presenter->exitRecordingPopoverMode(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(presenter->isShown());
+    EXPECT_FALSE(presenter->isInRecordingMode());
+    EXPECT_EQ(presenter->popover()->behavior(), TrayPopup::Behavior::transient) << "it closes on outside clicks again";
+}
+
 TEST_F(Popover, BeforeSetupARecordingLeavesThePopoverAloneAndShowingItOpensSetup)
 {
     setSetupDone(false);
