@@ -257,8 +257,8 @@ TEST_F(History, ARetryWithoutAUsableEngineSaysWhyAndEndsAtOnce)
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_EQ(vm->statusMessage(), text("openai_key_required"));
-    ASSERT_EQ(toasts.size(), 1); // the toast shows the first 60 characters
-    EXPECT_EQ(toasts.first(), text("openai_key_required").left(60));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), text("openai_key_required")) << "the toast shows the whole text";
 }
 
 TEST_F(History, ARetryThatEndsDuringADictationLeavesTheDictationsState)
