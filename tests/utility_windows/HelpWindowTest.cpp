@@ -127,7 +127,7 @@ TEST_F(Help, AMissingAccessibilityIsAskedForAndWatchedUntilItArrives)
     EXPECT_FALSE(row->showsGranted());
 }
 
-TEST_F(Help, ChangingTheLanguageRedrawsTheContentButNotTheWindowTitle)
+TEST_F(Help, ChangingTheLanguageRedrawsTheContentAndTheWindowTitle)
 {
     HelpView* view = openHelp();
     ASSERT_NE(view, nullptr);
@@ -137,7 +137,7 @@ TEST_F(Help, ChangingTheLanguageRedrawsTheContentButNotTheWindowTitle)
               localizedString(QStringLiteral("help.quick_start.title"), InterfaceLanguage::russian));
     EXPECT_EQ(view->permissionRows().first()->findChild<QPushButton*>()->text(),
               localizedString(QStringLiteral("request_access"), InterfaceLanguage::russian));
-    EXPECT_EQ(window->windowTitle(), localizedString(QStringLiteral("help_title"), InterfaceLanguage::english));
+    EXPECT_EQ(window->windowTitle(), localizedString(QStringLiteral("help_title"), InterfaceLanguage::russian));
 }
 
 TEST_F(Help, TheFooterOpensEachLegalDocumentOnceAndTheFeedbackForm)
