@@ -2,6 +2,7 @@
 #include "core/LocalizedText.h"
 
 #include "core/Localizer.h"
+#include "core/PluralText.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -73,12 +74,17 @@ QString modelNotRecommendedForChipText(const QString& chip, InterfaceLanguage la
 
 QString dictionaryLanguageText(const QString& languageName, InterfaceLanguage language)
 {
-    return format(QStringLiteral("dictionary_language"), languageName, language);
+    // Russian and Ukrainian write a language's name in lower case inside a
+    // phrase ("Язык: русский"); the tables hold it capitalised for menus.
+    QString name = languageName;
+    if (language != InterfaceLanguage::english && !name.isEmpty())
+        name[0] = name[0].toLower();
+    return format(QStringLiteral("dictionary_language"), name, language);
 }
 
 QString dictionaryAliasCountText(qint64 count, InterfaceLanguage language)
 {
-    return format(QStringLiteral("dictionary_alias_count"), count, language);
+    return pluralText(QStringLiteral("dictionary_alias_count"), count, language);
 }
 
 QString localizedTitle(MarkdownFormattingMode mode, InterfaceLanguage language)

@@ -34,7 +34,8 @@ QString modelNotRecommendedForChipText(const QString& chip, InterfaceLanguage la
 // "dictionary_language" with a language name.
 QString dictionaryLanguageText(const QString& languageName, InterfaceLanguage language);
 
-// "dictionary_alias_count" with a number of aliases.
+// A number of aliases with its noun ("42 spoken variants"), from the
+// plural family "dictionary_alias_count.<category>".
 QString dictionaryAliasCountText(qint64 count, InterfaceLanguage language);
 
 // "markdown_formatting.mode.<raw value>" and the same key + ".short".

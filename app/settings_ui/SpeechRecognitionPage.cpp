@@ -113,7 +113,7 @@ QString SpeechRecognitionPage::text(const char* key) const
 
 QWidget* SpeechRecognitionPage::translationSection()
 {
-    auto* section = new SettingsSection(text("translate_to_english"), this);
+    auto* section = new SettingsSection(text("setup.translation.title"), this);
     section->setObjectName(QStringLiteral("qrv-section-translate_to_english"));
     m_alwaysLocal = new QCheckBox(text("always_use_local_translation"), section);
     m_alwaysLocal->setToolTip(text("always_use_local_translation_help"));

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -135,22 +136,36 @@ QString WhisperModelsSection::text(const char* key) const
     return localizedString(QString::fromLatin1(key), m_language);
 }
 
-QString WhisperModelsSection::chipLabel() const
+QString WhisperModelsSection::processorName() const
 {
-    if (m_parts.profile.chipFamily == ChipFamily::intel)
-        return QStringLiteral("Mac");
-    return m_parts.profile.chipDisplayName;
+    // The brand text of /proc/cpuinfo carries trademark marks and the clock
+    // speed ("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"): the name is the rest.
+    static const QRegularExpression noise(
+        QStringLiteral("\\((R|TM|tm)\\)|\\bCPU\\b|\\bProcessor\\b|@.*$|\\b\\d+-Core\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString name = m_parts.profile.chipDisplayName;
+    name.remove(noise);
+    name = name.simplified();
+    return name.isEmpty() ? text("model.this_computer") : name;
+}
+
+QString WhisperModelsSection::machineLabel() const
+{
+    if (m_parts.profile.memoryGB <= 0)
+        return processorName();
+    return text("model.machine_with_memory")
+        .arg(processorName(), QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB));
 }
 
 QString WhisperModelsSection::compatibilityHelp(WhisperModel model) const
 {
     switch (ModelCompatibility::evaluate(model, m_parts.profile)) {
     case ModelCompatibility::recommended:
-        return modelRecommendedForChipText(chipLabel(), m_language);
+        return modelRecommendedForChipText(machineLabel(), m_language);
     case ModelCompatibility::workable:
-        return modelWorkableForChipText(chipLabel(), m_language);
+        return modelWorkableForChipText(machineLabel(), m_language);
     case ModelCompatibility::notRecommended:
-        return modelNotRecommendedForChipText(chipLabel(), m_language);
+        return modelNotRecommendedForChipText(machineLabel(), m_language);
     }
     return QString();
 }
@@ -305,7 +320,7 @@ void WhisperModelsSection::selectModel(WhisperModel model)
     Confirmation question;
     question.title = text("slow_model_alert_title");
     question.message = text("slow_model_alert_message")
-                           .arg(chosen, chipLabel(), QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB),
+                           .arg(chosen, processorName(), QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB),
                                 recommended);
     question.cancelTitle = text("cancel");
     question.destructiveTitle = text("use_anyway");

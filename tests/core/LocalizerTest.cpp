@@ -309,12 +309,22 @@ TEST(LocalizedText, FormattersFillTheirOneArgument)
               QStringLiteral("Press Right Option and start speaking. The text will appear here."));
     // A no-break space keeps the number with its unit.
     EXPECT_EQ(dictationWillStopInText(15, L::russian), QStringLiteral("Диктовка остановится через 15\u00A0с"));
-    EXPECT_EQ(dictionaryAliasCountText(0, L::english), QStringLiteral("Spoken variants: 0"));
+    // A count meets its noun in the form the number asks for.
+    EXPECT_EQ(dictionaryAliasCountText(0, L::english), QStringLiteral("0 spoken variants"));
+    EXPECT_EQ(dictionaryAliasCountText(1, L::english), QStringLiteral("1 spoken variant"));
+    EXPECT_EQ(dictionaryAliasCountText(21, L::russian), QStringLiteral("21 вариант произношения"));
+    EXPECT_EQ(dictionaryAliasCountText(3, L::russian), QStringLiteral("3 варианта произношения"));
+    EXPECT_EQ(dictionaryAliasCountText(1250, L::russian), QStringLiteral("1\u00A0250 вариантов произношения"));
+    EXPECT_EQ(dictionaryAliasCountText(2, L::ukrainian), QStringLiteral("2 варіанти вимови"));
+    EXPECT_EQ(dictionaryAliasCountText(11, L::ukrainian), QStringLiteral("11 варіантів вимови"));
     EXPECT_EQ(modelDownloadedSizeText("1.5 GB", L::ukrainian), QStringLiteral("Завантажено: 1.5 GB"));
     EXPECT_EQ(modelRecommendedForChipText("x86-64-v3", L::english), QStringLiteral("Recommended for x86-64-v3"));
     EXPECT_EQ(modelWorkableForChipText("arm64", L::english), QStringLiteral("Works on arm64, but may be slow"));
     EXPECT_EQ(modelNotRecommendedForChipText("x86-64-v2", L::russian), QStringLiteral("Не рекомендуется для x86-64-v2"));
     EXPECT_EQ(dictionaryLanguageText("English", L::english), QStringLiteral("Language: English"));
+    // Russian and Ukrainian write the name in lower case inside the phrase.
+    EXPECT_EQ(dictionaryLanguageText(QStringLiteral("Русский"), L::russian), QStringLiteral("Язык: русский"));
+    EXPECT_EQ(dictionaryLanguageText(QStringLiteral("Англійська"), L::ukrainian), QStringLiteral("Мова: англійська"));
     // An argument that looks like a placeholder is inserted as it is.
     EXPECT_EQ(resultPlaceholderText("%1 %2", L::english),
               QStringLiteral("Press %1 %2 and start speaking. The text will appear here."));

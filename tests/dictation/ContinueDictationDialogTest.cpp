@@ -50,6 +50,7 @@ TEST_F(Dialog, ShowsTheQuestionInTheInterfaceLanguageAndCountsDown)
     QMessageBox* box = view.dialog();
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), localizedString(QStringLiteral("dictation_time_ended_title"), InterfaceLanguage::russian));
+    EXPECT_TRUE(box->windowTitle().isEmpty()) << "the message is said once, not again in the title bar";
     EXPECT_EQ(button("yes")->text(), QStringLiteral("Да (Esc)"));
     EXPECT_EQ(button("no")->text(), QStringLiteral("Нет"));
     ASSERT_NE(countdown(), nullptr);

@@ -86,8 +86,8 @@ TEST(ByteCountText, sizesReadAsTheSetupPagesShowThem)
         {"a size past a thousand megabytes reads in gigabytes with one decimal", 1'500'000'000, InterfaceLanguage::english,
          "1.5 GB"},
         {"a whole number of gigabytes has no decimal", 3'000'000'000, InterfaceLanguage::english, "3 GB"},
-        {"Russian uses its comma and unit names", 1'500'000'000, InterfaceLanguage::russian, "1,5 ГБ"},
-        {"Ukrainian uses its unit names", 310'000'000, InterfaceLanguage::ukrainian, "310 МБ"},
+        {"Russian uses its comma and unit names", 1'500'000'000, InterfaceLanguage::russian, "1,5\u00a0ГБ"},
+        {"Ukrainian uses its unit names", 310'000'000, InterfaceLanguage::ukrainian, "310\u00a0МБ"},
         {"a rounding that reaches a thousand moves to the next unit", 999'950'000, InterfaceLanguage::english, "1 GB"},
         {"nothing downloaded reads as zero bytes", 0, InterfaceLanguage::english, "0 B"},
     };

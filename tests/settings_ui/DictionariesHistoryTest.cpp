@@ -5,6 +5,7 @@
 #include "capture/AudioRecorder.h"
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
+#include "core/LocalizedText.h"
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "processing/DictionaryAliasNormalizer.h"
@@ -110,7 +111,7 @@ protected:
 
 QString countText(qsizetype count, InterfaceLanguage language)
 {
-    return localizedString(QStringLiteral("dictionary_alias_count"), language).arg(count);
+    return dictionaryAliasCountText(count, language);
 }
 
 } // namespace
@@ -151,8 +152,7 @@ TEST_F(SectionsTest, AutomaticRecognitionCountsThePacksOfTheInterfaceLanguage)
     makeDictionaries();
     const InterfaceLanguage uk = InterfaceLanguage::ukrainian;
     EXPECT_EQ(dictionaries->languageLine()->text(),
-              localizedString(QStringLiteral("dictionary_language"), uk)
-                  .arg(localizedString(QStringLiteral("recognition.ukrainian"), uk)));
+              QStringLiteral("Мова: українська"));
     EXPECT_EQ(dictionaries->counts()[0]->text(),
               countText(DictionaryAliasNormalizer::aliasCount(QStringLiteral("development"),
                                                               RecognitionLanguage::ukrainian),
@@ -164,8 +164,7 @@ TEST_F(SectionsTest, AutomaticRecognitionCountsThePacksOfTheInterfaceLanguage)
     // Another recognition language: the counts and the line follow at once.
     settings->setRecognitionLanguage(RecognitionLanguage::english);
     EXPECT_EQ(dictionaries->languageLine()->text(),
-              localizedString(QStringLiteral("dictionary_language"), uk)
-                  .arg(localizedString(QStringLiteral("recognition.english"), uk)));
+              QStringLiteral("Мова: англійська"));
     EXPECT_EQ(dictionaries->counts()[6]->text(),
               countText(DictionaryAliasNormalizer::aliasCount(QStringLiteral("infrastructure"),
                                                               RecognitionLanguage::english),

@@ -110,6 +110,7 @@ protected:
                                 .profile = std::move(profile)};
         parts.confirm = [this](QWidget*, Confirmation question) {
             questions << question.title;
+            questionMessages << question.message;
             if (answer == Answer::confirm)
                 question.onConfirm();
             else
@@ -153,6 +154,7 @@ protected:
     std::unique_ptr<SettingsView> view;
     Answer answer = Answer::cancel;
     QStringList questions;
+    QStringList questionMessages;
     QStringList openedUrls;
     QString website = QStringLiteral("https://example.test/product");
     int closeRequests = 0;

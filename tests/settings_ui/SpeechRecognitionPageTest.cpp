@@ -168,6 +168,24 @@ TEST_F(SpeechPageTest, TheModelRowsComeInSizeOrderWithTheRatingOfThisMachine)
     EXPECT_EQ(action(WhisperModel::tiny), QStringLiteral("download"));
 }
 
+TEST_F(SpeechPageTest, TheRatingsAndTheSlowModelQuestionNameThisProcessorAndItsMemory)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    HardwareProfile machine = proMachine();
+    machine.chipDisplayName = QStringLiteral("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz");
+    machine.memoryGB = 8;
+    makeView(QStringLiteral("speechRecognition"), machine);
+    EXPECT_EQ(modelsSection()->badge(WhisperModel::largeV3)->toolTip(),
+              QStringLiteral("Не рекомендуется для Intel Core i5-8250U с 8\u00a0ГБ памяти"));
+    EXPECT_EQ(modelsSection()->badge(WhisperModel::tiny)->toolTip(),
+              QStringLiteral("Рекомендуется для Intel Core i5-8250U с 8\u00a0ГБ памяти"));
+    answer = Answer::cancel;
+    modelsSection()->radioButton(WhisperModel::largeV3)->click();
+    ASSERT_EQ(questionMessages.size(), 1);
+    EXPECT_TRUE(questionMessages[0].contains(QStringLiteral("для Intel Core i5-8250U с 8\u00a0ГБ памяти")))
+        << questionMessages[0].toStdString();
+}
+
 TEST_F(SpeechPageTest, AMachineWithoutLocalModelsSeesOnlyTheNote)
 {
     HardwareProfile old = proMachine();
@@ -269,8 +287,8 @@ TEST(ByteCountText, SizesReadAsFileSizes)
         {310'000'000, InterfaceLanguage::english, "310 MB"},
         {1'500'000'000, InterfaceLanguage::english, "1.5 GB"},
         {3'000'000'000, InterfaceLanguage::english, "3 GB"},
-        {1'500'000'000, InterfaceLanguage::russian, "1,5 ГБ"},
-        {308'000'000, InterfaceLanguage::ukrainian, "308 МБ"},
+        {1'500'000'000, InterfaceLanguage::russian, "1,5\u00a0ГБ"},
+        {308'000'000, InterfaceLanguage::ukrainian, "308\u00a0МБ"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(byteCountText(row.bytes, row.language), QString::fromUtf8(row.expected)) << row.bytes;

@@ -27,7 +27,7 @@ void ContinueDictationDialog::show(const Texts& texts)
     QWidget* parent = m_parentWindow ? m_parentWindow() : nullptr;
     if (!parent)
         parent = QApplication::activeWindow();
-    auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), texts.title, QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("continueDictationPrompt"));
     box->setInformativeText(texts.body);
     QPushButton* yes = box->addButton(texts.yes, QMessageBox::YesRole);
