@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "capture/AudioRecorderError.h"
 
+#include "capture/WavFormat.h"
 #include "core/Localizer.h"
+#include "platform/AudioSourceBackend.h"
 
 namespace qrv {
 
@@ -71,8 +73,31 @@ QString AudioRecorderError::localizedDescription(InterfaceLanguage language) con
 {
     const QString key = localizationKey();
     if (key.isEmpty())
-        return description();
-    return withDetail(localizedString(key, language), m_detail);
+        return localizedString(QStringLiteral("microphone_permission_required"), language);
+    return localizedText(key, m_detail, language);
+}
+
+QString AudioRecorderError::localizedText(const QString& key, const QString& detail, InterfaceLanguage language)
+{
+    struct OwnDetail {
+        const QString& text;
+        const char* key;
+    };
+    const OwnDetail ownDetails[] = {
+        {CaptureReasons::serverTimeout, "capture.detail.server_timeout"},
+        {CaptureReasons::clientNotStarted, "capture.detail.client_not_started"},
+        {CaptureReasons::invalidFormat, "capture.detail.invalid_format"},
+        {kNot16BitDetail, "capture.detail.not_16_bit"},
+        {kShortSliceDetail, "capture.detail.disk_full"},
+    };
+    QString shownDetail = detail;
+    for (const OwnDetail& own : ownDetails) {
+        if (detail == own.text)
+            shownDetail = localizedString(QLatin1String(own.key), language);
+    }
+    if (WavFormat::kNotReadableReasons.contains(detail))
+        shownDetail = localizedString(QStringLiteral("capture.detail.not_a_recording"), language);
+    return withDetail(localizedString(key, language), shownDetail);
 }
 
 QString AudioRecorderError::withDetail(const QString& text, const QString& detail)

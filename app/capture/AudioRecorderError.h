@@ -39,12 +39,20 @@ public:
     // detail(). Empty for the permission case.
     QString localizationKey() const;
     // The text shown to the user in `language`: the table's text of
-    // localizationKey() with detail() in it; description() for the
-    // permission case.
+    // localizationKey() with detail() in it; for the permission case the
+    // table's "microphone_permission_required".
     QString localizedDescription(InterfaceLanguage language) const;
     // `text` (a table text with "%1") with `detail` in place of "%1"; without
     // a detail the "(%1)" or ": %1" around it is left out.
     static QString withDetail(const QString& text, const QString& detail);
+    // The table's text of `key` in `language` with `detail` in it. A detail
+    // the app words itself (a timeout, a short slice) is shown in `language`
+    // too; a detail from the sound server or the system is shown as it came.
+    static QString localizedText(const QString& key, const QString& detail, InterfaceLanguage language);
+
+    // Details the recorder words itself.
+    static inline const QString kNot16BitDetail = QStringLiteral("not a 16-bit recording");
+    static inline const QString kShortSliceDetail = QStringLiteral("the slice was written short (the disk is full)");
 
     const char* what() const noexcept override { return m_what.constData(); }
 

@@ -33,7 +33,7 @@ QString AudioRecorder::exportSegment(const QString& sourcePath, double start, do
         throw AudioRecorderError(AudioRecorderError::Kind::AudioFileUnreadable, error, sourcePath);
     if (info->bitsPerSample != 16)
         throw AudioRecorderError(AudioRecorderError::Kind::AudioFileUnreadable,
-                                 QStringLiteral("not a 16-bit recording"), sourcePath);
+                                 AudioRecorderError::kNot16BitDetail, sourcePath);
 
     // Times become whole sample positions inside the recording.
     const auto toFrame = [&info](double seconds) -> std::int64_t {
@@ -81,7 +81,7 @@ QString AudioRecorder::exportSegment(const QString& sourcePath, double start, do
     const qint64 expected = header.size() + static_cast<qint64>(bytes);
     if (QFileInfo(outPath).size() != expected) {
         QFile::remove(outPath);
-        fail(QStringLiteral("the slice was written short (the disk is full)"));
+        fail(AudioRecorderError::kShortSliceDetail);
     }
     return outPath;
 }

@@ -71,7 +71,7 @@ std::optional<WavInfo> read(const QString& path, QString* error)
         return fail(file.errorString());
     const QByteArray riff = file.read(12);
     if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
-        return fail(QStringLiteral("not a WAV file"));
+        return fail(kNotWavReason);
 
     WavInfo info;
     bool haveFormat = false;
@@ -85,7 +85,7 @@ std::optional<WavInfo> read(const QString& path, QString* error)
         if (id == "fmt ") {
             std::array<char, 16> fmt{};
             if (size < fmt.size() || file.read(fmt.data(), qint64(fmt.size())) < qint64(fmt.size()))
-                return fail(QStringLiteral("truncated format chunk"));
+                return fail(kTruncatedFormatReason);
             const auto formatTag = littleEndianAt<std::uint16_t>(fmt, 0);
             info.channels = littleEndianAt<std::uint16_t>(fmt, 2);
             info.sampleRate = static_cast<int>(littleEndianAt<std::uint32_t>(fmt, 4));
@@ -94,14 +94,14 @@ std::optional<WavInfo> read(const QString& path, QString* error)
             if ((formatTag != 1 && !extensible) || info.channels <= 0 || info.sampleRate <= 0
                 || (info.bitsPerSample != 8 && info.bitsPerSample != 16 && info.bitsPerSample != 24
                     && info.bitsPerSample != 32))
-                return fail(QStringLiteral("not integer PCM"));
+                return fail(kNotIntegerPcmReason);
             haveFormat = true;
             // The rest of the format chunk (an extensible header) and its pad byte.
             if (!file.seek(file.pos() + (size - fmt.size()) + (size % 2)))
-                return fail(QStringLiteral("truncated format chunk"));
+                return fail(kTruncatedFormatReason);
         } else if (id == "data") {
             if (!haveFormat)
-                return fail(QStringLiteral("data before format"));
+                return fail(kDataBeforeFormatReason);
             info.dataOffset = file.pos();
             info.dataBytes = std::min<qint64>(size, fileSize - info.dataOffset);
             // A header that was never completed says 0 although samples follow.
@@ -114,7 +114,7 @@ std::optional<WavInfo> read(const QString& path, QString* error)
                 break;
         }
     }
-    return fail(QStringLiteral("no sample data"));
+    return fail(kNoSampleDataReason);
 }
 
 } // namespace qrv::WavFormat

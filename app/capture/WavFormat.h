@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -31,8 +32,19 @@ QByteArray header(int sampleRate, int channels, std::uint32_t dataBytes);
 
 // Reads the RIFF/WAVE chunks of `path`; nothing when it is not an integer PCM
 // WAV file. A data size larger than the file (a recording cut short before
-// its header was completed) is limited to the bytes present.
+// its header was completed) is limited to the bytes present. `error` gets
+// the file system's reason, or one of kNotReadableReasons.
 std::optional<WavInfo> read(const QString& path, QString* error = nullptr);
+
+// The reasons read() words itself: the file is there but holds no recording
+// it can read.
+inline const QString kNotWavReason = QStringLiteral("not a WAV file");
+inline const QString kTruncatedFormatReason = QStringLiteral("truncated format chunk");
+inline const QString kNotIntegerPcmReason = QStringLiteral("not integer PCM");
+inline const QString kDataBeforeFormatReason = QStringLiteral("data before format");
+inline const QString kNoSampleDataReason = QStringLiteral("no sample data");
+inline const QStringList kNotReadableReasons{kNotWavReason, kTruncatedFormatReason, kNotIntegerPcmReason,
+                                             kDataBeforeFormatReason, kNoSampleDataReason};
 
 } // namespace WavFormat
 } // namespace qrv

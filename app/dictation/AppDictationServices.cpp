@@ -23,6 +23,19 @@ AppDictationServices::AppDictationServices(const Backends& backends, QObject* co
     : m_backends(backends), m_context(context)
 {}
 
+namespace {
+
+const QString kUnexpected = QStringLiteral("dictation.error.unexpected");
+
+// The recorder's table key; its permission case has a text of its own.
+QString recorderKey(const AudioRecorderError& error)
+{
+    const QString key = error.localizationKey();
+    return key.isEmpty() ? QStringLiteral("microphone_permission_required") : key;
+}
+
+} // namespace
+
 ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
 {
     try {
@@ -50,7 +63,8 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
         }
         return {e.localizedDescription(), type, false, e.localizationKey(), e.localizationArguments()};
     } catch (const AudioRecorderError& e) {
-        return {e.description(), QStringLiteral("audio_recorder_error"), false};
+        return ServiceFailure::withDetail(e.description(), QStringLiteral("audio_recorder_error"), recorderKey(e),
+                                          e.detail());
     } catch (const NetworkTransportError& e) {
         const bool cancelled = e.code == QNetworkReply::OperationCanceledError && !e.timedOut;
         if (e.timedOut)
@@ -63,11 +77,16 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
     } catch (const PromptTranslationError& e) {
         return {e.localizedDescription(), QStringLiteral("PromptTranslationError"), false};
     } catch (const QUnhandledException&) {
-        return {QStringLiteral("Unexpected error"), QStringLiteral("QUnhandledException"), false};
+        return ServiceFailure::withDetail(QStringLiteral("Unexpected error"), QStringLiteral("QUnhandledException"),
+                                          kUnexpected, {});
     } catch (const std::exception& e) {
-        return {QString::fromLocal8Bit(e.what()), QStringLiteral("exception"), false};
+        // The text of a foreign exception is for the log; the user reads the
+        // general one with it as the detail.
+        const QString what = QString::fromLocal8Bit(e.what());
+        return ServiceFailure::withDetail(what, QStringLiteral("exception"), kUnexpected, what);
     } catch (...) {
-        return {QStringLiteral("Unexpected error"), QStringLiteral("unknown"), false};
+        return ServiceFailure::withDetail(QStringLiteral("Unexpected error"), QStringLiteral("unknown"), kUnexpected,
+                                          {});
     }
 }
 

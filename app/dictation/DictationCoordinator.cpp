@@ -299,7 +299,7 @@ void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
     } else {
         const QString message = failure.localizationKey.isEmpty()
             ? failure.description
-            : AudioRecorderError::withDetail(localized(failure.localizationKey), failure.detail);
+            : AudioRecorderError::localizedText(failure.localizationKey, failure.detail, m_settings.interfaceLanguage());
         setErrorMessage(message);
         // A recording the hotkey asked for that cannot start (no sound
         // server, no input) is said where the user looks.

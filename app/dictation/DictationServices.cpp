@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/DictationServices.h"
 
+#include "capture/AudioRecorderError.h"
 #include "core/TranscriptionError.h"
 
 namespace qrv {
@@ -9,6 +10,8 @@ QString ServiceFailure::text(InterfaceLanguage language) const
 {
     if (localizationKey.isEmpty())
         return description;
+    if (wordedWithDetail)
+        return AudioRecorderError::localizedText(localizationKey, localizationArguments.value(0), language);
     return localizedText(localizationKey, localizationArguments, language);
 }
 

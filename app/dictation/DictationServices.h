@@ -24,10 +24,23 @@ struct ServiceFailure {
     bool cancelled = false;
     QString localizationKey{};
     QStringList localizationArguments{};
+    // Set for a failure worded with a detail in brackets ("… (%1)."), such as
+    // the recorder's: the one argument is the detail, left out with its
+    // brackets when empty, and a detail the app words itself is shown in
+    // the interface language too.
+    bool wordedWithDetail = false;
 
     // The text for the user in `language`: the worded failure, else the
     // description.
     QString text(InterfaceLanguage language) const;
+
+    // A failure worded by `key` with `detail` in brackets (see
+    // wordedWithDetail); `description` stays the English text for logs.
+    static ServiceFailure withDetail(const QString& description, const QString& analyticsType, const QString& key,
+                                     const QString& detail)
+    {
+        return {description, analyticsType, false, key, {detail}, true};
+    }
 
     // The failure of a request that was cancelled.
     static ServiceFailure cancellation()

@@ -243,13 +243,13 @@ void PostProcessingChain::translate(const QString& text, RecognitionLanguage lan
         // The user asked for English: say that it did not happen, in every
         // mode, rather than hand over the untranslated text silently. The
         // toast outlives the paste's own status notice.
-        const QString message =
-            m_hooks.localize(QStringLiteral("translation_failed_untranslated")).arg(outcome.failure.description);
+        const QString shown = outcome.failure.text(m_settings.interfaceLanguage());
+        const QString message = m_hooks.localize(QStringLiteral("translation_failed_untranslated")).arg(shown);
         if (m_hooks.showToast)
             m_hooks.showToast(message);
         if (forceLocal && m_hooks.setStatusMessage)
-            m_hooks.setStatusMessage(outcome.failure.description);
-        done(Translation{std::nullopt, outcome.failure.description});
+            m_hooks.setStatusMessage(shown);
+        done(Translation{std::nullopt, shown});
     };
     if (forceLocal) {
         m_services.translate(TranslationEngineChoice::Local, text, from, finish);

@@ -19,7 +19,11 @@ namespace {
 
 ServiceFailure sliceFailure(const AudioRecorderError& error)
 {
-    return ServiceFailure{error.description(), QStringLiteral("AudioRecorderError"), false};
+    return ServiceFailure::withDetail(error.description(), QStringLiteral("AudioRecorderError"),
+                                      error.localizationKey().isEmpty()
+                                          ? QStringLiteral("microphone_permission_required")
+                                          : error.localizationKey(),
+                                      error.detail());
 }
 
 // One run: the slices are made and recognised one after another; each step

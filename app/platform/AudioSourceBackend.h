@@ -57,6 +57,15 @@ public:
     virtual int overflowCount() const = 0;
 };
 
+// Reasons the backend words itself when the server gives none; every other
+// reason is the server's own text. The app shows these in the interface
+// language, so it needs to know them.
+struct CaptureReasons {
+    static inline const QString serverTimeout = QStringLiteral("the sound server did not answer in time");
+    static inline const QString clientNotStarted = QStringLiteral("the sound server client could not be started");
+    static inline const QString invalidFormat = QStringLiteral("invalid sample format");
+};
+
 enum class CaptureOpenFailure {
     None,
     ServerUnreachable, // no sound server answers

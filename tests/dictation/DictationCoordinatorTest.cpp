@@ -10,6 +10,7 @@
 #include "core/OpenAIKeyStorage.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
+#include "platform/AudioSourceBackend.h"
 #include "support/DictationFakes.h"
 #include "support/FakeDictationHost.h"
 #include "support/FakeDictationServices.h"
@@ -652,6 +653,43 @@ TEST_F(Coordinator, AMicrophoneThatWillNotOpenIsReportedInTheInterfaceLanguageWi
         EXPECT_TRUE(vm->state().isIdle());
         EXPECT_EQ(vm->errorMessage(), row.expected);
         EXPECT_TRUE(host.microphoneAlerts.isEmpty()) << "only a refusal asks for the settings";
+    }
+}
+
+TEST_F(Coordinator, ARecorderErrorDuringRecognitionIsShownInTheInterfaceLanguage)
+{
+    struct Row {
+        const char* sentence;
+        InterfaceLanguage language;
+        ServiceFailure failure;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a lost microphone on a Russian screen, with the app's own detail in Russian", InterfaceLanguage::russian,
+         ServiceFailure::withDetail(QStringLiteral("Recording stopped because the microphone went away"),
+                                    QStringLiteral("audio_recorder_error"),
+                                    QStringLiteral("capture.error.capture_interrupted"), CaptureReasons::serverTimeout),
+         QStringLiteral("Микрофон отключился во время записи; записанное до этого сохранено (звуковой сервер не "
+                        "ответил вовремя).")},
+        {"a server's own reason is kept as it came", InterfaceLanguage::ukrainian,
+         ServiceFailure::withDetail(QStringLiteral("The sound server is not running: Connection refused"),
+                                    QStringLiteral("audio_recorder_error"),
+                                    QStringLiteral("capture.error.sound_server_unavailable"),
+                                    QStringLiteral("Connection refused")),
+         QStringLiteral("Звуковий сервер не запущено, тому мікрофон недоступний (Connection refused).")},
+        {"an unexpected error without a detail", InterfaceLanguage::russian,
+         ServiceFailure::withDetail(QStringLiteral("Unexpected error"), QStringLiteral("unknown"),
+                                    QStringLiteral("dictation.error.unexpected"), QString()),
+         QStringLiteral("Произошла непредвиденная ошибка.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        settings->setInterfaceLanguage(row.language);
+        startFromHotkey();
+        vm->stopRecording();
+        pendingRecognitions.takeFirst()(TextOutcome::failed(row.failure));
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(vm->errorMessage(), row.expected);
     }
 }
 

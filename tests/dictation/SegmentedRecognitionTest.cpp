@@ -148,6 +148,25 @@ TEST(SegmentedRecognition, AnUnreadableRecordingFailsBeforeAnySlice)
     EXPECT_TRUE(recognition.slices->labels.isEmpty());
 }
 
+TEST(SegmentedRecognition, AFileThatIsNoRecordingFailsInTheInterfaceLanguage)
+{
+    const QString path = test::testTempDir() + QStringLiteral("/words.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not audio at all, just some words");
+    file.close();
+    Recognition recognition;
+    recognition.run(path, {clipboardMarker(1.0, QStringLiteral("x"))});
+    ASSERT_FALSE(recognition.outcome->text);
+    const ServiceFailure& failure = recognition.outcome->failure;
+    EXPECT_EQ(failure.text(InterfaceLanguage::russian),
+              QStringLiteral("Не удалось прочитать запись (файл не является записью, которую может прочитать приложение)."));
+    EXPECT_EQ(failure.text(InterfaceLanguage::ukrainian),
+              QStringLiteral("Не вдалося прочитати запис (файл не є записом, який може прочитати застосунок)."));
+    EXPECT_TRUE(failure.description.startsWith(QStringLiteral("The recording could not be read")))
+        << "the log keeps the English text";
+}
+
 struct CancelRow {
     const char* name;
     TextOutcome lateAnswer; // what the stopped slice recognition answers

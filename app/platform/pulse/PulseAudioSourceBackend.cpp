@@ -63,7 +63,7 @@ AudioSourceList PulseAudioSourceBackend::listSources()
         // The callback must not run into a query that is gone.
         pa_operation_cancel(operation);
         pa_operation_unref(operation);
-        list.error = QStringLiteral("the sound server did not answer in time");
+        list.error = CaptureReasons::serverTimeout;
         return list;
     }
     pa_operation_unref(operation);

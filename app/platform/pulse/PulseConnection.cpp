@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/pulse/PulseConnection.h"
 
+#include "platform/AudioSourceBackend.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop-api.h>
@@ -110,7 +112,7 @@ pa_context* PulseConnection::ensureConnected(QString* error)
 {
     if (!m_mainloop) {
         if (error)
-            *error = QStringLiteral("the PulseAudio main loop could not be started");
+            *error = CaptureReasons::clientNotStarted;
         return nullptr;
     }
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
@@ -122,7 +124,7 @@ pa_context* PulseConnection::ensureConnected(QString* error)
                                clientName.isEmpty() ? "Quorvellantis" : clientName.constData());
     if (!m_context) {
         if (error)
-            *error = QStringLiteral("the PulseAudio context could not be created");
+            *error = CaptureReasons::clientNotStarted;
         return nullptr;
     }
     pa_context_set_state_callback(m_context, contextStateChanged, this);
@@ -141,7 +143,7 @@ pa_context* PulseConnection::ensureConnected(QString* error)
     waitFor(settled, kServerTimeout);
     if (pa_context_get_state(m_context) != PA_CONTEXT_READY) {
         if (error) {
-            *error = settled() ? lastError() : QStringLiteral("the sound server did not answer in time");
+            *error = settled() ? lastError() : CaptureReasons::serverTimeout;
         }
         dropContext();
         return nullptr;

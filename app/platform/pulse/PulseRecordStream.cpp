@@ -38,7 +38,7 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
     spec.channels = static_cast<uint8_t>(format.channels);
     if (!pa_sample_spec_valid(&spec)) {
         result.failure = CaptureOpenFailure::StreamRefused;
-        result.detail = QStringLiteral("invalid sample format");
+        result.detail = CaptureReasons::invalidFormat;
         return result;
     }
 
@@ -77,7 +77,7 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
         PulseConnection::kServerTimeout);
     if (pa_stream_get_state(stream) != PA_STREAM_READY) {
         result.failure = CaptureOpenFailure::StreamRefused;
-        result.detail = settled ? connection->lastError() : QStringLiteral("the sound server did not answer in time");
+        result.detail = settled ? connection->lastError() : CaptureReasons::serverTimeout;
         return result;
     }
 
