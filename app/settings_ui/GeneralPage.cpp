@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -54,9 +55,9 @@ QString GeneralPage::text(const char* key) const
     return localizedString(QString::fromLatin1(key), m_interfaceLanguage);
 }
 
-QString GeneralPage::volumeText(double multiplier)
+QString GeneralPage::volumeText(double multiplier, InterfaceLanguage language)
 {
-    return QString::asprintf("%.1fx", multiplier);
+    return QLocale(rawValue(language)).toString(multiplier, 'f', 1) + QChar(0x00D7);
 }
 
 QWidget* GeneralPage::systemSection()
@@ -126,7 +127,8 @@ QWidget* GeneralPage::systemSection()
          &AppSettings::insertionFeedbackSoundVolumeMultiplierChanged, &m_insertionVolume},
     };
     for (const Volume& volume : volumes) {
-        auto* row = new SettingsSliderRow(text(volume.key), 0.0, kVolumeMaximum, &GeneralPage::volumeText, 42, section);
+        auto* row = new SettingsSliderRow(text(volume.key), 0.0, kVolumeMaximum, [language = m_interfaceLanguage](double value) { return volumeText(value, language); }, 42,
+                                          section);
         row->setObjectName(QStringLiteral("qrv-volume-") + QString::fromLatin1(volume.key));
         row->setValue((settings.*volume.read)());
         if (volume.row == &m_voiceVolume)

@@ -60,7 +60,8 @@ public:
     void setAnalyticsEnabled(bool enabled);
 
     // "%.1fx": 1.0x, 2.5x.
-    static QString volumeText(double multiplier);
+    // "1.0×" in English, "1,0×" in Russian and Ukrainian.
+    static QString volumeText(double multiplier, InterfaceLanguage language);
 
     QComboBox* languagePicker() const { return m_language; }
     QCheckBox* launchAtLogin() const { return m_launchAtLogin; }

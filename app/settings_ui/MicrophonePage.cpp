@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -63,7 +64,8 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     connect(&m_settings, &AppSettings::selectedMicrophoneUIDChanged, this, &MicrophonePage::showDevices);
 
     m_threshold = new SettingsSliderRow(text("silence_threshold"), kThresholdMinimum, kThresholdMaximum,
-                                        &MicrophonePage::thresholdText, 48, section);
+                                        [language = m_interfaceLanguage](double value) { return thresholdText(value, language); }, 48,
+                                        section);
     m_threshold->setObjectName(QStringLiteral("qrv-silence-threshold"));
     m_threshold->setToolTip(text("silence_threshold_help"));
     m_threshold->setValue(m_settings.silenceThreshold());
@@ -75,7 +77,7 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     });
     section->addRow(m_threshold);
 
-    m_gain = new SettingsSliderRow(text("microphone_gain"), kGainMinimum, kGainMaximum, &MicrophonePage::gainText, 44,
+    m_gain = new SettingsSliderRow(text("microphone_gain"), kGainMinimum, kGainMaximum, [language = m_interfaceLanguage](double value) { return gainText(value, language); }, 44,
                                    section);
     m_gain->setObjectName(QStringLiteral("qrv-microphone-gain"));
     m_gain->setToolTip(text("microphone_gain_help"));
@@ -126,14 +128,14 @@ QString MicrophonePage::text(const char* key) const
     return localizedString(QString::fromLatin1(key), m_interfaceLanguage);
 }
 
-QString MicrophonePage::thresholdText(double threshold)
+QString MicrophonePage::thresholdText(double threshold, InterfaceLanguage language)
 {
-    return QString::asprintf("%.3f", threshold);
+    return QLocale(rawValue(language)).toString(threshold, 'f', 3);
 }
 
-QString MicrophonePage::gainText(double gain)
+QString MicrophonePage::gainText(double gain, InterfaceLanguage language)
 {
-    return QString::asprintf("%.1fx", gain);
+    return QLocale(rawValue(language)).toString(gain, 'f', 1) + QChar(0x00D7);
 }
 
 void MicrophonePage::showDevices()

@@ -38,8 +38,9 @@ public:
                    QWidget* parent = nullptr);
 
     // "%.3f" and "%.1fx".
-    static QString thresholdText(double threshold);
-    static QString gainText(double gain);
+    // "0.012" and "1.0×" in English; the decimal comma in Russian and Ukrainian.
+    static QString thresholdText(double threshold, InterfaceLanguage language);
+    static QString gainText(double gain, InterfaceLanguage language);
 
     QComboBox* devicePicker() const { return m_devices; }
     SettingsSliderRow* threshold() const { return m_threshold; }

@@ -150,7 +150,7 @@ TEST_F(MicrophonePageTest, TheSlidersStoreEachValueAndTheThresholdReachesTheReco
 {
     makePage();
     EXPECT_EQ(page->threshold()->valueLabel()->text(), QStringLiteral("0.012"));
-    EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("1.0x"));
+    EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("1.0×"));
 
     QSlider* threshold = page->threshold()->slider();
     threshold->setValue(threshold->maximum());
@@ -165,9 +165,19 @@ TEST_F(MicrophonePageTest, TheSlidersStoreEachValueAndTheThresholdReachesTheReco
     QSlider* gain = page->gain()->slider();
     gain->setValue(gain->maximum() / 2);
     EXPECT_DOUBLE_EQ(settings->microphoneGain(), 3.0);
-    EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("3.0x"));
+    EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("3.0×"));
     gain->setValue(gain->maximum());
     EXPECT_DOUBLE_EQ(settings->microphoneGain(), 5.0);
+}
+
+TEST_F(MicrophonePageTest, TheSliderValuesUseTheDecimalCommaOfARussianOrUkrainianInterface)
+{
+    for (const InterfaceLanguage language : {InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        settings->setInterfaceLanguage(language);
+        makePage();
+        EXPECT_EQ(page->threshold()->valueLabel()->text(), QStringLiteral("0,012"));
+        EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("1,0×"));
+    }
 }
 
 struct MeterCase {
