@@ -114,7 +114,7 @@ public:
                      ToastPresenter& toasts)
         : windows(settings, permissions, services.windows(), navigator, ServiceEndpoints::productWebsiteUrl()),
           models(services.whisperModels(), services.whisperService(), services.translationModels()),
-          rework(actions, model), dialogs(toasts)
+          rework(actions, model), dialogs(toasts, settings)
     {
     }
 

@@ -2,6 +2,7 @@
 #include "history/ui/RecordingDownload.h"
 
 #include "core/Localizer.h"
+#include "widgets/InterfaceFileDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +23,10 @@ QString suggestedRecordingFileName(const TranscriptionHistoryItem& item)
         .arg(item.createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")), extension);
 }
 
-ChooseSaveFile dialogSaveFileChooser(QWidget* parent)
+ChooseSaveFile dialogSaveFileChooser(QWidget* parent, InterfaceLanguage language)
 {
-    return [parent](const QString& title, const QString& suggestedName) {
-        QFileDialog dialog(parent, title, QDir::homePath());
+    return [parent, language](const QString& title, const QString& suggestedName) {
+        InterfaceFileDialog dialog(parent, title, QDir::homePath(), language);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.selectFile(suggestedName);

@@ -22,7 +22,8 @@ using ChooseSaveFile = std::function<QString(const QString& title, const QString
 // Shows a file error to the user (an error box in the app).
 using ShowFileError = std::function<void(const QString& message)>;
 
-ChooseSaveFile dialogSaveFileChooser(QWidget* parent);
+// A save dialog in `language`: its texts, dates and file types.
+ChooseSaveFile dialogSaveFileChooser(QWidget* parent, InterfaceLanguage language);
 ShowFileError messageBoxFileError(QWidget* parent);
 
 enum class RecordingDownloadOutcome {

@@ -434,7 +434,7 @@ void TranscriptionHistoryView::improveItem(const TranscriptionHistoryItem& item)
 
 void TranscriptionHistoryView::downloadItem(const TranscriptionHistoryItem& item)
 {
-    const ChooseSaveFile choose = m_actions.chooseSaveFile ? m_actions.chooseSaveFile : dialogSaveFileChooser(this);
+    const ChooseSaveFile choose = m_actions.chooseSaveFile ? m_actions.chooseSaveFile : dialogSaveFileChooser(this, m_settings.interfaceLanguage());
     const ShowFileError showError = m_actions.showFileError ? m_actions.showFileError : messageBoxFileError(this);
     downloadAudioRecording(item, m_settings.interfaceLanguage(), choose, showError);
 }

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ui/SystemFolderChooser.h"
 
-#include <QFileDialog>
+#include "core/AppSettings.h"
+#include "widgets/InterfaceFileDialog.h"
 
 namespace qrv {
 
 std::optional<QString> SystemFolderChooser::chooseFolder(QWidget* parent, const QString& title)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
+    InterfaceFileDialog dialog(parent, title, QString(), m_settings.interfaceLanguage());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return folder;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace qrv

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/mainview/MessageBoxDialogs.h"
 
+#include "core/AppSettings.h"
 #include "history/ui/RecordingDownload.h"
 #include "shell/ToastPresenter.h"
 
@@ -8,7 +9,7 @@ namespace qrv {
 
 QString MessageBoxDialogs::chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedName)
 {
-    return dialogSaveFileChooser(parent)(title, suggestedName);
+    return dialogSaveFileChooser(parent, m_settings.interfaceLanguage())(title, suggestedName);
 }
 
 void MessageBoxDialogs::showFileError(QWidget* parent, const QString& message)

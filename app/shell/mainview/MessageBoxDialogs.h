@@ -5,13 +5,15 @@
 
 namespace qrv {
 
+class AppSettings;
 class ToastPresenter;
 
-// The main window's dialogs as the app shows them: a file dialog, message
-// boxes over the asking window, and toasts from the app's presenter.
+// The main window's dialogs as the app shows them: a file dialog in the
+// interface language, message boxes over the asking window, and toasts from
+// the app's presenter.
 class MessageBoxDialogs final : public MainViewDialogs {
 public:
-    explicit MessageBoxDialogs(ToastPresenter& toasts) : m_toasts(toasts) {}
+    MessageBoxDialogs(ToastPresenter& toasts, const AppSettings& settings) : m_toasts(toasts), m_settings(settings) {}
 
     QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedName) override;
     void showFileError(QWidget* parent, const QString& message) override;
@@ -20,6 +22,7 @@ public:
 
 private:
     ToastPresenter& m_toasts;
+    const AppSettings& m_settings;
 };
 
 } // namespace qrv
