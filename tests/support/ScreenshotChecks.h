@@ -7,6 +7,7 @@
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -32,9 +33,61 @@ inline QString artifactsDir(const QString& subfolder)
 // few lines) must still show all its lines.
 enum class HeightLimitedLabels { mustFit, mayClip };
 
+// The widget's class, object name and text, to say which widget a check is
+// about.
+inline std::string describeWidget(const QWidget* widget)
+{
+    std::string text = widget->metaObject()->className();
+    if (!widget->objectName().isEmpty())
+        text += " #" + widget->objectName().toStdString();
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        text += " \"" + label->text().left(60).toStdString() + '"';
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        text += " \"" + button->text().left(60).toStdString() + '"';
+    return text;
+}
+
+// No visible widget under `root` reaches past the edge of what shows it: its
+// window, or for the content of a scroll area, the width of the area's
+// viewport when the area does not scroll sideways. A page wider than its
+// window is cut off at the edge however well each text fits its own widget.
+inline void expectInsideWindow(QWidget* root, const std::string& where)
+{
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root) || widget->isWindow())
+            continue;
+        // The nearest scroll area whose viewport holds the widget, if any.
+        QWidget* viewport = nullptr;
+        const QAbstractScrollArea* area = nullptr;
+        for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+            area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+            if (area && area->viewport() == up) {
+                viewport = up;
+                break;
+            }
+            area = nullptr;
+        }
+        if (viewport) {
+            if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                continue;
+            const int left = widget->mapTo(viewport, QPoint(0, 0)).x();
+            EXPECT_LE(left + widget->width(), viewport->width() + 1)
+                << where << ": " << describeWidget(widget) << " reaches past the right edge of its scroll area";
+            continue;
+        }
+        QWidget* window = widget->window();
+        const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        EXPECT_LE(inWindow.right(), window->width()) << where << ": " << describeWidget(widget)
+                                                     << " reaches past the right edge of its window";
+        EXPECT_LE(inWindow.bottom(), window->height()) << where << ": " << describeWidget(widget)
+                                                       << " reaches past the bottom edge of its window";
+    }
+}
+
 // Every visible text under `root` fits the space it was given: a one-line
 // label, a button or a combo box is as wide as its text needs, a wrapping
-// label as tall as its lines need.
+// label as tall as its lines need; and no visible widget reaches past its
+// window's edge.
 inline void expectNothingClipped(QWidget* root, const std::string& where,
                                  HeightLimitedLabels limited = HeightLimitedLabels::mustFit)
 {
@@ -60,6 +113,7 @@ inline void expectNothingClipped(QWidget* root, const std::string& where,
             EXPECT_LE(box->sizeHint().width(), box->width() + 1) << where << ": " << box->currentText().toStdString();
         }
     }
+    expectInsideWindow(root, where);
 }
 
 // The top-level `window`, its window manager's frame included, lies inside

@@ -170,10 +170,13 @@ QWidget* SetupPages::licensePage()
     layout->addWidget(box);
 
     auto* noticesRow = new QWidget;
-    auto* rowLayout = new QHBoxLayout(noticesRow);
+    // The sentence over its link, the sentence wrapping: in no language does
+    // the row make the page wider than the window.
+    auto* rowLayout = new QVBoxLayout(noticesRow);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(6);
+    rowLayout->setSpacing(2);
     auto* intro = new QLabel(text("setup.license.third_party_intro"));
+    intro->setWordWrap(true);
     applyTextStyle(intro, TypeScale::Stepped::caption);
     setTextColor(intro, Palette::secondary(nullptr));
     auto* link = new QPushButton(text("setup.license.third_party_button"));
@@ -186,8 +189,7 @@ QWidget* SetupPages::licensePage()
                             .arg(Palette::css(Palette::accent(nullptr))));
     QObject::connect(link, &QPushButton::clicked, link, [open = m_openNotices] { open(); });
     rowLayout->addWidget(intro);
-    rowLayout->addWidget(link);
-    rowLayout->addStretch(1);
+    rowLayout->addWidget(link, 0, Qt::AlignLeft);
     layout->addWidget(noticesRow);
 
     auto* frame = new RequirementFrame(m_setup.highlightedRequirement() == SetupRequirement::licenseAgreement, 6);

@@ -25,7 +25,8 @@ PermissionsOnboardingView::PermissionsOnboardingView(PermissionsService& permiss
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new QWidget(this);
-    sheet->setFixedWidth(460 + 2 * 24);
+    // At most the sheet's own width, and never wider than the window.
+    sheet->setMaximumWidth(460 + 2 * 24);
     outer->addWidget(sheet, 0, Qt::AlignHCenter | Qt::AlignTop);
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(24, 24, 24, 24);
