@@ -36,6 +36,53 @@ bool isPermissionGranted(const PermissionsService& permissions, PermissionKind k
     return false;
 }
 
+QString missingReasonKey(const PermissionsService& permissions, PermissionKind kind)
+{
+    if (isPermissionGranted(permissions, kind))
+        return {};
+    if (kind == PermissionKind::microphone) {
+        switch (permissions.microphoneAuthorizationStatus()) {
+        case MicrophoneAuthorization::restricted:
+            return QStringLiteral("permission.missing.no_sound_server");
+        case MicrophoneAuthorization::denied:
+            return QStringLiteral("permission.missing.input_refused");
+        case MicrophoneAuthorization::notDetermined:
+        case MicrophoneAuthorization::authorized:
+            break;
+        }
+        return QStringLiteral("permission.missing.not_checked");
+    }
+    switch (permissions.inputSession()) {
+    case InputSession::waylandOnly:
+        return QStringLiteral("permission.missing.wayland_only");
+    case InputSession::noDisplay:
+        return QStringLiteral("permission.missing.no_display");
+    case InputSession::x11:
+        break;
+    }
+    return kind == PermissionKind::accessibility ? QStringLiteral("permission.missing.no_xtest")
+                                                 : QStringLiteral("permission.missing.no_xinput2");
+}
+
+QString settingsPane(PermissionKind kind)
+{
+    switch (kind) {
+    case PermissionKind::accessibility:
+        return {};
+    case PermissionKind::inputMonitoring:
+        return PermissionsService::kInputMonitoringPane;
+    case PermissionKind::microphone:
+        return PermissionsService::kMicrophonePane;
+    }
+    return {};
+}
+
+QString openSettingsKey(PermissionKind kind)
+{
+    return kind == PermissionKind::microphone ? QStringLiteral("permission.open_sound_settings")
+                                              : QStringLiteral("permission.open_keyboard_settings");
+}
+
 void requestPermission(PermissionsService& permissions, PermissionKind kind)
 {
     switch (kind) {

@@ -29,6 +29,17 @@ QString descriptionKey(PermissionKind kind);
 // authorised status counts.
 bool isPermissionGranted(const PermissionsService& permissions, PermissionKind kind);
 
+// Why it is missing on this session, and what the user can do, as the key
+// of one short sentence ("permission.missing.…"); empty while granted.
+QString missingReasonKey(const PermissionsService& permissions, PermissionKind kind);
+
+// The desktop settings that can help with it: the keyboard's for the
+// hotkeys, the sound's for the microphone; empty for pasting, which no
+// settings program turns on.
+QString settingsPane(PermissionKind kind);
+// The key of the button that opens settingsPane(kind), named by what it opens.
+QString openSettingsKey(PermissionKind kind);
+
 // Asks for it the way the app always does: Accessibility and the microphone
 // through their own requests, Input Monitoring through the request that
 // also opens the desktop's keyboard settings (or the help on permissions).

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 namespace qrv {
 
 namespace {
@@ -27,17 +29,32 @@ MicrophoneAuthorization probeMicrophone()
                                                                    : MicrophoneAuthorization::denied;
 }
 
+// The programs that show the desktop's settings for sound or keyboard, in
+// the order they are tried.
+QList<QStringList> settingsCommands(const QString& pane)
+{
+    if (pane == PermissionsService::kMicrophonePane)
+        return {{QStringLiteral("gnome-control-center"), QStringLiteral("sound")},
+                {QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")},
+                {QStringLiteral("pavucontrol"), QStringLiteral("--tab=4")}};
+    if (pane == PermissionsService::kInputMonitoringPane)
+        return {{QStringLiteral("gnome-control-center"), QStringLiteral("keyboard")},
+                {QStringLiteral("systemsettings"), QStringLiteral("kcm_keyboard")}};
+    return {};
+}
+
+bool hasDesktopSettings(const QString& pane)
+{
+    const QList<QStringList> candidates = settingsCommands(pane);
+    return std::any_of(candidates.begin(), candidates.end(), [](const QStringList& command) {
+        return !QStandardPaths::findExecutable(command.first()).isEmpty();
+    });
+}
+
 // The desktop's own settings for sound or keyboard, when one is installed.
 bool openDesktopSettings(const QString& pane)
 {
-    const bool microphone = pane == PermissionsService::kMicrophonePane;
-    const QList<QStringList> candidates =
-        microphone ? QList<QStringList>{{QStringLiteral("gnome-control-center"), QStringLiteral("sound")},
-                                        {QStringLiteral("systemsettings"), QStringLiteral("kcm_pulseaudio")},
-                                        {QStringLiteral("pavucontrol"), QStringLiteral("--tab=4")}}
-                   : QList<QStringList>{{QStringLiteral("gnome-control-center"), QStringLiteral("keyboard")},
-                                        {QStringLiteral("systemsettings"), QStringLiteral("kcm_keyboard")}};
-    for (const QStringList& command : candidates) {
+    for (const QStringList& command : settingsCommands(pane)) {
         const QString program = QStandardPaths::findExecutable(command.first());
         if (!program.isEmpty() && QProcess::startDetached(program, command.mid(1)))
             return true;
@@ -51,7 +68,9 @@ PermissionsService& PermissionsService::shared()
 {
     static SystemClock clock;
     static PermissionsService* service = new PermissionsService(
-        PermissionProbes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone, openDesktopSettings}, clock);
+        PermissionProbes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone, openDesktopSettings,
+                         hasDesktopSettings},
+        clock);
     return *service;
 }
 
@@ -78,6 +97,7 @@ void PermissionsService::refresh()
     }
     const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()
                                                                       : InputCapabilities{};
+    m_inputSession = capabilities.session;
     m_accessibility = capabilities.canInjectInput;
     emit accessibilityGrantedChanged(m_accessibility);
     m_inputMonitoring = capabilities.canObserveKeys;
@@ -108,6 +128,7 @@ void PermissionsService::followUpCheck(int generation, int number)
         return;
     const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()
                                                                       : InputCapabilities{};
+    m_inputSession = capabilities.session;
     m_inputMonitoring = capabilities.canObserveKeys;
     emit inputMonitoringGrantedChanged(m_inputMonitoring);
     noteChangeAfterRequest();
@@ -198,6 +219,11 @@ void PermissionsService::requestMicrophonePermission()
     refresh();
     refreshAfterDelay();
     startPermissionPolling(kPollingDuration);
+}
+
+bool PermissionsService::canOpenSystemSettings(const QString& pane) const
+{
+    return m_probes.hasSettingsPane && m_probes.hasSettingsPane(pane);
 }
 
 void PermissionsService::openSystemSettingsURL(const QString& pane)

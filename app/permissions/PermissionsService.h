@@ -28,6 +28,9 @@ struct PermissionProbes {
     // Opens the desktop's settings for a pane (kMicrophonePane or
     // kInputMonitoringPane); false when none could be opened.
     std::function<bool(const QString& pane)> openSettingsPane;
+    // Whether the desktop has settings for the pane: a program that
+    // openSettingsPane would start is installed. Unset: none has.
+    std::function<bool(const QString& pane)> hasSettingsPane{};
 };
 
 // Watches the three things the app needs of the session: Accessibility
@@ -40,10 +43,9 @@ class PermissionsService final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PermissionsService)
 public:
-    static inline const QString kMicrophonePane =
-        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone");
-    static inline const QString kInputMonitoringPane =
-        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent");
+    // The desktop's sound settings and its keyboard settings.
+    static inline const QString kMicrophonePane = QStringLiteral("sound");
+    static inline const QString kInputMonitoringPane = QStringLiteral("keyboard");
     static inline const QString kRelaunchKey = QStringLiteral("shouldRelaunchAfterPermissionsChange");
 
     static constexpr std::chrono::milliseconds kDelayedRefresh{800};
@@ -57,6 +59,11 @@ public:
 
     bool isAccessibilityGranted() const { return m_accessibility; }
     bool isInputMonitoringGranted() const { return m_inputMonitoring; }
+    // The session the keyboard was last read through: why pasting or the
+    // hotkeys are missing when they are.
+    InputSession inputSession() const { return m_inputSession; }
+    // Whether openSystemSettingsURL(pane) has a program to start.
+    bool canOpenSystemSettings(const QString& pane) const;
     MicrophoneAuthorization microphoneAuthorizationStatus() const { return m_microphone; }
     bool allPermissionsGranted() const;
     bool isInputMonitoringFollowUpScheduled() const { return m_followUpScheduled; }
@@ -100,6 +107,7 @@ private:
     Clock& m_clock;
     bool m_accessibility = false;
     bool m_inputMonitoring = false;
+    InputSession m_inputSession = InputSession::x11;
     MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;
     bool m_followUpScheduled = false;
     int m_followUpGeneration = 0;

@@ -50,6 +50,23 @@ protected:
 
 } // namespace
 
+TEST_F(Permissions, TheSessionSaysWhyTheKeyboardIsMissingAndOnlyInstalledSettingsCanBeOpened)
+{
+    PermissionsService service(session.probes(), clock);
+    EXPECT_EQ(service.inputSession(), InputSession::x11);
+    session.capabilities = {false, false, InputSession::waylandOnly};
+    service.refresh();
+    EXPECT_EQ(service.inputSession(), InputSession::waylandOnly);
+    EXPECT_FALSE(service.canOpenSystemSettings(PermissionsService::kMicrophonePane))
+        << "without a probe for installed settings, nothing is offered";
+
+    PermissionProbes probes = session.probes();
+    probes.hasSettingsPane = [](const QString& pane) { return pane == PermissionsService::kMicrophonePane; };
+    PermissionsService withSoundSettings(probes, clock);
+    EXPECT_TRUE(withSoundSettings.canOpenSystemSettings(PermissionsService::kMicrophonePane));
+    EXPECT_FALSE(withSoundSettings.canOpenSystemSettings(PermissionsService::kInputMonitoringPane));
+}
+
 TEST_F(Permissions, ARefreshPublishesAllThreeValuesEvenWhenNothingChanged)
 {
     PermissionsService service(session.probes(), clock);

@@ -12,11 +12,14 @@
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace qrv;
 
@@ -26,6 +29,7 @@ namespace {
 struct Session {
     InputCapabilities capabilities{true, true};
     MicrophoneAuthorization microphone = MicrophoneAuthorization::authorized;
+    QStringList installedSettings; // the panes a settings program is installed for
     int reads = 0;
 
     PermissionProbes probes()
@@ -34,7 +38,8 @@ struct Session {
                                     ++reads;
                                     return capabilities;
                                 },
-                                [this] { return microphone; }, [](const QString&) { return false; }};
+                                [this] { return microphone; }, [](const QString&) { return false; },
+                                [this](const QString& pane) { return installedSettings.contains(pane); }};
     }
 };
 
@@ -73,37 +78,97 @@ TEST_F(Sheet, DoneCallsItsHostEvenWithAPermissionMissing)
     EXPECT_TRUE(view.isVisible()) << "the sheet never closes itself";
 }
 
-TEST_F(Sheet, EachRowFollowsItsPermissionAndOnlyTheMissingOnesCanBeAskedFor)
+TEST_F(Sheet, EachMissingRowSaysWhyOnThisSessionAndOffersOnlySettingsThatAreInstalled)
 {
     PermissionsOnboardingView view(permissions, *settings);
     const QList<PermissionRow*> rows = view.rows();
     ASSERT_EQ(rows.size(), 3);
-    for (PermissionRow* row : rows) {
-        EXPECT_TRUE(row->showsGranted());
-        EXPECT_FALSE(row->actionButton()->isEnabled()) << "granted: nothing to ask for";
-        EXPECT_EQ(row->actionButton()->text(),
-                  QStringLiteral("Open ") + localizedString(titleKey(row->kind()), InterfaceLanguage::english));
-        EXPECT_EQ(row->actionButton()->toolTip(), row->actionButton()->text());
-    }
-    EXPECT_TRUE(view.checkAgainButton()->isEnabled());
-    EXPECT_TRUE(view.doneButton()->isEnabled());
+    ASSERT_EQ(rows.at(0)->kind(), PermissionKind::accessibility);
+    ASSERT_EQ(rows.at(1)->kind(), PermissionKind::inputMonitoring);
+    ASSERT_EQ(rows.at(2)->kind(), PermissionKind::microphone);
+    EXPECT_EQ(view.checkAgainButton()->text(), QStringLiteral("Check again"));
 
+    const QString sound = PermissionsService::kMicrophonePane;
+    const QString keyboard = PermissionsService::kInputMonitoringPane;
     struct Case {
         const char* sentence;
+        InputCapabilities capabilities;
         MicrophoneAuthorization microphone;
+        QStringList installed;
+        // Per row (pasting, hotkeys, microphone): the reason's key, empty
+        // while granted, and the button's text, empty when none is shown.
+        std::array<const char*, 3> reasons;
+        std::array<const char*, 3> buttons;
     };
-    for (const Case& c : {Case{"a microphone not asked for yet is missing", MicrophoneAuthorization::notDetermined},
-                          Case{"a refused microphone is missing", MicrophoneAuthorization::denied},
-                          Case{"a microphone without a sound server is missing", MicrophoneAuthorization::restricted}}) {
+    const Case cases[] = {
+        {"everything granted: no reason and no button, whatever is installed",
+         {true, true, InputSession::x11}, MicrophoneAuthorization::authorized, {sound, keyboard}, {"", "", ""},
+         {"", "", ""}},
+        {"an X server without XTest: pasting says so and has nothing to open",
+         {false, true, InputSession::x11}, MicrophoneAuthorization::authorized, {sound, keyboard},
+         {"permission.missing.no_xtest", "", ""}, {"", "", ""}},
+        {"an X server without XInput 2, keyboard settings installed", {true, false, InputSession::x11},
+         MicrophoneAuthorization::authorized, {keyboard}, {"", "permission.missing.no_xinput2", ""},
+         {"", "Open keyboard settings", ""}},
+        {"a Wayland session without X11 names the session on both keyboard rows",
+         {false, false, InputSession::waylandOnly}, MicrophoneAuthorization::authorized, {},
+         {"permission.missing.wayland_only", "permission.missing.wayland_only", ""}, {"", "", ""}},
+        {"no X server at all", {false, false, InputSession::noDisplay}, MicrophoneAuthorization::authorized,
+         {keyboard}, {"permission.missing.no_display", "permission.missing.no_display", ""},
+         {"", "Open keyboard settings", ""}},
+        {"no sound server, sound settings installed", {true, true, InputSession::x11},
+         MicrophoneAuthorization::restricted, {sound}, {"", "", "permission.missing.no_sound_server"},
+         {"", "", "Open sound settings"}},
+        {"a refused input and no sound settings program", {true, true, InputSession::x11},
+         MicrophoneAuthorization::denied, {keyboard}, {"", "", "permission.missing.input_refused"}, {"", "", ""}},
+        {"a microphone not read yet", {true, true, InputSession::x11}, MicrophoneAuthorization::notDetermined,
+         {sound}, {"", "", "permission.missing.not_checked"}, {"", "", "Open sound settings"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        session.capabilities = c.capabilities;
         session.microphone = c.microphone;
-        session.capabilities = {false, true};
+        session.installedSettings = c.installed;
         view.checkAgainButton()->click(); // reads the session anew
-        EXPECT_FALSE(rows.at(0)->showsGranted()) << c.sentence;
-        EXPECT_TRUE(rows.at(0)->actionButton()->isEnabled()) << c.sentence;
-        EXPECT_TRUE(rows.at(1)->showsGranted()) << c.sentence;
-        EXPECT_FALSE(rows.at(2)->showsGranted()) << c.sentence;
-        EXPECT_TRUE(rows.at(2)->actionButton()->isEnabled()) << c.sentence;
+        for (int i = 0; i < 3; ++i) {
+            PermissionRow* row = rows.at(i);
+            const QString reason = QString::fromLatin1(c.reasons[size_t(i)]);
+            EXPECT_EQ(row->showsGranted(), reason.isEmpty()) << i;
+            EXPECT_EQ(row->reasonLabel()->isVisibleTo(row), !reason.isEmpty()) << i;
+            if (!reason.isEmpty()) {
+                EXPECT_EQ(row->reasonLabel()->text(), localizedString(reason, InterfaceLanguage::english)) << i;
+            }
+            const QString button = QString::fromLatin1(c.buttons[size_t(i)]);
+            EXPECT_EQ(row->actionButton()->isVisibleTo(row), !button.isEmpty()) << i;
+            if (!button.isEmpty()) {
+                EXPECT_EQ(row->actionButton()->text(), button) << i;
+                EXPECT_EQ(row->actionButton()->toolTip(), button) << i;
+            }
+        }
     }
+
+    // The rows speak the interface language, named by what they are here.
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    EXPECT_EQ(rows.at(2)->reasonLabel()->text(),
+              QStringLiteral("Ещё не проверено: нажмите «Проверить снова»."));
+    EXPECT_EQ(rows.at(2)->actionButton()->text(), QStringLiteral("Открыть настройки звука"));
+}
+
+TEST_F(Sheet, TheSettingsButtonOpensThemAndWatchesForTheChange)
+{
+    session.capabilities = {true, false, InputSession::x11};
+    session.installedSettings = {PermissionsService::kInputMonitoringPane};
+    permissions.refresh();
+    PermissionsOnboardingView view(permissions, *settings);
+    PermissionRow* hotkeys = view.rows().at(1);
+    ASSERT_TRUE(hotkeys->actionButton()->isVisibleTo(hotkeys));
+    hotkeys->actionButton()->click();
+    EXPECT_TRUE(permissions.isPolling()) << "the row turns green by itself once the session changes";
+    session.capabilities = {true, true, InputSession::x11};
+    clock.advance(PermissionsService::kPollingInterval);
+    EXPECT_TRUE(hotkeys->showsGranted());
+    EXPECT_FALSE(hotkeys->actionButton()->isVisibleTo(hotkeys));
+    EXPECT_FALSE(hotkeys->reasonLabel()->isVisibleTo(hotkeys));
 }
 
 TEST_F(Sheet, ShowingTheSheetReadsThePermissionsOnce)

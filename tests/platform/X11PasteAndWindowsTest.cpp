@@ -142,8 +142,21 @@ TEST(X11Capabilities, TheVirtualServerOffersSyntheticInputAndSessionKeyEvents)
     const InputCapabilities onXvfb = probeX11InputCapabilities();
     EXPECT_TRUE(onXvfb.canInjectInput);
     EXPECT_TRUE(onXvfb.canObserveKeys);
+    EXPECT_EQ(onXvfb.session, InputSession::x11);
 
     const InputCapabilities noServer = probeX11InputCapabilities(QStringLiteral(":9999"));
     EXPECT_FALSE(noServer.canInjectInput);
     EXPECT_FALSE(noServer.canObserveKeys);
+    EXPECT_EQ(noServer.session, InputSession::noDisplay) << "the reason the rows give for the missing keyboard";
+
+    // A Wayland session without X11: nothing is tried, and the session says why.
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    const InputCapabilities wayland = probeX11InputCapabilities();
+    qputenv("DISPLAY", display);
+    qunsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(wayland.canInjectInput);
+    EXPECT_FALSE(wayland.canObserveKeys);
+    EXPECT_EQ(wayland.session, InputSession::waylandOnly);
 }

@@ -23,6 +23,7 @@
 #include "support/TestUtil.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,7 @@ struct Session {
     InputCapabilities capabilities{true, true};
     MicrophoneAuthorization microphone = MicrophoneAuthorization::authorized;
     bool desktopHasSettings = false;
+    bool launchFails = false; // the settings program is there but does not start
     int reads = 0;
     QStringList panesOpened;
 
@@ -68,10 +70,11 @@ struct Session {
                                 },
                                 [this] { return microphone; },
                                 [this](const QString& pane) {
-                                    if (desktopHasSettings)
+                                    if (desktopHasSettings && !launchFails)
                                         panesOpened << pane;
-                                    return desktopHasSettings;
-                                }};
+                                    return desktopHasSettings && !launchFails;
+                                },
+                                [this](const QString&) { return desktopHasSettings; }};
     }
 };
 
@@ -255,7 +258,7 @@ TEST_F(GeneralPageTest, DraggingAVolumeStoresEveryStepAndPlaysOnlyWhenReleased)
     EXPECT_EQ(stored.count(), 2);
     EXPECT_DOUBLE_EQ(settings->voiceInputSoundVolumeMultiplier(), 5.0);
     EXPECT_TRUE(sounds.played.isEmpty()) << "nothing plays while the slider is held";
-    EXPECT_EQ(page->voiceVolume()->valueLabel()->text(), QStringLiteral("5.0x"));
+    EXPECT_EQ(page->voiceVolume()->valueLabel()->text(), QStringLiteral("5.0×"));
 
     slider->setSliderDown(false);
     ASSERT_EQ(sounds.played.size(), 2) << "5.0 × 0.28 = 1.4: two copies";
@@ -271,17 +274,19 @@ TEST_F(GeneralPageTest, DraggingAVolumeStoresEveryStepAndPlaysOnlyWhenReleased)
     EXPECT_EQ(sounds.played, QStringList({"insertion-09"}));
 }
 
-TEST_F(GeneralPageTest, TheVolumeTextShowsOneDecimalAndAnX)
+TEST_F(GeneralPageTest, TheVolumeTextShowsOneDecimalInTheInterfaceLanguageAndATimesSign)
 {
-    EXPECT_EQ(GeneralPage::volumeText(2.5), QStringLiteral("2.5x"));
-    EXPECT_EQ(GeneralPage::volumeText(0.0), QStringLiteral("0.0x"));
+    EXPECT_EQ(GeneralPage::volumeText(2.5, InterfaceLanguage::english), QStringLiteral("2.5×"));
+    EXPECT_EQ(GeneralPage::volumeText(0.0, InterfaceLanguage::english), QStringLiteral("0.0×"));
+    EXPECT_EQ(GeneralPage::volumeText(1.0, InterfaceLanguage::russian), QStringLiteral("1,0×"));
+    EXPECT_EQ(GeneralPage::volumeText(2.5, InterfaceLanguage::ukrainian), QStringLiteral("2,5×"));
     settings->setInsertionFeedbackSoundVolumeMultiplier(2.5);
     makePage();
-    EXPECT_EQ(page->insertionVolume()->valueLabel()->text(), QStringLiteral("2.5x"));
-    EXPECT_EQ(page->voiceVolume()->valueLabel()->text(), QStringLiteral("1.0x"));
+    EXPECT_EQ(page->insertionVolume()->valueLabel()->text(), QStringLiteral("2.5×"));
+    EXPECT_EQ(page->voiceVolume()->valueLabel()->text(), QStringLiteral("1.0×"));
     // A change made elsewhere moves the slider and its text.
     settings->setVoiceInputSoundVolumeMultiplier(7.0);
-    EXPECT_EQ(page->voiceVolume()->valueLabel()->text(), QStringLiteral("7.0x"));
+    EXPECT_EQ(page->voiceVolume()->valueLabel()->text(), QStringLiteral("7.0×"));
     EXPECT_EQ(page->voiceVolume()->slider()->value(), 700);
     EXPECT_TRUE(sounds.played.isEmpty());
 }
@@ -292,7 +297,8 @@ TEST_F(GeneralPageTest, GrantedPermissionsShowGreenRowsWithNothingToAsk)
     ASSERT_EQ(page->permissionRows().size(), 3);
     for (PermissionRow* row : page->permissionRows()) {
         EXPECT_TRUE(row->showsGranted()) << row->objectName().toStdString();
-        EXPECT_FALSE(row->actionButton()->isEnabled());
+        EXPECT_FALSE(row->actionButton()->isVisibleTo(row));
+        EXPECT_FALSE(row->reasonLabel()->isVisibleTo(row));
     }
 }
 
@@ -305,8 +311,9 @@ TEST_F(GeneralPageTest, AMicrophoneNotYetAskedForIsRedAndItsOpenAsksTheDesktopSo
     PermissionRow* microphone = row(PermissionKind::microphone);
     ASSERT_NE(microphone, nullptr);
     EXPECT_FALSE(microphone->showsGranted());
-    ASSERT_TRUE(microphone->actionButton()->isEnabled());
-    EXPECT_TRUE(microphone->actionButton()->text().startsWith(text("open")));
+    ASSERT_TRUE(microphone->actionButton()->isVisibleTo(microphone));
+    EXPECT_EQ(microphone->actionButton()->text(),
+              localizedString(QStringLiteral("permission.open_sound_settings"), settings->interfaceLanguage()));
     QSignalSpy unavailable(permissions.get(), &PermissionsService::settingsPaneUnavailable);
     microphone->actionButton()->click();
     EXPECT_EQ(session.panesOpened, QStringList({PermissionsService::kMicrophonePane}));
@@ -318,7 +325,7 @@ TEST_F(GeneralPageTest, AMicrophoneNotYetAskedForIsRedAndItsOpenAsksTheDesktopSo
     EXPECT_TRUE(microphone->showsGranted());
 }
 
-TEST_F(GeneralPageTest, WithoutDesktopSettingsOpenAsksForTheHelpOnPermissions)
+TEST_F(GeneralPageTest, WithoutDesktopSettingsNoButtonIsOfferedAndAFailedLaunchAsksForTheHelpOnPermissions)
 {
     session.capabilities.canObserveKeys = false;
     permissions->refresh();
@@ -326,6 +333,16 @@ TEST_F(GeneralPageTest, WithoutDesktopSettingsOpenAsksForTheHelpOnPermissions)
     PermissionRow* keys = row(PermissionKind::inputMonitoring);
     ASSERT_NE(keys, nullptr);
     EXPECT_FALSE(keys->showsGranted());
+    EXPECT_FALSE(keys->actionButton()->isVisibleTo(keys)) << "no keyboard settings program is installed";
+    EXPECT_TRUE(keys->reasonLabel()->isVisibleTo(keys));
+
+    // Installed, but it does not start: the help's permission section stands in.
+    session.desktopHasSettings = true;
+    session.launchFails = true;
+    permissions->refresh();
+    ASSERT_TRUE(keys->actionButton()->isVisibleTo(keys));
+    EXPECT_EQ(keys->actionButton()->text(),
+              localizedString(QStringLiteral("permission.open_keyboard_settings"), settings->interfaceLanguage()));
     QSignalSpy unavailable(permissions.get(), &PermissionsService::settingsPaneUnavailable);
     keys->actionButton()->click();
     ASSERT_EQ(unavailable.count(), 1) << "the app shows its help's permission section for it";
@@ -341,7 +358,10 @@ TEST_F(GeneralPageTest, CheckAgainReadsTheSessionAgain)
     page->checkPermissionsAgain()->click();
     EXPECT_GT(session.reads, reads);
     EXPECT_FALSE(row(PermissionKind::accessibility)->showsGranted());
-    EXPECT_TRUE(row(PermissionKind::accessibility)->actionButton()->isEnabled());
+    EXPECT_EQ(row(PermissionKind::accessibility)->reasonLabel()->text(),
+              localizedString(QStringLiteral("permission.missing.no_xtest"), settings->interfaceLanguage()));
+    EXPECT_FALSE(row(PermissionKind::accessibility)->actionButton()->isVisibleTo(row(PermissionKind::accessibility)))
+        << "nothing to open turns pasting on";
 }
 
 TEST_F(GeneralPageTest, SwitchingAnalyticsOffStoresItSwitchesCollectionOffAndReportsNothing)

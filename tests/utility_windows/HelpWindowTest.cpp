@@ -17,6 +17,7 @@
 
 #include <QPushButton>
 #include <QScrollArea>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -100,11 +101,13 @@ TEST_F(Help, ThePermissionRowsShowWhatThisSessionReallyAllows)
         const QString name = titleKey(row->kind());
         const bool granted = !missing.contains(name);
         EXPECT_EQ(row->showsGranted(), granted) << name.toStdString();
-        EXPECT_EQ(row->actionButton()->isEnabled(), !granted) << name.toStdString() << ": only a missing one asks";
-        EXPECT_EQ(row->actionButton()->text(),
-                  localizedString(row->kind() == PermissionKind::accessibility ? QStringLiteral("request_access")
-                                                                               : QStringLiteral("open_settings"),
-                                  InterfaceLanguage::english));
+        EXPECT_EQ(row->reasonLabel()->isVisibleTo(row), !granted) << name.toStdString() << ": only a missing one says why";
+        // A button only where a settings program is there to open.
+        const QString pane = settingsPane(row->kind());
+        EXPECT_EQ(row->actionButton()->isVisibleTo(row),
+                  !granted && !pane.isEmpty() && permissions.canOpenSystemSettings(pane))
+            << name.toStdString();
+        EXPECT_EQ(row->actionButton()->text(), localizedString(openSettingsKey(row->kind()), InterfaceLanguage::english));
     }
     auto* checkAgain = view->findChild<QPushButton*>(QStringLiteral("qrv-help-check-again"));
     ASSERT_NE(checkAgain, nullptr);
@@ -114,17 +117,31 @@ TEST_F(Help, ThePermissionRowsShowWhatThisSessionReallyAllows)
     EXPECT_EQ(readings.count(), 1) << "check again reads the permissions anew";
 }
 
-TEST_F(Help, AMissingAccessibilityIsAskedForAndWatchedUntilItArrives)
+TEST_F(Help, WhatThisSessionLacksIsSaidWithTheReasonAndNoPaneToOpen)
 {
-    if (!expectedMissing().contains(QStringLiteral("accessibility")))
-        GTEST_SKIP() << "this session has XTEST";
+    const QStringList missing = expectedMissing();
+    if (missing.isEmpty())
+        GTEST_SKIP() << "this session has XTEST and a sound server";
     HelpView* view = openHelp();
     ASSERT_NE(view, nullptr);
-    PermissionRow* row = view->permissionRows().first();
-    ASSERT_EQ(row->kind(), PermissionKind::accessibility);
-    row->actionButton()->click();
-    EXPECT_TRUE(permissions.isPolling()) << "the rows turn green on their own once it is granted";
-    EXPECT_FALSE(row->showsGranted());
+    const QList<PermissionRow*> rows = view->permissionRows();
+    ASSERT_EQ(rows.at(0)->kind(), PermissionKind::accessibility);
+    ASSERT_EQ(rows.at(2)->kind(), PermissionKind::microphone);
+    if (missing.contains(QStringLiteral("accessibility"))) {
+        // An X server started without XTest: the row names the extension.
+        EXPECT_EQ(rows.at(0)->reasonLabel()->text(),
+                  localizedString(QStringLiteral("permission.missing.no_xtest"), InterfaceLanguage::english));
+        EXPECT_FALSE(rows.at(0)->actionButton()->isVisibleTo(rows.at(0))) << "no settings program turns XTest on";
+    }
+    if (missing.contains(QStringLiteral("microphone"))) {
+        EXPECT_EQ(rows.at(2)->reasonLabel()->text(),
+                  localizedString(QStringLiteral("permission.missing.no_sound_server"), InterfaceLanguage::english));
+    }
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian); // the help draws its content anew
+    if (missing.contains(QStringLiteral("accessibility"))) {
+        EXPECT_EQ(view->permissionRows().at(0)->reasonLabel()->text(),
+                  QStringLiteral("X-сервер не має розширення XTest: увімкніть його в налаштуваннях X-сервера."));
+    }
 }
 
 TEST_F(Help, ChangingTheLanguageRedrawsTheContentAndTheWindowTitle)
@@ -135,8 +152,8 @@ TEST_F(Help, ChangingTheLanguageRedrawsTheContentAndTheWindowTitle)
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     EXPECT_EQ(view->shownSectionTitles().first(),
               localizedString(QStringLiteral("help.quick_start.title"), InterfaceLanguage::russian));
-    EXPECT_EQ(view->permissionRows().first()->findChild<QPushButton*>()->text(),
-              localizedString(QStringLiteral("request_access"), InterfaceLanguage::russian));
+    EXPECT_EQ(view->permissionRows().first()->titleLabel()->text(),
+              QStringLiteral("Вставка в приложения"));
     EXPECT_EQ(window->windowTitle(), localizedString(QStringLiteral("help_title"), InterfaceLanguage::russian));
 }
 

@@ -30,14 +30,22 @@ PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permission
     m_title = new QLabel(this);
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("qrv-permission-action"));
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("qrv-permission-reason"));
+    m_reason->setWordWrap(true);
+    applyTextStyle(m_reason, TypeScale::Scaled::caption);
+    applySecondaryColor(m_reason);
     if (style == Style::compact) {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         m_icon->setFixedWidth(kCompactIconSize + 2);
-        row->addWidget(m_icon);
-        row->addWidget(m_title);
-        row->addStretch(1);
-        row->addWidget(m_button);
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->addWidget(m_title);
+        column->addWidget(m_reason);
+        row->addLayout(column, 1);
+        row->addWidget(m_button, 0, Qt::AlignTop);
     } else {
         // A card on the control background, like the other grouped rows.
         setAttribute(Qt::WA_StyledBackground, true);
@@ -58,6 +66,7 @@ PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permission
         applySecondaryColor(m_description);
         column->addWidget(m_title);
         column->addWidget(m_description);
+        column->addWidget(m_reason);
         row->addLayout(column, 1);
         applyTextStyle(m_button, TypeScale::Scaled::caption);
         row->addWidget(m_button, 0, Qt::AlignTop);
@@ -82,25 +91,28 @@ void PermissionRow::redraw()
     m_title->setText(title);
     m_icon->setAccessibleName(granted ? QStringLiteral("granted") : QStringLiteral("missing"));
 
-    QString buttonText;
     if (m_style == Style::compact) {
         m_icon->setPixmap(symbolPixmap(symbol, color, kCompactIconSize, devicePixelRatioF()));
         QPalette palette = m_title->palette();
         palette.setColor(QPalette::WindowText, color);
         m_title->setPalette(palette);
-        // One text per permission: gluing "Open" to the title reads wrong
-        // in Russian and Ukrainian, where the title keeps its capital.
-        buttonText = localizedString(QStringLiteral("permission_open.") + titleKey(m_kind), language);
     } else {
         m_icon->setPixmap(symbolPixmap(symbol, color, kDetailedIconSize, devicePixelRatioF()));
         m_description->setText(localizedString(descriptionKey(m_kind), language));
-        buttonText = localizedString(m_kind == PermissionKind::accessibility ? QStringLiteral("request_access")
-                                                                              : QStringLiteral("open_settings"),
-                                     language);
     }
+
+    const QString reasonKey = missingReasonKey(m_permissions, m_kind);
+    m_reason->setText(reasonKey.isEmpty() ? QString() : localizedString(reasonKey, language));
+    m_reason->setVisible(!reasonKey.isEmpty());
+
+    // A button only where it does something: opening settings a program is
+    // installed for, while the permission is missing.
+    const QString pane = settingsPane(m_kind);
+    const bool canOpen = !granted && !pane.isEmpty() && m_permissions.canOpenSystemSettings(pane);
+    const QString buttonText = localizedString(openSettingsKey(m_kind), language);
     m_button->setText(buttonText);
     m_button->setToolTip(buttonText);
-    m_button->setEnabled(!granted);
+    m_button->setVisible(canOpen);
 }
 
 } // namespace qrv

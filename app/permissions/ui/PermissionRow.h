@@ -13,16 +13,21 @@ namespace qrv {
 class AppSettings;
 class PermissionsService;
 
-// One of the three permissions with its live state and the button that asks
-// for it. The row redraws whenever the service publishes a reading and when
-// the interface language changes; its button is disabled while the
-// permission is granted and asks for it (requestPermission) otherwise.
+// One of the three permissions with its live state. The row redraws
+// whenever the service publishes a reading and when the interface language
+// changes. While the permission is missing, a line under the title says why
+// on this session and what the user can do, and, for the hotkeys and the
+// microphone, a button opens the desktop's keyboard or sound settings when a
+// program for them is installed (it asks for the permission through
+// requestPermission, which opens them and watches for the change). Every
+// screen that shows rows has its own "Check again" for a new reading.
 //
-//  compact   ✓/✗ title (green or red) ……………… [Open <title>]
-//            (the permissions sheet and the setup)
-//  detailed  a card: ✓/✗, the title over its description ……… [small button]
-//            (the help window; Accessibility reads "request_access", the
-//            other two "open_settings")
+//  compact   ✓/✗ title (green or red) ……………… [Open … settings]
+//              why it is missing
+//            (the permissions sheet, Settings → General and the setup)
+//  detailed  a card: ✓/✗, the title over its description and why it is
+//            missing ……… [small button]
+//            (the help window)
 //
 // Main thread only; the service and the settings outlive the row.
 class PermissionRow final : public QWidget {
@@ -38,6 +43,9 @@ public:
     // Whether the row shows the permission as granted (its last redraw).
     bool showsGranted() const { return m_shownGranted; }
     QPushButton* actionButton() const { return m_button; }
+    QLabel* titleLabel() const { return m_title; }
+    // The line that says why the permission is missing (hidden while granted).
+    QLabel* reasonLabel() const { return m_reason; }
 
 private:
     void redraw();
@@ -49,6 +57,7 @@ private:
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;
+    QLabel* m_reason = nullptr;
     QPushButton* m_button = nullptr;
     bool m_shownGranted = false;
 };

@@ -12,11 +12,15 @@ namespace qrv {
 InputCapabilities probeX11InputCapabilities(const QString& displayName)
 {
     InputCapabilities capabilities;
-    if (displayName.isEmpty() && isWaylandOnlySession())
+    if (displayName.isEmpty() && isWaylandOnlySession()) {
+        capabilities.session = InputSession::waylandOnly;
         return capabilities;
+    }
     X11Connection connection(displayName);
-    if (!connection.isOpen())
+    if (!connection.isOpen()) {
+        capabilities.session = InputSession::noDisplay;
         return capabilities;
+    }
     Display* display = connection.display();
 
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
