@@ -174,7 +174,7 @@ TEST_F(SpeechPageTest, TheRatingsAndTheSlowModelQuestionNameThisProcessorAndItsM
     HardwareProfile machine = proMachine();
     machine.chipDisplayName = QStringLiteral("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz");
     machine.memoryGB = 8;
-    makeView(QStringLiteral("speechRecognition"), machine);
+    makeView(SettingsPage::speechRecognition, machine);
     EXPECT_EQ(modelsSection()->badge(WhisperModel::largeV3)->toolTip(),
               QStringLiteral("Не рекомендуется для Intel Core i5-8250U с 8\u00a0ГБ памяти"));
     EXPECT_EQ(modelsSection()->badge(WhisperModel::tiny)->toolTip(),
