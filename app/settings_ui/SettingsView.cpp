@@ -223,13 +223,14 @@ void SettingsView::build()
     sidebarScroll->viewport()->setAutoFillBackground(false);
     sidebarLayout->addWidget(sidebarScroll, 1);
 
-    auto* updateRow = new QHBoxLayout;
+    // The version over the update button: side by side, a longer button
+    // text (Russian, Ukrainian) would squeeze the version out of sight.
+    auto* updateRow = new QVBoxLayout;
     updateRow->setContentsMargins(14, 0, 12, 16);
-    updateRow->setSpacing(4);
+    updateRow->setSpacing(2);
     m_version = SettingsLabels::caption(versionText(appDisplayName(), appVersionString()), Palette::secondary(this), sidebar);
     m_version->setObjectName(QStringLiteral("qrv-settings-version"));
     m_version->setWordWrap(false);
-    m_version->setMinimumWidth(20);
     updateRow->addWidget(m_version, 0);
     TextHoverButton::Look updateLook;
     updateLook.ink = [](const QWidget* w) { return Palette::accent(w); };
@@ -239,8 +240,7 @@ void SettingsView::build()
     m_updateButton->setObjectName(QStringLiteral("qrv-settings-update-now"));
     m_updateButton->setToolTip(text("update_now"));
     connect(m_updateButton, &QAbstractButton::clicked, this, [this] { m_parts.navigator.checkForUpdates(); });
-    updateRow->addWidget(m_updateButton, 0);
-    updateRow->addStretch(1);
+    updateRow->addWidget(m_updateButton, 0, Qt::AlignLeft);
     sidebarLayout->addLayout(updateRow);
     mainRow->addWidget(sidebar);
     mainRow->addWidget(divider(Qt::Vertical, m_mainRow));

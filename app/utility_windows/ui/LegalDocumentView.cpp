@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace qrv {
@@ -59,7 +60,11 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
 
 QString LegalDocumentView::documentText() const
 {
-    return m_text->toPlainText();
+    // The text as shown, no-break spaces kept (toPlainText() would turn them
+    // into plain ones), with a line break between paragraphs.
+    QString text = m_text->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 } // namespace qrv
