@@ -156,7 +156,7 @@ TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
     EXPECT_EQ(server.description(InterfaceLanguage::russian),
               QStringLiteral("Ошибка сервера OpenAI (HTTP 500): The server had an error."));
     EXPECT_EQ(TranscriptionError::noAPIKey().description(InterfaceLanguage::ukrainian),
-              QStringLiteral("Немає ключа OpenAI API. Додайте його в налаштуваннях."));
+              QStringLiteral("Немає ключа OpenAI. Додайте його в налаштуваннях."));
     EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("%2")).description(InterfaceLanguage::russian),
               QStringLiteral("Ошибка сети: %2"));
 }
