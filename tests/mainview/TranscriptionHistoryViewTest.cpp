@@ -273,13 +273,16 @@ TEST_F(HistoryList, ClearAllAsksFirstAndEmptiesTheStoreOnlyWhenConfirmed)
     EXPECT_EQ(store->items().size(), 1);
 }
 
-TEST_F(HistoryList, TheHandleDragsTheWidthWithinItsRange)
+TEST_F(HistoryList, TheHandleSaysWhatItDoesAndDragsTheWidthWithinItsRange)
 {
     makeView();
     view->show();
     QWidget* handle = view->findChild<QWidget*>(QStringLiteral("historyResizeHandle"));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->geometry().right(), view->width() - 1);
+    EXPECT_EQ(handle->toolTip(), QStringLiteral("Drag to resize"));
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    EXPECT_EQ(handle->toolTip(), QStringLiteral("Потягніть, щоб змінити ширину"));
     auto drag = [&](int dx) {
         const QPoint start = handle->rect().center();
         QTest::mousePress(handle, Qt::LeftButton, {}, start);

@@ -249,6 +249,7 @@ void TranscriptionHistoryView::refreshHeader()
     m_clearAll->setVisible(!m_store.items().isEmpty());
     m_empty->setText(text("no_history"));
     m_footer->setText(text("history_audio_privacy"));
+    m_handle->setToolTip(text("resize_history_window"));
     m_footer->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     m_empty->setStyleSheet(m_footer->styleSheet());
 }
