@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+
 namespace qrv {
 
 // The answer to the question whether a running recording should be cancelled.
@@ -26,10 +28,11 @@ public:
     // Whether this press of Escape belongs to an open menu of ours (which
     // closes itself on it), asked once per press before anything else.
     virtual bool isEscapeForAnOpenMenu() = 0;
-    // Asks whether the running recording should be cancelled and waits for
-    // the answer (a modal question); keepRecording at once when the question
-    // is already open.
-    virtual CancelRecordingAnswer askToCancelRecording() = 0;
+    // Asks whether the running recording should be cancelled and hands the
+    // answer over once the user gave it: at once after a modal question, or
+    // later when the question is a sheet on the quick-insert panel. Nothing
+    // happens while the question is already open.
+    virtual void askToCancelRecording(std::function<void(CancelRecordingAnswer)> answered) = 0;
     // Closes an open cancel question as "keep recording"; false when none was open.
     virtual bool dismissCancelQuestion() = 0;
 

@@ -10,6 +10,7 @@
 #include "dictation/DictationShell.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 
 namespace qrv {
@@ -161,8 +162,10 @@ void HotkeyPolicy::confirmCancelRecording()
 {
     if (!m_coordinator.state().isRecording())
         return;
-    if (m_shell.askToCancelRecording() == CancelRecordingAnswer::cancelRecording)
-        m_coordinator.cancelRecording();
+    m_shell.askToCancelRecording([self = QPointer<HotkeyPolicy>(this)](CancelRecordingAnswer answer) {
+        if (self && answer == CancelRecordingAnswer::cancelRecording && self->m_coordinator.state().isRecording())
+            self->m_coordinator.cancelRecording();
+    });
 }
 
 } // namespace qrv

@@ -96,7 +96,9 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     coordinator().setQuickInsertPanel(m_quickInsert.get());
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
-    m_wiring->continuePrompt().setView(new ContinueDictationDialog(m_wiring->continuePrompt()));
+    // On a visible quick-insert panel it is a sheet on the panel.
+    m_wiring->continuePrompt().setView(
+        new ContinueDictationDialog(m_wiring->continuePrompt(), [this] { return visibleQuickInsertPanel(); }));
 
     m_trayIcon = std::make_unique<TrayIcon>();
     m_trayIcon->setStateSource([this] {
@@ -516,6 +518,7 @@ bool AppDelegate::hideAllWindows()
     m_shellWindows->closeSettings();
     m_shellWindows->closeProjects();
     m_shellWindows->closePermissions();
+    m_wiring->continuePrompt().resolve(false); // a pending question to go on is answered: stop
     return true;
 }
 
@@ -524,9 +527,15 @@ bool AppDelegate::isEscapeForAnOpenMenu()
     return m_menuEscapes->takesEscape();
 }
 
-CancelRecordingAnswer AppDelegate::askToCancelRecording()
+QWidget* AppDelegate::visibleQuickInsertPanel() const
 {
-    return m_cancelQuestion->ask(m_settings.interfaceLanguage());
+    QWidget* panel = m_quickInsert->window();
+    return panel && panel->isVisible() ? panel : nullptr;
+}
+
+void AppDelegate::askToCancelRecording(std::function<void(CancelRecordingAnswer)> answered)
+{
+    m_cancelQuestion->ask(m_settings.interfaceLanguage(), visibleQuickInsertPanel(), std::move(answered));
 }
 
 bool AppDelegate::dismissCancelQuestion()

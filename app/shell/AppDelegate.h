@@ -142,7 +142,7 @@ public:
     void showMainWindowWithoutFocus() override;
     bool hideAllWindows() override;
     bool isEscapeForAnOpenMenu() override;
-    CancelRecordingAnswer askToCancelRecording() override;
+    void askToCancelRecording(std::function<void(CancelRecordingAnswer)> answered) override;
     bool dismissCancelQuestion() override;
 
     DictationCoordinator& coordinator();
@@ -173,6 +173,9 @@ private:
     void configureHotkeys();
     void subscribe();
     void onDictationStateChanged();
+    // The quick-insert panel when it is on screen: the questions asked during
+    // a recording are sheets on it.
+    QWidget* visibleQuickInsertPanel() const;
 
     AppSettings& m_settings;
     OpenAIKeyStorage& m_openAIKey;

@@ -6,6 +6,7 @@
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
+#include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/DictationCoordinator.h"
@@ -16,7 +17,9 @@
 #include "feedback/ui/FeedbackForm.h"
 #include "feedback/ui/FeedbackWindows.h"
 #include "permissions/PermissionsService.h"
+#include "projects/ProjectProfileStore.h"
 #include "projects/ui/ProjectsView.h"
+#include "projects/ui/QuickInsertPanelPresenter.h"
 #include "settings_ui/SettingsView.h"
 #include "shell/AppFeedback.h"
 #include "shell/AppUtilityWindows.h"
@@ -40,10 +43,14 @@
 #include "support/TestUtil.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
@@ -344,13 +351,74 @@ TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
     // The cancel question is closed as "keep recording".
     bool taken = false;
     QTimer::singleShot(0, delegate.get(), [&] { taken = delegate->hotkeyPolicy().escapePressed(); });
-    EXPECT_EQ(delegate->askToCancelRecording(), CancelRecordingAnswer::keepRecording);
+    std::optional<CancelRecordingAnswer> cancelAnswer;
+    delegate->askToCancelRecording([&](CancelRecordingAnswer answer) { cancelAnswer = answer; });
+    EXPECT_EQ(cancelAnswer, std::optional(CancelRecordingAnswer::keepRecording));
     EXPECT_TRUE(taken);
     EXPECT_TRUE(delegate->popover().isShown());
 
     // Nothing is asked any more: the windows close.
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(delegate->popover().isShown());
+}
+
+TEST_F(Delegate, OnAVisibleQuickInsertPanelTheQuestionsOfARecordingAreSheetsOnItAndHidingAllAnswersStop)
+{
+    launch();
+    const QString root = test::testTempDir() + QStringLiteral("/panel-project");
+    ASSERT_TRUE(QDir().mkpath(root));
+    QFile file(root + QStringLiteral("/notes.md"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (!delegate->projects().activeProject())
+        delegate->projects().setActiveProject(delegate->projects().addProject(root).project->id);
+    delegate->projects().waitForWalks();
+    QuickInsertPanelPresenter& panel = delegate->quickInsertPanel();
+    panel.show(InterfaceLanguage::english, {});
+    ASSERT_NE(panel.window(), nullptr) << "a project is active";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
+
+    // The question whether to go on: a sheet, modal to the panel alone.
+    std::optional<bool> goOn;
+    delegate->wiring().continuePrompt().askToExtend(InterfaceLanguage::english, 15, [&](bool answer) { goOn = answer; });
+    auto* prompt = panel.window()->findChild<QMessageBox*>(QStringLiteral("continueDictationPrompt"));
+    ASSERT_NE(prompt, nullptr) << "the question belongs to the panel";
+    EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(prompt->isVisible());
+
+    // Hiding every window answers it: stop.
+    delegate->popover().showPopover(false);
+    EXPECT_TRUE(delegate->hideAllWindows());
+    EXPECT_EQ(goOn, std::optional<bool>(false));
+    EXPECT_FALSE(delegate->wiring().continuePrompt().isOpen());
+    EXPECT_FALSE(panel.isShowing());
+
+    // The cancel question on the panel is a sheet too, answered when it closes.
+    panel.show(InterfaceLanguage::english, {});
+    ASSERT_NE(panel.window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
+    std::optional<CancelRecordingAnswer> cancelAnswer;
+    delegate->askToCancelRecording([&](CancelRecordingAnswer answer) { cancelAnswer = answer; });
+    auto* question = panel.window()->findChild<QMessageBox*>(QStringLiteral("cancelRecordingQuestion"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(cancelAnswer) << "a sheet does not wait: the answer comes when it closes";
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : question->buttons()) {
+        if (question->buttonRole(button) == QMessageBox::DestructiveRole)
+            cancel = button;
+    }
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), localizedString(QStringLiteral("recording.cancel_recording"), InterfaceLanguage::english));
+    cancel->click();
+    EXPECT_EQ(cancelAnswer, std::optional(CancelRecordingAnswer::cancelRecording));
+
+    // Escape closes an open sheet as "keep recording".
+    cancelAnswer.reset();
+    delegate->askToCancelRecording([&](CancelRecordingAnswer answer) { cancelAnswer = answer; });
+    EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
+    EXPECT_EQ(cancelAnswer, std::optional(CancelRecordingAnswer::keepRecording));
+    EXPECT_TRUE(panel.isShowing());
 }
 
 TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)

@@ -25,10 +25,10 @@ public:
         return wereOpen;
     }
     bool isEscapeForAnOpenMenu() override { return menuOpen; }
-    CancelRecordingAnswer askToCancelRecording() override
+    void askToCancelRecording(std::function<void(CancelRecordingAnswer)> answered) override
     {
         calls << QStringLiteral("askCancel");
-        return cancelAnswer;
+        answered(cancelAnswer);
     }
     bool dismissCancelQuestion() override
     {
