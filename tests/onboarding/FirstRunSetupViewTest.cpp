@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -167,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, SetupScreenshots,
                                            InterfaceLanguage::ukrainian),
                          [](const auto& info) { return rawValue(info.param).toStdString(); });
 
-TEST_F(SetupWindow, TheNoticesWindowIsMadeOnceAndComesBackWhereItWasLeft)
+TEST_F(SetupWindow, TheNoticesWindowIsMadeOnceShowsTheNoticesRenderedAndComesBackWhereItWasLeft)
 {
     view().setup().handlePrimaryAction();
     view().refreshNow();
@@ -176,6 +179,13 @@ TEST_F(SetupWindow, TheNoticesWindowIsMadeOnceAndComesBackWhereItWasLeft)
     notices->click();
     QPointer<QWidget> window = view().noticesWindow();
     ASSERT_NE(window, nullptr);
+    // The Markdown is rendered: a heading, no markup characters.
+    auto* text = window->findChild<QTextEdit*>(QStringLiteral("noticesText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->document()->firstBlock().text(), QStringLiteral("Third-party notices"));
+    EXPECT_EQ(text->document()->firstBlock().blockFormat().headingLevel(), 1);
+    EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("```")));
+    EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("## ")));
     notices->click();
     EXPECT_EQ(view().noticesWindow(), window);
     window->move(window->pos() + QPoint(40, 30));

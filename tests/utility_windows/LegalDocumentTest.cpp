@@ -6,7 +6,9 @@
 #include "support/TestUtil.h"
 
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,6 +47,27 @@ TEST(LegalDocuments, AFileThatCannotBeReadAsTextShowsWhyInTheWindowsLanguage)
 
     LegalDocumentView view(LegalDocument::thirdPartyNotices, InterfaceLanguage::ukrainian, missing);
     EXPECT_EQ(view.documentText(), unavailable);
+}
+
+TEST(LegalDocuments, TheNoticesAreShownRenderedAndTheLicenceAsItsPlainText)
+{
+    LegalDocumentView notices(LegalDocument::thirdPartyNotices, InterfaceLanguage::english);
+    const QTextDocument* rendered = notices.textField()->document();
+    EXPECT_EQ(rendered->firstBlock().text(), QStringLiteral("Third-party notices"));
+    EXPECT_EQ(rendered->firstBlock().blockFormat().headingLevel(), 1);
+    const QString shown = notices.documentText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("whisper.cpp and ggml")));
+    for (const char* markup : {"```", "## ", "### "})
+        EXPECT_FALSE(shown.contains(QString::fromLatin1(markup))) << markup;
+    // The licence texts stay code blocks (drawn monospaced).
+    bool codeBlock = false;
+    for (QTextBlock block = rendered->begin(); block.isValid() && !codeBlock; block = block.next())
+        codeBlock = block.text().contains(QStringLiteral("Permission is hereby granted"))
+                    && block.blockFormat().hasProperty(QTextFormat::BlockCodeFence);
+    EXPECT_TRUE(codeBlock);
+
+    LegalDocumentView license(LegalDocument::licenseAgreement, InterfaceLanguage::english);
+    EXPECT_TRUE(license.documentText().startsWith(QStringLiteral("MIT License")));
 }
 
 TEST(LegalDocuments, TheTextCanBeSelectedButNotEditedAndReturnPressesClose)

@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace qrv {
@@ -39,19 +39,18 @@ ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString
     };
     layout->addWidget(divider());
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* body = new QLabel(text);
+    // The notices are Markdown: shown rendered, selectable, scrolling in
+    // their own field (the licence texts' monospaced blocks scroll sideways
+    // rather than widen the window).
+    auto* body = new QTextEdit;
     body->setObjectName(QStringLiteral("noticesText"));
-    body->setTextFormat(Qt::PlainText);
-    body->setWordWrap(true);
-    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    body->setReadOnly(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    body->setContentsMargins(16, 16, 16, 16);
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
+    body->setFrameShape(QFrame::NoFrame);
+    body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    body->document()->setDocumentMargin(16);
+    body->setMarkdown(text);
+    layout->addWidget(body, 1);
     layout->addWidget(divider());
 
     auto* close = new QPushButton(closeTitle);

@@ -8,7 +8,8 @@
 namespace qrv {
 
 // The content of the notices window opened from the agreement page: a
-// title, the notices text (selectable, scrolled) and a close button that
+// title, the notices text (Markdown, shown rendered; selectable, scrolled)
+// and a close button that
 // answers Return; it asks the window that opened it to close it
 // (closeRequested).
 class ThirdPartyNoticesView final : public QWidget {

@@ -8,9 +8,9 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace qrv {
@@ -33,16 +33,24 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
     root->addLayout(header);
     root->addWidget(makeDivider(this));
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new QTextEdit(this);
     m_text->setObjectName(QStringLiteral("qrv-legal-text"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setLineWrapMode(QTextEdit::WidgetWidth);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->document()->setDocumentMargin(16);
-    m_text->setPlainText(path.isEmpty() ? legalDocumentText(document, language) : legalDocumentText(path, language));
+    const QString text = path.isEmpty() ? legalDocumentText(document, language) : legalDocumentText(path, language);
+    const bool unavailable = text == localizedString(QStringLiteral("legal.document_unavailable"), language);
+    if (document == LegalDocument::thirdPartyNotices && !unavailable) {
+        // Rendered: raw '#' and '```' lines read as noise to anyone but a developer.
+        m_text->setFont(font());
+        m_text->setMarkdown(text);
+    } else {
+        m_text->setPlainText(text);
+    }
     root->addWidget(m_text, 1);
     root->addWidget(makeDivider(this));
 

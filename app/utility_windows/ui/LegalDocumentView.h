@@ -6,13 +6,15 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 namespace qrv {
 
 // One legal document in its window: its title, the whole text in a
-// monospaced, selectable, scrolling field, and Close (the default action).
+// selectable, scrolling field, and Close (the default action). The licence
+// is plain monospaced text; the notices are Markdown and shown rendered
+// (headings, paragraphs, the licence texts in monospaced blocks).
 // The language and the text are fixed when the view is made; a document
 // that cannot be read shows the "legal.document_unavailable" text instead.
 // Close asks the host to close the window (closeRequested).
@@ -27,7 +29,7 @@ public:
 
     LegalDocument document() const { return m_document; }
     QString documentText() const;
-    QPlainTextEdit* textField() const { return m_text; }
+    QTextEdit* textField() const { return m_text; }
     QPushButton* closeButton() const { return m_close; }
 
 signals:
@@ -35,7 +37,7 @@ signals:
 
 private:
     LegalDocument m_document;
-    QPlainTextEdit* m_text = nullptr;
+    QTextEdit* m_text = nullptr;
     QPushButton* m_close = nullptr;
 };
 
