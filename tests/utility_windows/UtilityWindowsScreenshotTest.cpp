@@ -85,6 +85,12 @@ TEST_P(Screenshots, EveryUtilityWindow)
 
     windows->showOpenAIKeyHelp();
     save(window(AppWindow::openAIKeyHelp), QStringLiteral("openai-key-help"), language);
+    // The addresses the buttons open can be read and copied without a browser.
+    auto* addresses = window(AppWindow::openAIKeyHelp)->findChild<QLabel*>(QStringLiteral("qrv-openai-key-addresses"));
+    ASSERT_NE(addresses, nullptr);
+    EXPECT_TRUE(addresses->isVisible());
+    EXPECT_TRUE(addresses->text().contains(QStringLiteral("https://platform.openai.com/api-keys")));
+    EXPECT_TRUE(addresses->textInteractionFlags() & Qt::TextSelectableByMouse);
     registry->close(AppWindow::openAIKeyHelp);
 
     QSettings store(test::testTempDir() + QStringLiteral("/whats-new.ini"), QSettings::IniFormat);

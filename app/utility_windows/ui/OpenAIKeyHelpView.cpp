@@ -41,6 +41,16 @@ OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent
         applyTextStyle(step, TypeScale::Scaled::callout);
         body->addWidget(step);
     }
+    // The addresses the two buttons open, as text to copy: without a web
+    // browser the buttons can do nothing visible.
+    auto* addresses = new QLabel(kSignupUrl.toString() + QLatin1Char('\n') + kApiKeysUrl.toString(), this);
+    addresses->setObjectName(QStringLiteral("qrv-openai-key-addresses"));
+    addresses->setTextFormat(Qt::PlainText);
+    addresses->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    addresses->setCursor(Qt::IBeamCursor);
+    applyTextStyle(addresses, TypeScale::Scaled::callout);
+    body->addSpacing(4);
+    body->addWidget(addresses);
     body->addSpacing(4);
     auto* storage = new QLabel(text("openai_key_help.storage"), this);
     storage->setObjectName(QStringLiteral("qrv-openai-key-storage"));
