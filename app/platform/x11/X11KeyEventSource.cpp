@@ -4,6 +4,7 @@
 #include "platform/x11/X11KeyCodes.h"
 #include "platform/x11/XkbKeyText.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -190,6 +191,16 @@ bool X11KeyEventSource::start(Handler handler)
 
     m_notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11KeyEventSource::readEvents);
+    // Every round trip (a grab's XSync, a keymap read) moves the events that
+    // arrived meanwhile from the socket into Xlib's queue, where the socket
+    // notifier no longer sees them: a key press could wait there until the
+    // next one. Before the event loop sleeps, whatever is queued is read.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_display && XEventsQueued(m_display, QueuedAlready) > 0)
+                readEvents();
+        });
+    }
     // Events may already wait in Xlib's queue after the round trips above.
     readEvents();
     return true;
