@@ -54,6 +54,35 @@ QRect QuickInsertPanelPlacement::clampedFrame(const QRect& frame, const QRect& v
     return QRect(x, y, width, height);
 }
 
+QRect QuickInsertPanelPlacement::clearOf(const QRect& centred, const QRect& other, const QRect& visible)
+{
+    if (!centred.intersects(other))
+        return centred;
+    constexpr int kGap = 8;
+    const QSize size = centred.size();
+    const QRect candidates[] = {
+        centred,
+        QRect(QPoint(other.left() - kGap - size.width(), centred.top()), size),
+        QRect(QPoint(other.right() + 1 + kGap, centred.top()), size),
+        QRect(QPoint(centred.left(), other.bottom() + 1 + kGap), size),
+        QRect(QPoint(centred.left(), other.top() - kGap - size.height()), size),
+    };
+    const auto covered = [&other](const QRect& frame) {
+        const QRect shared = frame.intersected(other);
+        return qint64(shared.width()) * shared.height();
+    };
+    QRect best = centred;
+    qint64 bestCovered = covered(centred);
+    for (const QRect& candidate : candidates) {
+        const QRect moved = clampedFrame(candidate, visible);
+        if (const qint64 area = covered(moved); area < bestCovered) {
+            best = moved;
+            bestCovered = area;
+        }
+    }
+    return best;
+}
+
 QString QuickInsertPanelPlacement::frameText(const QRect& frame)
 {
     return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());

@@ -37,6 +37,13 @@ public:
     // that it lies wholly inside.
     static QRect clampedFrame(const QRect& frame, const QRect& visible);
 
+    // Where a panel with no stored frame opens when another window of the
+    // app (the main window) is on screen: the centred frame when it is
+    // clear of `other`, else whichever of the frame centred, beside `other`
+    // on its left or right, or under or over it, moved into `visible`,
+    // covers the least of `other` (the first of them on a tie).
+    static QRect clearOf(const QRect& centred, const QRect& other, const QRect& visible);
+
     static QString frameText(const QRect& frame);
     static std::optional<QRect> frameFromText(const QString& text);
 };

@@ -41,6 +41,7 @@
 #include "shell/ShellWindows.h"
 #include "shell/TrayIcon.h"
 #include "shell/ToastPresenter.h"
+#include "shell/TrayPopup.h"
 #include "shell/UpdateController.h"
 #include "shell/WindowHost.h"
 #include "shell/mainview/DeveloperLogView.h"
@@ -94,6 +95,13 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     });
     m_wiring = m_services->makeDictation(m_openAIKey, *m_dictationHost, m_permissions);
     coordinator().setQuickInsertPanel(m_quickInsert.get());
+    // A panel opening while the main window is shown does not cover it.
+    m_quickInsert->setKeepClearOf([this]() -> std::optional<QRect> {
+        TrayPopup* mainWindow = m_popover ? m_popover->popover() : nullptr;
+        if (!mainWindow || !m_popover->isShown())
+            return std::nullopt;
+        return mainWindow->frameGeometry();
+    });
     // The continue-dictation question of the recording watchers; the dialog
     // belongs to the prompt.
     // On a visible quick-insert panel it is a sheet on the panel.

@@ -49,6 +49,42 @@ TEST_P(PanelPlacement, AStoredFrameIsMovedAndCutIntoTheScreen)
     EXPECT_EQ(QuickInsertPanelPlacement::clampedFrame(row.frame, row.visible), row.expected);
 }
 
+struct ClearCase {
+    const char* name;
+    QRect visible;
+    QRect other;
+    QRect expected;
+};
+
+class PanelBesideTheMainWindow : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(PanelBesideTheMainWindow, AnUnplacedPanelCoversAsLittleOfTheMainWindowAsTheScreenAllows)
+{
+    const auto& row = GetParam();
+    const QRect visible = row.visible;
+    const QRect centred(visible.x() + (visible.width() - 640) / 2, visible.y() + (visible.height() - 460) / 2, 640, 460);
+    const QRect placed = QuickInsertPanelPlacement::clearOf(centred, row.other, visible);
+    EXPECT_EQ(placed, row.expected);
+    EXPECT_TRUE(visible.contains(placed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PanelBesideTheMainWindow,
+    ::testing::Values(
+        // A wide screen: the centred panel already leaves the main window under the tray alone.
+        ClearCase{"wide_screen_stays_centred", QRect(0, 0, 1920, 1080), QRect(1410, 30, 494, 560),
+                  QRect(640, 310, 640, 460)},
+        // 1366 x 768: beside the main window on its left, wholly clear of it.
+        ClearCase{"laptop_screen_moves_left_of_it", QRect(0, 0, 1366, 768), QRect(862, 30, 494, 560),
+                  QRect(214, 154, 640, 460)},
+        // 1024 x 768: no room beside it; pushed to the left edge, the least it can cover.
+        ClearCase{"small_screen_covers_the_least", QRect(0, 0, 1024, 768), QRect(520, 30, 494, 560),
+                  QRect(0, 154, 640, 460)},
+        // A main window low on the screen: the panel goes over it.
+        ClearCase{"over_a_low_main_window", QRect(0, 0, 1024, 1200), QRect(200, 700, 600, 480),
+                  QRect(192, 232, 640, 460)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, PanelPlacement,
     ::testing::Values(

@@ -18,6 +18,7 @@
 #include "feedback/ui/FeedbackWindows.h"
 #include "permissions/PermissionsService.h"
 #include "projects/ProjectProfileStore.h"
+#include "projects/QuickInsertPanelPlacement.h"
 #include "projects/ui/ProjectsView.h"
 #include "projects/ui/QuickInsertPanelPresenter.h"
 #include "settings_ui/SettingsView.h"
@@ -49,6 +50,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QJsonObject>
@@ -419,6 +421,29 @@ TEST_F(Delegate, OnAVisibleQuickInsertPanelTheQuestionsOfARecordingAreSheetsOnIt
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_EQ(cancelAnswer, std::optional(CancelRecordingAnswer::keepRecording));
     EXPECT_TRUE(panel.isShowing());
+}
+
+TEST_F(Delegate, AQuickInsertPanelOpeningWhileTheMainWindowIsShownStaysClearOfIt)
+{
+    launch();
+    const QString root = test::testTempDir() + QStringLiteral("/clear-project");
+    ASSERT_TRUE(QDir().mkpath(root));
+    if (!delegate->projects().activeProject())
+        delegate->projects().setActiveProject(delegate->projects().addProject(root).project->id);
+    delegate->projects().waitForWalks();
+    delegate->popover().showPopover(false);
+    ASSERT_TRUE(delegate->popover().isShown());
+    const QRect mainWindow = delegate->popover().popover()->frameGeometry();
+
+    QuickInsertPanelPresenter& panel = delegate->quickInsertPanel();
+    AppPaths::openSettings()->remove(QStringLiteral("projectQuickInsertPanelFrame"));
+    ASSERT_FALSE(panel.rememberedFrame()) << "the panel has no frame of its own yet";
+    panel.show(InterfaceLanguage::english, {});
+    ASSERT_NE(panel.window(), nullptr);
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect centred(visible.x() + (visible.width() - 640) / 2, visible.y() + (visible.height() - 460) / 2, 640, 460);
+    EXPECT_EQ(panel.window()->geometry(), QuickInsertPanelPlacement::clearOf(centred, mainWindow, visible));
+    panel.close();
 }
 
 TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)

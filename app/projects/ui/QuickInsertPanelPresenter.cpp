@@ -123,10 +123,12 @@ QRect QuickInsertPanelPresenter::restoreFrame()
         candidate = QuickInsertPanelPlacement::loadFrame();
     if (!candidate) {
         const QSize size = QuickInsertPanelPlacement::kDefaultSize;
-        const QRect centred(visible.x() + (visible.width() - size.width()) / 2,
-                            visible.y() + (visible.height() - size.height()) / 2, size.width(), size.height());
-        m_window->setGeometry(centred);
-        return centred;
+        QRect frame(visible.x() + (visible.width() - size.width()) / 2,
+                    visible.y() + (visible.height() - size.height()) / 2, size.width(), size.height());
+        if (const std::optional<QRect> other = m_keepClearOf ? m_keepClearOf() : std::nullopt)
+            frame = QuickInsertPanelPlacement::clearOf(frame, *other, visible);
+        m_window->setGeometry(frame);
+        return frame;
     }
     const QRect clamped = QuickInsertPanelPlacement::clampedFrame(*candidate, visible);
     m_rememberedFrame = clamped;

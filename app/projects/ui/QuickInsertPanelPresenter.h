@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <optional>
 
 namespace qrv {
@@ -50,6 +51,9 @@ public:
     QuickInsertPanelWindow* window() const { return m_window; }
     QuickInsertPanelView* view() const;
     std::optional<QRect> rememberedFrame() const { return m_rememberedFrame; }
+    // The frame of another window of the app the panel should not cover
+    // when it opens without a frame of its own (the main window, when shown).
+    void setKeepClearOf(std::function<std::optional<QRect>()> frame) { m_keepClearOf = std::move(frame); }
 
 signals:
     // The panel appeared or went away.
@@ -70,6 +74,7 @@ private:
     // window's own handlers).
     QList<QPointer<QuickInsertPanelWindow>> m_closedWindows;
     std::optional<QRect> m_rememberedFrame;
+    std::function<std::optional<QRect>()> m_keepClearOf;
     bool m_placing = false;
 };
 
