@@ -127,6 +127,10 @@ void ModelDownloader::sendRequest()
     m_replyFailure = FailureKind::None;
     m_attemptStartSize = offset;
     m_reply = m_network->get(request);
+    // Without a bound, Qt reads the socket as fast as it delivers and keeps
+    // every chunk until it is read: on a busy machine that is hundreds of
+    // megabytes of fresh memory, each page faulted in and freed again.
+    m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &ModelDownloader::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ModelDownloader::onReplyFinished);

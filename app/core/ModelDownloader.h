@@ -31,7 +31,8 @@ namespace qrv {
 // expects) plus a reserve are held against the free space of the folder, and
 // a body that runs past its announced size, or without one past the free
 // space, is stopped. The body goes to the file as it arrives, through one
-// buffer that lives as long as the downloader.
+// buffer that lives as long as the downloader, and the network layer reads
+// no further ahead of the file than kReadAheadBytes.
 // Used for every model the app fetches (recognition and translation models).
 // Lives on the main thread; everything arrives through the event loop.
 class ModelDownloader final : public QObject {
@@ -91,6 +92,11 @@ public:
     static constexpr qint64 kFreeSpaceReserveBytes = 64LL * 1024 * 1024;
     // The size of the one buffer the body passes through.
     static constexpr qint64 kBufferBytes = 256 * 1024;
+    // What the network layer may hold of the body before it is written: it
+    // stops reading the socket beyond this until the body is drained, so a
+    // disk or an event loop slower than the network costs neither memory nor
+    // fresh allocations for every chunk.
+    static constexpr qint64 kReadAheadBytes = 4LL * 1024 * 1024;
 
     explicit ModelDownloader(QNetworkAccessManager* network, QObject* parent = nullptr);
     ~ModelDownloader() override;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A 500 MB model file downloaded from a local HTTP server by the app's
 // ModelDownloader, and by `curl -o` from the same server into the same
-// folder, one after the other in every repetition. Reports the wall time and
-// the CPU time (user + system) of each and their ratios; run with
-// --benchmark_repetitions=N to get medians.
+// folder, one after the other in every repetition (which goes first
+// alternates, so neither always meets the other's disk write-back). Reports
+// the wall time and the CPU time (user + system) of each and their ratios;
+// run with --benchmark_repetitions=N to get medians of the pairs.
 // Target: the downloader within 1.5x of curl in time and 2x in CPU.
 //
 // The server runs in a child process forked before anything else starts, so
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -145,13 +147,22 @@ void BM_ModelDownloadAgainstCurl(benchmark::State& state)
     const QString appFile = g_folder + QStringLiteral("/bench-download-app.bin");
     const QString curlFile = g_folder + QStringLiteral("/bench-download-curl.bin");
     double appWall = 0, appCpu = 0, curlWall = 0, curlCpu = 0;
+    static int round = 0;
     for (auto _ : state) {
         QFile::remove(appFile);
         QFile::remove(curlFile);
-        const auto [aw, ac] = downloadWithApp(network, appFile);
+        std::pair<double, double> app, curl;
+        if (round++ % 2 == 0) {
+            app = downloadWithApp(network, appFile);
+            curl = downloadWithCurl(curlFile);
+        } else {
+            curl = downloadWithCurl(curlFile);
+            app = downloadWithApp(network, appFile);
+        }
+        const auto [aw, ac] = app;
+        const auto [cw, cc] = curl;
         if (QFileInfo(appFile).size() != g_size)
             qFatal("the app's file has the wrong size");
-        const auto [cw, cc] = downloadWithCurl(curlFile);
         if (QFileInfo(curlFile).size() != g_size)
             qFatal("curl's file has the wrong size");
         state.SetIterationTime(aw);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Model downloads against a real HTTP server on 127.0.0.1: whole files,
-// error answers, connections that drop midway (with and without ranges), a
-// slow body that is cancelled, a body longer than announced, and downloads
-// that do not fit the free space or meet a full device.
+// Model downloads against a real HTTP server on 127.0.0.1: whole files (also
+// larger than what the network layer reads ahead), error answers,
+// connections that drop midway (with and without ranges), a slow body that
+// is cancelled, a body longer than announced, and downloads that do not fit
+// the free space or meet a full device.
 #include "core/ModelDownloader.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -39,6 +40,9 @@ std::string bodyOf(size_t size)
 }
 
 const std::string kBody = bodyOf(300'000);
+// Larger than what the network layer may read ahead of the file, so the
+// download only completes if every chunk is drained as it comes.
+const std::string kLargeBody = bodyOf(size_t(3 * ModelDownloader::kReadAheadBytes + 12'345));
 
 struct Result {
     std::optional<ModelDownloader::Outcome> outcome;
@@ -111,6 +115,21 @@ protected:
             res.status = 206;
             res.set_header("Content-Range", "bytes 0-999/1000");
             res.set_content(kBody, "application/octet-stream");
+        });
+        s.Get("/large.bin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kLargeBody.size(), "application/octet-stream",
+                                     [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         return sink.write(kLargeBody.data() + offset, std::min<size_t>(length, 65536));
+                                     });
+        });
+        s.Get("/large-chunked.bin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= kLargeBody.size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(kLargeBody.data() + offset, std::min<size_t>(65536, kLargeBody.size() - offset));
+            });
         });
         s.Get("/whole.bin", [this](const httplib::Request& req, httplib::Response& res) {
             recordRange(req);
@@ -226,6 +245,30 @@ TEST_F(ModelDownloaderTest, AWholeFileIsRenamedIntoPlaceWithItsAnnouncedSize)
     EXPECT_EQ(r.progress.back(), std::make_pair(qint64(kBody.size()), qint64(kBody.size())));
     for (size_t i = 1; i < r.progress.size(); ++i)
         EXPECT_LE(r.progress[i - 1].first, r.progress[i].first);
+}
+
+TEST_F(ModelDownloaderTest, ABodyLargerThanTheReadAheadArrivesWhole)
+{
+    const struct {
+        const char* name;
+        const char* path;
+        qint64 total;
+    } rows[] = {
+        { "with an announced size", "/large.bin", qint64(kLargeBody.size()) },
+        { "in chunks without a size", "/large-chunked.bin", -1 },
+    };
+    for (const auto& row : rows) {
+        QFile::remove(destination());
+        QFile::remove(ModelDownloader::partialPath(destination()));
+        ModelDownloader downloader(&m_network);
+        Result r;
+        download(QString::fromLatin1(row.path), downloader, r);
+        ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << row.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.size, qint64(kLargeBody.size())) << row.name;
+        EXPECT_TRUE(fileBytes(destination()) == QByteArray::fromStdString(kLargeBody)) << row.name;
+        ASSERT_FALSE(r.progress.empty()) << row.name;
+        EXPECT_EQ(r.progress.back(), std::make_pair(qint64(kLargeBody.size()), row.total)) << row.name;
+    }
 }
 
 TEST_F(ModelDownloaderTest, ADroppedConnectionIsResumedWithARange)
