@@ -62,11 +62,19 @@ void ProjectsWindowState::ensureSelection()
 {
     if (m_selectedProjectID)
         return;
+    const auto shownId = [this]() -> std::optional<QUuid> {
+        const auto project = selectedProject();
+        return project ? std::optional<QUuid>(project->id) : std::nullopt;
+    };
+    const std::optional<QUuid> shownBefore = shownId();
     if (m_store.activeProjectId())
         m_selectedProjectID = m_store.activeProjectId();
     else if (!m_store.projects().isEmpty())
         m_selectedProjectID = m_store.projects().first().id;
-    emit changed();
+    // Without a selection the window already shows this project: fixing it
+    // changes nothing on screen, and rebuilding the window for it is waste.
+    if (shownId() != shownBefore)
+        emit changed();
 }
 
 void ProjectsWindowState::selectProject(const QUuid& id)

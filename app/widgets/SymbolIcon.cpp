@@ -3,14 +3,22 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace qrv {
 
 QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio)
 {
+    // Rows of long lists ask for the same few symbols again and again: each
+    // is drawn from its file once per colour, size and pixel ratio.
+    const QString key =
+        QStringLiteral("qrv.symbol/%1/%2/%3/%4").arg(name, color.name(QColor::HexArgb)).arg(size).arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(pixels, pixels);
+    pixmap = QPixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);
     QString path = QStringLiteral(":/icons/mainview/%1.svg").arg(name);
     if (!QFile::exists(path))
@@ -29,6 +37,7 @@ QPixmap symbolPixmap(const QString& name, const QColor& color, int size, qreal d
     painter.fillRect(pixmap.rect(), color);
     painter.end();
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

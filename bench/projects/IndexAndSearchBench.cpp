@@ -8,9 +8,9 @@
 #include "projects/ProjectFileTreeWalk.h"
 #include "projects/ProjectSearchIndex.h"
 
+#include "LargeProjects.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -28,24 +28,7 @@ QString projectRoot()
     static std::unique_ptr<QTemporaryDir> dir;
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
-        const QStringList stems{"reader", "thread", "main", "config", "README", "отчёт", "привет", "модель",
-                                "index", "service", "handler", "utils", "Makefile", "notes", "draft"};
-        const QStringList extensions{".c", ".h", ".md", ".txt", ".json", ".py"};
-        int made = 0;
-        for (int a = 0; made < kFiles; ++a) {
-            for (int b = 0; b < 10 && made < kFiles; ++b) {
-                const QString folder = QString("%1/pkg%2/sub%3/leaf").arg(dir->path()).arg(a).arg(b);
-                QDir().mkpath(folder);
-                for (int c = 0; c < 20 && made < kFiles; ++c, ++made) {
-                    QFile file(QString("%1/%2_%3%4")
-                                   .arg(folder, stems[made % stems.size()])
-                                   .arg(made)
-                                   .arg(extensions[made % extensions.size()]));
-                    if (!file.open(QIODevice::WriteOnly))
-                        qFatal("cannot write %s", qPrintable(file.fileName()));
-                }
-            }
-        }
+        bench::makeNestedProject(dir->path(), kFiles);
     }
     return dir->path();
 }

@@ -20,6 +20,8 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QUrl>
@@ -484,6 +486,62 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"an_unknown_value_shows_the_tree", "Favorites", ProjectsFileDisplayMode::Mode::Tree},
                       ModeCase{"nothing_stored_shows_the_tree", nullptr, ProjectsFileDisplayMode::Mode::Tree}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectsViewTest, AFolderOfFiveThousandFilesBuildsOnlyTheRowsInViewAndEveryRowCanBeReached)
+{
+    QStringList paths{"notes.md"};
+    for (int i = 0; i < 5000; ++i)
+        paths << QStringLiteral("big/file%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+    const QUuid a = addProject(makeFolder("alpha", paths));
+    showView();
+    ASSERT_NE(treeRow("big"), nullptr);
+    treeRow("big")->chevron()->click();
+    QCoreApplication::processEvents();
+    QScrollArea* area = files().scrollArea();
+    QScrollBar* bar = area->verticalScrollBar();
+    QWidget* viewport = area->viewport();
+    // Every tree row widget in existence, rows waiting for their deletion included.
+    const auto rowWidgets = [this] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return view->findChildren<ProjectFileTreeRow*>().size();
+    };
+    const auto shownInView = [&](QWidget* row) {
+        const QRect inViewport(row->mapTo(viewport, QPoint(0, 0)), row->size());
+        return row->isVisibleTo(view.get()) && viewport->rect().contains(inViewport);
+    };
+    ASSERT_NE(treeRow("big/file0000.txt"), nullptr);
+    const int rowHeight = treeRow("big/file0000.txt")->height();
+    ASSERT_GT(rowHeight, 0);
+    // What fits in the viewport twice over, and a few more.
+    const qsizetype bound = 2 * viewport->height() / rowHeight + 4;
+    EXPECT_LE(rowWidgets(), bound) << "the 5,000 rows of the folder are not all built";
+    EXPECT_EQ(shownTree().first(), QStringLiteral("big"));
+    EXPECT_GT(bar->maximum(), 5000 * rowHeight - viewport->height()) << "the list is as long as all its rows";
+
+    // At the end of the list: its last rows are built and in view, and they
+    // select, star and dim as anywhere.
+    bar->setValue(bar->maximum());
+    EXPECT_LE(rowWidgets(), bound);
+    EXPECT_EQ(shownTree().last(), QStringLiteral("notes.md"));
+    ASSERT_NE(treeRow("big/file4999.txt"), nullptr);
+    EXPECT_TRUE(shownInView(treeRow("big/file4999.txt")));
+    clickName(treeRow("big/file4999.txt"));
+    EXPECT_EQ(view->state().selectedRelativePath(), QString("big/file4999.txt"));
+    EXPECT_TRUE(treeRow("big/file4999.txt")->isSelected());
+    treeRow("big/file4999.txt")->star()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(store->favoriteFiles(a).size(), 1);
+    EXPECT_EQ(store->favoriteFiles(a).first().relativePath, QString("big/file4999.txt"));
+    store->addExclusion(a, "big");
+    QCoreApplication::processEvents();
+    ASSERT_NE(treeRow("big/file4999.txt"), nullptr) << "a new index keeps the scroll position";
+    EXPECT_TRUE(treeRow("big/file4999.txt")->isDimmed());
+    EXPECT_TRUE(treeRow("big/file4999.txt")->isFavorite());
+    EXPECT_TRUE(treeRow("big/file4999.txt")->isSelected());
+    EXPECT_FALSE(treeRow("notes.md")->isDimmed());
+    EXPECT_LE(rowWidgets(), bound);
+}
 
 TEST_F(ProjectsViewTest, RevealGoesThroughTheFileManagerAndAStaleFolderIsOnlyRevealed)
 {

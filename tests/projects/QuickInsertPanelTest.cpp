@@ -10,6 +10,7 @@
 #include "projects/ui/QuickInsertPanelPresenter.h"
 #include "projects/ui/QuickInsertPanelView.h"
 #include "projects/ui/QuickInsertPanelWindow.h"
+#include "projects/ui/QuickInsertRowBase.h"
 #include "projects/ui/QuickInsertSearchResultRow.h"
 #include "support/ProjectTrees.h"
 #include "support/ScreenshotChecks.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -155,6 +158,14 @@ protected:
         KeyEvent event;
         event.keyCode = code;
         return event;
+    }
+    // The paths (tooltips) of the rows built now, in list order.
+    QStringList listRows()
+    {
+        QStringList out;
+        for (QWidget* row : presenter.view()->listRows())
+            out << row->toolTip();
+        return out;
     }
     template <typename Row>
     QList<Row*> rows()
@@ -407,6 +418,78 @@ TEST_F(QuickInsertPanelTest, AnotherActiveProjectClosesTheSearchAndFoldsTheTree)
     EXPECT_TRUE(presenter.expansionState().expandedNodeIDs().isEmpty());
     store.waitForWalks();
     Q_UNUSED(other);
+}
+
+TEST_F(QuickInsertPanelTest, AFolderOfFiveThousandFilesBuildsOnlyTheRowsInViewAndEveryRowCanBeReached)
+{
+    for (int i = 0; i < 5000; ++i)
+        writeTreeFile(root, QStringLiteral("big/file%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    store.refreshActiveProjectIndex();
+    waitIndexed();
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    presenter.expansionState().resetIfNeeded(id);
+    presenter.expansionState().toggle("big");
+    show();
+    auto* area = presenter.view()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    QWidget* viewport = area->viewport();
+    // Every row widget in existence, rows waiting for their deletion included.
+    const auto rowWidgets = [this] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return presenter.window()->findChildren<QuickInsertRowBase*>().size();
+    };
+    const auto shownInView = [&](QWidget* row) {
+        const QRect inViewport(row->mapTo(viewport, QPoint(0, 0)), row->size());
+        return row->isVisibleTo(presenter.window()) && viewport->rect().contains(inViewport);
+    };
+    ASSERT_FALSE(rows<QuickInsertFileRow>().isEmpty());
+    // What fits in the viewport twice over, and a few more.
+    const int rowHeight = rows<QuickInsertFileRow>().first()->height();
+    ASSERT_GT(rowHeight, 0);
+    const qsizetype bound = 2 * viewport->height() / rowHeight + 4;
+    EXPECT_LE(rowWidgets(), bound) << "the 5,000 rows of the folder are not all built";
+    EXPECT_EQ(listRows().first(), QStringLiteral("big"));
+    EXPECT_EQ(listRows().value(1), QStringLiteral("big/file0000.txt"));
+    EXPECT_GT(bar->maximum(), 5000 * rowHeight - viewport->height()) << "the list is as long as all its rows";
+
+    // At the end of the list: its last rows are built and in view, and a pick
+    // there inserts as anywhere.
+    bar->setValue(bar->maximum());
+    EXPECT_LE(rowWidgets(), bound);
+    EXPECT_EQ(listRows().last(), QStringLiteral("README.md"));
+    QuickInsertFileRow* last = nullptr;
+    for (QuickInsertFileRow* row : rows<QuickInsertFileRow>()) {
+        if (row->relativePath() == QStringLiteral("big/file4999.txt"))
+            last = row;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(shownInView(last));
+    last->pathButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picks, QStringList{"path:big/file4999.txt"});
+    EXPECT_TRUE(rows<QuickInsertFileRow>().size() > 0);
+    for (QuickInsertFileRow* row : rows<QuickInsertFileRow>())
+        EXPECT_EQ(row->showsMarkOnPath(), row->relativePath() == QStringLiteral("big/file4999.txt"));
+
+    // The keyboard moves the search's selection past the rows in view: the
+    // selected row is built and brought into view.
+    presenter.handleSearchKeyDown(typed("file"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presenter.searchState().resultCount(), 50);
+    for (int i = 0; i < 40; ++i)
+        presenter.handleSearchKeyDown(key(125));
+    QCoreApplication::processEvents();
+    EXPECT_LE(rowWidgets(), bound);
+    QuickInsertSearchResultRow* selected = nullptr;
+    for (QuickInsertSearchResultRow* row : rows<QuickInsertSearchResultRow>()) {
+        if (row->isSelected())
+            selected = row;
+    }
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->relativePath(), presenter.view()->searchResults().at(40));
+    EXPECT_TRUE(shownInView(selected));
 }
 
 // ---------------------------------------------------------------- screenshots

@@ -6,6 +6,7 @@
 #include "projects/ui/ProjectFavoriteFileRow.h"
 #include "projects/ui/ProjectFileTreeRow.h"
 #include "projects/ui/ProjectsEmptyState.h"
+#include "widgets/LazyRowColumn.h"
 #include "widgets/Palette.h"
 #include "widgets/TypeScale.h"
 
@@ -14,11 +15,43 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <vector>
+
 namespace qrv {
 
 namespace {
+
 // The placeholders of the file area are at least this tall.
 constexpr int kPlaceholderMinimumHeight = 280;
+
+// One line of the tree as shown: a node and its nesting depth.
+struct TreeLine {
+    const ProjectFileNode* node;
+    int depth;
+};
+
+// The tree the list shows with its lines and what the rows are built from,
+// kept alive together: the lines point into the tree, which is only read.
+struct ShownTree {
+    QList<ProjectFileNode> nodes;
+    std::vector<TreeLine> lines;
+    QSet<QString> favorites;
+    QSet<QString> expanded;
+};
+
+// Each node, then the lines of an expanded folder's children below it. A
+// collapsed folder's subtree gives no lines at all.
+void appendLines(const QList<ProjectFileNode>& nodes, int depth, const QSet<QString>& expanded,
+                 std::vector<TreeLine>& lines)
+{
+    for (const ProjectFileNode& node : nodes) {
+        lines.push_back(TreeLine{&node, depth});
+        if (node.isDirectory && node.children && expanded.contains(node.id()))
+            appendLines(*node.children, depth + 1, expanded, lines);
+    }
+}
+
 } // namespace
 
 ProjectFileList::ProjectFileList(ProjectProfileStore& store, QWidget* parent)
@@ -45,9 +78,9 @@ void ProjectFileList::rebuild(const std::optional<ProjectProfile>& project, Mode
     auto* layout = new QVBoxLayout(m_host);
     layout->setContentsMargins(0, 4, 16, 4);
     layout->setSpacing(mode == Mode::Favorites ? 4 : 2);
-    m_treeRows.clear();
-    m_favoriteRows.clear();
+    m_rows = nullptr;
     m_emptyState = nullptr;
+    m_selectedPath = selectedPath;
 
     if (!project) {
         showEmptyState(QStringLiteral("folder"), localizedString(QStringLiteral("projects.select_project"), language),
@@ -108,43 +141,81 @@ void ProjectFileList::addTree(const ProjectProfile& project, const QSet<QString>
         setTextColor(note, Palette::orange());
         m_host->layout()->addWidget(note);
     }
-    QSet<QString> favorites;
+    auto shown = std::make_shared<ShownTree>();
+    shown->nodes = tree;
+    shown->expanded = expanded;
     for (const PinnedProjectFile& file : m_store.favoriteFiles(project.id))
-        favorites.insert(file.relativePath);
-    addTreeRows(tree, 0, project, favorites, expanded, language);
+        shown->favorites.insert(file.relativePath);
+    appendLines(std::as_const(shown->nodes), 0, shown->expanded, shown->lines);
+    std::vector<int> heights;
+    heights.reserve(shown->lines.size());
+    const int folderHeight = rowHeight(RowKind::Folder, language);
+    const int fileHeight = rowHeight(RowKind::File, language);
+    for (const TreeLine& line : shown->lines)
+        heights.push_back(line.node->isDirectory ? folderHeight : fileHeight);
+    m_rows = new LazyRowColumn(*m_scroll, m_host);
+    m_rows->setRows(std::move(heights), m_host->layout()->spacing(),
+                    [this, shown, project, language](int index, QWidget* parent) {
+                        const TreeLine& line = shown->lines[std::size_t(index)];
+                        return makeTreeRow(*line.node, line.depth, project, shown->favorites, shown->expanded, language,
+                                           parent);
+                    });
+    m_host->layout()->addWidget(m_rows);
 }
 
-void ProjectFileList::addTreeRows(const QList<ProjectFileNode>& nodes, int depth, const ProjectProfile& project,
-                                  const QSet<QString>& favorites, const QSet<QString>& expanded,
-                                  InterfaceLanguage language)
+int ProjectFileList::rowHeight(RowKind kind, InterfaceLanguage language)
 {
-    for (const ProjectFileNode& node : nodes) {
-        const QString path = node.relativePath;
-        const QString id = node.id();
-        const bool isDirectory = node.isDirectory;
-        const bool isExpanded = isDirectory && expanded.contains(id);
-        auto* row = new ProjectFileTreeRow(
-            node, depth,
-            isExpanded ? ProjectFileTreeRow::Expansion::Expanded : ProjectFileTreeRow::Expansion::Collapsed,
-            favorites.contains(path) ? ProjectFileTreeRow::Favorite::Yes : ProjectFileTreeRow::Favorite::No,
-            m_store.isExcluded(project.id, path) ? ProjectFileRowBase::Exclusion::Excluded
-                                                 : ProjectFileRowBase::Exclusion::Included,
-            language, m_host);
-        connect(row, &ProjectFileRowBase::selectRequested, this, [this, path] { emit selectRequested(path); });
-        connect(row, &ProjectFileTreeRow::expansionToggleRequested, this,
-                [this, id] { emit expansionToggleRequested(id); });
-        connect(row, &ProjectFileTreeRow::favoriteToggleRequested, this,
-                [this, path, isDirectory] { emit favoriteToggleRequested(path, isDirectory); });
-        connect(row, &ProjectFileTreeRow::exclusionToggleRequested, this,
-                [this, path] { emit exclusionToggleRequested(path); });
-        connect(row, &ProjectFileTreeRow::showInFileManagerRequested, this,
-                [this, path, isDirectory] { emit showNodeRequested(path, isDirectory); });
-        m_host->layout()->addWidget(row);
-        m_treeRows.append(row);
-        // A collapsed folder's subtree is not built at all.
-        if (isExpanded && node.children)
-            addTreeRows(*node.children, depth + 1, project, favorites, expanded, language);
+    int& height = m_rowHeights[std::size_t(kind)];
+    if (height > 0)
+        return height;
+    // Built hidden inside the list's viewport, so it has the fonts and styles
+    // of the rows it stands for.
+    std::unique_ptr<QWidget> row;
+    if (kind == RowKind::Favorite) {
+        row = std::make_unique<ProjectFavoriteFileRow>(QStringLiteral("docs/README.md"),
+                                                       ProjectFileRowBase::Exclusion::Included, language,
+                                                       m_scroll->viewport());
+    } else {
+        const bool folder = kind == RowKind::Folder;
+        const ProjectFileNode node{folder ? QStringLiteral("docs") : QStringLiteral("docs/README.md"),
+                                   folder ? QStringLiteral("docs") : QStringLiteral("README.md"), folder,
+                                   folder ? std::optional<QList<ProjectFileNode>>(QList<ProjectFileNode>{})
+                                          : std::nullopt,
+                                   false};
+        row = std::make_unique<ProjectFileTreeRow>(node, 0, ProjectFileTreeRow::Expansion::Collapsed,
+                                                   ProjectFileTreeRow::Favorite::No,
+                                                   ProjectFileRowBase::Exclusion::Included, language,
+                                                   m_scroll->viewport());
     }
+    height = row->sizeHint().height();
+    return height;
+}
+
+QWidget* ProjectFileList::makeTreeRow(const ProjectFileNode& node, int depth, const ProjectProfile& project,
+                                      const QSet<QString>& favorites, const QSet<QString>& expanded,
+                                      InterfaceLanguage language, QWidget* parent)
+{
+    const QString path = node.relativePath;
+    const QString id = node.id();
+    const bool isDirectory = node.isDirectory;
+    const bool isExpanded = isDirectory && expanded.contains(id);
+    auto* row = new ProjectFileTreeRow(
+        node, depth, isExpanded ? ProjectFileTreeRow::Expansion::Expanded : ProjectFileTreeRow::Expansion::Collapsed,
+        favorites.contains(path) ? ProjectFileTreeRow::Favorite::Yes : ProjectFileTreeRow::Favorite::No,
+        m_store.isExcluded(project.id, path) ? ProjectFileRowBase::Exclusion::Excluded
+                                             : ProjectFileRowBase::Exclusion::Included,
+        language, parent);
+    row->setSelected(m_selectedPath && path == *m_selectedPath);
+    connect(row, &ProjectFileRowBase::selectRequested, this, [this, path] { emit selectRequested(path); });
+    connect(row, &ProjectFileTreeRow::expansionToggleRequested, this,
+            [this, id] { emit expansionToggleRequested(id); });
+    connect(row, &ProjectFileTreeRow::favoriteToggleRequested, this,
+            [this, path, isDirectory] { emit favoriteToggleRequested(path, isDirectory); });
+    connect(row, &ProjectFileTreeRow::exclusionToggleRequested, this,
+            [this, path] { emit exclusionToggleRequested(path); });
+    connect(row, &ProjectFileTreeRow::showInFileManagerRequested, this,
+            [this, path, isDirectory] { emit showNodeRequested(path, isDirectory); });
+    return row;
 }
 
 void ProjectFileList::addFavoriteRows(const ProjectProfile& project, InterfaceLanguage language)
@@ -154,34 +225,71 @@ void ProjectFileList::addFavoriteRows(const ProjectProfile& project, InterfaceLa
         showEmptyState(QStringLiteral("star"), localizedString(QStringLiteral("projects.no_favorites"), language));
         return;
     }
-    for (const PinnedProjectFile& file : favorites) {
-        const QString path = file.relativePath;
-        auto* row = new ProjectFavoriteFileRow(path,
-                                               m_store.isExcluded(project.id, path)
-                                                   ? ProjectFileRowBase::Exclusion::Excluded
-                                                   : ProjectFileRowBase::Exclusion::Included,
-                                               language, m_host);
-        connect(row, &ProjectFileRowBase::selectRequested, this, [this, path] { emit selectRequested(path); });
-        connect(row, &ProjectFavoriteFileRow::removeFavoriteRequested, this,
-                [this, path] { emit removeFavoriteRequested(path); });
-        connect(row, &ProjectFavoriteFileRow::showInFileManagerRequested, this,
-                [this, path] { emit showFavoriteRequested(path); });
-        m_host->layout()->addWidget(row);
-        m_favoriteRows.append(row);
-    }
+    QStringList paths;
+    paths.reserve(favorites.size());
+    for (const PinnedProjectFile& file : favorites)
+        paths << file.relativePath;
+    m_rows = new LazyRowColumn(*m_scroll, m_host);
+    m_rows->setRows(std::vector<int>(std::size_t(paths.size()), rowHeight(RowKind::Favorite, language)),
+                    m_host->layout()->spacing(), [this, paths, project, language](int index, QWidget* parent) {
+                        return makeFavoriteRow(paths[index], project, language, parent);
+                    });
+    m_host->layout()->addWidget(m_rows);
+}
+
+QWidget* ProjectFileList::makeFavoriteRow(const QString& path, const ProjectProfile& project,
+                                          InterfaceLanguage language, QWidget* parent)
+{
+    auto* row = new ProjectFavoriteFileRow(path,
+                                           m_store.isExcluded(project.id, path)
+                                               ? ProjectFileRowBase::Exclusion::Excluded
+                                               : ProjectFileRowBase::Exclusion::Included,
+                                           language, parent);
+    row->setSelected(m_selectedPath && path == *m_selectedPath);
+    connect(row, &ProjectFileRowBase::selectRequested, this, [this, path] { emit selectRequested(path); });
+    connect(row, &ProjectFavoriteFileRow::removeFavoriteRequested, this,
+            [this, path] { emit removeFavoriteRequested(path); });
+    connect(row, &ProjectFavoriteFileRow::showInFileManagerRequested, this,
+            [this, path] { emit showFavoriteRequested(path); });
+    return row;
 }
 
 void ProjectFileList::setSelectedPath(const std::optional<QString>& selectedPath)
 {
-    for (ProjectFileTreeRow* row : m_treeRows)
+    m_selectedPath = selectedPath;
+    for (ProjectFileTreeRow* row : treeRows())
         row->setSelected(selectedPath && row->relativePath() == *selectedPath);
-    for (ProjectFavoriteFileRow* row : m_favoriteRows)
+    for (ProjectFavoriteFileRow* row : favoriteRows())
         row->setSelected(selectedPath && row->relativePath() == *selectedPath);
+}
+
+QList<ProjectFileTreeRow*> ProjectFileList::treeRows() const
+{
+    QList<ProjectFileTreeRow*> rows;
+    if (m_rows) {
+        for (QWidget* widget : m_rows->builtRows()) {
+            if (auto* row = qobject_cast<ProjectFileTreeRow*>(widget))
+                rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QList<ProjectFavoriteFileRow*> ProjectFileList::favoriteRows() const
+{
+    QList<ProjectFavoriteFileRow*> rows;
+    if (m_rows) {
+        for (QWidget* widget : m_rows->builtRows()) {
+            if (auto* row = qobject_cast<ProjectFavoriteFileRow*>(widget))
+                rows.append(row);
+        }
+    }
+    return rows;
 }
 
 ProjectFileTreeRow* ProjectFileList::treeRow(const QString& relativePath) const
 {
-    for (ProjectFileTreeRow* row : m_treeRows) {
+    for (ProjectFileTreeRow* row : treeRows()) {
         if (row->relativePath() == relativePath)
             return row;
     }
@@ -190,7 +298,7 @@ ProjectFileTreeRow* ProjectFileList::treeRow(const QString& relativePath) const
 
 ProjectFavoriteFileRow* ProjectFileList::favoriteRow(const QString& relativePath) const
 {
-    for (ProjectFavoriteFileRow* row : m_favoriteRows) {
+    for (ProjectFavoriteFileRow* row : favoriteRows()) {
         if (row->relativePath() == relativePath)
             return row;
     }

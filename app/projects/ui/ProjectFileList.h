@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QLabel;
@@ -16,6 +17,7 @@ class QScrollArea;
 
 namespace qrv {
 
+class LazyRowColumn;
 class ProjectFavoriteFileRow;
 class ProjectFileTreeRow;
 class ProjectProfileStore;
@@ -31,7 +33,11 @@ struct ProjectFileNode;
 // the expanded folders and the selected path at every rebuild, so expansion
 // and selection, held by path, survive new file indexes and project
 // switches. What the rows ask for it passes on by its signals, naming the
-// row's path. A rebuild keeps the scroll position. Main thread only.
+// row's path. A rebuild keeps the scroll position.
+//
+// A row's widgets are built only while the row is in view, so a project of
+// 50,000 files with every folder expanded costs what the rows on screen
+// cost. Main thread only.
 class ProjectFileList final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProjectFileList)
@@ -45,9 +51,9 @@ public:
     // Moves the selection highlight without building the rows again.
     void setSelectedPath(const std::optional<QString>& selectedPath);
 
-    // For tests and screenshots.
-    const QList<ProjectFileTreeRow*>& treeRows() const { return m_treeRows; }
-    const QList<ProjectFavoriteFileRow*>& favoriteRows() const { return m_favoriteRows; }
+    // For tests and screenshots: the rows built now (those in view), in list order.
+    QList<ProjectFileTreeRow*> treeRows() const;
+    QList<ProjectFavoriteFileRow*> favoriteRows() const;
     ProjectFileTreeRow* treeRow(const QString& relativePath) const;
     ProjectFavoriteFileRow* favoriteRow(const QString& relativePath) const;
     // The placeholder shown instead of rows; null while rows show.
@@ -64,8 +70,14 @@ signals:
     void showFavoriteRequested(const QString& relativePath);
 
 private:
-    void addTreeRows(const QList<ProjectFileNode>& nodes, int depth, const ProjectProfile& project,
-                     const QSet<QString>& favorites, const QSet<QString>& expanded, InterfaceLanguage language);
+    enum class RowKind { Folder, File, Favorite };
+    // The height of every row of the kind, measured once on a row built for it.
+    int rowHeight(RowKind kind, InterfaceLanguage language);
+    QWidget* makeTreeRow(const ProjectFileNode& node, int depth, const ProjectProfile& project,
+                         const QSet<QString>& favorites, const QSet<QString>& expanded, InterfaceLanguage language,
+                         QWidget* parent);
+    QWidget* makeFavoriteRow(const QString& relativePath, const ProjectProfile& project, InterfaceLanguage language,
+                             QWidget* parent);
     void addFavoriteRows(const ProjectProfile& project, InterfaceLanguage language);
     void addTree(const ProjectProfile& project, const QSet<QString>& expanded, InterfaceLanguage language);
     void showEmptyState(const QString& symbol, const QString& title, const QString& subtitle = QString());
@@ -73,8 +85,9 @@ private:
     ProjectProfileStore& m_store;
     QScrollArea* m_scroll;
     QWidget* m_host = nullptr;
-    QList<ProjectFileTreeRow*> m_treeRows;
-    QList<ProjectFavoriteFileRow*> m_favoriteRows;
+    LazyRowColumn* m_rows = nullptr; // null while a placeholder shows
+    std::array<int, 3> m_rowHeights{};
+    std::optional<QString> m_selectedPath;
     ProjectsEmptyState* m_emptyState = nullptr;
 };
 

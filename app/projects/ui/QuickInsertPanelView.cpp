@@ -9,6 +9,7 @@
 #include "projects/QuickInsertExpansionState.h"
 #include "projects/ui/QuickInsertFolderRow.h"
 #include "projects/ui/QuickInsertSearchResultRow.h"
+#include "widgets/LazyRowColumn.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
@@ -24,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <memory>
 
 namespace qrv {
 
@@ -101,12 +104,27 @@ QToolButton* modeButton(QWidget* parent, const QString& symbol, const QString& t
     return button;
 }
 
-void collectRows(QLayout* layout, QList<QWidget*>& rows)
+// One line of the tree as shown: a node and its nesting depth.
+struct TreeLine {
+    const ProjectFileNode* node;
+    int depth;
+};
+
+// The tree the list shows and its lines, kept alive together: the lines
+// point into the tree, which is only ever read.
+struct ShownTree {
+    QList<ProjectFileNode> nodes;
+    std::vector<TreeLine> lines;
+};
+
+// Each node, then the lines of an expanded folder's children below it.
+void appendLines(const QList<ProjectFileNode>& nodes, int depth, const QuickInsertExpansionState& expansion,
+                 std::vector<TreeLine>& lines)
 {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (auto* widget = item->widget(); widget && qobject_cast<QuickInsertRowBase*>(widget))
-            rows.append(widget);
+    for (const ProjectFileNode& node : nodes) {
+        lines.push_back(TreeLine{&node, depth});
+        if (node.isDirectory && node.children && expansion.isExpanded(node.id()))
+            appendLines(*node.children, depth + 1, expansion, lines);
     }
 }
 
@@ -321,10 +339,42 @@ QString QuickInsertPanelView::emptyMessage() const
 
 QList<QWidget*> QuickInsertPanelView::listRows() const
 {
-    QList<QWidget*> rows;
-    if (m_listLayout)
-        collectRows(m_listLayout, rows);
-    return rows;
+    return m_rows ? m_rows->builtRows() : QList<QWidget*>{};
+}
+
+int QuickInsertPanelView::rowHeight(RowKind kind)
+{
+    int& height = m_rowHeights[std::size_t(kind)];
+    if (height > 0)
+        return height;
+    // Built hidden inside the list's viewport, so it has the fonts and styles
+    // of the rows it stands for.
+    const QString path = QStringLiteral("docs/README.md");
+    std::unique_ptr<QWidget> row;
+    switch (kind) {
+    case RowKind::Folder:
+        row = std::make_unique<QuickInsertFolderRow>(path, QStringLiteral("docs"), 0, false, m_language,
+                                                     m_scroll->viewport());
+        break;
+    case RowKind::TreeFile:
+    case RowKind::Favorite:
+        row = std::make_unique<QuickInsertFileRow>(path, 0, kind == RowKind::Favorite, m_language, std::nullopt,
+                                                   QString(), m_scroll->viewport());
+        break;
+    case RowKind::SearchResult:
+        row = std::make_unique<QuickInsertSearchResultRow>(path, false, QStringLiteral("read"), m_language,
+                                                           m_scroll->viewport());
+        break;
+    }
+    height = row->sizeHint().height();
+    return height;
+}
+
+void QuickInsertPanelView::setRows(std::vector<int> heights, std::function<QWidget*(int, QWidget*)> build)
+{
+    m_rows = new LazyRowColumn(*m_scroll, m_listHost);
+    m_rows->setRows(std::move(heights), m_listLayout->spacing(), std::move(build));
+    m_listLayout->addWidget(m_rows);
 }
 
 void QuickInsertPanelView::refreshContent()
@@ -348,7 +398,8 @@ void QuickInsertPanelView::refreshContent()
     m_listLayout->setSpacing(2);
     m_listHost = host;
     m_message = nullptr;
-    m_selectedRow = nullptr;
+    m_rows = nullptr;
+    m_selectedResult = -1;
     if (m_pickProblem) {
         auto* note = new QLabel(*m_pickProblem, host);
         note->setObjectName(QStringLiteral("quickInsertPickProblem"));
@@ -369,8 +420,8 @@ void QuickInsertPanelView::refreshContent()
         else
             m_scroll->verticalScrollBar()->setValue(scrollValue);
         m_lastSearchText = m_parts.search.text();
-        if (m_selectedRow)
-            m_scroll->ensureWidgetVisible(m_selectedRow, 0, m_scroll->viewport()->height() / 3);
+        if (m_rows && m_selectedResult >= 0)
+            m_rows->ensureRowVisible(m_selectedResult, m_scroll->viewport()->height() / 3);
     } else {
         m_lastSearchText.clear();
         m_scroll->verticalScrollBar()->setValue(scrollValue);
@@ -389,16 +440,12 @@ void QuickInsertPanelView::refreshFileList()
             showMessage(text("projects.no_favorites"));
             return;
         }
-        for (const PinnedProjectFile& file : favourites) {
-            const QString path = file.relativePath;
-            auto* row = new QuickInsertFileRow(path, 0, true, m_language, m_feedback,
-                                               text("projects.remove_favorite"), m_listHost);
-            connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
-            connect(row, &QuickInsertFileRow::showInFileManagerRequested, this,
-                    [this, path] { revealFavorite(path); });
-            connect(row, &QuickInsertFileRow::extraItemChosen, this, [this, path] { removeFavorite(path); });
-            m_listLayout->addWidget(row);
-        }
+        QStringList paths;
+        paths.reserve(favourites.size());
+        for (const PinnedProjectFile& file : favourites)
+            paths << file.relativePath;
+        setRows(std::vector<int>(std::size_t(paths.size()), rowHeight(RowKind::Favorite)),
+                [this, paths](int index, QWidget* parent) { return makeFavoriteRow(paths[index], parent); });
         return;
     }
     if (!projectId)
@@ -424,35 +471,49 @@ void QuickInsertPanelView::refreshFileList()
         note->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::orange())));
         m_listLayout->addWidget(note);
     }
-    addTreeRows(tree, 0, m_listLayout);
+    auto shown = std::make_shared<ShownTree>();
+    shown->nodes = tree;
+    appendLines(std::as_const(shown->nodes), 0, m_parts.expansion, shown->lines);
+    std::vector<int> heights;
+    heights.reserve(shown->lines.size());
+    const int folderHeight = rowHeight(RowKind::Folder);
+    const int fileHeight = rowHeight(RowKind::TreeFile);
+    for (const TreeLine& line : shown->lines)
+        heights.push_back(line.node->isDirectory ? folderHeight : fileHeight);
+    setRows(std::move(heights), [this, shown](int index, QWidget* parent) {
+        const TreeLine& line = shown->lines[std::size_t(index)];
+        return makeTreeRow(*line.node, line.depth, parent);
+    });
 }
 
-void QuickInsertPanelView::addTreeRows(const QList<ProjectFileNode>& nodes, int depth, QVBoxLayout* layout)
+QWidget* QuickInsertPanelView::makeFavoriteRow(const QString& path, QWidget* parent)
 {
-    for (const ProjectFileNode& node : nodes) {
-        const QString path = node.relativePath;
-        if (!node.isDirectory) {
-            auto* row =
-                new QuickInsertFileRow(path, depth, false, m_language, m_feedback, text("projects.exclude"), m_listHost);
-            connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
-            connect(row, &QuickInsertFileRow::showInFileManagerRequested, this,
-                    [this, path] { showInFileManager(path, false); });
-            connect(row, &QuickInsertFileRow::extraItemChosen, this, [this, path] { exclude(path); });
-            layout->addWidget(row);
-            continue;
-        }
-        const QString key = node.id();
-        const bool expanded = m_parts.expansion.isExpanded(key);
-        auto* row = new QuickInsertFolderRow(path, node.name, depth, expanded, m_language, m_listHost);
-        connect(row, &QuickInsertFolderRow::expansionToggleRequested, this,
-                [this, key] { m_parts.expansion.toggle(key); });
-        connect(row, &QuickInsertFolderRow::showInFileManagerRequested, this,
-                [this, path] { showInFileManager(path, true); });
-        connect(row, &QuickInsertFolderRow::excludeRequested, this, [this, path] { exclude(path); });
-        layout->addWidget(row);
-        if (expanded && node.children)
-            addTreeRows(*node.children, depth + 1, layout);
+    auto* row = new QuickInsertFileRow(path, 0, true, m_language, m_feedback, text("projects.remove_favorite"), parent);
+    connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
+    connect(row, &QuickInsertFileRow::showInFileManagerRequested, this, [this, path] { revealFavorite(path); });
+    connect(row, &QuickInsertFileRow::extraItemChosen, this, [this, path] { removeFavorite(path); });
+    return row;
+}
+
+QWidget* QuickInsertPanelView::makeTreeRow(const ProjectFileNode& node, int depth, QWidget* parent)
+{
+    const QString path = node.relativePath;
+    if (!node.isDirectory) {
+        auto* row = new QuickInsertFileRow(path, depth, false, m_language, m_feedback, text("projects.exclude"),
+                                           parent);
+        connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
+        connect(row, &QuickInsertFileRow::showInFileManagerRequested, this,
+                [this, path] { showInFileManager(path, false); });
+        connect(row, &QuickInsertFileRow::extraItemChosen, this, [this, path] { exclude(path); });
+        return row;
     }
+    const QString key = node.id();
+    auto* row = new QuickInsertFolderRow(path, node.name, depth, m_parts.expansion.isExpanded(key), m_language, parent);
+    connect(row, &QuickInsertFolderRow::expansionToggleRequested, this, [this, key] { m_parts.expansion.toggle(key); });
+    connect(row, &QuickInsertFolderRow::showInFileManagerRequested, this,
+            [this, path] { showInFileManager(path, true); });
+    connect(row, &QuickInsertFolderRow::excludeRequested, this, [this, path] { exclude(path); });
+    return row;
 }
 
 void QuickInsertPanelView::rebuildSearchIndex()
@@ -496,14 +557,15 @@ void QuickInsertPanelView::refreshSearch()
         return;
     }
     const int selected = std::min<int>(int(results.size()) - 1, std::max(m_parts.search.selectedIndex(), 0));
-    for (int i = 0; i < results.size(); ++i) {
-        const QString path = results[i];
-        auto* row = new QuickInsertSearchResultRow(path, i == selected, typed, m_language, m_listHost);
-        connect(row, &QuickInsertSearchResultRow::selectRequested, this, [this, path] { selectSearchResult(path); });
-        if (i == selected)
-            m_selectedRow = row;
-        m_listLayout->addWidget(row);
-    }
+    m_selectedResult = selected;
+    setRows(std::vector<int>(std::size_t(results.size()), rowHeight(RowKind::SearchResult)),
+            [this, results, selected, typed](int index, QWidget* parent) {
+                const QString path = results[index];
+                auto* row = new QuickInsertSearchResultRow(path, index == selected, typed, m_language, parent);
+                connect(row, &QuickInsertSearchResultRow::selectRequested, this,
+                        [this, path] { selectSearchResult(path); });
+                return row;
+            });
 }
 
 void QuickInsertPanelView::placeHints()

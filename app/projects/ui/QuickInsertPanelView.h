@@ -7,13 +7,15 @@
 #include "projects/QuickInsertPanelPlacement.h"
 #include "projects/ui/QuickInsertFileRow.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -26,6 +28,7 @@ namespace qrv {
 class DesktopFileManager;
 class ProjectProfileStore;
 class ProjectQuickInsertSearchState;
+class LazyRowColumn;
 class QuickInsertExpansionState;
 class QuickInsertSearchResultRow;
 
@@ -34,6 +37,9 @@ class QuickInsertSearchResultRow;
 // active project (its folder tree or its favourites) or, while the typed
 // search shows, its ranked results. A pick hands the file to `onSelect` and
 // marks it as inserted for one second.
+//
+// The lists build a row's widgets only while the row is in view, so a
+// folder of thousands of files costs what the rows on screen cost.
 //
 // The view never takes the keyboard focus; typed keys reach the search state
 // from the global key route. Main thread only.
@@ -84,6 +90,7 @@ public:
     QToolButton* favoritesModeButton() const { return m_favoritesButton; }
     // The message shown instead of a list; empty while a list shows.
     QString emptyMessage() const;
+    // The rows built now (those in view), in list order.
     QList<QWidget*> listRows() const;
     bool showsScrollUpHint() const;
     bool showsScrollDownHint() const;
@@ -99,7 +106,13 @@ private:
     void refreshFileList();
     void refreshSearch();
     void placeHints();
-    void addTreeRows(const QList<ProjectFileNode>& nodes, int depth, QVBoxLayout* layout);
+    enum class RowKind { Folder, TreeFile, Favorite, SearchResult };
+    // The height of every row of the kind, measured once on a row built for it.
+    int rowHeight(RowKind kind);
+    // The list's rows: their heights, and how each is built when it comes into view.
+    void setRows(std::vector<int> heights, std::function<QWidget*(int index, QWidget* parent)> build);
+    QWidget* makeTreeRow(const ProjectFileNode& node, int depth, QWidget* parent);
+    QWidget* makeFavoriteRow(const QString& relativePath, QWidget* parent);
     void showMessage(const QString& text);
     void rebuildSearchIndex();
     bool hasUndecodableName(const QString& relativePath) const;
@@ -132,9 +145,11 @@ private:
     QWidget* m_listHost = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QLabel* m_message = nullptr;
+    LazyRowColumn* m_rows = nullptr; // null while a message shows instead
+    std::array<int, 4> m_rowHeights{};
     QLabel* m_upHint = nullptr;
     QLabel* m_downHint = nullptr;
-    QPointer<QWidget> m_selectedRow;
+    int m_selectedResult = -1; // the search result kept in view
     bool m_showsUpHint = false;
     bool m_showsDownHint = false;
 };
