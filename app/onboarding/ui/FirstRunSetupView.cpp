@@ -8,6 +8,7 @@
 #include "onboarding/ui/ThirdPartyNoticesView.h"
 #include "widgets/Palette.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -240,6 +241,13 @@ void FirstRunSetupView::refreshSidebar()
 void FirstRunSetupView::refreshPage()
 {
     const bool keyFieldFocused = m_keyField->hasFocus();
+    // A control of the page that has the focus (a card chosen with Space or
+    // through an assistive tool) keeps it in the new page when that page
+    // has it again: the focus is not lost to each redraw.
+    QString focusedName;
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused != m_keyField && m_page
+        && m_page->isAncestorOf(focused))
+        focusedName = focused->objectName();
     // The key field outlives the pages.
     m_keyField->setParent(nullptr);
     auto* holder = new QWidget;
@@ -254,6 +262,10 @@ void FirstRunSetupView::refreshPage()
     m_keyField->setVisible(m_setup->step() == SetupStep::cloudKey);
     if (keyFieldFocused && m_keyField->parent())
         m_keyField->setFocus(Qt::OtherFocusReason);
+    else if (!focusedName.isEmpty()) {
+        if (QWidget* again = m_page->findChild<QWidget*>(focusedName))
+            again->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void FirstRunSetupView::refreshFooter()

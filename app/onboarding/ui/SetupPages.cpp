@@ -263,6 +263,9 @@ QWidget* SetupPages::modePage()
                                                              : QStringLiteral("modeCardCloud"));
         widget->setEnabled(card.enabled);
         widget->setToolTip(card.mode == SetupMode::local ? text(card.title) + u'\n' + text(card.body) : text(card.title));
+        widget->setAccessibleName(text(card.title));
+        widget->setAccessibleDescription(text(card.body));
+        widget->setChosen(selected);
         const QColor outline = selected ? Palette::accent(nullptr) : Palette::withAlpha(Palette::secondary(nullptr), 0.25);
         widget->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
                                   .arg(widget->objectName(), Palette::css(outline)));
@@ -335,6 +338,8 @@ QWidget* SetupPages::localModelPage()
         QObject::connect(row, &ClickableCard::clicked, row, [setup, model] { setup->selectWhisperModel(model); });
         row->setObjectName(QStringLiteral("model.") + model.rawValue());
         row->setToolTip(model.displayName());
+        row->setAccessibleName(model.displayName());
+        row->setChosen(selected);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
@@ -376,9 +381,19 @@ QWidget* SetupPages::localModelPage()
         size->setFixedWidth(78);
         line->addWidget(size);
         line->addStretch(1);
-        if (store.modelState(model.rawValue()).kind() == LocalWhisperModelState::Kind::installed)
+        const bool installed = store.modelState(model.rawValue()).kind() == LocalWhisperModelState::Kind::installed;
+        if (installed)
             line->addWidget(statusLabel(text("whisper.status.installed"), QStringLiteral("checkmark.circle.fill"),
                                         Palette::green(), TypeScale::Stepped::caption));
+        // What the row shows beside the name, read out after it: the badge,
+        // the mark's meaning, the size, the state.
+        QStringList description;
+        if (model == WhisperModel::medium)
+            description << text("setup.recommended");
+        description << m_setup.modelCompatibilityHelp(model) << size->text();
+        if (installed)
+            description << text("whisper.status.installed");
+        row->setAccessibleDescription(description.join(QStringLiteral(". ")));
         layout->addWidget(row);
     }
     QLabel* total = wrappingLabel(

@@ -4,6 +4,8 @@
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -119,10 +121,86 @@ RequirementFrame::RequirementFrame(bool highlighted, int inset, QWidget* parent)
     m_layout->setSpacing(14);
 }
 
+namespace {
+
+// The card as assistive tools see it: a radio button, checked while chosen,
+// whose press (and toggle) action selects it.
+class ClickableCardAccessible final : public QAccessibleWidget {
+public:
+    explicit ClickableCardAccessible(ClickableCard* card) : QAccessibleWidget(card, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = card()->isChosen();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (card()->isEnabled())
+            names << pressAction() << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == pressAction() || actionName == toggleAction())
+            card()->activate();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+    QStringList keyBindingsForAction(const QString& actionName) const override
+    {
+        if (actionName == pressAction() || actionName == toggleAction())
+            return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+
+private:
+    ClickableCard* card() const { return static_cast<ClickableCard*>(widget()); }
+};
+
+QAccessibleInterface* clickableCardAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(ClickableCard::staticMetaObject.className()) && object != nullptr
+        && object->isWidgetType())
+        return new ClickableCardAccessible(static_cast<ClickableCard*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 ClickableCard::ClickableCard(QWidget* parent) : QFrame(parent)
 {
+    // Before the first card can be asked for its interface.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(clickableCardAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickableCard::setChosen(bool chosen)
+{
+    if (chosen == m_chosen)
+        return;
+    m_chosen = chosen;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void ClickableCard::activate()
+{
+    if (isEnabled())
+        emit clicked();
 }
 
 void ClickableCard::mouseReleaseEvent(QMouseEvent* event)

@@ -54,13 +54,27 @@ private:
     QVBoxLayout* m_layout;
 };
 
-// A card or row that acts as one button: the whole area takes the click
-// (and Space), reported by `clicked`.
+// A card or row that stands for one option of a choice (a mode, a model):
+// the whole area takes the click (and Space), reported by `clicked`.
+// Assistive tools read it as a radio button named by its accessible name
+// (the caller sets the visible title, and the text beside it as the
+// description), checked while it is the chosen option, with a press action
+// that acts as the click.
 class ClickableCard final : public QFrame {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClickableCard)
 public:
     explicit ClickableCard(QWidget* parent = nullptr);
+
+    // Whether this is the chosen option; the caller draws it, assistive
+    // tools are told of a change.
+    void setChosen(bool chosen);
+    bool isChosen() const { return m_chosen; }
+
+public slots:
+    // What a click does, when the card is enabled: the press action of the
+    // accessibility interface and Space come here.
+    void activate();
 
 signals:
     void clicked();
@@ -68,6 +82,9 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_chosen = false;
 };
 
 } // namespace qrv
