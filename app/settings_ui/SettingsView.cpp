@@ -325,10 +325,17 @@ void SettingsView::rebuildSidebar()
         auto* row = new TextHoverButton(title, look, 7, primaryTint, m_sidebarList);
         row->setObjectName(QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page));
         row->setToolTip(title);
+        // The rows are one exclusive choice: assistive tools read them as
+        // radio buttons, and checking one by any means (a click, Space, the
+        // arrow keys, an accessibility action) shows its page.
         row->setCheckable(true);
         row->setChecked(selected);
+        row->setAutoExclusive(true);
         row->setHighlightEnabled(!selected);
-        connect(row, &QAbstractButton::clicked, this, [this, page] { selectPage(page); });
+        connect(row, &QAbstractButton::toggled, this, [this, page](bool checked) {
+            if (checked && page != m_selected)
+                selectPage(page);
+        });
         m_sidebarLayout->addWidget(row);
         m_pageRows << row;
     }
@@ -385,7 +392,11 @@ void SettingsView::selectPage(SettingsPage page)
     for (TextHoverButton* row : std::as_const(m_pageRows)) {
         const bool selected = row->objectName() == QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page);
         row->setLook(rowLook(selected));
+        // An exclusive row cannot be unchecked on its own; the unlisted
+        // developer page leaves every row unchecked.
+        row->setAutoExclusive(false);
         row->setChecked(selected);
+        row->setAutoExclusive(true);
         row->setHighlightEnabled(!selected);
     }
     rebuildPage();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The settings window's frame (offscreen): which page opens, navigation by
-// click and by request, the sidebar's actions, the update row, the hidden
-// developer unlock, closing, the full reset through every store (the
-// feedback queue in the app's own feedback parts), and the
-// shared controls (hover highlight, help icon).
+// click, by request, by key and through the accessibility actions, the
+// sidebar's actions, the update row, the hidden developer unlock, closing,
+// the full reset through every store (the feedback queue in the app's own
+// feedback parts), and the shared controls (hover highlight, help icon).
 #include "SettingsFixture.h"
 
 #include "core/LoginItemSetting.h"
@@ -18,6 +18,8 @@
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +117,56 @@ TEST_F(SettingsViewTest, ClickingARowShowsItsPageAndMarksOnlyThatRow)
             EXPECT_EQ(other->isHighlightEnabled(), other != view->pageRow(page));
         }
     }
+}
+
+TEST_F(SettingsViewTest, TheSidebarIsOneChoiceThatAssistiveToolsAndTheKeyboardCanMake)
+{
+    makeView();
+    const InterfaceLanguage language = settings->interfaceLanguage();
+    auto element = [this](SettingsPage page) { return QAccessible::queryAccessibleInterface(view->pageRow(page)); };
+    auto checkedRows = [&] {
+        QStringList checked;
+        for (TextHoverButton* row : view->pageRows())
+            if (QAccessible::queryAccessibleInterface(row)->state().checked)
+                checked << QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name);
+        return checked;
+    };
+    QAccessibleInterface* hotkeys = element(SettingsPage::hotkeys);
+    ASSERT_NE(hotkeys, nullptr);
+    // Radio buttons named by their titles, not check boxes.
+    EXPECT_EQ(hotkeys->role(), QAccessible::RadioButton);
+    EXPECT_EQ(hotkeys->text(QAccessible::Name), localizedString(QStringLiteral("hotkeys"), language));
+    EXPECT_EQ(checkedRows(), QStringList{localizedString(QStringLiteral("general_settings"), language)});
+
+    // Checking "Hotkeys" as a screen reader does (its toggle action).
+    hotkeys->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view->selectedPage(), SettingsPage::hotkeys);
+    EXPECT_EQ(view->page()->objectName(), QStringLiteral("qrv-page-hotkeys"));
+    EXPECT_EQ(checkedRows(), QStringList{localizedString(QStringLiteral("hotkeys"), language)});
+    EXPECT_FALSE(element(SettingsPage::general)->state().checked);
+    // Toggling the chosen row again leaves it chosen.
+    hotkeys->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view->selectedPage(), SettingsPage::hotkeys);
+    EXPECT_TRUE(view->pageRow(SettingsPage::hotkeys)->isChecked());
+
+    // Its press action, as the default action of a tool.
+    element(SettingsPage::microphone)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([this] { return view->selectedPage() == SettingsPage::microphone; }));
+    EXPECT_EQ(view->page()->objectName(), QStringLiteral("qrv-page-microphone"));
+    EXPECT_EQ(checkedRows(), QStringList{localizedString(QStringLiteral("microphone"), language)});
+
+    // Space on a row.
+    QTest::keyClick(view->pageRow(SettingsPage::projects), Qt::Key_Space);
+    EXPECT_EQ(view->selectedPage(), SettingsPage::projects);
+    EXPECT_EQ(checkedRows(), QStringList{localizedString(QStringLiteral("projects"), language)});
+
+    // The unlisted developer page leaves no row chosen, and a row can be
+    // chosen again from there.
+    view->selectPage(SettingsPage::developer);
+    EXPECT_EQ(checkedRows(), QStringList());
+    element(SettingsPage::general)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(view->selectedPage(), SettingsPage::general);
+    EXPECT_EQ(checkedRows(), QStringList{localizedString(QStringLiteral("general_settings"), language)});
 }
 
 TEST_F(SettingsViewTest, ANavigationRequestSwitchesThePageTheUnlistedDeveloperPageToo)
