@@ -92,4 +92,12 @@ void ActionButton::changeEvent(QEvent* event)
         m_hover->setOn(isHighlighted());
 }
 
+bool ActionButton::event(QEvent* event)
+{
+    // The button shows only a symbol: assistive tools read it by its help.
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
 } // namespace qrv

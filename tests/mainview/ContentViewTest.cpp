@@ -16,6 +16,8 @@
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -215,6 +217,61 @@ TEST_F(MainView, TheHeaderShowsTheVersionAndLocksItsButtonsOnlyWhileRecording)
     }
     view->setUpdateAvailable(false);
     EXPECT_FALSE(header->updateButton()->isVisibleTo(view.get()));
+}
+
+TEST_F(MainView, EveryButtonIsNamedForAssistiveToolsInTheInterfaceLanguage)
+{
+    installModel();
+    makeView();
+    view->show();
+    auto name = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    // Every button shown, by the name a screen reader reads.
+    auto unnamed = [&] {
+        QStringList found;
+        for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(view.get()) && name(button).trimmed().isEmpty())
+                found << button->objectName();
+        return found;
+    };
+    finishWithText(QStringLiteral("hello"));
+    ASSERT_TRUE(vm->state().isResult());
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::russian, InterfaceLanguage::english, InterfaceLanguage::ukrainian}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        settings->setInterfaceLanguage(language);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unnamed(), QStringList());
+        // The symbol-only buttons carry the texts of what they do.
+        EXPECT_EQ(name(view->header()->settingsButton()), text("settings"));
+        EXPECT_EQ(name(view->header()->projectsButton()), text("projects"));
+        EXPECT_EQ(name(view->optionsBar()->recordButton()), text("record"));
+        EXPECT_EQ(name(view->optionsBar()->historyButton()), text("history"));
+        EXPECT_EQ(name(view->optionsBar()->projectSegment()), text("projects.start_file_dictation"));
+        EXPECT_EQ(name(view->findChild<QAbstractButton*>(QStringLiteral("resultDelete"))), text("delete_history_item"));
+    }
+}
+
+TEST_F(MainView, TheTranslationSwitchAndTheProjectSegmentWorkWithoutAPointer)
+{
+    installModel();
+    makeView();
+    // The translation button is a switch whose state is the preference.
+    QAccessibleInterface* translation = QAccessible::queryAccessibleInterface(view->optionsBar()->translationButton());
+    EXPECT_TRUE(translation->state().checkable);
+    EXPECT_FALSE(translation->state().checked);
+    translation->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(settings->translateToEnglish());
+    EXPECT_TRUE(translation->state().checked);
+    settings->setTranslateToEnglish(false);
+    EXPECT_FALSE(translation->state().checked);
+
+    // The project segment's press starts what its menu item starts.
+    QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(view->optionsBar()->projectSegment());
+    ASSERT_TRUE(segment->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    segment->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));
+    EXPECT_TRUE(vm->isTemporaryProjectFileMode());
+    vm->stopRecording();
 }
 
 TEST_F(MainView, TheWarningRowFollowsTheTwoKeyboardPermissions)

@@ -132,6 +132,8 @@ void MainHeader::refresh()
     m_update->setVisible(m_isUpdateAvailable);
     m_update->setEnabled(!recording);
     m_settings->setToolTip(text("settings"));
+    // The gear shows no text: assistive tools read the button by this name.
+    m_settings->setAccessibleName(text("settings"));
     m_settings->setEnabled(!recording);
     {
         PillButton::Look look;
@@ -149,6 +151,8 @@ void MainHeader::refresh()
     }
     m_projects->setFixedHeight(24);
     m_projects->setToolTip(text("projects.manage"));
+    m_projects->setAccessibleName(text("projects"));
+    m_projects->setAccessibleDescription(text("projects.manage"));
     m_projects->setEnabled(!recording);
     m_titleGroup->adjustSize();
     m_buttons->adjustSize();

@@ -123,6 +123,7 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
         close->setLook(look);
     }
     close->setToolTip(text("close"));
+    close->setAccessibleName(text("close"));
     connect(close, &QAbstractButton::clicked, this, [actions] { actions.onClose(); });
 
     const int width = qRound(geometry.bubbleWidth) + kMargin;

@@ -99,6 +99,13 @@ OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
     m_projectSegment->setObjectName(QStringLiteral("projectDictationSegment"));
     m_projectArea = new ProjectMenuClickArea(QString(), {}, {}, m_projectSegment);
     m_projectArea->setGeometry(0, 0, 24, 32);
+    // The pointer opens the segment's one-item menu through the area on top
+    // of it; a key press or an assistive tool presses the segment itself,
+    // which starts what that item starts.
+    connect(m_projectSegment, &QAbstractButton::clicked, this, [this] {
+        if (!m_projectArea->testAttribute(Qt::WA_TransparentForMouseEvents))
+            emit projectFileDictationRequested();
+    });
     pill->addWidget(m_record);
     pill->addWidget(m_projectSegment);
     row->addLayout(pill);
@@ -116,7 +123,13 @@ OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
             [this] { popUp(m_language, &OptionsBar::buildLanguageMenu); });
     row->addWidget(m_language);
     m_translation->setObjectName(QStringLiteral("translationToggle"));
-    connect(m_translation, &QAbstractButton::clicked, this, [this] { toggleTranslation(); });
+    // A switch: its checked state is the preference, whether a click, Space
+    // or an assistive tool's toggle changes it.
+    m_translation->setCheckable(true);
+    connect(m_translation, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on != m_settings.translateToEnglish())
+            toggleTranslation();
+    });
     row->addWidget(m_translation);
     row->addStretch(1);
 }
@@ -192,6 +205,9 @@ void OptionsBar::refresh()
     }
     m_record->setEnabled(!transcribing && !unavailable);
     m_record->setToolTip(recordButtonHelp());
+    // The symbol-only buttons are read by assistive tools under these names;
+    // the pickers under what they choose and the choice they show.
+    m_record->setAccessibleName(text(recording ? "stop" : "record"));
 
     {
         PillButton::Look look;
@@ -212,6 +228,7 @@ void OptionsBar::refresh()
     m_projectArea->setToolTip(projectTitle + QStringLiteral(" (") + keyDisplayName(m_settings.projectFileHotkey(), m_settings.interfaceLanguage()) +
                               QStringLiteral(")"));
     m_projectArea->setAttribute(Qt::WA_TransparentForMouseEvents, !idleOrResult);
+    m_projectSegment->setAccessibleName(projectTitle);
 
     auto neutralFill = [](const QWidget* w) { return Palette::control(w); };
     auto accentFill = [](const QWidget* w) { return Palette::accent(w); };
@@ -230,6 +247,7 @@ void OptionsBar::refresh()
     }
     m_history->setEnabled(idleOrResult);
     m_history->setToolTip(text("history"));
+    m_history->setAccessibleName(text("history"));
 
     m_engine->setVisible(m_supportsLocalModels);
     {
@@ -243,6 +261,7 @@ void OptionsBar::refresh()
     }
     m_engine->setEnabled(idleOrResult);
     m_engine->setToolTip(text("engine"));
+    m_engine->setAccessibleName(text("engine") + QStringLiteral(": ") + m_engine->look().text);
 
     const MarkdownFormattingMode mode = m_settings.markdownFormattingMode();
     const bool plain = mode == MarkdownFormattingMode::plain;
@@ -257,6 +276,8 @@ void OptionsBar::refresh()
     }
     m_format->setEnabled(idleOrResult);
     m_format->setToolTip(text("markdown_formatting"));
+    m_format->setAccessibleName(text("markdown_formatting") + QStringLiteral(": ")
+                                + localizedTitle(mode, m_settings.interfaceLanguage()));
 
     {
         PillButton::Look look;
@@ -269,6 +290,8 @@ void OptionsBar::refresh()
     }
     m_language->setEnabled(idleOrResult);
     m_language->setToolTip(text("source_language"));
+    m_language->setAccessibleName(text("source_language") + QStringLiteral(": ")
+                                  + text(recognitionLanguageKey(m_settings.recognitionLanguage())));
 
     const bool translate = m_settings.translateToEnglish();
     {
@@ -286,6 +309,8 @@ void OptionsBar::refresh()
     }
     m_translation->setEnabled(idleOrResult);
     m_translation->setToolTip(text("translate_to_english"));
+    m_translation->setAccessibleName(text("translate_to_english"));
+    m_translation->setChecked(translate);
 }
 
 void OptionsBar::popUp(PillButton* button, void (OptionsBar::*build)(QMenu&))
@@ -353,19 +378,25 @@ void OptionsBar::buildFormatMenu(QMenu& menu)
     }
 }
 
+const char* OptionsBar::recognitionLanguageKey(RecognitionLanguage language)
+{
+    switch (language) {
+    case RecognitionLanguage::automatic: return "automatic";
+    case RecognitionLanguage::russian: return "recognition.russian";
+    case RecognitionLanguage::english: return "recognition.english";
+    case RecognitionLanguage::ukrainian: return "recognition.ukrainian";
+    }
+    return "automatic";
+}
+
 void OptionsBar::buildLanguageMenu(QMenu& menu)
 {
     const RecognitionLanguage current = m_settings.recognitionLanguage();
-    const std::pair<RecognitionLanguage, const char*> items[] = {
-        {RecognitionLanguage::automatic, "automatic"},
-        {RecognitionLanguage::russian, "recognition.russian"},
-        {RecognitionLanguage::english, "recognition.english"},
-        {RecognitionLanguage::ukrainian, "recognition.ukrainian"},
-    };
-    for (const auto& [language, key] : items) {
-        QAction* item = menu.addAction(checkIcon(language == current, this), text(key));
+    for (const RecognitionLanguage language : {RecognitionLanguage::automatic, RecognitionLanguage::russian,
+                                               RecognitionLanguage::english, RecognitionLanguage::ukrainian}) {
+        QAction* item = menu.addAction(checkIcon(language == current, this), text(recognitionLanguageKey(language)));
         item->setObjectName(QStringLiteral("language:") + rawValue(language));
-        connect(item, &QAction::triggered, this, [this, language = language] { setRecognitionLanguage(language); });
+        connect(item, &QAction::triggered, this, [this, language] { setRecognitionLanguage(language); });
     }
 }
 

@@ -58,6 +58,8 @@ public:
     void toggleTranslation();
 
     static QString languageLabel(RecognitionLanguage language);
+    // The localisation key of a recognition language's full name.
+    static const char* recognitionLanguageKey(RecognitionLanguage language);
 
     PillButton* recordButton() const { return m_record; }
     PillButton* projectSegment() const { return m_projectSegment; }
