@@ -62,4 +62,14 @@ void HotkeyAppRuleCatalogue::refreshRunning(const QList<RunningApplication>& run
     m_settings.setHotkeyAppRules(HotkeyAppRule::merge(runningRules, current));
 }
 
+QString HotkeyAppRuleCatalogue::rowName(const QList<HotkeyAppRule>& rules, qsizetype index)
+{
+    const HotkeyAppRule& rule = rules.at(index);
+    for (qsizetype other = 0; other < rules.size(); ++other) {
+        if (other != index && rules.at(other).displayName.compare(rule.displayName, Qt::CaseInsensitive) == 0)
+            return rule.displayName + QStringLiteral(" (") + rule.bundleIdentifier + QLatin1Char(')');
+    }
+    return rule.displayName;
+}
+
 } // namespace qrv

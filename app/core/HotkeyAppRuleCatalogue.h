@@ -32,6 +32,12 @@ public:
     // applications that quit stay in the list, marked not running.
     void refreshRunning(const QList<RunningApplication>& running);
 
+    // The name the row of `rules[index]` is read by: the application's name,
+    // followed by its id in parentheses when another rule of the list shows
+    // the same name (one application known under several ids), so no two
+    // rows read alike.
+    static QString rowName(const QList<HotkeyAppRule>& rules, qsizetype index);
+
 private:
     AppSettings& m_settings;
 };

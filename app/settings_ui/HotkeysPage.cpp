@@ -418,7 +418,9 @@ void HotkeysPage::rebuildRules()
         check->setObjectName(QStringLiteral("qrv-hotkey-app-check"));
         check->setChecked(selectedOnly ? rule.isEnabled : rule.isBlocked);
         check->setToolTip(checkboxHelp);
-        check->setAccessibleName(rule.displayName);
+        check->setAccessibleName(HotkeyAppRuleCatalogue::rowName(rules, i));
+        check->setAccessibleDescription(rule.isRunning ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running")
+                                                       : checkboxHelp);
         const QString appId = rule.bundleIdentifier;
         connect(check, &QCheckBox::toggled, this,
                 [this, appId](bool on) { HotkeyAppRuleCatalogue(m_parts.settings).setSelected(appId, on); });

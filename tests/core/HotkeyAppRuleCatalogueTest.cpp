@@ -8,6 +8,7 @@
 #include "support/TestUtil.h"
 #include "tests/core/ProcessRestart.h"
 
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,28 @@ TEST_F(HotkeyAppRuleCatalogueTest, RefreshingRunningAppsMarksThemAndKeepsEveryRu
     EXPECT_EQ(after.size(), rules.size());
     for (const HotkeyAppRule& r : after)
         EXPECT_FALSE(r.isRunning) << r.bundleIdentifier.toStdString();
+}
+
+TEST(HotkeyAppRuleRowName, ANameOtherRowsShareIsFollowedByTheId)
+{
+    auto rule = [](const char* id, const char* name) {
+        return HotkeyAppRule{QString::fromLatin1(id), QString::fromLatin1(name), true, false, false};
+    };
+    const QList<HotkeyAppRule> rules{rule("cursor", "Cursor"), rule("Cursor", "Cursor"), rule("firefox", "Firefox"),
+                                     rule("org.example.Notes", "notes"), rule("Notes", "Notes")};
+    QStringList names;
+    for (qsizetype i = 0; i < rules.size(); ++i)
+        names << HotkeyAppRuleCatalogue::rowName(rules, i);
+    EXPECT_EQ(names, (QStringList{"Cursor (cursor)", "Cursor (Cursor)", "Firefox",
+                                  // Read aloud, names that differ only in case sound alike.
+                                  "notes (org.example.Notes)", "Notes (Notes)"}));
+
+    // The built-in list: every row reads differently.
+    const QList<HotkeyAppRule>& builtIn = HotkeyAppRule::defaultRules();
+    QSet<QString> distinct;
+    for (qsizetype i = 0; i < builtIn.size(); ++i)
+        distinct.insert(HotkeyAppRuleCatalogue::rowName(builtIn, i));
+    EXPECT_EQ(distinct.size(), builtIn.size());
 }
 
 } // namespace

@@ -12,12 +12,14 @@
 #include "settings_ui/ShortcutRecorder.h"
 #include "support/TestUtil.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -420,4 +422,26 @@ TEST_F(HotkeysPageTest, TheApplicationRulesFollowTheModeAndTheRunningApplication
     EXPECT_EQ(refreshes, 2);
     EXPECT_FALSE(ruleOf(QStringLiteral("org.example.Editor")).isRunning);
     EXPECT_TRUE(ruleOf(QStringLiteral("org.example.Editor")).isEnabled) << "its flags are kept";
+}
+
+TEST_F(HotkeysPageTest, RowsOfOneApplicationUnderSeveralIdsAreReadApartByTheirIds)
+{
+    settings->setHotkeyAppRules(HotkeyAppRule::defaultRules());
+    running = {RunningApplication{QStringLiteral("org.telegram.desktop"), QStringLiteral("Telegram"), true, {}}};
+    auto page = makePage();
+    QStringList names;
+    for (const HotkeyAppRule& rule : settings->hotkeyAppRules()) {
+        QCheckBox* check = page->ruleCheckBox(rule.bundleIdentifier);
+        ASSERT_NE(check, nullptr) << rule.bundleIdentifier.toStdString();
+        names << QAccessible::queryAccessibleInterface(check)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u'|').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Telegram (TelegramDesktop)")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Claude (claude-desktop)")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Firefox"))) << "a name no other row shows is read alone";
+    // The running mark is read too, after what the tick means.
+    QAccessibleInterface* telegram =
+        QAccessible::queryAccessibleInterface(page->ruleCheckBox(QStringLiteral("org.telegram.desktop")));
+    EXPECT_EQ(telegram->text(QAccessible::Description),
+              text("hotkey_apps_selected_means_allowed") + QStringLiteral(". ") + text("hotkey_apps_running"));
 }
