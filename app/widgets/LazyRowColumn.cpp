@@ -9,7 +9,8 @@
 
 namespace qrv {
 
-LazyRowColumn::LazyRowColumn(QScrollArea& scrollArea, QWidget* parent) : QWidget(parent), m_scrollArea(scrollArea)
+LazyRowColumn::LazyRowColumn(QScrollArea& scrollArea, QWidget* parent)
+    : QWidget(parent), m_scrollArea(scrollArea), m_viewport(scrollArea.viewport())
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Scrolling moves the content widget, not the column: the column hears of
@@ -18,7 +19,7 @@ LazyRowColumn::LazyRowColumn(QScrollArea& scrollArea, QWidget* parent) : QWidget
         m_scrolled = true;
         updateBuiltRows();
     });
-    m_scrollArea.viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void LazyRowColumn::setRows(std::vector<int> heights, int spacing, RowFactory factory)
@@ -169,7 +170,7 @@ void LazyRowColumn::ensureRowVisible(int index, int margin)
 
 bool LazyRowColumn::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scrollArea.viewport() && event->type() == QEvent::Resize)
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         updateBuiltRows();
     return QWidget::eventFilter(watched, event);
 }

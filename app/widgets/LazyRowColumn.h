@@ -72,6 +72,10 @@ private:
     void dropRow(QWidget* row);
 
     QScrollArea& m_scrollArea;
+    // The viewport the column watches, kept to tell its events by address:
+    // while the scroll area is destroyed its viewport still sends events, and
+    // the half-destroyed area must not be asked for it.
+    QWidget* const m_viewport;
     std::vector<int> m_heights;
     std::vector<int> m_tops; // the top of each row; one more entry: the column's height
     int m_spacing = 0;
