@@ -6,7 +6,7 @@
 #include "core/ServiceEndpoints.h"
 #include "platform/DesktopEntryIcon.h"
 #include "platform/PlatformFactory.h"
-#include "settings_ui/SettingsView.h"
+#include "settings/ui/SettingsView.h"
 #include "shell/AppServices.h"
 #include "shell/ShellNavigator.h"
 #include "shell/ShellWindows.h"

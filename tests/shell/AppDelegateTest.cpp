@@ -21,7 +21,7 @@
 #include "projects/QuickInsertPanelPlacement.h"
 #include "projects/ui/ProjectsView.h"
 #include "projects/ui/QuickInsertPanelPresenter.h"
-#include "settings_ui/SettingsView.h"
+#include "settings/ui/SettingsView.h"
 #include "shell/AppFeedback.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/HostedWindow.h"

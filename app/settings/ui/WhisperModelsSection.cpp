@@ -1,0 +1,375 @@
+// SPDX-License-Identifier: MIT
+#include "settings/ui/WhisperModelsSection.h"
+
+#include "capture/LocalWhisperService.h"
+#include "capture/WhisperModelStore.h"
+#include "core/AppSettings.h"
+#include "core/ByteCountText.h"
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+#include "settings/ui/HoverHighlightButton.h"
+#include "settings/ui/ModelMarks.h"
+#include "settings/ui/SettingsSection.h"
+#include "widgets/Palette.h"
+#include "widgets/SeparatorRule.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include <cmath>
+
+namespace qrv {
+
+namespace {
+
+// The radio mark of a row: a painted circle with the hover tint.
+class RadioMarkButton final : public HoverHighlightButton {
+public:
+    explicit RadioMarkButton(QWidget* parent)
+        : HoverHighlightButton(5, [](const QWidget* w) { return Palette::withAlpha(Palette::primary(w), 0.08); },
+                               parent)
+    {
+        setCheckable(true);
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintContent(QPainter& painter) override
+    {
+        const QRectF ring = QRectF(3, 3, 16, 16).adjusted(1.5, 1.5, -1.5, -1.5);
+        if (isChecked()) {
+            painter.setPen(QPen(Palette::accent(this), 1.6));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(ring);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Palette::accent(this));
+            painter.drawEllipse(ring.adjusted(3, 3, -3, -3));
+        } else {
+            painter.setPen(QPen(Palette::secondary(this), 1.4));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(ring);
+        }
+    }
+};
+
+// A progress value as the bar shows it: clamped to 0..1, nothing for a value
+// that is not finite.
+int progressPermille(double progress)
+{
+    if (!std::isfinite(progress))
+        return 0;
+    return int(std::lround(std::clamp(progress, 0.0, 1.0) * kProgressSteps));
+}
+
+} // namespace
+
+const std::array<WhisperModelsSection::ModelInfo, 6>& WhisperModelsSection::models()
+{
+    static const std::array<ModelInfo, 6> list{{
+        {WhisperModel::tiny, "Whisper Tiny", 75'000'000},
+        {WhisperModel::base, "Whisper Base", 150'000'000},
+        {WhisperModel::small, "Whisper Small", 500'000'000},
+        {WhisperModel::medium, "Whisper Medium", 1'500'000'000},
+        {WhisperModel::turbo, "Whisper Turbo", 1'500'000'000},
+        {WhisperModel::largeV3, "Whisper Large v3", 3'000'000'000},
+    }};
+    return list;
+}
+
+WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage language, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)), m_language(language)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    if (!m_parts.profile.supportsLocalModels()) {
+        QWidget* note = SettingsLabels::symbolCaption(QStringLiteral("info.circle"),
+                                                    text("local_whisper_requires_apple_silicon"),
+                                                    Palette::secondary(this), this);
+        note->setObjectName(QStringLiteral("qrv-local-models-unsupported"));
+        layout->addWidget(note);
+        return;
+    }
+    // The section's title already names the list.
+    setToolTip(text("whisper_model"));
+    m_warning = SettingsLabels::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
+                                            text("selected_model_warning"), Palette::orange(), this);
+    m_warning->setObjectName(QStringLiteral("qrv-selected-model-warning"));
+    layout->addWidget(m_warning);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        buildRow(i, this);
+
+    auto* divider = makeSeparatorRule(this);
+    layout->addWidget(divider);
+
+    auto* footer = new QHBoxLayout;
+    m_total = SettingsLabels::caption(QString(), Palette::secondary(this), this);
+    m_total->setWordWrap(false);
+    m_total->setObjectName(QStringLiteral("qrv-models-total"));
+    footer->addWidget(m_total);
+    footer->addStretch(1);
+    m_status = SettingsLabels::caption(QString(), Palette::orange(), this);
+    m_status->setObjectName(QStringLiteral("qrv-models-status"));
+    m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_status->setMaximumWidth(380);
+    footer->addWidget(m_status, 1);
+    layout->addLayout(footer);
+
+    connect(&m_parts.store, &WhisperModelStore::modelStatesChanged, this, &WhisperModelsSection::refresh);
+    connect(&m_parts.store, &WhisperModelStore::downloadProgressChanged, this, &WhisperModelsSection::refresh);
+    connect(&m_parts.service, &LocalWhisperService::statusChanged, this, &WhisperModelsSection::refresh);
+    connect(&m_parts.settings, &AppSettings::whisperModelChanged, this, &WhisperModelsSection::refresh);
+    refresh();
+}
+
+QString WhisperModelsSection::text(const char* key) const
+{
+    return localizedString(QString::fromLatin1(key), m_language);
+}
+
+QString WhisperModelsSection::processorName() const
+{
+    // The brand text of /proc/cpuinfo carries trademark marks and the clock
+    // speed ("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"): the name is the rest.
+    static const QRegularExpression noise(
+        QStringLiteral("\\((R|TM|tm)\\)|\\bCPU\\b|\\bProcessor\\b|@.*$|\\b\\d+-Core\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString name = m_parts.profile.chipDisplayName;
+    name.remove(noise);
+    name = name.simplified();
+    return name.isEmpty() ? text("model.this_computer") : name;
+}
+
+QString WhisperModelsSection::machineLabel() const
+{
+    if (m_parts.profile.memoryGB <= 0)
+        return processorName();
+    return text("model.machine_with_memory")
+        .arg(processorName(), QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB));
+}
+
+QString WhisperModelsSection::compatibilityHelp(WhisperModel model) const
+{
+    switch (ModelCompatibility::evaluate(model, m_parts.profile)) {
+    case ModelCompatibility::recommended:
+        return modelRecommendedForChipText(machineLabel(), m_language);
+    case ModelCompatibility::workable:
+        return modelWorkableForChipText(machineLabel(), m_language);
+    case ModelCompatibility::notRecommended:
+        return modelNotRecommendedForChipText(machineLabel(), m_language);
+    }
+    return QString();
+}
+
+void WhisperModelsSection::buildRow(size_t index, QWidget* list)
+{
+    const ModelInfo& info = models()[index];
+    Row& row = m_rows[index];
+    row.row = new QWidget(list);
+    row.row->setObjectName(QStringLiteral("qrv-model-row-") + info.model.rawValue());
+    auto* rowLayout = new QVBoxLayout(row.row);
+    rowLayout->setContentsMargins(0, 3, 0, 3);
+    rowLayout->setSpacing(6);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    const QString help = compatibilityHelp(info.model);
+
+    auto* radio = new RadioMarkButton(row.row);
+    radio->setToolTip(help);
+    radio->setAccessibleName(QString::fromLatin1(info.displayName));
+    connect(radio, &QAbstractButton::clicked, this, [this, model = info.model, radio] {
+        // The mark follows the setting, not the click.
+        radio->setChecked(currentSelection() == model);
+        selectModel(model);
+    });
+    row.radio = radio;
+    line->addWidget(radio);
+
+    auto* name = new QLabel(QString::fromLatin1(info.displayName), row.row);
+    name->setFixedWidth(170);
+    line->addWidget(name);
+
+    auto* badge = new FitnessBadge(ModelCompatibility::evaluate(info.model, m_parts.profile), row.row);
+    badge->setToolTip(help);
+    row.badge = badge;
+    line->addWidget(badge);
+
+    QLabel* size = SettingsLabels::caption(byteCountText(info.approximateBytes, m_language), Palette::secondary(this),
+                                         row.row);
+    size->setWordWrap(false);
+    size->setFixedWidth(74);
+    line->addWidget(size);
+    line->addStretch(1);
+    line->addSpacing(12);
+
+    row.action = new QPushButton(row.row);
+    row.action->setObjectName(QStringLiteral("qrv-model-action-") + info.model.rawValue());
+    row.action->setFixedWidth(128);
+    row.action->setAutoDefault(false);
+    connect(row.action, &QPushButton::clicked, this, [this, model = info.model] { onAction(model); });
+    line->addWidget(row.action);
+    rowLayout->addLayout(line);
+
+    row.progress = new QProgressBar(row.row);
+    row.progress->setRange(0, kProgressSteps);
+    row.progress->setTextVisible(false);
+    row.progress->setFixedHeight(6);
+    rowLayout->addWidget(row.progress);
+    list->layout()->addWidget(row.row);
+}
+
+WhisperModel WhisperModelsSection::currentSelection() const
+{
+    return WhisperModel::fromModelName(m_parts.settings.whisperModel()).value_or(WhisperModel::base);
+}
+
+void WhisperModelsSection::refresh()
+{
+    if (!isListShown())
+        return;
+    const WhisperModel selected = currentSelection();
+    m_warning->setVisible(ModelCompatibility::evaluate(selected, m_parts.profile) == ModelCompatibility::notRecommended);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const WhisperModel model = models()[i].model;
+        Row& row = m_rows[i];
+        row.radio->setChecked(model == selected);
+        const LocalWhisperModelState state = m_parts.store.modelState(model.rawValue());
+        QString key;
+        switch (state.kind()) {
+        case LocalWhisperModelState::Kind::downloading:
+            key = QStringLiteral("model.cancel_download");
+            break;
+        case LocalWhisperModelState::Kind::installed:
+            key = QStringLiteral("model.delete");
+            break;
+        case LocalWhisperModelState::Kind::notDownloaded:
+            key = QStringLiteral("download");
+            break;
+        }
+        row.action->setText(localizedString(key, m_language));
+        row.action->setToolTip(row.action->text());
+        row.action->setProperty("modelAction", key);
+        row.action->setDefault(state.kind() == LocalWhisperModelState::Kind::notDownloaded);
+        const bool downloading = state.kind() == LocalWhisperModelState::Kind::downloading;
+        row.progress->setVisible(downloading);
+        row.progress->setValue(downloading ? progressPermille(state.progress()) : 0);
+    }
+    m_total->setText(modelDownloadedSizeText(byteCountText(m_parts.store.downloadedModelsSizeBytes(), m_language),
+                                             m_language));
+    // Only trouble is shown; the ordinary states stay quiet.
+    const ModelStatus& status = m_parts.service.status();
+    m_status->setVisible(status.isTrouble());
+    if (status.isTrouble()) {
+        // The line says it in the interface language and keeps the service's
+        // own words for the tooltip.
+        const ModelDownloader::Failure& failure = m_parts.store.lastDownloadFailure();
+        if (status.kind != ModelStatus::Kind::failed)
+            m_status->setText(localizedModelStatus(status, m_language));
+        else if (failure.kind == ModelDownloader::FailureKind::NoSpace)
+            m_status->setText(notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_language));
+        else
+            m_status->setText(text("settings.models.failed"));
+        m_status->setToolTip(status.englishText());
+    }
+}
+
+void WhisperModelsSection::onAction(WhisperModel model)
+{
+    const QString name = model.rawValue();
+    switch (m_parts.store.modelState(name).kind()) {
+    case LocalWhisperModelState::Kind::downloading:
+        // Cancels the download and drops its partial file.
+        m_parts.store.deleteModel(name);
+        break;
+    case LocalWhisperModelState::Kind::installed:
+        // The service keeps a model a recognition is using until it ends.
+        m_parts.service.deleteModel(name);
+        break;
+    case LocalWhisperModelState::Kind::notDownloaded:
+        m_parts.store.download(name);
+        break;
+    }
+}
+
+void WhisperModelsSection::selectModel(WhisperModel model)
+{
+    if (model == currentSelection())
+        return;
+    if (ModelCompatibility::evaluate(model, m_parts.profile) != ModelCompatibility::notRecommended) {
+        applySelection(model);
+        return;
+    }
+    QString chosen;
+    QString recommended;
+    const WhisperModel recommendedModel = m_parts.profile.recommendedWhisperModel();
+    for (const ModelInfo& info : models()) {
+        if (info.model == model)
+            chosen = QString::fromLatin1(info.displayName);
+        if (info.model == recommendedModel)
+            recommended = QString::fromLatin1(info.displayName);
+    }
+    Confirmation question;
+    question.title = text("slow_model_alert_title");
+    question.message = text("slow_model_alert_message")
+                           .arg(chosen, processorName(), QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB),
+                                recommended);
+    question.cancelTitle = text("cancel");
+    question.destructiveTitle = text("use_anyway");
+    QPointer<WhisperModelsSection> self(this);
+    question.onConfirm = [self, model] {
+        if (self)
+            self->applySelection(model);
+    };
+    question.onCancel = [] {};
+    m_parts.confirm(window(), std::move(question));
+}
+
+void WhisperModelsSection::applySelection(WhisperModel model)
+{
+    m_parts.settings.setWhisperModel(model.rawValue());
+    m_parts.service.selectModel(model.rawValue());
+    refresh();
+}
+
+HoverHighlightButton* WhisperModelsSection::radioButton(WhisperModel model) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (models()[i].model == model)
+            return m_rows[i].radio;
+    return nullptr;
+}
+
+QPushButton* WhisperModelsSection::actionButton(WhisperModel model) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (models()[i].model == model)
+            return m_rows[i].action;
+    return nullptr;
+}
+
+QProgressBar* WhisperModelsSection::progressBar(WhisperModel model) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (models()[i].model == model)
+            return m_rows[i].progress;
+    return nullptr;
+}
+
+QWidget* WhisperModelsSection::badge(WhisperModel model) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (models()[i].model == model)
+            return m_rows[i].badge;
+    return nullptr;
+}
+
+} // namespace qrv

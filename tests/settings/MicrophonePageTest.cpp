@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: MIT
+// The microphone page on a real PulseAudio daemon: pipe sources loaded with
+// pactl are the devices, and what the test writes into them, a square wave
+// of known amplitude, is what the level meter must show (its RMS times the
+// gain). The settings window drives the recorder's monitoring: shown, hidden,
+// a new device, and after a dictation.
+#include "PipeSource.h"
+#include "SettingsFixture.h"
+
+#include "capture/AudioRecorder.h"
+#include "capture/RecorderSettingsLink.h"
+#include "platform/PlatformFactory.h"
+#include "settings/ui/HoverHighlightButton.h"
+#include "settings/ui/MicrophoneLevelMeter.h"
+#include "settings/ui/MicrophonePage.h"
+#include "settings/ui/SettingsSliderRow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+// A square wave whose RMS is exactly `level` (of full scale).
+std::vector<std::int16_t> squareWave(double level, int frames)
+{
+    const auto amplitude = static_cast<std::int16_t>(std::lround(level * 32768.0));
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[static_cast<std::size_t>(i)] = (i / 20) % 2 == 0 ? amplitude : static_cast<std::int16_t>(-amplitude);
+    return samples;
+}
+
+QStringList deviceIds(const QComboBox* box)
+{
+    QStringList ids;
+    for (int i = 0; i < box->count(); ++i)
+        ids << (box->itemData(i).isValid() ? box->itemData(i).toString() : QStringLiteral("<default>"));
+    return ids;
+}
+
+bool isEnabled(const QComboBox* box, int index)
+{
+    const auto* model = qobject_cast<const QStandardItemModel*>(box->model());
+    return model && model->item(index)->isEnabled();
+}
+
+class MicrophonePageTest : public ::testing::Test {
+protected:
+    MicrophonePageTest()
+    {
+        static int generation = 0;
+        const QString folder = testTempDir() + QStringLiteral("/mic-config-") + QString::number(++generation);
+        QDir().mkpath(folder);
+        qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+        AppSettingsEnvironment environment;
+        environment.systemDefaultLanguage = InterfaceLanguage::english;
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        recorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
+        linkMicrophoneGain(*recorder, *settings);
+    }
+
+    ~MicrophonePageTest() override { page.reset(); }
+
+    void makePage()
+    {
+        page = std::make_unique<MicrophonePage>(*settings, *recorder, settings->interfaceLanguage());
+        page->resize(700, page->sizeHint().height());
+    }
+
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<AudioRecorder> recorder;
+    std::unique_ptr<MicrophonePage> page;
+};
+
+} // namespace
+
+TEST_F(MicrophonePageTest, TheDefaultComesFirstThenTheCaptureSourcesWithoutMonitors)
+{
+    PipeSource first(QStringLiteral("qrv_settings_mic_a"));
+    PipeSource second(QStringLiteral("qrv_settings_mic_b"));
+    ASSERT_TRUE(first.isLoaded() && second.isLoaded());
+    makePage();
+    page->refreshButton()->click();
+    const QStringList ids = deviceIds(page->devicePicker());
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids.first(), QStringLiteral("<default>"));
+    EXPECT_EQ(page->devicePicker()->itemText(0), localizedString(QStringLiteral("settings.microphone.system_default"),
+                                                                 InterfaceLanguage::english));
+    EXPECT_TRUE(ids.contains(first.name()));
+    EXPECT_TRUE(ids.contains(second.name()));
+    for (const QString& id : ids)
+        EXPECT_FALSE(id.endsWith(QStringLiteral(".monitor"))) << id.toStdString();
+    EXPECT_EQ(page->devicePicker()->currentIndex(), 0) << "nothing stored: the default is chosen";
+}
+
+TEST_F(MicrophonePageTest, ChoosingADeviceStoresItsNameAndTheDefaultStoresNothing)
+{
+    PipeSource source(QStringLiteral("qrv_settings_mic_pick"));
+    ASSERT_TRUE(source.isLoaded());
+    recorder->refreshAvailableMicrophones();
+    makePage();
+    QComboBox* picker = page->devicePicker();
+    const int index = picker->findData(source.name());
+    ASSERT_GE(index, 0);
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+    EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(source.name()));
+
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    EXPECT_EQ(settings->selectedMicrophoneUID(), std::nullopt) << "the default is stored as no device, not \"\"";
+}
+
+TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilItComesBack)
+{
+    const QString name = QStringLiteral("qrv_settings_mic_later");
+    settings->setSelectedMicrophoneUID(name);
+    recorder->refreshAvailableMicrophones();
+    makePage();
+    QComboBox* picker = page->devicePicker();
+    const int gone = picker->currentIndex();
+    ASSERT_GE(gone, 0);
+    EXPECT_EQ(picker->itemData(gone).toString(), name);
+    EXPECT_EQ(picker->currentText(), name + QStringLiteral(" (unavailable)"));
+    EXPECT_FALSE(isEnabled(picker, gone)) << "it cannot be picked again";
+    page->refreshButton()->click();
+    EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(name)) << "never replaced behind the user's back";
+
+    // The device is plugged in again: a refresh shows it, still chosen.
+    PipeSource source(name);
+    ASSERT_TRUE(source.isLoaded());
+    page->refreshButton()->click();
+    const int back = picker->currentIndex();
+    EXPECT_EQ(picker->itemData(back).toString(), name);
+    EXPECT_TRUE(isEnabled(picker, back));
+    EXPECT_FALSE(picker->currentText().contains(QStringLiteral("(unavailable)")));
+    EXPECT_EQ(picker->findText(name + QStringLiteral(" (unavailable)")), -1);
+}
+
+TEST_F(MicrophonePageTest, TheSlidersStoreEachValueAndTheThresholdReachesTheRecorderAtOnce)
+{
+    makePage();
+    EXPECT_EQ(page->threshold()->valueLabel()->text(), QStringLiteral("0.012"));
+    EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("1.0×"));
+
+    QSlider* threshold = page->threshold()->slider();
+    threshold->setValue(threshold->maximum());
+    EXPECT_DOUBLE_EQ(settings->silenceThreshold(), 0.05);
+    EXPECT_FLOAT_EQ(recorder->silenceThreshold(), 0.05f) << "no recording needed";
+    EXPECT_EQ(page->threshold()->valueLabel()->text(), QStringLiteral("0.050"));
+    EXPECT_DOUBLE_EQ(page->meter()->threshold(), 0.05) << "the mark moves at once";
+    threshold->setValue(threshold->minimum());
+    EXPECT_DOUBLE_EQ(settings->silenceThreshold(), 0.003);
+    EXPECT_FLOAT_EQ(recorder->silenceThreshold(), 0.003f);
+
+    QSlider* gain = page->gain()->slider();
+    gain->setValue(gain->maximum() / 2);
+    EXPECT_DOUBLE_EQ(settings->microphoneGain(), 3.0);
+    EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("3.0×"));
+    gain->setValue(gain->maximum());
+    EXPECT_DOUBLE_EQ(settings->microphoneGain(), 5.0);
+}
+
+TEST_F(MicrophonePageTest, TheSliderValuesUseTheDecimalCommaOfARussianOrUkrainianInterface)
+{
+    for (const InterfaceLanguage language : {InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        settings->setInterfaceLanguage(language);
+        makePage();
+        EXPECT_EQ(page->threshold()->valueLabel()->text(), QStringLiteral("0,012"));
+        EXPECT_EQ(page->gain()->valueLabel()->text(), QStringLiteral("1,0×"));
+    }
+}
+
+struct MeterCase {
+    const char* name;
+    double value;
+    double expected; // as a share of the width
+};
+
+class MeterBar : public ::testing::TestWithParam<MeterCase> {};
+class MeterMark : public ::testing::TestWithParam<MeterCase> {};
+
+TEST_P(MeterBar, IsAsWideAsTheLevelOnAScaleOfFiveHundredths)
+{
+    EXPECT_NEAR(MicrophoneLevelMeter::barWidth(GetParam().value, 200.0), GetParam().expected * 200.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, MeterBar,
+                         ::testing::Values(MeterCase{"SilenceShowsNoBar", 0.0, 0.0},
+                                           MeterCase{"HalfTheScaleFillsHalf", 0.025, 0.5},
+                                           MeterCase{"TheTopOfTheScaleFillsIt", 0.05, 1.0},
+                                           MeterCase{"LouderStillFillsItOnce", 0.4, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(MeterMark, SitsAtTheThresholdInsideTheTrack)
+{
+    EXPECT_NEAR(MicrophoneLevelMeter::markOffset(GetParam().value, 200.0), GetParam().expected * 200.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, MeterMark,
+                         ::testing::Values(MeterCase{"TheLowestThresholdSitsAtSixPercent", 0.003, 0.06},
+                                           MeterCase{"TheDefaultSitsAtItsShare", 0.012, 0.24},
+                                           MeterCase{"TheHighestStaysInsideTheTrack", 0.05, (200.0 - 1.5) / 200.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MicrophoneLevelMeter, TheBarShowsSpeechFromTheThresholdUp)
+{
+    MicrophoneLevelMeter meter;
+    meter.setThreshold(0.012);
+    meter.setLevel(0.011);
+    EXPECT_FALSE(meter.isAboveThreshold());
+    meter.setLevel(0.012);
+    EXPECT_TRUE(meter.isAboveThreshold()) << "the threshold itself counts";
+    meter.setLevel(0.03);
+    EXPECT_TRUE(meter.isAboveThreshold());
+}
+
+// ---- the window drives the monitoring ---------------------------------------
+
+class MicrophoneMonitoring : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        ownRecorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
+        linkMicrophoneGain(*ownRecorder, *settings);
+        recorder = ownRecorder.get();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        ownRecorder.reset();
+        SettingsFixture::TearDown();
+    }
+
+    MicrophonePage* microphonePage() const { return qobject_cast<MicrophonePage*>(view->page()); }
+
+    // Feeds the wave until the meter settles near `level`.
+    bool meterReaches(PipeSource& source, double level)
+    {
+        return waitUntil([&] {
+            source.write(squareWave(level / settings->microphoneGain(), AudioRecorder::kMeterBlockFrames * 4));
+            return std::abs(microphonePage()->meter()->level() - level) < level * 0.05;
+        });
+    }
+
+    std::unique_ptr<AudioRecorder> ownRecorder;
+};
+
+TEST_F(MicrophoneMonitoring, TheMeterReadsTheChosenSourcesLevelTimesTheGain)
+{
+    PipeSource source(QStringLiteral("qrv_settings_meter"));
+    ASSERT_TRUE(source.isLoaded());
+    makeView(SettingsPage::microphone);
+    view->show();
+    ASSERT_NE(microphonePage(), nullptr);
+    EXPECT_TRUE(ownRecorder->isMonitoring()) << "the shown window listens";
+
+    // Choosing the device restarts the monitoring on it.
+    QComboBox* picker = microphonePage()->devicePicker();
+    const int index = picker->findData(source.name());
+    ASSERT_GE(index, 0) << "the window lists the devices when shown";
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+    ASSERT_TRUE(ownRecorder->isMonitoring());
+
+    // A square wave of RMS 0.01 at gain 1.0, then the gain slider at 3.0.
+    ASSERT_TRUE(meterReaches(source, 0.01)) << microphonePage()->meter()->level();
+    QSlider* gain = microphonePage()->gain()->slider();
+    gain->setValue(gain->maximum() / 2);
+    ASSERT_DOUBLE_EQ(settings->microphoneGain(), 3.0);
+    const bool tripled = waitUntil([&] {
+        source.write(squareWave(0.01, AudioRecorder::kMeterBlockFrames * 4));
+        return std::abs(microphonePage()->meter()->level() - 0.03) < 0.03 * 0.05;
+    });
+    EXPECT_TRUE(tripled) << microphonePage()->meter()->level();
+    EXPECT_TRUE(microphonePage()->meter()->isAboveThreshold());
+
+    // Hidden, the window lets go of the input and the meter rests at 0.
+    view->hide();
+    EXPECT_FALSE(ownRecorder->isMonitoring());
+    EXPECT_EQ(ownRecorder->currentMicrophoneLevel(), 0.0);
+    view->show();
+    EXPECT_TRUE(ownRecorder->isMonitoring()) << "shown again, on the stored device";
+}
+
+TEST_F(MicrophoneMonitoring, TheMeterListensAgainAfterADictation)
+{
+    PipeSource source(QStringLiteral("qrv_settings_dictation"));
+    ASSERT_TRUE(source.isLoaded());
+    settings->setSelectedMicrophoneUID(source.name());
+    makeView(SettingsPage::microphone);
+    view->show();
+    ASSERT_TRUE(ownRecorder->isMonitoring());
+
+    const QString path = ownRecorder->startRecording(source.name());
+    EXPECT_FALSE(ownRecorder->isMonitoring()) << "the recording has the input";
+    source.write(squareWave(0.01, 16000 / 4));
+    ASSERT_TRUE(ownRecorder->stopRecording().has_value());
+    QFile::remove(path);
+    EXPECT_TRUE(waitUntil([&] { return ownRecorder->isMonitoring(); }));
+    EXPECT_TRUE(meterReaches(source, 0.02));
+
+    // A dictation while the window is hidden leaves the input alone.
+    view->hide();
+    const QString second = ownRecorder->startRecording(source.name());
+    ASSERT_TRUE(ownRecorder->stopRecording().has_value());
+    QFile::remove(second);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ownRecorder->isMonitoring());
+}

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The settings window over real stores and services: the preferences file
+// and data folder of its own for each test, the real keyring (cleared per
+// test), the local model hub of the on-device model tests, and a recording
+// navigator. Questions are answered by the test (`answer`), never by a
+// message box.
+
+#include "capture/AudioRecorder.h"
+#include "capture/LocalWhisperService.h"
+#include "capture/WhisperModelHub.h"
+#include "capture/WhisperModelStore.h"
+#include "dictation/QuickInsertPanel.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "core/OpenAIKeyStorage.h"
+#include "history/TranscriptionHistoryStore.h"
+#include "platform/KeychainSecretStore.h"
+#include "processing/TranslationModelStore.h"
+#include "processing/TranscriptionFilterStore.h"
+#include "settings/ui/SettingsView.h"
+#include "support/FakeAppNavigator.h"
+#include "support/FakeAudioSourceBackend.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <memory>
+#include <optional>
+
+namespace qrv::test {
+
+// A machine of the x86-64-v3 class with four cores and 16 GB: tiny to small
+// recommended, medium and turbo workable, large-v3 not recommended.
+inline HardwareProfile proMachine()
+{
+    HardwareProfile profile;
+    profile.chipFamily = ChipFamily::x86_64_v3;
+    profile.chipTier = ChipTier::pro;
+    profile.chipDisplayName = QStringLiteral("Ryzen 5 5600U");
+    profile.memoryGB = 16;
+    profile.coreCount = 4;
+    return profile;
+}
+
+class SettingsFixture : public WhisperModelHubTest {
+protected:
+    void SetUp() override
+    {
+        WhisperModelHubTest::SetUp();
+        // Preferences of their own for each test.
+        const QString config = m_dataHome + QStringLiteral("/config");
+        QDir().mkpath(config);
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        AppSettingsEnvironment environment;
+        environment.supportsLocalModels = true;
+        environment.recommendedWhisperModel = QStringLiteral("openai_whisper-small");
+        environment.systemDefaultLanguage = InterfaceLanguage::english;
+        // A lower history limit trims this test's own history.
+        environment.trimHistory = [this](int limit) {
+            if (history)
+                history->trim(limit);
+        };
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        keyStorage = std::make_unique<OpenAIKeyStorage>(keyring(), m_dataHome, StoredDataFailureRecorder{});
+        keyStorage->migrateLegacyKey();
+        ASSERT_TRUE(waitUntil([&] { return keyStorage->isSettled(); }));
+        setStoredKey(QString());
+        settings->registerResetParticipant(QStringLiteral("OpenAI key"), [this] { keyStorage->removeAll(); });
+        models = std::make_unique<WhisperModelStore>();
+        whisper = std::make_unique<LocalWhisperService>(*models, settings->whisperModel());
+        whisper->setThreadCount(2);
+        translation = std::make_unique<TranslationModelStore>();
+        history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("settingsTestHistory"));
+        rules = std::make_unique<TranscriptionFilterStore>(m_dataHome + QStringLiteral("/transcription_filters.json"));
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        WhisperModelHubTest::TearDown();
+    }
+
+    void setStoredKey(const QString& key)
+    {
+        std::optional<OpenAIKeyStorage::Update> update;
+        keyStorage->setKey(key, [&](OpenAIKeyStorage::Update u) { update = u; });
+        ASSERT_TRUE(waitUntil([&] { return update.has_value(); }));
+    }
+
+    QString keyringKey() { return keyStorage->keyProvider()(); }
+
+    void makeView(std::optional<SettingsPage> page = std::nullopt, HardwareProfile profile = proMachine())
+    {
+        // Without a recorder of the test's own, one over a sound server in
+        // memory that lists no microphones.
+        if (!recorder && !m_quietRecorder)
+            m_quietRecorder = std::make_unique<AudioRecorder>(std::make_unique<FakeAudioSourceBackend>());
+        SettingsViewParts parts{.settings = *settings,
+                                .openAIKey = *keyStorage,
+                                .whisperModels = *models,
+                                .whisperService = *whisper,
+                                .translation = *translation,
+                                .history = *history,
+                                .rules = *rules,
+                                .navigator = navigator,
+                                .recorder = recorder ? *recorder : *m_quietRecorder,
+                                .profile = std::move(profile)};
+        parts.confirm = [this](QWidget*, Confirmation question) {
+            questions << question.title;
+            questionMessages << question.message;
+            if (answer == Answer::confirm)
+                question.onConfirm();
+            else
+                question.onCancel();
+        };
+        parts.openUrl = [this](const QString& url) { openedUrls << url; };
+        parts.website = website;
+        parts.loginItem = loginItem;
+        parts.sounds = sounds;
+        parts.permissions = permissions;
+        parts.analytics = analytics;
+        parts.pinnedFilesPanel = pinnedFilesPanel;
+        if (runAfter)
+            parts.runAfter = runAfter;
+        view = std::make_unique<SettingsView>(std::move(parts), page.value_or(SettingsPage::general),
+                                              [this] { ++closeRequests; });
+    }
+
+    QString text(const char* key) const
+    {
+        return localizedString(QString::fromLatin1(key), settings->interfaceLanguage());
+    }
+
+    enum class Answer { cancel, confirm };
+
+    // One keyring client for the whole program, never destroyed: a keyring
+    // call still under way when a test ends must not find it gone.
+    static KeychainSecretStore& keyring()
+    {
+        static auto* store = new KeychainSecretStore;
+        return *store;
+    }
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<OpenAIKeyStorage> keyStorage;
+    std::unique_ptr<WhisperModelStore> models;
+    std::unique_ptr<LocalWhisperService> whisper;
+    std::unique_ptr<TranslationModelStore> translation;
+    std::unique_ptr<TranscriptionHistoryStore> history;
+    std::unique_ptr<TranscriptionFilterStore> rules;
+    FakeAppNavigator navigator;
+    std::unique_ptr<SettingsView> view;
+    Answer answer = Answer::cancel;
+    QStringList questions;
+    QStringList questionMessages;
+    QStringList openedUrls;
+    QString website = QStringLiteral("https://example.test/product");
+    int closeRequests = 0;
+    // The services of the general and microphone pages, when a test gives them.
+    LoginItemSetting* loginItem = nullptr;
+    SoundPlayer* sounds = nullptr;
+    PermissionsService* permissions = nullptr;
+    AnalyticsService* analytics = nullptr;
+    AudioRecorder* recorder = nullptr;
+    QuickInsertPanel* pinnedFilesPanel = nullptr;
+    RunAfter runAfter;
+
+private:
+    std::unique_ptr<AudioRecorder> m_quietRecorder;
+};
+
+} // namespace qrv::test

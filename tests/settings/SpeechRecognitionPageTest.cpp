@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: MIT
+// The speech-recognition page (offscreen): every control reaches its store
+// or service — the key through the real keyring after a check against a
+// local stand-in of the API, the models through the model store against a
+// local hub, the preferences through AppSettings.
+#include "SettingsFixture.h"
+
+#include "core/AppPaths.h"
+#include "core/ByteCountText.h"
+#include "core/LocalizedText.h"
+
+#include "core/OpenAIKeyEntry.h"
+#include "settings/ui/HoverHighlightButton.h"
+#include "settings/ui/ModelMarks.h"
+#include "settings/ui/OpenAIKeySection.h"
+#include "settings/ui/SpeechRecognitionPage.h"
+#include "settings/ui/WhisperModelsSection.h"
+#include "support/LocalHttpServer.h"
+#include "widgets/TinyLoadingSpinner.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+class SpeechPageTest : public SettingsFixture {
+protected:
+    SpeechRecognitionPage* page()
+    {
+        if (!view)
+            makeView(SettingsPage::speechRecognition);
+        return qobject_cast<SpeechRecognitionPage*>(view->page());
+    }
+    WhisperModelsSection* modelsSection() { return page()->modelsSection(); }
+    QString action(WhisperModel model) { return modelsSection()->actionButton(model)->property("modelAction").toString(); }
+};
+
+// The OpenAI API's model list, answering with one status.
+class ApiStandIn {
+public:
+    explicit ApiStandIn(int status)
+    {
+        m_server.server().Get("/v1/models", [status](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_content("{\"data\":[]}", "application/json");
+        });
+        m_server.start();
+        qputenv("QRV_OPENAI_BASE_URL", m_server.baseUrl().toUtf8());
+    }
+    ~ApiStandIn() { qunsetenv("QRV_OPENAI_BASE_URL"); }
+
+private:
+    LocalHttpServer m_server;
+};
+
+} // namespace
+
+TEST_F(SpeechPageTest, TheSectionsComeInTheirOrder)
+{
+    QStringList titles;
+    for (QWidget* child : page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->objectName().startsWith(QStringLiteral("qrv-section-")))
+            titles << child->objectName().mid(12);
+    EXPECT_EQ(titles, QStringList({"openai_api", "whisper_model", "translate_to_english", "source_language",
+                                   "ai_correction", "markdown_formatting", "dictionaries", "blocked_phrases",
+                                   "history"}));
+}
+
+TEST_F(SpeechPageTest, AKeyTypedIntoTheFieldIsCheckedThenStoredAndCanBeDeleted)
+{
+    ApiStandIn api(200);
+    OpenAIKeySection* key = page()->keySection();
+    EXPECT_EQ(key->field()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(key->field()->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+    EXPECT_FALSE(key->saveButton()->isEnabled());
+    EXPECT_TRUE(key->deleteButton()->isHidden());
+    EXPECT_FALSE(page()->needsKeyWarning()->isHidden()) << "the AI fix needs a key";
+
+    QTest::keyClicks(key->field(), QStringLiteral("  sk-settings-page-0123456789 "));
+    ASSERT_TRUE(key->saveButton()->isEnabled());
+    key->saveButton()->click();
+    EXPECT_FALSE(key->spinner()->isHidden());
+    EXPECT_FALSE(key->saveButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
+    EXPECT_EQ(keyringKey(), QStringLiteral("sk-settings-page-0123456789"));
+    EXPECT_EQ(key->field()->text(), QStringLiteral("sk-settings-page-0123456789"));
+    EXPECT_EQ(key->statusText(), text("key_stored"));
+    EXPECT_TRUE(key->spinner()->isHidden());
+    EXPECT_FALSE(key->deleteButton()->isHidden());
+    EXPECT_TRUE(page()->needsKeyWarning()->isHidden()) << "storing a key hides the AI warning";
+
+    // One more character hides the stored mark; taking it away shows it again.
+    QTest::keyClick(key->field(), Qt::Key_X);
+    EXPECT_EQ(key->statusText(), QString());
+    QTest::keyClick(key->field(), Qt::Key_Backspace);
+    EXPECT_EQ(key->statusText(), text("key_stored"));
+
+    key->deleteButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
+    EXPECT_EQ(keyringKey(), QString());
+    EXPECT_EQ(key->field()->text(), QString());
+    EXPECT_TRUE(key->deleteButton()->isHidden());
+    EXPECT_FALSE(page()->needsKeyWarning()->isHidden());
+}
+
+TEST_F(SpeechPageTest, ARejectedNewKeyKeepsTheStoredOneAndShowsWhy)
+{
+    setStoredKey(QStringLiteral("sk-working-0123456789"));
+    ApiStandIn api(401);
+    OpenAIKeySection* key = page()->keySection();
+    ASSERT_TRUE(waitUntil([&] { return key->field()->text() == QStringLiteral("sk-working-0123456789"); }))
+        << "the field shows the stored key";
+    EXPECT_EQ(key->statusText(), text("key_stored"));
+    key->field()->selectAll();
+    QTest::keyClicks(key->field(), QStringLiteral("sk-typo"));
+    key->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
+    EXPECT_EQ(keyringKey(), QStringLiteral("sk-working-0123456789"));
+    EXPECT_EQ(key->statusText(), text("openai_key_invalid"));
+    EXPECT_EQ(key->field()->text(), QString());
+    EXPECT_FALSE(key->deleteButton()->isHidden()) << "the working key is still there";
+    QTest::keyClick(key->field(), Qt::Key_S);
+    EXPECT_EQ(key->statusText(), QString()) << "the first typed character clears the message";
+}
+
+TEST_F(SpeechPageTest, TheHelpButtonOpensTheKeyHelpWindow)
+{
+    page()->keySection()->helpButton()->click();
+    page()->keySection()->helpButton()->click();
+    EXPECT_EQ(navigator.calls, QStringList({"openAIKeyHelp", "openAIKeyHelp"}))
+        << "the window registry brings an open one to the front";
+}
+
+TEST_F(SpeechPageTest, TheModelRowsComeInSizeOrderWithTheRatingOfThisMachine)
+{
+    const struct {
+        WhisperModel model;
+        ModelCompatibility rating;
+        int dots;
+    } rows[] = {
+        {WhisperModel::tiny, ModelCompatibility::recommended, 3},
+        {WhisperModel::base, ModelCompatibility::recommended, 3},
+        {WhisperModel::small, ModelCompatibility::recommended, 3},
+        {WhisperModel::medium, ModelCompatibility::workable, 2},
+        {WhisperModel::turbo, ModelCompatibility::workable, 2},
+        {WhisperModel::largeV3, ModelCompatibility::notRecommended, 1},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        EXPECT_EQ(WhisperModelsSection::models()[size_t(index++)].model, row.model);
+        auto* badge = qobject_cast<FitnessBadge*>(modelsSection()->badge(row.model));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->compatibility(), row.rating) << row.model.rawValue().toStdString();
+        EXPECT_EQ(badge->filledDots(), row.dots);
+        EXPECT_TRUE(badge->toolTip().contains(QStringLiteral("Ryzen 5 5600U")));
+    }
+    EXPECT_EQ(action(WhisperModel::tiny), QStringLiteral("download"));
+}
+
+TEST_F(SpeechPageTest, TheRatingsAndTheSlowModelQuestionNameThisProcessorAndItsMemory)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    HardwareProfile machine = proMachine();
+    machine.chipDisplayName = QStringLiteral("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz");
+    machine.memoryGB = 8;
+    makeView(SettingsPage::speechRecognition, machine);
+    EXPECT_EQ(modelsSection()->badge(WhisperModel::largeV3)->toolTip(),
+              QStringLiteral("Не рекомендуется для Intel Core i5-8250U с 8\u00a0ГБ памяти"));
+    EXPECT_EQ(modelsSection()->badge(WhisperModel::tiny)->toolTip(),
+              QStringLiteral("Рекомендуется для Intel Core i5-8250U с 8\u00a0ГБ памяти"));
+    answer = Answer::cancel;
+    modelsSection()->radioButton(WhisperModel::largeV3)->click();
+    ASSERT_EQ(questionMessages.size(), 1);
+    EXPECT_TRUE(questionMessages[0].contains(QStringLiteral("для Intel Core i5-8250U с 8\u00a0ГБ памяти")))
+        << questionMessages[0].toStdString();
+}
+
+TEST_F(SpeechPageTest, AMachineWithoutLocalModelsSeesOnlyTheNote)
+{
+    HardwareProfile old = proMachine();
+    old.chipFamily = ChipFamily::intel;
+    makeView(SettingsPage::speechRecognition, old);
+    EXPECT_FALSE(modelsSection()->isListShown());
+    EXPECT_NE(modelsSection()->findChild<QWidget*>(QStringLiteral("qrv-local-models-unsupported")), nullptr);
+    EXPECT_EQ(modelsSection()->totalLabel(), nullptr);
+}
+
+TEST_F(SpeechPageTest, ChoosingAModelWritesTheSettingAndTheServiceAndAsksFirstWhenItIsTooBig)
+{
+    settings->setWhisperModel(QStringLiteral("openai_whisper-small"));
+    HoverHighlightButton* base = modelsSection()->radioButton(WhisperModel::base);
+    EXPECT_TRUE(modelsSection()->radioButton(WhisperModel::small)->isChecked());
+    base->click();
+    EXPECT_TRUE(questions.isEmpty()) << "a recommended model needs no question";
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-base"));
+    EXPECT_EQ(whisper->modelName(), QStringLiteral("openai_whisper-base"));
+    EXPECT_TRUE(base->isChecked());
+    EXPECT_TRUE(modelsSection()->warningLine()->isHidden());
+
+    answer = Answer::cancel;
+    modelsSection()->radioButton(WhisperModel::largeV3)->click();
+    EXPECT_EQ(questions, QStringList({text("slow_model_alert_title")}));
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-base"));
+    EXPECT_FALSE(modelsSection()->radioButton(WhisperModel::largeV3)->isChecked());
+
+    answer = Answer::confirm;
+    modelsSection()->radioButton(WhisperModel::largeV3)->click();
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-large-v3"));
+    EXPECT_EQ(whisper->modelName(), QStringLiteral("openai_whisper-large-v3"));
+    EXPECT_FALSE(modelsSection()->warningLine()->isHidden()) << "the chosen model is not recommended here";
+
+    // The chosen model again: no question, no write.
+    questions.clear();
+    modelsSection()->radioButton(WhisperModel::largeV3)->click();
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(SpeechPageTest, AStoredIdThatNamesNoModelCountsAsBase)
+{
+    AppPaths::openSettings()->setValue(QStringLiteral("whisperModel"), QStringLiteral("openai_whisper-gigantic"));
+    settings->setWhisperModel(QStringLiteral("openai_whisper-gigantic"));
+    EXPECT_TRUE(modelsSection()->radioButton(WhisperModel::base)->isChecked());
+    modelsSection()->radioButton(WhisperModel::base)->click();
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-gigantic")) << "nothing is written";
+}
+
+TEST_F(SpeechPageTest, AModelIsDownloadedWithProgressCancelledAndDeletedFromItsRow)
+{
+    m_slow = true;
+    modelsSection()->actionButton(WhisperModel::tiny)->click();
+    ASSERT_TRUE(waitUntil([&] { return action(WhisperModel::tiny) == QStringLiteral("model.cancel_download"); }));
+    EXPECT_FALSE(modelsSection()->progressBar(WhisperModel::tiny)->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return modelsSection()->progressBar(WhisperModel::tiny)->value() > 0; }))
+        << "the first chunk shows as progress";
+    // A second download while one runs starts nothing.
+    modelsSection()->actionButton(WhisperModel::base)->click();
+    EXPECT_EQ(action(WhisperModel::base), QStringLiteral("download"));
+
+    modelsSection()->actionButton(WhisperModel::tiny)->click(); // cancel
+    ASSERT_TRUE(waitUntil([&] { return action(WhisperModel::tiny) == QStringLiteral("download"); }));
+    EXPECT_TRUE(modelsSection()->progressBar(WhisperModel::tiny)->isHidden());
+    EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin.incomplete")));
+
+    // Again, now at full speed: installed, counted in the footer, deleted.
+    m_slow = false;
+    modelsSection()->actionButton(WhisperModel::tiny)->click();
+    ASSERT_TRUE(waitUntil([&] { return action(WhisperModel::tiny) == QStringLiteral("model.delete"); }));
+    EXPECT_TRUE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin")));
+    EXPECT_NE(modelsSection()->totalLabel()->text(),
+              modelDownloadedSizeText(byteCountText(0, settings->interfaceLanguage()), settings->interfaceLanguage()));
+    modelsSection()->actionButton(WhisperModel::tiny)->click();
+    ASSERT_TRUE(waitUntil([&] { return action(WhisperModel::tiny) == QStringLiteral("download"); }));
+    EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-tiny/ggml-tiny.bin")));
+}
+
+TEST_F(SpeechPageTest, AFailedDownloadIsShownInTheInterfaceLanguage)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    modelsSection()->actionButton(WhisperModel::small)->click(); // the hub answers 404
+    ASSERT_TRUE(waitUntil([&] { return !modelsSection()->statusLabel()->isHidden(); }));
+    EXPECT_EQ(modelsSection()->statusLabel()->text(), text("settings.models.failed"));
+    EXPECT_TRUE(modelsSection()->statusLabel()->toolTip().contains(QStringLiteral("404")))
+        << "the service's own words stay in the tooltip";
+    EXPECT_EQ(action(WhisperModel::small), QStringLiteral("download"));
+}
+
+TEST(ByteCountText, SizesReadAsFileSizes)
+{
+    const struct {
+        qint64 bytes;
+        InterfaceLanguage language;
+        const char* expected;
+    } rows[] = {
+        {0, InterfaceLanguage::english, "0 B"},
+        {75'000'000, InterfaceLanguage::english, "75 MB"},
+        {310'000'000, InterfaceLanguage::english, "310 MB"},
+        {1'500'000'000, InterfaceLanguage::english, "1.5 GB"},
+        {3'000'000'000, InterfaceLanguage::english, "3 GB"},
+        {1'500'000'000, InterfaceLanguage::russian, "1,5\u00a0ГБ"},
+        {308'000'000, InterfaceLanguage::ukrainian, "308\u00a0МБ"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(byteCountText(row.bytes, row.language), QString::fromUtf8(row.expected)) << row.bytes;
+}
+
+TEST_F(SpeechPageTest, TheTranslationRowsDownloadAndCancelThroughTheService)
+{
+    QPushButton* ruEn = page()->translationAction(0);
+    EXPECT_EQ(ruEn->property("modelAction").toString(), QStringLiteral("download"));
+    ruEn->click();
+    EXPECT_EQ(translation->downloadingModel(), std::optional(LocalTranslationModel::opusMtRuEn));
+    EXPECT_EQ(ruEn->property("modelAction").toString(), QStringLiteral("model.cancel_download"));
+    EXPECT_FALSE(page()->translationProgress(0)->isHidden());
+    ruEn->click();
+    ASSERT_TRUE(waitUntil([&] { return !translation->downloadingModel(); }));
+    EXPECT_EQ(ruEn->property("modelAction").toString(), QStringLiteral("download"));
+}
+
+TEST_F(SpeechPageTest, ThePreferenceControlsWriteTheirSettings)
+{
+    page()->alwaysLocalTranslation()->click();
+    EXPECT_TRUE(settings->alwaysUseLocalTranslation());
+
+    page()->autoAIFix()->click();
+    EXPECT_TRUE(settings->autoAIFixAfterTranscription()) << "it can be switched on without a key";
+
+    QComboBox* language = page()->recognitionLanguage();
+    EXPECT_EQ(language->currentText(), text("automatic")) << "a fresh install detects the language";
+    int changes = 0;
+    QObject::connect(settings.get(), &AppSettings::recognitionLanguageChanged, [&changes] { ++changes; });
+    QTest::keyClick(language, Qt::Key_Down); // the next option: Russian
+    EXPECT_EQ(settings->recognitionLanguage(), RecognitionLanguage::russian);
+    EXPECT_EQ(changes, 1);
+    emit language->activated(language->currentIndex()); // the same language again
+    EXPECT_EQ(changes, 1) << "choosing the selected language writes nothing";
+
+    QComboBox* markdown = page()->markdownMode();
+    EXPECT_EQ(markdown->currentIndex(), 2) << "markdown with rich text by default";
+    markdown->setCurrentIndex(0);
+    emit markdown->activated(0);
+    EXPECT_EQ(settings->markdownFormattingMode(), MarkdownFormattingMode::plain);
+    EXPECT_EQ(AppPaths::openSettings()->value(QStringLiteral("markdownFormattingMode")).toString(),
+              QStringLiteral("plain"));
+}
