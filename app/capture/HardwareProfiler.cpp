@@ -143,12 +143,6 @@ HardwareProfiler::HardwareProfiler(const QString& root, const QStringList& engin
 {
 }
 
-HardwareProfiler& HardwareProfiler::shared()
-{
-    static HardwareProfiler instance(QStringLiteral("/"));
-    return instance;
-}
-
 HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts)
 {
     return detectProfile(facts, WhisperEngine::requiredCpuFeatures());

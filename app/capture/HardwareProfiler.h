@@ -14,8 +14,8 @@ namespace qrv {
 struct MachineFacts;
 
 // Detects the machine profile once and keeps it for the life of the process.
-// shared() detects the running machine on first use (thread-safe); tests make
-// their own profiler over a fixture root laid out like "/".
+// The app makes one over "/" at start; tests make their own over a fixture
+// root laid out like "/".
 class HardwareProfiler final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HardwareProfiler)
@@ -27,8 +27,6 @@ public:
     // The same for an engine built to use `engineCpuFeatures` (names as
     // /proc/cpuinfo gives them; see WhisperEngine::requiredCpuFeatures()).
     HardwareProfiler(const QString& root, const QStringList& engineCpuFeatures, QObject* parent = nullptr);
-
-    static HardwareProfiler& shared();
 
     const HardwareProfile& profile() const { return m_profile; }
 

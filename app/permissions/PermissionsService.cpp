@@ -64,14 +64,10 @@ bool openDesktopSettings(const QString& pane)
 
 } // namespace
 
-PermissionsService& PermissionsService::shared()
+PermissionProbes PermissionProbes::session()
 {
-    static SystemClock clock;
-    static PermissionsService* service = new PermissionsService(
-        PermissionProbes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone, openDesktopSettings,
-                         hasDesktopSettings},
-        clock);
-    return *service;
+    return PermissionProbes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone,
+                            openDesktopSettings, hasDesktopSettings};
 }
 
 PermissionsService::PermissionsService(PermissionProbes probes, Clock& clock, QObject* parent)

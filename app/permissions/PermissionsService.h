@@ -23,6 +23,9 @@ enum class MicrophoneAuthorization {
 
 // How the permission monitor reads the session and opens settings.
 struct PermissionProbes {
+    // The real X display, sound server and desktop settings programs.
+    static PermissionProbes session();
+
     std::function<InputCapabilities()> inputCapabilities;
     std::function<MicrophoneAuthorization()> microphoneAuthorization;
     // Opens the desktop's settings for a pane (kMicrophonePane or
@@ -51,9 +54,6 @@ public:
     static constexpr std::chrono::milliseconds kDelayedRefresh{800};
     static constexpr std::chrono::milliseconds kPollingInterval{1000};
     static constexpr std::chrono::seconds kPollingDuration{30};
-
-    // The one service of the app, on the real X display and sound server.
-    static PermissionsService& shared();
 
     PermissionsService(PermissionProbes probes, Clock& clock, QObject* parent = nullptr);
 

@@ -53,7 +53,12 @@ int main(int argc, char* argv[])
 
     const auto keyring = PlatformFactory::createSecretStore();
     const auto loginItem = PlatformFactory::createLoginItem(QCoreApplication::applicationFilePath());
-    const HardwareProfile& profile = HardwareProfiler::shared().profile();
+    SystemClock clock;
+    // The machine's profile and the session's permissions, one of each for
+    // the process.
+    HardwareProfiler hardwareProfiler(QStringLiteral("/"));
+    PermissionsService permissions(PermissionProbes::session(), clock);
+    const HardwareProfile& profile = hardwareProfiler.profile();
     AppSettingsEnvironment environment;
     environment.supportsLocalModels = profile.supportsLocalModels();
     environment.recommendedWhisperModel = profile.recommendedWhisperModel().rawValue();
@@ -78,7 +83,6 @@ int main(int argc, char* argv[])
 
     HttpAnalyticsClient analyticsClient;
     AnalyticsService analytics(settings, analyticsClient);
-    SystemClock clock;
     UpdateState updateState;
     ToastPresenter toasts(clock);
     Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
@@ -86,8 +90,8 @@ int main(int argc, char* argv[])
 
     AppDelegate delegate({.settings = settings,
                           .openAIKey = openAIKey,
-                          .permissions = PermissionsService::shared(),
-                          .hardwareProfiler = HardwareProfiler::shared(),
+                          .permissions = permissions,
+                          .hardwareProfiler = hardwareProfiler,
                           .updateState = updateState,
                           .clock = clock,
                           .relauncher = relauncher,

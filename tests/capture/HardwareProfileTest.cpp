@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Machines, FixtureMachine, ::testing::ValuesIn(machines(
 
 TEST(HardwareProfiler, TheRunningMachineGivesAPlausibleProfile)
 {
-    const HardwareProfile& p = HardwareProfiler::shared().profile();
-    EXPECT_EQ(&HardwareProfiler::shared(), &HardwareProfiler::shared());
+    const HardwareProfiler machine(QStringLiteral("/"));
+    const HardwareProfile& p = machine.profile();
     EXPECT_GT(p.coreCount, 0);
     EXPECT_GT(p.memoryGB, 0);
     EXPECT_FALSE(p.chipDisplayName.isEmpty());

@@ -23,6 +23,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -93,7 +94,7 @@ protected:
 
         // The app's own composition of the coordinator and its services.
         services = std::make_unique<AppServices>(*settings);
-        engine = services->makeDictation(openAIKey, host, PermissionsService::shared());
+        engine = services->makeDictation(openAIKey, host, test::sessionPermissions());
         vm = &engine->coordinator();
         recorder = &services->recorder();
         history = &services->history();

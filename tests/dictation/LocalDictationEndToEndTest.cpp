@@ -22,6 +22,7 @@
 #include "shell/AppServices.h"
 #include "support/FakeDictationHost.h"
 #include "support/FakeSecretStore.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,7 @@ protected:
     {
         engine.reset();
         services = std::make_unique<AppServices>(*settings);
-        engine = services->makeDictation(openAIKey, host, PermissionsService::shared());
+        engine = services->makeDictation(openAIKey, host, test::sessionPermissions());
         vm = &engine->coordinator();
         recorder = &services->recorder();
     }

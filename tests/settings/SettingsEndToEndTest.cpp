@@ -41,6 +41,7 @@
 #include "shell/WindowHost.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ protected:
         QFile::remove(AppPaths::settingsFilePath());
         QDir(AppPaths::dataFolder()).removeRecursively();
         keyring = PlatformFactory::createSecretStore();
-        const HardwareProfile& profile = HardwareProfiler::shared().profile();
+        const HardwareProfile& profile = test::thisMachine().profile();
         AppSettingsEnvironment environment;
         environment.supportsLocalModels = profile.supportsLocalModels();
         environment.recommendedWhisperModel = profile.recommendedWhisperModel().rawValue();
@@ -130,7 +131,7 @@ protected:
         relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
                                                   [](const QString&, const QStringList&) { return true; });
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{
-            *settings, *openAIKey, PermissionsService::shared(), HardwareProfiler::shared(), updateState,
+            *settings, *openAIKey, test::sessionPermissions(), test::thisMachine(), updateState,
             clock, *relauncher, toasts, DeveloperLogStore::shared(), nullptr});
     }
 
@@ -186,7 +187,7 @@ private:
 
 TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesIntoAnotherApplication)
 {
-    if (!HardwareProfiler::shared().profile().supportsLocalModels())
+    if (!test::thisMachine().profile().supportsLocalModels())
         GTEST_SKIP() << "this machine does not run local models";
     ASSERT_TRUE(source.isLoaded());
     test::PasteTarget target;

@@ -41,6 +41,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
 #include "support/ScreenshotChecks.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
@@ -96,8 +97,8 @@ protected:
                                                       ++relaunches;
                                                       return true;
                                                   });
-        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
-                                                                  HardwareProfiler::shared(), updateState, clock,
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, test::sessionPermissions(),
+                                                                  test::thisMachine(), updateState, clock,
                                                                   *relauncher, toasts,
                                                                   DeveloperLogStore::shared(), nullptr});
     }
@@ -508,7 +509,7 @@ TEST_F(Delegate, EveryWindowFitsTheAvailableAreaOfTheScreen)
     const QString folder = test::artifactsDir(QStringLiteral("screen-%1x%2").arg(screen.width()).arg(screen.height()));
     AppNavigator& navigator = delegate->navigator();
     WindowHost& panels = delegate->windows();
-    AppUtilityWindows utility(*settings, PermissionsService::shared(), panels, navigator);
+    AppUtilityWindows utility(*settings, test::sessionPermissions(), panels, navigator);
     const auto shoot = [&](QWidget* window, const QString& name, InterfaceLanguage language) {
         window->grab().save(folder + QStringLiteral("/%1-%2.png").arg(name, rawValue(language)));
     };
@@ -647,7 +648,7 @@ TEST_F(DelegateBeforeSetup, WithoutDesktopSoundSettingsTheMicrophoneAlertFallsBa
     panels.close(AppWindow::setup);
     // The permissions service found no settings program to open: the help
     // is asked for, which before setup gives way to the setup window.
-    emit PermissionsService::shared().settingsPaneUnavailable(PermissionsService::kMicrophonePane);
+    emit test::sessionPermissions().settingsPaneUnavailable(PermissionsService::kMicrophonePane);
     EXPECT_TRUE(waitUntil([&] { return panels.window(AppWindow::setup) != nullptr; }));
 }
 
@@ -745,7 +746,7 @@ TEST_F(Delegate, AfterAnUpdateTheLaunchShowsWhatsNewOnceAfterOnePointFourSeconds
         store->sync();
     }
     launch();
-    ASSERT_TRUE(PermissionsService::shared().allPermissionsGranted()) << "this session has all three";
+    ASSERT_TRUE(test::sessionPermissions().allPermissionsGranted()) << "this session has all three";
     clock.advance(1399ms);
     EXPECT_EQ(delegate->whatsNew().window(), nullptr);
     clock.advance(1ms);

@@ -30,6 +30,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
@@ -88,8 +89,8 @@ protected:
 
     void makeDelegateAndView()
     {
-        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, PermissionsService::shared(),
-                                                                  HardwareProfiler::shared(), updateState, clock,
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, test::sessionPermissions(),
+                                                                  test::thisMachine(), updateState, clock,
                                                                   *relauncher, toasts,
                                                                   DeveloperLogStore::shared(), nullptr});
         view.reset(static_cast<ContentView*>(delegate->makeMainContent()));

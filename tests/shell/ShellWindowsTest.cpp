@@ -9,6 +9,7 @@
 #include "shell/WindowHost.h"
 #include "widgets/ScreenFit.h"
 #include "support/FakeShellWindowsHost.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
 #include <QPushButton>
@@ -43,7 +44,7 @@ protected:
                                                                  .setupGate = setupGate,
                                                                  .host = host,
                                                                  .windows = *windows,
-                                                                 .permissions = PermissionsService::shared()});
+                                                                 .permissions = test::sessionPermissions()});
     }
 
     ~Windows() override

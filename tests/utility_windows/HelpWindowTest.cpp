@@ -13,6 +13,7 @@
 #include "utility_windows/ui/LegalDocumentView.h"
 
 #include "support/FakeAppNavigator.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
 #include <QPushButton>
@@ -58,7 +59,7 @@ protected:
     int feedbackOpened() const { return int(navigator.calls.count(QStringLiteral("feedback"))); }
 
     std::unique_ptr<AppSettings> settings;
-    PermissionsService& permissions = PermissionsService::shared();
+    PermissionsService& permissions = test::sessionPermissions();
     test::FakeAppNavigator navigator;
     int helpClosed = 0;
     // Destroyed right after the registry: the windows it closed are deleted

@@ -13,6 +13,7 @@
 
 #include "support/FakeAppNavigator.h"
 #include "support/ScreenshotChecks.h"
+#include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ protected:
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setInterfaceLanguage(GetParam());
         registry = std::make_unique<WindowHost>(*settings);
-        windows = std::make_unique<AppUtilityWindows>(*settings, PermissionsService::shared(), *registry, navigator);
+        windows = std::make_unique<AppUtilityWindows>(*settings, test::sessionPermissions(), *registry, navigator);
     }
 
     HostedWindow* window(AppWindow id) { return registry->window(id); }
