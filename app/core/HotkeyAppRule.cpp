@@ -17,7 +17,7 @@ namespace qrv {
 
 namespace {
 
-const QString kBundleIdentifierKey = QStringLiteral("bundleIdentifier");
+const QString kStoredAppIdKey = QStringLiteral("bundleIdentifier");
 const QString kDisplayNameKey = QStringLiteral("displayName");
 const QString kIsEnabledKey = QStringLiteral("isEnabled");
 const QString kIsBlockedKey = QStringLiteral("isBlocked");
@@ -59,9 +59,9 @@ QList<HotkeyAppRule> HotkeyAppRule::merge(const QList<HotkeyAppRule>& first, con
     QSet<QString> seen;
     for (const QList<HotkeyAppRule>* list : {&first, &second}) {
         for (const HotkeyAppRule& rule : *list) {
-            if (seen.contains(rule.bundleIdentifier))
+            if (seen.contains(rule.appId))
                 continue;
-            seen.insert(rule.bundleIdentifier);
+            seen.insert(rule.appId);
             merged.append(rule);
         }
     }
@@ -76,7 +76,7 @@ QList<HotkeyAppRule> HotkeyAppRule::merge(const QList<HotkeyAppRule>& first, con
 QJsonObject HotkeyAppRule::toJsonObject() const
 {
     return {
-        {kBundleIdentifierKey, bundleIdentifier},
+        {kStoredAppIdKey, appId},
         {kDisplayNameKey, displayName},
         {kIsEnabledKey, isEnabled},
         {kIsBlockedKey, isBlocked},
@@ -86,7 +86,7 @@ QJsonObject HotkeyAppRule::toJsonObject() const
 
 std::optional<HotkeyAppRule> HotkeyAppRule::fromJsonObject(const QJsonObject& object, DecodingError* error)
 {
-    const auto id = json::readString(object, kBundleIdentifierKey, error);
+    const auto id = json::readString(object, kStoredAppIdKey, error);
     if (!id)
         return std::nullopt;
     const auto name = json::readString(object, kDisplayNameKey, error);
@@ -147,7 +147,7 @@ std::optional<QList<HotkeyAppRule>> HotkeyAppRule::decodeList(const QByteArray& 
 
 size_t qHash(const HotkeyAppRule& rule, size_t seed) noexcept
 {
-    return qHashMulti(seed, rule.bundleIdentifier, rule.displayName, rule.isEnabled, rule.isBlocked, rule.isRunning);
+    return qHashMulti(seed, rule.appId, rule.displayName, rule.isEnabled, rule.isBlocked, rule.isRunning);
 }
 
 } // namespace qrv

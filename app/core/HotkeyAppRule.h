@@ -19,7 +19,7 @@ namespace qrv {
 // The id is the rule's identity; equality and hashing cover all five fields.
 struct HotkeyAppRule {
     // The application id; the field keeps its stored name.
-    QString bundleIdentifier;
+    QString appId;
     // The application's name as shown; the sort key of a rule list.
     QString displayName;
     // Mode selectedOnly: the hotkeys work in this application.

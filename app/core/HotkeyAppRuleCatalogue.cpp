@@ -14,7 +14,7 @@ void HotkeyAppRuleCatalogue::setSelected(const QString& appId, bool selected)
 {
     QList<HotkeyAppRule> rules = m_settings.hotkeyAppRules();
     for (HotkeyAppRule& rule : rules) {
-        if (rule.bundleIdentifier != appId)
+        if (rule.appId != appId)
             continue;
         if (m_settings.hotkeyAppActivationMode() == HotkeyAppActivationMode::selectedOnly)
             rule.isEnabled = selected;
@@ -30,12 +30,12 @@ std::optional<HotkeyAppRule> HotkeyAppRuleCatalogue::ruleFor(const RunningApplic
     if (application.appId.isEmpty() || !application.isRegular)
         return std::nullopt;
     HotkeyAppRule rule;
-    rule.bundleIdentifier = application.appId;
+    rule.appId = application.appId;
     rule.displayName = application.displayName.isEmpty() ? application.appId : application.displayName;
     rule.isEnabled = false;
     rule.isBlocked = false;
     for (const HotkeyAppRule& current : m_settings.hotkeyAppRules()) {
-        if (current.bundleIdentifier == application.appId) {
+        if (current.appId == application.appId) {
             rule.isEnabled = current.isEnabled;
             rule.isBlocked = current.isBlocked;
             break;
@@ -51,9 +51,9 @@ void HotkeyAppRuleCatalogue::refreshRunning(const QList<RunningApplication>& run
     QSet<QString> seen;
     for (const RunningApplication& application : running) {
         const std::optional<HotkeyAppRule> rule = ruleFor(application);
-        if (!rule || seen.contains(rule->bundleIdentifier))
+        if (!rule || seen.contains(rule->appId))
             continue;
-        seen.insert(rule->bundleIdentifier);
+        seen.insert(rule->appId);
         runningRules << *rule;
     }
     QList<HotkeyAppRule> current = m_settings.hotkeyAppRules();
@@ -67,7 +67,7 @@ QString HotkeyAppRuleCatalogue::rowName(const QList<HotkeyAppRule>& rules, qsize
     const HotkeyAppRule& rule = rules.at(index);
     for (qsizetype other = 0; other < rules.size(); ++other) {
         if (other != index && rules.at(other).displayName.compare(rule.displayName, Qt::CaseInsensitive) == 0)
-            return rule.displayName + QStringLiteral(" (") + rule.bundleIdentifier + QLatin1Char(')');
+            return rule.displayName + QStringLiteral(" (") + rule.appId + QLatin1Char(')');
     }
     return rule.displayName;
 }

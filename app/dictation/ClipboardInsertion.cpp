@@ -37,7 +37,7 @@ ClipboardInsertion ClipboardInsertion::prepare(const QMimeData* data, MarkdownFo
 QStringList ClipboardInsertion::developerLogLines(const QMimeData* data, MarkdownFormattingMode mode) const
 {
     return {QStringLiteral("Markdown mode: ") + rawValue(mode),
-            QStringLiteral("Pasteboard types: ") +
+            QStringLiteral("Clipboard types: ") +
                 (data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("<none>")),
             QStringLiteral("Clipboard chars: ") + QString::number(characters),
             QStringLiteral("Clipboard HTML chars: ") + QString::number(m_htmlCharacters),

@@ -526,7 +526,7 @@ CancelRequest DictationCoordinator::recognizeWithMarkers(const QString& audioPat
     return m_recognition->recognizeWithMarkers(audioPath, markers, language, prompt, label, std::move(done));
 }
 
-bool DictationCoordinator::copyResultToPasteboard(const QString& text)
+bool DictationCoordinator::copyResultToClipboard(const QString& text)
 {
     return m_delivery->copy(text);
 }

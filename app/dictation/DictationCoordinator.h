@@ -142,7 +142,7 @@ public:
 
     // Copies a text to the clipboard as the formatting mode says; false when
     // the clipboard did not take it.
-    bool copyResultToPasteboard(const QString& text);
+    bool copyResultToClipboard(const QString& text);
 
     // Shown for kStatusMessageDuration unless a newer one replaces it.
     void setStatusMessage(const QString& text);
@@ -178,7 +178,7 @@ private:
                                        const QString& label, TextCompletion done) override;
     void deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
                        const ProjectFileMarkers& markers, std::function<void()> done) override;
-    bool copyResult(const QString& text) override { return copyResultToPasteboard(text); }
+    bool copyResult(const QString& text) override { return copyResultToClipboard(text); }
     void recordPaste(const LastInjection& paste) override { m_lastInjection = paste; }
     void announceResultDelivered() override { emit resultDelivered(); }
     void setState(const TranscriptionState& state) override;

@@ -145,14 +145,14 @@ QString HotkeyManager::modifierNames(quint64 flags)
     return names.isEmpty() ? QStringLiteral("<none>") : names.join(QLatin1Char('+'));
 }
 
-bool HotkeyManager::isHotkeyAllowed(const std::optional<QString>& bundleIdentifier, HotkeyAppActivationMode mode,
+bool HotkeyManager::isHotkeyAllowed(const std::optional<QString>& appId, HotkeyAppActivationMode mode,
                                     const QList<HotkeyAppRule>& rules)
 {
     const bool allowedWithoutRule = mode == HotkeyAppActivationMode::allExceptSelected;
-    if (!bundleIdentifier)
+    if (!appId)
         return allowedWithoutRule;
     const auto rule = std::find_if(rules.begin(), rules.end(), [&](const HotkeyAppRule& candidate) {
-        return candidate.bundleIdentifier == *bundleIdentifier;
+        return candidate.appId == *appId;
     });
     if (rule == rules.end())
         return allowedWithoutRule;
@@ -464,7 +464,7 @@ void HotkeyManager::logDiagnostics(const QString& decision, const QString& reaso
     const QString bundle =
         frontmost && !frontmost->appId.isEmpty() ? frontmost->appId : QStringLiteral("<none>");
     const QString name = frontmost && !frontmost->title.isEmpty() ? frontmost->title : QStringLiteral("<none>");
-    const std::optional<QString> bundleId =
+    const std::optional<QString> appId =
         frontmost && !frontmost->appId.isEmpty() ? std::optional<QString>(frontmost->appId) : std::nullopt;
 
     QStringList captured{
@@ -487,7 +487,7 @@ void HotkeyManager::logDiagnostics(const QString& decision, const QString& reaso
     QPointer<HotkeyManager> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self, captured, pressedLine, name, bundle, bundleId] {
+        [self, captured, pressedLine, name, bundle, appId] {
             if (!self)
                 return;
             QStringList lines = captured;
@@ -499,7 +499,7 @@ void HotkeyManager::logDiagnostics(const QString& decision, const QString& reaso
                   << QStringLiteral("Capturing hotkey: ") + boolText(self->m_settings.isCapturingHotkey())
                   << QStringLiteral("Frontmost app: ") + name << QStringLiteral("Frontmost bundle: ") + bundle
                   << QStringLiteral("Frontmost allowed: ") +
-                         boolText(isHotkeyAllowed(bundleId, self->m_settings.hotkeyAppActivationMode(),
+                         boolText(isHotkeyAllowed(appId, self->m_settings.hotkeyAppActivationMode(),
                                                   self->m_settings.hotkeyAppRules()));
             DeveloperLogStore::shared().log(QStringLiteral("Clipboard insertion hotkey event"), lines);
         },

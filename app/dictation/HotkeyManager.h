@@ -69,7 +69,7 @@ public:
     bool handleEvent(const KeyEvent& event);
 
     // Whether hotkeys work in the application with this id.
-    static bool isHotkeyAllowed(const std::optional<QString>& bundleIdentifier, HotkeyAppActivationMode mode,
+    static bool isHotkeyAllowed(const std::optional<QString>& appId, HotkeyAppActivationMode mode,
                                 const QList<HotkeyAppRule>& rules);
 
     static bool isModifierOnly(const KeyCombo& combo);

@@ -18,7 +18,7 @@ struct LastInjection {
     int charCount = 0;
     QDateTime timestamp;
     QDateTime lastActionTimestamp;
-    std::optional<QString> targetAppBundleId; // the target's application id
+    std::optional<QString> targetAppId; // the target's application id
     RecognitionLanguage language = RecognitionLanguage::automatic;
     ProjectFileMarkers projectFileMarkers;
 

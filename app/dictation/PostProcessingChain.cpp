@@ -5,7 +5,7 @@
 #include "core/DeveloperLogStore.h"
 #include "dictation/DictationAnalytics.h"
 #include "dictation/InsertionText.h"
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 #include "processing/MarkdownTechnicalFormatter.h"
 
 namespace qrv {
@@ -282,7 +282,7 @@ void PostProcessingChain::logFinalMarkdownOutput(const QString& text, const QStr
                       QStringLiteral("Final text chars: ") + QString::number(InsertionText::characterCount(text)),
                       QStringLiteral("Final text:"), text.isEmpty() ? QStringLiteral("<empty>") : text};
     if (mode == MarkdownFormattingMode::markdownRich) {
-        const QString html = MarkdownPasteboardWriter::htmlFragment(text);
+        const QString html = MarkdownClipboardWriter::htmlFragment(text);
         lines << QStringLiteral("Generated rich HTML chars: ") + QString::number(InsertionText::characterCount(html))
               << QStringLiteral("Generated rich HTML:") << html;
     }

@@ -8,7 +8,7 @@
 #include "dictation/TargetActivation.h"
 #include "dictation/TextInjector.h"
 #include "platform/ActiveWindowTracker.h"
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 
 #include <QPointer>
 
@@ -33,8 +33,8 @@ ResultDelivery::~ResultDelivery() = default;
 bool ResultDelivery::copy(const QString& text)
 {
     m_chain.logFinalMarkdownOutput(text, QStringLiteral("copy"));
-    return MarkdownPasteboardWriter::write(text, m_settings.markdownFormattingMode(), m_clipboard) ==
-           MarkdownPasteboardWriter::WriteResult::Written;
+    return MarkdownClipboardWriter::write(text, m_settings.markdownFormattingMode(), m_clipboard) ==
+           MarkdownClipboardWriter::WriteResult::Written;
 }
 
 void ResultDelivery::deliver(const Request& request, std::function<void(std::optional<LastInjection>)> done)

@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "platform/Clipboard.h"
 #include "platform/PasteInjector.h"
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -44,7 +44,7 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
     }
     std::shared_ptr<QMimeData> saved(snapshot(m_clipboard.mimeData()));
 
-    if (MarkdownPasteboardWriter::write(text, mode, m_clipboard) != MarkdownPasteboardWriter::WriteResult::Written) {
+    if (MarkdownClipboardWriter::write(text, mode, m_clipboard) != MarkdownClipboardWriter::WriteResult::Written) {
         done(PasteOutcome::Failed);
         return;
     }

@@ -7,8 +7,8 @@
 namespace qrv {
 
 // A top-level window of a running application, as remembered when a
-// dictation starts: the paste target. `appId` plays the role of a bundle
-// identifier (desktop-file id when known, else the WM_CLASS class).
+// dictation starts: the paste target. `appId` names the application: its
+// desktop-file id when known, else the WM_CLASS class.
 struct ApplicationWindow {
     quint64 windowId = 0;
     qint64 pid = 0; // 0 when the window does not say

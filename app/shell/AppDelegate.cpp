@@ -32,7 +32,7 @@
 #include "shell/LaunchSequence.h"
 #include "shell/MenuEscapes.h"
 #include "shell/MainContent.h"
-#include "shell/PopoverPresenter.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SettingsContent.h"
 #include "shell/SetupGate.h"
@@ -97,8 +97,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     coordinator().setQuickInsertPanel(m_quickInsert.get());
     // A panel opening while the main window is shown does not cover it.
     m_quickInsert->setKeepClearOf([this]() -> std::optional<QRect> {
-        TrayPopup* mainWindow = m_popover ? m_popover->popover() : nullptr;
-        if (!mainWindow || !m_popover->isShown())
+        TrayPopup* mainWindow = m_popup ? m_popup->popup() : nullptr;
+        if (!mainWindow || !m_popup->isShown())
             return std::nullopt;
         return mainWindow->frameGeometry();
     });
@@ -115,7 +115,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     connect(m_trayIcon.get(), &TrayIcon::leftClicked, this, [this] { trayIconClicked(false); });
     connect(m_trayIcon.get(), &TrayIcon::contextMenuRequested, this, [this] { trayIconClicked(true); });
 
-    m_popover = std::make_unique<PopoverPresenter>(*m_setupGate, *this);
+    m_popup = std::make_unique<TrayPopupPresenter>(*m_setupGate, *this);
     m_shellWindows = std::make_unique<ShellWindows>(ShellWindowsParts{.settings = m_settings,
                                                                       .setupGate = *m_setupGate,
                                                                       .host = *this,
@@ -124,7 +124,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
 
     m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, m_developerLog, m_clock);
     m_updates->setShowDeveloperLogPanel([this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); });
-    m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_shellWindows, *m_popover, *m_updates);
+    m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_shellWindows, *m_popup, *m_updates);
     m_feedback = std::make_unique<AppFeedback>(m_settings, m_openAIKey, m_hardwareProfiler.profile());
     m_navigator->setFeedbackWindows(&m_feedback->windows());
     connect(&m_permissions, &PermissionsService::settingsPaneUnavailable, this,
@@ -173,7 +173,7 @@ DictationCoordinator& AppDelegate::coordinator()
 
 // ---------------------------------------------------------------- launch
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::start()
 {
     if (m_didLaunch)
         return;
@@ -185,7 +185,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The projects: loaded, the active one walked, its refresh timer started.
     m_projects->load();
     setTrayIconVisible(m_settings.showInMenuBar());
-    m_popover->setupPopover();
+    m_popup->setUpPopup();
     configureHotkeys();
     if (isSetupDone())
         m_launch->schedulePermissionCheck();
@@ -212,7 +212,7 @@ void AppDelegate::subscribe()
     QTimer::singleShot(0, this, [this] { onDictationStateChanged(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationInactive)
-            handleDidResignActive();
+            handleAppDeactivated();
     });
 }
 
@@ -221,12 +221,12 @@ void AppDelegate::onDictationStateChanged()
     const TranscriptionState& state = coordinator().state();
     m_trayIcon->updateStatusIcon(state, coordinator().isAIFixing());
     if (state.isRecording())
-        m_popover->enterRecordingPopoverMode();
+        m_popup->enterRecordingPopupMode();
     else
-        m_popover->exitRecordingPopoverMode(coordinator().wasStoppedInMainWindow());
+        m_popup->exitRecordingPopupMode(coordinator().wasStoppedInMainWindow());
 }
 
-void AppDelegate::applicationShouldHandleReopen()
+void AppDelegate::reopen()
 {
     showPanel();
 }
@@ -236,7 +236,7 @@ void AppDelegate::applicationShouldHandleReopen()
 // The main window and the panels ask the setup gate themselves.
 void AppDelegate::showPanel()
 {
-    m_popover->showPopover(true);
+    m_popup->showPopup(true);
 }
 
 void AppDelegate::showSettings()
@@ -265,7 +265,7 @@ void AppDelegate::quit()
 {
     m_isQuitting = true;
     m_relauncher.clearFlag();
-    m_popover->closePopover();
+    m_popup->closePopup();
     windows().closeAllForQuit();
     // Modal prompts and alerts end first, then every window closes.
     while (QWidget* modal = QApplication::activeModalWidget()) {
@@ -280,13 +280,13 @@ void AppDelegate::quit()
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
 
-void AppDelegate::applicationShouldTerminate()
+void AppDelegate::prepareToQuit()
 {
     m_isQuitting = true;
     windows().setQuitting(true);
 }
 
-void AppDelegate::applicationWillTerminate()
+void AppDelegate::aboutToQuit()
 {
     m_updates->invalidateHourlyTimer();
     m_relauncher.relaunchIfRequested();
@@ -308,7 +308,7 @@ void AppDelegate::setTrayIconVisible(bool visible)
     if (!m_trayIcon->exists())
         return;
     m_trayIcon->stopStatusSpinner();
-    m_popover->closePopover();
+    m_popup->closePopup();
     m_trayIcon->remove();
     m_toasts.setAnchorButton(nullptr);
 }
@@ -350,7 +350,7 @@ void AppDelegate::trayIconClicked(bool contextClick)
     if (contextClick) {
         if (coordinator().state().isRecording() || !m_trayIcon->exists())
             return;
-        QMenu* menu = buildStatusMenu();
+        QMenu* menu = buildTrayMenu();
         connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
         const QRect anchor = m_trayIcon->systemTrayIcon()->geometry();
         menu->popup(anchor.isEmpty() ? QCursor::pos() : anchor.bottomLeft());
@@ -358,11 +358,11 @@ void AppDelegate::trayIconClicked(bool contextClick)
     }
     m_setupGate->showUnlessSetupPending([this] {
         m_shellWindows->closeSettings();
-        m_popover->togglePopover();
+        m_popup->togglePopup();
     });
 }
 
-QMenu* AppDelegate::buildStatusMenu()
+QMenu* AppDelegate::buildTrayMenu()
 {
     delete m_menu.data();
     auto* menu = new QMenu;
@@ -394,12 +394,12 @@ QMenu* AppDelegate::buildStatusMenu()
 
 void AppDelegate::closeMainWindow()
 {
-    m_popover->closePopover();
+    m_popup->closePopup();
 }
 
 void AppDelegate::showMainWindowActivating()
 {
-    m_popover->showPopover(true);
+    m_popup->showPopup(true);
 }
 
 void AppDelegate::closeQuickInsertPanel()
@@ -465,12 +465,12 @@ QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
         }});
 }
 
-void AppDelegate::handleDidResignActive()
+void AppDelegate::handleAppDeactivated()
 {
     // Only the main window closes (and not while it shows a recording): the
     // settings and projects windows, and what the user typed there, stay.
     if (!coordinator().state().isRecording())
-        m_popover->closePopover();
+        m_popup->closePopup();
 }
 
 // ---------------------------------------------------------------- hotkeys
@@ -510,19 +510,19 @@ void AppDelegate::showSetup()
 
 void AppDelegate::showMainWindowWithoutFocus()
 {
-    m_popover->showPopover(false);
+    m_popup->showPopup(false);
 }
 
 bool AppDelegate::hideAllWindows()
 {
     QWidget* developerLog = developerLogPanel();
     const bool developerLogShown = developerLog && developerLog->isVisible();
-    if (!m_popover->isShown() && !m_shellWindows->isAnyClosableWindowShown() && !developerLogShown)
+    if (!m_popup->isShown() && !m_shellWindows->isAnyClosableWindowShown() && !developerLogShown)
         return false;
     m_quickInsert->close();
     if (developerLog)
         developerLog->close();
-    m_popover->closePopover();
+    m_popup->closePopup();
     m_shellWindows->closeSettings();
     m_shellWindows->closeProjects();
     m_shellWindows->closePermissions();

@@ -3,7 +3,7 @@
 
 #include "core/TranscriptionState.h"
 #include "dictation/DictationShell.h"
-#include "shell/PopoverPresenterHost.h"
+#include "shell/TrayPopupPresenterHost.h"
 #include "shell/ShellWindowsHost.h"
 
 #include <QObject>
@@ -38,7 +38,7 @@ class LaunchSequence;
 class TrayPopup;
 class WhatsNewPresenter;
 class PermissionsService;
-class PopoverPresenter;
+class TrayPopupPresenter;
 class Relauncher;
 class DesktopFileManager;
 class ProjectProfileStore;
@@ -74,7 +74,7 @@ struct AppDelegateParts {
 // The root of the running app. It owns the app-wide services, the
 // dictation coordinator over them, the tray icon, the main window, the panels, the app's navigation and the timers,
 // runs the launch sequence, answers the tray icon's clicks and menu, and
-// quits. Its concerns live in their own classes (TrayIcon, PopoverPresenter,
+// quits. Its concerns live in their own classes (TrayIcon, TrayPopupPresenter,
 // ShellWindows, LaunchSequence, UpdateController, ShellNavigator,
 // SetupGate, the hotkey policy and monitor control); this class wires them
 // together and is the host they ask for the windows and the setup.
@@ -82,7 +82,7 @@ struct AppDelegateParts {
 class AppDelegate final : public QObject,
                           public DictationShell,
                           public ShellWindowsHost,
-                          public PopoverPresenterHost {
+                          public TrayPopupPresenterHost {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
 public:
@@ -90,9 +90,9 @@ public:
     ~AppDelegate() override;
 
     // The launch sequence, once.
-    void applicationDidFinishLaunching();
+    void start();
     // Another launch asked for the app: the setup window, or the main window.
-    void applicationShouldHandleReopen();
+    void reopen();
 
     // Menu actions.
     void showPanel();
@@ -104,8 +104,8 @@ public:
 
     // Termination: the request (from quit or from outside, e.g. SIGTERM),
     // then the last step before the process ends.
-    void applicationShouldTerminate();
-    void applicationWillTerminate();
+    void prepareToQuit();
+    void aboutToQuit();
     // The session (logout, shutdown) is ending: no relaunch.
     void sessionIsEnding();
 
@@ -113,11 +113,11 @@ public:
     void setTrayIconVisible(bool visible);
     bool installTrayIcon() override;
     void trayIconClicked(bool contextClick);
-    QMenu* buildStatusMenu();
+    QMenu* buildTrayMenu();
     QMenu* currentMenu() const { return m_menu; }
 
     // The app stopped being the active one: the main window closes.
-    void handleDidResignActive();
+    void handleAppDeactivated();
 
     // The host of the shell's windows.
     void closeMainWindow() override;
@@ -150,7 +150,7 @@ public:
     AppServices& services() { return *m_services; }
     DictationWiring& wiring() { return *m_wiring; }
     TrayIcon& trayIcon() { return *m_trayIcon; }
-    PopoverPresenter& popover() { return *m_popover; }
+    TrayPopupPresenter& popup() { return *m_popup; }
     ShellWindows& shellWindows() { return *m_shellWindows; }
     // Where every window beside the main window is kept.
     WindowHost& windows();
@@ -202,7 +202,7 @@ private:
     std::unique_ptr<ShellDictationHost> m_dictationHost; // declared before the wiring, which uses it
     std::unique_ptr<DictationWiring> m_wiring;
     std::unique_ptr<TrayIcon> m_trayIcon;
-    std::unique_ptr<PopoverPresenter> m_popover;
+    std::unique_ptr<TrayPopupPresenter> m_popup;
     std::unique_ptr<ShellWindows> m_shellWindows;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<ShellNavigator> m_navigator;

@@ -29,7 +29,7 @@ struct MainContentParts {
     ShellNavigator& navigator;
 };
 
-// The main window's content, made once for the popover.
+// The main window's content, made once for the popup.
 QWidget* makeMainContent(const MainContentParts& parts);
 
 } // namespace qrv

@@ -3,7 +3,7 @@
 
 #include "feedback/FeedbackInitialContext.h"
 #include "feedback/ui/FeedbackWindows.h"
-#include "shell/PopoverPresenter.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellWindows.h"
 #include "shell/UpdateController.h"
@@ -13,9 +13,9 @@
 
 namespace qrv {
 
-ShellNavigator::ShellNavigator(SetupGate& setupGate, ShellWindows& windows, PopoverPresenter& popover,
+ShellNavigator::ShellNavigator(SetupGate& setupGate, ShellWindows& windows, TrayPopupPresenter& popup,
                                UpdateController& updates, QObject* parent)
-    : QObject(parent), m_setupGate(setupGate), m_windows(windows), m_popover(popover), m_updates(updates)
+    : QObject(parent), m_setupGate(setupGate), m_windows(windows), m_popup(popup), m_updates(updates)
 {
 }
 
@@ -33,7 +33,7 @@ void ShellNavigator::setFeedbackWindows(FeedbackWindows* windows)
 
 void ShellNavigator::showMainWindow()
 {
-    QTimer::singleShot(0, this, [this] { m_popover.showPopover(true); });
+    QTimer::singleShot(0, this, [this] { m_popup.showPopup(true); });
 }
 
 void ShellNavigator::showSettings(std::optional<SettingsPage> page)
@@ -83,7 +83,7 @@ void ShellNavigator::repeatMainOnboarding()
         if (m_mainView)
             m_mainView->onRepeatMainOnboarding();
         m_windows.closeSettings();
-        m_popover.showPopover(true);
+        m_popup.showPopup(true);
     });
 }
 

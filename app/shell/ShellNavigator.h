@@ -12,7 +12,7 @@ namespace qrv {
 
 class ContentView;
 class FeedbackWindows;
-class PopoverPresenter;
+class TrayPopupPresenter;
 class SetupGate;
 class ShellWindows;
 class UpdateController;
@@ -28,7 +28,7 @@ class ShellNavigator final : public QObject, public AppNavigator {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShellNavigator)
 public:
-    ShellNavigator(SetupGate& setupGate, ShellWindows& windows, PopoverPresenter& popover,
+    ShellNavigator(SetupGate& setupGate, ShellWindows& windows, TrayPopupPresenter& popup,
                    UpdateController& updates, QObject* parent = nullptr);
     ~ShellNavigator() override;
 
@@ -56,7 +56,7 @@ public:
 private:
     SetupGate& m_setupGate;
     ShellWindows& m_windows;
-    PopoverPresenter& m_popover;
+    TrayPopupPresenter& m_popup;
     UpdateController& m_updates;
     QPointer<ContentView> m_mainView;
     QPointer<FeedbackWindows> m_feedback;

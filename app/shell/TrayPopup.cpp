@@ -22,7 +22,7 @@ constexpr Qt::WindowFlags kBaseFlags = Qt::Tool | Qt::FramelessWindowHint;
 TrayPopup::TrayPopup(QWidget* content, std::unique_ptr<WindowDesktops> desktops)
     : QWidget(nullptr, kBaseFlags), m_content(content), m_desktops(std::move(desktops))
 {
-    setObjectName(QStringLiteral("qrv-main-popover"));
+    setObjectName(QStringLiteral("qrv-tray-popup"));
     setWindowTitle(QStringLiteral("Quorvellantis"));
     setFixedSize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(this);

@@ -107,9 +107,9 @@ int main(int argc, char* argv[])
                                                                    settings.transcriptionHistoryLimit());
     // Stored data that could not be written is said in a toast.
     StorageFailureToasts storageFailureToasts(settings, toasts);
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate] { delegate.sessionIsEnding(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.aboutToQuit(); });
 
     // SIGTERM and SIGINT end the app the way a quit does (without clearing a
     // relaunch request of this run), SIGHUP as the end of the session.
@@ -117,11 +117,11 @@ int main(int argc, char* argv[])
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &delegate, [&delegate](bool sessionEnding) {
         if (sessionEnding)
             delegate.sessionIsEnding();
-        delegate.applicationShouldTerminate();
+        delegate.prepareToQuit();
         QCoreApplication::quit();
     });
 
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.start(); });
     const int status = QApplication::exec();
     return status;
 }

@@ -2,7 +2,7 @@
 // Clipboard conversions on large and hostile input: they run on the main
 // thread while the user dictates, so they must stay linear.
 #include "processing/ClipboardHTMLMarkdownConverter.h"
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +59,7 @@ void BM_MarkdownToHtmlDocument(benchmark::State& state)
 {
     const QString text = dictatedMarkdown(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(qrv::MarkdownPasteboardWriter::htmlDocument(text));
+        benchmark::DoNotOptimize(qrv::MarkdownClipboardWriter::htmlDocument(text));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_MarkdownToHtmlDocument)->Arg(10)->Arg(1000);
@@ -68,7 +68,7 @@ void BM_MarkdownToRtf(benchmark::State& state)
 {
     const QString text = dictatedMarkdown(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(qrv::MarkdownPasteboardWriter::richText(text));
+        benchmark::DoNotOptimize(qrv::MarkdownClipboardWriter::richText(text));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_MarkdownToRtf)->Arg(10)->Arg(1000);

@@ -506,7 +506,7 @@ TEST_F(AppSettingsTest, StoredRulesAreMergedWithTheBuiltInOnes)
     EXPECT_EQ(rules.first().displayName, QStringLiteral("ChatGPT"));
     EXPECT_EQ(rules.last().displayName, QStringLiteral("WhatsApp"));
     const auto firefox = std::find_if(rules.begin(), rules.end(),
-                                     [](const HotkeyAppRule& r) { return r.bundleIdentifier == "firefox"; });
+                                     [](const HotkeyAppRule& r) { return r.appId == "firefox"; });
     ASSERT_NE(firefox, rules.end());
     EXPECT_FALSE(firefox->isEnabled) << "the stored rule keeps its marks";
 }

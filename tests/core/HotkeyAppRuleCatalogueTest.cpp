@@ -51,7 +51,7 @@ TEST_F(HotkeyAppRuleCatalogueTest, TheAppCheckboxSetsTheFlagOfTheCurrentMode)
     AppSettings& s = *m_settings;
     auto rule = [&](const QString& id) {
         for (const HotkeyAppRule& r : s.hotkeyAppRules())
-            if (r.bundleIdentifier == id)
+            if (r.appId == id)
                 return r;
         return HotkeyAppRule{};
     };
@@ -94,7 +94,7 @@ TEST_F(HotkeyAppRuleCatalogueTest, RefreshingRunningAppsMarksThemAndKeepsEveryRu
     EXPECT_TRUE(rules.contains(HotkeyAppRule{"org.gnome.Terminal", "Terminal", false, false, true}));
     EXPECT_TRUE(rules.contains(HotkeyAppRule{"xeyes", "xeyes", false, false, true}));
     for (const HotkeyAppRule& r : rules)
-        EXPECT_NE(r.bundleIdentifier, QStringLiteral("plank")) << "background apps get no rule";
+        EXPECT_NE(r.appId, QStringLiteral("plank")) << "background apps get no rule";
     QStringList names;
     for (const HotkeyAppRule& r : rules)
         names << r.displayName;
@@ -109,7 +109,7 @@ TEST_F(HotkeyAppRuleCatalogueTest, RefreshingRunningAppsMarksThemAndKeepsEveryRu
     const QList<HotkeyAppRule> after = s.hotkeyAppRules();
     EXPECT_EQ(after.size(), rules.size());
     for (const HotkeyAppRule& r : after)
-        EXPECT_FALSE(r.isRunning) << r.bundleIdentifier.toStdString();
+        EXPECT_FALSE(r.isRunning) << r.appId.toStdString();
 }
 
 TEST(HotkeyAppRuleRowName, ANameOtherRowsShareIsFollowedByTheId)

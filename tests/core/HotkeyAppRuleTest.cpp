@@ -26,7 +26,7 @@ QStringList ids(const QList<HotkeyAppRule>& rules)
 {
     QStringList result;
     for (const HotkeyAppRule& rule : rules)
-        result.append(rule.bundleIdentifier);
+        result.append(rule.appId);
     return result;
 }
 
@@ -57,7 +57,7 @@ TEST(HotkeyAppRuleMerge, StoredRuleWinsAndMissingBuiltInsComeBackSortedByName)
     EXPECT_EQ(merged.last().displayName, QStringLiteral("WhatsApp"));
     int firefoxCount = 0;
     for (const HotkeyAppRule& rule : merged) {
-        if (rule.bundleIdentifier == firefox.bundleIdentifier) {
+        if (rule.appId == firefox.appId) {
             ++firefoxCount;
             EXPECT_FALSE(rule.isEnabled);
         } else {

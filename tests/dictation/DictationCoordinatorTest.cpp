@@ -196,7 +196,7 @@ TEST_F(Coordinator, AHotkeyDictationIsRecognisedStoredAndPastedIntoTheRemembered
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Hello from the dictation.")));
     EXPECT_EQ(vm->statusMessage(), text("inserted"));
     ASSERT_TRUE(vm->lastInjection().has_value());
-    EXPECT_EQ(vm->lastInjection()->targetAppBundleId, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(vm->lastInjection()->targetAppId, QStringLiteral("org.example.Editor"));
     EXPECT_EQ(history->items().first().text, QStringLiteral("Hello from the dictation."));
     EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Completed"))->parameters.value("duration_bucket"), "0-5");
     EXPECT_FALSE(vm->isTranscriptionRunning());

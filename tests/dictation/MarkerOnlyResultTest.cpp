@@ -151,7 +151,7 @@ TEST_F(MarkerOnly, AClipboardMarkerIsPastedIntoTheRememberedApplicationAndKeptWi
     ASSERT_TRUE(item.hasAudioFile());
     EXPECT_TRUE(QFile::exists(item.audioFileURL->toLocalFile()));
     ASSERT_TRUE(vm->lastInjection().has_value());
-    EXPECT_EQ(vm->lastInjection()->targetAppBundleId, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(vm->lastInjection()->targetAppId, QStringLiteral("org.example.Editor"));
     EXPECT_EQ(recognitions, 0);
     EXPECT_EQ(translations, 0);
     EXPECT_EQ(lastEvent().first, QStringLiteral("Dictation.Completed"));

@@ -184,7 +184,7 @@ TEST_F(Animations, TheCopyTextFadesItsHoverLookAndHintAndTheCopiedHintTakesLonge
 
     // A copy with the pointer outside: the confirmation fades in and, 2 s
     // later, out, each over 0.18 s.
-    textView.copyToPasteboard();
+    textView.copyToClipboard();
     expectFade(textView.hintFade(), 180, QEasingCurve::InOutQuad, 1.0);
     EXPECT_EQ(textView.hintText(), QStringLiteral("done"));
     driveTo(textView.hintFade(), 180);
@@ -203,7 +203,7 @@ TEST_F(Animations, WithReducedMotionTheCopyTextHintComesAndGoesAtOnce)
                                    });
     textView.show();
     auto* hint = textView.findChild<QLabel*>(QStringLiteral("copyHint"));
-    textView.copyToPasteboard();
+    textView.copyToClipboard();
     EXPECT_TRUE(hint->isVisible());
     EXPECT_DOUBLE_EQ(textView.hintFade().value(), 1.0);
     clock.advance(2s);

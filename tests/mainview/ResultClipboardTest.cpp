@@ -61,11 +61,11 @@ TEST_F(ResultCopy, TwoQuickClicksEndTheConfirmationTwoSecondsAfterTheFirst)
                                    [this](std::chrono::milliseconds d, QObject* c, std::function<void()> w) {
                                        clock.runAfter(d, c, std::move(w));
                                    });
-    textView.copyToPasteboard(); // an empty text is copied like any other
+    textView.copyToClipboard(); // an empty text is copied like any other
     EXPECT_EQ(memory.writes, 1);
     EXPECT_EQ(memory.text(), QString());
     clock.advance(1500ms);
-    textView.copyToPasteboard();
+    textView.copyToClipboard();
     clock.advance(500ms);
     EXPECT_FALSE(textView.isShowingCopiedHint());
     clock.advance(2s);

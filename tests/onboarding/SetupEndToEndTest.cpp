@@ -147,7 +147,7 @@ protected:
     // Launch: the setup opens by itself; welcome, agreement, permissions.
     void walkToMode()
     {
-        delegate->applicationDidFinishLaunching();
+        delegate->start();
         ASSERT_TRUE(waitUntil([this] { return setupView() != nullptr && setupView()->isVisible(); }))
             << "the setup window did not open on a fresh home";
         FirstRunSetup& setup = setupView()->setup();

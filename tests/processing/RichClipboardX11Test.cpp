@@ -2,7 +2,7 @@
 // The clipboard item as other applications see it: written through the real
 // X server and read back by a second X client (xclip).
 #include "platform/SystemClipboard.h"
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 #include "support/TestUtil.h"
 
 #include <QMimeData>
@@ -44,16 +44,16 @@ class ClipboardItem : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(ClipboardItem, OtherClientsReadTheFormatsOfTheMode)
 {
     SystemClipboard clipboard;
-    ASSERT_EQ(MarkdownPasteboardWriter::write(kText, GetParam().mode, clipboard),
-              MarkdownPasteboardWriter::WriteResult::Written);
+    ASSERT_EQ(MarkdownClipboardWriter::write(kText, GetParam().mode, clipboard),
+              MarkdownClipboardWriter::WriteResult::Written);
 
     EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), kText.toUtf8());
     const QStringList targets = clipboardTargets();
     EXPECT_EQ(targets.contains(QStringLiteral("text/html")), GetParam().rich) << targets.join(u' ').toStdString();
     EXPECT_EQ(targets.contains(QStringLiteral("text/rtf")), GetParam().rich) << targets.join(u' ').toStdString();
     if (GetParam().rich) {
-        EXPECT_EQ(readClipboard(QStringLiteral("text/html")), MarkdownPasteboardWriter::htmlDocument(kText).toUtf8());
-        EXPECT_EQ(readClipboard(QStringLiteral("text/rtf")), MarkdownPasteboardWriter::richText(kText));
+        EXPECT_EQ(readClipboard(QStringLiteral("text/html")), MarkdownClipboardWriter::htmlDocument(kText).toUtf8());
+        EXPECT_EQ(readClipboard(QStringLiteral("text/rtf")), MarkdownClipboardWriter::richText(kText));
     }
 }
 
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ClipboardItem,
 TEST(SystemClipboardOnX11, SeesAnotherClientTakeTheClipboardAndReadsItsContent)
 {
     SystemClipboard clipboard;
-    ASSERT_EQ(MarkdownPasteboardWriter::write(QStringLiteral("ours"), MarkdownFormattingMode::plain, clipboard),
-              MarkdownPasteboardWriter::WriteResult::Written);
+    ASSERT_EQ(MarkdownClipboardWriter::write(QStringLiteral("ours"), MarkdownFormattingMode::plain, clipboard),
+              MarkdownClipboardWriter::WriteResult::Written);
 
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
@@ -81,16 +81,16 @@ TEST(SystemClipboardOnX11, SeesAnotherClientTakeTheClipboardAndReadsItsContent)
         return data && data->data(QStringLiteral("text/html")) == "<p>theirs</p>";
     }));
     // Writing again takes the clipboard back.
-    EXPECT_EQ(MarkdownPasteboardWriter::write(QStringLiteral("again"), MarkdownFormattingMode::plain, clipboard),
-              MarkdownPasteboardWriter::WriteResult::Written);
+    EXPECT_EQ(MarkdownClipboardWriter::write(QStringLiteral("again"), MarkdownFormattingMode::plain, clipboard),
+              MarkdownClipboardWriter::WriteResult::Written);
     EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("again"));
 }
 
 TEST(SystemClipboardOnX11, AClaimMadeWithAStaleServerTimeIsRetriedAndTakes)
 {
     SystemClipboard clipboard;
-    ASSERT_EQ(MarkdownPasteboardWriter::write(QStringLiteral("ours"), MarkdownFormattingMode::plain, clipboard),
-              MarkdownPasteboardWriter::WriteResult::Written);
+    ASSERT_EQ(MarkdownClipboardWriter::write(QStringLiteral("ours"), MarkdownFormattingMode::plain, clipboard),
+              MarkdownClipboardWriter::WriteResult::Written);
     // Another client takes the clipboard while this program runs no event
     // loop, so Qt's last known server time is older than the other claim.
     QByteArray out;
@@ -107,8 +107,8 @@ TEST(SystemClipboardOnX11, AClaimMadeWithAStaleServerTimeIsRetriedAndTakes)
     }
     ASSERT_TRUE(theirs);
 
-    EXPECT_EQ(MarkdownPasteboardWriter::write(QStringLiteral("mine"), MarkdownFormattingMode::plain, clipboard),
-              MarkdownPasteboardWriter::WriteResult::Written);
+    EXPECT_EQ(MarkdownClipboardWriter::write(QStringLiteral("mine"), MarkdownFormattingMode::plain, clipboard),
+              MarkdownClipboardWriter::WriteResult::Written);
     EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), QByteArray("mine"));
 }
 

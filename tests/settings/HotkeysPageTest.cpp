@@ -375,7 +375,7 @@ TEST_F(HotkeysPageTest, TheApplicationRulesFollowTheModeAndTheRunningApplication
     const QList<HotkeyAppRule> rules = settings->hotkeyAppRules();
     QStringList ids;
     for (const HotkeyAppRule& rule : rules)
-        ids << rule.bundleIdentifier;
+        ids << rule.appId;
     EXPECT_TRUE(ids.contains(QStringLiteral("org.example.Editor")));
     EXPECT_TRUE(ids.contains(QStringLiteral("PlainTool")));
     EXPECT_FALSE(ids.contains(QStringLiteral("HiddenHelper"))) << "background windows get no rule";
@@ -396,7 +396,7 @@ TEST_F(HotkeysPageTest, TheApplicationRulesFollowTheModeAndTheRunningApplication
     editor->click();
     auto ruleOf = [&](const QString& id) {
         for (const HotkeyAppRule& rule : settings->hotkeyAppRules())
-            if (rule.bundleIdentifier == id)
+            if (rule.appId == id)
                 return rule;
         return HotkeyAppRule{};
     };
@@ -431,8 +431,8 @@ TEST_F(HotkeysPageTest, RowsOfOneApplicationUnderSeveralIdsAreReadApartByTheirId
     auto page = makePage();
     QStringList names;
     for (const HotkeyAppRule& rule : settings->hotkeyAppRules()) {
-        QCheckBox* check = page->ruleCheckBox(rule.bundleIdentifier);
-        ASSERT_NE(check, nullptr) << rule.bundleIdentifier.toStdString();
+        QCheckBox* check = page->ruleCheckBox(rule.appId);
+        ASSERT_NE(check, nullptr) << rule.appId.toStdString();
         names << QAccessible::queryAccessibleInterface(check)->text(QAccessible::Name);
     }
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u'|').toStdString();

@@ -244,7 +244,7 @@ TEST_F(HotkeysOnX11, TheApplicationListNamesWindowsByDesktopEntryOrClassWithThei
     page->refreshButton()->click();
     bool listedNotRunning = false;
     for (const HotkeyAppRule& rule : settings->hotkeyAppRules())
-        if (rule.bundleIdentifier == QStringLiteral("PlainTool"))
+        if (rule.appId == QStringLiteral("PlainTool"))
             listedNotRunning = !rule.isRunning;
     EXPECT_TRUE(listedNotRunning);
 }

@@ -32,7 +32,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
 #include "shell/HostedWindow.h"
-#include "shell/PopoverPresenter.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/ShellWindows.h"
 #include "shell/ToastPresenter.h"
@@ -192,15 +192,15 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     ASSERT_TRUE(source.isLoaded());
     test::PasteTarget target;
     ASSERT_TRUE(target.waitUntilActive());
-    delegate->applicationDidFinishLaunching();
+    delegate->start();
     ASSERT_EQ(delegate->windows().window(AppWindow::setup), nullptr) << "the setup is done in this home";
 
     // The main window has no model to use and offers to choose one.
-    delegate->popover().showPopover(true);
-    ASSERT_TRUE(waitUntil([this] { return delegate->popover().isShown(); })) << "the main window did not open";
+    delegate->popup().showPopup(true);
+    ASSERT_TRUE(waitUntil([this] { return delegate->popup().isShown(); })) << "the main window did not open";
     QPushButton* choose = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        choose = delegate->popover().popover()->findChild<QPushButton*>(QStringLiteral("settingsShortcut"));
+        choose = delegate->popup().popup()->findChild<QPushButton*>(QStringLiteral("settingsShortcut"));
         return choose != nullptr && choose->isVisible();
     })) << "the main window offers no way to a model";
     choose->click();
@@ -237,7 +237,7 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     settingsView()->window()->close();
 
     // A hotkey dictation in the other application; its field receives the text.
-    delegate->popover().closePopover();
+    delegate->popup().closePopup();
     xdotool({"windowactivate", "--sync", QString::number(target.windowId())});
     ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the field did not get the keyboard";
     pressRightAlt();

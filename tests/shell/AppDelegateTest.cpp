@@ -26,7 +26,7 @@
 #include "shell/AppUtilityWindows.h"
 #include "shell/HostedWindow.h"
 #include "shell/LaunchSequence.h"
-#include "shell/PopoverPresenter.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellNavigator.h"
@@ -113,7 +113,7 @@ protected:
 
     void launch()
     {
-        delegate->applicationDidFinishLaunching();
+        delegate->start();
         QCoreApplication::processEvents();
     }
 
@@ -183,14 +183,14 @@ TEST_F(DelegateBeforeSetup, EveryWayInOpensTheSetupAndHotkeysRest)
     launch();
     ASSERT_NE(delegate->windows().window(AppWindow::setup), nullptr); // opened at launch
     EXPECT_TRUE(delegate->trayIcon().exists());
-    EXPECT_EQ(enabledItems(delegate->buildStatusMenu()), (QStringList{"check_for_updates", "quit"}));
+    EXPECT_EQ(enabledItems(delegate->buildTrayMenu()), (QStringList{"check_for_updates", "quit"}));
     EXPECT_TRUE(delegate->hotkeyPolicy().areHotkeysSuppressed());
     EXPECT_TRUE(delegate->hotkeyPolicy().isRecordingBlocked());
 
     delegate->windows().close(AppWindow::setup);
     delegate->trayIconClicked(false);
     EXPECT_NE(delegate->windows().window(AppWindow::setup), nullptr);
-    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_FALSE(delegate->popup().isShown());
 
     delegate->windows().close(AppWindow::setup);
     delegate->hotkeyPolicy().startRecording(std::nullopt);
@@ -206,13 +206,13 @@ TEST_F(Delegate, AfterSetupTheMenuIsWholeAndALeftClickTogglesTheWindow)
 {
     launch();
     EXPECT_EQ(delegate->windows().window(AppWindow::setup), nullptr);
-    EXPECT_EQ(enabledItems(delegate->buildStatusMenu()),
+    EXPECT_EQ(enabledItems(delegate->buildTrayMenu()),
               (QStringList{"check_for_updates", "show_window", "settings", "projects", "help", "quit"}));
     EXPECT_FALSE(delegate->hotkeyPolicy().areHotkeysSuppressed());
     delegate->trayIconClicked(false);
-    EXPECT_TRUE(delegate->popover().isShown());
+    EXPECT_TRUE(delegate->popup().isShown());
     delegate->trayIconClicked(false);
-    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_FALSE(delegate->popup().isShown());
 
     settings->setIsMainOnboardingActive(true); // the main window's tour runs
     EXPECT_TRUE(delegate->hotkeyPolicy().areHotkeysSuppressed());
@@ -222,7 +222,7 @@ TEST_F(Delegate, TheTrayMenuAndTheNavigatorOpenTheProjectsWindow)
 {
     launch();
     WindowHost& panels = delegate->windows();
-    QMenu* menu = delegate->buildStatusMenu();
+    QMenu* menu = delegate->buildTrayMenu();
     QAction* projects = nullptr;
     for (QAction* action : menu->actions()) {
         if (action->objectName() == QStringLiteral("projects"))
@@ -245,20 +245,20 @@ TEST_F(Delegate, EscapeClosesWhatIsOpenAndOtherwisePassesTheKeyOn)
 {
     launch();
     EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed()); // nothing open: the key reaches the frontmost app
-    delegate->popover().showPopover(true);
-    delegate->shellWindows().showSettings(std::nullopt); // closes the popover, opens settings
-    delegate->popover().showPopover(true);
-    ASSERT_TRUE(delegate->popover().isShown());
+    delegate->popup().showPopup(true);
+    delegate->shellWindows().showSettings(std::nullopt); // closes the popup, opens settings
+    delegate->popup().showPopup(true);
+    ASSERT_TRUE(delegate->popup().isShown());
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
-    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_FALSE(delegate->popup().isShown());
     EXPECT_EQ(delegate->windows().window(AppWindow::settings), nullptr);
 }
 
 TEST_F(Delegate, EscapeInAnOpenMenuClosesOnlyTheMenuWhicheverSeesThePressFirst)
 {
     launch();
-    delegate->popover().showPopover(true);
-    ASSERT_TRUE(delegate->popover().isShown());
+    delegate->popup().showPopup(true);
+    ASSERT_TRUE(delegate->popup().isShown());
     const auto pressEscapeIn = [](QMenu& menu) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&menu, &press);
@@ -273,7 +273,7 @@ TEST_F(Delegate, EscapeInAnOpenMenuClosesOnlyTheMenuWhicheverSeesThePressFirst)
         EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
         pressEscapeIn(menu);
         EXPECT_FALSE(menu.isVisible());
-        EXPECT_TRUE(delegate->popover().isShown());
+        EXPECT_TRUE(delegate->popup().isShown());
     }
     // The menu closes on the press first; the session-wide press follows.
     {
@@ -284,11 +284,11 @@ TEST_F(Delegate, EscapeInAnOpenMenuClosesOnlyTheMenuWhicheverSeesThePressFirst)
         pressEscapeIn(menu);
         ASSERT_FALSE(menu.isVisible());
         EXPECT_FALSE(delegate->hotkeyPolicy().escapePressed());
-        EXPECT_TRUE(delegate->popover().isShown());
+        EXPECT_TRUE(delegate->popup().isShown());
     }
     // The next press with no menu open closes the window as before.
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
-    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_FALSE(delegate->popup().isShown());
 }
 
 // A drop-down of the settings window is a popup of its own: Escape closes it
@@ -339,8 +339,8 @@ TEST_F(Delegate, EscapeInAnOpenDropDownOfTheSettingsClosesOnlyTheDropDown)
 TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
 {
     launch();
-    delegate->popover().showPopover(true);
-    ASSERT_TRUE(delegate->popover().isShown());
+    delegate->popup().showPopup(true);
+    ASSERT_TRUE(delegate->popup().isShown());
 
     // The continue-dictation question takes Escape as "go on dictating".
     std::optional<bool> goOn;
@@ -349,7 +349,7 @@ TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_EQ(goOn, std::optional<bool>(true));
     EXPECT_FALSE(delegate->wiring().continuePrompt().isOpen());
-    EXPECT_TRUE(delegate->popover().isShown());
+    EXPECT_TRUE(delegate->popup().isShown());
 
     // The cancel question is closed as "keep recording".
     bool taken = false;
@@ -358,11 +358,11 @@ TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
     delegate->askToCancelRecording([&](CancelRecordingAnswer answer) { cancelAnswer = answer; });
     EXPECT_EQ(cancelAnswer, std::optional(CancelRecordingAnswer::keepRecording));
     EXPECT_TRUE(taken);
-    EXPECT_TRUE(delegate->popover().isShown());
+    EXPECT_TRUE(delegate->popup().isShown());
 
     // Nothing is asked any more: the windows close.
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
-    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_FALSE(delegate->popup().isShown());
 }
 
 TEST_F(Delegate, OnAVisibleQuickInsertPanelTheQuestionsOfARecordingAreSheetsOnItAndHidingAllAnswersStop)
@@ -390,7 +390,7 @@ TEST_F(Delegate, OnAVisibleQuickInsertPanelTheQuestionsOfARecordingAreSheetsOnIt
     EXPECT_TRUE(prompt->isVisible());
 
     // Hiding every window answers it: stop.
-    delegate->popover().showPopover(false);
+    delegate->popup().showPopup(false);
     EXPECT_TRUE(delegate->hideAllWindows());
     EXPECT_EQ(goOn, std::optional<bool>(false));
     EXPECT_FALSE(delegate->wiring().continuePrompt().isOpen());
@@ -432,9 +432,9 @@ TEST_F(Delegate, AQuickInsertPanelOpeningWhileTheMainWindowIsShownStaysClearOfIt
     if (!delegate->projects().activeProject())
         delegate->projects().setActiveProject(delegate->projects().addProject(root).project->id);
     delegate->projects().waitForWalks();
-    delegate->popover().showPopover(false);
-    ASSERT_TRUE(delegate->popover().isShown());
-    const QRect mainWindow = delegate->popover().popover()->frameGeometry();
+    delegate->popup().showPopup(false);
+    ASSERT_TRUE(delegate->popup().isShown());
+    const QRect mainWindow = delegate->popup().popup()->frameGeometry();
 
     QuickInsertPanelPresenter& panel = delegate->quickInsertPanel();
     AppPaths::openSettings()->remove(QStringLiteral("projectQuickInsertPanelFrame"));
@@ -465,14 +465,14 @@ TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)
     navigator.showProjects();
     ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::projects) != nullptr; }));
     navigator.showMainWindow();
-    ASSERT_TRUE(waitUntil([&] { return delegate->popover().isShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return delegate->popup().isShown(); }));
 
     // The tour again: the settings window goes, the main window stays up.
     navigator.showSettings();
     ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) != nullptr; }));
     navigator.repeatMainOnboarding();
     ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings) == nullptr; }));
-    EXPECT_TRUE(delegate->popover().isShown());
+    EXPECT_TRUE(delegate->popup().isShown());
 }
 
 TEST_F(Delegate, TheNavigatorOpensTheFeedbackFormForADictationOrInGeneral)
@@ -576,9 +576,9 @@ TEST_F(Delegate, EveryWindowFitsTheAvailableAreaOfTheScreen)
         navigator.closeFeedback();
 
         navigator.showMainWindow();
-        ASSERT_TRUE(waitUntil([&] { return delegate->popover().isShown(); }));
-        test::expectInsideAvailableArea(delegate->popover().popover(), "main window " + where);
-        delegate->popover().closePopover();
+        ASSERT_TRUE(waitUntil([&] { return delegate->popup().isShown(); }));
+        test::expectInsideAvailableArea(delegate->popup().popup(), "main window " + where);
+        delegate->popup().closePopup();
     }
 }
 
@@ -637,7 +637,7 @@ TEST_F(DelegateBeforeSetup, TheNavigatorOpensTheSetupInsteadOfAWindowThatNeedsIt
         EXPECT_TRUE(waitUntil([&] { return panels.window(AppWindow::setup) != nullptr; })) << name;
         EXPECT_EQ(panels.window(AppWindow::settings), nullptr) << name;
         EXPECT_EQ(panels.window(AppWindow::projects), nullptr) << name;
-        EXPECT_FALSE(delegate->popover().isShown()) << name;
+        EXPECT_FALSE(delegate->popup().isShown()) << name;
     }
 }
 
@@ -657,9 +657,9 @@ TEST_F(Delegate, WhenTheAppStopsBeingActiveOnlyTheMainWindowCloses)
     launch();
     delegate->shellWindows().showSettings(std::nullopt);
     HostedWindow* settingsWindow = delegate->windows().window(AppWindow::settings);
-    delegate->popover().showPopover(false);
-    delegate->handleDidResignActive();
-    EXPECT_FALSE(delegate->popover().isShown());
+    delegate->popup().showPopup(false);
+    delegate->handleAppDeactivated();
+    EXPECT_FALSE(delegate->popup().isShown());
     EXPECT_EQ(delegate->windows().window(AppWindow::settings), settingsWindow); // what the user typed there stays
     EXPECT_TRUE(settingsWindow->isVisible());
 }
@@ -677,13 +677,13 @@ TEST_F(Delegate, AQuitChosenByTheUserClosesEverythingAndNeverRelaunches)
 {
     launch();
     settings->store().setValue(Relauncher::kFlagKey, true); // a permission request of this run
-    delegate->popover().showPopover(true);
+    delegate->popup().showPopup(true);
     delegate->shellWindows().showProjects();
     delegate->quit();
     EXPECT_TRUE(delegate->isQuitting());
-    EXPECT_FALSE(delegate->popover().isShown());
+    EXPECT_FALSE(delegate->popup().isShown());
     EXPECT_FALSE(delegate->windows().window(AppWindow::projects)->isVisible()); // closed, still held
-    delegate->applicationWillTerminate();
+    delegate->aboutToQuit();
     EXPECT_EQ(relaunches, 0);
 }
 
@@ -691,8 +691,8 @@ TEST_F(Delegate, TerminationFromOutsideRelaunchesAfterARequestOfThisRun)
 {
     launch();
     settings->store().setValue(Relauncher::kFlagKey, true);
-    delegate->applicationShouldTerminate();
-    delegate->applicationWillTerminate();
+    delegate->prepareToQuit();
+    delegate->aboutToQuit();
     EXPECT_EQ(relaunches, 1);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/ui/TranscriptionTextView.h"
 
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 #include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/ScaleFadeEffect.h"
@@ -75,9 +75,9 @@ QString TranscriptionTextView::hintText() const
     return m_hintFade->isOn() ? m_hint->text() : QString();
 }
 
-void TranscriptionTextView::copyToPasteboard()
+void TranscriptionTextView::copyToClipboard()
 {
-    MarkdownPasteboardWriter::write(m_text, m_mode, m_clipboard);
+    MarkdownClipboardWriter::write(m_text, m_mode, m_clipboard);
     m_showCopiedHint = true;
     updateHint(HintChange::CopiedHint);
     emit copied();
@@ -146,7 +146,7 @@ void TranscriptionTextView::leaveEvent(QEvent*)
 void TranscriptionTextView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        copyToPasteboard();
+        copyToClipboard();
 }
 
 void TranscriptionTextView::resizeEvent(QResizeEvent*)

@@ -40,7 +40,7 @@ public:
     const AnimatedFlag& hoverFade() const { return *m_hoverFade; }
     const AnimatedFlag& hintFade() const { return *m_hintFade; }
 
-    void copyToPasteboard();
+    void copyToClipboard();
 
 signals:
     void copied();

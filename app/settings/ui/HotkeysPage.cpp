@@ -409,7 +409,7 @@ void HotkeysPage::rebuildRules()
     for (qsizetype i = 0; i < rules.size(); ++i) {
         const HotkeyAppRule& rule = rules.at(i);
         auto* row = new QWidget(m_rules);
-        row->setObjectName(QStringLiteral("qrv-hotkey-app-") + rule.bundleIdentifier);
+        row->setObjectName(QStringLiteral("qrv-hotkey-app-") + rule.appId);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 6, 8, 6);
         rowLayout->setSpacing(10);
@@ -421,7 +421,7 @@ void HotkeysPage::rebuildRules()
         check->setAccessibleName(HotkeyAppRuleCatalogue::rowName(rules, i));
         check->setAccessibleDescription(rule.isRunning ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running")
                                                        : checkboxHelp);
-        const QString appId = rule.bundleIdentifier;
+        const QString appId = rule.appId;
         connect(check, &QCheckBox::toggled, this,
                 [this, appId](bool on) { HotkeyAppRuleCatalogue(m_parts.settings).setSelected(appId, on); });
         rowLayout->addWidget(check);
@@ -429,7 +429,7 @@ void HotkeysPage::rebuildRules()
         auto* icon = new QLabel(row);
         icon->setObjectName(QStringLiteral("qrv-hotkey-app-icon"));
         icon->setFixedSize(kIconSize, kIconSize);
-        const QImage image = iconFor(rule.bundleIdentifier);
+        const QImage image = iconFor(rule.appId);
         if (!image.isNull()) {
             icon->setPixmap(fittedIcon(image, rule.isRunning ? 1.0 : 0.72, devicePixelRatioF()));
             icon->setProperty("symbol", QString());
@@ -455,7 +455,7 @@ void HotkeysPage::rebuildRules()
         }
         nameRow->addStretch(1);
         texts->addLayout(nameRow);
-        QLabel* id = SettingsLabels::caption(rule.bundleIdentifier, Palette::secondary(this), row);
+        QLabel* id = SettingsLabels::caption(rule.appId, Palette::secondary(this), row);
         id->setWordWrap(false);
         QFont mono = id->font();
         mono.setFamily(QStringLiteral("monospace"));

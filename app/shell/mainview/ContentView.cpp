@@ -339,7 +339,7 @@ ShowFileError ContentView::fileErrorShower()
 void ContentView::openHistoryPopup()
 {
     HistoryViewActions actions;
-    actions.copy = [this](const QString& text) { m_env.viewModel.copyResultToPasteboard(text); };
+    actions.copy = [this](const QString& text) { m_env.viewModel.copyResultToClipboard(text); };
     TranscriptionRework& rework = m_env.rework;
     actions.retry = [&rework](const TranscriptionHistoryItem& item, std::function<void()> done) {
         rework.retry(item, std::move(done));

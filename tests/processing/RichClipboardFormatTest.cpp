@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The HTML and RTF that a dictated text becomes on the clipboard.
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ class HtmlFragment : public ::testing::TestWithParam<FragmentCase> {};
 TEST_P(HtmlFragment, RendersAsExpected)
 {
     const FragmentCase& c = GetParam();
-    EXPECT_EQ(MarkdownPasteboardWriter::htmlFragment(QString::fromUtf8(c.markdown)).toStdString(),
+    EXPECT_EQ(MarkdownClipboardWriter::htmlFragment(QString::fromUtf8(c.markdown)).toStdString(),
               std::string(c.html));
 }
 
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Markdown, HtmlFragment, ::testing::ValuesIn(kFragments)
 
 TEST(HtmlDocument, WrapsTheFragmentInTheFixedHeadWithoutExtraLineFeeds)
 {
-    const QString doc = MarkdownPasteboardWriter::htmlDocument(QStringLiteral("hi"));
+    const QString doc = MarkdownClipboardWriter::htmlDocument(QStringLiteral("hi"));
     EXPECT_TRUE(doc.startsWith(QLatin1String("<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<style>\n")));
     EXPECT_TRUE(doc.endsWith(QLatin1String("</style>\n</head>\n<body><p>hi</p></body>\n</html>")));
     EXPECT_EQ(doc.count(QLatin1Char('\n')), 16);
@@ -69,7 +69,7 @@ TEST(HtmlDocument, WrapsTheFragmentInTheFixedHeadWithoutExtraLineFeeds)
 
 TEST(RichText, CodeSpansGetTheMonospacedFontOnATintedBackgroundAndBackticksDisappear)
 {
-    const QByteArray rtf = MarkdownPasteboardWriter::richText(QStringLiteral("run `make` now"));
+    const QByteArray rtf = MarkdownClipboardWriter::richText(QStringLiteral("run `make` now"));
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
     EXPECT_TRUE(rtf.endsWith("}"));
     EXPECT_TRUE(rtf.contains("\\fs26")) << "13 pt";
@@ -83,13 +83,13 @@ TEST(RichText, EscapesBracesAndBackslashesAndWritesNonAsciiAsSignedUnicodeUnits)
     // "Пр" then a snowman-free BMP char (U+FFFD, negative as int16) then an
     // emoji outside the BMP as its surrogate pair.
     const QString text = QString::fromUtf8("a\\b{c}d \xd0\x9f\xd1\x80 \xef\xbf\xbd \xf0\x9f\x98\x80");
-    const QByteArray rtf = MarkdownPasteboardWriter::richText(text);
+    const QByteArray rtf = MarkdownClipboardWriter::richText(text);
     EXPECT_TRUE(rtf.contains("a\\\\b\\{c\\}d \\u1055?\\u1088? \\u-3? \\u-10179?\\u-8704?")) << rtf.constData();
 }
 
 TEST(RichText, KeepsMarkdownCharactersAndWritesLinesAsParagraphs)
 {
-    const QByteArray rtf = MarkdownPasteboardWriter::richText(QStringLiteral("- item\r\n> q\tx\x01"));
+    const QByteArray rtf = MarkdownClipboardWriter::richText(QStringLiteral("- item\r\n> q\tx\x01"));
     EXPECT_TRUE(rtf.contains("- item\\par\n> q\\tab x}")) << rtf.constData();
 }
 
@@ -115,7 +115,7 @@ TEST(ListItems, LevelsKindsAndTextFollowTheIndentation)
         {"-   ", false, MarkdownListKind::Unordered, 0, ""},
     };
     for (const Row& row : rows) {
-        const auto item = MarkdownPasteboardWriter::parseListItem(QString::fromUtf8(row.line));
+        const auto item = MarkdownClipboardWriter::parseListItem(QString::fromUtf8(row.line));
         ASSERT_EQ(item.has_value(), row.isItem) << row.line;
         if (!item)
             continue;
@@ -135,9 +135,9 @@ TEST(ClipboardWrite, WithoutADisplayTheWriteIsReportedAsFailedNotAsCopied)
 {
     // This program has no GUI application, so there is no clipboard to own.
     qrv::SystemClipboard clipboard;
-    EXPECT_EQ(qrv::MarkdownPasteboardWriter::write(QStringLiteral("text"), qrv::MarkdownFormattingMode::markdownRich,
+    EXPECT_EQ(qrv::MarkdownClipboardWriter::write(QStringLiteral("text"), qrv::MarkdownFormattingMode::markdownRich,
                                                    clipboard),
-              qrv::MarkdownPasteboardWriter::WriteResult::Failed);
+              qrv::MarkdownClipboardWriter::WriteResult::Failed);
     EXPECT_EQ(clipboard.mimeData(), nullptr);
 }
 

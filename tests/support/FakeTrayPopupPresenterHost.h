@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "shell/PopoverPresenterHost.h"
+#include "shell/TrayPopupPresenterHost.h"
 
 #include <QWidget>
 
@@ -9,7 +9,7 @@ namespace qrv::test {
 
 // A host for the main window's presenter: a tray icon that is always there
 // at a fixed place, a recording flag, and an empty content widget.
-class FakePopoverPresenterHost final : public PopoverPresenterHost {
+class FakeTrayPopupPresenterHost final : public TrayPopupPresenterHost {
 public:
     bool installTrayIcon() override { return true; }
     QRect trayIconRect() const override { return iconRect; }

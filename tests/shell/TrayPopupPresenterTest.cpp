@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "shell/PopoverPresenter.h"
+#include "shell/TrayPopupPresenter.h"
 
 #include "core/AppPaths.h"
 #include "shell/SetupGate.h"
-#include "support/FakePopoverPresenterHost.h"
+#include "support/FakeTrayPopupPresenterHost.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -23,27 +23,27 @@ void setSetupDone(bool done)
     store->sync();
 }
 
-class Popover : public ::testing::Test {
+class Popup : public ::testing::Test {
 protected:
-    Popover()
+    Popup()
     {
         setSetupDone(true);
-        presenter = std::make_unique<PopoverPresenter>(setupGate, host);
+        presenter = std::make_unique<TrayPopupPresenter>(setupGate, host);
     }
 
     void setRecording(bool value)
     {
         host.recording = value;
         if (value)
-            presenter->enterRecordingPopoverMode();
+            presenter->enterRecordingPopupMode();
         else
-            presenter->exitRecordingPopoverMode();
+            presenter->exitRecordingPopupMode();
     }
 
     int setupShown = 0;
     SetupGate setupGate{[this] { ++setupShown; }};
-    test::FakePopoverPresenterHost host;
-    std::unique_ptr<PopoverPresenter> presenter;
+    test::FakeTrayPopupPresenterHost host;
+    std::unique_ptr<TrayPopupPresenter> presenter;
 };
 
 // A press in another window of ours, at a point on the screen.
@@ -56,10 +56,10 @@ void pressAt(QWidget& window, const QPoint& global)
 
 } // namespace
 
-TEST_F(Popover, RecordingShowsItAboveOthersWithoutFocusAndTheEndRestoresAndClosesIt)
+TEST_F(Popup, RecordingShowsItAboveOthersWithoutFocusAndTheEndRestoresAndClosesIt)
 {
     setRecording(true);
-    TrayPopup* window = presenter->popover();
+    TrayPopup* window = presenter->popup();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(494, 300));
@@ -72,9 +72,9 @@ TEST_F(Popover, RecordingShowsItAboveOthersWithoutFocusAndTheEndRestoresAndClose
     EXPECT_GE(window->pos().y(), 24);
 
     // A change while still recording (the AI fix flag) keeps the saved values.
-    presenter->enterRecordingPopoverMode();
-    EXPECT_EQ(presenter->recordingPopoverOriginalBehavior(), TrayPopup::Behavior::transient);
-    EXPECT_EQ(presenter->recordingPopoverOriginalLevel(), TrayPopup::Level::normal);
+    presenter->enterRecordingPopupMode();
+    EXPECT_EQ(presenter->recordingPopupOriginalBehavior(), TrayPopup::Behavior::transient);
+    EXPECT_EQ(presenter->recordingPopupOriginalLevel(), TrayPopup::Level::normal);
 
     setRecording(false);
     EXPECT_FALSE(window->isVisible());
@@ -83,58 +83,58 @@ TEST_F(Popover, RecordingShowsItAboveOthersWithoutFocusAndTheEndRestoresAndClose
     EXPECT_FALSE(presenter->isInRecordingMode());
 }
 
-TEST_F(Popover, APopoverOpenBeforeTheRecordingClosesWhenItEnds)
+TEST_F(Popup, APopupOpenBeforeTheRecordingClosesWhenItEnds)
 {
-    presenter->showPopover(true);
+    presenter->showPopup(true);
     ASSERT_TRUE(presenter->isShown());
     setRecording(true);
     setRecording(false);
     EXPECT_FALSE(presenter->isShown());
 
-    // Other state changes outside the mode leave a shown popover alone.
-    presenter->showPopover(true);
-    presenter->exitRecordingPopoverMode();
+    // Other state changes outside the mode leave a shown popup alone.
+    presenter->showPopup(true);
+    presenter->exitRecordingPopupMode();
     EXPECT_TRUE(presenter->isShown());
 }
 
-TEST_F(Popover, ARecordingStoppedWithTheWindowsButtonLeavesTheWindowOpenForItsResult)
+TEST_F(Popup, ARecordingStoppedWithTheWindowsButtonLeavesTheWindowOpenForItsResult)
 {
-    presenter->showPopover(true);
+    presenter->showPopup(true);
     ASSERT_TRUE(presenter->isShown());
     host.recording = true;
-    presenter->enterRecordingPopoverMode();
+    presenter->enterRecordingPopupMode();
     host.recording = false;
-    presenter->exitRecordingPopoverMode(true);
+    presenter->exitRecordingPopupMode(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(presenter->isShown());
     EXPECT_FALSE(presenter->isInRecordingMode());
-    EXPECT_EQ(presenter->popover()->behavior(), TrayPopup::Behavior::transient) << "it closes on outside clicks again";
+    EXPECT_EQ(presenter->popup()->behavior(), TrayPopup::Behavior::transient) << "it closes on outside clicks again";
 }
 
-TEST_F(Popover, BeforeSetupARecordingLeavesThePopoverAloneAndShowingItOpensSetup)
+TEST_F(Popup, BeforeSetupARecordingLeavesThePopupAloneAndShowingItOpensSetup)
 {
     setSetupDone(false);
     setRecording(true);
-    EXPECT_EQ(presenter->popover(), nullptr);
+    EXPECT_EQ(presenter->popup(), nullptr);
     EXPECT_FALSE(presenter->isInRecordingMode());
-    presenter->showPopover(true);
+    presenter->showPopup(true);
     EXPECT_EQ(setupShown, 1);
 }
 
-TEST_F(Popover, ToggleClosesEvenInRecordingModeWhichEndsOnlyWithTheState)
+TEST_F(Popup, ToggleClosesEvenInRecordingModeWhichEndsOnlyWithTheState)
 {
     setRecording(true);
-    presenter->togglePopover();
+    presenter->togglePopup();
     EXPECT_FALSE(presenter->isShown());
     EXPECT_TRUE(presenter->isInRecordingMode());
     setRecording(false);
     EXPECT_FALSE(presenter->isInRecordingMode());
 }
 
-TEST_F(Popover, TransientPopoverClosesWhenAnotherWindowTakesTheFocus)
+TEST_F(Popup, TransientPopupClosesWhenAnotherWindowTakesTheFocus)
 {
-    presenter->showPopover(true);
-    TrayPopup* window = presenter->popover();
+    presenter->showPopup(true);
+    TrayPopup* window = presenter->popup();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
     QWidget other;
     other.show();
@@ -143,10 +143,10 @@ TEST_F(Popover, TransientPopoverClosesWhenAnotherWindowTakesTheFocus)
 }
 
 
-TEST_F(Popover, AClickOnTheTrayIconClosesTheOpenPopoverInsteadOfReopeningIt)
+TEST_F(Popup, AClickOnTheTrayIconClosesTheOpenPopupInsteadOfReopeningIt)
 {
-    presenter->showPopover(true);
-    TrayPopup* window = presenter->popover();
+    presenter->showPopup(true);
+    TrayPopup* window = presenter->popup();
     ASSERT_TRUE(window->isVisible());
     QWidget icon; // the tray icon is a window of ours at the anchor
     icon.setGeometry(1200, 0, 24, 24);
@@ -155,17 +155,17 @@ TEST_F(Popover, AClickOnTheTrayIconClosesTheOpenPopoverInsteadOfReopeningIt)
     // icon's own handler toggles: together they close the window.
     pressAt(icon, QPoint(1210, 10));
     EXPECT_TRUE(window->isVisible());
-    presenter->togglePopover();
+    presenter->togglePopup();
     EXPECT_FALSE(window->isVisible());
 
     // A press anywhere else in our windows still closes it.
-    presenter->showPopover(true);
+    presenter->showPopup(true);
     ASSERT_TRUE(window->isVisible());
     pressAt(icon, QPoint(20, 700));
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST(MainPopoverPlacement, StaysOnScreenAndOpensAboveATrayAtTheBottom)
+TEST(TrayPopupPlacement, StaysOnScreenAndOpensAboveATrayAtTheBottom)
 {
     const QRect screen(0, 0, 1280, 800);
     const QSize size(494, 300);

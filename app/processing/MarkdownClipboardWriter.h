@@ -25,7 +25,7 @@ struct MarkdownListItem {
 // text; in the markdownRich mode also a small styled HTML document and RTF, so
 // rich editors receive paragraphs, lists, quotes and code while plain-text
 // fields still receive the markdown source. Stateless.
-namespace MarkdownPasteboardWriter {
+namespace MarkdownClipboardWriter {
 
 enum class WriteResult {
     Written, // the clipboard holds our item
@@ -53,5 +53,5 @@ QByteArray richText(const QString& markdown);
 // Exposed for the tests of the list rules.
 std::optional<MarkdownListItem> parseListItem(const QString& line);
 
-} // namespace MarkdownPasteboardWriter
+} // namespace MarkdownClipboardWriter
 } // namespace qrv

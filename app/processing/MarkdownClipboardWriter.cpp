@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "processing/MarkdownPasteboardWriter.h"
+#include "processing/MarkdownClipboardWriter.h"
 
 #include "platform/Clipboard.h"
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace qrv::MarkdownPasteboardWriter {
+namespace qrv::MarkdownClipboardWriter {
 
 namespace {
 
@@ -337,4 +337,4 @@ QByteArray richText(const QString& markdown)
     return out;
 }
 
-} // namespace qrv::MarkdownPasteboardWriter
+} // namespace qrv::MarkdownClipboardWriter

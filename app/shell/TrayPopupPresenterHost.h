@@ -10,9 +10,9 @@ namespace qrv {
 // What the main window's presenter needs from the app around it: the tray
 // icon it hangs under, the recording state, and the window's content. The
 // app delegate implements it; tests hand in a fake. Main thread only.
-class PopoverPresenterHost {
+class TrayPopupPresenterHost {
 public:
-    virtual ~PopoverPresenterHost() = default;
+    virtual ~TrayPopupPresenterHost() = default;
 
     // Installs the tray icon when there is none; false when there is none after.
     virtual bool installTrayIcon() = 0;
@@ -23,9 +23,9 @@ public:
     virtual QWidget* makeMainContent() = 0;
 
 protected:
-    PopoverPresenterHost() = default;
-    PopoverPresenterHost(const PopoverPresenterHost&) = default;
-    PopoverPresenterHost& operator=(const PopoverPresenterHost&) = default;
+    TrayPopupPresenterHost() = default;
+    TrayPopupPresenterHost(const TrayPopupPresenterHost&) = default;
+    TrayPopupPresenterHost& operator=(const TrayPopupPresenterHost&) = default;
 };
 
 } // namespace qrv

@@ -10,7 +10,7 @@
 
 namespace qrv {
 
-class PopoverPresenterHost;
+class TrayPopupPresenterHost;
 class SetupGate;
 
 // Shows the main window under the tray icon and switches it into and out of
@@ -22,34 +22,34 @@ class SetupGate;
 // Before setup is done it never shows (asking for it opens the setup
 // instead).
 // Main thread only; the gate and the host outlive it.
-class PopoverPresenter final : public QObject {
+class TrayPopupPresenter final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(PopoverPresenter)
+    Q_DISABLE_COPY_MOVE(TrayPopupPresenter)
 public:
-    PopoverPresenter(const SetupGate& setupGate, PopoverPresenterHost& host, QObject* parent = nullptr);
-    ~PopoverPresenter() override;
+    TrayPopupPresenter(const SetupGate& setupGate, TrayPopupPresenterHost& host, QObject* parent = nullptr);
+    ~TrayPopupPresenter() override;
 
-    void setupPopover();
-    TrayPopup* popover() const { return m_popover; }
-    bool isShown() const { return m_popover && m_popover->isShown(); }
+    void setUpPopup();
+    TrayPopup* popup() const { return m_popup; }
+    bool isShown() const { return m_popup && m_popup->isShown(); }
 
-    void showPopover(bool activate);
-    void togglePopover();
-    void closePopover();
-    void enterRecordingPopoverMode();
+    void showPopup(bool activate);
+    void togglePopup();
+    void closePopup();
+    void enterRecordingPopupMode();
     // Ends the recording's look; the window closes unless `keepOpen` (a
     // recording stopped with the window's own button shows its result).
-    void exitRecordingPopoverMode(bool keepOpen = false);
-    void raisePopoverWindowForRecording();
+    void exitRecordingPopupMode(bool keepOpen = false);
+    void raisePopupForRecording();
 
     bool isInRecordingMode() const { return m_originalBehavior.has_value(); }
-    const std::optional<TrayPopup::Behavior>& recordingPopoverOriginalBehavior() const { return m_originalBehavior; }
-    const std::optional<TrayPopup::Level>& recordingPopoverOriginalLevel() const { return m_originalLevel; }
+    const std::optional<TrayPopup::Behavior>& recordingPopupOriginalBehavior() const { return m_originalBehavior; }
+    const std::optional<TrayPopup::Level>& recordingPopupOriginalLevel() const { return m_originalLevel; }
 
 private:
     const SetupGate& m_setupGate;
-    PopoverPresenterHost& m_host;
-    QPointer<TrayPopup> m_popover;
+    TrayPopupPresenterHost& m_host;
+    QPointer<TrayPopup> m_popup;
     std::optional<TrayPopup::Behavior> m_originalBehavior;
     std::optional<TrayPopup::Level> m_originalLevel;
 };
