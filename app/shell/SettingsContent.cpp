@@ -32,9 +32,7 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage pag
         .navigator = parts.navigator,
         .recorder = parts.services.recorder(),
         .profile = parts.hardwareProfile,
-        .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); },
         .website = ServiceEndpoints::productWebsiteUrl().toString(),
-        .showDeveloperLog = [&settings = parts.settings] { showDeveloperLogPanel(settings.interfaceLanguage()); },
         .runningApplications = [running] { return running->list(); },
         .applicationIcon = [](const QString& appId) { return desktopEntryIcon(appId, 20); },
         .loginItem = parts.loginItem,
@@ -43,7 +41,12 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage pag
         .analytics = parts.analytics,
         .pinnedFilesPanel = parts.quickInsert,
     };
-    auto* settingsView = new SettingsView(std::move(view), page, std::move(close));
+    auto* settingsView = new SettingsView(std::move(view), page);
+    QObject::connect(settingsView, &SettingsView::closeRequested, settingsView, std::move(close));
+    QObject::connect(settingsView, &SettingsView::websiteRequested, settingsView,
+                     [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    QObject::connect(settingsView, &SettingsView::developerLogRequested, settingsView,
+                     [&settings = parts.settings] { showDeveloperLogPanel(settings.interfaceLanguage()); });
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,
                      &SettingsView::setUpdateAvailable);

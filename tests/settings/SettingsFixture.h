@@ -116,7 +116,6 @@ protected:
             else
                 question.onCancel();
         };
-        parts.openUrl = [this](const QString& url) { openedUrls << url; };
         parts.website = website;
         parts.loginItem = loginItem;
         parts.sounds = sounds;
@@ -125,8 +124,9 @@ protected:
         parts.pinnedFilesPanel = pinnedFilesPanel;
         if (runAfter)
             parts.runAfter = runAfter;
-        view = std::make_unique<SettingsView>(std::move(parts), page.value_or(SettingsPage::general),
-                                              [this] { ++closeRequests; });
+        view = std::make_unique<SettingsView>(std::move(parts), page.value_or(SettingsPage::general));
+        QObject::connect(view.get(), &SettingsView::closeRequested, [this] { ++closeRequests; });
+        QObject::connect(view.get(), &SettingsView::websiteRequested, [this](const QString& url) { openedUrls << url; });
     }
 
     QString text(const char* key) const

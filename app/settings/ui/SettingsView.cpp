@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -120,11 +121,9 @@ const SettingsView::PageEntry& SettingsView::pageEntry(SettingsPage page)
     return kPages[0];
 }
 
-SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, std::function<void()> onClose,
-                           QWidget* parent)
+SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, QWidget* parent)
     : QWidget(parent)
     , m_parts(std::move(parts))
-    , m_onClose(std::move(onClose))
     , m_keyEntry(std::make_unique<OpenAIKeyEntry>(m_parts.openAIKey))
     , m_reset(std::make_unique<SettingsReset>(SettingsReset::Parts{m_parts.settings, m_parts.history, m_parts.rules,
                                                                    m_parts.whisperModels, m_parts.whisperService,
@@ -291,8 +290,8 @@ void SettingsView::build()
     m_website->setToolTip(m_parts.website);
     m_website->setVisible(!m_parts.website.isEmpty());
     connect(m_website, &QAbstractButton::clicked, this, [this] {
-        if (m_parts.openUrl && !m_parts.website.isEmpty())
-            m_parts.openUrl(m_parts.website);
+        if (!m_parts.website.isEmpty())
+            emit websiteRequested(m_parts.website);
     });
     footer->addWidget(m_website);
     footer->addStretch(1);
@@ -467,10 +466,7 @@ QWidget* SettingsView::makeProjectsPage()
 QWidget* SettingsView::makeDeveloperPage()
 {
     auto* page = new DeveloperPage({m_parts.settings, m_parts.navigator}, m_parts.settings.interfaceLanguage());
-    connect(page, &DeveloperPage::developerLogRequested, this, [this] {
-        if (m_parts.showDeveloperLog)
-            m_parts.showDeveloperLog();
-    });
+    connect(page, &DeveloperPage::developerLogRequested, this, &SettingsView::developerLogRequested);
     connect(page, &DeveloperPage::resetRequested, this, &SettingsView::requestReset);
     return page;
 }
@@ -509,8 +505,8 @@ void SettingsView::keyPressEvent(QKeyEvent* event)
 
 void SettingsView::closeWindow()
 {
-    if (m_onClose)
-        m_onClose();
+    if (isSignalConnected(QMetaMethod::fromSignal(&SettingsView::closeRequested)))
+        emit closeRequested();
     else
         window()->close();
 }

@@ -57,13 +57,9 @@ struct SettingsViewParts {
     HardwareProfile profile;
     // The questions of the window (the full reset, a slow model).
     PresentConfirmation confirm = messageBoxConfirmation();
-    // Opens an address in the user's browser.
-    std::function<void(const QString& url)> openUrl = {};
     // The product's web site; empty when this build has none, and then the
     // footer shows no link to it.
     QString website = {};
-    // Opens the developer log window.
-    std::function<void()> showDeveloperLog = {};
     // The applications running now, and an application's icon by its id,
     // for the hotkeys page's application rules.
     std::function<QList<RunningApplication>()> runningApplications = {};
@@ -99,9 +95,7 @@ public:
     static constexpr int kHeight = 760;
     static constexpr int kMinimumHeight = 520;
 
-    // `onClose` closes the hosting window.
-    SettingsView(SettingsViewParts parts, SettingsPage initialPage, std::function<void()> onClose,
-                 QWidget* parent = nullptr);
+    SettingsView(SettingsViewParts parts, SettingsPage initialPage, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     SettingsPage selectedPage() const { return m_selected; }
@@ -134,6 +128,13 @@ public:
     static QString versionText(const QString& displayName, const QString& version);
 
 signals:
+    // The footer's link to the web site was clicked.
+    void websiteRequested(const QString& url);
+    // The developer page asked for the developer log window.
+    void developerLogRequested();
+    // Close or Escape: the hosting window should close. Unconnected, the
+    // view closes its own window.
+    void closeRequested();
     // The user confirmed the full reset; it runs right after. The host closes
     // the windows the settings do not own (the developer log).
     void resettingAllSettings();
@@ -171,7 +172,6 @@ private:
     void startMonitoring();
 
     SettingsViewParts m_parts;
-    std::function<void()> m_onClose;
     std::unique_ptr<OpenAIKeyEntry> m_keyEntry;
     std::unique_ptr<SettingsReset> m_reset;
     DeveloperUnlock* m_unlock;
