@@ -38,8 +38,7 @@ QPushButton* linkButton(const QString& title, const QString& tip, QWidget* paren
 
 MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int currentIndex, int totalCount,
                                              InterfaceLanguage language, bool canGoBack, double arrowOffset,
-                                             const MainOnboardingBubbleGeometry& geometry, Actions actions,
-                                             QWidget* parent)
+                                             const MainOnboardingBubbleGeometry& geometry, QWidget* parent)
     : QWidget(parent), m_step(step), m_arrowOffset(arrowOffset), m_geometry(geometry)
 {
     setObjectName(QStringLiteral("mainOnboardingCallout"));
@@ -88,7 +87,7 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
     if (canGoBack) {
         auto* back = linkButton(QStringLiteral("‹ ") + text("setup.back"), text("setup.back"), this);
         back->setObjectName(QStringLiteral("mainOnboardingBack"));
-        connect(back, &QPushButton::clicked, this, [actions] { actions.onBack(); });
+        connect(back, &QPushButton::clicked, this, &MainOnboardingCallout::backClicked);
         controls->addWidget(back);
     }
     controls->addStretch(1);
@@ -105,7 +104,7 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
     auto* next = linkButton(last ? text("done") : text("setup.next") + QStringLiteral(" ›"),
                             last ? text("done") : text("setup.next"), this);
     next->setObjectName(QStringLiteral("mainOnboardingNext"));
-    connect(next, &QPushButton::clicked, this, [actions] { actions.onNext(); });
+    connect(next, &QPushButton::clicked, this, &MainOnboardingCallout::nextClicked);
     controls->addWidget(next);
     column->addLayout(controls);
 
@@ -124,7 +123,7 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
     }
     close->setToolTip(text("close"));
     close->setAccessibleName(text("close"));
-    connect(close, &QAbstractButton::clicked, this, [actions] { actions.onClose(); });
+    connect(close, &QAbstractButton::clicked, this, &MainOnboardingCallout::closeClicked);
 
     const int width = qRound(geometry.bubbleWidth) + kMargin;
     setFixedWidth(width);
@@ -195,8 +194,7 @@ void MainOnboardingOverlay::applyCalloutOpacity()
 }
 
 void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, int count,
-                                     std::optional<QRectF> targetRect, InterfaceLanguage language,
-                                     MainOnboardingCallout::Actions actions)
+                                     std::optional<QRectF> targetRect, InterfaceLanguage language)
 {
     removeCallout();
     const bool appearing = !isVisible() || !m_presence->isOn();
@@ -205,8 +203,10 @@ void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, 
     const QSizeF container = size();
     const QPointF centre = mainOnboardingBubbleCenter(targetRect, container, step.placement, geometry);
     const double arrowOffset = mainOnboardingArrowOffset(targetRect, centre, geometry);
-    m_callout = new MainOnboardingCallout(step, index + 1, count, language, index > 0, arrowOffset, geometry,
-                                          std::move(actions), this);
+    m_callout = new MainOnboardingCallout(step, index + 1, count, language, index > 0, arrowOffset, geometry, this);
+    connect(m_callout, &MainOnboardingCallout::backClicked, this, &MainOnboardingOverlay::backRequested);
+    connect(m_callout, &MainOnboardingCallout::nextClicked, this, &MainOnboardingOverlay::nextRequested);
+    connect(m_callout, &MainOnboardingCallout::closeClicked, this, &MainOnboardingOverlay::closeRequested);
     const QRectF bubble = m_callout->bubbleRect();
     m_callout->move(qRound(centre.x() - bubble.width() / 2.0 - bubble.left()),
                     qRound(centre.y() - bubble.height() / 2.0 - bubble.top()));

@@ -23,18 +23,17 @@ class MainOnboardingCallout final : public QWidget {
 public:
     static constexpr int kMargin = 9; // room for the close button over the corner
 
-    struct Actions {
-        std::function<void()> onBack;
-        std::function<void()> onNext;
-        std::function<void()> onClose;
-    };
-
     MainOnboardingCallout(const MainOnboardingStep& step, int currentIndex, int totalCount, InterfaceLanguage language,
                           bool canGoBack, double arrowOffset, const MainOnboardingBubbleGeometry& geometry,
-                          Actions actions, QWidget* parent);
+                          QWidget* parent);
 
     // The bubble's own rectangle inside the widget.
     QRectF bubbleRect() const;
+
+signals:
+    void backClicked();
+    void nextClicked();
+    void closeClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,8 +61,10 @@ public:
     ~MainOnboardingOverlay() override;
 
     // Shows one step; the target rectangle is in the overlay's coordinates.
+    // The bubble's back, next (or done) and close buttons are reported as
+    // backRequested, nextRequested and closeRequested.
     void showStep(const MainOnboardingStep& step, int index, int count, std::optional<QRectF> targetRect,
-                  InterfaceLanguage language, MainOnboardingCallout::Actions actions);
+                  InterfaceLanguage language);
     // Ends the tour's display: fades out, then hides.
     void clear();
 
@@ -72,6 +73,11 @@ public:
     // The whole overlay's opacity as drawn now, and the current bubble's.
     const AnimatedFlag& presence() const { return *m_presence; }
     const AnimatedFlag* calloutFade() const { return m_calloutFade; }
+
+signals:
+    void backRequested();
+    void nextRequested();
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

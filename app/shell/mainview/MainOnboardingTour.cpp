@@ -18,6 +18,9 @@ MainOnboardingTour::MainOnboardingTour(AppSettings& settings, const DictationCoo
     : QObject(host), m_settings(settings), m_coordinator(coordinator), m_windows(windows),
       m_runAfter(std::move(runAfter)), m_supportsLocalModels(supportsLocalModels), m_overlay(overlay), m_host(host)
 {
+    connect(m_overlay, &MainOnboardingOverlay::backRequested, this, &MainOnboardingTour::showPreviousStep);
+    connect(m_overlay, &MainOnboardingOverlay::nextRequested, this, &MainOnboardingTour::showNextStep);
+    connect(m_overlay, &MainOnboardingOverlay::closeRequested, this, &MainOnboardingTour::finish);
 }
 
 QList<MainOnboardingStep> MainOnboardingTour::steps() const
@@ -110,8 +113,7 @@ void MainOnboardingTour::refreshOverlay()
     std::optional<QRectF> target;
     if (step->target)
         target = anchorRect(*step->target);
-    m_overlay->showStep(*step, *m_stepIndex, static_cast<int>(steps().size()), target, m_settings.interfaceLanguage(),
-                        {[this] { showPreviousStep(); }, [this] { showNextStep(); }, [this] { finish(); }});
+    m_overlay->showStep(*step, *m_stepIndex, static_cast<int>(steps().size()), target, m_settings.interfaceLanguage());
 }
 
 } // namespace qrv
