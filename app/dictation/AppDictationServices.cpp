@@ -75,7 +75,8 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
     } catch (const LLMCorrector::CorrectionError& e) {
         return {e.localizedDescription(), QStringLiteral("CorrectionError"), false};
     } catch (const PromptTranslationError& e) {
-        return {e.localizedDescription(), QStringLiteral("PromptTranslationError"), false};
+        return {e.localizedDescription(), QStringLiteral("PromptTranslationError"), false, e.localizationKey(),
+                e.localizationArguments()};
     } catch (const QUnhandledException&) {
         return ServiceFailure::withDetail(QStringLiteral("Unexpected error"), QStringLiteral("QUnhandledException"),
                                           kUnexpected, {});

@@ -21,4 +21,28 @@ QString PromptTranslationError::localizedDescription() const
     return {};
 }
 
+QString PromptTranslationError::localizationKey() const
+{
+    switch (m_kind) {
+    case Kind::unsupportedLanguage: return QStringLiteral("translation.error.unsupported_language");
+    case Kind::unsupportedLanguagePair: return QStringLiteral("translation.error.unsupported_pair");
+    case Kind::localModelNotInstalled: return QStringLiteral("translation.error.model_not_installed");
+    case Kind::localRuntimeFailed: return QStringLiteral("translation.error.runtime_failed");
+    case Kind::localRuntimeMissing: return QStringLiteral("translation.error.runtime_missing");
+    }
+    return {};
+}
+
+QStringList PromptTranslationError::localizationArguments() const
+{
+    switch (m_kind) {
+    case Kind::unsupportedLanguage: return {rawValue(m_source)};
+    case Kind::unsupportedLanguagePair: return {rawValue(m_source), rawValue(m_target)};
+    case Kind::localModelNotInstalled:
+    case Kind::localRuntimeFailed: return {m_text};
+    case Kind::localRuntimeMissing: return {};
+    }
+    return {};
+}
+
 } // namespace qrv

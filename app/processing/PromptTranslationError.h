@@ -4,11 +4,13 @@
 #include "core/RecognitionLanguage.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace qrv {
 
 // The failures of local translation. The descriptions are fixed English
-// texts in every interface language.
+// texts for the log; the user reads the table text of localizationKey()
+// with localizationArguments() in the interface language.
 class PromptTranslationError {
 public:
     enum class Kind {
@@ -47,6 +49,10 @@ public:
     const QString& text() const { return m_text; }
 
     QString localizedDescription() const;
+    // The interface-table key of the failure and its arguments (the language
+    // codes, the model's name or the helper's own message).
+    QString localizationKey() const;
+    QStringList localizationArguments() const;
 
     friend bool operator==(const PromptTranslationError&, const PromptTranslationError&) = default;
 

@@ -184,6 +184,39 @@ TEST(PromptTranslationErrors, DescribeThemselvesInFixedEnglish)
         EXPECT_EQ(row.error.localizedDescription(), QString::fromUtf8(row.text));
 }
 
+// What the user reads of a failed translation (in the toast and on the
+// status line) is worded in the interface language; only the details the
+// error carries (a language code, the model's name, the helper's message)
+// stay as they came.
+TEST(PromptTranslationErrors, AreShownInTheInterfaceLanguage)
+{
+    struct Row {
+        PromptTranslationError error;
+        InterfaceLanguage language;
+        const char* text;
+    };
+    const Row rows[] = {
+        {PromptTranslationError::localRuntimeMissing(), InterfaceLanguage::russian,
+         "Нет программы локального перевода."},
+        {PromptTranslationError::localRuntimeMissing(), InterfaceLanguage::ukrainian,
+         "Немає модуля локального перекладу."},
+        {PromptTranslationError::localRuntimeMissing(), InterfaceLanguage::english,
+         "The local translation helper is missing."},
+        {PromptTranslationError::localModelNotInstalled(QStringLiteral("Ukrainian \u2192 English")),
+         InterfaceLanguage::ukrainian, "Модель локального перекладу не встановлено: Ukrainian \xe2\x86\x92 English."},
+        {PromptTranslationError::localRuntimeFailed(QStringLiteral("boom")), InterfaceLanguage::russian,
+         "Сбой локального перевода: boom"},
+        {PromptTranslationError::unsupportedLanguagePair(RecognitionLanguage::english, RecognitionLanguage::english),
+         InterfaceLanguage::russian, "Локальный перевод не поддерживает en \xe2\x86\x92 en."},
+        {PromptTranslationError::unsupportedLanguage(RecognitionLanguage::automatic), InterfaceLanguage::ukrainian,
+         "Локальний переклад не підтримує мову «auto»: виберіть російську або українську мову розпізнавання."},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(localizedText(row.error.localizationKey(), row.error.localizationArguments(), row.language),
+                  QString::fromUtf8(row.text))
+            << row.text;
+}
+
 } // namespace
 
 namespace {
