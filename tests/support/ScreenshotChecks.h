@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -84,6 +86,29 @@ inline void expectInsideWindow(QWidget* root, const std::string& where)
     }
 }
 
+// Every visible control under `root` that a user acts on (a button, a text
+// field, a choice, a slider, a list) has a name for assistive tools: its
+// text, a buddy label, or an accessible name. A control inside a spin box
+// is named by the spin box, a scroll bar by its area, and a disabled spacer
+// button says nothing.
+inline void expectEveryControlNamed(QWidget* root, const std::string& where)
+{
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || !w->isEnabled())
+            continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || w->inherits("QLineEdit") ||
+                             w->inherits("QComboBox") || w->inherits("QAbstractSlider") ||
+                             w->inherits("QAbstractSpinBox") || w->inherits("QTextEdit") ||
+                             w->inherits("QPlainTextEdit");
+        if (!control || w->inherits("QScrollBar") || qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
+            qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+        EXPECT_FALSE(name.isEmpty()) << where << ": " << describeWidget(w) << " has no name for assistive tools";
+    }
+}
+
 // Every visible text under `root` fits the space it was given: a one-line
 // label, a button or a combo box is as wide as its text needs, a wrapping
 // label as tall as its lines need; and no visible widget reaches past its
@@ -114,6 +139,7 @@ inline void expectNothingClipped(QWidget* root, const std::string& where,
         }
     }
     expectInsideWindow(root, where);
+    expectEveryControlNamed(root, where);
 }
 
 // The top-level `window`, its window manager's frame included, lies inside

@@ -158,6 +158,7 @@ void FeedbackForm::build()
     m_emailLabel = captionLabel(m_formPanel, true);
     m_email = new QLineEdit;
     m_email->setObjectName(QStringLiteral("feedbackEmail"));
+    m_emailLabel->setBuddy(m_email); // assistive tools read the field by its label
     m_email->setPlaceholderText(QStringLiteral("name@example.com"));
     m_emailChrome = new TextFieldChrome(m_email, m_formPanel);
     m_emailHelp = noteLabel(m_formPanel);
@@ -167,6 +168,7 @@ void FeedbackForm::build()
     m_titleLabel = captionLabel(m_formPanel, true);
     m_title = new QLineEdit;
     m_title->setObjectName(QStringLiteral("feedbackTitle"));
+    m_titleLabel->setBuddy(m_title);
     m_title->setText(m_state->draft().title);
     auto* titleChrome = new TextFieldChrome(m_title, m_formPanel);
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString& value) { m_state->editTitle(value); });
@@ -175,6 +177,7 @@ void FeedbackForm::build()
     m_messageLabel = captionLabel(m_formPanel, true);
     m_message = new QPlainTextEdit(m_formPanel);
     m_message->setObjectName(QStringLiteral("feedbackMessage"));
+    m_messageLabel->setBuddy(m_message);
     m_message->setMinimumHeight(110);
     m_message->setMaximumHeight(160);
     m_message->setTabChangesFocus(true);
@@ -232,6 +235,7 @@ void FeedbackForm::build()
     m_previewLabel = captionLabel(m_formPanel, true);
     m_preview = new QPlainTextEdit(m_formPanel);
     m_preview->setObjectName(QStringLiteral("feedbackPreview"));
+    m_previewLabel->setBuddy(m_preview);
     m_preview->setReadOnly(true);
     m_preview->setFixedHeight(130);
     applyTextStyle(m_preview, TextStyle::scaled(0.85).asMonospaced());
@@ -298,8 +302,10 @@ void FeedbackForm::retranslate()
     for (int i = 0; i < m_type->count(); ++i)
         m_type->setItemText(i, feedbackTypeTitle(kAllFeedbackTypes[std::size_t(i)], m_parts.settings->interfaceLanguage()));
     m_emailLabel->setText(text("feedback.email_label"));
+    m_email->setAccessibleName(text("feedback.email_label"));
     m_emailHelp->setText(text("feedback.email_help"));
     m_titleLabel->setText(text("feedback.title_label"));
+    m_title->setAccessibleName(text("feedback.title_label"));
     m_title->setPlaceholderText(text("feedback.title_placeholder"));
     m_messageLabel->setText(text("feedback.message_label"));
     m_messageHelp->setText(text("feedback.message_help"));
@@ -308,6 +314,8 @@ void FeedbackForm::retranslate()
     m_includeTranscript->setText(text("feedback.include_transcript"));
     m_previewLabel->setText(text("feedback.preview_header"));
     m_send->setText(text("feedback.send"));
+    // Named also while its spinner stands in for the text.
+    m_send->setAccessibleName(text("feedback.send"));
     m_send->setMinimumWidth(0);
     m_send->setMinimumWidth(m_send->sizeHint().width()); // keeps its width while the spinner shows
     m_privacy->setText(text("feedback.privacy_note"));

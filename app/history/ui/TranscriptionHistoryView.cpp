@@ -298,6 +298,9 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
 
     auto* area = new HistoryTextArea(card);
     area->setObjectName(QStringLiteral("historyText"));
+    // Read by assistive tools as the dictation itself; its tooltip says
+    // that a click copies it.
+    area->setAccessibleName(item.text);
     auto* areaColumn = new QVBoxLayout(area);
     areaColumn->setContentsMargins(0, 0, 0, 0);
     areaColumn->setSpacing(5);

@@ -595,6 +595,7 @@ QWidget* SetupPages::cloudKeyPage()
                                                .arg(Palette::css(Palette::orange()))
                                          : QString());
     m_keyField.setPlaceholderText(QStringLiteral("sk-..."));
+    m_keyField.setAccessibleName(text("setup.cloud.title"));
     if (m_keyField.text() != m_setup.apiKeyInput())
         m_keyField.setText(m_setup.apiKeyInput());
     layout->addWidget(&m_keyField);

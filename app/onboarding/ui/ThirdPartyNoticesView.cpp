@@ -44,6 +44,7 @@ ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString
     // rather than widen the window).
     auto* body = new QTextEdit;
     body->setObjectName(QStringLiteral("noticesText"));
+    body->setAccessibleName(title);
     body->setReadOnly(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     body->setFrameShape(QFrame::NoFrame);

@@ -52,6 +52,7 @@ ProjectFavoriteFileRow::ProjectFavoriteFileRow(const QString& relativePath, Excl
     m_star->setIcon(symbolIcon(QStringLiteral("star.fill"), QColor(0xff, 0xcc, 0x00), 12));
     m_star->setIconSize(QSize(12, 12));
     m_star->setToolTip(localizedString(QStringLiteral("projects.remove_favorite"), language));
+    m_star->setAccessibleName(m_star->toolTip());
     connect(m_star, &QToolButton::clicked, this, &ProjectFavoriteFileRow::removeFavoriteRequested);
     layout->addWidget(m_star);
 }

@@ -43,6 +43,7 @@ ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, E
                                       Palette::secondary(this), 10));
         m_chevron->setIconSize(QSize(10, 10));
         m_chevron->setToolTip(localizedString(QStringLiteral("open"), language));
+        m_chevron->setAccessibleName(m_chevron->toolTip());
         connect(m_chevron, &QToolButton::clicked, this, &ProjectFileTreeRow::expansionToggleRequested);
     } else {
         m_chevron->setEnabled(false); // keeps the names of files and folders in one column
@@ -71,6 +72,7 @@ ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, E
         m_star->setToolTip(localizedString(isFavorite() ? QStringLiteral("projects.remove_favorite")
                                                         : QStringLiteral("projects.add_favorite"),
                                            language));
+        m_star->setAccessibleName(m_star->toolTip());
         connect(m_star, &QToolButton::clicked, this, &ProjectFileTreeRow::favoriteToggleRequested);
         layout->addWidget(m_star);
     }

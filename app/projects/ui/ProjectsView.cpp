@@ -236,7 +236,9 @@ void ProjectsView::retranslate()
     m_setActiveButton->setText(text("projects.set_active"));
     m_setActiveButton->setToolTip(text("projects.set_active"));
     m_treeButton->setToolTip(text("projects.files_tree_view"));
+    m_treeButton->setAccessibleName(m_treeButton->toolTip());
     m_favoritesButton->setToolTip(text("projects.favorites"));
+    m_favoritesButton->setAccessibleName(m_favoritesButton->toolTip());
 }
 
 // ---------------------------------------------------------------- refresh

@@ -203,6 +203,7 @@ ExclusionRulesSection::Row ExclusionRulesSection::makeRow(int index)
     layout->setSpacing(6);
     row.field = new QLineEdit(row.widget);
     row.field->setToolTip(text("phrase"));
+    row.field->setAccessibleName(text("phrase"));
     auto* chrome = new TextFieldChrome(row.field, row.widget);
     layout->addWidget(chrome, 1);
     // Every keystroke goes to the store as typed; the store writes the file.
@@ -383,6 +384,7 @@ void ExclusionRulesSection::buildAddPopup()
     m_newPhrase = new QLineEdit(phraseGroup);
     m_newPhrase->setPlaceholderText(text("phrase"));
     m_newPhrase->setToolTip(text("phrase"));
+    m_newPhrase->setAccessibleName(text("phrase"));
     m_newPhraseChrome = new TextFieldChrome(m_newPhrase, phraseGroup);
     phraseLayout->addWidget(m_newPhraseChrome);
     m_newPhraseError = SettingsLabels::caption(QString(), Palette::red(), phraseGroup);

@@ -46,6 +46,7 @@ HistorySection::HistorySection(AppSettings& settings, TranscriptionHistoryStore&
     m_limit->setObjectName(QStringLiteral("qrv-history-limit"));
     m_limit->setRange(kMinimumLimit, kMaximumLimit);
     m_limit->setToolTip(limitText);
+    m_limit->setAccessibleName(limitText);
     // A typed number counts when editing ends: typing "25" never passes
     // through a limit of 2.
     m_limit->setKeyboardTracking(false);

@@ -149,6 +149,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
     timeoutLayout->addWidget(timeoutTitle, 1);
     m_timeout = new QLineEdit(QString::number(settings.toggleSilenceTimeoutSeconds()), timeoutRow);
     m_timeout->setObjectName(QStringLiteral("qrv-hotkeys-silence-timeout"));
+    timeoutTitle->setBuddy(m_timeout); // assistive tools read the field by its title
     m_timeout->setFixedWidth(76);
     m_timeout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_timeout->setToolTip(text("toggle_silence_timeout_help"));

@@ -27,6 +27,7 @@ SettingsSliderRow::SettingsSliderRow(const QString& title, double minimum, doubl
     m_slider->setRange(0, kSteps);
     m_slider->setMinimumWidth(kMinimumSliderWidth);
     m_slider->setToolTip(title);
+    m_slider->setAccessibleName(title);
     layout->addWidget(m_slider, 1);
     m_valueLabel = new QLabel(this);
     m_valueLabel->setObjectName(QStringLiteral("qrv-slider-value"));

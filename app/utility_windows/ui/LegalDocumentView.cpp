@@ -35,6 +35,7 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
 
     m_text = new QTextEdit(this);
     m_text->setObjectName(QStringLiteral("qrv-legal-text"));
+    m_text->setAccessibleName(title->text());
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFrameShape(QFrame::NoFrame);
