@@ -4,8 +4,8 @@
 #include "TranslationPipeline.h"
 
 #include <exception>
-#include <ostream>
 #include <istream>
+#include <ostream>
 #include <stdexcept>
 
 namespace qrv::translate {

@@ -27,13 +27,9 @@ using RequestFields = std::unordered_map<std::string, std::string>;
 // It also names each fault with the short message the response carries
 // ("Unexpected JSON character.", "Invalid JSON object." ...), which the app
 // and its tests see as they are.
-class JsonParser
-{
+class JsonParser {
 public:
-    explicit JsonParser(std::string input)
-        : m_input(std::move(input))
-    {
-    }
+    explicit JsonParser(std::string input) : m_input(std::move(input)) {}
 
     // The whole request; a later value of a repeated key replaces the earlier.
     RequestFields parseObject();

@@ -65,16 +65,12 @@ std::size_t halfwayCut(const std::vector<std::string>& pieces)
 // Translates runs of source pieces to text. A run whose translation the
 // decoding bound cut off is never taken as finished: it is cut in two and
 // each half translated on its own, down to single pieces.
-class SegmentTranslator
-{
+class SegmentTranslator {
 public:
     SegmentTranslator(const mt::Translator& translator, const mt::TranslationOptions& options,
                       const sentencepiece::SentencePieceProcessor& target)
-        : m_translator(translator)
-        , m_options(options)
-        , m_target(target)
-    {
-    }
+        : m_translator(translator), m_options(options), m_target(target)
+    {}
 
     std::vector<std::string> translate(const std::vector<std::vector<std::string>>& segments) const
     {
@@ -87,8 +83,9 @@ public:
             bounds.push_back(decodingBound(entry.size()));
             batch.push_back(std::move(entry));
         }
-        const std::vector<mt::TranslationResult> results =
-            m_translator.translate_batch(batch, m_options, 0, mt::BatchType::Examples, bounds);
+        const std::vector<mt::TranslationResult> results = m_translator.translate_batch(batch, m_options, 0,
+                                                                                        mt::BatchType::Examples,
+                                                                                        bounds);
 
         std::vector<std::string> texts(segments.size());
         std::vector<std::vector<std::string>> halves;
@@ -284,9 +281,9 @@ std::string translateText(const std::string& modelPath, const std::string& text)
         const std::vector<std::string> parts = segmentTranslator.translate(segments);
         std::size_t next = 0;
         for (std::size_t k = 0; k < positions.size(); ++k) {
-            const std::vector<std::string> sentenceParts(
-                parts.begin() + static_cast<std::ptrdiff_t>(next),
-                parts.begin() + static_cast<std::ptrdiff_t>(next + segmentCounts[k]));
+            const std::vector<std::string> sentenceParts(parts.begin() + static_cast<std::ptrdiff_t>(next),
+                                                         parts.begin()
+                                                             + static_cast<std::ptrdiff_t>(next + segmentCounts[k]));
             next += segmentCounts[k];
             sentences[positions[k].first][positions[k].second] = joinParts(sentenceParts);
         }

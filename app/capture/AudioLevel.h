@@ -25,7 +25,10 @@ float rms(std::span<const float> samples);
 double waveformBar(float level);
 
 // Speech is a level strictly above the threshold.
-inline bool isSpeech(float level, float threshold) { return level > threshold; }
+inline bool isSpeech(float level, float threshold)
+{
+    return level > threshold;
+}
 
 // Float samples to 16-bit integers: x × 32768 rounded, clamped to the
 // 16-bit range, so 16-bit input that went through float comes back unchanged.

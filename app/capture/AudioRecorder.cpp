@@ -33,10 +33,8 @@ AudioRecorderError openError(const CaptureOpenResult& result)
 } // namespace
 
 AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock clock, QObject* parent)
-    : QObject(parent)
-    , m_backend(std::move(backend))
-    , m_clock(std::move(clock))
-    , m_waveformLevels(flatWaveform(AudioLevel::kWaveformBarCount))
+    : QObject(parent), m_backend(std::move(backend)), m_clock(std::move(clock)),
+      m_waveformLevels(flatWaveform(AudioLevel::kWaveformBarCount))
 {
     m_controls.silenceThreshold.store(kDefaultSilenceThreshold);
     m_warmUpTimer.setSingleShot(true);
@@ -111,8 +109,8 @@ QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
         throw AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable, serverError);
 
     const QString folder = recordingsDirectory();
-    const QString path =
-        folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                         + QStringLiteral(".wav");
     QString fileError;
     if (!m_writer.open(path, kSampleRate, &fileError))
         throw AudioRecorderError(AudioRecorderError::Kind::FileOpenFailed, fileError, path);
@@ -218,8 +216,8 @@ std::optional<QString> AudioRecorder::stopRecording()
         return std::nullopt;
     }
     if (m_interruption) {
-        m_lastRecordingError =
-            AudioRecorderError(AudioRecorderError::Kind::CaptureInterrupted, *m_interruption, m_tempPath);
+        m_lastRecordingError = AudioRecorderError(AudioRecorderError::Kind::CaptureInterrupted, *m_interruption,
+                                                  m_tempPath);
     }
     qCInfo(lcCapture) << "Recording stopped," << outcome.framesWritten << "frames";
     return m_tempPath;
@@ -231,7 +229,8 @@ void AudioRecorder::markVoiceActivity(const QDateTime& at)
         setLastVoiceActivityAt(at);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, at] { setLastVoiceActivityAt(at); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, at] { setLastVoiceActivityAt(at); }, Qt::QueuedConnection);
 }
 
 void AudioRecorder::applyBlock(quint64 generation, const CaptureBlockProcessor::Block& block)
@@ -399,7 +398,7 @@ QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded()
                                                  ? AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable,
                                                                       opened.detail)
                                                  : AudioRecorderError(
-                                                       AudioRecorderError::Kind::MicrophonePermissionDenied);
+                                                     AudioRecorderError::Kind::MicrophonePermissionDenied);
             promise->setException(std::make_exception_ptr(error));
         }
         opened.stream.reset();

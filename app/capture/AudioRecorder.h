@@ -40,8 +40,8 @@ class AudioCaptureStream;
 class AudioRecorder final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AudioRecorder)
-    Q_PROPERTY(QList<qrv::MicrophoneDevice> availableMicrophones READ availableMicrophones NOTIFY
-                   availableMicrophonesChanged)
+    Q_PROPERTY(
+        QList<qrv::MicrophoneDevice> availableMicrophones READ availableMicrophones NOTIFY availableMicrophonesChanged)
     Q_PROPERTY(QList<double> waveformLevels READ waveformLevels NOTIFY waveformLevelsChanged)
     Q_PROPERTY(double currentMicrophoneLevel READ currentMicrophoneLevel NOTIFY currentMicrophoneLevelChanged)
     Q_PROPERTY(double detectedSpeechDuration READ detectedSpeechDuration NOTIFY detectedSpeechDurationChanged)
@@ -61,8 +61,7 @@ public:
     static inline const QString kSystemDefaultName = QStringLiteral("System Default");
 
     // `clock` gives the current time (the wall clock when empty).
-    explicit AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock clock = {},
-                           QObject* parent = nullptr);
+    explicit AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock clock = {}, QObject* parent = nullptr);
     ~AudioRecorder() override;
 
     // Published values.

@@ -8,12 +8,8 @@
 namespace qrv {
 
 AudioRecorderError::AudioRecorderError(Kind kind, QString detail, QString path)
-    : m_kind(kind)
-    , m_detail(std::move(detail))
-    , m_path(std::move(path))
-    , m_what(description().toUtf8())
-{
-}
+    : m_kind(kind), m_detail(std::move(detail)), m_path(std::move(path)), m_what(description().toUtf8())
+{}
 
 QString AudioRecorderError::description() const
 {

@@ -21,8 +21,8 @@ public:
         CaptureInterrupted,         // the server or the device went away mid-recording
         RecordingsFolderUnavailable,
         FileOpenFailed,
-        FileWriteFailed,            // samples did not reach the disk; the recording is not usable
-        AudioFileUnreadable,        // a recording to measure or cut is missing or not a WAV file
+        FileWriteFailed,     // samples did not reach the disk; the recording is not usable
+        AudioFileUnreadable, // a recording to measure or cut is missing or not a WAV file
         SliceExportFailed,
     };
 

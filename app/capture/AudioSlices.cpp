@@ -32,8 +32,8 @@ QString AudioRecorder::exportSegment(const QString& sourcePath, double start, do
     if (!info)
         throw AudioRecorderError(AudioRecorderError::Kind::AudioFileUnreadable, error, sourcePath);
     if (info->bitsPerSample != 16)
-        throw AudioRecorderError(AudioRecorderError::Kind::AudioFileUnreadable,
-                                 AudioRecorderError::kNot16BitDetail, sourcePath);
+        throw AudioRecorderError(AudioRecorderError::Kind::AudioFileUnreadable, AudioRecorderError::kNot16BitDetail,
+                                 sourcePath);
 
     // Times become whole sample positions inside the recording.
     const auto toFrame = [&info](double seconds) -> std::int64_t {

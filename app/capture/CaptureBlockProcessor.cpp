@@ -10,14 +10,9 @@ namespace qrv {
 
 CaptureBlockProcessor::CaptureBlockProcessor(int sampleRate, int blockFrames, const CaptureControls& controls,
                                              BlockHandler onBlock, PcmHandler onPcm)
-    : m_sampleRate(std::max(1, sampleRate))
-    , m_blockFrames(static_cast<std::size_t>(std::max(1, blockFrames)))
-    , m_controls(controls)
-    , m_onBlock(std::move(onBlock))
-    , m_onPcm(std::move(onPcm))
-    , m_block(m_blockFrames)
-{
-}
+    : m_sampleRate(std::max(1, sampleRate)), m_blockFrames(static_cast<std::size_t>(std::max(1, blockFrames))),
+      m_controls(controls), m_onBlock(std::move(onBlock)), m_onPcm(std::move(onPcm)), m_block(m_blockFrames)
+{}
 
 void CaptureBlockProcessor::push(const float* samples, std::size_t frames)
 {

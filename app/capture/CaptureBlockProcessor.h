@@ -27,9 +27,9 @@ struct CaptureControls {
 class CaptureBlockProcessor final {
 public:
     struct Block {
-        float level = 0.0f;    // RMS of the gained block
-        double seconds = 0.0;  // its duration
-        bool speech = false;   // level above the threshold
+        float level = 0.0f;       // RMS of the gained block
+        double seconds = 0.0;     // its duration
+        bool speech = false;      // level above the threshold
         double speechTotal = 0.0; // speech seconds so far, this block included
     };
     using BlockHandler = std::function<void(const Block&)>;

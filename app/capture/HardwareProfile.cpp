@@ -14,26 +14,26 @@ namespace qrv {
 
 namespace {
 
-constexpr std::array<std::pair<ChipFamily, const char*>, 11> kFamilies {{
-    { ChipFamily::intel, "intel" },
-    { ChipFamily::m1, "m1" },
-    { ChipFamily::m2, "m2" },
-    { ChipFamily::m3, "m3" },
-    { ChipFamily::m4, "m4" },
-    { ChipFamily::m5, "m5" },
-    { ChipFamily::unknown, "unknown" },
-    { ChipFamily::x86_64_v2, "x86-64-v2" },
-    { ChipFamily::x86_64_v3, "x86-64-v3" },
-    { ChipFamily::x86_64_v4, "x86-64-v4" },
-    { ChipFamily::arm64, "arm64" },
+constexpr std::array<std::pair<ChipFamily, const char*>, 11> kFamilies{{
+    {ChipFamily::intel, "intel"},
+    {ChipFamily::m1, "m1"},
+    {ChipFamily::m2, "m2"},
+    {ChipFamily::m3, "m3"},
+    {ChipFamily::m4, "m4"},
+    {ChipFamily::m5, "m5"},
+    {ChipFamily::unknown, "unknown"},
+    {ChipFamily::x86_64_v2, "x86-64-v2"},
+    {ChipFamily::x86_64_v3, "x86-64-v3"},
+    {ChipFamily::x86_64_v4, "x86-64-v4"},
+    {ChipFamily::arm64, "arm64"},
 }};
 
-constexpr std::array<std::pair<ChipTier, const char*>, 5> kTiers {{
-    { ChipTier::base, "base" },
-    { ChipTier::pro, "pro" },
-    { ChipTier::max, "max" },
-    { ChipTier::ultra, "ultra" },
-    { ChipTier::unknown, "unknown" },
+constexpr std::array<std::pair<ChipTier, const char*>, 5> kTiers{{
+    {ChipTier::base, "base"},
+    {ChipTier::pro, "pro"},
+    {ChipTier::max, "max"},
+    {ChipTier::ultra, "ultra"},
+    {ChipTier::unknown, "unknown"},
 }};
 
 template <typename Enum, std::size_t N>
@@ -58,10 +58,22 @@ std::optional<Enum> fromRaw(const std::array<std::pair<Enum, const char*>, N>& t
 
 } // namespace
 
-QString chipFamilyRawValue(ChipFamily family) { return rawOf(kFamilies, family); }
-std::optional<ChipFamily> chipFamilyFromRawValue(const QString& raw) { return fromRaw(kFamilies, raw); }
-QString chipTierRawValue(ChipTier tier) { return rawOf(kTiers, tier); }
-std::optional<ChipTier> chipTierFromRawValue(const QString& raw) { return fromRaw(kTiers, raw); }
+QString chipFamilyRawValue(ChipFamily family)
+{
+    return rawOf(kFamilies, family);
+}
+std::optional<ChipFamily> chipFamilyFromRawValue(const QString& raw)
+{
+    return fromRaw(kFamilies, raw);
+}
+QString chipTierRawValue(ChipTier tier)
+{
+    return rawOf(kTiers, tier);
+}
+std::optional<ChipTier> chipTierFromRawValue(const QString& raw)
+{
+    return fromRaw(kTiers, raw);
+}
 
 bool isCpuClassFamily(ChipFamily family)
 {
@@ -117,14 +129,14 @@ WhisperModel HardwareProfile::recommendedWhisperModel() const
 
 QJsonObject HardwareProfile::toJson() const
 {
-    return QJsonObject {
-        { QStringLiteral("chipFamily"), chipFamilyRawValue(chipFamily) },
-        { QStringLiteral("chipTier"), chipTierRawValue(chipTier) },
-        { QStringLiteral("chipDisplayName"), chipDisplayName },
-        { QStringLiteral("memoryGB"), memoryGB },
-        { QStringLiteral("coreCount"), coreCount },
-        { QStringLiteral("isAppleSilicon"), isAppleSilicon },
-        { QStringLiteral("osVersion"), osVersion },
+    return QJsonObject{
+        {QStringLiteral("chipFamily"), chipFamilyRawValue(chipFamily)},
+        {QStringLiteral("chipTier"), chipTierRawValue(chipTier)},
+        {QStringLiteral("chipDisplayName"), chipDisplayName},
+        {QStringLiteral("memoryGB"), memoryGB},
+        {QStringLiteral("coreCount"), coreCount},
+        {QStringLiteral("isAppleSilicon"), isAppleSilicon},
+        {QStringLiteral("osVersion"), osVersion},
     };
 }
 
@@ -137,8 +149,8 @@ std::optional<HardwareProfile> HardwareProfile::fromJson(const QJsonObject& obje
     const QJsonValue cores = object.value(QStringLiteral("coreCount"));
     const QJsonValue arm = object.value(QStringLiteral("isAppleSilicon"));
     const QJsonValue os = object.value(QStringLiteral("osVersion"));
-    if (!family.isString() || !tier.isString() || !name.isString() || !memory.isDouble()
-        || !cores.isDouble() || !arm.isBool() || !os.isString())
+    if (!family.isString() || !tier.isString() || !name.isString() || !memory.isDouble() || !cores.isDouble()
+        || !arm.isBool() || !os.isString())
         return std::nullopt;
     const auto isWhole = [](const QJsonValue& v) {
         const double d = v.toDouble();

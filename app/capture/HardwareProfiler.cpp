@@ -49,11 +49,11 @@ ChipFamily x86Class(const QString& cpuInfo)
         }
         return true;
     };
-    if (!hasAll({ "cx16", "lahf_lm", "popcnt", "sse4_1", "sse4_2", "ssse3" }))
+    if (!hasAll({"cx16", "lahf_lm", "popcnt", "sse4_1", "sse4_2", "ssse3"}))
         return ChipFamily::intel;
-    if (!hasAll({ "avx", "avx2", "bmi1", "bmi2", "f16c", "fma", "movbe" }))
+    if (!hasAll({"avx", "avx2", "bmi1", "bmi2", "f16c", "fma", "movbe"}))
         return ChipFamily::x86_64_v2;
-    if (!hasAll({ "avx512f", "avx512bw", "avx512cd", "avx512dq", "avx512vl" }))
+    if (!hasAll({"avx512f", "avx512bw", "avx512cd", "avx512dq", "avx512vl"}))
         return ChipFamily::x86_64_v3;
     return ChipFamily::x86_64_v4;
 }
@@ -134,14 +134,11 @@ QString osReleaseField(const QString& osRelease, const QString& key)
 
 HardwareProfiler::HardwareProfiler(const QString& root, QObject* parent)
     : HardwareProfiler(root, WhisperEngine::requiredCpuFeatures(), parent)
-{
-}
+{}
 
 HardwareProfiler::HardwareProfiler(const QString& root, const QStringList& engineCpuFeatures, QObject* parent)
-    : QObject(parent)
-    , m_profile(detectProfile(MachineFacts::read(root), engineCpuFeatures))
-{
-}
+    : QObject(parent), m_profile(detectProfile(MachineFacts::read(root), engineCpuFeatures))
+{}
 
 HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts)
 {
@@ -172,8 +169,7 @@ HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts, const
     // An Apple chip named in the brand text keeps its own family and tier;
     // every other processor is rated by its CPU class and physical cores.
     const auto [family, tier] = parseChip(brand, profile.isAppleSilicon);
-    const bool appleChip = profile.chipDisplayName.startsWith(QLatin1String("Apple M"))
-        && family != ChipFamily::intel;
+    const bool appleChip = profile.chipDisplayName.startsWith(QLatin1String("Apple M")) && family != ChipFamily::intel;
     if (appleChip) {
         profile.chipFamily = family;
         profile.chipTier = tier;
@@ -183,8 +179,8 @@ HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts, const
     } else if (isX86) {
         profile.chipFamily = x86Class(facts.cpuInfo);
         profile.chipTier = profile.chipFamily == ChipFamily::intel
-            ? ChipTier::unknown
-            : tierFromPhysicalCores(physicalCoreCount(facts.cpuInfo));
+                               ? ChipTier::unknown
+                               : tierFromPhysicalCores(physicalCoreCount(facts.cpuInfo));
     } else {
         profile.chipFamily = ChipFamily::unknown;
         profile.chipTier = ChipTier::unknown;
@@ -193,7 +189,8 @@ HardwareProfile HardwareProfiler::detectProfile(const MachineFacts& facts, const
     // without one of the instructions that build uses would stop on it, so
     // such a processor is rated below what local models need.
     if ((isX86 || isArm64) && !appleChip && isCpuClassFamily(profile.chipFamily)) {
-        const QSet<QString> features = cpuFeatures(facts.cpuInfo, isX86 ? QStringLiteral("flags") : QStringLiteral("Features"));
+        const QSet<QString> features = cpuFeatures(facts.cpuInfo,
+                                                   isX86 ? QStringLiteral("flags") : QStringLiteral("Features"));
         const bool runsTheEngine = std::all_of(engineCpuFeatures.cbegin(), engineCpuFeatures.cend(),
                                                [&features](const QString& name) { return features.contains(name); });
         if (!runsTheEngine && isX86 && profile.chipFamily != ChipFamily::x86_64_v2) {
@@ -219,12 +216,12 @@ std::pair<ChipFamily, ChipTier> HardwareProfiler::parseChip(const QString& brand
 {
     const QString text = brand.trimmed();
     if (!text.startsWith(QLatin1String("Apple M")))
-        return { ChipFamily::intel, ChipTier::unknown };
+        return {ChipFamily::intel, ChipTier::unknown};
 
     static const QRegularExpression re(QStringLiteral("^Apple M(\\d+)(?:\\s+(Pro|Max|Ultra))?"));
     const auto match = re.match(text);
     if (!match.hasMatch() || match.capturedStart(1) < 0)
-        return { isAppleSilicon ? ChipFamily::unknown : ChipFamily::intel, ChipTier::unknown };
+        return {isAppleSilicon ? ChipFamily::unknown : ChipFamily::intel, ChipTier::unknown};
 
     ChipFamily family = ChipFamily::unknown;
     const QString digits = match.captured(1);
@@ -247,7 +244,7 @@ std::pair<ChipFamily, ChipTier> HardwareProfiler::parseChip(const QString& brand
         tier = ChipTier::max;
     else if (word == QLatin1String("Ultra"))
         tier = ChipTier::ultra;
-    return { family, tier };
+    return {family, tier};
 }
 
 } // namespace qrv

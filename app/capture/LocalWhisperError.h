@@ -12,8 +12,7 @@ namespace qrv {
 // description is a fixed English text.
 class LocalWhisperError : public std::exception {
 public:
-    explicit LocalWhisperError(const QString& description)
-        : m_description(description), m_utf8(description.toUtf8()) { }
+    explicit LocalWhisperError(const QString& description) : m_description(description), m_utf8(description.toUtf8()) {}
 
     const QString& localizedDescription() const { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }

@@ -10,9 +10,9 @@ class LocalWhisperModelState {
 public:
     enum class Kind { downloading, installed, notDownloaded };
 
-    static LocalWhisperModelState downloading(double progress) { return { Kind::downloading, progress, 0 }; }
-    static LocalWhisperModelState installed(qint64 sizeBytes) { return { Kind::installed, 0.0, sizeBytes }; }
-    static LocalWhisperModelState notDownloaded() { return { Kind::notDownloaded, 0.0, 0 }; }
+    static LocalWhisperModelState downloading(double progress) { return {Kind::downloading, progress, 0}; }
+    static LocalWhisperModelState installed(qint64 sizeBytes) { return {Kind::installed, 0.0, sizeBytes}; }
+    static LocalWhisperModelState notDownloaded() { return {Kind::notDownloaded, 0.0, 0}; }
 
     Kind kind() const { return m_kind; }
     // 0..1 while downloading, else 0.
@@ -24,7 +24,8 @@ public:
 
 private:
     LocalWhisperModelState(Kind kind, double progress, qint64 sizeBytes)
-        : m_kind(kind), m_progress(progress), m_sizeBytes(sizeBytes) { }
+        : m_kind(kind), m_progress(progress), m_sizeBytes(sizeBytes)
+    {}
 
     Kind m_kind;
     double m_progress;

@@ -33,9 +33,7 @@ QString fixed3(double value)
 } // namespace
 
 LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QString& modelName, QObject* parent)
-    : QObject(parent)
-    , m_models(models)
-    , m_modelName(modelName)
+    : QObject(parent), m_models(models), m_modelName(modelName)
 {
     m_workers.setMaxThreadCount(4);
     connect(&m_models, &WhisperModelStore::downloadStarted, this, [this] { setStatus(ModelStatus::downloading()); });
@@ -96,7 +94,7 @@ void LocalWhisperService::setStatus(const ModelStatus& status)
 void LocalWhisperService::setSelectedModelStatus()
 {
     setStatus(m_models.localModelFolder(m_modelName).isEmpty() ? ModelStatus::notInitialized()
-                                                                : ModelStatus::installed());
+                                                               : ModelStatus::installed());
 }
 
 void LocalWhisperService::dropEngine()
@@ -243,7 +241,7 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
     const auto tokens = promptTokens(prompt, engine.get());
     WhisperDecodingOptions options;
     options.language = language;
-    options.promptTokens = tokens.value_or(std::vector<int> {});
+    options.promptTokens = tokens.value_or(std::vector<int>{});
     options.threadCount = m_threadCount;
 
     struct Outcome {
@@ -269,7 +267,8 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
             });
             return outcome;
         },
-        [this, promise, audioPath, language, modelName, promptCount = int(options.promptTokens.size())](Outcome outcome) {
+        [this, promise, audioPath, language, modelName,
+         promptCount = int(options.promptTokens.size())](Outcome outcome) {
             switch (outcome.run.outcome) {
             case WhisperEngine::Outcome::Cancelled:
                 promise->future().cancel();
@@ -282,7 +281,7 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
                     promise->setException(std::make_exception_ptr(LocalWhisperError(outcome.run.error)));
                 break;
             case WhisperEngine::Outcome::Done: {
-                const std::vector<WhisperResult> results { outcome.run.result };
+                const std::vector<WhisperResult> results{outcome.run.result};
                 if (m_developerModeEnabled && m_developerModeEnabled() && m_developerLog)
                     m_developerLog(QStringLiteral("Local Whisper diagnostics"),
                                    diagnosticsLines(audioPath, m_modelName, language, promptCount, results));
@@ -331,8 +330,7 @@ QStringList LocalWhisperService::diagnosticsLines(const QString& audioPath, cons
         segmentTotal += qsizetype(result.segments.size());
 
     QStringList lines;
-    lines << QStringLiteral("Audio file: ") + audioPath
-          << QStringLiteral("Local model: ") + modelName
+    lines << QStringLiteral("Audio file: ") + audioPath << QStringLiteral("Local model: ") + modelName
           << QStringLiteral("Language: ") + (language.isEmpty() ? QStringLiteral("auto") : language)
           << QStringLiteral("Result count: %1").arg(results.size())
           << QStringLiteral("Segment count: %1").arg(segmentTotal)
@@ -350,15 +348,12 @@ QStringList LocalWhisperService::diagnosticsLines(const QString& audioPath, cons
               << QStringLiteral("  Decoding fallbacks: ") + fixed3(t.decodingFallbacks)
               << QStringLiteral("  Audio processing runs: ") + fixed3(t.audioProcessingRuns)
               << QStringLiteral("  Encoding runs: ") + fixed3(t.encodingRuns)
-              << QStringLiteral("  Decoding loops: ") + fixed3(t.decodingLoops)
-              << QStringLiteral("  Text:")
+              << QStringLiteral("  Decoding loops: ") + fixed3(t.decodingLoops) << QStringLiteral("  Text:")
               << (result.text.isEmpty() ? QStringLiteral("  <empty>") : result.text);
         int segmentNumber = 0;
         for (const WhisperSegment& s : result.segments) {
-            lines << QStringLiteral("  Segment %1:").arg(++segmentNumber)
-                  << QStringLiteral("    id: %1").arg(s.id)
-                  << QStringLiteral("    seek: %1").arg(s.seek)
-                  << QStringLiteral("    start: ") + fixed3(s.start)
+            lines << QStringLiteral("  Segment %1:").arg(++segmentNumber) << QStringLiteral("    id: %1").arg(s.id)
+                  << QStringLiteral("    seek: %1").arg(s.seek) << QStringLiteral("    start: ") + fixed3(s.start)
                   << QStringLiteral("    end: ") + fixed3(s.end)
                   << QStringLiteral("    duration: ") + fixed3(s.end - s.start)
                   << QStringLiteral("    temperature: ") + fixed3(s.temperature)
@@ -367,8 +362,7 @@ QStringList LocalWhisperService::diagnosticsLines(const QString& audioPath, cons
                   << QStringLiteral("    compressionRatio: ") + fixed3(s.compressionRatio)
                   << QStringLiteral("    token count: %1").arg(s.tokens.size())
                   << QStringLiteral("    word count: %1").arg(s.wordCount)
-                  << QStringLiteral("    text chars: %1").arg(s.text.size())
-                  << QStringLiteral("    text:")
+                  << QStringLiteral("    text chars: %1").arg(s.text.size()) << QStringLiteral("    text:")
                   << (s.text.isEmpty() ? QStringLiteral("    <empty>") : s.text);
         }
     }

@@ -18,7 +18,8 @@
 #include <memory>
 #include <optional>
 
-template <typename T> class QPromise;
+template <typename T>
+class QPromise;
 
 namespace qrv {
 
@@ -81,9 +82,8 @@ public:
     // The prompt as ordinary tokens of the engine's tokenizer, the last 200 at most.
     static std::optional<std::vector<int>> promptTokens(const QString& prompt, const WhisperEngine* engine);
     // The developer-log lines of one successful recognition.
-    static QStringList diagnosticsLines(const QString& audioPath, const QString& modelName,
-                                        const QString& language, int promptTokenCount,
-                                        const std::vector<WhisperResult>& results);
+    static QStringList diagnosticsLines(const QString& audioPath, const QString& modelName, const QString& language,
+                                        int promptTokenCount, const std::vector<WhisperResult>& results);
     // The texts of the results joined with one space, trimmed at the ends.
     static QString joinResultTexts(const std::vector<WhisperResult>& results);
     // A failure with the error, or a corrupted cache for errors about partial files.
@@ -125,7 +125,7 @@ private:
     std::function<bool()> m_developerModeEnabled;
     DeveloperLogWriter m_developerLog;
     int m_threadCount = 0;
-    std::atomic<bool> m_shuttingDown { false };
+    std::atomic<bool> m_shuttingDown{false};
     QThreadPool m_workers;
 };
 

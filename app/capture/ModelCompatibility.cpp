@@ -29,34 +29,34 @@ size_t qHash(const Key& key, size_t seed = 0)
 
 const QHash<Key, Row>& chipTable()
 {
-    static const QHash<Key, Row> table {
-        { { ChipFamily::intel, ChipTier::unknown }, { R, R, W, N, N, N } },
-        { { ChipFamily::m1, ChipTier::base }, { R, R, R, W, N, W } },
-        { { ChipFamily::m1, ChipTier::pro }, { R, R, R, R, W, R } },
-        { { ChipFamily::m1, ChipTier::max }, { R, R, R, R, W, R } },
-        { { ChipFamily::m1, ChipTier::ultra }, { R, R, R, R, W, R } },
-        { { ChipFamily::m2, ChipTier::base }, { R, R, R, W, W, R } },
-        { { ChipFamily::m2, ChipTier::pro }, { R, R, R, R, R, R } },
-        { { ChipFamily::m2, ChipTier::max }, { R, R, R, R, R, R } },
-        { { ChipFamily::m2, ChipTier::ultra }, { R, R, R, R, R, R } },
-        { { ChipFamily::m3, ChipTier::base }, { R, R, R, W, W, R } },
-        { { ChipFamily::m3, ChipTier::pro }, { R, R, R, R, R, R } },
-        { { ChipFamily::m3, ChipTier::max }, { R, R, R, R, R, R } },
-        { { ChipFamily::m3, ChipTier::ultra }, { R, R, R, R, R, R } },
-        { { ChipFamily::m4, ChipTier::base }, { R, R, R, R, R, R } },
-        { { ChipFamily::m4, ChipTier::pro }, { R, R, R, R, R, R } },
-        { { ChipFamily::m4, ChipTier::max }, { R, R, R, R, R, R } },
-        { { ChipFamily::m4, ChipTier::ultra }, { R, R, R, R, R, R } },
+    static const QHash<Key, Row> table{
+        {{ChipFamily::intel, ChipTier::unknown}, {R, R, W, N, N, N}},
+        {{ChipFamily::m1, ChipTier::base}, {R, R, R, W, N, W}},
+        {{ChipFamily::m1, ChipTier::pro}, {R, R, R, R, W, R}},
+        {{ChipFamily::m1, ChipTier::max}, {R, R, R, R, W, R}},
+        {{ChipFamily::m1, ChipTier::ultra}, {R, R, R, R, W, R}},
+        {{ChipFamily::m2, ChipTier::base}, {R, R, R, W, W, R}},
+        {{ChipFamily::m2, ChipTier::pro}, {R, R, R, R, R, R}},
+        {{ChipFamily::m2, ChipTier::max}, {R, R, R, R, R, R}},
+        {{ChipFamily::m2, ChipTier::ultra}, {R, R, R, R, R, R}},
+        {{ChipFamily::m3, ChipTier::base}, {R, R, R, W, W, R}},
+        {{ChipFamily::m3, ChipTier::pro}, {R, R, R, R, R, R}},
+        {{ChipFamily::m3, ChipTier::max}, {R, R, R, R, R, R}},
+        {{ChipFamily::m3, ChipTier::ultra}, {R, R, R, R, R, R}},
+        {{ChipFamily::m4, ChipTier::base}, {R, R, R, R, R, R}},
+        {{ChipFamily::m4, ChipTier::pro}, {R, R, R, R, R, R}},
+        {{ChipFamily::m4, ChipTier::max}, {R, R, R, R, R, R}},
+        {{ChipFamily::m4, ChipTier::ultra}, {R, R, R, R, R, R}},
     };
     return table;
 }
 
 const QHash<ChipFamily, Row>& familyFallbackTable()
 {
-    static const QHash<ChipFamily, Row> table {
-        { ChipFamily::intel, { R, R, W, N, N, N } },
-        { ChipFamily::m5, { R, R, R, R, R, R } },
-        { ChipFamily::unknown, { R, R, R, W, W, W } },
+    static const QHash<ChipFamily, Row> table{
+        {ChipFamily::intel, {R, R, W, N, N, N}},
+        {ChipFamily::m5, {R, R, R, R, R, R}},
+        {ChipFamily::unknown, {R, R, R, W, W, W}},
     };
     return table;
 }
@@ -65,11 +65,11 @@ const QHash<ChipFamily, Row>& familyFallbackTable()
 // so the number of physical cores decides what keeps up with dictation.
 const QHash<ChipTier, Row>& cpuClassTable()
 {
-    static const QHash<ChipTier, Row> table {
-        { ChipTier::base, { R, R, W, N, N, W } },
-        { ChipTier::pro, { R, R, R, W, N, W } },
-        { ChipTier::max, { R, R, R, R, W, R } },
-        { ChipTier::ultra, { R, R, R, R, R, R } },
+    static const QHash<ChipTier, Row> table{
+        {ChipTier::base, {R, R, W, N, N, W}},
+        {ChipTier::pro, {R, R, R, W, N, W}},
+        {ChipTier::max, {R, R, R, R, W, R}},
+        {ChipTier::ultra, {R, R, R, R, R, R}},
     };
     return table;
 }
@@ -82,11 +82,9 @@ ModelCompatibility::Value tableRating(WhisperModel model, const HardwareProfile&
         // A CPU class with no tier rates like the smallest machines.
         return (it != cpuClassTable().cend() ? *it : cpuClassTable().value(ChipTier::base))[column];
     }
-    if (const auto it = chipTable().constFind(Key { profile.chipFamily, profile.chipTier });
-        it != chipTable().cend())
+    if (const auto it = chipTable().constFind(Key{profile.chipFamily, profile.chipTier}); it != chipTable().cend())
         return (*it)[column];
-    if (const auto it = familyFallbackTable().constFind(profile.chipFamily);
-        it != familyFallbackTable().cend())
+    if (const auto it = familyFallbackTable().constFind(profile.chipFamily); it != familyFallbackTable().cend())
         return (*it)[column];
     return familyFallbackTable().value(ChipFamily::unknown)[column];
 }
@@ -96,16 +94,19 @@ ModelCompatibility::Value tableRating(WhisperModel model, const HardwareProfile&
 QString ModelCompatibility::rawValue() const
 {
     switch (m_value) {
-    case recommended: return QStringLiteral("recommended");
-    case workable: return QStringLiteral("workable");
-    case notRecommended: return QStringLiteral("notRecommended");
+    case recommended:
+        return QStringLiteral("recommended");
+    case workable:
+        return QStringLiteral("workable");
+    case notRecommended:
+        return QStringLiteral("notRecommended");
     }
     return {};
 }
 
 std::optional<ModelCompatibility> ModelCompatibility::fromRawValue(const QString& raw)
 {
-    for (const Value value : { recommended, workable, notRecommended }) {
+    for (const Value value : {recommended, workable, notRecommended}) {
         if (ModelCompatibility(value).rawValue() == raw)
             return ModelCompatibility(value);
     }
@@ -120,7 +121,7 @@ ModelCompatibility ModelCompatibility::evaluate(WhisperModel model, const Hardwa
     // comfortable); on the CPU classes it needs as much memory as medium.
     const bool cpuClass = isCpuClassFamily(profile.chipFamily);
     const bool needsEightGB = model == WhisperModel::medium || model == WhisperModel::largeV3
-        || (cpuClass && model == WhisperModel::turbo);
+                              || (cpuClass && model == WhisperModel::turbo);
     if (profile.memoryGB < 8 && needsEightGB)
         return notRecommended;
     if (profile.memoryGB == 8 && model == WhisperModel::largeV3)

@@ -15,7 +15,7 @@ class ModelCompatibility {
 public:
     enum Value { recommended, workable, notRecommended };
 
-    constexpr ModelCompatibility(Value value) : m_value(value) { }
+    constexpr ModelCompatibility(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
     QString rawValue() const;

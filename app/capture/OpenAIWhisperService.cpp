@@ -59,12 +59,9 @@ std::optional<QString> utf8Text(const QByteArray& body)
 
 OpenAIWhisperService::OpenAIWhisperService(KeyProvider apiKey, std::chrono::milliseconds requestTimeout,
                                            QObject* parent)
-    : QObject(parent)
-    , m_apiKey(std::move(apiKey))
-    , m_requestTimeout(requestTimeout)
-    , m_network(new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent), m_apiKey(std::move(apiKey)), m_requestTimeout(requestTimeout),
+      m_network(new QNetworkAccessManager(this))
+{}
 
 OpenAIWhisperService::~OpenAIWhisperService() = default;
 
@@ -155,8 +152,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                                                 .toObject()
                                                 .value(QStringLiteral("message"));
                     const QString text = said.isString() && !said.toString().trimmed().isEmpty()
-                        ? said.toString().trimmed()
-                        : utf8Text(reply.body).value_or(QStringLiteral("Unknown error"));
+                                             ? said.toString().trimmed()
+                                             : utf8Text(reply.body).value_or(QStringLiteral("Unknown error"));
                     qCWarning(lcCapture) << "Recognition request answered with status" << reply.status;
                     promise->setException(std::make_exception_ptr(
                         TranscriptionError::serviceError(reply.status, OpenAIApi::redactSecrets(text, key))));

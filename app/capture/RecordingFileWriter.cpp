@@ -99,7 +99,10 @@ void RecordingFileWriter::writeBlock(const std::vector<std::int16_t>& block)
         // A short block would shift every later sample; the next block is
         // written at the place this one should have ended instead, and the
         // recording as a whole is reported as failed.
-        fail(QStringLiteral("%1 of %2 bytes written: %3").arg(std::max<qint64>(written, 0)).arg(bytes).arg(m_file.errorString()));
+        fail(QStringLiteral("%1 of %2 bytes written: %3")
+                 .arg(std::max<qint64>(written, 0))
+                 .arg(bytes)
+                 .arg(m_file.errorString()));
         return;
     }
     m_outcome.framesWritten += static_cast<std::int64_t>(block.size());

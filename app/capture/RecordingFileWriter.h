@@ -24,8 +24,8 @@ class RecordingFileWriter final {
 public:
     struct Outcome {
         std::int64_t framesWritten = 0;
-        int failedWrites = 0;  // blocks that did not reach the disk in full
-        QString firstError;     // the first failure's text
+        int failedWrites = 0; // blocks that did not reach the disk in full
+        QString firstError;   // the first failure's text
     };
 
     RecordingFileWriter() = default;

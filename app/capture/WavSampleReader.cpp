@@ -21,13 +21,17 @@ float sampleAt(const char* p, quint16 format, quint16 bits)
     if (format == kFormatFloat)
         return qFromLittleEndian<float>(p);
     switch (bits) {
-    case 16: return float(qFromLittleEndian<qint16>(p)) / 32768.0f;
+    case 16:
+        return float(qFromLittleEndian<qint16>(p)) / 32768.0f;
     case 24: {
-        const qint32 v = qint32(quint32(quint8(p[0])) << 8 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 24) >> 8;
+        const qint32 v = qint32(quint32(quint8(p[0])) << 8 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 24)
+                         >> 8;
         return float(v) / 8388608.0f;
     }
-    case 32: return float(double(qFromLittleEndian<qint32>(p)) / 2147483648.0);
-    default: return 0.0f;
+    case 32:
+        return float(double(qFromLittleEndian<qint32>(p)) / 2147483648.0);
+    default:
+        return 0.0f;
     }
 }
 
@@ -74,8 +78,8 @@ WavSampleReader::Result WavSampleReader::read(const QString& path)
     }
 
     const bool supported = channels > 0 && rate > 0
-        && ((format == kFormatPcm && (bits == 16 || bits == 24 || bits == 32))
-            || (format == kFormatFloat && bits == 32));
+                           && ((format == kFormatPcm && (bits == 16 || bits == 24 || bits == 32))
+                               || (format == kFormatFloat && bits == 32));
     if (!supported || dataOffset < 0) {
         result.error = QStringLiteral("The WAV file has no audio in a supported format.");
         return result;

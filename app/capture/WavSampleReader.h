@@ -16,7 +16,7 @@ class WavSampleReader {
 public:
     struct Result {
         std::vector<float> samples;
-        QString error;   // empty on success
+        QString error; // empty on success
     };
 
     static constexpr int kSampleRate = 16000;

@@ -21,7 +21,7 @@ namespace {
 void silenceEngineLog()
 {
     static std::once_flag once;
-    std::call_once(once, [] { whisper_log_set([](ggml_log_level, const char*, void*) { }, nullptr); });
+    std::call_once(once, [] { whisper_log_set([](ggml_log_level, const char*, void*) {}, nullptr); });
 }
 
 // The compression ratio of a text as the reference decoder measures it:
@@ -43,7 +43,7 @@ struct RunCounters {
 
 } // namespace
 
-WhisperEngine::WhisperEngine(whisper_context* context) : m_context(context) { }
+WhisperEngine::WhisperEngine(whisper_context* context) : m_context(context) {}
 
 WhisperEngine::~WhisperEngine()
 {
@@ -55,25 +55,25 @@ QStringList WhisperEngine::requiredCpuFeatures()
     // ggml's CPU backend answers these from the instruction sets it was
     // compiled for (the build's own -march), not from the processor.
     const std::pair<int (*)(), const char*> features[] = {
-        { ggml_cpu_has_sse3, "pni" },
-        { ggml_cpu_has_ssse3, "ssse3" },
-        { ggml_cpu_has_avx, "avx" },
-        { ggml_cpu_has_avx_vnni, "avx_vnni" },
-        { ggml_cpu_has_avx2, "avx2" },
-        { ggml_cpu_has_bmi2, "bmi2" },
-        { ggml_cpu_has_f16c, "f16c" },
-        { ggml_cpu_has_fma, "fma" },
-        { ggml_cpu_has_avx512, "avx512f" },
-        { ggml_cpu_has_avx512_vbmi, "avx512vbmi" },
-        { ggml_cpu_has_avx512_vnni, "avx512_vnni" },
-        { ggml_cpu_has_avx512_bf16, "avx512_bf16" },
-        { ggml_cpu_has_amx_int8, "amx_int8" },
-        { ggml_cpu_has_neon, "asimd" },
-        { ggml_cpu_has_fp16_va, "asimdhp" },
-        { ggml_cpu_has_dotprod, "asimddp" },
-        { ggml_cpu_has_matmul_int8, "i8mm" },
-        { ggml_cpu_has_sve, "sve" },
-        { ggml_cpu_has_sme, "sme" },
+        {ggml_cpu_has_sse3, "pni"},
+        {ggml_cpu_has_ssse3, "ssse3"},
+        {ggml_cpu_has_avx, "avx"},
+        {ggml_cpu_has_avx_vnni, "avx_vnni"},
+        {ggml_cpu_has_avx2, "avx2"},
+        {ggml_cpu_has_bmi2, "bmi2"},
+        {ggml_cpu_has_f16c, "f16c"},
+        {ggml_cpu_has_fma, "fma"},
+        {ggml_cpu_has_avx512, "avx512f"},
+        {ggml_cpu_has_avx512_vbmi, "avx512vbmi"},
+        {ggml_cpu_has_avx512_vnni, "avx512_vnni"},
+        {ggml_cpu_has_avx512_bf16, "avx512_bf16"},
+        {ggml_cpu_has_amx_int8, "amx_int8"},
+        {ggml_cpu_has_neon, "asimd"},
+        {ggml_cpu_has_fp16_va, "asimdhp"},
+        {ggml_cpu_has_dotprod, "asimddp"},
+        {ggml_cpu_has_matmul_int8, "i8mm"},
+        {ggml_cpu_has_sve, "sve"},
+        {ggml_cpu_has_sme, "sme"},
     };
     QStringList names;
     for (const auto& [has, name] : features) {
@@ -113,7 +113,7 @@ std::vector<int> WhisperEngine::tokenize(const QString& text) const
     if (count < 0)
         return {};
     tokens.resize(size_t(count));
-    return { tokens.begin(), tokens.end() };
+    return {tokens.begin(), tokens.end()};
 }
 
 int WhisperEngine::specialTokenBegin() const
@@ -121,8 +121,7 @@ int WhisperEngine::specialTokenBegin() const
     return whisper_token_eot(m_context);
 }
 
-WhisperEngine::Run WhisperEngine::transcribe(const std::vector<float>& samples,
-                                             const WhisperDecodingOptions& options,
+WhisperEngine::Run WhisperEngine::transcribe(const std::vector<float>& samples, const WhisperDecodingOptions& options,
                                              const std::function<bool()>& isCancelled)
 {
     std::lock_guard<std::mutex> lock(m_runMutex);

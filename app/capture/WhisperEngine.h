@@ -15,15 +15,15 @@ namespace qrv {
 
 // The decoding settings the app asks of the engine for every request.
 struct WhisperDecodingOptions {
-    QString language;                // two-letter code; empty lets the engine detect
-    std::vector<int> promptTokens;   // ordinary tokens, at most 200
+    QString language;              // two-letter code; empty lets the engine detect
+    std::vector<int> promptTokens; // ordinary tokens, at most 200
     int threadCount = 4;
 };
 
 struct WhisperSegment {
     int id = 0;
-    int seek = 0;                    // start of the segment in 10 ms frames
-    double start = 0.0;              // seconds
+    int seek = 0;       // start of the segment in 10 ms frames
+    double start = 0.0; // seconds
     double end = 0.0;
     QString text;
     std::vector<int> tokens;
@@ -31,7 +31,7 @@ struct WhisperSegment {
     float avgLogprob = 0.0f;
     float compressionRatio = 0.0f;
     float noSpeechProb = 0.0f;
-    int wordCount = 0;               // word timings are off
+    int wordCount = 0; // word timings are off
 };
 
 struct WhisperTimings {
@@ -47,7 +47,7 @@ struct WhisperTimings {
 // One transcription of one audio file.
 struct WhisperResult {
     QString text;
-    QString language;                // detected or given two-letter code
+    QString language; // detected or given two-letter code
     std::vector<WhisperSegment> segments;
     WhisperTimings timings;
 };

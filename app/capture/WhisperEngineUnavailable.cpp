@@ -14,7 +14,10 @@ namespace {
 const QString kUnavailable = QStringLiteral("This build has no on-device recognition engine.");
 }
 
-QString WhisperModelFile::check(const QString&) { return kUnavailable; }
+QString WhisperModelFile::check(const QString&)
+{
+    return kUnavailable;
+}
 
 QString WhisperModelFile::checkDownloaded(const QString& path)
 {
@@ -27,10 +30,13 @@ QString WhisperModelFile::checkDownloaded(const QString& path)
     return {};
 }
 
-WhisperEngine::WhisperEngine(whisper_context* context) : m_context(context) { }
+WhisperEngine::WhisperEngine(whisper_context* context) : m_context(context) {}
 WhisperEngine::~WhisperEngine() = default;
 
-QStringList WhisperEngine::requiredCpuFeatures() { return {}; }
+QStringList WhisperEngine::requiredCpuFeatures()
+{
+    return {};
+}
 
 std::shared_ptr<WhisperEngine> WhisperEngine::load(const QString&, QString* error)
 {
@@ -39,8 +45,14 @@ std::shared_ptr<WhisperEngine> WhisperEngine::load(const QString&, QString* erro
     return nullptr;
 }
 
-std::vector<int> WhisperEngine::tokenize(const QString&) const { return {}; }
-int WhisperEngine::specialTokenBegin() const { return 0; }
+std::vector<int> WhisperEngine::tokenize(const QString&) const
+{
+    return {};
+}
+int WhisperEngine::specialTokenBegin() const
+{
+    return 0;
+}
 
 WhisperEngine::Run WhisperEngine::transcribe(const std::vector<float>&, const WhisperDecodingOptions&,
                                              const std::function<bool()>&)

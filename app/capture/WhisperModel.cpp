@@ -42,12 +42,18 @@ std::optional<WhisperModel> WhisperModel::fromModelName(const QString& name)
 QString WhisperModel::rawValue() const
 {
     switch (m_value) {
-    case tiny: return QStringLiteral("openai_whisper-tiny");
-    case base: return QStringLiteral("openai_whisper-base");
-    case small: return QStringLiteral("openai_whisper-small");
-    case medium: return QStringLiteral("openai_whisper-medium");
-    case largeV3: return QStringLiteral("openai_whisper-large-v3");
-    case turbo: return QStringLiteral("openai_whisper-large-v3_turbo");
+    case tiny:
+        return QStringLiteral("openai_whisper-tiny");
+    case base:
+        return QStringLiteral("openai_whisper-base");
+    case small:
+        return QStringLiteral("openai_whisper-small");
+    case medium:
+        return QStringLiteral("openai_whisper-medium");
+    case largeV3:
+        return QStringLiteral("openai_whisper-large-v3");
+    case turbo:
+        return QStringLiteral("openai_whisper-large-v3_turbo");
     }
     return {};
 }
@@ -55,12 +61,18 @@ QString WhisperModel::rawValue() const
 QString WhisperModel::displayName() const
 {
     switch (m_value) {
-    case tiny: return QStringLiteral("Whisper Tiny");
-    case base: return QStringLiteral("Whisper Base");
-    case small: return QStringLiteral("Whisper Small");
-    case medium: return QStringLiteral("Whisper Medium");
-    case largeV3: return QStringLiteral("Whisper Large v3");
-    case turbo: return QStringLiteral("Whisper Turbo");
+    case tiny:
+        return QStringLiteral("Whisper Tiny");
+    case base:
+        return QStringLiteral("Whisper Base");
+    case small:
+        return QStringLiteral("Whisper Small");
+    case medium:
+        return QStringLiteral("Whisper Medium");
+    case largeV3:
+        return QStringLiteral("Whisper Large v3");
+    case turbo:
+        return QStringLiteral("Whisper Turbo");
     }
     return {};
 }
@@ -68,12 +80,18 @@ QString WhisperModel::displayName() const
 qint64 WhisperModel::approximateSizeBytes() const
 {
     switch (m_value) {
-    case tiny: return 75'000'000;
-    case base: return 150'000'000;
-    case small: return 500'000'000;
-    case medium: return 1'500'000'000;
-    case largeV3: return 3'000'000'000;
-    case turbo: return 1'500'000'000;
+    case tiny:
+        return 75'000'000;
+    case base:
+        return 150'000'000;
+    case small:
+        return 500'000'000;
+    case medium:
+        return 1'500'000'000;
+    case largeV3:
+        return 3'000'000'000;
+    case turbo:
+        return 1'500'000'000;
     }
     return 0;
 }
@@ -81,12 +99,18 @@ qint64 WhisperModel::approximateSizeBytes() const
 int WhisperModel::qualityRank() const
 {
     switch (m_value) {
-    case tiny: return 1;
-    case base: return 2;
-    case small: return 3;
-    case medium: return 4;
-    case largeV3: return 5;
-    case turbo: return 4; // the same as medium, on purpose
+    case tiny:
+        return 1;
+    case base:
+        return 2;
+    case small:
+        return 3;
+    case medium:
+        return 4;
+    case largeV3:
+        return 5;
+    case turbo:
+        return 4; // the same as medium, on purpose
     }
     return 0;
 }
@@ -95,25 +119,31 @@ QStringList WhisperModel::localFolderNames() const
 {
     switch (m_value) {
     case largeV3:
-        return { rawValue(), QStringLiteral("openai_whisper-large-v3-v20240930") };
+        return {rawValue(), QStringLiteral("openai_whisper-large-v3-v20240930")};
     case turbo:
-        return { rawValue(), QStringLiteral("openai_whisper-large-v3-turbo"),
-                 QStringLiteral("openai_whisper-large-v3-v20240930_turbo"),
-                 QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB") };
+        return {rawValue(), QStringLiteral("openai_whisper-large-v3-turbo"),
+                QStringLiteral("openai_whisper-large-v3-v20240930_turbo"),
+                QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB")};
     default:
-        return { rawValue() };
+        return {rawValue()};
     }
 }
 
 QString WhisperModel::ggmlFileName() const
 {
     switch (m_value) {
-    case tiny: return QStringLiteral("ggml-tiny.bin");
-    case base: return QStringLiteral("ggml-base.bin");
-    case small: return QStringLiteral("ggml-small.bin");
-    case medium: return QStringLiteral("ggml-medium-q5_0.bin");
-    case largeV3: return QStringLiteral("ggml-large-v3-q5_0.bin");
-    case turbo: return QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
+    case tiny:
+        return QStringLiteral("ggml-tiny.bin");
+    case base:
+        return QStringLiteral("ggml-base.bin");
+    case small:
+        return QStringLiteral("ggml-small.bin");
+    case medium:
+        return QStringLiteral("ggml-medium-q5_0.bin");
+    case largeV3:
+        return QStringLiteral("ggml-large-v3-q5_0.bin");
+    case turbo:
+        return QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
     }
     return {};
 }

@@ -18,13 +18,10 @@ public:
     // Catalogue order; also the order of allCases().
     enum Value { tiny, base, small, medium, largeV3, turbo };
 
-    constexpr WhisperModel(Value value) : m_value(value) { }
+    constexpr WhisperModel(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
 
-    static constexpr std::array<WhisperModel, 6> allCases()
-    {
-        return { tiny, base, small, medium, largeV3, turbo };
-    }
+    static constexpr std::array<WhisperModel, 6> allCases() { return {tiny, base, small, medium, largeV3, turbo}; }
     // By quality rank, highest first, ties in catalogue order:
     // largeV3, medium, turbo, small, base, tiny.
     static std::array<WhisperModel, 6> byQualityDescending();

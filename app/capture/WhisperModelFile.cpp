@@ -14,14 +14,11 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(QFile& file) : m_file(file), m_size(file.size()) { }
+    explicit Reader(QFile& file) : m_file(file), m_size(file.size()) {}
 
     bool i32(int32_t& value) { return bytes(&value, sizeof value); }
     bool u32(uint32_t& value) { return bytes(&value, sizeof value); }
-    bool bytes(void* out, qint64 count)
-    {
-        return m_file.read(static_cast<char*>(out), count) == count;
-    }
+    bool bytes(void* out, qint64 count) { return m_file.read(static_cast<char*>(out), count) == count; }
     bool skip(qint64 count)
     {
         const qint64 target = m_file.pos() + count;
@@ -38,7 +35,8 @@ private:
 
 QString truncated(const QString& where)
 {
-    return QStringLiteral("The model file is truncated (it ends inside %1). Delete the model and download it again.").arg(where);
+    return QStringLiteral("The model file is truncated (it ends inside %1). Delete the model and download it again.")
+        .arg(where);
 }
 
 QString damaged(const QString& what)
@@ -151,8 +149,8 @@ QString WhisperModelFile::check(const QString& path)
                      melCount = h[9];
         const double floatBytes = 4.0 * (audioCtx * audioState + textCtx * textState);
         const double weightElements = 3.0 * melCount * audioState + 3.0 * audioState * audioState
-            + 12.0 * audioLayers * audioState * audioState + vocabSize * textState
-            + 16.0 * textLayers * textState * textState;
+                                      + 12.0 * audioLayers * audioState * audioState + vocabSize * textState
+                                      + 16.0 * textLayers * textState * textState;
         const double smallest = floatBytes + weightElements / 8.0;
         if (smallest > static_cast<double>(file.size()))
             return damaged(QStringLiteral("its sizes need at least %1 MB of weights, the file has %2 MB")

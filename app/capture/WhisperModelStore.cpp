@@ -52,16 +52,15 @@ QStringList folderNamesOf(const QString& name)
 {
     if (const auto model = WhisperModel::fromModelName(name))
         return model->localFolderNames();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(u'/') || name.contains(u'\\'))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/')
+        || name.contains(u'\\'))
         return {};
-    return { name };
+    return {name};
 }
 
 } // namespace
 
-WhisperModelStore::WhisperModelStore(QObject* parent)
-    : QObject(parent)
+WhisperModelStore::WhisperModelStore(QObject* parent) : QObject(parent)
 {
     m_workers.setMaxThreadCount(2);
     removeAbandonedPartialFiles();
@@ -127,7 +126,7 @@ QString WhisperModelStore::downloadBaseDirectory() const
     if (data.isEmpty())
         return {};
     const QString base = data + QStringLiteral("/huggingface");
-    QDir().mkpath(base);   // a failure shows up later as missing models
+    QDir().mkpath(base); // a failure shows up later as missing models
     return base;
 }
 
@@ -279,11 +278,13 @@ void WhisperModelStore::download(const QString& modelName)
     // Without a data folder the file would land where no one finds it.
     if (downloadBaseDirectory().isEmpty()) {
         emit downloadEnded(modelName, DownloadEnd::failed,
-                           QStringLiteral("There is no folder to keep models in. Check that your home folder is writable."));
+                           QStringLiteral(
+                               "There is no folder to keep models in. Check that your home folder is writable."));
         return;
     }
     if (ggmlFileOf(modelName).isEmpty()) {
-        emit downloadEnded(modelName, DownloadEnd::failed, QStringLiteral("There is no model called %1.").arg(modelName));
+        emit downloadEnded(modelName, DownloadEnd::failed,
+                           QStringLiteral("There is no model called %1.").arg(modelName));
         return;
     }
     runDownload(modelName);
@@ -313,8 +314,7 @@ void WhisperModelStore::runDownload(const QString& name)
         const QString repository = modelRepositoryDirectory();
         const QString file = ggmlFileOf(name);
         const QString destination = repository + u'/' + name + u'/' + file;
-        const QUrl url = ServiceEndpoints::modelHubFileUrl(
-            kRepositoryOrganisation + u'/' + kRepositoryName, file);
+        const QUrl url = ServiceEndpoints::modelHubFileUrl(kRepositoryOrganisation + u'/' + kRepositoryName, file);
 
         auto* downloader = new ModelDownloader(&m_network, this);
         m_downloader = downloader;
@@ -328,7 +328,7 @@ void WhisperModelStore::runDownload(const QString& name)
             downloader->setFreeSpaceProbe(m_freeSpaceProbe);
         connect(downloader, &ModelDownloader::progress, this, [this, name](qint64 received, qint64 total) {
             if (m_downloadingModelName != name)
-                return;   // a late report of an ended download
+                return; // a late report of an ended download
             double value = total > 0 ? double(received) / double(total) : m_downloadProgress;
             if (!std::isfinite(value))
                 value = m_downloadProgress;
@@ -342,25 +342,29 @@ void WhisperModelStore::runDownload(const QString& name)
             setModelState(name, LocalWhisperModelState::downloading(value));
         });
         connect(downloader, &ModelDownloader::finished, this,
-                [this, name, destination, downloader](ModelDownloader::Outcome outcome, const QString& error, qint64 size) {
+                [this, name, destination, downloader](ModelDownloader::Outcome outcome, const QString& error,
+                                                      qint64 size) {
                     downloader->deleteLater();
                     m_lastDownloadFailure = downloader->failure();
                     if (outcome == ModelDownloader::Outcome::Finished) {
                         // Record the size the hub announced beside the file:
                         // that is what makes the folder complete.
-                        const QJsonObject json { { QStringLiteral("fileName"), QFileInfo(destination).fileName() },
-                                                 { QStringLiteral("sizeBytes"), size } };
-                        const AtomicFile::Result record = AtomicFile::write(
-                            QFileInfo(destination).absolutePath() + u'/' + kDownloadRecord,
-                            QJsonDocument(json).toJson(QJsonDocument::Compact));
+                        const QJsonObject json{{QStringLiteral("fileName"), QFileInfo(destination).fileName()},
+                                               {QStringLiteral("sizeBytes"), size}};
+                        const AtomicFile::Result record =
+                            AtomicFile::write(QFileInfo(destination).absolutePath() + u'/' + kDownloadRecord,
+                                              QJsonDocument(json).toJson(QJsonDocument::Compact));
                         if (!record.ok()) {
-                            endDownload(name, QStringLiteral("The downloaded model couldn't be moved into place: %1")
-                                                  .arg(record.describe()), false);
+                            endDownload(name,
+                                        QStringLiteral("The downloaded model couldn't be moved into place: %1")
+                                            .arg(record.describe()),
+                                        false);
                             return;
                         }
                         endDownload(name, std::nullopt, false);
                     } else {
-                        endDownload(name, outcome == ModelDownloader::Outcome::Failed ? std::optional(error) : std::nullopt,
+                        endDownload(name,
+                                    outcome == ModelDownloader::Outcome::Failed ? std::optional(error) : std::nullopt,
                                     outcome == ModelDownloader::Outcome::Cancelled);
                     }
                 });

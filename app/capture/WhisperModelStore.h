@@ -16,7 +16,8 @@
 #include <memory>
 #include <optional>
 
-template <typename T> class QPromise;
+template <typename T>
+class QPromise;
 
 namespace qrv {
 

@@ -7,7 +7,6 @@
 #include "core/GraphemeText.h"
 #include "core/PreferenceSchema.h"
 
-
 namespace qrv {
 
 namespace {
@@ -23,11 +22,8 @@ QString prefixedName(const QString& name, const QString& fallback, const QString
 } // namespace
 
 AnalyticsService::AnalyticsService(const AppSettings& settings, AnalyticsClient& client)
-    : m_settings(settings)
-    , m_client(client)
-    , m_defaults(AppPaths::openSettings())
-{
-}
+    : m_settings(settings), m_client(client), m_defaults(AppPaths::openSettings())
+{}
 
 AnalyticsService::~AnalyticsService() = default;
 

@@ -21,10 +21,8 @@ const QString kCategory = QStringLiteral("settings");
 }
 
 AppConfigSecretStore::AppConfigSecretStore(QString folder, StoredDataFailureRecorder recordFailure)
-    : m_folder(std::move(folder))
-    , m_recordFailure(std::move(recordFailure))
-{
-}
+    : m_folder(std::move(folder)), m_recordFailure(std::move(recordFailure))
+{}
 
 QString AppConfigSecretStore::defaultFolder()
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QByteArray>
 #include "core/ErrorInfo.h"
+#include <QByteArray>
 
 #include <QMap>
 #include <QString>

@@ -14,10 +14,7 @@ std::optional<QString> decodeStrictUtf8(const QByteArray& bytes)
     return text;
 }
 
-AppKeychainSecretStore::AppKeychainSecretStore(SecretStore& keyring)
-    : m_keyring(keyring)
-{
-}
+AppKeychainSecretStore::AppKeychainSecretStore(SecretStore& keyring) : m_keyring(keyring) {}
 
 void AppKeychainSecretStore::read(std::function<void(std::optional<QString>)> done)
 {
@@ -44,8 +41,7 @@ void AppKeychainSecretStore::remove(std::function<void(Result)> done)
     removeItem(m_keyring, m_service, m_account, std::move(done));
 }
 
-void AppKeychainSecretStore::readItem(SecretStore& keyring, const QString& service,
-                                      const QString& account,
+void AppKeychainSecretStore::readItem(SecretStore& keyring, const QString& service, const QString& account,
                                       std::function<void(std::optional<QString>)> done)
 {
     keyring.read(service, account, [done = std::move(done)](SecretReadResult result) {
@@ -59,8 +55,8 @@ void AppKeychainSecretStore::readItem(SecretStore& keyring, const QString& servi
     });
 }
 
-void AppKeychainSecretStore::removeItem(SecretStore& keyring, const QString& service,
-                                        const QString& account, std::function<void(Result)> done)
+void AppKeychainSecretStore::removeItem(SecretStore& keyring, const QString& service, const QString& account,
+                                        std::function<void(Result)> done)
 {
     keyring.remove(service, account, [done = std::move(done)](SecretStatus status) {
         if (done)

@@ -36,20 +36,17 @@ std::optional<QString> stylePrompt(const QString& text)
     return leftGraphemes(trimmed, 800);
 }
 
-const QString kRussianLocalPrompt =
-    QStringLiteral("Привет! Как дела? Он сказал: «Сделаем это сегодня — пока есть время».");
+const QString kRussianLocalPrompt = QStringLiteral(
+    "Привет! Как дела? Он сказал: «Сделаем это сегодня — пока есть время».");
 
 } // namespace
 
 AppSettings::AppSettings(AppSettingsEnvironment environment, QObject* parent)
-    : QObject(parent)
-    , m_environment(std::move(environment))
-    , m_settings(AppPaths::openSettings())
+    : QObject(parent), m_environment(std::move(environment)), m_settings(AppPaths::openSettings())
 {
     if (!m_environment.recordFailure) {
         m_environment.recordFailure = [](const StoredDataFailure& failure) {
-            DiagnosticLog::recordError(failure.category, failure.action, failure.path, failure.error,
-                                       failure.context);
+            DiagnosticLog::recordError(failure.category, failure.action, failure.path, failure.error, failure.context);
         };
     }
     load();
@@ -120,10 +117,10 @@ void AppSettings::load()
 
     m_clipboardInsertionEnabled = boolOf(QStringLiteral("clipboardInsertionEnabled"));
 
-    m_hotkeyAppActivationMode =
-        readStoredString(s, QStringLiteral("hotkeyAppActivationMode")) == QStringLiteral("allExceptSelected")
-        ? HotkeyAppActivationMode::allExceptSelected
-        : HotkeyAppActivationMode::selectedOnly;
+    m_hotkeyAppActivationMode = readStoredString(s, QStringLiteral("hotkeyAppActivationMode"))
+                                        == QStringLiteral("allExceptSelected")
+                                    ? HotkeyAppActivationMode::allExceptSelected
+                                    : HotkeyAppActivationMode::selectedOnly;
 
     m_hotkeyAppRules = loadHotkeyAppRules();
 
@@ -146,9 +143,9 @@ void AppSettings::load()
             if (const auto stored = KeyCombo::fromJson(*data)) {
                 const bool oldShape = stored->keyCode == -1 && stored->modifiers == 0x180000;
                 const bool firstForm = stored->displayName == QLatin1String("Cmd+Option")
-                    && !stored->modifierKeyCodes.has_value();
+                                       && !stored->modifierKeyCodes.has_value();
                 const bool secondForm = stored->displayName == QLatin1String("Right Option+Right Command")
-                    && stored->modifierKeyCodes == QList<qint64>{54, 61};
+                                        && stored->modifierKeyCodes == QList<qint64>{54, 61};
                 if (oldShape && (firstForm || secondForm)) {
                     m_projectFileHotkey = fallback;
                     replaceProjectFileHotkey = true;
@@ -157,8 +154,8 @@ void AppSettings::load()
         }
     }
 
-    m_clipboardInsertionHotkey =
-        loadKeyCombo(QStringLiteral("clipboardInsertionHotkey"), KeyCombo::defaultClipboardInsertionHotkey());
+    m_clipboardInsertionHotkey = loadKeyCombo(QStringLiteral("clipboardInsertionHotkey"),
+                                              KeyCombo::defaultClipboardInsertionHotkey());
 
     m_showCorrectionCost = boolOf(QStringLiteral("showCorrectionCost"));
     m_autoAIFixAfterTranscription = boolOf(QStringLiteral("autoAIFixAfterTranscription"));
@@ -201,8 +198,8 @@ void AppSettings::load()
 
     m_selectedMicrophoneUID = readStoredString(s, QStringLiteral("selectedMicrophoneUID"));
 
-    m_whisperModel = readStoredString(s, QStringLiteral("whisperModel"))
-                         .value_or(m_environment.recommendedWhisperModel);
+    m_whisperModel =
+        readStoredString(s, QStringLiteral("whisperModel")).value_or(m_environment.recommendedWhisperModel);
 
     m_enabledDictionaries = normalizeDictionaryIDs(
         readStoredString(s, QStringLiteral("enabledDictionaries"))
@@ -300,11 +297,11 @@ void AppSettings::publish(T& field, const T& value, Signal signal)
     emit(this->*signal)(field);
 }
 
-#define QRV_SIMPLE_SETTER(Name, Type, field, key, stored)                                                      \
-    void AppSettings::set##Name(Type value)                                                                    \
-    {                                                                                                          \
-        publish(field, value, &AppSettings::key##Changed);                                                     \
-        writeValue(QStringLiteral(#key), stored);                                                              \
+#define QRV_SIMPLE_SETTER(Name, Type, field, key, stored)                                                              \
+    void AppSettings::set##Name(Type value)                                                                            \
+    {                                                                                                                  \
+        publish(field, value, &AppSettings::key##Changed);                                                             \
+        writeValue(QStringLiteral(#key), stored);                                                                      \
     }
 
 QRV_SIMPLE_SETTER(AlwaysOnTop, bool, m_alwaysOnTop, alwaysOnTop, value)
@@ -314,34 +311,30 @@ QRV_SIMPLE_SETTER(AlwaysUseLocalTranslation, bool, m_alwaysUseLocalTranslation, 
 QRV_SIMPLE_SETTER(AutoCopyResult, bool, m_autoCopyResult, autoCopyResult, value)
 QRV_SIMPLE_SETTER(AutoPasteEnabled, bool, m_autoPasteEnabled, autoPasteEnabled, value)
 QRV_SIMPLE_SETTER(ClipboardInsertionEnabled, bool, m_clipboardInsertionEnabled, clipboardInsertionEnabled, value)
-QRV_SIMPLE_SETTER(HotkeyAppActivationMode, HotkeyAppActivationMode, m_hotkeyAppActivationMode,
-                  hotkeyAppActivationMode, rawValue(value))
+QRV_SIMPLE_SETTER(HotkeyAppActivationMode, HotkeyAppActivationMode, m_hotkeyAppActivationMode, hotkeyAppActivationMode,
+                  rawValue(value))
 QRV_SIMPLE_SETTER(ShowCorrectionCost, bool, m_showCorrectionCost, showCorrectionCost, value)
-QRV_SIMPLE_SETTER(AutoAIFixAfterTranscription, bool, m_autoAIFixAfterTranscription, autoAIFixAfterTranscription,
-                  value)
+QRV_SIMPLE_SETTER(AutoAIFixAfterTranscription, bool, m_autoAIFixAfterTranscription, autoAIFixAfterTranscription, value)
 QRV_SIMPLE_SETTER(MarkdownFormattingMode, MarkdownFormattingMode, m_markdownFormattingMode, markdownFormattingMode,
                   rawValue(value))
 QRV_SIMPLE_SETTER(VoiceInputSoundVolumeMultiplier, double, m_voiceInputSoundVolumeMultiplier,
                   voiceInputSoundVolumeMultiplier, value)
-QRV_SIMPLE_SETTER(InsertionFeedbackSoundEnabled, bool, m_insertionFeedbackSoundEnabled,
-                  insertionFeedbackSoundEnabled, value)
+QRV_SIMPLE_SETTER(InsertionFeedbackSoundEnabled, bool, m_insertionFeedbackSoundEnabled, insertionFeedbackSoundEnabled,
+                  value)
 QRV_SIMPLE_SETTER(InsertionFeedbackSoundVolumeMultiplier, double, m_insertionFeedbackSoundVolumeMultiplier,
                   insertionFeedbackSoundVolumeMultiplier, value)
-QRV_SIMPLE_SETTER(ShowExclusionNotifications, bool, m_showExclusionNotifications, showExclusionNotifications,
-                  value)
+QRV_SIMPLE_SETTER(ShowExclusionNotifications, bool, m_showExclusionNotifications, showExclusionNotifications, value)
 QRV_SIMPLE_SETTER(AnalyticsEnabled, bool, m_analyticsEnabled, analyticsEnabled, value)
-QRV_SIMPLE_SETTER(TranscriptionEngine, TranscriptionEngine, m_transcriptionEngine, transcriptionEngine,
-                  rawValue(value))
-QRV_SIMPLE_SETTER(RecognitionLanguage, RecognitionLanguage, m_recognitionLanguage, recognitionLanguage,
-                  rawValue(value))
-QRV_SIMPLE_SETTER(SelectedMicrophoneUID, const std::optional<QString>&, m_selectedMicrophoneUID,
-                  selectedMicrophoneUID, value ? QVariant(*value) : QVariant())
+QRV_SIMPLE_SETTER(TranscriptionEngine, TranscriptionEngine, m_transcriptionEngine, transcriptionEngine, rawValue(value))
+QRV_SIMPLE_SETTER(RecognitionLanguage, RecognitionLanguage, m_recognitionLanguage, recognitionLanguage, rawValue(value))
+QRV_SIMPLE_SETTER(SelectedMicrophoneUID, const std::optional<QString>&, m_selectedMicrophoneUID, selectedMicrophoneUID,
+                  value ? QVariant(*value) : QVariant())
 QRV_SIMPLE_SETTER(WhisperModel, const QString&, m_whisperModel, whisperModel, value)
 QRV_SIMPLE_SETTER(EnabledDictionaries, const QString&, m_enabledDictionaries, enabledDictionaries, value)
 QRV_SIMPLE_SETTER(DeveloperModeUnlocked, bool, m_developerModeUnlocked, developerModeUnlocked, value)
 QRV_SIMPLE_SETTER(DeveloperModeEnabled, bool, m_developerModeEnabled, developerModeEnabled, value)
-QRV_SIMPLE_SETTER(DeveloperShowPinnedFilesPanel, bool, m_developerShowPinnedFilesPanel,
-                  developerShowPinnedFilesPanel, value)
+QRV_SIMPLE_SETTER(DeveloperShowPinnedFilesPanel, bool, m_developerShowPinnedFilesPanel, developerShowPinnedFilesPanel,
+                  value)
 QRV_SIMPLE_SETTER(ToggleHotkey, const KeyCombo&, m_toggleHotkey, toggleHotkey, value.toJson())
 QRV_SIMPLE_SETTER(ProjectFileHotkey, const KeyCombo&, m_projectFileHotkey, projectFileHotkey, value.toJson())
 QRV_SIMPLE_SETTER(ClipboardInsertionHotkey, const KeyCombo&, m_clipboardInsertionHotkey, clipboardInsertionHotkey,
@@ -392,12 +385,10 @@ bool AppSettings::hasSeenPermissionsOnboarding() const
 
 void AppSettings::setHasSeenPermissionsOnboarding(bool value)
 {
-    writeFlag(QStringLiteral("hasSeenPermissionsOnboarding"), value,
-              &AppSettings::hasSeenPermissionsOnboardingChanged);
+    writeFlag(QStringLiteral("hasSeenPermissionsOnboarding"), value, &AppSettings::hasSeenPermissionsOnboardingChanged);
 }
 
-void AppSettings::setClampedDouble(double& field, double value, const QString& key,
-                                   void (AppSettings::*signal)(double))
+void AppSettings::setClampedDouble(double& field, double value, const QString& key, void (AppSettings::*signal)(double))
 {
     // Nothing produces NaN; if something does, it is neither published nor stored.
     if (std::isnan(value))
@@ -504,7 +495,8 @@ std::optional<QString> AppSettings::localRecognitionPrompt(RecognitionLanguage l
     case RecognitionLanguage::automatic:
         return stylePrompt(kRussianLocalPrompt);
     case RecognitionLanguage::english:
-        return stylePrompt(QStringLiteral("Hello! How are you? He said: \"Let's do this today — while we have time.\"."));
+        return stylePrompt(
+            QStringLiteral("Hello! How are you? He said: \"Let's do this today — while we have time.\"."));
     case RecognitionLanguage::ukrainian:
         return stylePrompt(QStringLiteral("Привіт! Як справи? Він сказав: \"Зробимо це сьогодні — поки є час\"."));
     }
@@ -524,7 +516,8 @@ std::optional<QString> AppSettings::cloudRecognitionPrompt(RecognitionLanguage l
         return stylePrompt(QStringLiteral("Привіт! Як справи? Він сказав: \"Зробимо це сьогодні — поки є час\". "
                                           "Звісно, не все так просто; потрібно врахувати погоду."));
     case RecognitionLanguage::automatic:
-        return stylePrompt(QStringLiteral("Привет! Как дела? Він сказав: \"Зробимо це сьогодні\". Hello! How are you?"));
+        return stylePrompt(
+            QStringLiteral("Привет! Как дела? Він сказав: \"Зробимо це сьогодні\". Hello! How are you?"));
     }
     return std::nullopt;
 }

@@ -24,7 +24,6 @@
 
 namespace qrv {
 
-
 // What AppSettings needs of the rest of the app, handed in by whoever creates
 // the one instance (the app shell), so that the settings depend on no layer
 // above them and tests can present other machines.
@@ -60,41 +59,68 @@ class AppSettings final : public QObject {
     // Always true: the tray icon cannot be hidden (the app has no other way in).
     Q_PROPERTY(bool showInMenuBar READ showInMenuBar CONSTANT)
     Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop WRITE setAlwaysOnTop NOTIFY alwaysOnTopChanged)
-    Q_PROPERTY(qrv::InterfaceLanguage interfaceLanguage READ interfaceLanguage WRITE setInterfaceLanguage NOTIFY interfaceLanguageChanged)
-    Q_PROPERTY(bool translateToEnglish READ translateToEnglish WRITE setTranslateToEnglish NOTIFY translateToEnglishChanged)
-    Q_PROPERTY(bool alwaysUseLocalTranslation READ alwaysUseLocalTranslation WRITE setAlwaysUseLocalTranslation NOTIFY alwaysUseLocalTranslationChanged)
+    Q_PROPERTY(qrv::InterfaceLanguage interfaceLanguage READ interfaceLanguage WRITE setInterfaceLanguage NOTIFY
+                   interfaceLanguageChanged)
+    Q_PROPERTY(
+        bool translateToEnglish READ translateToEnglish WRITE setTranslateToEnglish NOTIFY translateToEnglishChanged)
+    Q_PROPERTY(bool alwaysUseLocalTranslation READ alwaysUseLocalTranslation WRITE setAlwaysUseLocalTranslation NOTIFY
+                   alwaysUseLocalTranslationChanged)
     Q_PROPERTY(bool autoCopyResult READ autoCopyResult WRITE setAutoCopyResult NOTIFY autoCopyResultChanged)
     Q_PROPERTY(bool autoPasteEnabled READ autoPasteEnabled WRITE setAutoPasteEnabled NOTIFY autoPasteEnabledChanged)
-    Q_PROPERTY(bool clipboardInsertionEnabled READ clipboardInsertionEnabled WRITE setClipboardInsertionEnabled NOTIFY clipboardInsertionEnabledChanged)
-    Q_PROPERTY(qrv::HotkeyAppActivationMode hotkeyAppActivationMode READ hotkeyAppActivationMode WRITE setHotkeyAppActivationMode NOTIFY hotkeyAppActivationModeChanged)
-    Q_PROPERTY(QList<qrv::HotkeyAppRule> hotkeyAppRules READ hotkeyAppRules WRITE setHotkeyAppRules NOTIFY hotkeyAppRulesChanged)
+    Q_PROPERTY(bool clipboardInsertionEnabled READ clipboardInsertionEnabled WRITE setClipboardInsertionEnabled NOTIFY
+                   clipboardInsertionEnabledChanged)
+    Q_PROPERTY(qrv::HotkeyAppActivationMode hotkeyAppActivationMode READ hotkeyAppActivationMode WRITE
+                   setHotkeyAppActivationMode NOTIFY hotkeyAppActivationModeChanged)
+    Q_PROPERTY(QList<qrv::HotkeyAppRule> hotkeyAppRules READ hotkeyAppRules WRITE setHotkeyAppRules NOTIFY
+                   hotkeyAppRulesChanged)
     Q_PROPERTY(qrv::KeyCombo toggleHotkey READ toggleHotkey WRITE setToggleHotkey NOTIFY toggleHotkeyChanged)
-    Q_PROPERTY(qrv::KeyCombo projectFileHotkey READ projectFileHotkey WRITE setProjectFileHotkey NOTIFY projectFileHotkeyChanged)
-    Q_PROPERTY(qrv::KeyCombo clipboardInsertionHotkey READ clipboardInsertionHotkey WRITE setClipboardInsertionHotkey NOTIFY clipboardInsertionHotkeyChanged)
+    Q_PROPERTY(qrv::KeyCombo projectFileHotkey READ projectFileHotkey WRITE setProjectFileHotkey NOTIFY
+                   projectFileHotkeyChanged)
+    Q_PROPERTY(qrv::KeyCombo clipboardInsertionHotkey READ clipboardInsertionHotkey WRITE setClipboardInsertionHotkey
+                   NOTIFY clipboardInsertionHotkeyChanged)
     Q_PROPERTY(bool isCapturingHotkey READ isCapturingHotkey WRITE setIsCapturingHotkey NOTIFY isCapturingHotkeyChanged)
-    Q_PROPERTY(bool isMainOnboardingActive READ isMainOnboardingActive WRITE setIsMainOnboardingActive NOTIFY isMainOnboardingActiveChanged)
-    Q_PROPERTY(bool showCorrectionCost READ showCorrectionCost WRITE setShowCorrectionCost NOTIFY showCorrectionCostChanged)
-    Q_PROPERTY(bool autoAIFixAfterTranscription READ autoAIFixAfterTranscription WRITE setAutoAIFixAfterTranscription NOTIFY autoAIFixAfterTranscriptionChanged)
-    Q_PROPERTY(qrv::MarkdownFormattingMode markdownFormattingMode READ markdownFormattingMode WRITE setMarkdownFormattingMode NOTIFY markdownFormattingModeChanged)
-    Q_PROPERTY(double voiceInputSoundVolumeMultiplier READ voiceInputSoundVolumeMultiplier WRITE setVoiceInputSoundVolumeMultiplier NOTIFY voiceInputSoundVolumeMultiplierChanged)
-    Q_PROPERTY(bool insertionFeedbackSoundEnabled READ insertionFeedbackSoundEnabled WRITE setInsertionFeedbackSoundEnabled NOTIFY insertionFeedbackSoundEnabledChanged)
-    Q_PROPERTY(double insertionFeedbackSoundVolumeMultiplier READ insertionFeedbackSoundVolumeMultiplier WRITE setInsertionFeedbackSoundVolumeMultiplier NOTIFY insertionFeedbackSoundVolumeMultiplierChanged)
-    Q_PROPERTY(int toggleSilenceTimeoutSeconds READ toggleSilenceTimeoutSeconds WRITE setToggleSilenceTimeoutSeconds NOTIFY toggleSilenceTimeoutSecondsChanged)
+    Q_PROPERTY(bool isMainOnboardingActive READ isMainOnboardingActive WRITE setIsMainOnboardingActive NOTIFY
+                   isMainOnboardingActiveChanged)
+    Q_PROPERTY(
+        bool showCorrectionCost READ showCorrectionCost WRITE setShowCorrectionCost NOTIFY showCorrectionCostChanged)
+    Q_PROPERTY(bool autoAIFixAfterTranscription READ autoAIFixAfterTranscription WRITE setAutoAIFixAfterTranscription
+                   NOTIFY autoAIFixAfterTranscriptionChanged)
+    Q_PROPERTY(qrv::MarkdownFormattingMode markdownFormattingMode READ markdownFormattingMode WRITE
+                   setMarkdownFormattingMode NOTIFY markdownFormattingModeChanged)
+    Q_PROPERTY(double voiceInputSoundVolumeMultiplier READ voiceInputSoundVolumeMultiplier WRITE
+                   setVoiceInputSoundVolumeMultiplier NOTIFY voiceInputSoundVolumeMultiplierChanged)
+    Q_PROPERTY(bool insertionFeedbackSoundEnabled READ insertionFeedbackSoundEnabled WRITE
+                   setInsertionFeedbackSoundEnabled NOTIFY insertionFeedbackSoundEnabledChanged)
+    Q_PROPERTY(double insertionFeedbackSoundVolumeMultiplier READ insertionFeedbackSoundVolumeMultiplier WRITE
+                   setInsertionFeedbackSoundVolumeMultiplier NOTIFY insertionFeedbackSoundVolumeMultiplierChanged)
+    Q_PROPERTY(int toggleSilenceTimeoutSeconds READ toggleSilenceTimeoutSeconds WRITE setToggleSilenceTimeoutSeconds
+                   NOTIFY toggleSilenceTimeoutSecondsChanged)
     Q_PROPERTY(double silenceThreshold READ silenceThreshold WRITE setSilenceThreshold NOTIFY silenceThresholdChanged)
     Q_PROPERTY(double microphoneGain READ microphoneGain WRITE setMicrophoneGain NOTIFY microphoneGainChanged)
-    Q_PROPERTY(int transcriptionHistoryLimit READ transcriptionHistoryLimit WRITE setTranscriptionHistoryLimit NOTIFY transcriptionHistoryLimitChanged)
-    Q_PROPERTY(bool showExclusionNotifications READ showExclusionNotifications WRITE setShowExclusionNotifications NOTIFY showExclusionNotificationsChanged)
+    Q_PROPERTY(int transcriptionHistoryLimit READ transcriptionHistoryLimit WRITE setTranscriptionHistoryLimit NOTIFY
+                   transcriptionHistoryLimitChanged)
+    Q_PROPERTY(bool showExclusionNotifications READ showExclusionNotifications WRITE setShowExclusionNotifications
+                   NOTIFY showExclusionNotificationsChanged)
     Q_PROPERTY(bool analyticsEnabled READ analyticsEnabled WRITE setAnalyticsEnabled NOTIFY analyticsEnabledChanged)
-    Q_PROPERTY(qrv::TranscriptionEngine transcriptionEngine READ transcriptionEngine WRITE setTranscriptionEngine NOTIFY transcriptionEngineChanged)
-    Q_PROPERTY(qrv::RecognitionLanguage recognitionLanguage READ recognitionLanguage WRITE setRecognitionLanguage NOTIFY recognitionLanguageChanged)
-    Q_PROPERTY(std::optional<QString> selectedMicrophoneUID READ selectedMicrophoneUID WRITE setSelectedMicrophoneUID NOTIFY selectedMicrophoneUIDChanged)
+    Q_PROPERTY(qrv::TranscriptionEngine transcriptionEngine READ transcriptionEngine WRITE setTranscriptionEngine NOTIFY
+                   transcriptionEngineChanged)
+    Q_PROPERTY(qrv::RecognitionLanguage recognitionLanguage READ recognitionLanguage WRITE setRecognitionLanguage NOTIFY
+                   recognitionLanguageChanged)
+    Q_PROPERTY(std::optional<QString> selectedMicrophoneUID READ selectedMicrophoneUID WRITE setSelectedMicrophoneUID
+                   NOTIFY selectedMicrophoneUIDChanged)
     Q_PROPERTY(QString whisperModel READ whisperModel WRITE setWhisperModel NOTIFY whisperModelChanged)
-    Q_PROPERTY(QString enabledDictionaries READ enabledDictionaries WRITE setEnabledDictionaries NOTIFY enabledDictionariesChanged)
-    Q_PROPERTY(bool developerModeUnlocked READ developerModeUnlocked WRITE setDeveloperModeUnlocked NOTIFY developerModeUnlockedChanged)
-    Q_PROPERTY(bool developerModeEnabled READ developerModeEnabled WRITE setDeveloperModeEnabled NOTIFY developerModeEnabledChanged)
-    Q_PROPERTY(bool developerShowPinnedFilesPanel READ developerShowPinnedFilesPanel WRITE setDeveloperShowPinnedFilesPanel NOTIFY developerShowPinnedFilesPanelChanged)
-    Q_PROPERTY(bool hasSeenMainOnboarding READ hasSeenMainOnboarding WRITE setHasSeenMainOnboarding NOTIFY hasSeenMainOnboardingChanged)
-    Q_PROPERTY(bool hasSeenPermissionsOnboarding READ hasSeenPermissionsOnboarding WRITE setHasSeenPermissionsOnboarding NOTIFY hasSeenPermissionsOnboardingChanged)
+    Q_PROPERTY(QString enabledDictionaries READ enabledDictionaries WRITE setEnabledDictionaries NOTIFY
+                   enabledDictionariesChanged)
+    Q_PROPERTY(bool developerModeUnlocked READ developerModeUnlocked WRITE setDeveloperModeUnlocked NOTIFY
+                   developerModeUnlockedChanged)
+    Q_PROPERTY(bool developerModeEnabled READ developerModeEnabled WRITE setDeveloperModeEnabled NOTIFY
+                   developerModeEnabledChanged)
+    Q_PROPERTY(bool developerShowPinnedFilesPanel READ developerShowPinnedFilesPanel WRITE
+                   setDeveloperShowPinnedFilesPanel NOTIFY developerShowPinnedFilesPanelChanged)
+    Q_PROPERTY(bool hasSeenMainOnboarding READ hasSeenMainOnboarding WRITE setHasSeenMainOnboarding NOTIFY
+                   hasSeenMainOnboardingChanged)
+    Q_PROPERTY(bool hasSeenPermissionsOnboarding READ hasSeenPermissionsOnboarding WRITE setHasSeenPermissionsOnboarding
+                   NOTIFY hasSeenPermissionsOnboardingChanged)
 
 public:
     // Loads every preference (see the .cpp for the order).
@@ -271,8 +297,7 @@ private:
     void writeValue(const QString& key, const QVariant& value);
     bool readFlag(const QString& key) const;
     void writeFlag(const QString& key, bool value, void (AppSettings::*signal)(bool));
-    void setClampedDouble(double& field, double value, const QString& key,
-                          void (AppSettings::*signal)(double));
+    void setClampedDouble(double& field, double value, const QString& key, void (AppSettings::*signal)(double));
     void setClampedInt(int& field, int value, const QString& key, void (AppSettings::*signal)(int));
 
     AppSettingsEnvironment m_environment;

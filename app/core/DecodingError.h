@@ -35,10 +35,7 @@ struct DecodingError {
         return {Kind::typeMismatch, QStringLiteral("The key \"%1\" does not hold %2.").arg(key, expected)};
     }
 
-    ErrorInfo toErrorInfo() const
-    {
-        return {QStringLiteral("qrv.decoding"), static_cast<qint64>(kind), description};
-    }
+    ErrorInfo toErrorInfo() const { return {QStringLiteral("qrv.decoding"), static_cast<qint64>(kind), description}; }
 
     friend bool operator==(const DecodingError&, const DecodingError&) = default;
 };

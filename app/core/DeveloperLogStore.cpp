@@ -8,10 +8,8 @@
 namespace qrv {
 
 DeveloperLogStore::DeveloperLogStore(Now now, QObject* parent)
-    : QObject(parent)
-    , m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); }))
-{
-}
+    : QObject(parent), m_now(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); }))
+{}
 
 DeveloperLogStore& DeveloperLogStore::shared()
 {
@@ -34,7 +32,8 @@ void DeveloperLogStore::log(const QString& title, const QStringList& details)
         append(entry);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, entry] { append(entry); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, entry] { append(entry); }, Qt::QueuedConnection);
 }
 
 void DeveloperLogStore::append(const DeveloperLogEntry& entry)
@@ -50,8 +49,8 @@ QString DeveloperLogStore::exportText() const
     QStringList blocks;
     blocks.reserve(m_entries.size());
     for (const DeveloperLogEntry& entry : m_entries)
-        blocks.append(entry.timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('\n') +
-                      entry.message);
+        blocks.append(entry.timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('\n')
+                      + entry.message);
     return blocks.join(QStringLiteral("\n\n"));
 }
 

@@ -26,8 +26,7 @@ namespace qrv {
 // Anything that looks like an OpenAI API key or a bearer token in a message is
 // replaced by "<redacted>" before it is stored, so a careless detail line
 // cannot leak the key into the window, the clipboard or a report.
-class DeveloperLogStore final : public QObject
-{
+class DeveloperLogStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeveloperLogStore)
 

@@ -188,7 +188,8 @@ void DiagnosticLog::recordError(const QString& category, const QString& action, 
 
     // The mirror runs later on the main thread, after the line is on disk.
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [entry] { mirrorToDeveloperLog(entry); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [entry] { mirrorToDeveloperLog(entry); }, Qt::QueuedConnection);
     } else {
         mirrorToDeveloperLog(entry);
     }

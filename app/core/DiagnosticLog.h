@@ -26,18 +26,17 @@ namespace qrv {
 // read or written through it, so no file outside the app's folders is cut.
 //
 // May be called from any thread; appends are serialised.
-class DiagnosticLog
-{
+class DiagnosticLog {
 public:
     static constexpr qint64 kRotationThresholdBytes = 1'048'576;
     static constexpr qint64 kKeptTailBytes = 262'144;
 
     // One record (one line).
     struct Entry {
-        QString timestamp; // ISO 8601, UTC, whole seconds: 2025-03-14T09:26:53Z
-        QString level;     // "error"
-        QString category;  // "settings", "recording", "history"
-        QString action;    // a dotted name, "settings.hotkey.load"
+        QString timestamp;           // ISO 8601, UTC, whole seconds: 2025-03-14T09:26:53Z
+        QString level;               // "error"
+        QString category;            // "settings", "recording", "history"
+        QString action;              // a dotted name, "settings.hotkey.load"
         std::optional<QString> path; // the file, home written as "~"
         QString errorDomain;
         qint64 errorCode = 0;

@@ -6,8 +6,8 @@ namespace qrv {
 const QStringList& dictionaryCategoryIds()
 {
     static const QStringList ids = {
-        QStringLiteral("development"), QStringLiteral("ai-llm"),   QStringLiteral("product"),
-        QStringLiteral("design"),      QStringLiteral("marketing"), QStringLiteral("security"),
+        QStringLiteral("development"),    QStringLiteral("ai-llm"),    QStringLiteral("product"),
+        QStringLiteral("design"),         QStringLiteral("marketing"), QStringLiteral("security"),
         QStringLiteral("infrastructure"),
     };
     return ids;

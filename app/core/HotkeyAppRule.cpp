@@ -76,11 +76,8 @@ QList<HotkeyAppRule> HotkeyAppRule::merge(const QList<HotkeyAppRule>& first, con
 QJsonObject HotkeyAppRule::toJsonObject() const
 {
     return {
-        {kStoredAppIdKey, appId},
-        {kDisplayNameKey, displayName},
-        {kIsEnabledKey, isEnabled},
-        {kIsBlockedKey, isBlocked},
-        {kIsRunningKey, isRunning},
+        {kStoredAppIdKey, appId},   {kDisplayNameKey, displayName}, {kIsEnabledKey, isEnabled},
+        {kIsBlockedKey, isBlocked}, {kIsRunningKey, isRunning},
     };
 }
 

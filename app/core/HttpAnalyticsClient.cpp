@@ -14,11 +14,8 @@
 namespace qrv {
 
 HttpAnalyticsClient::HttpAnalyticsClient(QString serviceInfoPath, QObject* parent)
-    : QObject(parent)
-    , m_serviceInfoPath(std::move(serviceInfoPath))
-    , m_network(new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent), m_serviceInfoPath(std::move(serviceInfoPath)), m_network(new QNetworkAccessManager(this))
+{}
 
 HttpAnalyticsClient::~HttpAnalyticsClient() = default;
 
@@ -29,7 +26,8 @@ QUrl HttpAnalyticsClient::readEndpoint() const
         return {};
     const QJsonObject info = QJsonDocument::fromJson(file.readAll()).object();
     const QUrl endpoint(info.value(QStringLiteral("endpoint")).toString(), QUrl::StrictMode);
-    if (!endpoint.isValid() || (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http")))
+    if (!endpoint.isValid()
+        || (endpoint.scheme() != QLatin1String("https") && endpoint.scheme() != QLatin1String("http")))
         return {};
     return endpoint;
 }

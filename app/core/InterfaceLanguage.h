@@ -20,8 +20,9 @@ enum class InterfaceLanguage {
     ukrainian, // "uk"
 };
 
-inline constexpr std::array<InterfaceLanguage, 3> kAllInterfaceLanguages{
-    InterfaceLanguage::russian, InterfaceLanguage::english, InterfaceLanguage::ukrainian};
+inline constexpr std::array<InterfaceLanguage, 3> kAllInterfaceLanguages{InterfaceLanguage::russian,
+                                                                         InterfaceLanguage::english,
+                                                                         InterfaceLanguage::ukrainian};
 
 QString rawValue(InterfaceLanguage language);
 

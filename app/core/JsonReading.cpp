@@ -132,7 +132,7 @@ std::optional<QDateTime> readIsoDate(const QJsonObject& object, const QString& k
     const auto date = isoDateFromText(*text);
     if (!date)
         fail(error, DecodingError::dataCorrupted(
-            QStringLiteral("The key \"%1\" does not hold an internet date-time.").arg(key)));
+                        QStringLiteral("The key \"%1\" does not hold an internet date-time.").arg(key)));
     return date;
 }
 
@@ -142,8 +142,7 @@ bool isAbsent(const QJsonObject& object, const QString& key)
     return value.isUndefined() || value.isNull();
 }
 
-std::optional<bool> readOptionalBool(const QJsonObject& object, const QString& key, bool fallback,
-                                     DecodingError* error)
+std::optional<bool> readOptionalBool(const QJsonObject& object, const QString& key, bool fallback, DecodingError* error)
 {
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
@@ -181,8 +180,8 @@ std::optional<std::optional<QList<qint64>>> readOptionalInt64List(const QJsonObj
 
 std::optional<QUuid> uuidFromText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     return QUuid::fromString(text);
@@ -191,8 +190,8 @@ std::optional<QUuid> uuidFromText(const QString& text)
 std::optional<QDateTime> isoDateFromText(const QString& text)
 {
     // The internet date-time form only: date, "T", time and a zone designator.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d+)?(Z|[+-]\\d{2}:\\d{2})$"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -28,8 +28,8 @@ constexpr std::array kModifierNames{
 };
 
 constexpr std::array<qint64, 8> kPreferredModifierKeyOrder{
-    vk::kRightOption, vk::kLeftOption,  vk::kRightCommand, vk::kLeftCommand,
-    vk::kRightShift,  vk::kLeftShift,   vk::kRightControl, vk::kLeftControl,
+    vk::kRightOption, vk::kLeftOption, vk::kRightCommand, vk::kLeftCommand,
+    vk::kRightShift,  vk::kLeftShift,  vk::kRightControl, vk::kLeftControl,
 };
 
 int preferredRank(qint64 keyCode)

@@ -83,8 +83,8 @@ struct KeyCombo {
 
     // --- Defaults of the three hotkey preferences ---
 
-    static KeyCombo defaultToggleHotkey();          // Right Option alone
-    static KeyCombo defaultProjectFileHotkey();     // Right Option + Command
+    static KeyCombo defaultToggleHotkey();             // Right Option alone
+    static KeyCombo defaultProjectFileHotkey();        // Right Option + Command
     static KeyCombo defaultClipboardInsertionHotkey(); // Cmd+V
 
     // --- Stored form ---

@@ -34,10 +34,10 @@ struct SideKey {
 };
 
 constexpr std::array kSideKeys{
-    SideKey{vk::kLeftCommand, Side::left, vk::kCommandFlag},  SideKey{vk::kRightCommand, Side::right, vk::kCommandFlag},
-    SideKey{vk::kLeftShift, Side::left, vk::kShiftFlag},      SideKey{vk::kRightShift, Side::right, vk::kShiftFlag},
-    SideKey{vk::kLeftOption, Side::left, vk::kOptionFlag},    SideKey{vk::kRightOption, Side::right, vk::kOptionFlag},
-    SideKey{vk::kLeftControl, Side::left, vk::kControlFlag},  SideKey{vk::kRightControl, Side::right, vk::kControlFlag},
+    SideKey{vk::kLeftCommand, Side::left, vk::kCommandFlag}, SideKey{vk::kRightCommand, Side::right, vk::kCommandFlag},
+    SideKey{vk::kLeftShift, Side::left, vk::kShiftFlag},     SideKey{vk::kRightShift, Side::right, vk::kShiftFlag},
+    SideKey{vk::kLeftOption, Side::left, vk::kOptionFlag},   SideKey{vk::kRightOption, Side::right, vk::kOptionFlag},
+    SideKey{vk::kLeftControl, Side::left, vk::kControlFlag}, SideKey{vk::kRightControl, Side::right, vk::kControlFlag},
 };
 
 QString modifierName(quint64 bit)
@@ -60,8 +60,9 @@ const SideKey* sideKey(qint64 keyCode)
 
 QString sideKeyName(const SideKey& key, InterfaceLanguage language)
 {
-    const QString template_ = localizedString(
-        key.side == Side::right ? QStringLiteral("key.right_side") : QStringLiteral("key.left_side"), language);
+    const QString template_ = localizedString(key.side == Side::right ? QStringLiteral("key.right_side")
+                                                                      : QStringLiteral("key.left_side"),
+                                              language);
     return template_.arg(modifierName(key.bit));
 }
 

@@ -39,7 +39,8 @@ std::optional<Localizer::Table> Localizer::load(InterfaceLanguage language) cons
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            qCWarning(lcCore) << "The string table" << file.fileName() << "is not a JSON object:" << error.errorString();
+            qCWarning(lcCore) << "The string table" << file.fileName()
+                              << "is not a JSON object:" << error.errorString();
             continue;
         }
         const QJsonObject object = document.object();

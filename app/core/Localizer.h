@@ -24,8 +24,7 @@ namespace qrv {
 //     label->setText(qrv::localizedString(QStringLiteral("whisper.status.installed"), language));
 //     const QString text = qrv::localizedString(QStringLiteral("capture.error.capture_failed"), language)
 //                              .arg(detail); // templates take QString::arg, never printf
-class Localizer
-{
+class Localizer {
 public:
     // Tables under `root` (a resource path or a folder on disk).
     explicit Localizer(QString root = QStringLiteral(":/strings"));

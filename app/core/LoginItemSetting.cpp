@@ -21,11 +21,8 @@ const QString kLaunchAtLoginUnregisterFailed = QStringLiteral("settings.launch_a
 
 LoginItemSetting::LoginItemSetting(LoginItem* item, AppSettings& settings, std::function<bool()> isSetupDone,
                                    QObject* parent)
-    : QObject(parent)
-    , m_item(item)
-    , m_settings(settings)
-    , m_isSetupDone(std::move(isSetupDone))
-    , m_launchAtLogin(item && item->isEnabled())
+    : QObject(parent), m_item(item), m_settings(settings), m_isSetupDone(std::move(isSetupDone)),
+      m_launchAtLogin(item && item->isEnabled())
 {
     refresh();
     m_settings.store().sync();

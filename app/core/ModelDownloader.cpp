@@ -56,18 +56,15 @@ std::pair<qint64, qint64> parseContentRange(const QByteArray& header)
     static const QRegularExpression re(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"));
     const auto match = re.match(QString::fromLatin1(header).trimmed());
     if (!match.hasMatch())
-        return { -1, -1 };
+        return {-1, -1};
     const qint64 total = match.captured(3) == QLatin1String("*") ? -1 : match.captured(3).toLongLong();
-    return { match.captured(1).toLongLong(), total };
+    return {match.captured(1).toLongLong(), total};
 }
 
 } // namespace
 
-ModelDownloader::ModelDownloader(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent)
-    , m_network(network)
-{
-}
+ModelDownloader::ModelDownloader(QNetworkAccessManager* network, QObject* parent) : QObject(parent), m_network(network)
+{}
 
 ModelDownloader::~ModelDownloader()
 {
@@ -141,7 +138,7 @@ void ModelDownloader::stopReply(FailureKind kind, const QString& error, bool fat
     m_replyError = error;
     m_replyFailure = kind;
     if (fatal)
-        m_fatal = true;   // an answer, not a dropped connection: no retry
+        m_fatal = true; // an answer, not a dropped connection: no retry
     // Qt ends a reply whose HTTP status is an error (404, 416) by itself, with
     // an error it delivers later; aborting it too would report a second one.
     if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400)
@@ -154,7 +151,7 @@ void ModelDownloader::onMetaData()
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 || (status >= 300 && status < 400))
-        return;   // redirects are followed; wait for the final answer
+        return; // redirects are followed; wait for the final answer
     m_headersChecked = true;
     m_failure.httpStatus = status;
     if (m_reply->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes")
@@ -225,7 +222,7 @@ QString ModelDownloader::writeFailure(int error)
         m_failure.availableBytes = m_freeSpace(QFileInfo(m_destination).absolutePath()).value_or(0);
         m_replyFailure = FailureKind::NoSpace;
         return notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english)
-            + QStringLiteral(" (%1)").arg(m_failure.detail);
+               + QStringLiteral(" (%1)").arg(m_failure.detail);
     }
     m_replyFailure = FailureKind::Write;
     return QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_failure.detail);

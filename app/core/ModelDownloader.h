@@ -46,15 +46,15 @@ public:
     // What went wrong, for callers that word failures their own way.
     enum class FailureKind {
         None,
-        HttpStatus,   // the server answered with an error status
-        Network,      // the connection failed or dropped (after the retries)
-        Stalled,      // no data came for the transfer timeout (after the retries)
-        Incomplete,   // the body ended short of the announced size (after the retries)
-        Write,        // the partial file could not be written
-        Rejected,     // the verifier refused the finished file
-        Rename,       // the finished file could not be moved into place
-        NoSpace,      // the file does not fit the free space of its folder
-        Oversized,    // the body ran past the size the server announced
+        HttpStatus, // the server answered with an error status
+        Network,    // the connection failed or dropped (after the retries)
+        Stalled,    // no data came for the transfer timeout (after the retries)
+        Incomplete, // the body ended short of the announced size (after the retries)
+        Write,      // the partial file could not be written
+        Rejected,   // the verifier refused the finished file
+        Rename,     // the finished file could not be moved into place
+        NoSpace,    // the file does not fit the free space of its folder
+        Oversized,  // the body ran past the size the server announced
     };
     Q_ENUM(FailureKind)
 

@@ -31,7 +31,10 @@ struct ModelStatus {
     static ModelStatus clearCacheFailed(const QString& detail) { return {Kind::clearCacheFailed, detail}; }
 
     // Something went wrong: the views show the line only then.
-    bool isTrouble() const { return kind == Kind::failed || kind == Kind::cacheCorrupted || kind == Kind::clearCacheFailed; }
+    bool isTrouble() const
+    {
+        return kind == Kind::failed || kind == Kind::cacheCorrupted || kind == Kind::clearCacheFailed;
+    }
 
     // The status in the service's English words, as the log and the tooltips
     // show it: "Installed", "Error: <detail>", "Failed to clear cache: <detail>".

@@ -87,19 +87,19 @@ QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::
     // A manager of its own for each check: nothing is shared with, or kept
     // for, other requests.
     auto* network = new QNetworkAccessManager();
-    OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed,
-                       OpenAIRequest::Limits{std::max(kKeyCheckDeadline, timeout), timeout},
-                       [network, promise](const OpenAIReply& reply) {
-                           OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
-                           if (reply.isSuccess())
-                               result = OpenAIKeyValidationResult::valid;
-                           else if (reply.outcome == OpenAIReply::Outcome::Answered
-                                    && (reply.status == 401 || reply.status == 403))
-                               result = OpenAIKeyValidationResult::invalid;
-                           promise->addResult(result);
-                           promise->finish();
-                           network->deleteLater();
-                       });
+    OpenAIRequest* request = OpenAIRequest::get(
+        *network, QStringLiteral("/v1/models"), trimmed,
+        OpenAIRequest::Limits{std::max(kKeyCheckDeadline, timeout), timeout},
+        [network, promise](const OpenAIReply& reply) {
+            OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
+            if (reply.isSuccess())
+                result = OpenAIKeyValidationResult::valid;
+            else if (reply.outcome == OpenAIReply::Outcome::Answered && (reply.status == 401 || reply.status == 403))
+                result = OpenAIKeyValidationResult::invalid;
+            promise->addResult(result);
+            promise->finish();
+            network->deleteLater();
+        });
     request->cancelWith(future);
     return future;
 }

@@ -10,10 +10,7 @@
 namespace qrv {
 
 OpenAIKeyEntry::OpenAIKeyEntry(OpenAIKeyStorage& storage, std::chrono::milliseconds checkTimeout, QObject* parent)
-    : QObject(parent)
-    , m_storage(storage)
-    , m_checkTimeout(checkTimeout)
-    , m_alive(std::make_shared<bool>(true))
+    : QObject(parent), m_storage(storage), m_checkTimeout(checkTimeout), m_alive(std::make_shared<bool>(true))
 {
     connect(&m_storage, &OpenAIKeyStorage::storedChanged, this, &OpenAIKeyEntry::changed);
 }
@@ -59,8 +56,7 @@ bool OpenAIKeyEntry::hasStoredKey() const
 
 bool OpenAIKeyEntry::isInputStored() const
 {
-    return m_storage.hasUsableKey() && m_problem == Problem::None
-        && m_input.trimmed() == m_storage.keyProvider()();
+    return m_storage.hasUsableKey() && m_problem == Problem::None && m_input.trimmed() == m_storage.keyProvider()();
 }
 
 void OpenAIKeyEntry::loadStoredKey()

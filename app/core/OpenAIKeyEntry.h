@@ -43,13 +43,13 @@ class OpenAIKeyEntry final : public QObject {
 public:
     enum class Problem {
         None,
-        Invalid,          // the API refused the key (or it was blank)
-        Malformed,        // a line break, blank or control character inside: never sent, never stored
-        CheckFailed,      // no usable answer: network, timeout, other status
-        NotStored,        // the key passed, but the keyring did not keep it
+        Invalid,             // the API refused the key (or it was blank)
+        Malformed,           // a line break, blank or control character inside: never sent, never stored
+        CheckFailed,         // no usable answer: network, timeout, other status
+        NotStored,           // the key passed, but the keyring did not keep it
         NoKeyringCollection, // the key passed, but the keyring has no collection to keep it in
-        NotDeleted,       // the keyring still holds the key after a deletion
-        ChangedElsewhere, // the stored key changed during the check; nothing was changed
+        NotDeleted,          // the keyring still holds the key after a deletion
+        ChangedElsewhere,    // the stored key changed during the check; nothing was changed
     };
     Q_ENUM(Problem)
 

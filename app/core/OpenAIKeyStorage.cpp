@@ -29,14 +29,9 @@ std::function<void(Args...)> guarded(QObject* owner, std::function<void(Args...)
 
 OpenAIKeyStorage::OpenAIKeyStorage(SecretStore& keyring, QString legacyConfigFolder,
                                    StoredDataFailureRecorder recordFailure, QObject* parent)
-    : QObject(parent)
-    , m_keyring(keyring)
-    , m_store(keyring)
-    , m_legacyConfigFolder(std::move(legacyConfigFolder))
-    , m_recordFailure(std::move(recordFailure))
-    , m_cache(std::make_shared<Cache>())
-{
-}
+    : QObject(parent), m_keyring(keyring), m_store(keyring), m_legacyConfigFolder(std::move(legacyConfigFolder)),
+      m_recordFailure(std::move(recordFailure)), m_cache(std::make_shared<Cache>())
+{}
 
 OpenAIKeyStorage::~OpenAIKeyStorage()
 {
@@ -101,12 +96,11 @@ void OpenAIKeyStorage::setCachedKey(const QString& key)
 void OpenAIKeyStorage::readIntoCache(std::function<void(const QString&)> then)
 {
     m_store.read(guarded<std::optional<QString>>(
-        this, std::function<void(std::optional<QString>)>(
-                  [this, then = std::move(then)](std::optional<QString> value) {
-                      const QString key = value.value_or(QString());
-                      setCachedKey(key);
-                      then(key);
-                  })));
+        this, std::function<void(std::optional<QString>)>([this, then = std::move(then)](std::optional<QString> value) {
+            const QString key = value.value_or(QString());
+            setCachedKey(key);
+            then(key);
+        })));
 }
 
 void OpenAIKeyStorage::migrateLegacyKey()
@@ -126,11 +120,10 @@ void OpenAIKeyStorage::migrateLegacyKey()
                     return;
                 }
                 legacyConfig().deleteLegacyConfig();
-                AppKeychainSecretStore::removeItem(
-                    m_keyring, kLegacyService, kLegacyAccount,
-                    guarded<AppKeychainSecretStore::Result>(
-                        this, std::function<void(AppKeychainSecretStore::Result)>(
-                                  [done](AppKeychainSecretStore::Result) { done(); })));
+                AppKeychainSecretStore::removeItem(m_keyring, kLegacyService, kLegacyAccount,
+                                                   guarded<AppKeychainSecretStore::Result>(
+                                                       this, std::function<void(AppKeychainSecretStore::Result)>(
+                                                                 [done](AppKeychainSecretStore::Result) { done(); })));
             });
         };
         // Second source: the legacy keyring item, when the item is still empty.
@@ -143,16 +136,17 @@ void OpenAIKeyStorage::migrateLegacyKey()
                 AppKeychainSecretStore::readItem(
                     m_keyring, kLegacyService, kLegacyAccount,
                     guarded<std::optional<QString>>(
-                        this, std::function<void(std::optional<QString>)>(
-                                  [this, settle](std::optional<QString> legacy) {
-                                      if (!legacy || legacy->isEmpty()) {
-                                          settle();
-                                          return;
-                                      }
-                                      m_store.save(*legacy, guarded<AppKeychainSecretStore::Result>(
-                                                                this, std::function<void(AppKeychainSecretStore::Result)>(
-                                                                          [settle](AppKeychainSecretStore::Result) { settle(); })));
-                                  })));
+                        this,
+                        std::function<void(std::optional<QString>)>([this, settle](std::optional<QString> legacy) {
+                            if (!legacy || legacy->isEmpty()) {
+                                settle();
+                                return;
+                            }
+                            m_store.save(*legacy,
+                                         guarded<AppKeychainSecretStore::Result>(
+                                             this, std::function<void(AppKeychainSecretStore::Result)>(
+                                                       [settle](AppKeychainSecretStore::Result) { settle(); })));
+                        })));
             });
         };
         // First source: the legacy config file, when the item is empty.
@@ -170,9 +164,10 @@ void OpenAIKeyStorage::migrateLegacyKey()
                 fromLegacyItem();
                 return;
             }
-            m_store.save(*plain, guarded<AppKeychainSecretStore::Result>(
-                                     this, std::function<void(AppKeychainSecretStore::Result)>(
-                                               [fromLegacyItem](AppKeychainSecretStore::Result) { fromLegacyItem(); })));
+            m_store.save(*plain,
+                         guarded<AppKeychainSecretStore::Result>(
+                             this, std::function<void(AppKeychainSecretStore::Result)>(
+                                       [fromLegacyItem](AppKeychainSecretStore::Result) { fromLegacyItem(); })));
         });
     });
 }
@@ -230,12 +225,12 @@ void OpenAIKeyStorage::writeKey(const QString& input, std::function<void(Update)
             } else {
                 setStored(false);
                 report(result == AppKeychainSecretStore::Result::NoDefaultCollection ? Update::NoKeyringCollection
-                                                                                    : Update::StoreFailed);
+                                                                                     : Update::StoreFailed);
             }
         });
     };
-    auto callback = guarded<AppKeychainSecretStore::Result>(
-        this, std::function<void(AppKeychainSecretStore::Result)>(onResult));
+    auto callback = guarded<AppKeychainSecretStore::Result>(this, std::function<void(AppKeychainSecretStore::Result)>(
+                                                                      onResult));
     if (input.isEmpty())
         m_store.remove(callback);
     else
@@ -257,19 +252,21 @@ void OpenAIKeyStorage::removeAll(std::function<void()> done)
 {
     enqueue([this, done = std::move(done)](Step finish) {
         m_store.remove(guarded<AppKeychainSecretStore::Result>(
-            this, std::function<void(AppKeychainSecretStore::Result)>([this, done, finish](AppKeychainSecretStore::Result) {
+            this,
+            std::function<void(AppKeychainSecretStore::Result)>([this, done, finish](AppKeychainSecretStore::Result) {
                 legacyConfig().deleteLegacyConfig();
-                AppKeychainSecretStore::removeItem(
-                    m_keyring, kLegacyService, kLegacyAccount,
-                    guarded<AppKeychainSecretStore::Result>(
-                        this, std::function<void(AppKeychainSecretStore::Result)>([this, done, finish](AppKeychainSecretStore::Result) {
-                            readIntoCache([this, done, finish](const QString& key) {
-                                setStored(!key.isEmpty());
-                                finish();
-                                if (done)
-                                    done();
-                            });
-                        })));
+                AppKeychainSecretStore::removeItem(m_keyring, kLegacyService, kLegacyAccount,
+                                                   guarded<AppKeychainSecretStore::Result>(
+                                                       this, std::function<void(AppKeychainSecretStore::Result)>(
+                                                                 [this, done, finish](AppKeychainSecretStore::Result) {
+                                                                     readIntoCache(
+                                                                         [this, done, finish](const QString& key) {
+                                                                             setStored(!key.isEmpty());
+                                                                             finish();
+                                                                             if (done)
+                                                                                 done();
+                                                                         });
+                                                                 })));
             })));
     });
 }

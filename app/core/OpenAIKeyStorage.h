@@ -39,9 +39,9 @@ public:
     static inline const QString kLegacyAccount = QStringLiteral("openai-api-key");
 
     enum class Update {
-        Stored,       // the keyring now holds the key
-        Removed,      // the keyring holds no key any more
-        StoreFailed,  // the keyring refused the key; no key is taken as stored
+        Stored,      // the keyring now holds the key
+        Removed,     // the keyring holds no key any more
+        StoreFailed, // the keyring refused the key; no key is taken as stored
         // The keyring has no default collection to keep the key in (and none
         // could be made); no key is taken as stored.
         NoKeyringCollection,
@@ -52,8 +52,8 @@ public:
 
     // `legacyConfigFolder` holds the legacy "config.json"; failures on it go
     // to `recordFailure`.
-    OpenAIKeyStorage(SecretStore& keyring, QString legacyConfigFolder,
-                     StoredDataFailureRecorder recordFailure, QObject* parent = nullptr);
+    OpenAIKeyStorage(SecretStore& keyring, QString legacyConfigFolder, StoredDataFailureRecorder recordFailure,
+                     QObject* parent = nullptr);
     ~OpenAIKeyStorage() override;
 
     AppKeychainSecretStore& secretStore() { return m_store; }

@@ -116,13 +116,9 @@ OpenAIRequest* OpenAIRequest::refuseKey(QNetworkAccessManager& network, Limits l
     return request;
 }
 
-OpenAIRequest::OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* reply, const QString& apiKey,
-                             Limits limits, Done done)
-    : QObject(&network)
-    , m_reply(reply)
-    , m_apiKey(apiKey)
-    , m_limits(limits)
-    , m_done(std::move(done))
+OpenAIRequest::OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* reply, const QString& apiKey, Limits limits,
+                             Done done)
+    : QObject(&network), m_reply(reply), m_apiKey(apiKey), m_limits(limits), m_done(std::move(done))
 {
     if (!m_reply)
         return;
@@ -140,7 +136,8 @@ OpenAIRequest::OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* repl
         result.outcome = OpenAIReply::Outcome::TimedOut;
         result.transportError = QNetworkReply::TimeoutError;
         result.transportMessage = QStringLiteral("No complete answer within %1 s; the request was stopped.")
-                                      .arg(m_limits.whole.count() / 1000.0, 0, 'f', m_limits.whole.count() % 1000 ? 1 : 0);
+                                      .arg(m_limits.whole.count() / 1000.0, 0, 'f',
+                                           m_limits.whole.count() % 1000 ? 1 : 0);
         finish(result);
     });
     m_deadline.start(m_limits.whole);
@@ -206,8 +203,8 @@ void OpenAIRequest::onReplyFinished()
         if (result.isSuccess() && !isValidUtf8(result.body)) {
             result.outcome = OpenAIReply::Outcome::InvalidText;
             result.body.clear();
-            result.transportMessage = QStringLiteral("The answer (HTTP status %1) is not valid UTF-8 text.")
-                                          .arg(result.status);
+            result.transportMessage =
+                QStringLiteral("The answer (HTTP status %1) is not valid UTF-8 text.").arg(result.status);
         }
     } else {
         // The network layer ends a stalled transfer as cancelled (or timed

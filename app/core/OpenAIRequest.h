@@ -84,8 +84,8 @@ public:
     // takes the form (and the devices parented to it).
     static OpenAIRequest* postForm(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
                                    QHttpMultiPart* form, Limits limits, Done done);
-    static OpenAIRequest* get(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                              Limits limits, Done done);
+    static OpenAIRequest* get(QNetworkAccessManager& network, const QString& path, const QString& apiKey, Limits limits,
+                              Done done);
 
     // Ends the request as Cancelled and aborts its transfer. Nothing happens
     // after the end.

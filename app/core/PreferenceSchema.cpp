@@ -128,8 +128,7 @@ std::optional<qint64> readStoredInteger(const QSettings& settings, const QString
 {
     const std::optional<double> number = parseNumber(settings.value(key));
     // Only a number that converts without loss: 30 and 30.0, not 30.5.
-    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number
-        || std::fabs(*number) > 9.0e15)
+    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number || std::fabs(*number) > 9.0e15)
         return std::nullopt;
     return static_cast<qint64>(*number);
 }

@@ -22,9 +22,10 @@ enum class RecognitionLanguage {
     automatic, // "auto"
 };
 
-inline constexpr std::array<RecognitionLanguage, 4> kAllRecognitionLanguages{
-    RecognitionLanguage::russian, RecognitionLanguage::english, RecognitionLanguage::ukrainian,
-    RecognitionLanguage::automatic};
+inline constexpr std::array<RecognitionLanguage, 4> kAllRecognitionLanguages{RecognitionLanguage::russian,
+                                                                             RecognitionLanguage::english,
+                                                                             RecognitionLanguage::ukrainian,
+                                                                             RecognitionLanguage::automatic};
 
 QString rawValue(RecognitionLanguage language);
 
@@ -36,7 +37,6 @@ QJsonValue toJson(RecognitionLanguage language);
 
 // Reads the JSON form. Anything but one of the four raw-value strings is a
 // dataCorrupted error, which fails the record that holds it.
-std::optional<RecognitionLanguage> recognitionLanguageFromJson(const QJsonValue& value,
-                                                               DecodingError* error = nullptr);
+std::optional<RecognitionLanguage> recognitionLanguageFromJson(const QJsonValue& value, DecodingError* error = nullptr);
 
 } // namespace qrv

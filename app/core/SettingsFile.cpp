@@ -80,8 +80,7 @@ bool inspectOnce(const QString& path)
         QFile file(path);
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
             writable = false;
-            const ErrorInfo error = info.isDir() ? ErrorInfo::fromErrno(EISDIR)
-                                                 : ErrorInfo::fromFile(file);
+            const ErrorInfo error = info.isDir() ? ErrorInfo::fromErrno(EISDIR) : ErrorInfo::fromFile(file);
             StorageFailures::report(StorageFailures::Kind::preferencesUnusable, kCategory,
                                     QStringLiteral("settings.file.open"), path, error);
         } else {
@@ -93,8 +92,8 @@ bool inspectOnce(const QString& path)
                     ErrorInfo{QStringLiteral("qrv.settings"), 1,
                               QStringLiteral("The preferences file does not read as settings; it was kept aside.")},
                     {{QStringLiteral("byteCount"), QString::number(content.size())},
-                     {QStringLiteral("keptAs"), kept ? DiagnosticLog::abbreviatingHome(*kept)
-                                                     : QStringLiteral("(could not be kept)")}});
+                     {QStringLiteral("keptAs"),
+                      kept ? DiagnosticLog::abbreviatingHome(*kept) : QStringLiteral("(could not be kept)")}});
             }
             makePrivate(path, 0600);
         }
@@ -125,8 +124,7 @@ SettingsFile::SettingsFile(const QString& path) : SettingsFile(path, inspectOnce
 
 SettingsFile::SettingsFile(const QString& path, bool writable)
     : QSettings(writable ? path : kNowhere, QSettings::IniFormat), m_path(path), m_writable(writable)
-{
-}
+{}
 
 SettingsFile::~SettingsFile()
 {
@@ -197,8 +195,8 @@ bool SettingsFile::commit(const QString& operation)
     const bool countable = group().isEmpty();
     // Qt keeps an access error once it had one; only a new one tells of this write.
     const bool accessFailed = newAccessError;
-    const bool whole = (content.isEmpty() || content.endsWith('\n'))
-                       && (!countable || keysOnDisk == expectedKeys) && (exists || expectedKeys == 0);
+    const bool whole = (content.isEmpty() || content.endsWith('\n')) && (!countable || keysOnDisk == expectedKeys)
+                       && (exists || expectedKeys == 0);
     if (!accessFailed && whole) {
         if (havePrevious)
             ::unlink(previous.constData());
@@ -216,8 +214,8 @@ bool SettingsFile::commit(const QString& operation)
     } else if (havePrevious) {
         ::unlink(previous.constData());
     }
-    const StorageFailures::Kind kind =
-        accessFailed ? StorageFailures::Kind::writeFailed : StorageFailures::Kind::diskFull;
+    const StorageFailures::Kind kind = accessFailed ? StorageFailures::Kind::writeFailed
+                                                    : StorageFailures::Kind::diskFull;
     StorageFailures::report(kind, kCategory, operation, m_path,
                             ErrorInfo{QStringLiteral("qrv.settings"), accessFailed ? 2 : 3,
                                       accessFailed ? QStringLiteral("The preferences file could not be written.")
@@ -226,7 +224,8 @@ bool SettingsFile::commit(const QString& operation)
                             {{QStringLiteral("expectedKeyCount"), QString::number(expectedKeys)},
                              {QStringLiteral("keysOnDisk"), QString::number(keysOnDisk)},
                              {QStringLiteral("byteCount"), QString::number(content.size())},
-                             {QStringLiteral("previousRestored"), restored ? QStringLiteral("yes") : QStringLiteral("no")}});
+                             {QStringLiteral("previousRestored"),
+                              restored ? QStringLiteral("yes") : QStringLiteral("no")}});
     return false;
 }
 

@@ -38,7 +38,8 @@ void StorageFailures::notify(Kind kind)
     if (QThread::currentThread() == self.thread())
         self.announce(kind);
     else
-        QMetaObject::invokeMethod(&self, [kind] { shared().announce(kind); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &self, [kind] { shared().announce(kind); }, Qt::QueuedConnection);
 }
 
 void StorageFailures::announce(Kind kind)

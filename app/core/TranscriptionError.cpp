@@ -17,7 +17,8 @@ QString TranscriptionError::localizationKey() const
     case Kind::audioFileError:
         return QStringLiteral("transcription.error.audio_file");
     case Kind::serviceError:
-        return isServerError() ? QStringLiteral("transcription.error.server") : QStringLiteral("transcription.error.refused");
+        return isServerError() ? QStringLiteral("transcription.error.server")
+                               : QStringLiteral("transcription.error.refused");
     }
     return {};
 }

@@ -11,15 +11,14 @@ namespace qrv {
 // The failures that the recognition back-ends define for themselves. A
 // transport failure of the cloud back-end (offline, time-out, cancellation)
 // is not one of these; it reaches the caller as the network layer's error.
-class TranscriptionError
-{
+class TranscriptionError {
 public:
     enum class Kind {
-        networkError,   // an answer that could not be used; carries why
+        networkError, // an answer that could not be used; carries why
         noAPIKey,
         modelNotReady,
         audioFileError,
-        serviceError,   // an answer outside 200...299: its status and the service's own message
+        serviceError, // an answer outside 200...299: its status and the service's own message
     };
 
     static TranscriptionError networkError(const QString& message) { return {Kind::networkError, message, 0}; }
@@ -56,7 +55,8 @@ public:
 
 private:
     TranscriptionError(Kind kind, const QString& message, int httpStatus)
-        : m_kind(kind), m_message(message), m_httpStatus(httpStatus) {}
+        : m_kind(kind), m_message(message), m_httpStatus(httpStatus)
+    {}
 
     Kind m_kind;
     QString m_message;

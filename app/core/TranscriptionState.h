@@ -9,8 +9,7 @@ namespace qrv {
 
 // The state of the dictation coordinator, observed by every view that shows
 // the dictation. Compared for equality only; never stored.
-class TranscriptionState
-{
+class TranscriptionState {
 public:
     enum class Kind {
         idle,         // nothing in progress; the start and the end after errors

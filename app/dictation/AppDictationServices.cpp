@@ -68,10 +68,16 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
     } catch (const NetworkTransportError& e) {
         const bool cancelled = e.code == QNetworkReply::OperationCanceledError && !e.timedOut;
         if (e.timedOut)
-            return {e.localizedDescription(), QStringLiteral("NetworkTransportError"), false,
-                    QStringLiteral("transcription.error.timeout"), {}};
-        return {e.localizedDescription(), QStringLiteral("NetworkTransportError"), cancelled,
-                QStringLiteral("transcription.error.network"), {e.localizedDescription()}};
+            return {e.localizedDescription(),
+                    QStringLiteral("NetworkTransportError"),
+                    false,
+                    QStringLiteral("transcription.error.timeout"),
+                    {}};
+        return {e.localizedDescription(),
+                QStringLiteral("NetworkTransportError"),
+                cancelled,
+                QStringLiteral("transcription.error.network"),
+                {e.localizedDescription()}};
     } catch (const LLMCorrector::CorrectionError& e) {
         return {e.localizedDescription(), QStringLiteral("CorrectionError"), false};
     } catch (const PromptTranslationError& e) {

@@ -65,6 +65,7 @@ public:
     // The term dictionaries of the processing library.
     static AliasResult dictionaryAliases(const QString& text, const QStringList& categories,
                                          RecognitionLanguage language);
+
 private:
     // The failure a service's error stands for: its text for the user, its
     // analytics error type, and whether it was a cancellation.

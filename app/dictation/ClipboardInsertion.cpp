@@ -11,8 +11,7 @@ namespace qrv {
 ClipboardInsertion ClipboardInsertion::prepare(const QMimeData* data, MarkdownFormattingMode mode)
 {
     ClipboardInsertion insertion;
-    const std::optional<QString> html =
-        data && data->hasHtml() ? std::optional<QString>(data->html()) : std::nullopt;
+    const std::optional<QString> html = data && data->hasHtml() ? std::optional<QString>(data->html()) : std::nullopt;
     insertion.hasHTML = html.has_value();
     insertion.m_htmlCharacters = html ? InsertionText::characterCount(*html) : 0;
     const QString text = data && data->hasText() ? data->text().trimmed() : QString();
@@ -37,13 +36,12 @@ ClipboardInsertion ClipboardInsertion::prepare(const QMimeData* data, MarkdownFo
 QStringList ClipboardInsertion::developerLogLines(const QMimeData* data, MarkdownFormattingMode mode) const
 {
     return {QStringLiteral("Markdown mode: ") + rawValue(mode),
-            QStringLiteral("Clipboard types: ") +
-                (data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("<none>")),
+            QStringLiteral("Clipboard types: ")
+                + (data ? data->formats().join(QStringLiteral(", ")) : QStringLiteral("<none>")),
             QStringLiteral("Clipboard chars: ") + QString::number(characters),
             QStringLiteral("Clipboard HTML chars: ") + QString::number(m_htmlCharacters),
             QStringLiteral("Insertion source chars: ") + QString::number(m_sourceCharacters),
-            QStringLiteral("Marker insertion chars: ") +
-                QString::number(InsertionText::characterCount(markerText))};
+            QStringLiteral("Marker insertion chars: ") + QString::number(InsertionText::characterCount(markerText))};
 }
 
 } // namespace qrv

@@ -7,10 +7,7 @@
 
 namespace qrv {
 
-ContinueDictationPrompt::ContinueDictationPrompt(Clock& clock, QObject* parent)
-    : QObject(parent), m_clock(clock)
-{
-}
+ContinueDictationPrompt::ContinueDictationPrompt(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 ContinueDictationPrompt::~ContinueDictationPrompt() = default;
 

@@ -22,8 +22,7 @@ QString boolText(bool value)
 DictationAnalytics::DictationAnalytics(const AppSettings& settings, const DictationCounters& counters,
                                        const Clock& clock, Sender send)
     : m_settings(settings), m_counters(counters), m_clock(clock), m_send(std::move(send))
-{
-}
+{}
 
 QString DictationAnalytics::markdownModeValue(const AppSettings& settings)
 {
@@ -180,7 +179,8 @@ std::optional<qint64> DictationAnalytics::recordingFileSize(const QString& path,
     QFileInfo info(path);
     if (!info.exists()) {
         DiagnosticLog::recordError(QStringLiteral("recording"), action, path,
-                                   ErrorInfo{QStringLiteral("qrv.file"), 5, QStringLiteral("The file does not exist.")});
+                                   ErrorInfo{QStringLiteral("qrv.file"), 5,
+                                             QStringLiteral("The file does not exist.")});
         return std::nullopt;
     }
     return info.size();
@@ -198,11 +198,11 @@ QStringList DictationAnalytics::markerLines(const ProjectFileMarkers& markers, s
         if (duration)
             offset += QStringLiteral(" / ") + QString::asprintf("%.3f", *duration);
         lines << offset;
-        lines << QStringLiteral("  relativePath: ") +
-                     (marker.relativePath.isEmpty() ? QStringLiteral("<empty>") : marker.relativePath);
+        lines << QStringLiteral("  relativePath: ")
+                     + (marker.relativePath.isEmpty() ? QStringLiteral("<empty>") : marker.relativePath);
         lines << QStringLiteral("  displayName: ") + marker.displayName;
-        lines << QStringLiteral("  insertionText chars: ") +
-                     QString::number(marker.insertionText ? InsertionText::characterCount(*marker.insertionText) : 0);
+        lines << QStringLiteral("  insertionText chars: ")
+                     + QString::number(marker.insertionText ? InsertionText::characterCount(*marker.insertionText) : 0);
         lines << QStringLiteral("  insertionText:");
         lines << marker.insertionText.value_or(QStringLiteral("<nil>"));
     }
@@ -246,9 +246,11 @@ void DictationAnalytics::logClipboardMarkerSearch(const QString& label, const QS
         QStringLiteral("Search results:"),
     };
     for (const ClipboardMarkerSearchResult& result : results) {
-        lines << QStringLiteral("Marker %1: %2").arg(result.number).arg(result.found ? QStringLiteral("found")
-                                                                                      : QStringLiteral("not found"));
-        lines << QStringLiteral("Marker %1 chars: %2").arg(result.number).arg(InsertionText::characterCount(result.text));
+        lines << QStringLiteral("Marker %1: %2")
+                     .arg(result.number)
+                     .arg(result.found ? QStringLiteral("found") : QStringLiteral("not found"));
+        lines
+            << QStringLiteral("Marker %1 chars: %2").arg(result.number).arg(InsertionText::characterCount(result.text));
         lines << QStringLiteral("Marker %1 text:").arg(result.number);
         lines << result.text;
     }

@@ -39,8 +39,7 @@ class DictationAnalytics final {
 public:
     using Sender = std::function<void(const QString& name, const QMap<QString, QString>& parameters)>;
 
-    DictationAnalytics(const AppSettings& settings, const DictationCounters& counters, const Clock& clock,
-                       Sender send);
+    DictationAnalytics(const AppSettings& settings, const DictationCounters& counters, const Clock& clock, Sender send);
 
     QMap<QString, QString> commonParameters(RecognitionLanguage language) const;
     QString durationBucket() const;

@@ -36,9 +36,11 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
     : QObject(parent), m_parts(std::move(parts)), m_settings(m_parts.settings)
 {
     DictationHost& host = m_parts.host;
-    m_analytics = std::make_unique<DictationAnalytics>(
-        m_settings, m_counters, m_parts.clock,
-        [&host](const QString& name, const QMap<QString, QString>& parameters) { host.sendAnalytics(name, parameters); });
+    m_analytics = std::make_unique<DictationAnalytics>(m_settings, m_counters, m_parts.clock,
+                                                       [&host](const QString& name,
+                                                               const QMap<QString, QString>& parameters) {
+                                                           host.sendAnalytics(name, parameters);
+                                                       });
     PostProcessingChain::Hooks hooks;
     hooks.showToast = [this](const QString& message) { showToast(message); };
     hooks.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
@@ -55,9 +57,10 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
                                            m_parts.pasteInjector, m_parts.windows, m_parts.clock});
 
     m_recognition = std::make_unique<DictationRecognition>(m_settings, m_parts.services, host, *m_chain);
-    m_insertions = std::make_unique<RecordingInsertions>(
-        context(), RecordingInsertions::Tools{m_settings, m_parts.clipboard, m_parts.clock, host, *m_analytics,
-                                              m_counters});
+    m_insertions = std::make_unique<RecordingInsertions>(context(),
+                                                         RecordingInsertions::Tools{m_settings, m_parts.clipboard,
+                                                                                    m_parts.clock, host, *m_analytics,
+                                                                                    m_counters});
     connect(m_insertions.get(), &RecordingInsertions::inserted, this, &DictationCoordinator::showInsertionFeedback);
     connect(&m_settings, &AppSettings::interfaceLanguageChanged, this, [this] { refreshErrorMessage(); });
 }
@@ -252,21 +255,22 @@ void DictationCoordinator::startRecording()
     emit statusMessageChanged();
     setCurrentHistoryItemID(std::nullopt);
     const quint64 generation = ++m_dictationGeneration;
-    QMetaObject::invokeMethod(this, [this, generation] { begin(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { begin(generation); }, Qt::QueuedConnection);
 }
 
 void DictationCoordinator::begin(quint64 generation)
 {
     if (generation != m_dictationGeneration)
         return;
-    m_parts.recorder.setSilenceThreshold(
-        static_cast<float>(std::clamp(m_settings.silenceThreshold(), 0.003, 0.05)));
+    m_parts.recorder.setSilenceThreshold(static_cast<float>(std::clamp(m_settings.silenceThreshold(), 0.003, 0.05)));
     QPointer<DictationCoordinator> self(this);
     m_parts.recorder.requestMicrophonePermission([self, generation](std::optional<RecorderStartFailure> failure) {
         if (!self || generation != self->m_dictationGeneration)
             return;
         if (!failure)
-            failure = self->m_parts.recorder.startRecording(self->m_settings.selectedMicrophoneUID().value_or(QString()));
+            failure = self->m_parts.recorder.startRecording(
+                self->m_settings.selectedMicrophoneUID().value_or(QString()));
         if (failure) {
             self->beginFailed(*failure);
             return;
@@ -298,8 +302,9 @@ void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
         m_parts.host.showMicrophonePermissionAlert(message);
     } else {
         const QString message = failure.localizationKey.isEmpty()
-            ? failure.description
-            : AudioRecorderError::localizedText(failure.localizationKey, failure.detail, m_settings.interfaceLanguage());
+                                    ? failure.description
+                                    : AudioRecorderError::localizedText(failure.localizationKey, failure.detail,
+                                                                        m_settings.interfaceLanguage());
         setErrorMessage(message);
         // A recording the hotkey asked for that cannot start (no sound
         // server, no input) is said where the user looks.
@@ -360,12 +365,13 @@ void DictationCoordinator::stopRecording()
     m_isTemporaryProjectFileMode = false;
 
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
-    const RecognitionLanguage language = RecognitionChoices::language(m_settings, m_settings.recognitionLanguage(), engine);
+    const RecognitionLanguage language = RecognitionChoices::language(m_settings, m_settings.recognitionLanguage(),
+                                                                      engine);
     if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
         const bool translate = m_settings.translateToEnglish();
         const auto prompt = RecognitionChoices::prompt(m_settings, language, engine);
-        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
-                                                   markers, m_settings.transcriptionHistoryLimit());
+        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file), markers,
+                                                   m_settings.transcriptionHistoryLimit());
         setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
         setState(TranscriptionState::transcribing());
         auto* task = new RecognitionTask(
@@ -409,8 +415,8 @@ void DictationCoordinator::cancelRecording()
         ProjectFileMarkers markers = m_insertions->markers();
         InsertionText::sortMarkersByTime(markers);
         const RecognitionLanguage language = currentLanguage();
-        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file),
-                                                   markers, m_settings.transcriptionHistoryLimit());
+        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file), markers,
+                                                   m_settings.transcriptionHistoryLimit());
         // Kept for a retry, but shown as cancelled rather than failed.
         if (item)
             m_parts.historyStore.markCancelled(item->id);
@@ -512,8 +518,8 @@ void DictationCoordinator::playVoiceInputSound(const QString& name, double multi
 // --- Recognition and delivery ------------------------------------------------------
 
 CancelRequest DictationCoordinator::recognize(const QString& audioPath, RecognitionLanguage language,
-                                            const std::optional<QString>& prompt, const QString& label,
-                                            TextCompletion done)
+                                              const std::optional<QString>& prompt, const QString& label,
+                                              TextCompletion done)
 {
     return m_recognition->recognize(audioPath, language, prompt, label, std::move(done));
 }
@@ -531,11 +537,12 @@ bool DictationCoordinator::copyResultToClipboard(const QString& text)
     return m_delivery->copy(text);
 }
 
-void DictationCoordinator::deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
-                                 const ProjectFileMarkers& markers, std::function<void()> done)
+void DictationCoordinator::deliverResult(const QString& output, const QString& originalText,
+                                         RecognitionLanguage language, const ProjectFileMarkers& markers,
+                                         std::function<void()> done)
 {
-    const ResultDelivery::Request request{output, originalText, language, markers, m_previousFrontmostApp,
-                                          m_shouldInjectResult};
+    const ResultDelivery::Request request{output,  originalText,           language,
+                                          markers, m_previousFrontmostApp, m_shouldInjectResult};
     QPointer<DictationCoordinator> self(this);
     m_deliveryInFlight = true;
     m_resetAfterDelivery = false;

@@ -73,26 +73,24 @@ CancelRequest DictationRecognition::recognize(const QString& audioPath, Recognit
     const bool developer = m_settings.developerModeEnabled();
     if (developer) {
         m_host.showDeveloperLogPanel();
-        DeveloperLogStore::shared().log(
-            QStringLiteral("Recognition request"),
-            RecognitionRecords::requestLines(label, engine, audioPath, code, prompt, m_settings.whisperModel()));
+        DeveloperLogStore::shared().log(QStringLiteral("Recognition request"),
+                                        RecognitionRecords::requestLines(label, engine, audioPath, code, prompt,
+                                                                         m_settings.whisperModel()));
     }
     QPointer<DictationRecognition> self(this);
-    return m_services.recognize(engine, audioPath, code, prompt,
-                                [self, label, engine, developer, done](const TextOutcome& outcome) {
-                                    if (self && developer) {
-                                        if (outcome.text)
-                                            DeveloperLogStore::shared().log(
-                                                QStringLiteral("Recognition response"),
-                                                RecognitionRecords::responseLines(label, engine, *outcome.text));
-                                        else
-                                            DeveloperLogStore::shared().log(
-                                                QStringLiteral("Recognition error"),
-                                                RecognitionRecords::errorLines(label, engine,
-                                                                               outcome.failure.description));
-                                    }
-                                    done(outcome);
-                                });
+    return m_services.recognize(
+        engine, audioPath, code, prompt, [self, label, engine, developer, done](const TextOutcome& outcome) {
+            if (self && developer) {
+                if (outcome.text)
+                    DeveloperLogStore::shared().log(QStringLiteral("Recognition response"),
+                                                    RecognitionRecords::responseLines(label, engine, *outcome.text));
+                else
+                    DeveloperLogStore::shared().log(QStringLiteral("Recognition error"),
+                                                    RecognitionRecords::errorLines(label, engine,
+                                                                                   outcome.failure.description));
+            }
+            done(outcome);
+        });
 }
 
 CancelRequest DictationRecognition::recognizeWithMarkers(const QString& audioPath, const ProjectFileMarkers& markers,

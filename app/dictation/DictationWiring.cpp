@@ -24,25 +24,22 @@
 namespace qrv {
 
 DictationWiring::DictationWiring(const DictationWiringParts& parts, QObject* parent)
-    : QObject(parent)
-    , m_settings(parts.settings)
-    , m_recorder(parts.recorder)
-    , m_clock(std::make_unique<SystemClock>())
-    , m_session(std::make_unique<AudioRecorderSession>(parts.recorder))
-    , m_cloud(std::make_unique<OpenAIWhisperService>(parts.openAIKey.keyProvider()))
-    , m_corrector(std::make_unique<LLMCorrector>(parts.openAIKey.keyProvider()))
-    , m_translation(std::make_unique<TranslationService>(parts.openAIKey.keyProvider(), parts.localTranslation))
-    , m_pasteInjector(PlatformFactory::createPasteInjector())
+    : QObject(parent), m_settings(parts.settings), m_recorder(parts.recorder), m_clock(std::make_unique<SystemClock>()),
+      m_session(std::make_unique<AudioRecorderSession>(parts.recorder)),
+      m_cloud(std::make_unique<OpenAIWhisperService>(parts.openAIKey.keyProvider())),
+      m_corrector(std::make_unique<LLMCorrector>(parts.openAIKey.keyProvider())),
+      m_translation(std::make_unique<TranslationService>(parts.openAIKey.keyProvider(), parts.localTranslation)),
+      m_pasteInjector(PlatformFactory::createPasteInjector())
 {
-    m_services = std::make_unique<AppDictationServices>(
-        AppDictationServices::Backends{.cloudRecognition = *m_cloud,
-                                       .localRecognition = parts.whisper,
-                                       .localModels = parts.whisperModels,
-                                       .settings = parts.settings,
-                                       .openAIKey = parts.openAIKey,
-                                       .corrector = *m_corrector,
-                                       .translation = *m_translation},
-        this);
+    m_services =
+        std::make_unique<AppDictationServices>(AppDictationServices::Backends{.cloudRecognition = *m_cloud,
+                                                                              .localRecognition = parts.whisper,
+                                                                              .localModels = parts.whisperModels,
+                                                                              .settings = parts.settings,
+                                                                              .openAIKey = parts.openAIKey,
+                                                                              .corrector = *m_corrector,
+                                                                              .translation = *m_translation},
+                                               this);
 
     // The silence and one-hour watchers of hotkey dictations and the
     // question they ask (the app shell gives the question its dialog).

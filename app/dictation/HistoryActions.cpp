@@ -18,8 +18,7 @@ namespace qrv {
 
 HistoryActions::HistoryActions(DictationContext& context, Tools tools, QObject* parent)
     : QObject(parent), m_context(context), m_tools(tools)
-{
-}
+{}
 
 QString HistoryActions::localized(const QString& key) const
 {
@@ -59,8 +58,8 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
         return;
     }
     const AppSettings& settings = m_tools.settings;
-    if (const auto message =
-            RecognitionChoices::unavailableMessage(settings, m_tools.services, settings.transcriptionEngine(), true)) {
+    if (const auto message = RecognitionChoices::unavailableMessage(settings, m_tools.services,
+                                                                    settings.transcriptionEngine(), true)) {
         m_context.setStatusMessage(*message);
         m_context.showToast(*message);
         if (finished)
@@ -87,24 +86,25 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
     };
 
     if (item.projectFileMarkers.isEmpty()) {
-        m_context.recognize(path, language, prompt, kRetryLabel, [self, item, language, translate, failed](const TextOutcome& outcome) {
-            if (!self)
-                return;
-            if (!outcome.text) {
-                failed(outcome.failure);
-                return;
-            }
-            const PostProcessingChain& chain = self->m_tools.chain;
-            const TranscriptionProcessingResult rules = chain.applyExclusionRules(*outcome.text, true);
-            // Text the rules reject counts as nothing recognised, as in a
-            // live dictation; it never becomes the item's text.
-            const QString source = rules.outputText.isEmpty()
-                                       ? QString()
-                                       : chain.applyDictionaryAliases(rules.outputText, language, kRetryLabel);
-            if (rules.matchedExclusion && self->m_tools.settings.showExclusionNotifications())
-                self->m_context.showToast(self->localized(QStringLiteral("exclusion_triggered")));
-            self->retryRecognized(item, rules.originalText, source, language, translate);
-        });
+        m_context.recognize(
+            path, language, prompt, kRetryLabel, [self, item, language, translate, failed](const TextOutcome& outcome) {
+                if (!self)
+                    return;
+                if (!outcome.text) {
+                    failed(outcome.failure);
+                    return;
+                }
+                const PostProcessingChain& chain = self->m_tools.chain;
+                const TranscriptionProcessingResult rules = chain.applyExclusionRules(*outcome.text, true);
+                // Text the rules reject counts as nothing recognised, as in a
+                // live dictation; it never becomes the item's text.
+                const QString source = rules.outputText.isEmpty()
+                                           ? QString()
+                                           : chain.applyDictionaryAliases(rules.outputText, language, kRetryLabel);
+                if (rules.matchedExclusion && self->m_tools.settings.showExclusionNotifications())
+                    self->m_context.showToast(self->localized(QStringLiteral("exclusion_triggered")));
+                self->retryRecognized(item, rules.originalText, source, language, translate);
+            });
         return;
     }
     m_context.recognizeWithMarkers(
@@ -121,14 +121,15 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
             const auto protectedText = chain.protectClipboardMarkers(rawText, item.projectFileMarkers, kRetryLabel);
             chain.cleanUpProjectPromptIfNeeded(
                 protectedText.text, item.projectFileMarkers, language,
-                [self, item, language, translate, rawText, placeholders = protectedText.placeholders](const QString& cleaned) {
+                [self, item, language, translate, rawText,
+                 placeholders = protectedText.placeholders](const QString& cleaned) {
                     if (!self)
                         return;
                     const PostProcessingChain& chain = self->m_tools.chain;
-                    const QString restored =
-                        chain.restoreProtectedClipboardMarkers(cleaned, placeholders, rawText, kRetryLabel);
-                    const QString source =
-                        chain.restoreClipboardPlaceholders(restored, item.projectFileMarkers, kRetryLabel);
+                    const QString restored = chain.restoreProtectedClipboardMarkers(cleaned, placeholders, rawText,
+                                                                                    kRetryLabel);
+                    const QString source = chain.restoreClipboardPlaceholders(restored, item.projectFileMarkers,
+                                                                              kRetryLabel);
                     self->retryRecognized(item, rawText, source, language, translate);
                 });
         });
@@ -143,10 +144,10 @@ void HistoryActions::retryRecognized(const TranscriptionHistoryItem& item, const
     }
     QPointer<HistoryActions> self(this);
     m_tools.chain.translate(source, language, kRetryLabel, QStringLiteral("history_retry"),
-                              [self, item, rawText, source, language](const PostProcessingChain::Translation& result) {
-                                  if (self)
-                                      self->finishRetry(item, rawText, source, result.text, language);
-                              });
+                            [self, item, rawText, source, language](const PostProcessingChain::Translation& result) {
+                                if (self)
+                                    self->finishRetry(item, rawText, source, result.text, language);
+                            });
 }
 
 void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QString& rawText, const QString& source,
@@ -157,8 +158,9 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
     const QList<std::function<void()>> waiting = m_retrying.take(item.id);
     const PostProcessingChain& chain = m_tools.chain;
     const QString formattedSource = chain.applyMarkdownFormatting(source);
-    const std::optional<QString> formattedTranslation =
-        translation ? std::optional<QString>(chain.applyMarkdownFormatting(*translation)) : std::nullopt;
+    const std::optional<QString> formattedTranslation = translation ? std::optional<QString>(
+                                                            chain.applyMarkdownFormatting(*translation))
+                                                                    : std::nullopt;
     const QString output = formattedTranslation.value_or(formattedSource);
     chain.logFinalMarkdownOutput(output, kRetryLabel);
     m_tools.history.update(item.id, rawText, output, language);
@@ -198,8 +200,7 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
     const auto protectedText = chain.protectClipboardMarkers(source, item.projectFileMarkers, kAIFixLabel);
     QPointer<HistoryActions> self(this);
     m_tools.services.aiFix(
-        protectedText.text, item.language,
-        [self, item, source, protectedText](const TextOutcome& outcome) {
+        protectedText.text, item.language, [self, item, source, protectedText](const TextOutcome& outcome) {
             if (!self)
                 return;
             DictationContext& context = self->m_context;
@@ -213,8 +214,8 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
                                                                           item.language);
             const QString chosen = acceptable ? *outcome.text : protectedText.text;
             const PostProcessingChain& chain = tools.chain;
-            const QString restored =
-                chain.restoreProtectedClipboardMarkers(chosen, protectedText.placeholders, source, kAIFixLabel);
+            const QString restored = chain.restoreProtectedClipboardMarkers(chosen, protectedText.placeholders, source,
+                                                                            kAIFixLabel);
             const QString final = chain.restoreClipboardPlaceholders(restored, item.projectFileMarkers, kAIFixLabel);
             if (final == source) {
                 context.showToast(self->localized(QStringLiteral("looks_correct_already")));
@@ -230,7 +231,8 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
             emit self->showPanelRequested();
             QString message = self->localized(QStringLiteral("fixed_by_ai"));
             if (tools.settings.showCorrectionCost())
-                message += QStringLiteral(" (") + LLMCorrector::estimatedCostText(source, restored) + QStringLiteral(")");
+                message += QStringLiteral(" (") + LLMCorrector::estimatedCostText(source, restored)
+                           + QStringLiteral(")");
             context.showToast(message);
             context.setAIFixing(false);
         });

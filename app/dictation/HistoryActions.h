@@ -6,9 +6,9 @@
 #include "dictation/DictationServices.h"
 #include "history/TranscriptionHistoryItem.h"
 
-#include <QObject>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QUuid>
 
 #include <functional>

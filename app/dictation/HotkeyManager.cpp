@@ -21,8 +21,8 @@ constexpr std::array<qint64, 8> kSideSpecificModifierKeys{54, 55, 56, 58, 59, 60
 
 bool isSideSpecificModifier(qint64 keyCode)
 {
-    return std::find(kSideSpecificModifierKeys.begin(), kSideSpecificModifierKeys.end(), keyCode) !=
-           kSideSpecificModifierKeys.end();
+    return std::find(kSideSpecificModifierKeys.begin(), kSideSpecificModifierKeys.end(), keyCode)
+           != kSideSpecificModifierKeys.end();
 }
 
 QString boolText(bool value)
@@ -34,12 +34,8 @@ QString boolText(bool value)
 
 HotkeyManager::HotkeyManager(AppSettings& settings, PermissionsService& permissions, KeyEventSource& source,
                              ActiveWindowTracker& windows, HotkeyActions& actions, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_permissions(permissions)
-    , m_source(source)
-    , m_windows(windows)
-    , m_actions(actions)
+    : QObject(parent), m_settings(settings), m_permissions(permissions), m_source(source), m_windows(windows),
+      m_actions(actions)
 {
     // A changed hotkey starts from a clean memory; the keys to hold back
     // follow the new combinations.
@@ -113,8 +109,9 @@ void HotkeyManager::refreshSwallowableKeys()
             // Alone, or with any of the modifiers of a held modifier-only
             // project-file hotkey (see matchClipboardHotkey).
             const KeyCombo projectFile = m_settings.projectFileHotkey();
-            const quint64 extra =
-                isModifierOnly(projectFile) ? projectFile.modifiers & ~clipboard.modifiers & vk::kAllModifierFlags : 0;
+            const quint64 extra = isModifierOnly(projectFile)
+                                      ? projectFile.modifiers & ~clipboard.modifiers & vk::kAllModifierFlags
+                                      : 0;
             for (quint64 subset = extra;; subset = (subset - 1) & extra) {
                 add(clipboard.keyCode, clipboard.modifiers | subset);
                 if (subset == 0)
@@ -151,9 +148,8 @@ bool HotkeyManager::isHotkeyAllowed(const std::optional<QString>& appId, HotkeyA
     const bool allowedWithoutRule = mode == HotkeyAppActivationMode::allExceptSelected;
     if (!appId)
         return allowedWithoutRule;
-    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const HotkeyAppRule& candidate) {
-        return candidate.appId == *appId;
-    });
+    const auto rule = std::find_if(rules.begin(), rules.end(),
+                                   [&](const HotkeyAppRule& candidate) { return candidate.appId == *appId; });
     if (rule == rules.end())
         return allowedWithoutRule;
     return mode == HotkeyAppActivationMode::selectedOnly ? rule->isEnabled : !rule->isBlocked;
@@ -221,8 +217,8 @@ HotkeyManager::ModifierMatch HotkeyManager::matchModifierOnly(const KeyCombo& co
 
 bool HotkeyManager::matchKeyCombination(const KeyCombo& combo, const KeyEvent& event)
 {
-    return event.type == KeyEventType::KeyDown && event.keyCode == combo.keyCode &&
-           (event.flags & combo.modifiers) == combo.modifiers;
+    return event.type == KeyEventType::KeyDown && event.keyCode == combo.keyCode
+           && (event.flags & combo.modifiers) == combo.modifiers;
 }
 
 bool HotkeyManager::matchClipboardHotkey(const KeyEvent& event) const
@@ -441,17 +437,17 @@ void HotkeyManager::logRefusedPress(const KeyEvent& event, const std::optional<A
     if (!m_settings.developerModeEnabled() || !completesHotkeyPress(event))
         return;
     const QString app = frontmost && !frontmost->appId.isEmpty() ? frontmost->appId : QStringLiteral("<none>");
-    DeveloperLogStore::shared().log(QStringLiteral("Hotkey refused by the per-application rules"),
-                                    {QStringLiteral("Application: %1; rule mode: %2")
-                                         .arg(app, rawValue(m_settings.hotkeyAppActivationMode()))});
+    DeveloperLogStore::shared().log(
+        QStringLiteral("Hotkey refused by the per-application rules"),
+        {QStringLiteral("Application: %1; rule mode: %2").arg(app, rawValue(m_settings.hotkeyAppActivationMode()))});
 }
 
 void HotkeyManager::logDiagnostics(const QString& decision, const QString& reason, const KeyEvent& event,
                                    const std::optional<ApplicationWindow>& frontmostGiven)
 {
     const KeyCombo clipboard = m_settings.clipboardInsertionHotkey();
-    if (!m_settings.developerModeEnabled() || event.type != KeyEventType::KeyDown ||
-        (event.keyCode != kVKeyCode && event.keyCode != clipboard.keyCode))
+    if (!m_settings.developerModeEnabled() || event.type != KeyEventType::KeyDown
+        || (event.keyCode != kVKeyCode && event.keyCode != clipboard.keyCode))
         return;
     const KeyCombo projectFile = m_settings.projectFileHotkey();
     QList<qint64> pressed(m_pressedModifierKeyCodes.begin(), m_pressedModifierKeyCodes.end());
@@ -459,13 +455,13 @@ void HotkeyManager::logDiagnostics(const QString& decision, const QString& reaso
     QStringList pressedTexts;
     for (const qint64 code : pressed)
         pressedTexts << QString::number(code);
-    const std::optional<ApplicationWindow> frontmost =
-        frontmostGiven ? frontmostGiven : m_windows.frontmostApplication();
-    const QString bundle =
-        frontmost && !frontmost->appId.isEmpty() ? frontmost->appId : QStringLiteral("<none>");
+    const std::optional<ApplicationWindow> frontmost = frontmostGiven ? frontmostGiven
+                                                                      : m_windows.frontmostApplication();
+    const QString bundle = frontmost && !frontmost->appId.isEmpty() ? frontmost->appId : QStringLiteral("<none>");
     const QString name = frontmost && !frontmost->title.isEmpty() ? frontmost->title : QStringLiteral("<none>");
-    const std::optional<QString> appId =
-        frontmost && !frontmost->appId.isEmpty() ? std::optional<QString>(frontmost->appId) : std::nullopt;
+    const std::optional<QString> appId = frontmost && !frontmost->appId.isEmpty()
+                                             ? std::optional<QString>(frontmost->appId)
+                                             : std::nullopt;
 
     QStringList captured{
         QStringLiteral("Decision: ") + decision,
@@ -480,8 +476,9 @@ void HotkeyManager::logDiagnostics(const QString& decision, const QString& reaso
         QStringLiteral("Project file hotkey: ") + projectFile.displayName,
         QStringLiteral("Project file modifiers: ") + modifierNames(projectFile.modifiers),
     };
-    const QString pressedLine = QStringLiteral("Pressed modifier keyCodes: ") +
-                                (pressedTexts.isEmpty() ? QStringLiteral("<empty>") : pressedTexts.join(QStringLiteral(", ")));
+    const QString pressedLine = QStringLiteral("Pressed modifier keyCodes: ")
+                                + (pressedTexts.isEmpty() ? QStringLiteral("<empty>")
+                                                          : pressedTexts.join(QStringLiteral(", ")));
     // The remaining lines describe the moment the record is written, after
     // the event has been decided.
     QPointer<HotkeyManager> self(this);
@@ -493,14 +490,14 @@ void HotkeyManager::logDiagnostics(const QString& decision, const QString& reaso
             QStringList lines = captured;
             lines << QStringLiteral("Project file hotkey down: ") + boolText(self->m_isProjectFileHotkeyDown)
                   << pressedLine
-                  << QStringLiteral("Clipboard insertion enabled: ") +
-                         boolText(self->m_settings.clipboardInsertionEnabled())
+                  << QStringLiteral("Clipboard insertion enabled: ")
+                         + boolText(self->m_settings.clipboardInsertionEnabled())
                   << QStringLiteral("Recording active: ") + boolText(self->recordingActive())
                   << QStringLiteral("Capturing hotkey: ") + boolText(self->m_settings.isCapturingHotkey())
                   << QStringLiteral("Frontmost app: ") + name << QStringLiteral("Frontmost bundle: ") + bundle
-                  << QStringLiteral("Frontmost allowed: ") +
-                         boolText(isHotkeyAllowed(appId, self->m_settings.hotkeyAppActivationMode(),
-                                                  self->m_settings.hotkeyAppRules()));
+                  << QStringLiteral("Frontmost allowed: ")
+                         + boolText(isHotkeyAllowed(appId, self->m_settings.hotkeyAppActivationMode(),
+                                                    self->m_settings.hotkeyAppRules()));
             DeveloperLogStore::shared().log(QStringLiteral("Clipboard insertion hotkey event"), lines);
         },
         Qt::QueuedConnection);

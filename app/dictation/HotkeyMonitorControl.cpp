@@ -17,15 +17,9 @@ Q_LOGGING_CATEGORY(lcHotkeys, "qrv.dictation")
 } // namespace
 
 HotkeyMonitorControl::HotkeyMonitorControl(HotkeyMonitorParts parts, QObject* parent)
-    : QObject(parent)
-    , m_actions(parts.actions)
-    , m_settings(parts.settings)
-    , m_permissions(parts.permissions)
-    , m_windows(parts.windows)
-    , m_keyStorage(parts.keyStorage)
-    , m_clock(parts.clock)
-{
-}
+    : QObject(parent), m_actions(parts.actions), m_settings(parts.settings), m_permissions(parts.permissions),
+      m_windows(parts.windows), m_keyStorage(parts.keyStorage), m_clock(parts.clock)
+{}
 
 // The monitor goes before its source.
 HotkeyMonitorControl::~HotkeyMonitorControl()
@@ -45,10 +39,13 @@ void HotkeyMonitorControl::begin(std::unique_ptr<KeyEventSource> source)
             QTimer::singleShot(0, this, [this] { startMonitor(); });
         } else {
             auto* once = new QObject(this);
-            connect(&m_keyStorage, &OpenAIKeyStorage::settled, once, [this, once] {
-                once->deleteLater();
-                startMonitor();
-            }, Qt::QueuedConnection);
+            connect(
+                &m_keyStorage, &OpenAIKeyStorage::settled, once,
+                [this, once] {
+                    once->deleteLater();
+                    startMonitor();
+                },
+                Qt::QueuedConnection);
             m_clock.runAfter(kKeyringWaitLimit, this, [this] {
                 if (m_keyStorage.isSettled())
                     return;
@@ -101,7 +98,7 @@ bool HotkeyMonitorControl::isWatching() const
 void HotkeyMonitorControl::handlePermissionChange(bool accessibility, bool inputMonitoring)
 {
     qCInfo(lcHotkeys).nospace() << "permissions: synthetic input " << (accessibility ? "granted" : "missing")
-                             << ", session key events " << (inputMonitoring ? "granted" : "missing");
+                                << ", session key events " << (inputMonitoring ? "granted" : "missing");
     if (!accessibility) {
         m_hasAutoRequestedInputMonitoring = false;
         if (m_manager)

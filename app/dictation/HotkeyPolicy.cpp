@@ -26,14 +26,9 @@ void runSoon(QObject* context, std::function<void()> work)
 
 HotkeyPolicy::HotkeyPolicy(DictationCoordinator& coordinator, ContinueDictationPrompt& continuePrompt,
                            AudioRecorder& recorder, AppSettings& settings, DictationShell& shell, QObject* parent)
-    : QObject(parent)
-    , m_coordinator(coordinator)
-    , m_continuePrompt(continuePrompt)
-    , m_recorder(recorder)
-    , m_settings(settings)
-    , m_shell(shell)
-{
-}
+    : QObject(parent), m_coordinator(coordinator), m_continuePrompt(continuePrompt), m_recorder(recorder),
+      m_settings(settings), m_shell(shell)
+{}
 
 HotkeyPolicy::~HotkeyPolicy() = default;
 
@@ -142,11 +137,12 @@ bool HotkeyPolicy::escapePressed()
     if (m_shell.dismissCancelQuestion())
         return true;
     // The panel's search: a typed text is emptied first, then the search closes.
-    if (QuickInsertPanel* panel = m_coordinator.quickInsertPanel(); panel && panel->isShowing() && panel->handleEscape())
+    if (QuickInsertPanel* panel = m_coordinator.quickInsertPanel();
+        panel && panel->isShowing() && panel->handleEscape())
         return true;
     if (m_coordinator.state().isRecording()) {
-        const bool confirm =
-            m_coordinator.isTemporaryProjectFileMode() && m_coordinator.didUseProjectSearchDuringRecording();
+        const bool confirm = m_coordinator.isTemporaryProjectFileMode()
+                             && m_coordinator.didUseProjectSearchDuringRecording();
         runSoon(this, [this, confirm] {
             if (confirm)
                 confirmCancelRecording();

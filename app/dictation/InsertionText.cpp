@@ -75,10 +75,10 @@ bool looksLikeList(const QString& text)
 bool looksLikeCode(const QString& text)
 {
     static const QStringList fragments = {
-        QStringLiteral("{"),       QStringLiteral("}"),      QStringLiteral("=>"),     QStringLiteral("=="),
-        QStringLiteral("!="),      QStringLiteral("://"),    QStringLiteral("npm "),   QStringLiteral("git "),
+        QStringLiteral("{"),       QStringLiteral("}"),       QStringLiteral("=>"),          QStringLiteral("=="),
+        QStringLiteral("!="),      QStringLiteral("://"),     QStringLiteral("npm "),        QStringLiteral("git "),
         QStringLiteral("docker "), QStringLiteral("swiftc "), QStringLiteral("xcodebuild "), QStringLiteral("import "),
-        QStringLiteral("func "),   QStringLiteral("class "), QStringLiteral("let "),   QStringLiteral("const "),
+        QStringLiteral("func "),   QStringLiteral("class "),  QStringLiteral("let "),        QStringLiteral("const "),
         QStringLiteral("var "),
     };
     return std::any_of(fragments.begin(), fragments.end(),

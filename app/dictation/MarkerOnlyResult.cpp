@@ -33,15 +33,15 @@ QStringList MarkerOnlyResult::assemblyLines(const ProjectFileMarkers& markers, c
                       QStringLiteral("Marker count: ") + QString::number(markers.size()),
                       QStringLiteral("Clipboard marker count: ") + QString::number(clipboardCount),
                       QStringLiteral("Result chars: ") + QString::number(InsertionText::characterCount(resultText)),
-                      QStringLiteral("Result text:"), resultText};
+                      QStringLiteral("Result text:"),
+                      resultText};
     lines << DictationAnalytics::markerLines(sorted);
     return lines;
 }
 
 MarkerOnlyResult::MarkerOnlyResult(DictationContext& context, Tools tools, QObject* parent)
     : QObject(parent), m_context(context), m_tools(tools)
-{
-}
+{}
 
 QString MarkerOnlyResult::localized(const QString& key) const
 {
@@ -58,8 +58,8 @@ void MarkerOnlyResult::finishWithResult(const QString& text)
 void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers& markers)
 {
     const AppSettings& settings = m_tools.settings;
-    const RecognitionLanguage language =
-        RecognitionChoices::language(settings, settings.recognitionLanguage(), settings.transcriptionEngine());
+    const RecognitionLanguage language = RecognitionChoices::language(settings, settings.recognitionLanguage(),
+                                                                      settings.transcriptionEngine());
     const QString markerText = InsertionText::markerOnlyText(markers);
     const QString resultText = m_tools.chain.applyMarkdownFormatting(markerText);
     if (settings.developerModeEnabled())
@@ -116,41 +116,41 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
             delete guard.data(); // cancelled: no keystroke
             return;
         }
-        auto* injector =
-            new TextInjector(self->m_tools.clipboard, self->m_tools.pasteInjector, self->m_tools.clock, task);
-        injector->insert(resultText, self->m_tools.settings.markdownFormattingMode(),
-                         [self, guard, target, markerText, resultText, language, markers](PasteOutcome outcome) {
-                             if (!self)
-                                 return;
-                             switch (outcome) {
-                             case PasteOutcome::Pasted: {
-                                 const QDateTime now = self->m_tools.clock.now();
-                                 self->m_context.recordPaste(LastInjection{
-                                     markerText, resultText, int(InsertionText::characterCount(resultText)), now, now,
-                                     target && !target->appId.isEmpty() ? std::optional<QString>(target->appId)
-                                                                        : std::nullopt,
-                                     language, markers});
-                                 self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
-                                 break;
-                             }
-                             case PasteOutcome::CopiedInstead:
-                                 self->m_context.setStatusMessage(
-                                     self->localized(QStringLiteral("paste_unavailable_copied")));
-                                 break;
-                             case PasteOutcome::Failed:
-                                 self->m_context.setStatusMessage(self->localized(QStringLiteral("copy_failed")));
-                                 break;
-                             case PasteOutcome::NothingToDo:
-                                 break;
-                             }
-                             const bool stillCurrent = guard && self->m_context.isRunningTask(guard.data());
-                             if (stillCurrent) {
-                                 self->m_context.releaseTask(guard.data());
-                                 self->finishWithResult(resultText);
-                             }
-                             if (guard)
-                                 guard->deleteLater();
-                         });
+        auto* injector = new TextInjector(self->m_tools.clipboard, self->m_tools.pasteInjector, self->m_tools.clock,
+                                          task);
+        injector->insert(
+            resultText, self->m_tools.settings.markdownFormattingMode(),
+            [self, guard, target, markerText, resultText, language, markers](PasteOutcome outcome) {
+                if (!self)
+                    return;
+                switch (outcome) {
+                case PasteOutcome::Pasted: {
+                    const QDateTime now = self->m_tools.clock.now();
+                    self->m_context.recordPaste(
+                        LastInjection{markerText, resultText, int(InsertionText::characterCount(resultText)), now, now,
+                                      target && !target->appId.isEmpty() ? std::optional<QString>(target->appId)
+                                                                         : std::nullopt,
+                                      language, markers});
+                    self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
+                    break;
+                }
+                case PasteOutcome::CopiedInstead:
+                    self->m_context.setStatusMessage(self->localized(QStringLiteral("paste_unavailable_copied")));
+                    break;
+                case PasteOutcome::Failed:
+                    self->m_context.setStatusMessage(self->localized(QStringLiteral("copy_failed")));
+                    break;
+                case PasteOutcome::NothingToDo:
+                    break;
+                }
+                const bool stillCurrent = guard && self->m_context.isRunningTask(guard.data());
+                if (stillCurrent) {
+                    self->m_context.releaseTask(guard.data());
+                    self->finishWithResult(resultText);
+                }
+                if (guard)
+                    guard->deleteLater();
+            });
     };
     if (target) {
         TargetActivation::activateThen(m_tools.windows, m_tools.clock, this, *target, kActivationDelay, paste);

@@ -18,8 +18,7 @@ const QString kExclusionKey = QStringLiteral("exclusion_triggered");
 PostProcessingChain::PostProcessingChain(const AppSettings& settings, const DictationServices& services,
                                          const DictationAnalytics& analytics, Hooks hooks)
     : m_settings(settings), m_services(services), m_analytics(analytics), m_hooks(std::move(hooks))
-{
-}
+{}
 
 void PostProcessingChain::developerLog(const QString& title, const QStringList& lines) const
 {
@@ -30,8 +29,8 @@ void PostProcessingChain::developerLog(const QString& title, const QStringList& 
 TranscriptionProcessingResult PostProcessingChain::applyExclusionRules(const QString& text, bool quiet) const
 {
     TranscriptionProcessingResult result = TranscriptionFilterStore::process(text);
-    if (!quiet && !result.isExcluded && result.matchedExclusion && m_settings.showExclusionNotifications() &&
-        m_hooks.showToast)
+    if (!quiet && !result.isExcluded && result.matchedExclusion && m_settings.showExclusionNotifications()
+        && m_hooks.showToast)
         m_hooks.showToast(m_hooks.localize(kExclusionKey));
     return result;
 }
@@ -60,8 +59,8 @@ ProjectFileMarkers PostProcessingChain::numberedClipboardMarkers(const ProjectFi
     InsertionText::sortMarkersByTime(sorted);
     ProjectFileMarkers numbered;
     for (const ProjectFileMarker& marker : sorted) {
-        if (marker.kind == DictationInsertionMarkerKind::ClipboardText && marker.insertionText &&
-            !marker.insertionText->isEmpty())
+        if (marker.kind == DictationInsertionMarkerKind::ClipboardText && marker.insertionText
+            && !marker.insertionText->isEmpty())
             numbered.append(marker);
     }
     return numbered;
@@ -100,8 +99,8 @@ PostProcessingChain::Protected PostProcessingChain::protectClipboardMarkers(cons
     if (!result.placeholders.isEmpty())
         developerLog(QStringLiteral("Clipboard marker protection"),
                      {QStringLiteral("Protected marker count: ") + QString::number(result.placeholders.size()),
-                      QStringLiteral("Protected text chars: ") +
-                          QString::number(InsertionText::characterCount(result.text)),
+                      QStringLiteral("Protected text chars: ")
+                          + QString::number(InsertionText::characterCount(result.text)),
                       QStringLiteral("Protected text:"), result.text});
     return result;
 }
@@ -206,8 +205,8 @@ QString PostProcessingChain::restoreClipboardPlaceholders(const QString& text, c
         developerLog(QStringLiteral("Clipboard placeholder leak restored"),
                      {QStringLiteral("Source: ") + label,
                       QStringLiteral("Replaced placeholders: ") + replaced.join(QStringLiteral(", ")),
-                      QStringLiteral("Restored text chars: ") +
-                          QString::number(InsertionText::characterCount(restored)),
+                      QStringLiteral("Restored text chars: ")
+                          + QString::number(InsertionText::characterCount(restored)),
                       QStringLiteral("Restored text:"), restored});
     return restored;
 }
@@ -234,12 +233,13 @@ void PostProcessingChain::translate(const QString& text, RecognitionLanguage lan
             return;
         }
         m_analytics.logTranslationUsed(source, QStringLiteral("failed"), language);
-        DeveloperLogStore::shared().log(
-            QStringLiteral("Prompt translation failed"),
-            {QStringLiteral("Source: ") + label,
-             QStringLiteral("Force local: ") + (forceLocal ? QStringLiteral("true") : QStringLiteral("false")),
-             QStringLiteral("Source language: ") + rawValue(from), QStringLiteral("Target language: en"),
-             QStringLiteral("Error: ") + outcome.failure.description});
+        DeveloperLogStore::shared().log(QStringLiteral("Prompt translation failed"),
+                                        {QStringLiteral("Source: ") + label,
+                                         QStringLiteral("Force local: ")
+                                             + (forceLocal ? QStringLiteral("true") : QStringLiteral("false")),
+                                         QStringLiteral("Source language: ") + rawValue(from),
+                                         QStringLiteral("Target language: en"),
+                                         QStringLiteral("Error: ") + outcome.failure.description});
         // The user asked for English: say that it did not happen, in every
         // mode, rather than hand over the untranslated text silently. The
         // toast outlives the paste's own status notice.

@@ -3,8 +3,8 @@
 
 #include "core/RecognitionLanguage.h"
 #include "dictation/DictationServices.h"
-#include "projects/ProjectFileMarker.h"
 #include "processing/TranscriptionFilterStore.h"
+#include "projects/ProjectFileMarker.h"
 
 #include <QList>
 #include <QPair>
@@ -26,7 +26,7 @@ class DictationAnalytics;
 class PostProcessingChain final {
 public:
     struct Hooks {
-        std::function<void(const QString& message)> showToast;       // first 60 characters are shown
+        std::function<void(const QString& message)> showToast; // first 60 characters are shown
         std::function<void(const QString& message)> setStatusMessage;
         std::function<void(bool)> setAIFixing;
         std::function<QString(const QString& key)> localize;
@@ -39,8 +39,8 @@ public:
         Placeholders placeholders;
     };
     struct Translation {
-        std::optional<QString> text;      // the translation; nothing when it failed
-        std::optional<QString> failure;   // the failure's description
+        std::optional<QString> text;    // the translation; nothing when it failed
+        std::optional<QString> failure; // the failure's description
     };
 
     PostProcessingChain(const AppSettings& settings, const DictationServices& services,

@@ -17,8 +17,8 @@ QStringList requestLines(const QString& label, TranscriptionEngine engine, const
                          const std::optional<QString>& languageCode, const std::optional<QString>& prompt,
                          const QString& localModel)
 {
-    const auto size =
-        DictationAnalytics::recordingFileSize(audioPath, QStringLiteral("developer.recognition_request.audio_size"));
+    const auto size = DictationAnalytics::recordingFileSize(audioPath,
+                                                            QStringLiteral("developer.recognition_request.audio_size"));
     const QString promptText = prompt.value_or(QString());
     QStringList lines{QStringLiteral("Source: ") + label,
                       QStringLiteral("Engine: ") + engineName(engine),
@@ -29,11 +29,11 @@ QStringList requestLines(const QString& label, TranscriptionEngine engine, const
                       QStringLiteral("Prompt:"),
                       promptText.isEmpty() ? QStringLiteral("<nil>") : promptText};
     if (engine == TranscriptionEngine::openai) {
-        lines << QStringLiteral("OpenAI endpoint: /v1/audio/transcriptions") << QStringLiteral("OpenAI model: whisper-1")
-              << QStringLiteral("Response format: text")
-              << QStringLiteral("File MIME type: ") +
-                     (QFileInfo(audioPath).suffix().toLower() == QLatin1String("wav") ? QStringLiteral("audio/wav")
-                                                                                       : QStringLiteral("audio/m4a"))
+        lines << QStringLiteral("OpenAI endpoint: /v1/audio/transcriptions")
+              << QStringLiteral("OpenAI model: whisper-1") << QStringLiteral("Response format: text")
+              << QStringLiteral("File MIME type: ")
+                     + (QFileInfo(audioPath).suffix().toLower() == QLatin1String("wav") ? QStringLiteral("audio/wav")
+                                                                                        : QStringLiteral("audio/m4a"))
               << QStringLiteral("API key: <redacted>");
     } else {
         lines << QStringLiteral("Local model: ") + localModel << QStringLiteral("Decode task: transcribe")

@@ -18,8 +18,7 @@ namespace qrv {
 RecognitionTask::RecognitionTask(DictationContext& context, Tools tools, quint64 generation, Inputs inputs,
                                  QObject* parent)
     : QObject(parent), m_context(context), m_tools(tools), m_generation(generation), m_inputs(std::move(inputs))
-{
-}
+{}
 
 bool RecognitionTask::ownsDictation() const
 {
@@ -55,19 +54,19 @@ void RecognitionTask::start()
     m_awaitingRecognition = true;
     CancelRequest stop;
     if (!m_inputs.markers.isEmpty()) {
-        stop = m_context.recognizeWithMarkers(
-            m_inputs.audioPath, m_inputs.markers, m_inputs.language, m_inputs.prompt, kMarkersLabel,
-            [self](const TextOutcome& outcome) {
-                if (!self)
-                    return;
-                self->recognitionAnswered();
-                if (!outcome.text) {
-                    outcome.failure.cancelled ? self->endCancelled() : self->endWithError(outcome.failure);
-                    return;
-                }
-                // Rules and aliases were applied to each slice already.
-                self->recognized(*outcome.text, *outcome.text);
-            });
+        stop = m_context.recognizeWithMarkers(m_inputs.audioPath, m_inputs.markers, m_inputs.language, m_inputs.prompt,
+                                              kMarkersLabel, [self](const TextOutcome& outcome) {
+                                                  if (!self)
+                                                      return;
+                                                  self->recognitionAnswered();
+                                                  if (!outcome.text) {
+                                                      outcome.failure.cancelled ? self->endCancelled()
+                                                                                : self->endWithError(outcome.failure);
+                                                      return;
+                                                  }
+                                                  // Rules and aliases were applied to each slice already.
+                                                  self->recognized(*outcome.text, *outcome.text);
+                                              });
     } else {
         stop = m_context.recognize(
             m_inputs.audioPath, m_inputs.language, m_inputs.prompt, kLabel, [self](const TextOutcome& outcome) {
@@ -87,8 +86,8 @@ void RecognitionTask::start()
                     self->endExcluded(rules.originalText);
                     return;
                 }
-                const QString aliased = self->m_tools.chain.applyDictionaryAliases(
-                    rules.outputText, self->m_inputs.language, kLabel);
+                const QString aliased = self->m_tools.chain.applyDictionaryAliases(rules.outputText,
+                                                                                   self->m_inputs.language, kLabel);
                 self->recognized(rules.originalText, aliased);
             });
     }
@@ -104,8 +103,8 @@ void RecognitionTask::recognized(const QString& rawText, const QString& processe
     const PostProcessingChain& chain = m_tools.chain;
     const auto label = m_inputs.markers.isEmpty() ? kLabel : kMarkersLabel;
     m_fallbackText = processed;
-    const PostProcessingChain::Protected protectedText =
-        chain.protectClipboardMarkers(processed, m_inputs.markers, label);
+    const PostProcessingChain::Protected protectedText = chain.protectClipboardMarkers(processed, m_inputs.markers,
+                                                                                       label);
     m_placeholders = protectedText.placeholders;
     QPointer<RecognitionTask> self(this);
     chain.autoAIFixIfEnabled(protectedText.text, m_inputs.language, [self](const QString& text) {
@@ -120,10 +119,10 @@ void RecognitionTask::afterAIFix(const QString& text)
         return;
     QPointer<RecognitionTask> self(this);
     m_tools.chain.cleanUpProjectPromptIfNeeded(text, m_inputs.markers, m_inputs.language,
-                                                  [self](const QString& cleaned) {
-                                                      if (self)
-                                                          self->afterCleanUp(cleaned);
-                                                  });
+                                               [self](const QString& cleaned) {
+                                                   if (self)
+                                                       self->afterCleanUp(cleaned);
+                                               });
 }
 
 void RecognitionTask::afterCleanUp(const QString& text)
@@ -152,8 +151,9 @@ void RecognitionTask::afterTranslation(const QString& source, const std::optiona
         return;
     const PostProcessingChain& chain = m_tools.chain;
     const QString formattedSource = chain.applyMarkdownFormatting(source);
-    const std::optional<QString> formattedTranslation =
-        translation ? std::optional<QString>(chain.applyMarkdownFormatting(*translation)) : std::nullopt;
+    const std::optional<QString> formattedTranslation = translation ? std::optional<QString>(
+                                                            chain.applyMarkdownFormatting(*translation))
+                                                                    : std::nullopt;
     const QString output = formattedTranslation.value_or(formattedSource);
     chain.logFinalMarkdownOutput(output, kLabel);
     if (output.isEmpty()) {

@@ -17,8 +17,7 @@ namespace qrv {
 
 RecordingInsertions::RecordingInsertions(DictationContext& context, Tools tools, QObject* parent)
     : QObject(parent), m_context(context), m_tools(tools)
-{
-}
+{}
 
 void RecordingInsertions::open(const QDateTime& startedAt)
 {

@@ -7,11 +7,10 @@
 
 namespace qrv {
 
-RecordingWatchers::RecordingWatchers(Clock& clock, ContinueDictationPrompt& prompt,
-                                     WatchedRecording& recording, QObject* parent)
+RecordingWatchers::RecordingWatchers(Clock& clock, ContinueDictationPrompt& prompt, WatchedRecording& recording,
+                                     QObject* parent)
     : QObject(parent), m_clock(clock), m_prompt(prompt), m_recording(recording)
-{
-}
+{}
 
 RecordingWatchers::~RecordingWatchers() = default;
 
@@ -47,7 +46,8 @@ void RecordingWatchers::cancel()
 
 void RecordingWatchers::ask(std::function<void(bool)> answer)
 {
-    m_prompt.askToExtend(m_recording.interfaceLanguage(), ContinueDictationPrompt::kWatcherCountdownSeconds, std::move(answer));
+    m_prompt.askToExtend(m_recording.interfaceLanguage(), ContinueDictationPrompt::kWatcherCountdownSeconds,
+                         std::move(answer));
 }
 
 void RecordingWatchers::scheduleSilencePoll()

@@ -17,24 +17,18 @@ namespace qrv {
 ResultDelivery::ResultDelivery(const AppSettings& settings, Clipboard& clipboard, PasteInjector& injector,
                                ActiveWindowTracker& windows, Clock& clock, const PostProcessingChain& chain,
                                QObject* context, Hooks hooks)
-    : m_settings(settings)
-    , m_clipboard(clipboard)
-    , m_windows(windows)
-    , m_clock(clock)
-    , m_chain(chain)
-    , m_context(context)
-    , m_hooks(std::move(hooks))
-    , m_textInjector(std::make_unique<TextInjector>(clipboard, injector, clock))
-{
-}
+    : m_settings(settings), m_clipboard(clipboard), m_windows(windows), m_clock(clock), m_chain(chain),
+      m_context(context), m_hooks(std::move(hooks)),
+      m_textInjector(std::make_unique<TextInjector>(clipboard, injector, clock))
+{}
 
 ResultDelivery::~ResultDelivery() = default;
 
 bool ResultDelivery::copy(const QString& text)
 {
     m_chain.logFinalMarkdownOutput(text, QStringLiteral("copy"));
-    return MarkdownClipboardWriter::write(text, m_settings.markdownFormattingMode(), m_clipboard) ==
-           MarkdownClipboardWriter::WriteResult::Written;
+    return MarkdownClipboardWriter::write(text, m_settings.markdownFormattingMode(), m_clipboard)
+           == MarkdownClipboardWriter::WriteResult::Written;
 }
 
 void ResultDelivery::deliver(const Request& request, std::function<void(std::optional<LastInjection>)> done)
@@ -73,17 +67,16 @@ void ResultDelivery::paste(const Request& request, std::function<void(std::optio
                                    switch (outcome) {
                                    case PasteOutcome::Pasted: {
                                        const QDateTime now = m_clock.now();
-                                       record = LastInjection{
-                                           request.originalText,
-                                           request.output,
-                                           int(InsertionText::characterCount(request.output)),
-                                           now,
-                                           now,
-                                           request.target && !request.target->appId.isEmpty()
-                                               ? std::optional<QString>(request.target->appId)
-                                               : std::nullopt,
-                                           request.language,
-                                           request.markers};
+                                       record = LastInjection{request.originalText,
+                                                              request.output,
+                                                              int(InsertionText::characterCount(request.output)),
+                                                              now,
+                                                              now,
+                                                              request.target && !request.target->appId.isEmpty()
+                                                                  ? std::optional<QString>(request.target->appId)
+                                                                  : std::nullopt,
+                                                              request.language,
+                                                              request.markers};
                                        m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("inserted")));
                                        break;
                                    }

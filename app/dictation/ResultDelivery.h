@@ -48,8 +48,8 @@ public:
     };
 
     ResultDelivery(const AppSettings& settings, Clipboard& clipboard, PasteInjector& injector,
-                   ActiveWindowTracker& windows, Clock& clock, const PostProcessingChain& chain,
-                   QObject* context, Hooks hooks);
+                   ActiveWindowTracker& windows, Clock& clock, const PostProcessingChain& chain, QObject* context,
+                   Hooks hooks);
     ~ResultDelivery();
 
     // `done` gets the record of the paste, when a paste happened.

@@ -158,13 +158,15 @@ private:
     {
         const QString assembled = m_pieces.join(QLatin1Char(' '));
         if (developerMode()) {
-            const auto clipboardCount =
-                std::count_if(m_markers.begin(), m_markers.end(), [](const ProjectFileMarker& marker) {
-                    return marker.kind == DictationInsertionMarkerKind::ClipboardText;
-                });
+            const auto clipboardCount = std::count_if(m_markers.begin(), m_markers.end(),
+                                                      [](const ProjectFileMarker& marker) {
+                                                          return marker.kind
+                                                                 == DictationInsertionMarkerKind::ClipboardText;
+                                                      });
             DeveloperLogStore::shared().log(
                 QStringLiteral("Project marked transcription assembled"),
-                {QStringLiteral("Source: ") + m_label, QStringLiteral("Marker count: ") + QString::number(m_markers.size()),
+                {QStringLiteral("Source: ") + m_label,
+                 QStringLiteral("Marker count: ") + QString::number(m_markers.size()),
                  QStringLiteral("Clipboard marker count: ") + QString::number(clipboardCount),
                  QStringLiteral("Assembled chars: ") + QString::number(InsertionText::characterCount(assembled)),
                  QStringLiteral("Assembled text:"), assembled});
@@ -212,7 +214,7 @@ private:
     bool m_cancelled = false;
     quint64 m_lastRequest = 0;
     quint64 m_awaitedRequest = 0; // 0 while no slice recognition is awaited
-    CancelRequest m_cancelSlice; // stops the slice recognition being awaited
+    CancelRequest m_cancelSlice;  // stops the slice recognition being awaited
 };
 
 } // namespace

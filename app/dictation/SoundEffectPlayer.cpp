@@ -81,8 +81,7 @@ std::optional<QUrl> SoundEffectPlayer::writeMix(const Samples& sound, const QLis
     QFile file(m_mixes->filePath(QStringLiteral("mix-%1.wav").arg(++m_mixSerial)));
     if (!file.open(QIODevice::WriteOnly))
         return std::nullopt;
-    const QByteArray data =
-        WavFormat::header(sound.sampleRate, sound.channels, std::uint32_t(mixed.size())) + mixed;
+    const QByteArray data = WavFormat::header(sound.sampleRate, sound.channels, std::uint32_t(mixed.size())) + mixed;
     if (file.write(data) != data.size()) {
         file.remove();
         return std::nullopt;

@@ -19,8 +19,7 @@ void TargetActivation::activateThen(ActiveWindowTracker& windows, Clock& clock, 
     using Check = std::function<void(std::chrono::milliseconds)>;
     auto check = std::make_shared<Check>();
     std::weak_ptr<Check> weakCheck = check;
-    *check = [&windows, &clock, context, target, work = std::move(work),
-              weakCheck](std::chrono::milliseconds waited) {
+    *check = [&windows, &clock, context, target, work = std::move(work), weakCheck](std::chrono::milliseconds waited) {
         if (waited >= kLimit || !windows.isRunning(target) || windows.isActive(target)) {
             work();
             return;

@@ -15,8 +15,7 @@ namespace qrv {
 
 TextInjector::TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent)
     : QObject(parent), m_clipboard(clipboard), m_injector(injector), m_clock(clock)
-{
-}
+{}
 
 bool TextInjector::canPaste() const
 {

@@ -23,8 +23,7 @@ QString boolText(bool value)
 FeedbackAttachments::FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine,
                                          FeedbackRedaction redaction)
     : m_settings(settings), m_machine(std::move(machine)), m_redaction(std::move(redaction))
-{
-}
+{}
 
 QString FeedbackAttachments::attachedLogs(FeedbackType type, const FeedbackInitialContext& context,
                                           const FeedbackAttachmentChoice& choice) const
@@ -63,8 +62,7 @@ QString FeedbackAttachments::recognitionDiagnostics(const TranscriptionHistoryIt
         QStringLiteral("Transcription engine: ") + rawValue(m_settings.transcriptionEngine()),
         QStringLiteral("Local Whisper model: ") + m_settings.whisperModel(),
         QStringLiteral("Interface language: ") + rawValue(m_settings.interfaceLanguage()),
-        QStringLiteral("Current recognition language setting: ")
-            + rawValue(m_settings.recognitionLanguage()),
+        QStringLiteral("Current recognition language setting: ") + rawValue(m_settings.recognitionLanguage()),
         QStringLiteral("Item language: ") + rawValue(item.language),
         QStringLiteral("Dictionary language: ") + rawValue(m_settings.effectiveLanguage(item.language)),
         QStringLiteral("Enabled dictionaries: ") + m_settings.enabledDictionaryIDs().join(QLatin1Char(',')),

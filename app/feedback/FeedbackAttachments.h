@@ -16,7 +16,7 @@ class AppSettings;
 
 // The machine as a report describes it.
 struct FeedbackMachine {
-    QString device;    // the CPU's name
+    QString device; // the CPU's name
     qint64 memoryGB = 0;
     QString osVersion; // the distribution's name and version
 };

@@ -27,12 +27,11 @@ qsizetype characterCount(const QString& text)
 } // namespace
 
 FeedbackDraft::FeedbackDraft(FeedbackInitialContext initialContext, InterfaceLanguage language)
-    : context(std::move(initialContext))
-    , type(context.isRecognition() ? FeedbackType::bugReport : FeedbackType::featureRequest)
-    , title(context.isRecognition() ? localizedString(QStringLiteral("feedback.recognition_problem_title"), language)
+    : context(std::move(initialContext)),
+      type(context.isRecognition() ? FeedbackType::bugReport : FeedbackType::featureRequest),
+      title(context.isRecognition() ? localizedString(QStringLiteral("feedback.recognition_problem_title"), language)
                                     : QString())
-{
-}
+{}
 
 qsizetype FeedbackDraft::messageLength() const
 {

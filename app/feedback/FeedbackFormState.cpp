@@ -11,11 +11,8 @@
 namespace qrv {
 
 FeedbackFormState::FeedbackFormState(FeedbackFormStateParts parts, FeedbackInitialContext context, QObject* parent)
-    : QObject(parent)
-    , m_parts(std::move(parts))
-    , m_draft(std::move(context), m_parts.settings.interfaceLanguage())
-{
-}
+    : QObject(parent), m_parts(std::move(parts)), m_draft(std::move(context), m_parts.settings.interfaceLanguage())
+{}
 
 FeedbackFormState::~FeedbackFormState() = default;
 
@@ -127,8 +124,8 @@ void FeedbackFormState::submit()
         triggerValidationPulse();
         return;
     }
-    const FeedbackRequestPayload payload =
-        m_draft.payload(attachedLogs(), m_parts.machine, appVersionString(), m_parts.locale);
+    const FeedbackRequestPayload payload = m_draft.payload(attachedLogs(), m_parts.machine, appVersionString(),
+                                                           m_parts.locale);
     m_isSubmitting = true;
     emit changed();
     m_parts.service.submit(payload, this, [this](const FeedbackSubmission& submission) {

@@ -42,11 +42,11 @@ QList<QueuedFeedback> FeedbackQueueStore::load()
     }
     if (!list.unreadable.isEmpty()) {
         setAside(list.unreadable);
-        DiagnosticLog::recordError(
-            QStringLiteral("feedback"), QStringLiteral("feedback.queue.load"), std::nullopt,
-            ErrorInfo{QStringLiteral("qrv.feedback"), 2, QStringLiteral("A queued feedback report could not be read.")},
-            {{QStringLiteral("unreadable"), QString::number(list.unreadable.size())},
-             {QStringLiteral("kept"), QString::number(list.records.size())}});
+        DiagnosticLog::recordError(QStringLiteral("feedback"), QStringLiteral("feedback.queue.load"), std::nullopt,
+                                   ErrorInfo{QStringLiteral("qrv.feedback"), 2,
+                                             QStringLiteral("A queued feedback report could not be read.")},
+                                   {{QStringLiteral("unreadable"), QString::number(list.unreadable.size())},
+                                    {QStringLiteral("kept"), QString::number(list.records.size())}});
         save(list.records);
     }
     return list.records;

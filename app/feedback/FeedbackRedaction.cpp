@@ -42,8 +42,8 @@ const QString kLicenseKeyValue = QStringLiteral("6e1f9a3c0b7d2e8f4a1c6b3d9e0f7a2
 // string writes it), then ":", "=" or "=>". The value is read by hand.
 const QRegularExpression& pairNamePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "(?<![\\p{L}\\p{N}_.\\-])(\\\\?[\"']?)([\\p{L}\\p{N}_.\\-]{1,64})\\1[ \\t]*(?:=>|:|=)[ \\t]*"));
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![\\p{L}\\p{N}_.\\-])(\\\\?[\"']?)([\\p{L}\\p{N}_.\\-]{1,64})\\1[ \\t]*(?:=>|:|=)[ \\t]*"));
     return pattern;
 }
 
@@ -51,8 +51,8 @@ const QRegularExpression& pairNamePattern()
 // (checked further by hand). Each candidate starts at the start of a run.
 const QRegularExpression& emailPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "(?<![\\p{L}\\p{M}\\p{N}._%+\\-'])[\\p{L}\\p{M}\\p{N}._%+\\-']++@[\\p{L}\\p{M}\\p{N}.\\-]++"));
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![\\p{L}\\p{M}\\p{N}._%+\\-'])[\\p{L}\\p{M}\\p{N}._%+\\-']++@[\\p{L}\\p{M}\\p{N}.\\-]++"));
     return pattern;
 }
 
@@ -86,8 +86,7 @@ bool isSecretName(const QString& name)
         QStringLiteral("licensekey"), QStringLiteral("sessionkey"), QStringLiteral("signingkey"),
     };
     static const QStringList secretEndings{QStringLiteral("password"), QStringLiteral("passwd"),
-                                           QStringLiteral("secret"), QStringLiteral("token"),
-                                           QStringLiteral("apikey")};
+                                           QStringLiteral("secret"), QStringLiteral("token"), QStringLiteral("apikey")};
     QStringList words;
     QString word;
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -151,7 +150,8 @@ QString codePointPattern(char32_t codePoint)
     QString encoded;
     for (const char byte : literal.toUtf8()) {
         encoded += QLatin1Char('%');
-        for (const QChar digit : QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, QLatin1Char('0'))) {
+        for (const QChar digit :
+             QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, QLatin1Char('0'))) {
             if (digit.isLetter())
                 encoded += QStringLiteral("[%1%2]").arg(digit.toLower(), digit.toUpper());
             else
@@ -207,12 +207,14 @@ FeedbackRedaction::FeedbackRedaction(QString apiKey, QString replyEmail, QString
             alternatives << pathPattern(form);
         // A path starts where no name goes on before it, or right after
         // "file://" (with or without a host).
-        QString pattern = QStringLiteral("(?:(?<=file://)|(?<=file://localhost)|(?<![\\p{L}\\p{M}\\p{N}_.\\-/\\\\%]))(?:")
+        QString pattern = QStringLiteral(
+                              "(?:(?<=file://)|(?<=file://localhost)|(?<![\\p{L}\\p{M}\\p{N}_.\\-/\\\\%]))(?:")
                           + alternatives.join(QLatin1Char('|')) + QLatin1Char(')') + kHomeEnd;
         // "~user" names the owner of the home folder.
         const QString user = forms.first().section(QLatin1Char('/'), -1);
         if (!user.isEmpty())
-            pattern += QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}_.\\-~])~") + QRegularExpression::escape(user) + kHomeEnd;
+            pattern += QStringLiteral("|(?<![\\p{L}\\p{M}\\p{N}_.\\-~])~") + QRegularExpression::escape(user)
+                       + kHomeEnd;
         m_homePattern.setPattern(pattern);
     }
 }
@@ -319,9 +321,10 @@ QString FeedbackRedaction::redactEmails(const QString& text) const
         const QString local = address.left(at);
         const QStringList labels = address.mid(at + 1).split(QLatin1Char('.'));
         const bool hasName = std::any_of(local.cbegin(), local.cend(), [](QChar c) { return c.isLetterOrNumber(); });
-        const bool isDomain = labels.size() >= 2 && std::none_of(labels.cbegin(), labels.cend(), [](const QString& l) {
-                                  return l.isEmpty();
-                              }) && labels.last().at(0).isLetter();
+        const bool isDomain = labels.size() >= 2
+                              && std::none_of(labels.cbegin(), labels.cend(),
+                                              [](const QString& l) { return l.isEmpty(); })
+                              && labels.last().at(0).isLetter();
         if (!hasName || !isDomain)
             continue;
         if (!m_replyEmail.isEmpty() && address.compare(m_replyEmail, Qt::CaseInsensitive) == 0)

@@ -46,14 +46,9 @@ FeedbackService::Done runWhileAlive(QObject* context, FeedbackService::Done done
 } // namespace
 
 FeedbackService::FeedbackService(FeedbackServiceParts parts, QObject* parent)
-    : QObject(parent)
-    , m_clock(*parts.clock)
-    , m_reachability(*parts.reachability)
-    , m_baseUrl(parts.baseUrl)
-    , m_language(std::move(parts.language))
-    , m_requestTimeout(parts.requestTimeout)
-    , m_requestDeadline(parts.requestDeadline)
-    , m_queueStore(*parts.store)
+    : QObject(parent), m_clock(*parts.clock), m_reachability(*parts.reachability), m_baseUrl(parts.baseUrl),
+      m_language(std::move(parts.language)), m_requestTimeout(parts.requestTimeout),
+      m_requestDeadline(parts.requestDeadline), m_queueStore(*parts.store)
 {
     while (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);

@@ -21,7 +21,7 @@ class NetworkReachability;
 
 // What the feedback service is built from.
 struct FeedbackServiceParts {
-    SettingsFile* store = nullptr;              // the preferences file
+    SettingsFile* store = nullptr; // the preferences file
     Clock* clock = nullptr;
     NetworkReachability* reachability = nullptr;
     // "<scheme>://<host>[:port]" of the feedback service, without a trailing

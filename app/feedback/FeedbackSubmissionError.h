@@ -34,7 +34,7 @@ struct FeedbackSubmissionError {
 struct FeedbackSubmission {
     enum class Outcome { sent, queued, failed };
     Outcome outcome = Outcome::failed;
-    QString message; // sent and queued: the text to show
+    QString message;                              // sent and queued: the text to show
     std::optional<FeedbackSubmissionError> error; // failed only
 };
 

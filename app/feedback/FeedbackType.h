@@ -15,8 +15,7 @@ namespace qrv {
 // member carries.
 enum class FeedbackType { bugReport, featureRequest };
 
-inline constexpr std::array<FeedbackType, 2> kAllFeedbackTypes{FeedbackType::bugReport,
-                                                                FeedbackType::featureRequest};
+inline constexpr std::array<FeedbackType, 2> kAllFeedbackTypes{FeedbackType::bugReport, FeedbackType::featureRequest};
 
 // "bug_report" or "feature_request".
 QString feedbackTypeRawValue(FeedbackType type);

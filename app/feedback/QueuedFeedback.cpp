@@ -41,7 +41,8 @@ std::optional<QueuedFeedback> QueuedFeedback::fromJson(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     const std::optional<QUuid> id = json::readUuid(object, QStringLiteral("id"));
     const std::optional<double> seconds = json::readNumber(object, QStringLiteral("createdAt"));
-    std::optional<FeedbackRequestPayload> payload = FeedbackRequestPayload::fromJson(object.value(QStringLiteral("payload")));
+    std::optional<FeedbackRequestPayload> payload = FeedbackRequestPayload::fromJson(
+        object.value(QStringLiteral("payload")));
     if (!id || !seconds || !payload || !std::isfinite(*seconds) || std::abs(*seconds) > kLargestOffsetSeconds)
         return std::nullopt;
     QueuedFeedback record;

@@ -35,7 +35,7 @@ struct QueuedFeedback {
 // of making the whole queue unreadable.
 struct QueuedFeedbackList {
     QList<QueuedFeedback> records;
-    QJsonArray unreadable; // the records that did not read, as stored
+    QJsonArray unreadable;        // the records that did not read, as stored
     bool arrayUnreadable = false; // the data is not a JSON array at all
 
     static QueuedFeedbackList fromData(const QByteArray& data);

@@ -5,13 +5,11 @@ namespace qrv {
 
 HistoryFileWriter::HistoryFileWriter(QString path, std::function<void()> finished, WriteFunction write)
     : m_path(std::move(path)), m_finished(std::move(finished)),
-      m_write(write ? std::move(write)
-                    : WriteFunction([](const QString& target, const QByteArray& data) {
-                          return AtomicFile::write(target, data);
-                      })),
+      m_write(write ? std::move(write) : WriteFunction([](const QString& target, const QByteArray& data) {
+          return AtomicFile::write(target, data);
+      })),
       m_thread([this] { run(); })
-{
-}
+{}
 
 HistoryFileWriter::~HistoryFileWriter()
 {

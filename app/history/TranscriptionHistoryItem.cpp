@@ -33,8 +33,7 @@ TranscriptionHistoryItem TranscriptionHistoryItem::make(const QUuid& id, const Q
                                                         const std::optional<QUrl>& audioFileURL,
                                                         const ProjectFileMarkers& markers)
 {
-    return TranscriptionHistoryItem{id, rawText.trimmed(), text.trimmed(), createdAt, language, audioFileURL,
-                                    markers};
+    return TranscriptionHistoryItem{id, rawText.trimmed(), text.trimmed(), createdAt, language, audioFileURL, markers};
 }
 
 bool TranscriptionHistoryItem::hasAudioFile() const

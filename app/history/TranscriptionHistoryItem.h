@@ -18,8 +18,8 @@ namespace qrv {
 // language, its markers and, while it exists, its recording.
 struct TranscriptionHistoryItem {
     QUuid id;
-    QString rawText;  // as the recogniser returned it
-    QString text;     // the final text; empty while recognition is pending
+    QString rawText; // as the recogniser returned it
+    QString text;    // the final text; empty while recognition is pending
     QDateTime createdAt;
     RecognitionLanguage language = RecognitionLanguage::automatic;
     std::optional<QUrl> audioFileURL; // a file URL
@@ -32,8 +32,7 @@ struct TranscriptionHistoryItem {
     // Builds an item with both texts trimmed of white space and newlines.
     static TranscriptionHistoryItem make(const QUuid& id, const QString& rawText, const QString& text,
                                          const QDateTime& createdAt, RecognitionLanguage language,
-                                         const std::optional<QUrl>& audioFileURL,
-                                         const ProjectFileMarkers& markers);
+                                         const std::optional<QUrl>& audioFileURL, const ProjectFileMarkers& markers);
 
     // True when the item names a recording and the file is there.
     bool hasAudioFile() const;

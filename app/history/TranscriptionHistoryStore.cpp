@@ -63,7 +63,7 @@ void reportWriteFailure(const QString& operation, const QString& path, const Ato
 QByteArray bytesOf(const QVariant& stored)
 {
     return stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
-           : stored.canConvert<QString>()          ? stored.toString().toUtf8()
+           : stored.canConvert<QString>()           ? stored.toString().toUtf8()
                                                     : QByteArray();
 }
 
@@ -142,7 +142,10 @@ TranscriptionHistoryStore::TranscriptionHistoryStore(const QString& storageKey, 
     m_writer = std::make_unique<HistoryFileWriter>(
         filePath(storageKey),
         // Called on the writer's thread: the outcome is reported on this store's.
-        [this] { QMetaObject::invokeMethod(this, [this] { reportFinishedWrites(); }, Qt::QueuedConnection); },
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { reportFinishedWrites(); }, Qt::QueuedConnection);
+        },
         std::move(write));
 }
 
@@ -171,8 +174,9 @@ std::optional<TranscriptionHistoryItem> TranscriptionHistoryStore::add(const QSt
 {
     if (rawText.trimmed().isEmpty() && text.trimmed().isEmpty() && !audioFileURL)
         return std::nullopt;
-    const TranscriptionHistoryItem item = TranscriptionHistoryItem::make(
-        QUuid::createUuid(), rawText, text, QDateTime::currentDateTimeUtc(), language, audioFileURL, markers);
+    const TranscriptionHistoryItem item = TranscriptionHistoryItem::make(QUuid::createUuid(), rawText, text,
+                                                                         QDateTime::currentDateTimeUtc(), language,
+                                                                         audioFileURL, markers);
     QList<TranscriptionHistoryItem> items = m_items;
     items.prepend(item);
     setItems(std::move(items));
@@ -200,9 +204,8 @@ void TranscriptionHistoryStore::update(const QUuid& id, const QString& rawText, 
         if (old.id != id)
             continue;
         QList<TranscriptionHistoryItem> items = m_items;
-        items[i] = TranscriptionHistoryItem::make(old.id, rawText, text, old.createdAt,
-                                                  language.value_or(old.language), old.audioFileURL,
-                                                  old.projectFileMarkers);
+        items[i] = TranscriptionHistoryItem::make(old.id, rawText, text, old.createdAt, language.value_or(old.language),
+                                                  old.audioFileURL, old.projectFileMarkers);
         setItems(std::move(items));
         saveInBackground(QStringLiteral("history.item.update_raw_and_text"));
         return;
@@ -352,13 +355,15 @@ int TranscriptionHistoryStore::recoverInterruptedRecordings(const QString& folde
     for (const TranscriptionHistoryItem& item : recovered)
         items.prepend(item); // oldest first, so the newest ends on top
     // Keep the list newest first as a whole.
-    std::stable_sort(items.begin(), items.end(), [](const TranscriptionHistoryItem& a, const TranscriptionHistoryItem& b) {
-        return a.createdAt > b.createdAt;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TranscriptionHistoryItem& a, const TranscriptionHistoryItem& b) {
+                         return a.createdAt > b.createdAt;
+                     });
     setItems(std::move(items));
     DiagnosticLog::recordError(kCategory, QStringLiteral("history.recover.interrupted_recordings"), std::nullopt,
                                ErrorInfo{QStringLiteral("qrv.history"), 3,
-                                         QStringLiteral("Recordings cut off from their dictation were added to the history.")},
+                                         QStringLiteral(
+                                             "Recordings cut off from their dictation were added to the history.")},
                                {{QStringLiteral("recordingCount"), QString::number(recovered.size())}});
     trim(limit);
     saveInBackground(QStringLiteral("history.recover.save"));
@@ -417,8 +422,7 @@ QList<TranscriptionHistoryItem> TranscriptionHistoryStore::load(const QString& k
     return decoded.items;
 }
 
-bool TranscriptionHistoryStore::deleteAudioFiles(const QList<TranscriptionHistoryItem>& items,
-                                                 const QString& operation)
+bool TranscriptionHistoryStore::deleteAudioFiles(const QList<TranscriptionHistoryItem>& items, const QString& operation)
 {
     bool result = true;
     for (const TranscriptionHistoryItem& item : items) {

@@ -54,8 +54,7 @@ public:
     QString storageKey() const { return m_storageKey; }
 
     std::optional<TranscriptionHistoryItem> add(const QString& rawText, const QString& text,
-                                                RecognitionLanguage language,
-                                                const std::optional<QUrl>& audioFileURL,
+                                                RecognitionLanguage language, const std::optional<QUrl>& audioFileURL,
                                                 const ProjectFileMarkers& markers, int limit);
     void trim(int limit);
     void update(const QUuid& id, const QString& rawText, const QString& text,

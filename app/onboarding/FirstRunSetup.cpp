@@ -20,7 +20,8 @@
 namespace qrv {
 
 FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts)), m_keyEntry(new OpenAIKeyEntry(m_parts.keyStorage, OpenAIApi::kKeyCheckTimeout, this))
+    : QObject(parent), m_parts(std::move(parts)),
+      m_keyEntry(new OpenAIKeyEntry(m_parts.keyStorage, OpenAIApi::kKeyCheckTimeout, this))
 {
     connect(m_keyEntry, &OpenAIKeyEntry::changed, this, &FirstRunSetup::changed);
     connect(m_keyEntry, &OpenAIKeyEntry::focusWanted, this, [this](bool focus) {
@@ -55,9 +56,11 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     });
     connect(&m_parts.keyStorage, &OpenAIKeyStorage::storedChanged, this, &FirstRunSetup::changed);
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
-    for (auto signal : {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
+    for (auto signal :
+         {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
         connect(&m_parts.permissions, signal, this, &FirstRunSetup::changed);
-    connect(&m_parts.permissions, &PermissionsService::microphoneAuthorizationStatusChanged, this, &FirstRunSetup::changed);
+    connect(&m_parts.permissions, &PermissionsService::microphoneAuthorizationStatusChanged, this,
+            &FirstRunSetup::changed);
 }
 
 FirstRunSetup::~FirstRunSetup()
@@ -139,7 +142,7 @@ bool FirstRunSetup::canContinue() const
         return m_selectedMode && (*m_selectedMode == SetupMode::cloud || supportsLocalModels());
     case SetupStep::localDownload:
         return m_parts.whisperModels.modelState(m_selectedWhisperModel.rawValue()).kind()
-            == LocalWhisperModelState::Kind::installed;
+               == LocalWhisperModelState::Kind::installed;
     case SetupStep::offerLocal:
         return supportsLocalModels();
     case SetupStep::cloudKey:
@@ -221,15 +224,24 @@ void FirstRunSetup::focusKeyField()
 void FirstRunSetup::highlightUnmetRequirement()
 {
     switch (m_step) {
-    case SetupStep::license: setHighlight(SetupRequirement::licenseAgreement); break;
-    case SetupStep::permissions: setHighlight(SetupRequirement::permissions); break;
-    case SetupStep::mode: setHighlight(SetupRequirement::usageMode); break;
-    case SetupStep::localDownload: setHighlight(SetupRequirement::localModelInstalled); break;
+    case SetupStep::license:
+        setHighlight(SetupRequirement::licenseAgreement);
+        break;
+    case SetupStep::permissions:
+        setHighlight(SetupRequirement::permissions);
+        break;
+    case SetupStep::mode:
+        setHighlight(SetupRequirement::usageMode);
+        break;
+    case SetupStep::localDownload:
+        setHighlight(SetupRequirement::localModelInstalled);
+        break;
     case SetupStep::cloudKey:
         setHighlight(SetupRequirement::openAIKey);
         focusKeyField();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -633,9 +645,12 @@ QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const
         chip = chipFamilyRawValue(profile.chipFamily);
     const InterfaceLanguage language = m_parts.settings.interfaceLanguage();
     switch (ModelCompatibility::evaluate(model, profile)) {
-    case ModelCompatibility::recommended: return modelRecommendedForChipText(chip, language);
-    case ModelCompatibility::workable: return modelWorkableForChipText(chip, language);
-    case ModelCompatibility::notRecommended: return modelNotRecommendedForChipText(chip, language);
+    case ModelCompatibility::recommended:
+        return modelRecommendedForChipText(chip, language);
+    case ModelCompatibility::workable:
+        return modelWorkableForChipText(chip, language);
+    case ModelCompatibility::notRecommended:
+        return modelNotRecommendedForChipText(chip, language);
     }
     return QString();
 }

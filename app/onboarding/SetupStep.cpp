@@ -6,23 +6,34 @@ namespace qrv {
 QString setupStepTitleKey(SetupStep step)
 {
     switch (step) {
-    case SetupStep::welcome: return QStringLiteral("setup.step.welcome");
-    case SetupStep::license: return QStringLiteral("setup.step.license");
-    case SetupStep::permissions: return QStringLiteral("setup.step.permissions");
-    case SetupStep::mode: return QStringLiteral("setup.step.mode");
-    case SetupStep::localModel: return QStringLiteral("setup.step.local");
-    case SetupStep::localDownload: return QStringLiteral("setup.step.local_download");
-    case SetupStep::offerCloud: return QStringLiteral("setup.step.offer_cloud");
-    case SetupStep::offerLocal: return QStringLiteral("setup.step.offer_local");
-    case SetupStep::translation: return QStringLiteral("setup.step.translation");
-    case SetupStep::cloudKey: return QStringLiteral("setup.step.cloud");
-    case SetupStep::finish: return QStringLiteral("setup.step.finish");
+    case SetupStep::welcome:
+        return QStringLiteral("setup.step.welcome");
+    case SetupStep::license:
+        return QStringLiteral("setup.step.license");
+    case SetupStep::permissions:
+        return QStringLiteral("setup.step.permissions");
+    case SetupStep::mode:
+        return QStringLiteral("setup.step.mode");
+    case SetupStep::localModel:
+        return QStringLiteral("setup.step.local");
+    case SetupStep::localDownload:
+        return QStringLiteral("setup.step.local_download");
+    case SetupStep::offerCloud:
+        return QStringLiteral("setup.step.offer_cloud");
+    case SetupStep::offerLocal:
+        return QStringLiteral("setup.step.offer_local");
+    case SetupStep::translation:
+        return QStringLiteral("setup.step.translation");
+    case SetupStep::cloudKey:
+        return QStringLiteral("setup.step.cloud");
+    case SetupStep::finish:
+        return QStringLiteral("setup.step.finish");
     }
     return QString();
 }
 
-QList<SetupStep> setupSteps(std::optional<SetupMode> decidingMode, LocalModelSupport support,
-                            OfferTaken cloudOffer, OfferTaken localOffer)
+QList<SetupStep> setupSteps(std::optional<SetupMode> decidingMode, LocalModelSupport support, OfferTaken cloudOffer,
+                            OfferTaken localOffer)
 {
     QList<SetupStep> steps{SetupStep::welcome, SetupStep::license, SetupStep::permissions, SetupStep::mode};
     const bool supported = support == LocalModelSupport::supported;

@@ -49,7 +49,7 @@ enum class OfferTaken { no, yes };
 // - local with support: the model, its download, the cloud offer, the key
 //   when that offer was taken, then translation; local without support: the key;
 // - always finish last.
-QList<SetupStep> setupSteps(std::optional<SetupMode> decidingMode, LocalModelSupport support,
-                            OfferTaken cloudOffer, OfferTaken localOffer);
+QList<SetupStep> setupSteps(std::optional<SetupMode> decidingMode, LocalModelSupport support, OfferTaken cloudOffer,
+                            OfferTaken localOffer);
 
 } // namespace qrv

@@ -17,8 +17,9 @@ enum class PermissionKind {
     microphone,      // a record stream opens
 };
 
-inline constexpr std::array<PermissionKind, 3> kAllPermissionKinds{
-    PermissionKind::accessibility, PermissionKind::inputMonitoring, PermissionKind::microphone};
+inline constexpr std::array<PermissionKind, 3> kAllPermissionKinds{PermissionKind::accessibility,
+                                                                   PermissionKind::inputMonitoring,
+                                                                   PermissionKind::microphone};
 
 // "accessibility", "input_monitoring", "microphone".
 QString titleKey(PermissionKind kind);

@@ -3,8 +3,8 @@
 
 #include "core/AppPaths.h"
 #include "platform/AudioSourceBackend.h"
-#include "platform/PlatformFactory.h"
 #include "platform/InputCapabilities.h"
+#include "platform/PlatformFactory.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -85,10 +85,13 @@ void PermissionsService::refresh()
 {
     if (QThread::currentThread() != thread()) {
         QPointer<PermissionsService> self(this);
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->refresh();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->refresh();
+            },
+            Qt::QueuedConnection);
         return;
     }
     const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()

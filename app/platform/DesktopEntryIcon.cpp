@@ -12,8 +12,8 @@ QString desktopEntryValue(const QString& appId, const QByteArray& key)
 {
     if (appId.isEmpty())
         return {};
-    const QString path =
-        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, appId + QStringLiteral(".desktop"));
+    const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                                appId + QStringLiteral(".desktop"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};

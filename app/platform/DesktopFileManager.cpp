@@ -20,10 +20,7 @@ const QString kService = QStringLiteral("org.freedesktop.FileManager1");
 const QString kObjectPath = QStringLiteral("/org/freedesktop/FileManager1");
 } // namespace
 
-DesktopFileManager::DesktopFileManager(QObject* parent)
-    : QObject(parent)
-{
-}
+DesktopFileManager::DesktopFileManager(QObject* parent) : QObject(parent) {}
 
 void DesktopFileManager::reveal(const QString& absolutePath)
 {
@@ -67,8 +64,7 @@ void DesktopFileManager::callService(const QString& method, const QString& path,
 void DesktopFileManager::openWithXdgOpen(const QString& folder, const QString& path)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (program.isEmpty() || !QFileInfo(folder).isDir()
-        || !QProcess::startDetached(program, {folder})) {
+    if (program.isEmpty() || !QFileInfo(folder).isDir() || !QProcess::startDetached(program, {folder})) {
         qCWarning(lcFileManager) << "could not show" << folder;
         emit finished(path, Route::Failed);
         return;

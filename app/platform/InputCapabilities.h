@@ -14,8 +14,8 @@ enum class InputSession {
 // What the desktop session lets the app do with the keyboard: the Linux
 // meaning of the Accessibility and Input Monitoring permissions.
 struct InputCapabilities {
-    bool canInjectInput = false;  // synthetic key presses can be sent (XTest)
-    bool canObserveKeys = false;  // session-wide key events can be read (XInput2 >= 2.0, not Wayland-only)
+    bool canInjectInput = false; // synthetic key presses can be sent (XTest)
+    bool canObserveKeys = false; // session-wide key events can be read (XInput2 >= 2.0, not Wayland-only)
     InputSession session = InputSession::x11;
 };
 

@@ -49,10 +49,7 @@ void logFailure(const QKeychain::Job& job, const char* what)
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QObject* parent)
-    : QObject(parent)
-{
-}
+KeychainSecretStore::KeychainSecretStore(QObject* parent) : QObject(parent) {}
 
 KeychainSecretStore::~KeychainSecretStore() = default;
 
@@ -126,9 +123,10 @@ void KeychainSecretStore::write(const QString& service, const QString& account, 
 
 void KeychainSecretStore::explainFailedWrite(StatusCallback done)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                       QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("ReadAlias"));
     call << QStringLiteral("default");
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 10000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {

@@ -26,8 +26,7 @@ public:
     ~KeychainSecretStore() override;
 
     void read(const QString& service, const QString& account, ReadCallback done) override;
-    void write(const QString& service, const QString& account, const QString& text,
-               StatusCallback done) override;
+    void write(const QString& service, const QString& account, const QString& text, StatusCallback done) override;
     void remove(const QString& service, const QString& account, StatusCallback done) override;
 
 private:

@@ -48,8 +48,7 @@ qint64 countCpuList(const QString& list)
 
 qint64 countProcessorEntries(const QString& cpuInfo)
 {
-    static const QRegularExpression re(QStringLiteral("^processor\\s*:"),
-                                       QRegularExpression::MultilineOption);
+    static const QRegularExpression re(QStringLiteral("^processor\\s*:"), QRegularExpression::MultilineOption);
     qint64 count = 0;
     for (auto it = re.globalMatch(cpuInfo); it.hasNext(); it.next())
         ++count;
@@ -76,7 +75,7 @@ MachineFacts MachineFacts::read(const QString& root)
         facts.onlineCpuCount = countProcessorEntries(facts.cpuInfo);
 
     if (live) {
-        utsname names {};
+        utsname names{};
         if (::uname(&names) == 0) {
             if (facts.machine.isEmpty())
                 facts.machine = QString::fromUtf8(names.machine);

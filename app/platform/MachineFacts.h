@@ -23,8 +23,8 @@ struct MachineFacts {
     QString cpuInfo;
     QString osRelease;
     QString kernelRelease;
-    QString machine;          // "x86_64", "aarch64", ...
-    qint64 memoryBytes = 0;   // physical memory
+    QString machine;        // "x86_64", "aarch64", ...
+    qint64 memoryBytes = 0; // physical memory
     qint64 onlineCpuCount = 0;
 
     static MachineFacts read(const QString& root = QStringLiteral("/"));

@@ -43,8 +43,7 @@ public:
     virtual void read(const QString& service, const QString& account, ReadCallback done) = 0;
 
     // Creates the item or replaces its data; the text is stored as UTF-8.
-    virtual void write(const QString& service, const QString& account, const QString& text,
-                       StatusCallback done) = 0;
+    virtual void write(const QString& service, const QString& account, const QString& text, StatusCallback done) = 0;
 
     // Deletes the item; NotFound when there was none.
     virtual void remove(const QString& service, const QString& account, StatusCallback done) = 0;

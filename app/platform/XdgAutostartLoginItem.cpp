@@ -55,23 +55,20 @@ QString quotedExecArgument(const QString& argument)
 
 } // namespace
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(QString desktopFileId, QString applicationName,
-                                             QString executable)
-    : m_desktopFileId(std::move(desktopFileId))
-    , m_applicationName(std::move(applicationName))
-    , m_executable(std::move(executable))
-{
-}
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString desktopFileId, QString applicationName, QString executable)
+    : m_desktopFileId(std::move(desktopFileId)), m_applicationName(std::move(applicationName)),
+      m_executable(std::move(executable))
+{}
 
 QString XdgAutostartLoginItem::entryPath() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/autostart/") + m_desktopFileId + QStringLiteral(".desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
+           + m_desktopFileId + QStringLiteral(".desktop");
 }
 
 bool XdgAutostartLoginItem::startsBuildTreeProgram() const
 {
-    for (QDir folder = QFileInfo(m_executable).absoluteDir();; ) {
+    for (QDir folder = QFileInfo(m_executable).absoluteDir();;) {
         if (QFileInfo::exists(folder.filePath(QStringLiteral("CMakeCache.txt"))))
             return true;
         if (!folder.cdUp())

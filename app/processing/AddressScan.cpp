@@ -89,7 +89,7 @@ std::vector<IcuRegex::Span> AddressScan::find(QStringView text)
                 qsizetype end = schemeRunEnd + 3;
                 while (end < size && !endsWebAddress(text[end].unicode()))
                     ++end;
-                found.push_back({ start, end });
+                found.push_back({start, end});
                 start = end;
                 continue;
             }
@@ -100,7 +100,7 @@ std::vector<IcuRegex::Span> AddressScan::find(QStringView text)
                 localRunDomainEnd = localRunEnd < size && text[localRunEnd] == u'@' ? domainEnd(text, localRunEnd) : -1;
             }
             if (localRunDomainEnd >= 0) {
-                found.push_back({ start, localRunDomainEnd });
+                found.push_back({start, localRunDomainEnd});
                 start = localRunDomainEnd;
                 continue;
             }

@@ -43,8 +43,8 @@ QString withoutHiddenParts(const QString& html)
         pos = close + 3;
     }
 
-    for (const QLatin1String name : {QLatin1String("head"), QLatin1String("style"), QLatin1String("script"),
-                                     QLatin1String("title")}) {
+    for (const QLatin1String name :
+         {QLatin1String("head"), QLatin1String("style"), QLatin1String("script"), QLatin1String("title")}) {
         const QString opening = QLatin1Char('<') + name;
         const QString closing = QStringLiteral("</") + name;
         QString kept;
@@ -79,19 +79,17 @@ QString withoutHiddenParts(const QString& html)
 bool separatesText(const QString& name)
 {
     static const QSet<QString> names = {
-        QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"),
-        QStringLiteral("h5"), QStringLiteral("h6"), QStringLiteral("blockquote"),
-        QStringLiteral("table"), QStringLiteral("thead"), QStringLiteral("tbody"),
-        QStringLiteral("tfoot"), QStringLiteral("tr"), QStringLiteral("td"), QStringLiteral("th"),
-        QStringLiteral("caption"), QStringLiteral("section"), QStringLiteral("article"),
-        QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("nav"),
-        QStringLiteral("aside"), QStringLiteral("main"), QStringLiteral("figure"),
-        QStringLiteral("figcaption"), QStringLiteral("dl"), QStringLiteral("dt"),
-        QStringLiteral("dd"), QStringLiteral("hr"), QStringLiteral("address"),
+        QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
+        QStringLiteral("h6"), QStringLiteral("blockquote"), QStringLiteral("table"), QStringLiteral("thead"),
+        QStringLiteral("tbody"), QStringLiteral("tfoot"), QStringLiteral("tr"), QStringLiteral("td"),
+        QStringLiteral("th"), QStringLiteral("caption"), QStringLiteral("section"), QStringLiteral("article"),
+        QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("nav"), QStringLiteral("aside"),
+        QStringLiteral("main"), QStringLiteral("figure"), QStringLiteral("figcaption"), QStringLiteral("dl"),
+        QStringLiteral("dt"), QStringLiteral("dd"), QStringLiteral("hr"), QStringLiteral("address"),
         QStringLiteral("body"), QStringLiteral("html"),
         // The tags of the table itself also separate when they write nothing.
-        QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("br"), QStringLiteral("ul"),
-        QStringLiteral("ol"), QStringLiteral("li"), QStringLiteral("pre")};
+        QStringLiteral("p"), QStringLiteral("div"), QStringLiteral("br"), QStringLiteral("ul"), QStringLiteral("ol"),
+        QStringLiteral("li"), QStringLiteral("pre")};
     return names.contains(name);
 }
 
@@ -143,9 +141,9 @@ private:
     int m_blockDepth = 0;
     int m_inlineDepth = 0;
     bool m_pendingMarker = false;
-    bool m_pendingSpace = false;   // the source had whitespace since the last text written
+    bool m_pendingSpace = false; // the source had whitespace since the last text written
     bool m_fenceJustOpened = false;
-    QString m_inlineCode;          // text of the inline code span being collected
+    QString m_inlineCode; // text of the inline code span being collected
     bool m_inlineSpaceBefore = false;
 };
 
@@ -368,8 +366,7 @@ void Converter::handleText(const QString& raw)
 
     const bool leadingSpace = isSpace(text.front());
     const bool trailingSpace = isSpace(text.back());
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     text.replace(whitespace, QStringLiteral(" "));
     text = text.trimmed();
     if (text.isEmpty()) {

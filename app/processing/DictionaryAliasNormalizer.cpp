@@ -26,10 +26,14 @@ namespace {
 const AliasPacks* packsFor(RecognitionLanguage language)
 {
     switch (language) {
-    case RecognitionLanguage::russian: return &russianAliasPacks();
-    case RecognitionLanguage::english: return &englishAliasPacks();
-    case RecognitionLanguage::ukrainian: return &ukrainianAliasPacks();
-    case RecognitionLanguage::automatic: return nullptr;
+    case RecognitionLanguage::russian:
+        return &russianAliasPacks();
+    case RecognitionLanguage::english:
+        return &englishAliasPacks();
+    case RecognitionLanguage::ukrainian:
+        return &ukrainianAliasPacks();
+    case RecognitionLanguage::automatic:
+        return nullptr;
     }
     return nullptr;
 }
@@ -158,8 +162,9 @@ QList<DictionaryAliasNormalizer::Entry> DictionaryAliasNormalizer::entries(const
             if (seenKeys.contains(key))
                 continue; // the first row that claims an alias keeps it
             seenKeys.insert(key);
-            ranked.push_back({ { alias, row.canonical }, graphemeCount(alias),
-                               alias.normalized(QString::NormalizationForm_C).toUcs4() });
+            ranked.push_back({{alias, row.canonical},
+                              graphemeCount(alias),
+                              alias.normalized(QString::NormalizationForm_C).toUcs4()});
         }
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
@@ -174,8 +179,7 @@ QList<DictionaryAliasNormalizer::Entry> DictionaryAliasNormalizer::entries(const
     return result;
 }
 
-DictionaryAliasNormalizer::Result DictionaryAliasNormalizer::apply(const QString& text,
-                                                                   const QStringList& categoryIDs,
+DictionaryAliasNormalizer::Result DictionaryAliasNormalizer::apply(const QString& text, const QStringList& categoryIDs,
                                                                    RecognitionLanguage language)
 {
     Result result;
@@ -190,8 +194,8 @@ DictionaryAliasNormalizer::Result DictionaryAliasNormalizer::apply(const QString
     std::vector<PhraseTrie::Occurrence> found = matcher->aliases.findAll(source, PhraseTrie::Bounds::WholeWords);
     if (found.empty())
         return result;
-    const std::vector<PhraseTrie::Occurrence> canonicals =
-        matcher->canonicals.findAll(source, PhraseTrie::Bounds::WordEdges);
+    const std::vector<PhraseTrie::Occurrence> canonicals = matcher->canonicals.findAll(source,
+                                                                                       PhraseTrie::Bounds::WordEdges);
 
     // An alias may cover a canonical form (it then replaces it, as "rest api"
     // covers "rest"), but may not cut into one ("readme" in "README.md").
@@ -248,7 +252,7 @@ DictionaryAliasNormalizer::Result DictionaryAliasNormalizer::apply(const QString
     for (qsizetype i = 0; i < counts.size(); ++i) {
         if (counts.at(i) > 0) {
             const Entry& e = matcher->entries.at(i);
-            result.replacements.append({ e.alias, e.canonical, counts.at(i) });
+            result.replacements.append({e.alias, e.canonical, counts.at(i)});
         }
     }
     result.text = rewritten;

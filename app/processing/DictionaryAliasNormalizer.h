@@ -21,8 +21,7 @@ namespace qrv {
 // "README.md" stays as it is).
 //
 // No state beyond the built-in packs; every operation may run on any thread.
-class DictionaryAliasNormalizer final
-{
+class DictionaryAliasNormalizer final {
 public:
     DictionaryAliasNormalizer() = delete;
 

@@ -19,8 +19,7 @@ using Action = TranscriptionExclusionAction;
 // its words, so that finding a phrase as whole words compares words rather
 // than searching through the text.
 struct PreparedText {
-    explicit PreparedText(QString normalized)
-        : text(std::move(normalized))
+    explicit PreparedText(QString normalized) : text(std::move(normalized))
     {
         if (text.isEmpty())
             return;
@@ -65,7 +64,7 @@ bool matchesPrepared(TranscriptionExclusionMatchMode mode, const PreparedText& t
     const bool whole = text == phrase;
     auto endsWithWords = [&] {
         return text.size() > phrase.size() && text.endsWith(phrase)
-            && text.at(text.size() - phrase.size() - 1) == QLatin1Char(' ');
+               && text.at(text.size() - phrase.size() - 1) == QLatin1Char(' ');
     };
     auto startsWithWords = [&] {
         return text.size() > phrase.size() && text.startsWith(phrase) && text.at(phrase.size()) == QLatin1Char(' ');
@@ -211,7 +210,7 @@ TranscriptionProcessingResult apply(const QString& text, const QList<Transcripti
     for (const TranscriptionExclusionRule& rule : rules) {
         QString normalizedPhrase = normalize(rule.phrase);
         if (!normalizedPhrase.isEmpty())
-            prepared.push_back({ &rule, std::move(normalizedPhrase) });
+            prepared.push_back({&rule, std::move(normalizedPhrase)});
     }
 
     QString current = result.originalText;
@@ -272,8 +271,8 @@ QString removalPattern(const QString& phrase, TranscriptionExclusionMatchMode mo
     case Mode::headOnly:
         return QLatin1Char('^') + edgeRun + before + e + after;
     case Mode::edgeOnly:
-        return QStringLiteral("(^") + edgeRun + before + e + after + QStringLiteral(")|(") + before + e
-            + after + edgeRun + QStringLiteral("$)");
+        return QStringLiteral("(^") + edgeRun + before + e + after + QStringLiteral(")|(") + before + e + after
+               + edgeRun + QStringLiteral("$)");
     }
     return before + e + after;
 }

@@ -12,9 +12,9 @@ namespace qrv {
 
 // The outcome of applying the exclusion rules to one recognised text.
 struct TranscriptionProcessingResult {
-    QString originalText;                   // the input, trimmed
-    QString outputText;                     // after the removals, trimmed; empty when excluded
-    bool isExcluded = false;                // a rule that discards the result matched
+    QString originalText;                    // the input, trimmed
+    QString outputText;                      // after the removals, trimmed; empty when excluded
+    bool isExcluded = false;                 // a rule that discards the result matched
     std::optional<QString> matchedExclusion; // the phrase of the rule found, as stored
 
     bool operator==(const TranscriptionProcessingResult&) const = default;

@@ -6,7 +6,7 @@
 namespace qrv {
 
 QFuture<QString> HelperPromptTranslationEngine::translate(const QString& text, RecognitionLanguage source,
-                                                              RecognitionLanguage target)
+                                                          RecognitionLanguage target)
 {
     return m_service.translate(text, source, target);
 }

@@ -15,8 +15,7 @@ public:
 
     QString id() const override { return QStringLiteral("ctranslate2"); }
     QString displayName() const override { return QStringLiteral("CTranslate2"); }
-    QFuture<QString> translate(const QString& text, RecognitionLanguage source,
-                               RecognitionLanguage target) override;
+    QFuture<QString> translate(const QString& text, RecognitionLanguage source, RecognitionLanguage target) override;
 
 private:
     LocalTranslationService& m_service;

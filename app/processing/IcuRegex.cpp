@@ -39,24 +39,22 @@ constexpr qsizetype kCacheLimit = 1024;
 } // namespace
 
 IcuRegex::IcuRegex(QString pattern, std::unique_ptr<icu::RegexPattern> compiled)
-    : m_pattern(std::move(pattern))
-    , m_compiled(std::move(compiled))
-{
-}
+    : m_pattern(std::move(pattern)), m_compiled(std::move(compiled))
+{}
 
 IcuRegex::~IcuRegex() = default;
 
 std::shared_ptr<const IcuRegex> IcuRegex::compile(const QString& pattern, Case caseMode)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError {};
+    UParseError parseError{};
     const uint32_t flags = caseMode == Case::Insensitive ? UREGEX_CASE_INSENSITIVE : 0;
     // compile() copies the pattern text, so an alias is enough here.
     std::unique_ptr<icu::RegexPattern> compiled(
         icu::RegexPattern::compile(aliasOf(pattern), flags, parseError, status));
     if (U_FAILURE(status) || !compiled) {
-        qCWarning(lcProcessing) << "pattern does not compile:" << pattern << u_errorName(status)
-                                << "at offset" << parseError.offset;
+        qCWarning(lcProcessing) << "pattern does not compile:" << pattern << u_errorName(status) << "at offset"
+                                << parseError.offset;
         return nullptr;
     }
     return std::shared_ptr<const IcuRegex>(new IcuRegex(pattern, std::move(compiled)));
@@ -66,7 +64,7 @@ std::shared_ptr<const IcuRegex> IcuRegex::cached(const QString& pattern, Case ca
 {
     static QMutex mutex;
     static QHash<CacheKey, std::shared_ptr<const IcuRegex>> cache;
-    const CacheKey key { pattern, caseMode };
+    const CacheKey key{pattern, caseMode};
     {
         QMutexLocker lock(&mutex);
         const auto it = cache.constFind(key);
@@ -93,10 +91,10 @@ std::optional<std::vector<IcuRegex::Match>> IcuRegex::findAll(const QString& tex
     const int32_t groupCount = matcher->groupCount();
     while (matcher->find(status) && U_SUCCESS(status)) {
         Match match;
-        match.whole = { matcher->start(status), matcher->end(status) };
+        match.whole = {matcher->start(status), matcher->end(status)};
         match.groups.reserve(static_cast<size_t>(groupCount));
         for (int32_t g = 1; g <= groupCount; ++g)
-            match.groups.push_back({ matcher->start(g, status), matcher->end(g, status) });
+            match.groups.push_back({matcher->start(g, status), matcher->end(g, status)});
         matches.push_back(std::move(match));
     }
     if (U_FAILURE(status)) {
@@ -112,10 +110,7 @@ struct IcuRegex::Scanner::State {
     qsizetype size = 0;
 };
 
-IcuRegex::Scanner::Scanner(std::unique_ptr<State> state)
-    : m_state(std::move(state))
-{
-}
+IcuRegex::Scanner::Scanner(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
 IcuRegex::Scanner::~Scanner() = default;
 IcuRegex::Scanner::Scanner(Scanner&&) noexcept = default;
@@ -125,11 +120,11 @@ namespace {
 IcuRegex::Match currentMatch(icu::RegexMatcher& matcher, UErrorCode& status)
 {
     IcuRegex::Match match;
-    match.whole = { matcher.start(status), matcher.end(status) };
+    match.whole = {matcher.start(status), matcher.end(status)};
     const int32_t groupCount = matcher.groupCount();
     match.groups.reserve(static_cast<size_t>(groupCount));
     for (int32_t g = 1; g <= groupCount; ++g)
-        match.groups.push_back({ matcher.start(g, status), matcher.end(g, status) });
+        match.groups.push_back({matcher.start(g, status), matcher.end(g, status)});
     return match;
 }
 

@@ -28,8 +28,7 @@ namespace qrv {
 //
 // A compiled pattern is immutable and may be shared between threads; each
 // search makes its own matcher.
-class IcuRegex final
-{
+class IcuRegex final {
 public:
     enum class Case { Sensitive, Insensitive };
 
@@ -66,8 +65,7 @@ public:
 
     // Repeated searches in parts of one text. Look-behind and look-ahead see
     // the whole text, beyond the part searched. The text must outlive it.
-    class Scanner
-    {
+    class Scanner {
     public:
         ~Scanner();
         Scanner(Scanner&&) noexcept;

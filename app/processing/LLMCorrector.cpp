@@ -88,11 +88,7 @@ QString LLMCorrector::CorrectionError::localizedDescription() const
     return {};
 }
 
-LLMCorrector::LLMCorrector(OpenAIKeyProvider apiKey, QObject* parent)
-    : QObject(parent)
-    , m_apiKey(std::move(apiKey))
-{
-}
+LLMCorrector::LLMCorrector(OpenAIKeyProvider apiKey, QObject* parent) : QObject(parent), m_apiKey(std::move(apiKey)) {}
 
 QFuture<QString> LLMCorrector::correct(const QString& text, const QString& systemPrompt, int maxTokens,
                                        std::chrono::milliseconds timeout)
@@ -119,9 +115,7 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
     auto* call = OpenAIRequest::postJson(
         m_network, QStringLiteral("/v1/chat/completions"), key, body, OpenAIRequest::Limits{timeout},
         [promise, key, paragraphs](const OpenAIReply& reply) {
-            auto fail = [&](const CorrectionError& error) {
-                promise->setException(std::make_exception_ptr(error));
-            };
+            auto fail = [&](const CorrectionError& error) { promise->setException(std::make_exception_ptr(error)); };
             switch (reply.outcome) {
             case OpenAIReply::Outcome::Cancelled:
                 // Giving a request up is not a failure: the future ends cancelled.

@@ -87,8 +87,7 @@ public:
     // Whether a corrected text may replace the original: it must not have
     // translated Cyrillic text away (skipped for english) and must not have
     // fewer paragraphs than the original.
-    static bool isAcceptableCorrection(const QString& original, const QString& corrected,
-                                       RecognitionLanguage language);
+    static bool isAcceptableCorrection(const QString& original, const QString& corrected, RecognitionLanguage language);
 
     static QString estimatedCostText(const QString& input, const QString& output);
 

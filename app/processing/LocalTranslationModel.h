@@ -15,8 +15,8 @@ enum class LocalTranslationModel {
     opusMtUkEn, // "opus-mt-uk-en"
 };
 
-inline constexpr std::array<LocalTranslationModel, 2> kAllLocalTranslationModels{
-    LocalTranslationModel::opusMtRuEn, LocalTranslationModel::opusMtUkEn};
+inline constexpr std::array<LocalTranslationModel, 2> kAllLocalTranslationModels{LocalTranslationModel::opusMtRuEn,
+                                                                                 LocalTranslationModel::opusMtUkEn};
 
 QString rawValue(LocalTranslationModel model);
 std::optional<LocalTranslationModel> localTranslationModelFromRawValue(const QString& raw);
@@ -42,8 +42,8 @@ struct LocalTranslationModelState {
     enum class Kind { downloading, installed, notDownloaded };
 
     Kind kind = Kind::notDownloaded;
-    double progress = 0.0;   // downloading: 0...1
-    qint64 sizeBytes = 0;    // installed: bytes allocated on disk
+    double progress = 0.0; // downloading: 0...1
+    qint64 sizeBytes = 0;  // installed: bytes allocated on disk
 
     static LocalTranslationModelState downloading(double progress) { return {Kind::downloading, progress, 0}; }
     static LocalTranslationModelState installed(qint64 sizeBytes) { return {Kind::installed, 0.0, sizeBytes}; }

@@ -9,15 +9,10 @@
 
 namespace qrv {
 
-LocalTranslationService::LocalTranslationService()
-    : LocalTranslationService(TranslationHelperRuntime::kDeadline)
-{
-}
+LocalTranslationService::LocalTranslationService() : LocalTranslationService(TranslationHelperRuntime::kDeadline) {}
 
-LocalTranslationService::LocalTranslationService(std::chrono::milliseconds helperDeadline)
-    : m_runtime(helperDeadline)
-{
-}
+LocalTranslationService::LocalTranslationService(std::chrono::milliseconds helperDeadline) : m_runtime(helperDeadline)
+{}
 
 LocalTranslationService::~LocalTranslationService() = default;
 

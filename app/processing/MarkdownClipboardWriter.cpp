@@ -76,8 +76,8 @@ QString inlineHtml(const QString& text)
 // Renders the items from `index` on as one list of `kind` at `level`, nesting
 // deeper items inside the item before them. Returns the index of the first
 // item it did not take.
-std::pair<QString, size_t> renderList(const std::vector<MarkdownListItem>& items, size_t index,
-                                       int level, MarkdownListKind kind)
+std::pair<QString, size_t> renderList(const std::vector<MarkdownListItem>& items, size_t index, int level,
+                                      MarkdownListKind kind)
 {
     const bool ordered = kind == MarkdownListKind::Ordered;
     QString html = QLatin1String(ordered ? "<ol>" : "<ul>");
@@ -181,8 +181,7 @@ void HtmlBuilder::flushQuote()
     QStringList parts;
     for (const QString& line : std::as_const(m_quote))
         parts.append(inlineHtml(line));
-    m_blocks.append(QLatin1String("<blockquote>") + parts.join(QLatin1String("<br>"))
-                    + QLatin1String("</blockquote>"));
+    m_blocks.append(QLatin1String("<blockquote>") + parts.join(QLatin1String("<br>")) + QLatin1String("</blockquote>"));
     m_quote.clear();
 }
 
@@ -316,11 +315,10 @@ QByteArray richText(const QString& markdown)
     // 13 pt is 26 half-points. The code background is the text colour at 8 %
     // over white. "Sans" and "Monospace" are the fontconfig aliases of the
     // desktop's own fonts, which RTF readers here resolve.
-    QByteArray out =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
-        "{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans;}{\\f1\\fmodern\\fcharset0 Monospace;}}\n"
-        "{\\colortbl;\\red0\\green0\\blue0;\\red235\\green235\\blue235;}\n"
-        "\\pard\\plain\\f0\\fs26\\cf1 ";
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
+                     "{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans;}{\\f1\\fmodern\\fcharset0 Monospace;}}\n"
+                     "{\\colortbl;\\red0\\green0\\blue0;\\red235\\green235\\blue235;}\n"
+                     "\\pard\\plain\\f0\\fs26\\cf1 ";
     const QStringList pieces = text.split(QLatin1Char('`'));
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (pieces[i].isEmpty())

@@ -17,7 +17,7 @@ enum class MarkdownListKind { Unordered, Ordered };
 // One parsed markdown list line.
 struct MarkdownListItem {
     MarkdownListKind kind = MarkdownListKind::Unordered;
-    QString text; // after the marker, trimmed; still raw markdown
+    QString text;  // after the marker, trimmed; still raw markdown
     int level = 0; // indentation width / 2 (a space counts 1, a tab 4)
 };
 

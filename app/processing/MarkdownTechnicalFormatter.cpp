@@ -32,15 +32,15 @@ struct Rule {
 
 const QStringList& extensionList()
 {
-    static const QStringList list {
-        QStringLiteral("swift"), QStringLiteral("js"), QStringLiteral("jsx"), QStringLiteral("ts"),
-        QStringLiteral("tsx"), QStringLiteral("vue"), QStringLiteral("py"), QStringLiteral("go"),
-        QStringLiteral("rs"), QStringLiteral("java"), QStringLiteral("kt"), QStringLiteral("html"),
-        QStringLiteral("css"), QStringLiteral("scss"), QStringLiteral("json"), QStringLiteral("yml"),
-        QStringLiteral("yaml"), QStringLiteral("toml"), QStringLiteral("xml"), QStringLiteral("md"),
-        QStringLiteral("txt"), QStringLiteral("plist"), QStringLiteral("sh"), QStringLiteral("zsh"),
-        QStringLiteral("bash"), QStringLiteral("sql"), QStringLiteral("mjs"), QStringLiteral("cjs"),
-        QStringLiteral("lock"), QStringLiteral("env"),
+    static const QStringList list{
+        QStringLiteral("swift"), QStringLiteral("js"),    QStringLiteral("jsx"),  QStringLiteral("ts"),
+        QStringLiteral("tsx"),   QStringLiteral("vue"),   QStringLiteral("py"),   QStringLiteral("go"),
+        QStringLiteral("rs"),    QStringLiteral("java"),  QStringLiteral("kt"),   QStringLiteral("html"),
+        QStringLiteral("css"),   QStringLiteral("scss"),  QStringLiteral("json"), QStringLiteral("yml"),
+        QStringLiteral("yaml"),  QStringLiteral("toml"),  QStringLiteral("xml"),  QStringLiteral("md"),
+        QStringLiteral("txt"),   QStringLiteral("plist"), QStringLiteral("sh"),   QStringLiteral("zsh"),
+        QStringLiteral("bash"),  QStringLiteral("sql"),   QStringLiteral("mjs"),  QStringLiteral("cjs"),
+        QStringLiteral("lock"),  QStringLiteral("env"),
     };
     return list;
 }
@@ -61,13 +61,13 @@ bool isFileExtension(QStringView name)
 // (The app's update checker is its own and has no product name to add here.)
 bool isIgnoredWord(const QString& lowered)
 {
-    static const std::array<QString, 18> words {
-        QStringLiteral("openai"), QStringLiteral("chatgpt"), QStringLiteral("claude"),
-        QStringLiteral("anthropic"), QStringLiteral("apple"), QStringLiteral("google"),
-        QStringLiteral("microsoft"), QStringLiteral("github"), QStringLiteral("gitlab"),
-        QStringLiteral("cloudflare"), QStringLiteral("aws"), QStringLiteral("azure"),
-        QStringLiteral("telegram"), QStringLiteral("whatsapp"), QStringLiteral("safari"),
-        QStringLiteral("chrome"), QStringLiteral("cursor"), QStringLiteral("codex"),
+    static const std::array<QString, 18> words{
+        QStringLiteral("openai"),     QStringLiteral("chatgpt"),  QStringLiteral("claude"),
+        QStringLiteral("anthropic"),  QStringLiteral("apple"),    QStringLiteral("google"),
+        QStringLiteral("microsoft"),  QStringLiteral("github"),   QStringLiteral("gitlab"),
+        QStringLiteral("cloudflare"), QStringLiteral("aws"),      QStringLiteral("azure"),
+        QStringLiteral("telegram"),   QStringLiteral("whatsapp"), QStringLiteral("safari"),
+        QStringLiteral("chrome"),     QStringLiteral("cursor"),   QStringLiteral("codex"),
     };
     return std::find(words.begin(), words.end(), lowered) != words.end();
 }
@@ -82,18 +82,19 @@ const std::vector<Rule>& rules()
     static const std::vector<Rule> compiled = [] {
         const QString path = QStringLiteral(
             R"((?<![\w`])(?:~\/|\.{1,2}\/|\/)?(?:[A-Za-z0-9_@+.-]+\/)+[A-Za-z0-9_@+.-]+(?:\.[A-Za-z0-9]+)?(?![\w`]))");
-        const QString fileName = QStringLiteral(
-            R"((?<![\w`])(?:\.[A-Za-z][A-Za-z0-9_.-]*|Dockerfile|Makefile|README\.md|package-lock\.json|package\.json|tsconfig\.json|docker-compose\.ya?ml|[A-Za-z0-9_@+-][A-Za-z0-9_@+.-]*\.(?:)")
+        const QString fileName =
+            QStringLiteral(
+                R"((?<![\w`])(?:\.[A-Za-z][A-Za-z0-9_.-]*|Dockerfile|Makefile|README\.md|package-lock\.json|package\.json|tsconfig\.json|docker-compose\.ya?ml|[A-Za-z0-9_@+-][A-Za-z0-9_@+.-]*\.(?:)")
             + fileExtensions() + QStringLiteral(R"())(?![\w`]))");
         const QString command = QStringLiteral(
             R"((?<![\w`])(?:docker\s+compose|docker-compose|npm|pnpm|yarn|git|npx|bun|uv|pip|python|swift|xcodebuild|xcodegen|brew|curl|ssh)\s+[A-Za-z0-9_./:@=+\-]+(?:\s+[A-Za-z0-9_./:@=+\-]+){0,5}(?![\w`]))");
         const QString identifier = QStringLiteral(
             R"((?<![\w`])(?:[a-z]+[A-Z][A-Za-z0-9]*|[A-Z][a-z0-9]+[A-Z][A-Za-z0-9]+|[A-Za-z][A-Za-z0-9]*_[A-Za-z0-9_]+|[A-Za-z_][A-Za-z0-9_]*\(\))(?![\w`]))");
         std::vector<Rule> list;
-        list.push_back({ IcuRegex::compile(path, IcuRegex::Case::Sensitive), 100 });
-        list.push_back({ IcuRegex::compile(fileName, IcuRegex::Case::Sensitive), 90 });
-        list.push_back({ IcuRegex::compile(command, IcuRegex::Case::Sensitive), 80 });
-        list.push_back({ IcuRegex::compile(identifier, IcuRegex::Case::Sensitive), 60 });
+        list.push_back({IcuRegex::compile(path, IcuRegex::Case::Sensitive), 100});
+        list.push_back({IcuRegex::compile(fileName, IcuRegex::Case::Sensitive), 90});
+        list.push_back({IcuRegex::compile(command, IcuRegex::Case::Sensitive), 80});
+        list.push_back({IcuRegex::compile(identifier, IcuRegex::Case::Sensitive), 60});
         return list;
     }();
     return compiled;
@@ -101,9 +102,9 @@ const std::vector<Rule>& rules()
 
 const std::shared_ptr<const IcuRegex>& branchRegex()
 {
-    static const auto compiled = IcuRegex::compile(
-        QStringLiteral(R"((?i)\b(?:ветк[ауе]?|branch|бранч|гілк[ауиі]?)\s+([A-Za-z0-9._/-]{2,}))"),
-        IcuRegex::Case::Sensitive);
+    static const auto compiled =
+        IcuRegex::compile(QStringLiteral(R"((?i)\b(?:ветк[ауе]?|branch|бранч|гілк[ауиі]?)\s+([A-Za-z0-9._/-]{2,}))"),
+                          IcuRegex::Case::Sensitive);
     return compiled;
 }
 
@@ -117,8 +118,7 @@ constexpr size_t kFileNameRule = 1;
 // checked by whole user-perceived characters. Text made only of characters
 // that stand alone (Latin, Cyrillic, punctuation, no combining marks, no
 // CR LF) has a boundary at every position and needs no analysis.
-class Graphemes
-{
+class Graphemes {
 public:
     explicit Graphemes(const QString& segment)
     {
@@ -159,8 +159,8 @@ private:
 
 bool mapsOnto(const Graphemes& graphemes, const QString& segment, qsizetype location, qsizetype length)
 {
-    return location >= 0 && length >= 0 && location + length <= segment.size()
-        && graphemes.isBoundary(location) && graphemes.isBoundary(location + length);
+    return location >= 0 && length >= 0 && location + length <= segment.size() && graphemes.isBoundary(location)
+           && graphemes.isBoundary(location + length);
 }
 
 bool isTrimmable(char32_t c)
@@ -217,12 +217,14 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
         // overlap and are ordered by start and by end alike: only the first
         // one ending after the candidate begins can overlap it.
         const auto address = std::upper_bound(addresses.begin(), addresses.end(), c.location,
-                                              [](qsizetype location, const IcuRegex::Span& a) { return location < a.end; });
+                                              [](qsizetype location, const IcuRegex::Span& a) {
+                                                  return location < a.end;
+                                              });
         if (address != addresses.end() && address->start < c.end())
             return true;
         const QString token = segment.mid(c.location, c.length);
         return token.contains(QLatin1String("://")) || token.contains(QLatin1Char('@'))
-            || text::trimmed(token).isEmpty() || isIgnoredWord(token.toLower());
+               || text::trimmed(token).isEmpty() || isIgnoredWord(token.toLower());
     });
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.location != b.location)
@@ -251,8 +253,8 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
 bool isTokenCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
-        || u == u'@' || u == u'+' || u == u'.' || u == u'-' || u == u'/' || u == u'~' || u == u'(' || u == u')';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'@'
+           || u == u'+' || u == u'.' || u == u'-' || u == u'/' || u == u'~' || u == u'(' || u == u')';
 }
 
 struct Run {
@@ -268,13 +270,13 @@ bool stopsToken(char32_t c)
 {
     if (c < 0x80) {
         return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_'
-            || c == U'`';
+               || c == U'`';
     }
     if (c == 0x200C || c == 0x200D || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC))
         return true;
     const int8_t type = u_charType(static_cast<UChar32>(c));
     return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK
-        || type == U_DECIMAL_DIGIT_NUMBER || type == U_CONNECTOR_PUNCTUATION;
+           || type == U_DECIMAL_DIGIT_NUMBER || type == U_CONNECTOR_PUNCTUATION;
 }
 
 bool mayEndTokenAt(const QString& segment, qsizetype pos)
@@ -349,8 +351,9 @@ std::vector<IcuRegex::Match> fileNameMatches(IcuRegex::Scanner& scanner, const Q
             if (!mayStartTokenAt(segment, s)) {
                 // The pattern cannot begin here.
             } else if (segment.at(s) == QLatin1Char('.')) {
-                if (s + 1 < b && ((segment.at(s + 1) >= QLatin1Char('a') && segment.at(s + 1) <= QLatin1Char('z'))
-                                  || (segment.at(s + 1) >= QLatin1Char('A') && segment.at(s + 1) <= QLatin1Char('Z'))))
+                if (s + 1 < b
+                    && ((segment.at(s + 1) >= QLatin1Char('a') && segment.at(s + 1) <= QLatin1Char('z'))
+                        || (segment.at(s + 1) >= QLatin1Char('A') && segment.at(s + 1) <= QLatin1Char('Z'))))
                     limit = b;
             } else {
                 if (mayStartFixedName(segment.at(s)))
@@ -383,7 +386,9 @@ std::vector<IcuRegex::Match> fileNameMatches(IcuRegex::Scanner& scanner, const Q
 // "a-a-…-a/ы" linear.
 std::vector<IcuRegex::Match> pathMatches(IcuRegex::Scanner& scanner, const QString& segment, Run run)
 {
-    auto isPathCharacter = [&](qsizetype i) { return isNameCharacter(segment.at(i)) || segment.at(i) == QLatin1Char('/'); };
+    auto isPathCharacter = [&](qsizetype i) {
+        return isNameCharacter(segment.at(i)) || segment.at(i) == QLatin1Char('/');
+    };
     std::vector<IcuRegex::Match> matches;
     auto tryAt = [&](qsizetype s, qsizetype limit) -> qsizetype {
         if (!mayStartTokenAt(segment, s))
@@ -475,7 +480,7 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
             end -= segment.at(end - 1).isLowSurrogate() ? 2 : 1;
         qsizetype start = a;
         const bool tilde = a > 0 && segment.at(a - 1) == QLatin1Char('~') && segment.at(a) == QLatin1Char('/')
-            && mayStartTokenAt(segment, a - 1);
+                           && mayStartTokenAt(segment, a - 1);
         if (tilde)
             start = a - 1;
         const QStringView path = QStringView(segment).mid(a, end - a);
@@ -483,37 +488,41 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
             continue;
         QList<QStringView> steps = path.split(QLatin1Char('/'));
         bool marked = tilde || path.startsWith(QLatin1Char('/'));
-        if (!steps.isEmpty() && (steps.front().isEmpty() || steps.front() == QLatin1String(".")
-                                 || steps.front() == QLatin1String(".."))) {
+        if (!steps.isEmpty()
+            && (steps.front().isEmpty() || steps.front() == QLatin1String(".")
+                || steps.front() == QLatin1String(".."))) {
             marked = marked || !steps.front().isEmpty();
             steps.removeFirst();
         }
         const auto named = [&](QStringView step) {
-            return std::any_of(step.begin(), step.end(), [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); });
+            return std::any_of(step.begin(), step.end(),
+                               [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); });
         };
         if (steps.size() < 2 || !std::all_of(steps.begin(), steps.end(), named))
             continue;
         const QStringView last = steps.back();
         const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
         const auto asciiAlphanumeric = [](QChar ch) {
-            return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-                || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'));
+            return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+                   || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+                   || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'));
         };
         const bool extension = dot > 0 && dot + 1 < last.size()
-            && std::all_of(last.begin() + dot + 1, last.end(), asciiAlphanumeric);
+                               && std::all_of(last.begin() + dot + 1, last.end(), asciiAlphanumeric);
         // A folder of ASCII letters below a non-ASCII one ("Проект/src");
         // an ASCII start is the path rule's own business.
         const bool nonAsciiFirst = std::any_of(steps.front().begin(), steps.front().end(),
                                                [](QChar ch) { return ch.unicode() >= 0x80; });
         const bool asciiStep = nonAsciiFirst && std::any_of(steps.begin(), steps.end(), [](QStringView step) {
-            return std::all_of(step.begin(), step.end(), [](QChar ch) { return isNameCharacter(ch); })
-                && std::any_of(step.begin(), step.end(), [](QChar ch) {
-                       return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-                           || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
-                   });
-        });
+                                   return std::all_of(step.begin(), step.end(),
+                                                      [](QChar ch) { return isNameCharacter(ch); })
+                                          && std::any_of(step.begin(), step.end(), [](QChar ch) {
+                                                 return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+                                                        || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+                                             });
+                               });
         if (marked || extension || asciiStep)
-            found.push_back({ start, end - start, priority });
+            found.push_back({start, end - start, priority});
     }
     return found;
 }
@@ -530,7 +539,7 @@ std::vector<Run> tokenRuns(const QString& segment)
         const qsizetype start = i;
         while (i < size && isTokenCharacter(segment.at(i)))
             ++i;
-        runs.push_back({ start, i });
+        runs.push_back({start, i});
     }
     return runs;
 }
@@ -544,7 +553,7 @@ bool mayHoldPath(QStringView run)
 bool mayHoldFileName(QStringView run)
 {
     return run.contains(QLatin1Char('.')) || run.contains(QLatin1String("Dockerfile"))
-        || run.contains(QLatin1String("Makefile"));
+           || run.contains(QLatin1String("Makefile"));
 }
 
 bool mayHoldIdentifier(QStringView run)
@@ -559,11 +568,11 @@ using RunFilter = bool (*)(QStringView);
 // Where a command can begin: one of the command words.
 bool mayStartCommand(QStringView rest)
 {
-    static const std::array<QLatin1String, 16> words {
-        QLatin1String("docker"), QLatin1String("npm"),   QLatin1String("pnpm"),       QLatin1String("yarn"),
-        QLatin1String("git"),    QLatin1String("npx"),   QLatin1String("bun"),        QLatin1String("uv"),
-        QLatin1String("pip"),    QLatin1String("python"), QLatin1String("swift"),     QLatin1String("xcodebuild"),
-        QLatin1String("xcodegen"), QLatin1String("brew"), QLatin1String("curl"),      QLatin1String("ssh"),
+    static const std::array<QLatin1String, 16> words{
+        QLatin1String("docker"),   QLatin1String("npm"),    QLatin1String("pnpm"),  QLatin1String("yarn"),
+        QLatin1String("git"),      QLatin1String("npx"),    QLatin1String("bun"),   QLatin1String("uv"),
+        QLatin1String("pip"),      QLatin1String("python"), QLatin1String("swift"), QLatin1String("xcodebuild"),
+        QLatin1String("xcodegen"), QLatin1String("brew"),   QLatin1String("curl"),  QLatin1String("ssh"),
     };
     const char16_t first = rest.front().unicode();
     if (first < u'b' || first > u'y' || !QLatin1String("bcdgnpsuxy").contains(QLatin1Char(char(first))))
@@ -575,9 +584,9 @@ bool mayStartCommand(QStringView rest)
 // branch to GitHub", "merge the branch into main").
 bool isFunctionWord(QStringView word)
 {
-    static const std::array<QStringView, 17> words {
+    static const std::array<QStringView, 17> words{
         u"to", u"into", u"from", u"on", u"in", u"at", u"for", u"with", u"and",
-        u"на", u"в", u"у", u"до", u"из", u"з", u"і", u"и",
+        u"на", u"в",    u"у",    u"до", u"из", u"з",  u"і",   u"и",
     };
     return std::any_of(words.begin(), words.end(),
                        [&](QStringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
@@ -586,8 +595,11 @@ bool isFunctionWord(QStringView word)
 // Where a branch phrase can begin: a word for "branch", in any letter case.
 bool mayStartBranch(QStringView rest)
 {
-    static const std::array<QString, 4> stems {
-        QStringLiteral("ветк"), QStringLiteral("branch"), QStringLiteral("бранч"), QStringLiteral("гілк"),
+    static const std::array<QString, 4> stems{
+        QStringLiteral("ветк"),
+        QStringLiteral("branch"),
+        QStringLiteral("бранч"),
+        QStringLiteral("гілк"),
     };
     const char16_t first = rest.front().toCaseFolded().unicode();
     if (first != u'в' && first != u'b' && first != u'б' && first != u'г')
@@ -607,7 +619,7 @@ bool mayStartBranch(QStringView rest)
 // Matches of a rule that can only begin where `mayStart` says, found as a
 // left-to-right search would find them.
 std::vector<IcuRegex::Match> matchesStartingAt(const IcuRegex& regex, const QString& segment,
-                                                bool (*mayStart)(QStringView))
+                                               bool (*mayStart)(QStringView))
 {
     std::vector<IcuRegex::Match> matches;
     std::unique_ptr<IcuRegex::Scanner> scanner;
@@ -633,11 +645,11 @@ QString formatSegment(const QString& segment)
     std::vector<Candidate> candidates;
     auto addCandidates = [&](const std::vector<IcuRegex::Match>& matches, int priority) {
         for (const IcuRegex::Match& m : matches)
-            candidates.push_back(trimmedRange({ m.whole.start, m.whole.length(), priority }, segment, graphemes));
+            candidates.push_back(trimmedRange({m.whole.start, m.whole.length(), priority}, segment, graphemes));
     };
 
     const std::vector<Run> runs = tokenRuns(segment);
-    const RunFilter runFilters[] = { mayHoldPath, mayHoldFileName, nullptr, mayHoldIdentifier };
+    const RunFilter runFilters[] = {mayHoldPath, mayHoldFileName, nullptr, mayHoldIdentifier};
     const std::vector<Rule>& table = rules();
     for (size_t r = 0; r < table.size(); ++r) {
         const Rule& rule = table[r];
@@ -673,7 +685,7 @@ QString formatSegment(const QString& segment)
             const IcuRegex::Span name = m.groups.front();
             if (isFunctionWord(QStringView(segment).mid(name.start, name.length())))
                 continue;
-            candidates.push_back(trimmedRange({ name.start, name.length(), kBranchPriority }, segment, graphemes));
+            candidates.push_back(trimmedRange({name.start, name.length(), kBranchPriority}, segment, graphemes));
         }
     }
     const std::vector<Candidate> selected = selectCandidates(std::move(candidates), segment, graphemes);

@@ -10,8 +10,7 @@ namespace qrv {
 // names. Text already between backticks is left as it is.
 //
 // Pure and thread-safe; the patterns are compiled once per process.
-class MarkdownTechnicalFormatter final
-{
+class MarkdownTechnicalFormatter final {
 public:
     MarkdownTechnicalFormatter() = delete;
 

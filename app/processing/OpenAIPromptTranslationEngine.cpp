@@ -16,13 +16,10 @@ namespace qrv {
 
 OpenAIPromptTranslationEngine::OpenAIPromptTranslationEngine(OpenAIKeyProvider apiKey,
                                                              std::chrono::milliseconds timeout)
-    : m_apiKey(std::move(apiKey))
-    , m_timeout(timeout)
-{
-}
+    : m_apiKey(std::move(apiKey)), m_timeout(timeout)
+{}
 
-QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, RecognitionLanguage,
-                                                          RecognitionLanguage)
+QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, RecognitionLanguage, RecognitionLanguage)
 {
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
@@ -75,7 +72,7 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
                 const QString translation = choice ? choice->content.trimmed() : QString();
                 if (!isJson) {
                     fail(SystemError(SystemError::Kind::invalidJson,
-                                 QStringLiteral("The answer of OpenAI is not JSON.")));
+                                     QStringLiteral("The answer of OpenAI is not JSON.")));
                 } else if (!choice || (translation.isEmpty() && !blankInput)) {
                     // An answer without a translation is not an empty translation:
                     // the caller can then fall back to the local engine.

@@ -20,15 +20,13 @@ class OpenAIPromptTranslationEngine final : public PromptTranslationEngine {
 public:
     static constexpr std::chrono::milliseconds kTimeout{60000};
 
-    explicit OpenAIPromptTranslationEngine(OpenAIKeyProvider apiKey,
-                                           std::chrono::milliseconds timeout = kTimeout);
+    explicit OpenAIPromptTranslationEngine(OpenAIKeyProvider apiKey, std::chrono::milliseconds timeout = kTimeout);
     OpenAIPromptTranslationEngine(const OpenAIPromptTranslationEngine&) = delete;
     OpenAIPromptTranslationEngine& operator=(const OpenAIPromptTranslationEngine&) = delete;
 
     QString id() const override { return QStringLiteral("openai"); }
     QString displayName() const override { return QStringLiteral("OpenAI"); }
-    QFuture<QString> translate(const QString& text, RecognitionLanguage source,
-                               RecognitionLanguage target) override;
+    QFuture<QString> translate(const QString& text, RecognitionLanguage source, RecognitionLanguage target) override;
 
 private:
     OpenAIKeyProvider m_apiKey;

@@ -64,11 +64,11 @@ void PhraseTrie::insert(const QString& phrase, int value)
         int next = child(node, key);
         if (next < 0) {
             next = static_cast<int>(m_nodes.size());
-            m_nodes.push_back(Node {});
+            m_nodes.push_back(Node{});
             auto& children = m_nodes[static_cast<size_t>(node)].children;
             const auto at = std::lower_bound(children.begin(), children.end(), key,
                                              [](const std::pair<char32_t, int>& e, char32_t k) { return e.first < k; });
-            children.insert(at, { key, next });
+            children.insert(at, {key, next});
             if (node == 0 && key < kRootTableSize)
                 m_rootTable[key] = next;
         }
@@ -120,7 +120,7 @@ std::vector<PhraseTrie::Occurrence> PhraseTrie::findAll(const QString& text, Bou
                 const bool fitsBefore = !wordBefore || (bounds == Bounds::WordEdges && !n.startsWithWordCharacter);
                 const bool fitsAfter = !wordAfter || (bounds == Bounds::WordEdges && !n.endsWithWordCharacter);
                 if (fitsBefore && fitsAfter)
-                    found.push_back({ start, pos, n.value });
+                    found.push_back({start, pos, n.value});
             }
             if (pos >= size)
                 break;

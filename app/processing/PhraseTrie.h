@@ -12,8 +12,7 @@ namespace qrv {
 // folding (any script; diacritics count), and a space in a phrase stands for
 // one or more whitespace characters (runs of spaces in a phrase count as
 // one). Offsets are UTF-16 code units.
-class PhraseTrie
-{
+class PhraseTrie {
 public:
     // How a found phrase must sit in the text.
     enum class Bounds {
@@ -54,7 +53,7 @@ private:
     // direct table for the keys most texts use (Latin and Cyrillic).
     static constexpr char32_t kRootTableSize = 0x500;
 
-    std::vector<Node> m_nodes { Node {} };
+    std::vector<Node> m_nodes{Node{}};
     std::vector<int> m_rootTable = std::vector<int>(kRootTableSize, -1);
 };
 

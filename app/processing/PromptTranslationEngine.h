@@ -18,8 +18,7 @@ public:
 
     virtual QString id() const = 0;
     virtual QString displayName() const = 0;
-    virtual QFuture<QString> translate(const QString& text, RecognitionLanguage source,
-                                       RecognitionLanguage target) = 0;
+    virtual QFuture<QString> translate(const QString& text, RecognitionLanguage source, RecognitionLanguage target) = 0;
 };
 
 } // namespace qrv

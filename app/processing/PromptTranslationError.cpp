@@ -10,7 +10,8 @@ QString PromptTranslationError::localizedDescription() const
         return QStringLiteral("Local translation does not support %1 as a fixed source language.")
             .arg(rawValue(m_source));
     case Kind::unsupportedLanguagePair:
-        return QStringLiteral("Local translation does not support %1 \u2192 %2.").arg(rawValue(m_source), rawValue(m_target));
+        return QStringLiteral("Local translation does not support %1 \u2192 %2.")
+            .arg(rawValue(m_source), rawValue(m_target));
     case Kind::localModelNotInstalled:
         return QStringLiteral("Local translation model is not installed: ") + m_text + QLatin1Char('.');
     case Kind::localRuntimeFailed:
@@ -24,11 +25,16 @@ QString PromptTranslationError::localizedDescription() const
 QString PromptTranslationError::localizationKey() const
 {
     switch (m_kind) {
-    case Kind::unsupportedLanguage: return QStringLiteral("translation.error.unsupported_language");
-    case Kind::unsupportedLanguagePair: return QStringLiteral("translation.error.unsupported_pair");
-    case Kind::localModelNotInstalled: return QStringLiteral("translation.error.model_not_installed");
-    case Kind::localRuntimeFailed: return QStringLiteral("translation.error.runtime_failed");
-    case Kind::localRuntimeMissing: return QStringLiteral("translation.error.runtime_missing");
+    case Kind::unsupportedLanguage:
+        return QStringLiteral("translation.error.unsupported_language");
+    case Kind::unsupportedLanguagePair:
+        return QStringLiteral("translation.error.unsupported_pair");
+    case Kind::localModelNotInstalled:
+        return QStringLiteral("translation.error.model_not_installed");
+    case Kind::localRuntimeFailed:
+        return QStringLiteral("translation.error.runtime_failed");
+    case Kind::localRuntimeMissing:
+        return QStringLiteral("translation.error.runtime_missing");
     }
     return {};
 }
@@ -36,11 +42,15 @@ QString PromptTranslationError::localizationKey() const
 QStringList PromptTranslationError::localizationArguments() const
 {
     switch (m_kind) {
-    case Kind::unsupportedLanguage: return {rawValue(m_source)};
-    case Kind::unsupportedLanguagePair: return {rawValue(m_source), rawValue(m_target)};
+    case Kind::unsupportedLanguage:
+        return {rawValue(m_source)};
+    case Kind::unsupportedLanguagePair:
+        return {rawValue(m_source), rawValue(m_target)};
     case Kind::localModelNotInstalled:
-    case Kind::localRuntimeFailed: return {m_text};
-    case Kind::localRuntimeMissing: return {};
+    case Kind::localRuntimeFailed:
+        return {m_text};
+    case Kind::localRuntimeMissing:
+        return {};
     }
     return {};
 }

@@ -59,8 +59,7 @@ public:
 private:
     PromptTranslationError(Kind kind, RecognitionLanguage source, RecognitionLanguage target, const QString& text)
         : m_kind(kind), m_source(source), m_target(target), m_text(text)
-    {
-    }
+    {}
 
     Kind m_kind;
     RecognitionLanguage m_source;

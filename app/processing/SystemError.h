@@ -23,8 +23,7 @@ public:
 
     SystemError(Kind kind, const QString& description)
         : m_kind(kind), m_description(description), m_what(description.toUtf8())
-    {
-    }
+    {}
 
     Kind kind() const { return m_kind; }
     QString localizedDescription() const { return m_description; }

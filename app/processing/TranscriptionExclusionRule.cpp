@@ -6,12 +6,18 @@ namespace qrv {
 QString rawValue(TranscriptionExclusionMatchMode mode)
 {
     switch (mode) {
-    case TranscriptionExclusionMatchMode::anywhere: return QStringLiteral("anywhere");
-    case TranscriptionExclusionMatchMode::tailOnly: return QStringLiteral("tailOnly");
-    case TranscriptionExclusionMatchMode::headOnly: return QStringLiteral("headOnly");
-    case TranscriptionExclusionMatchMode::edgeOnly: return QStringLiteral("edgeOnly");
-    case TranscriptionExclusionMatchMode::fullMatchOnly: return QStringLiteral("fullMatchOnly");
-    case TranscriptionExclusionMatchMode::shortResultOnly: return QStringLiteral("shortResultOnly");
+    case TranscriptionExclusionMatchMode::anywhere:
+        return QStringLiteral("anywhere");
+    case TranscriptionExclusionMatchMode::tailOnly:
+        return QStringLiteral("tailOnly");
+    case TranscriptionExclusionMatchMode::headOnly:
+        return QStringLiteral("headOnly");
+    case TranscriptionExclusionMatchMode::edgeOnly:
+        return QStringLiteral("edgeOnly");
+    case TranscriptionExclusionMatchMode::fullMatchOnly:
+        return QStringLiteral("fullMatchOnly");
+    case TranscriptionExclusionMatchMode::shortResultOnly:
+        return QStringLiteral("shortResultOnly");
     }
     return {};
 }
@@ -19,15 +25,17 @@ QString rawValue(TranscriptionExclusionMatchMode mode)
 QString rawValue(TranscriptionExclusionAction action)
 {
     switch (action) {
-    case TranscriptionExclusionAction::removePhrase: return QStringLiteral("removePhrase");
-    case TranscriptionExclusionAction::cancelResult: return QStringLiteral("cancelResult");
+    case TranscriptionExclusionAction::removePhrase:
+        return QStringLiteral("removePhrase");
+    case TranscriptionExclusionAction::cancelResult:
+        return QStringLiteral("cancelResult");
     }
     return {};
 }
 
 const QList<TranscriptionExclusionMatchMode>& allMatchModes()
 {
-    static const QList<TranscriptionExclusionMatchMode> modes {
+    static const QList<TranscriptionExclusionMatchMode> modes{
         TranscriptionExclusionMatchMode::anywhere,      TranscriptionExclusionMatchMode::tailOnly,
         TranscriptionExclusionMatchMode::headOnly,      TranscriptionExclusionMatchMode::edgeOnly,
         TranscriptionExclusionMatchMode::fullMatchOnly, TranscriptionExclusionMatchMode::shortResultOnly,
@@ -37,7 +45,7 @@ const QList<TranscriptionExclusionMatchMode>& allMatchModes()
 
 const QList<TranscriptionExclusionAction>& allActions()
 {
-    static const QList<TranscriptionExclusionAction> actions {
+    static const QList<TranscriptionExclusionAction> actions{
         TranscriptionExclusionAction::removePhrase,
         TranscriptionExclusionAction::cancelResult,
     };

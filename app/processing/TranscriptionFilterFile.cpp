@@ -50,7 +50,7 @@ std::optional<TranscriptionExclusionRule> decodeRule(const QJsonValue& value, QS
         *problem = QStringLiteral("unknown action \"%1\"").arg(action.toString());
         return std::nullopt;
     }
-    return TranscriptionExclusionRule { phrase.toString(), *decodedMode, *decodedAction };
+    return TranscriptionExclusionRule{phrase.toString(), *decodedMode, *decodedAction};
 }
 
 // The legacy form names phrases only: each becomes a rule that discards the
@@ -67,12 +67,11 @@ ReadResult decode(const QByteArray& content)
     ReadResult result;
     result.content = content;
     result.status = ReadStatus::Undecodable;
-    QJsonParseError parseError {};
+    QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        result.problems.append(QStringLiteral("not JSON: %1 at offset %2")
-                                   .arg(parseError.errorString())
-                                   .arg(parseError.offset));
+        result.problems.append(
+            QStringLiteral("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
         return result;
     }
     if (!document.isObject()) {
@@ -115,7 +114,7 @@ ReadResult decode(const QByteArray& content)
         for (qsizetype i = 0; i < array.size(); ++i) {
             if (array.at(i).isString()) {
                 const QString phrase = array.at(i).toString();
-                decoded.append({ phrase, legacyMode(phrase), TranscriptionExclusionAction::cancelResult });
+                decoded.append({phrase, legacyMode(phrase), TranscriptionExclusionAction::cancelResult});
             } else {
                 legacyProblems.append(QStringLiteral("blocked fragment %1: not a string").arg(i));
             }
@@ -169,23 +168,23 @@ QByteArray encode(const QList<TranscriptionExclusionRule>& rules)
 {
     QJsonArray array;
     for (const TranscriptionExclusionRule& rule : rules) {
-        array.append(QJsonObject {
-            { kAction, rawValue(rule.action) },
-            { kMatchMode, rawValue(rule.matchMode) },
-            { kPhrase, rule.phrase },
+        array.append(QJsonObject{
+            {kAction, rawValue(rule.action)},
+            {kMatchMode, rawValue(rule.matchMode)},
+            {kPhrase, rule.phrase},
         });
     }
     // QJsonObject keeps its keys sorted, so the layout is "action",
     // "matchMode", "phrase" in every rule.
-    return QJsonDocument(QJsonObject { { kRules, array } }).toJson(QJsonDocument::Indented);
+    return QJsonDocument(QJsonObject{{kRules, array}}).toJson(QJsonDocument::Indented);
 }
 
 bool writeAtomically(const QString& path, const QList<TranscriptionExclusionRule>& rules, ErrorInfo* error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        *error = { QStringLiteral("qrv.file"), QFileDevice::OpenError,
-                   QStringLiteral("The folder %1 cannot be created.").arg(folder) };
+        *error = {QStringLiteral("qrv.file"), QFileDevice::OpenError,
+                  QStringLiteral("The folder %1 cannot be created.").arg(folder)};
         return false;
     }
     // Written whole or not at all: a full disk keeps the old rules file.
@@ -203,8 +202,8 @@ QString keepAside(const QString& path, ErrorInfo* error)
 {
     const QFileInfo info(path);
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
-        + QStringLiteral(".damaged-") + stamp;
+    const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".damaged-")
+                         + stamp;
     QString target = base + QStringLiteral(".json");
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = base + QStringLiteral("-%1.json").arg(n);

@@ -21,10 +21,10 @@ namespace qrv {
 namespace TranscriptionFilterFile {
 
 enum class ReadStatus {
-    Missing,    // no file at the path
-    Unreadable, // a file is there but cannot be read
-    Undecodable,// read, but holds no usable rule list
-    Decoded,    // `rules` holds what the file says (possibly with `problems`)
+    Missing,     // no file at the path
+    Unreadable,  // a file is there but cannot be read
+    Undecodable, // read, but holds no usable rule list
+    Decoded,     // `rules` holds what the file says (possibly with `problems`)
 };
 
 struct ReadResult {
@@ -33,7 +33,10 @@ struct ReadResult {
     QStringList problems;                    // what did not read, one line each
     ErrorInfo readError;                     // with Unreadable
     QByteArray content;                      // the bytes read, when any
-    bool isDamaged() const { return status == ReadStatus::Unreadable || status == ReadStatus::Undecodable || !problems.isEmpty(); }
+    bool isDamaged() const
+    {
+        return status == ReadStatus::Unreadable || status == ReadStatus::Undecodable || !problems.isEmpty();
+    }
 };
 
 ReadResult read(const QString& path);

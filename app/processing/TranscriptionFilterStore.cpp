@@ -12,8 +12,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QMap>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
@@ -33,9 +33,9 @@ const QString kFileName = QStringLiteral("transcription_filters.json");
 // open it, and phrases that are cut from its end.
 const QSet<QString>& headPhrases()
 {
-    static const QSet<QString> phrases {
-        QStringLiteral("редактор субтитров"), QStringLiteral("корректор"),
-        QStringLiteral("продолжение следует"), QStringLiteral("спасибо за просмотр"),
+    static const QSet<QString> phrases{
+        QStringLiteral("редактор субтитров"),    QStringLiteral("корректор"),
+        QStringLiteral("продолжение следует"),   QStringLiteral("спасибо за просмотр"),
         QStringLiteral("пишите в комментариях"),
     };
     return phrases;
@@ -43,9 +43,11 @@ const QSet<QString>& headPhrases()
 
 const QSet<QString>& tailPhrases()
 {
-    static const QSet<QString> phrases {
-        QStringLiteral("to be continued"), QStringLiteral("далі буде"),
-        QStringLiteral("продовження буде"), QStringLiteral("спасибо за внимание"),
+    static const QSet<QString> phrases{
+        QStringLiteral("to be continued"),
+        QStringLiteral("далі буде"),
+        QStringLiteral("продовження буде"),
+        QStringLiteral("спасибо за внимание"),
     };
     return phrases;
 }
@@ -66,8 +68,7 @@ void recordDamageOnce(const QString& path, const TranscriptionFilterFile::ReadRe
 {
     static QMutex mutex;
     static QSet<QByteArray> recorded;
-    const QByteArray key = QCryptographicHash::hash(path.toUtf8() + '\0' + read.content,
-                                                    QCryptographicHash::Sha256);
+    const QByteArray key = QCryptographicHash::hash(path.toUtf8() + '\0' + read.content, QCryptographicHash::Sha256);
     {
         QMutexLocker lock(&mutex);
         if (recorded.contains(key))
@@ -79,19 +80,18 @@ void recordDamageOnce(const QString& path, const TranscriptionFilterFile::ReadRe
         recordProblem(action, path, read.readError);
         return;
     }
-    const QMap<QString, QString> context {
-        { QStringLiteral("byteCount"), QString::number(read.content.size()) },
-        { QStringLiteral("rulesKept"), QString::number(read.rules.size()) },
+    const QMap<QString, QString> context{
+        {QStringLiteral("byteCount"), QString::number(read.content.size())},
+        {QStringLiteral("rulesKept"), QString::number(read.rules.size())},
     };
     for (const QString& problem : read.problems)
-        recordProblem(action, path, { TranscriptionFilterFile::kErrorDomain, 1, problem }, context);
+        recordProblem(action, path, {TranscriptionFilterFile::kErrorDomain, 1, problem}, context);
 }
 
 } // namespace
 
 TranscriptionFilterStore::TranscriptionFilterStore(const QString& filePath, QObject* parent)
-    : QObject(parent)
-    , m_filePath(filePath)
+    : QObject(parent), m_filePath(filePath)
 {
     load();
 }
@@ -123,15 +123,15 @@ TranscriptionExclusionRule TranscriptionFilterStore::builtInRuleFor(const QStrin
 {
     const QString normalized = normalize(phrase);
     if (headPhrases().contains(normalized))
-        return { phrase, Mode::headOnly, Action::cancelResult };
+        return {phrase, Mode::headOnly, Action::cancelResult};
     if (tailPhrases().contains(normalized))
-        return { phrase, Mode::tailOnly, Action::removePhrase };
-    return { phrase, Mode::fullMatchOnly, Action::cancelResult };
+        return {phrase, Mode::tailOnly, Action::removePhrase};
+    return {phrase, Mode::fullMatchOnly, Action::cancelResult};
 }
 
 QList<TranscriptionExclusionRule> TranscriptionFilterStore::defaultRules()
 {
-    static const std::array<const char*, 43> phrases {
+    static const std::array<const char*, 43> phrases{
         "редактор субтитров",
         "корректор",
         "субтитры",
@@ -227,8 +227,8 @@ TranscriptionProcessingResult TranscriptionFilterStore::process(const QString& t
     return processWithRules(text, loadRules(rulesFilePath));
 }
 
-TranscriptionProcessingResult TranscriptionFilterStore::processWithRules(
-    const QString& text, const QList<TranscriptionExclusionRule>& rules)
+TranscriptionProcessingResult TranscriptionFilterStore::processWithRules(const QString& text,
+                                                                         const QList<TranscriptionExclusionRule>& rules)
 {
     return ExclusionMatching::apply(text, rules);
 }
@@ -263,7 +263,7 @@ bool TranscriptionFilterStore::save()
     for (const TranscriptionExclusionRule& rule : m_rules) {
         const QString phrase = text::trimmed(rule.phrase);
         if (!phrase.isEmpty())
-            cleaned.append({ phrase, rule.matchMode, rule.action });
+            cleaned.append({phrase, rule.matchMode, rule.action});
     }
 
     // What the user had in a damaged file must survive this write.
@@ -273,7 +273,8 @@ bool TranscriptionFilterStore::save()
         const QString copy = TranscriptionFilterFile::keepAside(m_filePath, &error);
         if (copy.isEmpty()) {
             recordProblem(QStringLiteral("processing.transcription_filters.keep_aside"), m_filePath, error);
-            emit saveFailed(QStringLiteral("The damaged rules file could not be kept aside: %1").arg(error.description));
+            emit saveFailed(
+                QStringLiteral("The damaged rules file could not be kept aside: %1").arg(error.description));
             return false;
         }
         qCInfo(lcProcessing) << "damaged rules file kept as" << copy;
@@ -282,7 +283,7 @@ bool TranscriptionFilterStore::save()
     ErrorInfo error;
     if (!TranscriptionFilterFile::writeAtomically(m_filePath, cleaned, &error)) {
         recordProblem(QStringLiteral("processing.transcription_filters.save"), m_filePath, error,
-                      { { QStringLiteral("ruleCount"), QString::number(cleaned.size()) } });
+                      {{QStringLiteral("ruleCount"), QString::number(cleaned.size())}});
         emit saveFailed(error.description);
         return false;
     }
@@ -300,7 +301,7 @@ void TranscriptionFilterStore::addRule(const QString& phrase, TranscriptionExclu
         if (rule.phrase.compare(trimmedPhrase, Qt::CaseInsensitive) == 0)
             return;
     }
-    m_rules.append({ trimmedPhrase, matchMode, action });
+    m_rules.append({trimmedPhrase, matchMode, action});
     emit rulesChanged();
     save();
 }

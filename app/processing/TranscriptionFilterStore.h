@@ -26,8 +26,7 @@ namespace qrv {
 // before the first save replaces it.
 //
 // Instances live on the main thread; the static operations may run anywhere.
-class TranscriptionFilterStore final : public QObject
-{
+class TranscriptionFilterStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranscriptionFilterStore)
 
@@ -98,8 +97,7 @@ public:
 
     // Appends a rule, unless the trimmed phrase is blank or a rule with that
     // phrase exists already (compared ignoring case); then saves.
-    void addRule(const QString& phrase, TranscriptionExclusionMatchMode matchMode,
-                 TranscriptionExclusionAction action);
+    void addRule(const QString& phrase, TranscriptionExclusionMatchMode matchMode, TranscriptionExclusionAction action);
     // Edit the rule at `index` in place and save; an index outside the list
     // does nothing.
     void updatePhrase(qsizetype index, const QString& phrase);

@@ -41,11 +41,9 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
 // the promise, and settles the promise exactly once.
 class HelperRun final : public QObject {
 public:
-    HelperRun(QObject* parent, const QString& executable, const QByteArray& request,
-              std::chrono::milliseconds deadline, std::shared_ptr<QPromise<QString>> promise)
-        : QObject(parent)
-        , m_request(request)
-        , m_promise(std::move(promise))
+    HelperRun(QObject* parent, const QString& executable, const QByteArray& request, std::chrono::milliseconds deadline,
+              std::shared_ptr<QPromise<QString>> promise)
+        : QObject(parent), m_request(request), m_promise(std::move(promise))
     {
         m_process.setProgram(executable);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -57,8 +55,8 @@ public:
         });
         connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart) {
-                settle(SystemError(SystemError::Kind::launch,
-                                   QStringLiteral("Could not start the translation helper: ") + m_process.errorString()));
+                settle(SystemError(SystemError::Kind::launch, QStringLiteral("Could not start the translation helper: ")
+                                                                  + m_process.errorString()));
                 deleteLater();
             }
         });
@@ -164,9 +162,9 @@ private:
         if (parseError.error != QJsonParseError::NoError || !doc.isObject() || !stringOrNull(translated)
             || !stringOrNull(error)) {
             const QString reason = out.isEmpty() ? QStringLiteral("it wrote nothing")
-                                                 : parseError.error != QJsonParseError::NoError
-                                                       ? parseError.errorString()
-                                                       : QStringLiteral("not a response object");
+                                   : parseError.error != QJsonParseError::NoError
+                                       ? parseError.errorString()
+                                       : QStringLiteral("not a response object");
             settle(SystemError(SystemError::Kind::invalidJson,
                                QStringLiteral("The translation helper's answer is not valid: ") + reason + u'.'));
             return;
@@ -194,14 +192,30 @@ QByteArray TranslationHelperRuntime::Request::encoded() const
         for (const char c : value.toUtf8()) {
             const auto byte = static_cast<unsigned char>(c);
             switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '/':
+                out += "\\/";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (byte < 0x20)
                     out += QByteArray("\\u00") + QByteArray::number(byte, 16).rightJustified(2, '0');
@@ -216,8 +230,7 @@ QByteArray TranslationHelperRuntime::Request::encoded() const
 }
 
 TranslationHelperRuntime::TranslationHelperRuntime(std::chrono::milliseconds deadline, QObject* parent)
-    : QObject(parent)
-    , m_deadline(deadline)
+    : QObject(parent), m_deadline(deadline)
 {
     // Writing a request to a helper that has already exited must fail the
     // write, not end the app.

@@ -40,12 +40,8 @@ QString describe(const QString& name, const ModelDownloader::Failure& failure)
 
 TranslationModelDownload::TranslationModelDownload(QNetworkAccessManager& network, LocalTranslationModel model,
                                                    const QString& folder, QObject* parent)
-    : QObject(parent)
-    , m_network(network)
-    , m_model(model)
-    , m_folder(folder)
-{
-}
+    : QObject(parent), m_network(network), m_model(model), m_folder(folder)
+{}
 
 TranslationModelDownload::~TranslationModelDownload()
 {

@@ -54,8 +54,7 @@ bool removeFolder(const QString& path)
 
 } // namespace
 
-TranslationModelStore::TranslationModelStore(QObject* parent)
-    : QObject(parent)
+TranslationModelStore::TranslationModelStore(QObject* parent) : QObject(parent)
 {
     refreshModelStates();
 }

@@ -7,10 +7,9 @@
 namespace qrv {
 
 TranslationService::TranslationService(OpenAIKeyProvider apiKey, LocalTranslationService& localTranslationService)
-    : m_openAIEngine(std::make_unique<OpenAIPromptTranslationEngine>(std::move(apiKey)))
-    , m_localEngine(std::make_unique<HelperPromptTranslationEngine>(localTranslationService))
-{
-}
+    : m_openAIEngine(std::make_unique<OpenAIPromptTranslationEngine>(std::move(apiKey))),
+      m_localEngine(std::make_unique<HelperPromptTranslationEngine>(localTranslationService))
+{}
 
 TranslationService::~TranslationService() = default;
 

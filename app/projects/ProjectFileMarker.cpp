@@ -42,8 +42,7 @@ std::optional<ProjectFileMarker> ProjectFileMarker::fromJson(const QJsonValue& v
     }
 
     const auto relativePath = json::readString(object, QStringLiteral("relativePath"));
-    const auto displayName = relativePath ? json::readString(object, QStringLiteral("displayName"))
-                                          : std::nullopt;
+    const auto displayName = relativePath ? json::readString(object, QStringLiteral("displayName")) : std::nullopt;
     if (!relativePath || !displayName)
         return std::nullopt;
     marker.relativePath = *relativePath;

@@ -30,10 +30,7 @@ struct Entry {
 
 class Walker {
 public:
-    Walker(qsizetype nodeCap, const std::atomic_bool* cancelled)
-        : m_nodeCap(nodeCap), m_cancelled(cancelled)
-    {
-    }
+    Walker(qsizetype nodeCap, const std::atomic_bool* cancelled) : m_nodeCap(nodeCap), m_cancelled(cancelled) {}
 
     // The entries of `folder` (absolute) whose paths start with `relative`.
     // Nothing when the folder cannot be opened; `openError` then holds errno.
@@ -67,7 +64,7 @@ public:
                 node.children = QList<ProjectFileNode>{};
             } else if (entry.kind == EntryKind::Folder) {
                 const QString path = folder == QLatin1String("/") ? folder + entry.name
-                                                                   : folder + QLatin1Char('/') + entry.name;
+                                                                  : folder + QLatin1Char('/') + entry.name;
                 node.children = list(path, node.relativePath, level + 1);
             } else if (entry.kind == EntryKind::LinkedFolder) {
                 node.children = QList<ProjectFileNode>{};
@@ -81,10 +78,7 @@ public:
     bool reachedCap() const { return m_reachedCap; }
 
 private:
-    bool stopped() const
-    {
-        return m_reachedCap || (m_cancelled && m_cancelled->load(std::memory_order_relaxed));
-    }
+    bool stopped() const { return m_reachedCap || (m_cancelled && m_cancelled->load(std::memory_order_relaxed)); }
 
     std::vector<Entry> read(const QString& folder, int* openError)
     {

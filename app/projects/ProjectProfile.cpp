@@ -20,8 +20,7 @@ namespace {
 
 // A list of favourites; an element that cannot be read is skipped and
 // counted, so one damaged entry does not cost the others.
-std::optional<QList<PinnedProjectFile>> readFavouriteList(const QJsonObject& object, const QString& key,
-                                                          int& skipped)
+std::optional<QList<PinnedProjectFile>> readFavouriteList(const QJsonObject& object, const QString& key, int& skipped)
 {
     const QJsonValue value = object.value(key);
     if (!value.isArray())
@@ -128,16 +127,15 @@ std::optional<ProjectProfile> ProjectProfile::fromJson(const QJsonObject& object
 const QStringList& ProjectProfile::ignoredNames()
 {
     static const QStringList names = {
-        QStringLiteral(".DS_Store"), QStringLiteral(".git"),  QStringLiteral(".swiftpm"),
+        QStringLiteral(".DS_Store"), QStringLiteral(".git"),        QStringLiteral(".swiftpm"),
         QStringLiteral(".build"),    QStringLiteral("DerivedData"), QStringLiteral("node_modules"),
-        QStringLiteral("build"),     QStringLiteral("dist"),  QStringLiteral(".next"),
+        QStringLiteral("build"),     QStringLiteral("dist"),        QStringLiteral(".next"),
         QStringLiteral(".turbo"),
     };
     return names;
 }
 
-QList<PinnedProjectFile> ProjectProfile::listFiles(const QString& folder, const QString& root,
-                                                   const QDateTime& addedAt,
+QList<PinnedProjectFile> ProjectProfile::listFiles(const QString& folder, const QString& root, const QDateTime& addedAt,
                                                    const QStringList& ignoredNames, int depth)
 {
     if (depth > 9)
@@ -146,8 +144,8 @@ QList<PinnedProjectFile> ProjectProfile::listFiles(const QString& folder, const 
     if (!dir.exists())
         return {};
     QList<PinnedProjectFile> files;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                                    QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         if (ignoredNames.contains(entry.fileName()))
             continue;
@@ -165,8 +163,7 @@ QList<PinnedProjectFile> ProjectProfile::listFiles(const QString& folder, const 
 }
 
 QList<PinnedProjectFile> ProjectProfile::migratePinnedFiles(const QList<PinnedProjectFile>& pinned,
-                                                            const QString& rootPath,
-                                                            const QDateTime& addedAt)
+                                                            const QString& rootPath, const QDateTime& addedAt)
 {
     const QString root = ProjectRelativePath::normalizedRoot(rootPath);
     QList<PinnedProjectFile> collected;

@@ -43,14 +43,12 @@ struct ProjectProfile {
 
     // Turns the older pinned entries into favourites: folders become the files
     // below them, duplicates by path are dropped, the result sorted by path.
-    static QList<PinnedProjectFile> migratePinnedFiles(const QList<PinnedProjectFile>& pinned,
-                                                       const QString& rootPath,
+    static QList<PinnedProjectFile> migratePinnedFiles(const QList<PinnedProjectFile>& pinned, const QString& rootPath,
                                                        const QDateTime& addedAt);
 
     // The files below `folder` (down to nine levels), hidden files and the
     // ignored names left out, as new favourites relative to `root`.
-    static QList<PinnedProjectFile> listFiles(const QString& folder, const QString& root,
-                                              const QDateTime& addedAt,
+    static QList<PinnedProjectFile> listFiles(const QString& folder, const QString& root, const QDateTime& addedAt,
                                               const QStringList& ignoredNames, int depth);
 
     // The names skipped in every listing of a project folder.

@@ -36,8 +36,8 @@ WriteResult writeJson(const QString& fileName, const QJsonObject& object, const 
                                  QStringLiteral("The projects folder could not be created")};
     } else {
         // Whole or not at all: a full disk keeps the previous file.
-        const AtomicFile::Result written =
-            AtomicFile::write(result.path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+        const AtomicFile::Result written = AtomicFile::write(result.path,
+                                                             QJsonDocument(object).toJson(QJsonDocument::Indented));
         if (!written.ok()) {
             result.error = ErrorInfo::fromErrno(written.errorNumber);
             result.error->description = written.describe();
@@ -103,15 +103,13 @@ std::optional<ProjectProfile> readProfile(const QString& path)
 QList<ProjectProfile> profilesInFolder(const QString& folder)
 {
     QList<ProjectProfile> profiles;
-    const QStringList names =
-        QDir(folder).entryList({QStringLiteral("*") + kProfileSuffix}, QDir::Files, QDir::Name);
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kProfileSuffix}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         if (auto profile = readProfile(folder + QLatin1Char('/') + name))
             profiles.append(*profile);
     }
-    std::stable_sort(profiles.begin(), profiles.end(), [](const ProjectProfile& a, const ProjectProfile& b) {
-        return a.createdAt < b.createdAt;
-    });
+    std::stable_sort(profiles.begin(), profiles.end(),
+                     [](const ProjectProfile& a, const ProjectProfile& b) { return a.createdAt < b.createdAt; });
     return profiles;
 }
 

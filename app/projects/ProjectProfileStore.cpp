@@ -31,18 +31,14 @@ bool startsWithPath(const QString& path, const QString& prefix)
            || path.normalized(QString::NormalizationForm_C).startsWith(prefix.normalized(QString::NormalizationForm_C));
 }
 
-
-
 } // namespace
 
 ProjectProfileStore::ProjectProfileStore(Clock clock, QObject* parent)
-    : QObject(parent)
-    , m_clock(std::move(clock))
-    , m_nodeCap(ProjectFileTreeWalk::kDefaultNodeCap)
-    , m_walk([](const QString& root, qsizetype cap, const std::atomic_bool* cancelled) {
-        return ProjectFileTreeWalk::walk(root, cap, cancelled);
-    })
-    , m_cancelWalks(std::make_shared<std::atomic_bool>(false))
+    : QObject(parent), m_clock(std::move(clock)), m_nodeCap(ProjectFileTreeWalk::kDefaultNodeCap),
+      m_walk([](const QString& root, qsizetype cap, const std::atomic_bool* cancelled) {
+          return ProjectFileTreeWalk::walk(root, cap, cancelled);
+      }),
+      m_cancelWalks(std::make_shared<std::atomic_bool>(false))
 {
     m_walkers.setMaxThreadCount(2);
     m_walkers.setThreadPriority(QThread::LowPriority);
@@ -142,9 +138,8 @@ ProjectSaveResult ProjectProfileStore::save(const std::optional<QUuid>& changedP
 AddProjectResult ProjectProfileStore::addProject(const QString& folderPath)
 {
     AddProjectResult result;
-    const QString root = ProjectRelativePath::normalizedRoot(QDir::isAbsolutePath(folderPath)
-                                                                 ? folderPath
-                                                                 : QDir::current().absoluteFilePath(folderPath));
+    const QString root = ProjectRelativePath::normalizedRoot(
+        QDir::isAbsolutePath(folderPath) ? folderPath : QDir::current().absoluteFilePath(folderPath));
     const QFileInfo info(root);
     if (!info.exists()) {
         result.error = AddProjectError::FolderMissing;
@@ -426,13 +421,11 @@ void ProjectProfileStore::refreshActiveProjectIndex()
         startIndexing(*m_activeProjectId);
 }
 
-QString ProjectProfileStore::addProjectErrorText(AddProjectError error, const QString& path,
-                                                 InterfaceLanguage language)
+QString ProjectProfileStore::addProjectErrorText(AddProjectError error, const QString& path, InterfaceLanguage language)
 {
     const QString key = error == AddProjectError::FolderMissing ? QStringLiteral("projects.error.folder_missing")
                                                                 : QStringLiteral("projects.error.not_a_folder");
     return localizedString(key, language).arg(QDir::toNativeSeparators(path));
 }
-
 
 } // namespace qrv

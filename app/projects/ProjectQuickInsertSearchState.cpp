@@ -7,10 +7,7 @@
 
 namespace qrv {
 
-ProjectQuickInsertSearchState::ProjectQuickInsertSearchState(QObject* parent)
-    : QObject(parent)
-{
-}
+ProjectQuickInsertSearchState::ProjectQuickInsertSearchState(QObject* parent) : QObject(parent) {}
 
 void ProjectQuickInsertSearchState::setState(bool visible, const QString& text, int selectedIndex)
 {

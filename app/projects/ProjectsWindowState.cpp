@@ -27,11 +27,8 @@ const ProjectFileNode* findNode(const QString& relativePath, const QList<Project
 
 ProjectsWindowState::ProjectsWindowState(ProjectProfileStore& store, DesktopFileManager& fileManager,
                                          std::function<InterfaceLanguage()> language, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_fileManager(fileManager)
-    , m_language(std::move(language))
-    , m_displayMode(ProjectsFileDisplayMode::load())
+    : QObject(parent), m_store(store), m_fileManager(fileManager), m_language(std::move(language)),
+      m_displayMode(ProjectsFileDisplayMode::load())
 {
     connect(&store, &ProjectProfileStore::writeFailed, this, [this](const QString& path) {
         ++m_writeFailures;

@@ -9,8 +9,8 @@
 #include "core/Localizer.h"
 #include "core/LoginItemSetting.h"
 #include "core/OpenAIKeyStorage.h"
-#include "dictation/DictationCoordinator.h"
 #include "dictation/ContinueDictationPrompt.h"
+#include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/HotkeyMonitorControl.h"
@@ -19,29 +19,29 @@
 #include "dictation/ui/ContinueDictationDialog.h"
 #include "onboarding/ui/FirstRunSetupView.h"
 #include "permissions/PermissionsService.h"
-#include "platform/KeyEventSource.h"
 #include "platform/DesktopFileManager.h"
+#include "platform/KeyEventSource.h"
+#include "platform/PlatformFactory.h"
 #include "platform/WindowDesktops.h"
 #include "projects/ProjectProfileStore.h"
 #include "projects/ui/ProjectsView.h"
 #include "projects/ui/QuickInsertPanelPresenter.h"
 #include "projects/ui/SystemFolderChooser.h"
-#include "platform/PlatformFactory.h"
 #include "shell/AppFeedback.h"
 #include "shell/AppServices.h"
 #include "shell/LaunchSequence.h"
-#include "shell/MenuEscapes.h"
 #include "shell/MainContent.h"
-#include "shell/TrayPopupPresenter.h"
+#include "shell/MenuEscapes.h"
 #include "shell/Relauncher.h"
 #include "shell/SettingsContent.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellDictationHost.h"
 #include "shell/ShellNavigator.h"
 #include "shell/ShellWindows.h"
-#include "shell/TrayIcon.h"
 #include "shell/ToastPresenter.h"
+#include "shell/TrayIcon.h"
 #include "shell/TrayPopup.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/UpdateController.h"
 #include "shell/WindowHost.h"
 #include "shell/mainview/DeveloperLogView.h"
@@ -65,27 +65,17 @@ QString text(const AppSettings& settings, const char* key)
 } // namespace
 
 AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
-    : QObject(parent)
-    , m_settings(parts.settings)
-    , m_openAIKey(parts.openAIKey)
-    , m_permissions(parts.permissions)
-    , m_hardwareProfiler(parts.hardwareProfiler)
-    , m_updateState(parts.updateState)
-    , m_clock(parts.clock)
-    , m_relauncher(parts.relauncher)
-    , m_toasts(parts.toasts)
-    , m_developerLog(parts.developerLog)
-    , m_analytics(parts.analytics)
-    , m_loginItem(parts.loginItem)
-    , m_services(std::make_unique<AppServices>(parts.settings))
-    , m_projects(std::make_unique<ProjectProfileStore>())
-    , m_fileManager(std::make_unique<DesktopFileManager>())
-    , m_folderChooser(std::make_unique<SystemFolderChooser>(parts.settings))
-    , m_panelDesktops(PlatformFactory::createWindowDesktops())
-    , m_quickInsert(std::make_unique<QuickInsertPanelPresenter>(*m_projects, *m_fileManager, m_panelDesktops.get()))
-    , m_setupGate(std::make_unique<SetupGate>([this] { m_shellWindows->showSetup(); }))
-    , m_cancelQuestion(std::make_unique<CancelRecordingQuestion>())
-    , m_menuEscapes(std::make_unique<MenuEscapes>())
+    : QObject(parent), m_settings(parts.settings), m_openAIKey(parts.openAIKey), m_permissions(parts.permissions),
+      m_hardwareProfiler(parts.hardwareProfiler), m_updateState(parts.updateState), m_clock(parts.clock),
+      m_relauncher(parts.relauncher), m_toasts(parts.toasts), m_developerLog(parts.developerLog),
+      m_analytics(parts.analytics), m_loginItem(parts.loginItem),
+      m_services(std::make_unique<AppServices>(parts.settings)), m_projects(std::make_unique<ProjectProfileStore>()),
+      m_fileManager(std::make_unique<DesktopFileManager>()),
+      m_folderChooser(std::make_unique<SystemFolderChooser>(parts.settings)),
+      m_panelDesktops(PlatformFactory::createWindowDesktops()),
+      m_quickInsert(std::make_unique<QuickInsertPanelPresenter>(*m_projects, *m_fileManager, m_panelDesktops.get())),
+      m_setupGate(std::make_unique<SetupGate>([this] { m_shellWindows->showSetup(); })),
+      m_cancelQuestion(std::make_unique<CancelRecordingQuestion>()), m_menuEscapes(std::make_unique<MenuEscapes>())
 {
     // "Open Settings" in the microphone alert opens the desktop's sound
     // settings; without any, the permissions service asks for the help
@@ -133,25 +123,25 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     m_whatsNew = std::make_unique<WhatsNewPresenter>(*m_whatsNewStore, m_settings);
     m_navigator->setShowWhatsNewPreview([this] { m_whatsNew->showManually(); });
 
-    m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(),
-                                                    m_services->recorder(), m_settings, *this);
+    m_hotkeyPolicy = std::make_unique<HotkeyPolicy>(coordinator(), m_wiring->continuePrompt(), m_services->recorder(),
+                                                    m_settings, *this);
     m_hotkeyMonitor = std::make_unique<HotkeyMonitorControl>(HotkeyMonitorParts{.actions = *m_hotkeyPolicy,
                                                                                 .settings = m_settings,
                                                                                 .permissions = m_permissions,
                                                                                 .windows = m_services->windowTracker(),
                                                                                 .keyStorage = m_openAIKey,
                                                                                 .clock = m_clock});
-    m_launch = std::make_unique<LaunchSequence>(LaunchSequenceParts{.settings = m_settings,
-                                                                    .permissions = m_permissions,
-                                                                    .clock = m_clock,
-                                                                    .setupGate = *m_setupGate,
-                                                                    .windows = *m_shellWindows,
-                                                                    .hotkeyMonitor = *m_hotkeyMonitor,
-                                                                    .recorder = m_services->recorder(),
-                                                                    .coordinator = coordinator(),
-                                                                    .analytics = m_analytics,
-                                                                    .presentWhatsNew =
-                                                                        [this] { m_whatsNew->presentIfNeeded(); }});
+    m_launch = std::make_unique<LaunchSequence>(
+        LaunchSequenceParts{.settings = m_settings,
+                            .permissions = m_permissions,
+                            .clock = m_clock,
+                            .setupGate = *m_setupGate,
+                            .windows = *m_shellWindows,
+                            .hotkeyMonitor = *m_hotkeyMonitor,
+                            .recorder = m_services->recorder(),
+                            .coordinator = coordinator(),
+                            .analytics = m_analytics,
+                            .presentWhatsNew = [this] { m_whatsNew->presentIfNeeded(); }});
 }
 
 AppDelegate::~AppDelegate()
@@ -201,9 +191,9 @@ void AppDelegate::start()
 
 void AppDelegate::subscribe()
 {
-    connect(&m_settings, &AppSettings::interfaceLanguageChanged, this,
-            [this](InterfaceLanguage) { m_trayIcon->setToolTip(text(m_settings, "show_window")); },
-            Qt::QueuedConnection);
+    connect(
+        &m_settings, &AppSettings::interfaceLanguageChanged, this,
+        [this](InterfaceLanguage) { m_trayIcon->setToolTip(text(m_settings, "show_window")); }, Qt::QueuedConnection);
     connect(&coordinator(), &DictationCoordinator::stateChanged, this, &AppDelegate::onDictationStateChanged,
             Qt::QueuedConnection);
     connect(&coordinator(), &DictationCoordinator::isAIFixingChanged, this, &AppDelegate::onDictationStateChanged,
@@ -440,29 +430,32 @@ QWidget* AppDelegate::makeSettingsView(SettingsPage page, std::function<void()> 
 
 QWidget* AppDelegate::makeProjectsView()
 {
-    return new ProjectsView(ProjectsView::Parts{
-        .settings = m_settings, .store = *m_projects, .fileManager = *m_fileManager, .folderChooser = *m_folderChooser});
+    return new ProjectsView(ProjectsView::Parts{.settings = m_settings,
+                                                .store = *m_projects,
+                                                .fileManager = *m_fileManager,
+                                                .folderChooser = *m_folderChooser});
 }
 
 QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
 {
-    return new FirstRunSetupView(FirstRunSetupParts{
-        .settings = m_settings,
-        .permissions = m_permissions,
-        .whisperModels = m_services->whisperModels(),
-        .whisperService = m_services->whisperService(),
-        .translationModels = m_services->translationModels(),
-        .keyStorage = m_openAIKey,
-        .clock = m_clock,
-        .hardwareProfile = [profiler = &m_hardwareProfiler] { return profiler->profile(); },
-        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
-        .onDone = [loginItem = m_loginItem, onDone = std::move(onDone)] {
-            // Launch at login is offered only to a set-up app.
-            if (loginItem)
-                loginItem->setupFinished();
-            if (onDone)
-                onDone();
-        }});
+    return new FirstRunSetupView(
+        FirstRunSetupParts{.settings = m_settings,
+                           .permissions = m_permissions,
+                           .whisperModels = m_services->whisperModels(),
+                           .whisperService = m_services->whisperService(),
+                           .translationModels = m_services->translationModels(),
+                           .keyStorage = m_openAIKey,
+                           .clock = m_clock,
+                           .hardwareProfile = [profiler = &m_hardwareProfiler] { return profiler->profile(); },
+                           .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                           .onDone =
+                               [loginItem = m_loginItem, onDone = std::move(onDone)] {
+                                   // Launch at login is offered only to a set-up app.
+                                   if (loginItem)
+                                       loginItem->setupFinished();
+                                   if (onDone)
+                                       onDone();
+                               }});
 }
 
 void AppDelegate::handleAppDeactivated()

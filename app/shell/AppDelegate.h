@@ -3,8 +3,8 @@
 
 #include "core/TranscriptionState.h"
 #include "dictation/DictationShell.h"
-#include "shell/TrayPopupPresenterHost.h"
 #include "shell/ShellWindowsHost.h"
+#include "shell/TrayPopupPresenterHost.h"
 
 #include <QObject>
 #include <QPointer>

@@ -18,9 +18,8 @@ namespace qrv {
 
 AppFeedback::AppFeedback(AppSettings& settings, OpenAIKeyStorage& openAIKey, const HardwareProfile& machine,
                          QObject* parent)
-    : QObject(parent)
-    , m_clock(std::make_unique<SystemClock>())
-    , m_reachability(std::make_unique<QtNetworkReachability>())
+    : QObject(parent), m_clock(std::make_unique<SystemClock>()),
+      m_reachability(std::make_unique<QtNetworkReachability>())
 {
     FeedbackServiceParts service;
     service.store = &settings.store();

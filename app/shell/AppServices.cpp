@@ -24,18 +24,14 @@
 namespace qrv {
 
 AppServices::AppServices(AppSettings& settings, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_history(std::make_unique<TranscriptionHistoryStore>())
-    , m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend()))
-    , m_whisperModels(std::make_unique<WhisperModelStore>())
-    , m_whisper(std::make_unique<LocalWhisperService>(*m_whisperModels, settings.whisperModel()))
-    , m_translationModels(std::make_unique<TranslationModelStore>())
-    , m_localTranslation(std::make_unique<LocalTranslationService>())
-    , m_clipboard(std::make_unique<SystemClipboard>())
-    , m_windowTracker(PlatformFactory::createActiveWindowTracker())
-    , m_sounds(std::make_unique<SoundEffectPlayer>())
-    , m_windows(std::make_unique<WindowHost>(settings))
+    : QObject(parent), m_settings(settings), m_history(std::make_unique<TranscriptionHistoryStore>()),
+      m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend())),
+      m_whisperModels(std::make_unique<WhisperModelStore>()),
+      m_whisper(std::make_unique<LocalWhisperService>(*m_whisperModels, settings.whisperModel())),
+      m_translationModels(std::make_unique<TranslationModelStore>()),
+      m_localTranslation(std::make_unique<LocalTranslationService>()), m_clipboard(std::make_unique<SystemClipboard>()),
+      m_windowTracker(PlatformFactory::createActiveWindowTracker()), m_sounds(std::make_unique<SoundEffectPlayer>()),
+      m_windows(std::make_unique<WindowHost>(settings))
 {
     // The history's last writes finish before the app quits.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -50,14 +46,14 @@ AppServices::AppServices(AppSettings& settings, QObject* parent)
     // The selected on-device model is loaded in the background; its outcome
     // is published by its service, nobody waits for it here. Without an
     // installed copy the load only says so.
-    QMetaObject::invokeMethod(m_whisper.get(), [whisper = m_whisper.get()] { whisper->loadModel(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_whisper.get(), [whisper = m_whisper.get()] { whisper->loadModel(); }, Qt::QueuedConnection);
 }
 
 AppServices::~AppServices() = default;
 
 std::unique_ptr<DictationWiring> AppServices::makeDictation(OpenAIKeyStorage& openAIKey, DictationHost& host,
-                                                           PermissionsService& permissions)
+                                                            PermissionsService& permissions)
 {
     return std::make_unique<DictationWiring>(DictationWiringParts{
         .settings = m_settings,

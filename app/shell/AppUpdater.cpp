@@ -28,13 +28,9 @@ std::optional<QUrl> optionalUrl(const QJsonObject& object, const char* key)
 } // namespace
 
 AppUpdater::AppUpdater(QString currentVersion, UpdaterDelegate* delegate, QObject* parent)
-    : QObject(parent)
-    , m_currentVersion(std::move(currentVersion))
-    , m_delegate(delegate)
-    , m_feedURL(feedURLFromEnvironment())
-    , m_network(new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent), m_currentVersion(std::move(currentVersion)), m_delegate(delegate),
+      m_feedURL(feedURLFromEnvironment()), m_network(new QNetworkAccessManager(this))
+{}
 
 AppUpdater::~AppUpdater() = default;
 
@@ -66,7 +62,8 @@ void AppUpdater::runCheck(UpdateCheckKind kind)
     if (m_delegate && !m_delegate->mayPerformUpdateCheck(kind))
         return;
     if (!m_feedURL.isValid() || m_feedURL.isEmpty()) {
-        const UpdateError error{kErrorDomain, kFeedErrorCode, QStringLiteral("No update feed is configured."), {}, {}, {}};
+        const UpdateError error{
+            kErrorDomain, kFeedErrorCode, QStringLiteral("No update feed is configured."), {}, {}, {}};
         if (m_delegate) {
             m_delegate->didAbortWithError(error);
             m_delegate->didFinishUpdateCycle(kind, error);
@@ -126,11 +123,13 @@ void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply)
         return;
     }
 
-    const UpdateError error = failure.value_or(UpdateError{
-        kErrorDomain, kNoUpdateErrorCode, QStringLiteral("You have the newest version."),
-        {{QStringLiteral("latestVersion"), item ? item->versionString : QString()}},
-        {},
-        {}});
+    const UpdateError error = failure.value_or(
+        UpdateError{kErrorDomain,
+                    kNoUpdateErrorCode,
+                    QStringLiteral("You have the newest version."),
+                    {{QStringLiteral("latestVersion"), item ? item->versionString : QString()}},
+                    {},
+                    {}});
     if (m_delegate)
         m_delegate->didNotFindUpdate(error);
     if (kind == UpdateCheckKind::userInitiated) {
@@ -172,7 +171,7 @@ std::optional<UpdateItem> AppUpdater::parseFeed(const QByteArray& json, QString*
     if (!document.isObject()) {
         if (problem)
             *problem = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                     : QStringLiteral("not a JSON object");
+                                                                    : QStringLiteral("not a JSON object");
         return std::nullopt;
     }
     const QJsonObject object = document.object();
@@ -185,7 +184,8 @@ std::optional<UpdateItem> AppUpdater::parseFeed(const QByteArray& json, QString*
     UpdateItem item;
     item.versionString = version;
     item.displayVersionString = optionalString(object, "displayVersion").value_or(version);
-    item.title = optionalString(object, "title").value_or(QStringLiteral("Quorvellantis %1").arg(item.displayVersionString));
+    item.title =
+        optionalString(object, "title").value_or(QStringLiteral("Quorvellantis %1").arg(item.displayVersionString));
     item.fileURL = optionalUrl(object, "downloadURL");
     item.infoURL = optionalUrl(object, "infoURL");
     item.minimumSystemVersion = optionalString(object, "minimumSystemVersion");

@@ -23,8 +23,8 @@ struct UpdateItem {
     QString title;
     QString displayVersionString;
     QString versionString;
-    std::optional<QUrl> fileURL;     // the download page
-    std::optional<QUrl> infoURL;     // release notes
+    std::optional<QUrl> fileURL; // the download page
+    std::optional<QUrl> infoURL; // release notes
     std::optional<QString> minimumSystemVersion;
     bool minimumOperatingSystemVersionIsOK = true;
     std::optional<QString> minimumUpdateVersion;

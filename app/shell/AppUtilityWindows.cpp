@@ -13,14 +13,9 @@ namespace qrv {
 
 AppUtilityWindows::AppUtilityWindows(AppSettings& settings, PermissionsService& permissions, WindowHost& windows,
                                      AppNavigator& navigator, QUrl website, QObject* parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_permissions(permissions)
-    , m_windows(&windows)
-    , m_navigator(navigator)
-    , m_website(std::move(website))
-{
-}
+    : QObject(parent), m_settings(settings), m_permissions(permissions), m_windows(&windows), m_navigator(navigator),
+      m_website(std::move(website))
+{}
 
 std::function<void()> AppUtilityWindows::closerOf(AppWindow id)
 {

@@ -16,8 +16,8 @@ Qt::WindowFlags flagsFor(HostedWindow::Style style)
         return Qt::Window | Qt::WindowStaysOnTopHint;
     case HostedWindow::Style::utility:
         // The window manager draws no maximise button.
-        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-               Qt::WindowMinimizeButtonHint;
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+               | Qt::WindowMinimizeButtonHint;
     case HostedWindow::Style::titledClosable:
         break;
     }

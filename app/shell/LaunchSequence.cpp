@@ -89,8 +89,8 @@ void LaunchSequence::scheduleWhatsNewCheck()
 
 void LaunchSequence::presentWhatsNewIfReady()
 {
-    if (!m_parts.setupGate.isSetupDone() || !m_parts.permissions.allPermissionsGranted() ||
-        !m_parts.coordinator.state().isIdle())
+    if (!m_parts.setupGate.isSetupDone() || !m_parts.permissions.allPermissionsGranted()
+        || !m_parts.coordinator.state().isIdle())
         return;
     if (m_parts.presentWhatsNew)
         m_parts.presentWhatsNew();

@@ -98,7 +98,8 @@ public:
     {
         m_actions.improveTranscription(item);
         DictationCoordinator* model = &m_model;
-        whenFinished(m_model, [model] { return !model->isAIFixing(); }, std::move(done));
+        whenFinished(
+            m_model, [model] { return !model->isAIFixing(); }, std::move(done));
     }
 
 private:
@@ -115,8 +116,7 @@ public:
         : windows(settings, permissions, services.windows(), navigator, ServiceEndpoints::productWebsiteUrl()),
           models(services.whisperModels(), services.whisperService(), services.translationModels()),
           rework(actions, model), dialogs(toasts, settings)
-    {
-    }
+    {}
 
     AppUtilityWindows windows;
     ServiceModelCatalog models;

@@ -45,8 +45,8 @@ bool MenuEscapes::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         QWidget* popup = QApplication::activePopupWidget();
         const auto* widget = qobject_cast<const QWidget*>(watched);
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && popup && widget &&
-            (widget == popup || popup->isAncestorOf(widget)))
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && popup && widget
+            && (widget == popup || popup->isAncestorOf(widget)))
             m_escapedPopup = popup;
         break;
     }

@@ -11,8 +11,8 @@
 namespace qrv {
 
 QtTranslations::QtTranslations(AppSettings& settings, QString folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : std::move(folder))
+    : QObject(parent),
+      m_folder(folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : std::move(folder))
 {
     apply(settings.interfaceLanguage());
     connect(&settings, &AppSettings::interfaceLanguageChanged, this,

@@ -60,8 +60,7 @@ bool Relauncher::relaunchIfRequested()
         return false;
     }
     // A failure to start is not retried: the app ends anyway.
-    return m_start(QStringLiteral("/bin/sh"),
-                   {QStringLiteral("-c"), relaunchCommand(m_executablePath, m_processId)});
+    return m_start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), relaunchCommand(m_executablePath, m_processId)});
 }
 
 } // namespace qrv

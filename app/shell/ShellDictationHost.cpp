@@ -3,8 +3,8 @@
 
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
-#include "shell/ToastPresenter.h"
 #include "core/Localizer.h"
+#include "shell/ToastPresenter.h"
 #include "shell/mainview/DeveloperLogView.h"
 
 #include <QMessageBox>
@@ -12,14 +12,11 @@
 
 namespace qrv {
 
-ShellDictationHost::ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts,
-                                       AnalyticsService* analytics, std::function<void()> openMicrophoneSettings)
-    : m_settings(settings)
-    , m_toasts(toasts)
-    , m_analytics(analytics)
-    , m_openMicrophoneSettings(std::move(openMicrophoneSettings))
-{
-}
+ShellDictationHost::ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts, AnalyticsService* analytics,
+                                       std::function<void()> openMicrophoneSettings)
+    : m_settings(settings), m_toasts(toasts), m_analytics(analytics),
+      m_openMicrophoneSettings(std::move(openMicrophoneSettings))
+{}
 
 ShellDictationHost::~ShellDictationHost()
 {
@@ -58,8 +55,7 @@ void ShellDictationHost::showMicrophonePermissionAlert(const QString& message)
     QPushButton* open = box->addButton(localizedString(QStringLiteral("open_settings"), language),
                                        QMessageBox::AcceptRole);
     open->setObjectName(QStringLiteral("openSettings"));
-    QPushButton* cancel = box->addButton(localizedString(QStringLiteral("cancel"), language),
-                                         QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(localizedString(QStringLiteral("cancel"), language), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
     box->setDefaultButton(open);
     box->setEscapeButton(cancel);

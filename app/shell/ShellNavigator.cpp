@@ -3,9 +3,9 @@
 
 #include "feedback/FeedbackInitialContext.h"
 #include "feedback/ui/FeedbackWindows.h"
-#include "shell/TrayPopupPresenter.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellWindows.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/UpdateController.h"
 #include "shell/mainview/ContentView.h"
 
@@ -16,8 +16,7 @@ namespace qrv {
 ShellNavigator::ShellNavigator(SetupGate& setupGate, ShellWindows& windows, TrayPopupPresenter& popup,
                                UpdateController& updates, QObject* parent)
     : QObject(parent), m_setupGate(setupGate), m_windows(windows), m_popup(popup), m_updates(updates)
-{
-}
+{}
 
 ShellNavigator::~ShellNavigator() = default;
 

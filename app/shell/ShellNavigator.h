@@ -28,8 +28,8 @@ class ShellNavigator final : public QObject, public AppNavigator {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ShellNavigator)
 public:
-    ShellNavigator(SetupGate& setupGate, ShellWindows& windows, TrayPopupPresenter& popup,
-                   UpdateController& updates, QObject* parent = nullptr);
+    ShellNavigator(SetupGate& setupGate, ShellWindows& windows, TrayPopupPresenter& popup, UpdateController& updates,
+                   QObject* parent = nullptr);
     ~ShellNavigator() override;
 
     // The main window's content, which shows the help and runs the tour.

@@ -13,12 +13,8 @@
 namespace qrv {
 
 ShellWindows::ShellWindows(const ShellWindowsParts& parts, QObject* parent)
-    : QObject(parent)
-    , m_settings(parts.settings)
-    , m_setupGate(parts.setupGate)
-    , m_host(parts.host)
-    , m_windows(parts.windows)
-    , m_permissions(parts.permissions)
+    : QObject(parent), m_settings(parts.settings), m_setupGate(parts.setupGate), m_host(parts.host),
+      m_windows(parts.windows), m_permissions(parts.permissions)
 {
     // The setup's frame has no close button; a close request brings it
     // forward again.

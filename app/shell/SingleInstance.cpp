@@ -45,8 +45,7 @@ QString privateFolderOfOurs(const QString& path)
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), m_socketPath(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))
-{
-}
+{}
 
 SingleInstance::~SingleInstance()
 {
@@ -62,9 +61,9 @@ QString SingleInstance::socketFolder()
     if (!runtime.isEmpty() && QDir(runtime).exists())
         return runtime;
     const QString uid = QString::number(::geteuid());
-    for (const QString& candidate :
-         {QDir::tempPath() + QStringLiteral("/quorvellantis-") + uid,
-          QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quorvellantis-run")}) {
+    for (const QString& candidate : {QDir::tempPath() + QStringLiteral("/quorvellantis-") + uid,
+                                     QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                                         + QStringLiteral("/quorvellantis-run")}) {
         if (candidate.startsWith(QLatin1Char('/'))) {
             QDir().mkpath(QFileInfo(candidate).absolutePath());
             if (const QString folder = privateFolderOfOurs(candidate); !folder.isEmpty())

@@ -104,8 +104,10 @@ void TrayIcon::advanceStatusSpinner()
 {
     if (!m_icon)
         return;
-    const auto [state, isAIFixing] =
-        m_stateSource ? m_stateSource() : std::pair<TranscriptionState, bool>{TranscriptionState::transcribing(), false};
+    const auto [state, isAIFixing] = m_stateSource
+                                         ? m_stateSource()
+                                         : std::pair<TranscriptionState, bool>{TranscriptionState::transcribing(),
+                                                                               false};
     if (state.isTranscribing() && !isAIFixing) {
         m_spinnerFrame = (m_spinnerFrame + 1) % StatusIcons::kSpinnerFrames;
         setImage(StatusIcons::spinnerFrameImage(m_spinnerFrame, kImageRatio));

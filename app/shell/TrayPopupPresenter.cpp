@@ -3,8 +3,8 @@
 
 #include "platform/PlatformFactory.h"
 #include "platform/WindowDesktops.h"
-#include "shell/TrayPopupPresenterHost.h"
 #include "shell/SetupGate.h"
+#include "shell/TrayPopupPresenterHost.h"
 
 #include <QTimer>
 
@@ -12,8 +12,7 @@ namespace qrv {
 
 TrayPopupPresenter::TrayPopupPresenter(const SetupGate& setupGate, TrayPopupPresenterHost& host, QObject* parent)
     : QObject(parent), m_setupGate(setupGate), m_host(host)
-{
-}
+{}
 
 TrayPopupPresenter::~TrayPopupPresenter()
 {

@@ -40,8 +40,7 @@ QString orNone(const std::optional<QUrl>& value)
 UpdateController::UpdateController(AppSettings& settings, UpdateState& updateState, DeveloperLogStore& developerLog,
                                    Clock& clock, QObject* parent)
     : QObject(parent), m_settings(settings), m_updateState(updateState), m_developerLog(developerLog), m_clock(clock)
-{
-}
+{}
 
 UpdateController::~UpdateController() = default;
 
@@ -173,18 +172,19 @@ QStringList UpdateController::updateDiagnosticsLines()
     if (m_updater) {
         const AppUpdater& updater = *m_updater;
         const auto last = updater.lastUpdateCheckDate();
-        lines << QStringLiteral("Updater automaticallyChecksForUpdates: ") + boolText(updater.automaticallyChecksForUpdates())
+        lines << QStringLiteral("Updater automaticallyChecksForUpdates: ")
+                     + boolText(updater.automaticallyChecksForUpdates())
               << QStringLiteral("Updater updateCheckInterval: ") + doubleText(updater.updateCheckInterval())
-              << QStringLiteral("Updater lastUpdateCheckDate: ") +
-                     (last ? last->toUTC().toString(Qt::ISODate) : kNone)
+              << QStringLiteral("Updater lastUpdateCheckDate: ") + (last ? last->toUTC().toString(Qt::ISODate) : kNone)
               << QStringLiteral("Updater sessionInProgress: ") + boolText(updater.sessionInProgress())
               << QStringLiteral("Updater canCheckForUpdates: ") + boolText(updater.canCheckForUpdates())
-              << QStringLiteral("Updater automaticallyDownloadsUpdates: ") + boolText(updater.automaticallyDownloadsUpdates())
+              << QStringLiteral("Updater automaticallyDownloadsUpdates: ")
+                     + boolText(updater.automaticallyDownloadsUpdates())
               << QStringLiteral("Updater allowsAutomaticUpdates: ") + boolText(updater.allowsAutomaticUpdates());
     } else {
-        for (const char* label : {"automaticallyChecksForUpdates", "updateCheckInterval", "lastUpdateCheckDate",
-                                  "sessionInProgress", "canCheckForUpdates", "automaticallyDownloadsUpdates",
-                                  "allowsAutomaticUpdates"})
+        for (const char* label :
+             {"automaticallyChecksForUpdates", "updateCheckInterval", "lastUpdateCheckDate", "sessionInProgress",
+              "canCheckForUpdates", "automaticallyDownloadsUpdates", "allowsAutomaticUpdates"})
             lines << QStringLiteral("Updater %1: ").arg(QLatin1String(label)) + kNone;
     }
     return lines;
@@ -199,10 +199,12 @@ QStringList UpdateController::checkLines(UpdateCheckKind kind)
 
 QStringList UpdateController::errorLines(const UpdateError& error)
 {
-    return {QStringLiteral("Error domain: ") + error.domain, QStringLiteral("Error code: ") + QString::number(error.code),
+    return {QStringLiteral("Error domain: ") + error.domain,
+            QStringLiteral("Error code: ") + QString::number(error.code),
             QStringLiteral("Error description: ") + error.description,
-            QStringLiteral("Error userInfo: ") +
-                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(error.userInfo)).toJson(QJsonDocument::Compact))};
+            QStringLiteral("Error userInfo: ")
+                + QString::fromUtf8(
+                    QJsonDocument(QJsonObject::fromVariantMap(error.userInfo)).toJson(QJsonDocument::Compact))};
 }
 
 QStringList UpdateController::itemLines(const UpdateItem& item)
@@ -213,7 +215,8 @@ QStringList UpdateController::itemLines(const UpdateItem& item)
             QStringLiteral("Update fileURL: ") + orNone(item.fileURL),
             QStringLiteral("Update infoURL: ") + orNone(item.infoURL),
             QStringLiteral("Update minimumSystemVersion: ") + orNone(item.minimumSystemVersion),
-            QStringLiteral("Update minimumOperatingSystemVersionIsOK: ") + boolText(item.minimumOperatingSystemVersionIsOK),
+            QStringLiteral("Update minimumOperatingSystemVersionIsOK: ")
+                + boolText(item.minimumOperatingSystemVersionIsOK),
             QStringLiteral("Update minimumUpdateVersion: ") + orNone(item.minimumUpdateVersion),
             QStringLiteral("Update minimumUpdateVersionIsOK: ") + boolText(item.minimumUpdateVersionIsOK),
             QStringLiteral("Update isInformationOnlyUpdate: ") + boolText(item.isInformationOnlyUpdate),
@@ -261,8 +264,8 @@ void UpdateController::willScheduleUpdateCheckAfterDelay(double seconds)
 {
     log(QStringLiteral("Updater scheduled its next update check"),
         QStringList{QStringLiteral("Delay seconds: ") + doubleText(seconds),
-                    QStringLiteral("Delay hours: ") + doubleText(seconds / 3600)} +
-            updateDiagnosticsLines());
+                    QStringLiteral("Delay hours: ") + doubleText(seconds / 3600)}
+            + updateDiagnosticsLines());
 }
 
 void UpdateController::willNotScheduleUpdateChecks()

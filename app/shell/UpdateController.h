@@ -29,8 +29,8 @@ public:
     static constexpr std::chrono::milliseconds kLaunchCheckDelay{2000};
     static constexpr double kHourlyUpdateCheckInterval = 3600;
 
-    UpdateController(AppSettings& settings, UpdateState& updateState, DeveloperLogStore& developerLog,
-                     Clock& clock, QObject* parent = nullptr);
+    UpdateController(AppSettings& settings, UpdateState& updateState, DeveloperLogStore& developerLog, Clock& clock,
+                     QObject* parent = nullptr);
     ~UpdateController() override;
 
     // The updater, created (and started) on first use.

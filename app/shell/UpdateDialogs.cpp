@@ -13,7 +13,8 @@ namespace qrv::UpdateDialogs {
 namespace {
 QMessageBox* makeBox(AppSettings& settings, QMessageBox::Icon icon, const QString& text, const QString& detail)
 {
-    auto* box = new QMessageBox(icon, localizedString(QStringLiteral("shell.update.title"), settings.interfaceLanguage()),
+    auto* box = new QMessageBox(icon,
+                                localizedString(QStringLiteral("shell.update.title"), settings.interfaceLanguage()),
                                 text);
     box->setInformativeText(detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -26,10 +27,9 @@ AppUpdater::UserDriver userDriver(AppSettings& settings)
     AppUpdater::UserDriver driver;
     driver.showUpdateFound = [&settings](const UpdateItem& item) {
         const auto language = settings.interfaceLanguage();
-        QMessageBox* box = makeBox(settings, QMessageBox::Information,
-                                   localizedString(QStringLiteral("shell.update.available"), language),
-                                   localizedString(QStringLiteral("shell.update.available_version"), language)
-                                       .arg(item.displayVersionString));
+        QMessageBox* box = makeBox(
+            settings, QMessageBox::Information, localizedString(QStringLiteral("shell.update.available"), language),
+            localizedString(QStringLiteral("shell.update.available_version"), language).arg(item.displayVersionString));
         QPushButton* now = box->addButton(localizedString(QStringLiteral("update_now"), language),
                                           QMessageBox::AcceptRole);
         box->addButton(localizedString(QStringLiteral("shell.update.later"), language), QMessageBox::RejectRole);

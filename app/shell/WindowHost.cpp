@@ -19,7 +19,8 @@ WindowHost::WindowHost(AppSettings& settings, QObject* parent) : QObject(parent)
     connect(&m_settings, &AppSettings::interfaceLanguageChanged, this, [this](InterfaceLanguage language) {
         for (const auto& [id, entry] : m_entries) {
             if (entry.window)
-                entry.window->setWindowTitle(localizedString(QString::fromLatin1(appWindowSpec(id).titleKey), language));
+                entry.window->setWindowTitle(
+                    localizedString(QString::fromLatin1(appWindowSpec(id).titleKey), language));
         }
     });
 }

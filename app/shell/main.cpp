@@ -85,7 +85,8 @@ int main(int argc, char* argv[])
     AnalyticsService analytics(settings, analyticsClient);
     UpdateState updateState;
     ToastPresenter toasts(clock);
-    Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+    Relauncher relauncher(settings.store(), QCoreApplication::applicationFilePath(),
+                          QCoreApplication::applicationPid());
     relauncher.clearStaleFlag();
 
     AppDelegate delegate({.settings = settings,
@@ -114,12 +115,13 @@ int main(int argc, char* argv[])
     // SIGTERM and SIGINT end the app the way a quit does (without clearing a
     // relaunch request of this run), SIGHUP as the end of the session.
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &delegate, [&delegate](bool sessionEnding) {
-        if (sessionEnding)
-            delegate.sessionIsEnding();
-        delegate.prepareToQuit();
-        QCoreApplication::quit();
-    });
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &delegate,
+                     [&delegate](bool sessionEnding) {
+                         if (sessionEnding)
+                             delegate.sessionIsEnding();
+                         delegate.prepareToQuit();
+                         QCoreApplication::quit();
+                     });
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.start(); });
     const int status = QApplication::exec();

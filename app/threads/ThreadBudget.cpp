@@ -78,12 +78,9 @@ std::vector<int> allowedProcessors()
 }
 
 IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow)
-    : m_processors(allowedProcessors())
-    , m_idleTicks(readIdleTicks(m_processors))
-    , m_start(std::chrono::steady_clock::now())
-    , m_minimumWindow(minimumWindow)
-{
-}
+    : m_processors(allowedProcessors()), m_idleTicks(readIdleTicks(m_processors)),
+      m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
+{}
 
 double IdleProcessorSampler::idleProcessors() const
 {

@@ -29,8 +29,7 @@ std::vector<int> allowedProcessors();
 // `minimumWindow` by waiting, so it costs nothing when the work in between
 // takes that long. Reads two small files; never fails: where the counts
 // cannot be read, every allowed processor counts as idle.
-class IdleProcessorSampler
-{
+class IdleProcessorSampler {
 public:
     explicit IdleProcessorSampler(std::chrono::milliseconds minimumWindow = std::chrono::milliseconds(40));
 

@@ -26,18 +26,16 @@ std::optional<QString> WhatsNewLibrary::existing(const QString& relativePath) co
 std::optional<QString> WhatsNewLibrary::contentPath(const QString& version, const QString& languageCode) const
 {
     const QString versioned = version + QLatin1Char('.') + languageCode + QStringLiteral(".json");
-    for (const QString& candidate : {QStringLiteral("WhatsNew/") + version + QLatin1Char('/') + languageCode +
-                                         QStringLiteral(".json"),
-                                     QStringLiteral("WhatsNew/") + versioned, versioned,
-                                     languageCode + QStringLiteral(".json")}) {
+    for (const QString& candidate :
+         {QStringLiteral("WhatsNew/") + version + QLatin1Char('/') + languageCode + QStringLiteral(".json"),
+          QStringLiteral("WhatsNew/") + versioned, versioned, languageCode + QStringLiteral(".json")}) {
         if (auto path = existing(candidate))
             return path;
     }
     return std::nullopt;
 }
 
-std::optional<WhatsNewContent> WhatsNewLibrary::loadContent(const QString& version,
-                                                            const QString& languageCode) const
+std::optional<WhatsNewContent> WhatsNewLibrary::loadContent(const QString& version, const QString& languageCode) const
 {
     const auto path = contentPath(version, languageCode);
     if (!path)

@@ -26,12 +26,12 @@ public:
         QString text;
         int textPixelSize = 12;
         QFont::Weight weight = QFont::Medium;
-        std::function<QColor(const QWidget*)> fill;  // nothing: no fill
-        std::function<QColor(const QWidget*)> ink;   // symbol and text
+        std::function<QColor(const QWidget*)> fill; // nothing: no fill
+        std::function<QColor(const QWidget*)> ink;  // symbol and text
         int spacing = 4;
         int horizontalPadding = 8;
         QSize minimumSize{0, 28};
-        QSize fixedSize;  // when valid, the button is exactly this size
+        QSize fixedSize; // when valid, the button is exactly this size
         Corners corners = Corners::All;
         int radius = 8;
         double opacity = 1.0;

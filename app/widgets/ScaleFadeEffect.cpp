@@ -13,8 +13,7 @@ constexpr qreal kLargestScale = 1.1;
 } // namespace
 
 ScaleFadeEffect::ScaleFadeEffect(qreal startScale, QObject* parent) : QGraphicsEffect(parent), m_startScale(startScale)
-{
-}
+{}
 
 void ScaleFadeEffect::setProgress(qreal progress)
 {

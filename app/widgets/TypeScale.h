@@ -72,14 +72,14 @@ inline constexpr TextStyle footnote = TextStyle::pixels(10);
 // Sizes that follow the desktop's font as a multiple of it. Each sets its
 // weight, regular included.
 namespace Scaled {
-inline constexpr TextStyle title2 = TextStyle::scaled(1.5).semibold();       // window headings
-inline constexpr TextStyle title3 = TextStyle::scaled(1.3).semibold();       // document titles
-inline constexpr TextStyle headline = TextStyle::scaled(1.0).bold();         // section titles
+inline constexpr TextStyle title2 = TextStyle::scaled(1.5).semibold(); // window headings
+inline constexpr TextStyle title3 = TextStyle::scaled(1.3).semibold(); // document titles
+inline constexpr TextStyle headline = TextStyle::scaled(1.0).bold();   // section titles
 inline constexpr TextStyle body = TextStyle::scaled(1.0).withWeight(QFont::Normal);
-inline constexpr TextStyle callout = TextStyle::scaled(0.95).withWeight(QFont::Normal);  // help rows
-inline constexpr TextStyle subheadline = TextStyle::scaled(0.93).semibold(); // permission titles
-inline constexpr TextStyle caption = TextStyle::scaled(0.86).withWeight(QFont::Normal);  // descriptions, small buttons
-inline constexpr TextStyle caption2 = TextStyle::scaled(0.8).withWeight(QFont::Normal);  // the copyright line, links
+inline constexpr TextStyle callout = TextStyle::scaled(0.95).withWeight(QFont::Normal); // help rows
+inline constexpr TextStyle subheadline = TextStyle::scaled(0.93).semibold();            // permission titles
+inline constexpr TextStyle caption = TextStyle::scaled(0.86).withWeight(QFont::Normal); // descriptions, small buttons
+inline constexpr TextStyle caption2 = TextStyle::scaled(0.8).withWeight(QFont::Normal); // the copyright line, links
 } // namespace Scaled
 
 // Sizes that follow the desktop's font by points added to it.

@@ -60,8 +60,7 @@ int g_threads = 0; // 0: as the app chooses for each recognition
 
 // The thread count of one recognition: the fixed one, or the app's choice,
 // measured while the audio is read as the app measures it.
-struct AudioAndThreads
-{
+struct AudioAndThreads {
     qrv::WavSampleReader::Result audio;
     int threads = 1;
 };
@@ -132,8 +131,10 @@ int transcribeOnce()
 
 void BM_OurTranscriptionAsProcess(benchmark::State& state)
 {
-    const QStringList args { QStringLiteral("--transcribe-once"), QStringLiteral("--threads=%1").arg(g_threads > 0 ? QString::number(g_threads) : QStringLiteral("auto")),
-                             QStringLiteral("--model=") + g_model, QStringLiteral("--speech=") + g_speech };
+    const QStringList args{
+        QStringLiteral("--transcribe-once"),
+        QStringLiteral("--threads=%1").arg(g_threads > 0 ? QString::number(g_threads) : QStringLiteral("auto")),
+        QStringLiteral("--model=") + g_model, QStringLiteral("--speech=") + g_speech};
     for (auto _ : state) {
         QByteArray out;
         if (qrv::test::runProgram(QCoreApplication::applicationFilePath(), args, &out) != 0) {
@@ -191,11 +192,17 @@ void BM_WhisperCli(benchmark::State& state)
     }
     // The options that match ours: greedy with five candidates on fallback,
     // temperature 0 stepping by 0.2, the same thresholds, timestamps on.
-    QStringList args { QStringLiteral("-m"), g_model, QStringLiteral("-f"), g_speech, QStringLiteral("-l"), QStringLiteral("en"),
-                             QStringLiteral("-bs"), QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("5"),
-                             QStringLiteral("-tp"), QStringLiteral("0.0"), QStringLiteral("-tpi"), QStringLiteral("0.2"),
-                             QStringLiteral("-et"), QStringLiteral("2.4"), QStringLiteral("-lpt"), QStringLiteral("-1.0"),
-                             QStringLiteral("-nth"), QStringLiteral("0.6"), QStringLiteral("-np") };
+    QStringList args{QStringLiteral("-m"),   g_model,
+                     QStringLiteral("-f"),   g_speech,
+                     QStringLiteral("-l"),   QStringLiteral("en"),
+                     QStringLiteral("-bs"),  QStringLiteral("1"),
+                     QStringLiteral("-bo"),  QStringLiteral("5"),
+                     QStringLiteral("-tp"),  QStringLiteral("0.0"),
+                     QStringLiteral("-tpi"), QStringLiteral("0.2"),
+                     QStringLiteral("-et"),  QStringLiteral("2.4"),
+                     QStringLiteral("-lpt"), QStringLiteral("-1.0"),
+                     QStringLiteral("-nth"), QStringLiteral("0.6"),
+                     QStringLiteral("-np")};
     if (g_threads > 0)
         args << QStringLiteral("-t") << QString::number(g_threads); // else the tool's own default
     for (auto _ : state) {
@@ -263,7 +270,8 @@ void printLoadRatio(const MedianKeeper& keeper)
     const auto one = keeper.medians.find("BM_OneThreadWithLoadedModel");
     if (chosen != keeper.medians.end() && one != keeper.medians.end() && one->second > 0)
         std::printf("Loaded model, %s / one thread: %.3f\n",
-                    g_threads > 0 ? "the fixed thread count" : "threads as the app chooses", chosen->second / one->second);
+                    g_threads > 0 ? "the fixed thread count" : "threads as the app chooses",
+                    chosen->second / one->second);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ double seconds(const timeval& t)
 
 double cpuSeconds(int who)
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(who, &usage);
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -118,7 +118,7 @@ std::pair<double, double> downloadWithApp(QNetworkAccessManager& network, const 
     downloader.start(QUrl(url()), destination);
     loop.exec();
     const double wall = double(timer.nsecsElapsed()) / 1e9;
-    return { wall, cpuSeconds(RUSAGE_SELF) - cpu };
+    return {wall, cpuSeconds(RUSAGE_SELF) - cpu};
 }
 
 // One download by curl into the same folder; wall and CPU seconds.
@@ -126,7 +126,7 @@ std::pair<double, double> downloadWithCurl(const QString& destination)
 {
     const std::string out = destination.toStdString();
     const std::string from = url().toStdString();
-    const char* argv[] = { "curl", "-s", "-o", out.c_str(), from.c_str(), nullptr };
+    const char* argv[] = {"curl", "-s", "-o", out.c_str(), from.c_str(), nullptr};
     const double cpu = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
@@ -138,7 +138,7 @@ std::pair<double, double> downloadWithCurl(const QString& destination)
     const double wall = double(timer.nsecsElapsed()) / 1e9;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("curl failed");
-    return { wall, cpuSeconds(RUSAGE_CHILDREN) - cpu };
+    return {wall, cpuSeconds(RUSAGE_CHILDREN) - cpu};
 }
 
 void BM_ModelDownloadAgainstCurl(benchmark::State& state)

@@ -32,8 +32,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -53,8 +53,7 @@ class DiskLoad {
 public:
     explicit DiskLoad(const QString& folder)
         : m_path(QFile::encodeName(folder + QStringLiteral("/disk-load.bin"))), m_thread([this] { run(); })
-    {
-    }
+    {}
     ~DiskLoad()
     {
         m_stop = true;
@@ -130,8 +129,8 @@ void ResultToKeystroke(benchmark::State& state, Disk disk)
     services.onApplyDictionaryAliases = AppDictationServices::dictionaryAliases;
     test::FakeDictationHost host;
     PermissionsService permissions(PermissionProbes{}, clock);
-    DictationCoordinator vm(DictationCoordinatorParts{settings, recorder, services, history, clipboard, injector, windows,
-                                                      clock, host, permissions});
+    DictationCoordinator vm(DictationCoordinatorParts{settings, recorder, services, history, clipboard, injector,
+                                                      windows, clock, host, permissions});
     const ApplicationWindow target{7, 77, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
     std::optional<DiskLoad> load;
     if (disk == Disk::loaded)

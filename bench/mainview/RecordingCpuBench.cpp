@@ -52,8 +52,7 @@ class SpeechFeeder {
 public:
     SpeechFeeder(test::PipeSource& source, std::vector<std::int16_t> speech)
         : m_source(source), m_speech(std::move(speech)), m_thread([this] { run(); })
-    {
-    }
+    {}
     ~SpeechFeeder()
     {
         m_stop = true;
@@ -145,9 +144,7 @@ void RecordingCpuShare(benchmark::State& state, Window window, Motion moving)
 
 } // namespace
 
-BENCHMARK_CAPTURE(RecordingCpuShare, windowShown, Window::shown, Motion::full)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(RecordingCpuShare, windowShown, Window::shown, Motion::full)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(RecordingCpuShare, windowHidden, Window::hidden, Motion::full)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

@@ -33,39 +33,70 @@ QString manyRuns(const char* piece, const char* tail)
 {
     const QString p = QString::fromUtf8(piece);
     const QString run = p.repeated(static_cast<int>(kLength / 30 / p.size())) + QString::fromUtf8(tail)
-        + QLatin1Char(' ');
+                        + QLatin1Char(' ');
     return run.repeated(30);
 }
 
 QString input(int shape)
 {
     switch (shape) {
-    case 0: return shaped("a.", "aы");               // no extension, then a Cyrillic letter
-    case 1: return manyRuns("a.", "aы");
-    case 2: return shaped("a.", "a");                // no extension at the end of the text
-    case 3: return shaped("a-", "a/ы");              // a slash with nothing path-like after it
-    case 4: return manyRuns("a-", "a/ы");
-    case 5: return shaped("a/", "aы");               // many steps, then a Cyrillic letter
-    case 6: return shaped("..a", "ы");               // dotfile-like starts
-    case 7: return shaped("user@example.com notes.md ", "");
-    case 8: return QStringLiteral("x") + QString(kLength, QLatin1Char(' ')) + QStringLiteral("y");
-    case 9: return shaped("aB", "ы");                // one long identifier-like word
-    case 10: return shaped("git ", "");              // command words back to back
-    case 11: return shaped("ветка ", "");            // branch words back to back
-    case 12: return shaped("https://a.b/", " x.md"); // one address
-    case 13: return shaped("a", " @");                // letters, then a lone at sign
-    case 14: return shaped("a", " ://");              // letters, then a lone scheme separator
-    case 15: return manyRuns("a", " user@example.com"); // 30 letter runs, each before an address
-    case 16: return manyRuns("a", " https://example.com/notes.md"); // likewise, web addresses
-    default: return {};
+    case 0:
+        return shaped("a.", "aы"); // no extension, then a Cyrillic letter
+    case 1:
+        return manyRuns("a.", "aы");
+    case 2:
+        return shaped("a.", "a"); // no extension at the end of the text
+    case 3:
+        return shaped("a-", "a/ы"); // a slash with nothing path-like after it
+    case 4:
+        return manyRuns("a-", "a/ы");
+    case 5:
+        return shaped("a/", "aы"); // many steps, then a Cyrillic letter
+    case 6:
+        return shaped("..a", "ы"); // dotfile-like starts
+    case 7:
+        return shaped("user@example.com notes.md ", "");
+    case 8:
+        return QStringLiteral("x") + QString(kLength, QLatin1Char(' ')) + QStringLiteral("y");
+    case 9:
+        return shaped("aB", "ы"); // one long identifier-like word
+    case 10:
+        return shaped("git ", ""); // command words back to back
+    case 11:
+        return shaped("ветка ", ""); // branch words back to back
+    case 12:
+        return shaped("https://a.b/", " x.md"); // one address
+    case 13:
+        return shaped("a", " @"); // letters, then a lone at sign
+    case 14:
+        return shaped("a", " ://"); // letters, then a lone scheme separator
+    case 15:
+        return manyRuns("a", " user@example.com"); // 30 letter runs, each before an address
+    case 16:
+        return manyRuns("a", " https://example.com/notes.md"); // likewise, web addresses
+    default:
+        return {};
     }
 }
 
 const char* const kShapeNames[] = {
-    "dots, Cyrillic end", "30 dot runs", "dots, no extension", "dashes, slash, Cyrillic", "30 dash runs",
-    "slashes, Cyrillic end", "dotfile-like", "address and file name", "spaces", "camel case run",
-    "command words", "branch words", "address run", "letters, lone @", "letters, lone ://",
-    "30 letter runs, e-mail", "30 letter runs, web",
+    "dots, Cyrillic end",
+    "30 dot runs",
+    "dots, no extension",
+    "dashes, slash, Cyrillic",
+    "30 dash runs",
+    "slashes, Cyrillic end",
+    "dotfile-like",
+    "address and file name",
+    "spaces",
+    "camel case run",
+    "command words",
+    "branch words",
+    "address run",
+    "letters, lone @",
+    "letters, lone ://",
+    "30 letter runs, e-mail",
+    "30 letter runs, web",
 };
 constexpr int kShapes = 17;
 

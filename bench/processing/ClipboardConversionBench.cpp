@@ -16,7 +16,9 @@ QString browserPage(int paragraphs)
                                "<ul><li>one</li><li>two <span class=\"x\">span</span></li></ul>")
                     .arg(i);
     }
-    return html + QStringLiteral("<pre><code class=\"language-js\">let a = 1;\n</code></pre><!--EndFragment--></body></html>");
+    return html
+           + QStringLiteral(
+               "<pre><code class=\"language-js\">let a = 1;\n</code></pre><!--EndFragment--></body></html>");
 }
 
 void BM_HtmlToMarkdown_BrowserPage(benchmark::State& state)

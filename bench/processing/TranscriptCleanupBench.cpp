@@ -81,8 +81,8 @@ void BM_FullCleanup(benchmark::State& state)
     const QStringList categories = allCategories();
     for (auto _ : state) {
         const auto excluded = TranscriptionFilterStore::process(text, rules.path);
-        const auto rewritten =
-            DictionaryAliasNormalizer::apply(excluded.outputText, categories, RecognitionLanguage::russian);
+        const auto rewritten = DictionaryAliasNormalizer::apply(excluded.outputText, categories,
+                                                                RecognitionLanguage::russian);
         benchmark::DoNotOptimize(MarkdownTechnicalFormatter::format(rewritten.text));
     }
 }
@@ -94,10 +94,10 @@ void BM_MarkdownBacktrackingHazards(benchmark::State& state)
 {
     const QString capitals = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ").repeated(2);
     const QString text = QStringLiteral("x") + capitals + QString::fromUtf8("ы ")
-        + QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYzAbCdEfGhIjKlMnOpQrStUvWxYz") + QString::fromUtf8("é ")
-        + QStringLiteral("a") + capitals + QStringLiteral("_ ")
-        + QStringLiteral("a/").repeated(40) + QString::fromUtf8("ы ")
-        + QStringLiteral("a.").repeated(60) + QString::fromUtf8("ы");
+                         + QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYzAbCdEfGhIjKlMnOpQrStUvWxYz")
+                         + QString::fromUtf8("é ") + QStringLiteral("a") + capitals + QStringLiteral("_ ")
+                         + QStringLiteral("a/").repeated(40) + QString::fromUtf8("ы ")
+                         + QStringLiteral("a.").repeated(60) + QString::fromUtf8("ы");
     for (auto _ : state)
         benchmark::DoNotOptimize(MarkdownTechnicalFormatter::format(text));
 }

@@ -72,7 +72,7 @@ void SearchPerTypedKey(benchmark::State& state, const char* query)
     }
     // Seconds per key (the iteration's time over the keys it typed).
     state.counters["per_key"] = benchmark::Counter(double(state.iterations()) * double(text.size()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK_CAPTURE(SearchPerTypedKey, latin_read, "read")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SearchPerTypedKey, cyrillic_privet, "привет")->Unit(benchmark::kMillisecond);

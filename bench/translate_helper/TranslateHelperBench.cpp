@@ -78,8 +78,7 @@ const char* weightsName(Weights weights)
     return weights == Weights::Float32 ? "float32" : "int8";
 }
 
-class RandomStream
-{
+class RandomStream {
 public:
     float next()
     {
@@ -93,8 +92,7 @@ private:
     std::uint32_t m_state = 2463534242u;
 };
 
-struct VariablePlan
-{
+struct VariablePlan {
     std::string name;
     std::vector<std::size_t> shape;
     enum Kind { Weight, Gamma, Beta, Bias, Positions, Int8Flag, Int16Value, FloatValue } kind = Weight;
@@ -122,7 +120,8 @@ void writeModelBin(const std::string& path, Weights weights, Ending ending)
         plans.push_back({stack + "/num_heads", {}, VariablePlan::Int16Value, static_cast<float>(kHeads)});
         plans.push_back({stack + "/pre_norm", {}, VariablePlan::Int8Flag, 0.0f});
         plans.push_back({stack + "/activation", {}, VariablePlan::Int8Flag, 2.0f}); // swish
-        plans.push_back({stack + "/scale_embeddings", {}, VariablePlan::FloatValue, std::sqrt(static_cast<float>(kDepth))});
+        plans.push_back(
+            {stack + "/scale_embeddings", {}, VariablePlan::FloatValue, std::sqrt(static_cast<float>(kDepth))});
         for (std::size_t i = 0; i < kLayers; ++i) {
             const std::string scope = stack + "/layer_" + std::to_string(i);
             norm(scope + "/self_attention/layer_norm");
@@ -332,8 +331,9 @@ const std::uint64_t* probeBuffer(std::size_t bytes)
     const std::lock_guard lock(mutex);
     auto it = buffers.find(bytes);
     if (it == buffers.end()) {
-        std::unique_ptr<std::uint64_t[], decltype(&std::free)> buffer(
-            static_cast<std::uint64_t*>(std::aligned_alloc(64, bytes)), &std::free);
+        std::unique_ptr<std::uint64_t[], decltype(&std::free)> buffer(static_cast<std::uint64_t*>(
+                                                                          std::aligned_alloc(64, bytes)),
+                                                                      &std::free);
         for (std::size_t i = 0; i < bytes / 8; ++i)
             buffer[i] = i;
         it = buffers.emplace(bytes, std::move(buffer)).first;
@@ -375,7 +375,8 @@ double readBandwidth(std::size_t threads, std::size_t bytes, int passes)
     bytes = std::max<std::size_t>(bytes / 4096 * 4096, 4096);
     const std::uint64_t* buffer = probeBuffer(bytes);
     const std::size_t words = bytes / 8;
-    qrv::mt::WorkerPool pool(threads, qrv::mt::WorkerPool::kDefaultSpin, qrv::mt::WorkerPool::Placement::OneProcessorEach);
+    qrv::mt::WorkerPool pool(threads, qrv::mt::WorkerPool::kDefaultSpin,
+                             qrv::mt::WorkerPool::Placement::OneProcessorEach);
     std::vector<std::uint64_t> sums(threads);
     double best = 0.0;
     for (int pass = 0; pass < passes; ++pass) {
@@ -418,8 +419,7 @@ qrv::mt::TranslationOptions helperOptions()
 }
 
 // Figures kept for the summary after the table.
-struct Figures
-{
+struct Figures {
     double tokensPerSecond = 0.0;
     double bytesPerToken = 0.0;
     double weightsSizedBandwidth = 0.0; // read from a buffer the size of the weights one step reads
@@ -468,10 +468,12 @@ void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount,
     state.counters["read_dram_GBps"] = dram / 1e9;
     // The rate over each bound (bandwidth / bytes per token): the rate
     // counter divided by the bound.
-    state.counters["of_weights_bound"] = benchmark::Counter(tokens * bytesPerToken / weightsSized, benchmark::Counter::kIsRate);
+    state.counters["of_weights_bound"] = benchmark::Counter(tokens * bytesPerToken / weightsSized,
+                                                            benchmark::Counter::kIsRate);
     state.counters["of_dram_bound"] = benchmark::Counter(tokens * bytesPerToken / dram, benchmark::Counter::kIsRate);
-    state.SetLabel(std::string(weightsName(weights)) + ", " + qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet())
-                   + " / " + qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
+    state.SetLabel(std::string(weightsName(weights)) + ", "
+                   + qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet()) + " / "
+                   + qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
     g_figures[label + "/" + std::to_string(threads)] = Figures{0.0, bytesPerToken, weightsSized, dram};
 }
 
@@ -479,7 +481,14 @@ void BM_SentenceFloat32(benchmark::State& state)
 {
     decode(state, Weights::Float32, 1, "sentence float32");
 }
-BENCHMARK(BM_SentenceFloat32)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SentenceFloat32)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void BM_SentenceInt8(benchmark::State& state)
 {
@@ -596,7 +605,8 @@ void request(benchmark::State& state, Weights weights)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::string response = serve(request, peakKilobytes);
-        wholeMs = std::min(wholeMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        wholeMs = std::min(wholeMs,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (response.rfind("{\"translatedText\":\"", 0) != 0) {
             state.SkipWithError(("unexpected response: " + response).c_str());
             return;
@@ -668,8 +678,7 @@ void BM_RequestInt8(benchmark::State& state)
 BENCHMARK(BM_RequestInt8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Keeps each run's rates for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
+class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -681,7 +690,8 @@ public:
             const std::string name = run.benchmark_name();
             const std::string weights = name.find("Int8") != std::string::npos ? "int8" : "float32";
             const std::string kind = name.find("Sentence") != std::string::npos ? "sentence " : "paragraph ";
-            const std::string threads = name.substr(name.find('/') + 1, name.find('/', name.find('/') + 1) - name.find('/') - 1);
+            const std::string threads = name.substr(name.find('/') + 1,
+                                                    name.find('/', name.find('/') + 1) - name.find('/') - 1);
             g_figures[kind + weights + "/" + threads].tokensPerSecond = it->second.value;
         }
     }
@@ -707,7 +717,8 @@ void printSummary()
         return it == g_figures.end() ? 0.0 : it->second.tokensPerSecond;
     };
     if (rate("sentence float32/4") > 0.0 && rate("sentence int8/4") > 0.0)
-        std::printf("  int8 over float32, one sentence, 4 threads: %.2f\n", rate("sentence int8/4") / rate("sentence float32/4"));
+        std::printf("  int8 over float32, one sentence, 4 threads: %.2f\n",
+                    rate("sentence int8/4") / rate("sentence float32/4"));
     if (rate("sentence float32/8") > 0.0 && rate("sentence float32/4") > 0.0)
         std::printf("  8 threads over 4, one sentence, float32: %.2f; int8: %.2f\n",
                     rate("sentence float32/8") / rate("sentence float32/4"),
@@ -718,7 +729,8 @@ void printSummary()
                     rate("paragraph int8/4"), rate("paragraph int8/4") / kReferenceInt8, kReferenceInt8);
     for (const auto& [name, value] : g_values)
         std::printf("  %-40s %.2f\n", name.c_str(), value);
-    std::printf("  float kernels: %s; 8-bit kernels: %s\n", qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet()),
+    std::printf("  float kernels: %s; 8-bit kernels: %s\n",
+                qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet()),
                 qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
 }
 

@@ -119,9 +119,8 @@ TEST_P(RecordsSpeech, TheFileHoldsExactlyWhatWasSpokenAndTheSpeechTimeFollowsThe
 
     AudioRecorder recorder(backend);
     double loudest = 0;
-    QObject::connect(&recorder, &AudioRecorder::currentMicrophoneLevelChanged, [&] {
-        loudest = std::max(loudest, recorder.currentMicrophoneLevel());
-    });
+    QObject::connect(&recorder, &AudioRecorder::currentMicrophoneLevelChanged,
+                     [&] { loudest = std::max(loudest, recorder.currentMicrophoneLevel()); });
     QString started;
     const std::optional<QString> stopped = recordFed(recorder, source, fed, &started);
 
@@ -129,8 +128,8 @@ TEST_P(RecordsSpeech, TheFileHoldsExactlyWhatWasSpokenAndTheSpeechTimeFollowsThe
     EXPECT_EQ(*stopped, started);
     EXPECT_FALSE(recorder.lastRecordingError().has_value());
     EXPECT_TRUE(stopped->startsWith(AudioRecorder::recordingsDirectory() + QLatin1Char('/')));
-    EXPECT_TRUE(QFileInfo(*stopped).fileName().contains(QRegularExpression(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$"))));
+    EXPECT_TRUE(QFileInfo(*stopped).fileName().contains(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.wav$"))));
 
     // The canonical header of 16 kHz mono 16-bit PCM, sizes matching the data.
     QFile file(*stopped);
@@ -364,18 +363,19 @@ public:
         env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
         // The test's own daemon already holds the session bus name; this one
         // runs without a bus.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + runtime + QStringLiteral("/no-bus"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + runtime + QStringLiteral("/no-bus"));
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral("pulseaudio"));
         m_process.setArguments({QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                                 QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                                QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=") + m_socket});
+                                QStringLiteral("-L"),
+                                QStringLiteral("module-native-protocol-unix socket=") + m_socket});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         m_previousServer = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
-        m_ready = m_process.waitForStarted()
-                  && waitUntil([] {
+        m_ready = m_process.waitForStarted() && waitUntil([] {
                       QByteArray out;
                       return runProgram(QStringLiteral("pactl"), {QStringLiteral("info")}, &out) == 0;
                   });

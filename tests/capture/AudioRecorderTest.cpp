@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The recorder's own rules, driven through an in-memory sound server: what it
 // publishes per block, how starts fail, how stops and interruptions end.
-#include "capture/AudioLevel.h"
 #include "capture/AudioRecorder.h"
+#include "capture/AudioLevel.h"
 #include "capture/WavFormat.h"
 #include "support/FakeAudioSourceBackend.h"
 #include "support/TestUtil.h"
@@ -36,10 +36,7 @@ protected:
                          {QStringLiteral("nameless"), QString()}};
         return fake;
     }
-    QStringList recordings() const
-    {
-        return QDir(AudioRecorder::recordingsDirectory()).entryList(QDir::Files);
-    }
+    QStringList recordings() const { return QDir(AudioRecorder::recordingsDirectory()).entryList(QDir::Files); }
     void settle() { QCoreApplication::processEvents(); }
 
     std::shared_ptr<FakeAudioSourceBackend> backend = makeBackend();

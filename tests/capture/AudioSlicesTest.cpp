@@ -82,8 +82,7 @@ TEST_F(AudioSlices, TheDurationIsTheSampleCountOverTheRate)
     EXPECT_DOUBLE_EQ(AudioRecorder::audioDuration(writeRecording(QStringLiteral("a.wav"), 40000)), 2.5);
     EXPECT_DOUBLE_EQ(AudioRecorder::audioDuration(writeRecording(QStringLiteral("cut.wav"), 8000, false)), 0.5)
         << "a recording whose header was never completed counts the samples it holds";
-    for (const QString& bad : {testTempDir() + QStringLiteral("/missing.wav"),
-                               [] {
+    for (const QString& bad : {testTempDir() + QStringLiteral("/missing.wav"), [] {
                                    const QString p = testTempDir() + QStringLiteral("/text.wav");
                                    QFile f(p);
                                    f.open(QIODevice::WriteOnly);
@@ -119,15 +118,15 @@ TEST_P(SliceRanges, HoldExactlyTheSamplesOfTheirTimeRange)
     EXPECT_EQ(samplesOf(source).size(), 48000u) << "the source is never changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, SliceRanges,
-    ::testing::Values(SliceCase{"TheWholeRecording", 0.0, 3.0, 0, 48000},
-                      SliceCase{"AMiddlePiece", 0.5, 1.25, 8000, 12000},
-                      SliceCase{"TimesBetweenSamplesRoundToTheNearestSample", 0.00172, 0.10003, 28, 1572},
-                      SliceCase{"AnEndPastTheRecordingStopsAtItsEnd", 2.9, 10.0, 46400, 1600},
-                      SliceCase{"ANegativeStartBeginsAtZero", -1.0, 0.01, 0, 160},
-                      SliceCase{"AnEndBeforeTheStartIsEmpty", 2.0, 1.0, 32000, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, SliceRanges,
+                         ::testing::Values(SliceCase{"TheWholeRecording", 0.0, 3.0, 0, 48000},
+                                           SliceCase{"AMiddlePiece", 0.5, 1.25, 8000, 12000},
+                                           SliceCase{"TimesBetweenSamplesRoundToTheNearestSample", 0.00172, 0.10003, 28,
+                                                     1572},
+                                           SliceCase{"AnEndPastTheRecordingStopsAtItsEnd", 2.9, 10.0, 46400, 1600},
+                                           SliceCase{"ANegativeStartBeginsAtZero", -1.0, 0.01, 0, 160},
+                                           SliceCase{"AnEndBeforeTheStartIsEmpty", 2.0, 1.0, 32000, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioSlices, EveryExportIsANewFileAndDeletingToleratesMissingFiles)
 {

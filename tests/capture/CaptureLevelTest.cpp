@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         GainCase{"DoubleClampsAtFullScale", 2.0f, {0.7f, -0.3f, -0.8f}, {1.0f, -0.6f, -1.0f}},
         GainCase{"HalfScalesDown", 0.5f, {0.5f, -1.0f}, {0.25f, -0.5f}},
         GainCase{"NotANumberLeavesSamplesAlone", std::nanf(""), {0.5f}, {0.5f}},
-        GainCase{"InfinityLeavesSamplesAlone", INFINITY, {0.5f}, {0.5f}},
-        GainCase{"NoSamplesIsFine", 3.0f, {}, {}}),
+        GainCase{"InfinityLeavesSamplesAlone", INFINITY, {0.5f}, {0.5f}}, GainCase{"NoSamplesIsFine", 3.0f, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioLevel, LevelBarsAndSpeechFollowTheirRules)
@@ -88,8 +87,9 @@ struct ProcessedAudio {
     double speech = 0;
 };
 
-ProcessedAudio process(const std::vector<float>& samples, const std::vector<std::size_t>& chunks, CaptureControls& controls,
-            int blockFrames = 100, const std::function<void(std::size_t)>& afterBlock = {})
+ProcessedAudio process(const std::vector<float>& samples, const std::vector<std::size_t>& chunks,
+                       CaptureControls& controls, int blockFrames = 100,
+                       const std::function<void(std::size_t)>& afterBlock = {})
 {
     ProcessedAudio run;
     CaptureBlockProcessor processor(

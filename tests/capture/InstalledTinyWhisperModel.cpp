@@ -28,8 +28,8 @@ QString installTinyWhisperModel(const QString& modelId, const TinyWhisperDims& d
     QSaveFile record(folder + QStringLiteral("/.download.json"));
     const QJsonObject json{{QStringLiteral("fileName"), model->ggmlFileName()},
                            {QStringLiteral("sizeBytes"), QFileInfo(file).size()}};
-    if (!record.open(QIODevice::WriteOnly) || record.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) < 0 ||
-        !record.commit())
+    if (!record.open(QIODevice::WriteOnly) || record.write(QJsonDocument(json).toJson(QJsonDocument::Compact)) < 0
+        || !record.commit())
         return {};
     return folder;
 }

@@ -3,11 +3,11 @@
 // hub: status texts through downloads, cancel, delete and remove, loading,
 // and recognition with a synthetic model in the real file layout on speech
 // made by espeak-ng.
+#include "capture/LocalWhisperService.h"
 #include "SpeechFixture.h"
 #include "TinyWhisperModel.h"
 #include "WhisperModelHub.h"
 #include "capture/LocalWhisperError.h"
-#include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppPaths.h"
 #include "core/ModelDownloader.h"
@@ -87,10 +87,11 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
 
     QString title;
     QStringList lines;
-    service.setDeveloperLog([] { return true; }, [&](const QString& t, const QStringList& l) {
-        title = t;
-        lines = l;
-    });
+    service.setDeveloperLog([] { return true; },
+                            [&](const QString& t, const QStringList& l) {
+                                title = t;
+                                lines = l;
+                            });
     const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
     ASSERT_TRUE(waitForFuture(future));
     ASSERT_FALSE(future.isCanceled());
@@ -122,7 +123,8 @@ TEST_F(LocalWhisperServiceTest, AFinishedDownloadOfAnotherModelLeavesTheStatusOn
     service.setThreadCount(2);
     store.download(kTiny);
     ASSERT_TRUE(waitUntil([&store] {
-        return !store.downloadingModelName() && store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed;
+        return !store.downloadingModelName()
+               && store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed;
     }));
     EXPECT_EQ(service.status().kind, StatusKind::notInitialized);
     EXPECT_FALSE(service.isReady());
@@ -135,7 +137,7 @@ TEST_F(LocalWhisperServiceTest, AFailedDownloadOfAnotherModelKeepsTheLoadedModel
     LocalWhisperService service(store, kTiny);
     service.setThreadCount(2);
     installAndLoadTiny(store, service);
-    store.download(kSmall);   // the hub answers 404
+    store.download(kSmall); // the hub answers 404
     ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
     EXPECT_EQ(service.status().kind, StatusKind::failed) << service.status().englishText().toStdString();
     EXPECT_TRUE(service.status().detail.contains(QStringLiteral("404")));
@@ -195,8 +197,8 @@ TEST_F(LocalWhisperServiceTest, DeletingTheSelectedModelWhileItLoadsLeavesTheSer
         const char* name;
         bool setupWizard;
     } rows[] = {
-        { "deleted from the settings window", false },
-        { "removed from the setup wizard", true },
+        {"deleted from the settings window", false},
+        {"removed from the setup wizard", true},
     };
     for (const auto& row : rows) {
         installByHand(QStringLiteral("openai_whisper-tiny"), QStringLiteral("ggml-tiny.bin"),
@@ -297,7 +299,7 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     installByHand(QStringLiteral("openai_whisper-large-v3-v20240930"), QStringLiteral("ggml-large-v3-q5_0.bin"), bytes);
     const QString stuck = repository() + QStringLiteral("/openai_whisper-large-v3-v20240930/ggml-large-v3-q5_0.bin");
     // The second copy cannot be deleted (immutable), even by root.
-    if (runProgram(QStringLiteral("chattr"), { QStringLiteral("+i"), stuck }) != 0)
+    if (runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0)
         GTEST_SKIP() << "this file system cannot make a file immutable";
 
     WhisperModelStore store;
@@ -307,10 +309,9 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     const qint64 before = store.downloadedModelsSizeBytes();
     const QFuture<void> deleted = store.deleteModel(kLarge);
     ASSERT_TRUE(waitForFuture(deleted));
-    runProgram(QStringLiteral("chattr"), { QStringLiteral("-i"), stuck });
+    runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
 
-    EXPECT_EQ(service.status().kind, StatusKind::clearCacheFailed)
-        << service.status().englishText().toStdString();
+    EXPECT_EQ(service.status().kind, StatusKind::clearCacheFailed) << service.status().englishText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-large-v3")));
     EXPECT_TRUE(QFileInfo::exists(stuck));
     // What could be deleted is gone (the first copy, and the record of the
@@ -332,8 +333,8 @@ TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotRead
         StatusKind status;
         const char* detailStart;
     } rows[] = {
-        { "a model that is not installed", kSmall, StatusKind::notInitialized, "" },
-        { "a model file that ends early", kBase, StatusKind::failed, "The model file is truncated" },
+        {"a model that is not installed", kSmall, StatusKind::notInitialized, ""},
+        {"a model file that ends early", kBase, StatusKind::failed, "The model file is truncated"},
     };
     for (const auto& row : rows) {
         WhisperModelStore store;
@@ -348,7 +349,8 @@ TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotRead
             modelNotReady = error.kind() == TranscriptionError::Kind::modelNotReady;
         }
         EXPECT_TRUE(modelNotReady) << row.name;
-        EXPECT_EQ(service.status().kind, row.status) << row.name << ": " << service.status().englishText().toStdString();
+        EXPECT_EQ(service.status().kind, row.status)
+            << row.name << ": " << service.status().englishText().toStdString();
         EXPECT_EQ(service.status().detail.left(int(qstrlen(row.detailStart))), QLatin1String(row.detailStart))
             << row.name << ": " << service.status().englishText().toStdString();
         EXPECT_FALSE(service.isReady()) << row.name;
@@ -450,14 +452,14 @@ TEST(LocalWhisperServiceTexts, StatusTextsAndResultJoining)
         const char* description;
         StatusKind status;
     } rows[] = {
-        { "The model hub answered HTTP 500 for ggml-base.bin.", StatusKind::failed },
-        { "The download stopped early: ggml-base.bin.incomplete holds 5 of 9 bytes.", StatusKind::cacheCorrupted },
-        { "The downloaded file couldn't be moved into place at /x.", StatusKind::cacheCorrupted },
-        { "Couldn't Be Moved", StatusKind::failed },
+        {"The model hub answered HTTP 500 for ggml-base.bin.", StatusKind::failed},
+        {"The download stopped early: ggml-base.bin.incomplete holds 5 of 9 bytes.", StatusKind::cacheCorrupted},
+        {"The downloaded file couldn't be moved into place at /x.", StatusKind::cacheCorrupted},
+        {"Couldn't Be Moved", StatusKind::failed},
     };
     for (const auto& row : rows) {
         const QString description = QString::fromUtf8(row.description);
-        EXPECT_EQ(LocalWhisperService::statusForError(description), (ModelStatus { row.status, description }))
+        EXPECT_EQ(LocalWhisperService::statusForError(description), (ModelStatus{row.status, description}))
             << row.description;
     }
 
@@ -465,23 +467,23 @@ TEST(LocalWhisperServiceTexts, StatusTextsAndResultJoining)
     hello.text = QStringLiteral(" Hello");
     WhisperResult world;
     world.text = QStringLiteral(" world");
-    EXPECT_EQ(LocalWhisperService::joinResultTexts({ hello, world }), QStringLiteral("Hello  world"));
+    EXPECT_EQ(LocalWhisperService::joinResultTexts({hello, world}), QStringLiteral("Hello  world"));
     EXPECT_EQ(LocalWhisperService::joinResultTexts({}), QString());
 }
 
 TEST(LocalWhisperServiceTexts, DiagnosticsEndWithWhatWasMissing)
 {
     const QStringList none = LocalWhisperService::diagnosticsLines(QStringLiteral("/a.wav"), kTiny, QString(), 0, {});
-    EXPECT_EQ(none, (QStringList { QStringLiteral("Audio file: /a.wav"), QStringLiteral("Local model: ") + kTiny,
-                                   QStringLiteral("Language: auto"), QStringLiteral("Result count: 0"),
-                                   QStringLiteral("Segment count: 0"), QStringLiteral("Prompt token count: 0"),
-                                   QStringLiteral("No local transcription results returned.") }));
+    EXPECT_EQ(none, (QStringList{QStringLiteral("Audio file: /a.wav"), QStringLiteral("Local model: ") + kTiny,
+                                 QStringLiteral("Language: auto"), QStringLiteral("Result count: 0"),
+                                 QStringLiteral("Segment count: 0"), QStringLiteral("Prompt token count: 0"),
+                                 QStringLiteral("No local transcription results returned.")}));
 
     WhisperResult empty;
     empty.language = QStringLiteral("ru");
     empty.timings.inputAudioSeconds = 1.5;
     const QStringList noSegments = LocalWhisperService::diagnosticsLines(QStringLiteral("/a.wav"), kTiny,
-                                                                         QStringLiteral("ru"), 3, { empty });
+                                                                         QStringLiteral("ru"), 3, {empty});
     EXPECT_EQ(noSegments.last(), QStringLiteral("No transcription segments returned."));
     EXPECT_TRUE(noSegments.contains(QStringLiteral("  Input audio seconds: 1.500")));
     EXPECT_TRUE(noSegments.contains(QStringLiteral("  <empty>")));
@@ -493,10 +495,10 @@ TEST(LocalWhisperServiceTexts, DiagnosticsEndWithWhatWasMissing)
     segment.start = 0.25;
     segment.end = 1.0;
     segment.text = QStringLiteral(" hi");
-    segment.tokens = { 1, 2 };
+    segment.tokens = {1, 2};
     one.segments.push_back(segment);
-    const QStringList withSegment = LocalWhisperService::diagnosticsLines(QStringLiteral("/a.wav"), kTiny,
-                                                                          QString(), 0, { one });
+    const QStringList withSegment = LocalWhisperService::diagnosticsLines(QStringLiteral("/a.wav"), kTiny, QString(), 0,
+                                                                          {one});
     EXPECT_TRUE(withSegment.contains(QStringLiteral("    duration: 0.750")));
     EXPECT_TRUE(withSegment.contains(QStringLiteral("    token count: 2")));
     EXPECT_TRUE(withSegment.contains(QStringLiteral("    word count: 0")));

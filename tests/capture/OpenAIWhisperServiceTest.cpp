@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Cloud recognition against local HTTP servers: the request body byte for
 // byte, and every kind of answer (and non-answer) the service can get.
-#include "capture/NetworkTransportError.h"
 #include "capture/OpenAIWhisperService.h"
+#include "capture/NetworkTransportError.h"
 #include "core/TranscriptionError.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <atomic>
 #include <thread>
 #include <variant>
 
@@ -64,7 +64,11 @@ QString writeFile(const QString& name, const QByteArray& content)
 // Every log line the process writes while it lives.
 class LogCapture {
 public:
-    LogCapture() { s_lines.clear(); s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(s_previous); }
     static QString all() { return s_lines.join(QLatin1Char('\n')); }
 
@@ -273,8 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"TextIsTrimmed", 200, "  Привіт, світ \n", QString("Привіт, світ")},
         AnswerCase{"AnEmptyAnswerIsAnEmptyText", 200, " \n", QString("")},
-        AnswerCase{"A2xxBodyThatIsNotUtf8IsAnErrorThatSaysSo", 201, QByteArray("\xff\xfe\x80", 3),
-                   TranscriptionError::networkError(QStringLiteral("The answer (HTTP status 201) is not valid UTF-8 text."))},
+        AnswerCase{
+            "A2xxBodyThatIsNotUtf8IsAnErrorThatSaysSo", 201, QByteArray("\xff\xfe\x80", 3),
+            TranscriptionError::networkError(QStringLiteral("The answer (HTTP status 201) is not valid UTF-8 text."))},
         AnswerCase{"AKeyEchoedInTheTranscriptIsRedacted", 200, "you said sk-test-4f1c9a0b7e2d44c1a9f3",
                    QString("you said <redacted>")},
         AnswerCase{"ARevokedKeyCarriesTheServicesOwnMessageWithTheMaskedKeyRedacted", 401, kInvalidKeyJson,
@@ -305,11 +310,10 @@ TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)
 {
     LocalHttpServer server;
     std::atomic<int> requests{0};
-    server.server().Post("/v1/audio/transcriptions",
-                         [&](const httplib::Request&, httplib::Response& response) {
-                             ++requests;
-                             response.set_content("x", "text/plain");
-                         });
+    server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request&, httplib::Response& response) {
+        ++requests;
+        response.set_content("x", "text/plain");
+    });
     server.start();
     BaseUrlOverride base(server.baseUrl());
     OpenAIWhisperService service([] { return QString(); });
@@ -397,7 +401,8 @@ TEST(OpenAIWhisperService, AnAnswerThatStallsAfterItsStatusIsATimeOutNotAPartial
     });
     BaseUrlOverride base(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
     OpenAIWhisperService service([] { return kKey; }, std::chrono::milliseconds(300));
-    const Outcome outcome = outcomeOf(service.transcribe(writeFile(QStringLiteral("cut.wav"), QByteArray(10, 'a')), {}, {}));
+    const Outcome outcome = outcomeOf(
+        service.transcribe(writeFile(QStringLiteral("cut.wav"), QByteArray(10, 'a')), {}, {}));
     ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(outcome)) << describe(outcome).toStdString();
     EXPECT_TRUE(std::get<NetworkTransportError>(outcome).timedOut);
 }
@@ -426,7 +431,8 @@ TEST(OpenAIWhisperService, TheWholeRequestHasADeadlineScaledToTheAudio)
     BaseUrlOverride base(server.baseUrl());
     OpenAIWhisperService service([] { return kKey; });
     service.setDeadline({std::chrono::milliseconds(1000), 0.0, std::chrono::milliseconds(1000)});
-    const Outcome outcome = outcomeOf(service.transcribe(writeFile(QStringLiteral("trickle.wav"), QByteArray(3200, '\0')), {}, {}));
+    const Outcome outcome = outcomeOf(
+        service.transcribe(writeFile(QStringLiteral("trickle.wav"), QByteArray(3200, '\0')), {}, {}));
     stop = true;
     ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(outcome)) << describe(outcome).toStdString();
     EXPECT_TRUE(std::get<NetworkTransportError>(outcome).timedOut);

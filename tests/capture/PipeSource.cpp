@@ -15,8 +15,7 @@
 namespace qrv::test {
 
 PipeSource::PipeSource(const QString& name)
-    : m_name(name)
-    , m_fifo(testTempDir() + QStringLiteral("/") + name + QStringLiteral(".fifo"))
+    : m_name(name), m_fifo(testTempDir() + QStringLiteral("/") + name + QStringLiteral(".fifo"))
 {
     QByteArray out;
     const int code = runProgram(QStringLiteral("pactl"),
@@ -63,10 +62,10 @@ std::vector<std::int16_t> speechSamples(const QString& voice, const QString& tex
     const QString raw = base + QStringLiteral(".raw");
     if (runProgram(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-w"), wav, text}) != 0)
         return {};
-    if (runProgram(QStringLiteral("sox"), {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                                           QStringLiteral("-e"), QStringLiteral("signed-integer"),
-                                           QStringLiteral("-t"), QStringLiteral("raw"), raw})
+    if (runProgram(QStringLiteral("sox"),
+                   {wav, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
+                    QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"), QStringLiteral("signed-integer"),
+                    QStringLiteral("-t"), QStringLiteral("raw"), raw})
         != 0)
         return {};
     QFile file(raw);

@@ -11,11 +11,11 @@ namespace qrv::test {
 bool writeSpeechWav(const QString& path, const QString& text)
 {
     const QString raw = path + QStringLiteral(".espeak.wav");
-    if (runProgram(QStringLiteral("espeak-ng"), { QStringLiteral("-w"), raw, text }) != 0)
+    if (runProgram(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), raw, text}) != 0)
         return false;
-    const int status = runProgram(QStringLiteral("sox"), { raw, QStringLiteral("-r"), QStringLiteral("16000"),
-                                                           QStringLiteral("-c"), QStringLiteral("1"),
-                                                           QStringLiteral("-b"), QStringLiteral("16"), path });
+    const int status = runProgram(QStringLiteral("sox"),
+                                  {raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                                   QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), path});
     QFile::remove(raw);
     return status == 0;
 }

@@ -15,14 +15,73 @@
 namespace qrv::test {
 
 const char* const kTinyWhisperWords[] = {
-    " hello", " world", " the", " a", " and", " of", " to", " is", " it", " that",
-    " this", " file", " code", " test", " model", " speech", " text", " one", " two", " three",
-    "hello", "world", "the", ".", ",", "?", "!", " I", " you", " we",
+    " hello",
+    " world",
+    " the",
+    " a",
+    " and",
+    " of",
+    " to",
+    " is",
+    " it",
+    " that",
+    " this",
+    " file",
+    " code",
+    " test",
+    " model",
+    " speech",
+    " text",
+    " one",
+    " two",
+    " three",
+    "hello",
+    "world",
+    "the",
+    ".",
+    ",",
+    "?",
+    "!",
+    " I",
+    " you",
+    " we",
     // The words of the scripted text that the list above lacks.
-    " Hello", " It", " reads", " short", " line", " aloud", " so", " can", " check", " every",
-    " word", " arrives", " in", " order", " nothing", " gets", " lost", " between", " your", " voice",
-    " my", " screen", " any", " page", " will", " do", " when", " dict", "ate", " quickly",
-    " or", " slowly", " from", " start", " finish", nullptr,
+    " Hello",
+    " It",
+    " reads",
+    " short",
+    " line",
+    " aloud",
+    " so",
+    " can",
+    " check",
+    " every",
+    " word",
+    " arrives",
+    " in",
+    " order",
+    " nothing",
+    " gets",
+    " lost",
+    " between",
+    " your",
+    " voice",
+    " my",
+    " screen",
+    " any",
+    " page",
+    " will",
+    " do",
+    " when",
+    " dict",
+    "ate",
+    " quickly",
+    " or",
+    " slowly",
+    " from",
+    " start",
+    " finish",
+    nullptr,
 };
 
 namespace {
@@ -30,13 +89,14 @@ namespace {
 // The text tokens of one window with each script, in order. Each names its
 // successor, so none may come twice; a word split in two ("dict", "ate") is
 // as real models decode uncommon words.
-const char* const kPhraseTokens[] = { " Hello", " world", ".", nullptr };
+const char* const kPhraseTokens[] = {" Hello", " world", ".", nullptr};
 const char* const kWindowTokens[] = {
-    " Hello", " world", ",", " this", " is", " a", " test", " of", " the", " speech", " model", ".",
-    " It", " reads", " one", " short", " line", " aloud", " so", " we", " can", " check", " that", " every",
-    " word", " arrives", " in", " order", ":", " nothing", " gets", " lost", " between", " your", " voice",
-    " and", " my", " screen", ";", " any", " page", " will", " do", " when", " you", " dict", "ate",
-    " quickly", " or", " slowly", " from", " start", " to", " finish", "!", nullptr,
+    " Hello", " world", ",",        " this",   " is",    " a",       " test", " of",      " the", " speech",
+    " model", ".",      " It",      " reads",  " one",   " short",   " line", " aloud",   " so",  " we",
+    " can",   " check", " that",    " every",  " word",  " arrives", " in",   " order",   ":",    " nothing",
+    " gets",  " lost",  " between", " your",   " voice", " and",     " my",   " screen",  ";",    " any",
+    " page",  " will",  " do",      " when",   " you",   " dict",    "ate",   " quickly", " or",  " slowly",
+    " from",  " start", " to",      " finish", "!",      nullptr,
 };
 
 } // namespace
@@ -61,17 +121,17 @@ std::string tinyWhisperScriptedText(TinyWhisperDims::Script script)
 namespace {
 
 constexpr int32_t kMels = 80;
-constexpr int32_t kFftBins = 201;            // n_fft / 2 + 1 for a 400-point FFT
-constexpr int32_t kAudioContext = 1500;      // 30 s of audio after the two convolutions
-constexpr int32_t kTextVocab = 50257;        // ordinary tokens stored in the file
-constexpr int32_t kModelVocab = 51865;       // with the special and timestamp tokens (multilingual)
+constexpr int32_t kFftBins = 201;       // n_fft / 2 + 1 for a 400-point FFT
+constexpr int32_t kAudioContext = 1500; // 30 s of audio after the two convolutions
+constexpr int32_t kTextVocab = 50257;   // ordinary tokens stored in the file
+constexpr int32_t kModelVocab = 51865;  // with the special and timestamp tokens (multilingual)
 constexpr int32_t kFtypeF16 = 1;
 constexpr int32_t kTypeF32 = 0;
 constexpr int32_t kTypeF16 = 1;
 // Special tokens of a multilingual vocabulary of kModelVocab tokens.
 constexpr int32_t kTokenEot = 50257;
 constexpr int32_t kTokenTranscribe = 50359;
-constexpr int32_t kTokenTimestampBegin = 50364;                  // <|0.00|>
+constexpr int32_t kTokenTimestampBegin = 50364;                     // <|0.00|>
 constexpr int32_t kTokenTimestampEnd = kTokenTimestampBegin + 1500; // <|30.00|>
 // The logit of the token the scripted decoder names; every token it does not
 // name has 0. With about 51,800 such tokens, 9 gives the named one a
@@ -86,10 +146,8 @@ constexpr double kCertainLogit = 20.0;
 class Writer {
 public:
     explicit Writer(const std::string& path, uint32_t seed)
-        : m_file(std::fopen(path.c_str(), "wb"), &std::fclose)
-        , m_rng(seed)
-    {
-    }
+        : m_file(std::fopen(path.c_str(), "wb"), &std::fclose), m_rng(seed)
+    {}
     bool ok() const { return m_file && !m_failed; }
 
     void i32(int32_t v) { raw(&v, sizeof v); }
@@ -139,8 +197,14 @@ private:
     bool m_failed = false;
 };
 
-double hzToMel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
-double melToHz(double mel) { return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0); }
+double hzToMel(double hz)
+{
+    return 2595.0 * std::log10(1.0 + hz / 700.0);
+}
+double melToHz(double mel)
+{
+    return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0);
+}
 
 // A triangular mel filter bank over 0..8 kHz, like the real models carry.
 std::vector<float> melFilters()
@@ -167,37 +231,37 @@ std::vector<float> melFilters()
 
 void layerNorm(Writer& w, const std::string& prefix, int32_t n)
 {
-    w.tensor(prefix + ".weight", { n }, kTypeF32, Writer::Fill::Ones);
-    w.tensor(prefix + ".bias", { n }, kTypeF32, Writer::Fill::Zeros);
+    w.tensor(prefix + ".weight", {n}, kTypeF32, Writer::Fill::Ones);
+    w.tensor(prefix + ".bias", {n}, kTypeF32, Writer::Fill::Zeros);
 }
 
 // `silent`: the block adds nothing to the residual stream (zero output projection).
 void attention(Writer& w, const std::string& prefix, int32_t n, bool silent = false)
 {
-    w.tensor(prefix + ".query.weight", { n, n }, kTypeF16);
-    w.tensor(prefix + ".query.bias", { n }, kTypeF32);
-    w.tensor(prefix + ".key.weight", { n, n }, kTypeF16);
-    w.tensor(prefix + ".value.weight", { n, n }, kTypeF16);
-    w.tensor(prefix + ".value.bias", { n }, kTypeF32);
-    w.tensor(prefix + ".out.weight", { n, n }, kTypeF16, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
-    w.tensor(prefix + ".out.bias", { n }, kTypeF32, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
+    w.tensor(prefix + ".query.weight", {n, n}, kTypeF16);
+    w.tensor(prefix + ".query.bias", {n}, kTypeF32);
+    w.tensor(prefix + ".key.weight", {n, n}, kTypeF16);
+    w.tensor(prefix + ".value.weight", {n, n}, kTypeF16);
+    w.tensor(prefix + ".value.bias", {n}, kTypeF32);
+    w.tensor(prefix + ".out.weight", {n, n}, kTypeF16, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
+    w.tensor(prefix + ".out.bias", {n}, kTypeF32, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
 }
 
 void mlp(Writer& w, const std::string& prefix, int32_t n, bool silent = false)
 {
     layerNorm(w, prefix + ".mlp_ln", n);
-    w.tensor(prefix + ".mlp.0.weight", { n, 4 * n }, kTypeF16);
-    w.tensor(prefix + ".mlp.0.bias", { 4 * n }, kTypeF32);
-    w.tensor(prefix + ".mlp.2.weight", { 4 * n, n }, kTypeF16, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
-    w.tensor(prefix + ".mlp.2.bias", { n }, kTypeF32, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
+    w.tensor(prefix + ".mlp.0.weight", {n, 4 * n}, kTypeF16);
+    w.tensor(prefix + ".mlp.0.bias", {4 * n}, kTypeF32);
+    w.tensor(prefix + ".mlp.2.weight", {4 * n, n}, kTypeF16, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
+    w.tensor(prefix + ".mlp.2.bias", {n}, kTypeF32, silent ? Writer::Fill::Zeros : Writer::Fill::Random);
 }
 
 // The decoder of random weights: its blocks and embeddings mean nothing.
 void randomDecoder(Writer& w, const TinyWhisperDims& d)
 {
     const int32_t nt = d.textState;
-    w.tensor("decoder.positional_embedding", { nt, d.textContext }, kTypeF32);
-    w.tensor("decoder.token_embedding.weight", { nt, kModelVocab }, kTypeF16);
+    w.tensor("decoder.positional_embedding", {nt, d.textContext}, kTypeF32);
+    w.tensor("decoder.token_embedding.weight", {nt, kModelVocab}, kTypeF16);
     layerNorm(w, "decoder.ln", nt);
     for (int i = 0; i < d.textLayers; ++i) {
         const std::string block = "decoder.blocks." + std::to_string(i);
@@ -220,8 +284,8 @@ double gelu(double x)
 double normalisedPeak(int32_t n, double peak, double second)
 {
     const double mean = (peak + second) / n;
-    const double variance =
-        ((peak - mean) * (peak - mean) + (second - mean) * (second - mean) + (n - 2) * mean * mean) / n;
+    const double variance = ((peak - mean) * (peak - mean) + (second - mean) * (second - mean) + (n - 2) * mean * mean)
+                            / n;
     return (peak - mean) / std::sqrt(variance + 1e-5);
 }
 
@@ -242,7 +306,7 @@ bool scriptedDecoder(Writer& w, const std::vector<std::string>& vocab, const Tin
 {
     const int32_t nt = d.textState;
     const int32_t hidden = 4 * nt;
-    std::vector<int32_t> chain{ kTokenTranscribe, kTokenTimestampBegin };
+    std::vector<int32_t> chain{kTokenTranscribe, kTokenTimestampBegin};
     for (const char* const* token = scriptedTokens(d.script); *token; ++token) {
         const auto found = std::find(vocab.begin(), vocab.end(), std::string(*token));
         if (found == vocab.end())
@@ -265,36 +329,36 @@ bool scriptedDecoder(Writer& w, const std::vector<std::string>& vocab, const Tin
     const double logit = d.script == TinyWhisperDims::Script::window ? kFallbackLogit : kCertainLogit;
     const double scale = logit / normalisedPeak(nt, kWritten, 1.0);
 
-    w.tensor("decoder.positional_embedding", { nt, d.textContext }, kTypeF32, Writer::Fill::Zeros);
-    w.tensor("decoder.token_embedding.weight", { nt, kModelVocab }, kTypeF16, Writer::Fill::Zeros,
+    w.tensor("decoder.positional_embedding", {nt, d.textContext}, kTypeF32, Writer::Fill::Zeros);
+    w.tensor("decoder.token_embedding.weight", {nt, kModelVocab}, kTypeF16, Writer::Fill::Zeros,
              [&chain, nt](std::vector<float>& te) {
                  for (size_t i = 0; i < chain.size(); ++i)
                      te[size_t(chain[i]) * size_t(nt) + i] = 1.0f;
              });
-    w.tensor("decoder.ln.weight", { nt }, kTypeF32, Writer::Fill::Zeros,
+    w.tensor("decoder.ln.weight", {nt}, kTypeF32, Writer::Fill::Zeros,
              [scale](std::vector<float>& weight) { std::fill(weight.begin(), weight.end(), float(scale)); });
-    w.tensor("decoder.ln.bias", { nt }, kTypeF32, Writer::Fill::Zeros);
+    w.tensor("decoder.ln.bias", {nt}, kTypeF32, Writer::Fill::Zeros);
     const size_t links = chain.size() - 1; // unit j reads chain token j and names token j+1
     for (int i = 0; i < d.textLayers; ++i) {
         const std::string block = "decoder.blocks." + std::to_string(i);
         if (i == 0) {
             layerNorm(w, block + ".mlp_ln", nt);
-            w.tensor(block + ".mlp.0.weight", { nt, hidden }, kTypeF16, Writer::Fill::Zeros,
+            w.tensor(block + ".mlp.0.weight", {nt, hidden}, kTypeF16, Writer::Fill::Zeros,
                      [links, nt](std::vector<float>& weight) {
                          for (size_t j = 0; j < links; ++j)
                              weight[j * size_t(nt) + j] = 1.0f;
                      });
-            w.tensor(block + ".mlp.0.bias", { hidden }, kTypeF32, Writer::Fill::Zeros,
+            w.tensor(block + ".mlp.0.bias", {hidden}, kTypeF32, Writer::Fill::Zeros,
                      [links, half](std::vector<float>& bias) {
                          for (size_t j = 0; j < links; ++j)
                              bias[j] = float(-half);
                      });
-            w.tensor(block + ".mlp.2.weight", { hidden, nt }, kTypeF16, Writer::Fill::Zeros,
+            w.tensor(block + ".mlp.2.weight", {hidden, nt}, kTypeF16, Writer::Fill::Zeros,
                      [links, hidden, unitWeight](std::vector<float>& weight) {
                          for (size_t j = 0; j < links; ++j)
                              weight[(j + 1) * size_t(hidden) + j] = float(unitWeight);
                      });
-            w.tensor(block + ".mlp.2.bias", { nt }, kTypeF32, Writer::Fill::Zeros);
+            w.tensor(block + ".mlp.2.bias", {nt}, kTypeF32, Writer::Fill::Zeros);
         } else {
             mlp(w, block, nt, true);
         }
@@ -315,8 +379,8 @@ bool writeTinyWhisperModel(const std::string& path, const TinyWhisperDims& d, ui
         return false;
 
     w.u32(GGML_FILE_MAGIC);
-    for (int32_t v : { kModelVocab, kAudioContext, d.audioState, d.audioHeads, d.audioLayers,
-                       d.textContext, d.textState, d.textHeads, d.textLayers, kMels, kFtypeF16 })
+    for (int32_t v : {kModelVocab, kAudioContext, d.audioState, d.audioHeads, d.audioLayers, d.textContext, d.textState,
+                      d.textHeads, d.textLayers, kMels, kFtypeF16})
         w.i32(v);
 
     const std::vector<float> filters = melFilters();
@@ -342,11 +406,11 @@ bool writeTinyWhisperModel(const std::string& path, const TinyWhisperDims& d, ui
     }
 
     const int32_t na = d.audioState;
-    w.tensor("encoder.positional_embedding", { na, kAudioContext }, kTypeF32);
-    w.tensor("encoder.conv1.weight", { 3, kMels, na }, kTypeF16);
-    w.tensor("encoder.conv1.bias", { 1, na }, kTypeF32);
-    w.tensor("encoder.conv2.weight", { 3, na, na }, kTypeF16);
-    w.tensor("encoder.conv2.bias", { 1, na }, kTypeF32);
+    w.tensor("encoder.positional_embedding", {na, kAudioContext}, kTypeF32);
+    w.tensor("encoder.conv1.weight", {3, kMels, na}, kTypeF16);
+    w.tensor("encoder.conv1.bias", {1, na}, kTypeF32);
+    w.tensor("encoder.conv2.weight", {3, na, na}, kTypeF16);
+    w.tensor("encoder.conv2.bias", {1, na}, kTypeF32);
     layerNorm(w, "encoder.ln_post", na);
     for (int i = 0; i < d.audioLayers; ++i) {
         const std::string block = "encoder.blocks." + std::to_string(i);

@@ -14,7 +14,7 @@ struct TinyWhisperDims {
     int32_t audioLayers = 4;
     int32_t textState = 64;
     int32_t textHeads = 2;
-    int32_t textLayers = 4;   // two would make the engine treat it as a distilled model
+    int32_t textLayers = 4; // two would make the engine treat it as a distilled model
     // The engine decodes at most half of this many tokens per 30-second
     // window, and a prompt takes at most the other half: 448 leaves the
     // scripted text and the app's recognition prompt room, as in real models.
@@ -43,7 +43,7 @@ struct TinyWhisperDims {
     static TinyWhisperDims forTests() { return {}; }
     // The sizes of the real "tiny" model (about 75 MB in f16), decoding a
     // realistic window.
-    static TinyWhisperDims realisticTiny() { return { 384, 6, 4, 384, 6, 4, 448, true, Script::window }; }
+    static TinyWhisperDims realisticTiny() { return {384, 6, 4, 384, 6, 4, 448, true, Script::window}; }
 };
 
 // Writes a ggml Whisper model file in the real layout (magic, hyper-parameters,

@@ -3,10 +3,10 @@
 // checked, loaded and run on speech made by espeak-ng. The weights are random,
 // so the assertions are about the pipeline (segments, timing, cancellation,
 // rejected files), never about the words.
+#include "capture/WhisperEngine.h"
 #include "SpeechFixture.h"
 #include "TinyWhisperModel.h"
 #include "capture/WavSampleReader.h"
-#include "capture/WhisperEngine.h"
 #include "capture/WhisperModelFile.h"
 #include "support/TestUtil.h"
 
@@ -67,8 +67,16 @@ QByteArray wav(quint16 format, quint16 channels, quint32 rate, quint16 bits, con
                bool sizeWritten = true)
 {
     QByteArray out;
-    const auto u32 = [&out](quint32 v) { char b[4]; qToLittleEndian(v, b); out.append(b, 4); };
-    const auto u16 = [&out](quint16 v) { char b[2]; qToLittleEndian(v, b); out.append(b, 2); };
+    const auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    const auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
     out.append("RIFF");
     u32(sizeWritten ? quint32(36 + frames.size()) : 0);
     out.append("WAVEfmt ");
@@ -159,7 +167,7 @@ TEST_F(WhisperEngineTest, ACancelledRunStopsTheEngine)
     const auto before = engine->transcribe(speechSamples(), options, [] { return true; });
     EXPECT_EQ(before.outcome, WhisperEngine::Outcome::Cancelled);
 
-    std::atomic<int> polls { 0 };
+    std::atomic<int> polls{0};
     const auto during = engine->transcribe(speechSamples(), options, [&polls] { return ++polls > 3; });
     EXPECT_EQ(during.outcome, WhisperEngine::Outcome::Cancelled);
     EXPECT_TRUE(during.result.segments.empty());
@@ -191,28 +199,28 @@ TEST_F(WhisperEngineTest, DamagedModelFilesAreRejectedWithAClearMessage)
     QByteArray badMagic = good;
     badMagic[0] = 'x';
     QByteArray badLayers = good;
-    qToLittleEndian<qint32>(-3, badLayers.data() + 4 + 4 * 4);   // n_audio_layer
+    qToLittleEndian<qint32>(-3, badLayers.data() + 4 + 4 * 4); // n_audio_layer
     QByteArray extra = good + QByteArray(64, '\0');
     // Every number sane on its own, consistent with the others, but the
     // tensors they describe would need terabytes.
     QByteArray lyingSizes = good;
-    qToLittleEndian<qint32>(1'000'000, lyingSizes.data() + 4 + 2 * 4);   // n_audio_state
-    qToLittleEndian<qint32>(1'000'000, lyingSizes.data() + 4 + 6 * 4);   // n_text_state
+    qToLittleEndian<qint32>(1'000'000, lyingSizes.data() + 4 + 2 * 4); // n_audio_state
+    qToLittleEndian<qint32>(1'000'000, lyingSizes.data() + 4 + 6 * 4); // n_text_state
 
     const struct {
         const char* name;
         QByteArray bytes;
         const char* expected;
     } rows[] = {
-        { "an_empty_file", QByteArray(), "truncated" },
-        { "a_file_cut_in_its_header", good.left(20), "truncated" },
-        { "a_file_cut_in_its_vocabulary", good.left(200'000), "truncated" },
-        { "a_file_cut_in_its_last_tensor", good.left(good.size() - 10), "truncated" },
-        { "a_file_missing_whole_tensors", good.left(good.size() / 2), "truncated" },
-        { "a_file_that_is_not_a_model", badMagic, "not a ggml Whisper model" },
-        { "a_file_with_a_negative_layer_count", badLayers, "damaged" },
-        { "a_file_with_trailing_garbage", extra, "damaged" },
-        { "a_header_whose_tensor_sizes_outgrow_the_file", lyingSizes, "damaged" },
+        {"an_empty_file", QByteArray(), "truncated"},
+        {"a_file_cut_in_its_header", good.left(20), "truncated"},
+        {"a_file_cut_in_its_vocabulary", good.left(200'000), "truncated"},
+        {"a_file_cut_in_its_last_tensor", good.left(good.size() - 10), "truncated"},
+        {"a_file_missing_whole_tensors", good.left(good.size() / 2), "truncated"},
+        {"a_file_that_is_not_a_model", badMagic, "not a ggml Whisper model"},
+        {"a_file_with_a_negative_layer_count", badLayers, "damaged"},
+        {"a_file_with_trailing_garbage", extra, "damaged"},
+        {"a_header_whose_tensor_sizes_outgrow_the_file", lyingSizes, "damaged"},
     };
     for (const auto& row : rows) {
         const QString path = writeBytes(QString::fromLatin1(row.name) + QStringLiteral(".bin"), row.bytes);
@@ -229,7 +237,7 @@ TEST(WavSampleReader, ReadsTheFormatsRecordingsComeIn)
 {
     QByteArray stereo44k;
     for (int i = 0; i < 44100; ++i)
-        stereo44k += pcm16({ 16384, 16384 });
+        stereo44k += pcm16({16384, 16384});
     QByteArray float32(8, '\0');
     qToLittleEndian<float>(0.5f, float32.data());
     qToLittleEndian<float>(-0.25f, float32.data() + 4);
@@ -240,10 +248,10 @@ TEST(WavSampleReader, ReadsTheFormatsRecordingsComeIn)
         size_t samples;
         float first;
     } rows[] = {
-        { "16-bit mono at 16 kHz", wav(1, 1, 16000, 16, pcm16({ 0, 16384, -32768 })), 3, 0.0f },
-        { "stereo at 44.1 kHz is mixed down and resampled", wav(1, 2, 44100, 16, stereo44k), 16000, 0.5f },
-        { "32-bit float", wav(3, 1, 16000, 32, float32), 2, 0.5f },
-        { "a recording whose sizes were never written", wav(1, 1, 16000, 16, pcm16({ 8192, 8192 }), false), 2, 0.25f },
+        {"16-bit mono at 16 kHz", wav(1, 1, 16000, 16, pcm16({0, 16384, -32768})), 3, 0.0f},
+        {"stereo at 44.1 kHz is mixed down and resampled", wav(1, 2, 44100, 16, stereo44k), 16000, 0.5f},
+        {"32-bit float", wav(3, 1, 16000, 32, float32), 2, 0.5f},
+        {"a recording whose sizes were never written", wav(1, 1, 16000, 16, pcm16({8192, 8192}), false), 2, 0.25f},
     };
     for (const auto& row : rows) {
         const auto result = WavSampleReader::read(writeBytes(QStringLiteral("audio.wav"), row.bytes));
@@ -254,8 +262,8 @@ TEST(WavSampleReader, ReadsTheFormatsRecordingsComeIn)
         }
     }
 
-    for (const QByteArray& bad : { QByteArray("not audio at all"), wav(1, 1, 16000, 8, pcm16({ 1, 2 })),
-                                   wav(1, 0, 16000, 16, pcm16({ 1, 2 })) }) {
+    for (const QByteArray& bad :
+         {QByteArray("not audio at all"), wav(1, 1, 16000, 8, pcm16({1, 2})), wav(1, 0, 16000, 16, pcm16({1, 2}))}) {
         const auto result = WavSampleReader::read(writeBytes(QStringLiteral("bad.wav"), bad));
         EXPECT_FALSE(result.error.isEmpty());
         EXPECT_TRUE(result.samples.empty());

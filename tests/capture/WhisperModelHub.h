@@ -56,7 +56,7 @@ protected:
     {
         // Each test gets a data folder of its own.
         m_dataHome = testTempDir() + QStringLiteral("/data-")
-            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+                     + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir().mkpath(m_dataHome);
         qputenv("XDG_DATA_HOME", m_dataHome.toUtf8());
 
@@ -125,15 +125,16 @@ protected:
         out.close();
         QFile record(dir + QStringLiteral("/.download.json"));
         ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-        record.write(QJsonDocument(QJsonObject { { QStringLiteral("fileName"), file },
-                                                 { QStringLiteral("sizeBytes"), recordedSize >= 0 ? recordedSize : bytes.size() } })
-                         .toJson());
+        record.write(
+            QJsonDocument(QJsonObject{{QStringLiteral("fileName"), file},
+                                      {QStringLiteral("sizeBytes"), recordedSize >= 0 ? recordedSize : bytes.size()}})
+                .toJson());
     }
 
     QString m_dataHome;
     LocalHttpServer m_server;
-    std::atomic<int> m_requests { 0 };
-    std::atomic<bool> m_slow { false };
+    std::atomic<int> m_requests{0};
+    std::atomic<bool> m_slow{false};
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_released = false;

@@ -3,8 +3,8 @@
 // service: folders and sizes, the steps a download and a deletion announce,
 // what a download must be to become a model, partial files left behind, and
 // a disk too full for a download.
-#include "WhisperModelHub.h"
 #include "capture/WhisperModelStore.h"
+#include "WhisperModelHub.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,36 +26,36 @@ TEST_F(WhisperModelStoreTest, TheModelStoreWorksWithoutAnEngineServiceAndAnnounc
     // As the settings window uses it: no engine service is attached.
     WhisperModelStore store;
     QStringList events;
-    QObject::connect(&store, &WhisperModelStore::downloadStarted, [&](const QString& name) {
-        events << QStringLiteral("started ") + name;
-    });
+    QObject::connect(&store, &WhisperModelStore::downloadStarted,
+                     [&](const QString& name) { events << QStringLiteral("started ") + name; });
     QObject::connect(&store, &WhisperModelStore::downloadEnded,
                      [&](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
-                         const char* ends[] = { "installed", "cancelled", "failed" };
-                         events << QStringLiteral("ended %1 %2 %3").arg(name, QLatin1String(ends[int(end)]),
-                                                                        error.contains(QLatin1String("404")) ? QStringLiteral("404") : error);
+                         const char* ends[] = {"installed", "cancelled", "failed"};
+                         events << QStringLiteral("ended %1 %2 %3")
+                                       .arg(name, QLatin1String(ends[int(end)]),
+                                            error.contains(QLatin1String("404")) ? QStringLiteral("404") : error);
                      });
-    QObject::connect(&store, &WhisperModelStore::removingModel, [&](const QString& name) {
-        events << QStringLiteral("removing ") + name;
-    });
+    QObject::connect(&store, &WhisperModelStore::removingModel,
+                     [&](const QString& name) { events << QStringLiteral("removing ") + name; });
     QObject::connect(&store, &WhisperModelStore::modelDeleted, [&](const QString& name, const QString& error) {
         events << QStringLiteral("deleted %1 %2").arg(name, error);
     });
 
     store.download(kTiny);
-    ASSERT_TRUE(waitUntil([&store] { return store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; }));
-    store.download(kSmall);   // the hub answers 404
+    ASSERT_TRUE(
+        waitUntil([&store] { return store.modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; }));
+    store.download(kSmall); // the hub answers 404
     ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
     const QFuture<void> deleted = store.deleteModel(kTiny);
     ASSERT_TRUE(waitForFuture(deleted));
 
-    EXPECT_EQ(events, (QStringList { QStringLiteral("started ") + kTiny, QStringLiteral("ended %1 installed ").arg(kTiny),
-                                     QStringLiteral("started ") + kSmall, QStringLiteral("ended %1 failed 404").arg(kSmall),
-                                     QStringLiteral("removing ") + kTiny, QStringLiteral("deleted %1 ").arg(kTiny) }));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("started ") + kTiny, QStringLiteral("ended %1 installed ").arg(kTiny),
+                           QStringLiteral("started ") + kSmall, QStringLiteral("ended %1 failed 404").arg(kSmall),
+                           QStringLiteral("removing ") + kTiny, QStringLiteral("deleted %1 ").arg(kTiny)}));
     EXPECT_EQ(store.modelState(kTiny), LocalWhisperModelState::notDownloaded());
     EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
 }
-
 
 TEST_F(WhisperModelStoreTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSizedByAllocation)
 {
@@ -104,17 +104,17 @@ TEST_F(WhisperModelStoreTest, AFileThatIsNotAModelIsNeverInstalled)
 {
     const std::string model = modelBytes();
     std::string garbled = model;
-    garbled.replace(4, 4, "\x7f\x7f\x7f\x7f");   // the vocabulary size
+    garbled.replace(4, 4, "\x7f\x7f\x7f\x7f"); // the vocabulary size
     const struct {
         const char* name;
         std::string body;
     } rows[] = {
-        { "a web page", "<!DOCTYPE html><html><head><title>Sign in</title></head><body>" + std::string(4000, ' ')
-                            + "</body></html>" },
-        { "an error text", "Entry not found" },
-        { "the first half of the model, announced as the whole", model.substr(0, model.size() / 2) },
-        { "the model with a damaged header", garbled },
-        { "the model with bytes after its last tensor", model + std::string(1000, '\0') },
+        {"a web page",
+         "<!DOCTYPE html><html><head><title>Sign in</title></head><body>" + std::string(4000, ' ') + "</body></html>"},
+        {"an error text", "Entry not found"},
+        {"the first half of the model, announced as the whole", model.substr(0, model.size() / 2)},
+        {"the model with a damaged header", garbled},
+        {"the model with bytes after its last tensor", model + std::string(1000, '\0')},
     };
     for (const auto& row : rows) {
         serveInstead(row.body);
@@ -194,9 +194,9 @@ TEST_F(WhisperModelStoreTest, ADownloadThatDoesNotFitTheFreeSpaceFailsBeforeWrit
         qint64 free;
         bool fits;
     } rows[] = {
-        { "a nearly full disk", 4096, false },
-        { "room for the model but not for the reserve", size + ModelDownloader::kFreeSpaceReserveBytes - 1, false },
-        { "room for the model and the reserve", size + ModelDownloader::kFreeSpaceReserveBytes, true },
+        {"a nearly full disk", 4096, false},
+        {"room for the model but not for the reserve", size + ModelDownloader::kFreeSpaceReserveBytes - 1, false},
+        {"room for the model and the reserve", size + ModelDownloader::kFreeSpaceReserveBytes, true},
     };
     for (const auto& row : rows) {
         QDir(repository()).removeRecursively();

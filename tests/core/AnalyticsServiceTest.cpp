@@ -186,10 +186,8 @@ TEST_F(AnalyticsServiceTest, NamesKeysAndValuesGoOutSanitisedAndCut)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].name, QStringLiteral("dictation_completed"));
     const QMap<QString, QString> expected = {
-        {"duration_bucket", "short"},
-        {"param", "x"},
-        {"value81", QString(80, 'v')},
-        {"value80", QString(80, 'w')},
+        {"duration_bucket", "short"},        {"param", "x"},
+        {"value81", QString(80, 'v')},       {"value80", QString(80, 'w')},
         {"emoji", QString(79, 'e') + emoji},
     };
     EXPECT_EQ(sent[0].parameters, expected);

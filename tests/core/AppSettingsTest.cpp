@@ -2,8 +2,8 @@
 // The preferences store: defaults of a fresh install, strict reads of odd
 // stored values, clamps, the one-way migrations of older stored forms, and
 // values that survive a restart of the process.
-#include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/AppPaths.h"
 #include "core/LoginItemSetting.h"
 #include "core/PreferenceSchema.h"
 #include "platform/XdgAutostartLoginItem.h"
@@ -116,19 +116,19 @@ TEST_F(AppSettingsTest, AFreshInstallWritesExactlyTheSettledKeys)
     }
     const StoredMap stored = storedValues();
     EXPECT_THAT(stored.keys(),
-                ::testing::UnorderedElementsAreArray(QStringList{
-                    "showInMenuBar", "autoPasteEnabled", "didApplyAutoPasteEnabledDefault",
-                    "clipboardInsertionEnabled", "markdownFormattingMode", "voiceInputSoundVolumeMultiplier",
-                    "insertionFeedbackSoundEnabled", "insertionFeedbackSoundVolumeMultiplier",
-                    "showExclusionNotifications", "analyticsEnabled", "transcriptionEngine",
-                    "didApplyLaunchAtLoginDefault", "hotkeyAppActivationMode", "hotkeyAppRules"}));
+                ::testing::UnorderedElementsAreArray(
+                    QStringList{"showInMenuBar", "autoPasteEnabled", "didApplyAutoPasteEnabledDefault",
+                                "clipboardInsertionEnabled", "markdownFormattingMode",
+                                "voiceInputSoundVolumeMultiplier", "insertionFeedbackSoundEnabled",
+                                "insertionFeedbackSoundVolumeMultiplier", "showExclusionNotifications",
+                                "analyticsEnabled", "transcriptionEngine", "didApplyLaunchAtLoginDefault",
+                                "hotkeyAppActivationMode", "hotkeyAppRules"}));
     EXPECT_EQ(stored.value("markdownFormattingMode").toString(), "markdownRich");
     EXPECT_EQ(stored.value("transcriptionEngine").toString(), "openai");
     EXPECT_EQ(stored.value("hotkeyAppActivationMode").toString(), "selectedOnly");
     EXPECT_EQ(stored.value("voiceInputSoundVolumeMultiplier").toString(), "1");
     EXPECT_EQ(stored.value("analyticsEnabled").toString(), "true");
-    EXPECT_EQ(HotkeyAppRule::decodeList(stored.value("hotkeyAppRules").toByteArray()),
-              HotkeyAppRule::defaultRules());
+    EXPECT_EQ(HotkeyAppRule::decodeList(stored.value("hotkeyAppRules").toByteArray()), HotkeyAppRule::defaultRules());
 }
 
 TEST_F(AppSettingsTest, AMachineForLocalModelsDefaultsToTheLocalEngine)
@@ -159,7 +159,10 @@ TEST_P(OddStoredValues, LoadAsTheTableSays)
     EXPECT_EQ(storedValues().value(row.key), row.expectedStoredAfter);
 }
 
-QVariant v(const char* text) { return QString::fromUtf8(text); }
+QVariant v(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OddStoredValues,
@@ -187,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         OddValueRow{"ALocalEngineOnAMachineWithoutLocalModelsBecomesOpenAI", "transcriptionEngine", v("local"),
                     QVariant::fromValue(TranscriptionEngine::openai), v("openai")},
         OddValueRow{"ADictionarySelectionLoadsNormalisedAndIsNotRewritten", "enabledDictionaries",
-                    v(" developer,marketing,,security,developer,astrology"),
-                    v("development,marketing,security"), v(" developer,marketing,,security,developer,astrology")},
+                    v(" developer,marketing,,security,developer,astrology"), v("development,marketing,security"),
+                    v(" developer,marketing,,security,developer,astrology")},
         OddValueRow{"AStoredWhisperModelIsTakenAsItIs", "whisperModel", v("turbo"), v("turbo"), v("turbo")},
         OddValueRow{"AMicrophoneStoredAsAListIsAbsent", "selectedMicrophoneUID", QStringList{"a", "b"},
                     QVariant::fromValue(std::optional<QString>()), QStringList{"a", "b"}},
@@ -378,7 +381,8 @@ TEST_F(AppSettingsTest, APushToTalkHotkeyBecomesTheToggleHotkeyOnce)
     EXPECT_EQ(KeyCombo::fromJson(after.value("toggleHotkey").toByteArray()), expected);
 
     // The next launch reads "toggleHotkey" and leaves it alone.
-    writeStored({{"hotkeyMode", v("migratedToToggle")}, {"pushToTalkKey", pushToTalk},
+    writeStored({{"hotkeyMode", v("migratedToToggle")},
+                 {"pushToTalkKey", pushToTalk},
                  {"toggleHotkey", comboJson(61, 0x80000, "Right Option", std::nullopt)}});
     Launch again;
     EXPECT_EQ(again->toggleHotkey(), KeyCombo::defaultToggleHotkey());
@@ -426,9 +430,12 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ProjectFileHotkeyMigration,
     ::testing::Values(
         ProjectComboRow{"CmdOptionWithoutSides", comboJson(-1, 0x180000, "Cmd+Option", std::nullopt), true},
-        ProjectComboRow{"RightOptionRightCommand", comboJson(-1, 0x180000, "Right Option+Right Command", QList<qint64>{54, 61}), true},
-        ProjectComboRow{"TheSameNameWithTheSidesReversedIsKept", comboJson(-1, 0x180000, "Right Option+Right Command", QList<qint64>{61, 54}), false},
-        ProjectComboRow{"CmdOptionWithOneMoreModifierIsKept", comboJson(-1, 0x1A0000, "Cmd+Option", std::nullopt), false},
+        ProjectComboRow{"RightOptionRightCommand",
+                        comboJson(-1, 0x180000, "Right Option+Right Command", QList<qint64>{54, 61}), true},
+        ProjectComboRow{"TheSameNameWithTheSidesReversedIsKept",
+                        comboJson(-1, 0x180000, "Right Option+Right Command", QList<qint64>{61, 54}), false},
+        ProjectComboRow{"CmdOptionWithOneMoreModifierIsKept", comboJson(-1, 0x1A0000, "Cmd+Option", std::nullopt),
+                        false},
         ProjectComboRow{"AUserChoiceIsKept", comboJson(40, 0x100000, "Cmd+K", std::nullopt), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -466,11 +473,13 @@ TEST_P(MarkdownMigration, TheOlderSwitchBecomesAMode)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MarkdownMigration,
-    ::testing::Values(MarkdownRow{"SwitchedOffGivesPlain", {{"markdownFormattingEnabled", false}}, MarkdownFormattingMode::plain},
-                      MarkdownRow{"SwitchedOnGivesRich", {{"markdownFormattingEnabled", true}}, MarkdownFormattingMode::markdownRich},
-                      MarkdownRow{"NeitherKeyGivesRich", {}, MarkdownFormattingMode::markdownRich},
-                      MarkdownRow{"AStoredModeWins", {{"markdownFormattingMode", v("markdown")}, {"markdownFormattingEnabled", false}},
-                                  MarkdownFormattingMode::markdown}),
+    ::testing::Values(
+        MarkdownRow{"SwitchedOffGivesPlain", {{"markdownFormattingEnabled", false}}, MarkdownFormattingMode::plain},
+        MarkdownRow{"SwitchedOnGivesRich", {{"markdownFormattingEnabled", true}}, MarkdownFormattingMode::markdownRich},
+        MarkdownRow{"NeitherKeyGivesRich", {}, MarkdownFormattingMode::markdownRich},
+        MarkdownRow{"AStoredModeWins",
+                    {{"markdownFormattingMode", v("markdown")}, {"markdownFormattingEnabled", false}},
+                    MarkdownFormattingMode::markdown}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppSettingsTest, TheOlderDictionaryKeyIsReadWhenTheNewOneIsAbsent)
@@ -483,8 +492,7 @@ TEST_F(AppSettingsTest, TheOlderDictionaryKeyIsReadWhenTheNewOneIsAbsent)
 TEST_F(AppSettingsTest, UnreadableHotkeysAndRulesAreRecordedAndGiveTheDefaults)
 {
     const QByteArray noName = R"({"keyCode":61,"modifiers":524288})";
-    writeStored({{"toggleHotkey", noName},
-                 {"hotkeyAppRules", QByteArray("[{\"bundleIdentifier\":\"a\"}, ")}});
+    writeStored({{"toggleHotkey", noName}, {"hotkeyAppRules", QByteArray("[{\"bundleIdentifier\":\"a\"}, ")}});
     Launch app;
     EXPECT_EQ(app->toggleHotkey(), KeyCombo::defaultToggleHotkey());
     EXPECT_EQ(app->hotkeyAppRules(), HotkeyAppRule::defaultRules());
@@ -506,7 +514,7 @@ TEST_F(AppSettingsTest, StoredRulesAreMergedWithTheBuiltInOnes)
     EXPECT_EQ(rules.first().displayName, QStringLiteral("ChatGPT"));
     EXPECT_EQ(rules.last().displayName, QStringLiteral("WhatsApp"));
     const auto firefox = std::find_if(rules.begin(), rules.end(),
-                                     [](const HotkeyAppRule& r) { return r.appId == "firefox"; });
+                                      [](const HotkeyAppRule& r) { return r.appId == "firefox"; });
     ASSERT_NE(firefox, rules.end());
     EXPECT_FALSE(firefox->isEnabled) << "the stored rule keeps its marks";
 }

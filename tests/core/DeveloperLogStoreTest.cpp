@@ -51,7 +51,9 @@ TEST(DeveloperLogStore, MessageIsTheTitleThenTheDetailLines)
         {"title alone", QStringLiteral("T"), {}, QStringLiteral("T")},
         {"two details", QStringLiteral("T"), {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("T\na\nb")},
         {"empty title keeps its line", QString(), {QStringLiteral("a")}, QStringLiteral("\na")},
-        {"a detail with a line break passes unchanged", QStringLiteral("T"), {QStringLiteral("x\ny")},
+        {"a detail with a line break passes unchanged",
+         QStringLiteral("T"),
+         {QStringLiteral("x\ny")},
          QStringLiteral("T\nx\ny")},
     };
     for (const Row& row : rows) {

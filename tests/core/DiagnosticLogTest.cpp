@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The diagnostics log on disk: line format, rotation, torn lines, failed
 // writes, the missing folder, and the mirror into the developer log.
+#include "core/DiagnosticLog.h"
 #include "core/AppPaths.h"
 #include "core/DeveloperLogStore.h"
-#include "core/DiagnosticLog.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestUtil.h"
 
@@ -72,8 +72,7 @@ DiagnosticLog::Entry sampleEntry(const QString& action = QStringLiteral("setting
 
 const ErrorInfo kError{QStringLiteral("qrv.file"), 5, QStringLiteral("Permission denied")};
 
-class DiagnosticLogTest : public ::testing::Test
-{
+class DiagnosticLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -122,15 +121,27 @@ TEST_F(DiagnosticLogTest, OptionalFieldsAndPathsAreWrittenAsStored)
     const Row rows[] = {
         {"no file gives no path key", std::nullopt, {}, R"("path")", true},
         {"an empty context gives no context key", std::nullopt, {}, R"("context")", true},
-        {"a path under home uses a tilde", home + QStringLiteral("/.local/share/x.wav"), {},
-         R"("path":"~\/.local\/share\/x.wav")", false},
-        {"a path elsewhere is written in full", QStringLiteral("/var/tmp/a b.wav"), {},
-         R"("path":"\/var\/tmp\/a b.wav")", false},
+        {"a path under home uses a tilde",
+         home + QStringLiteral("/.local/share/x.wav"),
+         {},
+         R"("path":"~\/.local\/share\/x.wav")",
+         false},
+        {"a path elsewhere is written in full",
+         QStringLiteral("/var/tmp/a b.wav"),
+         {},
+         R"("path":"\/var\/tmp\/a b.wav")",
+         false},
         {"the home folder itself is a tilde", home, {}, R"("path":"~")", false},
-        {"a sibling of home is not abbreviated", home + QStringLiteral("x/y"), {},
-         "\"path\":\"" + escapedHome + "x\\/y\"", false},
-        {"a context is an object of strings", std::nullopt, {{QStringLiteral("itemCount"), QStringLiteral("3")}},
-         R"("context":{"itemCount":"3"})", false},
+        {"a sibling of home is not abbreviated",
+         home + QStringLiteral("x/y"),
+         {},
+         "\"path\":\"" + escapedHome + "x\\/y\"",
+         false},
+        {"a context is an object of strings",
+         std::nullopt,
+         {{QStringLiteral("itemCount"), QStringLiteral("3")}},
+         R"("context":{"itemCount":"3"})",
+         false},
     };
     for (const Row& row : rows) {
         QFile::remove(logPath());

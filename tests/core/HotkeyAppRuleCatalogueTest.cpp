@@ -2,8 +2,8 @@
 // The per-application hotkey rules as the settings list them: the checkbox of
 // each application in both activation modes, and the merge with the
 // applications running now.
-#include "core/AppSettings.h"
 #include "core/HotkeyAppRuleCatalogue.h"
+#include "core/AppSettings.h"
 #include "platform/RunningApplications.h"
 #include "support/TestUtil.h"
 #include "tests/core/ProcessRestart.h"

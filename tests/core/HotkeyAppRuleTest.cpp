@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Per-application hotkey rules: built-in list, merge order, stored form, and
 // the two stored enumerations that go with the hotkeys.
-#include "core/HotkeyAppActivationMode.h"
 #include "core/HotkeyAppRule.h"
+#include "core/HotkeyAppActivationMode.h"
 #include "core/MarkdownFormattingMode.h"
 
 #include <QJsonArray>
@@ -72,7 +72,8 @@ TEST(HotkeyAppRuleMerge, StoredRuleWinsAndMissingBuiltInsComeBackSortedByName)
 
 TEST(HotkeyAppRuleMerge, KeepsEachIdOnceAndForeignRulesStay)
 {
-    const HotkeyAppRule editor{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("text editor"), false, true, true};
+    const HotkeyAppRule editor{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("text editor"), false, true,
+                               true};
     const HotkeyAppRule dupA{QStringLiteral("dup"), QStringLiteral("Dup"), true, false, false};
     const HotkeyAppRule dupB{QStringLiteral("dup"), QStringLiteral("Dup"), false, true, false};
     const QList<HotkeyAppRule> second{dupB, editor, dupB};

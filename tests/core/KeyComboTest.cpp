@@ -36,10 +36,8 @@ TEST(KeyComboNames, ModifierDisplayNameOfACode)
         QString expected;
     };
     const Row rows[] = {
-        {61, kOpt | kCmd, QStringLiteral("Right Option")},
-        {-1, kShift | kCtrl, QStringLiteral("Shift+Ctrl")},
-        {63, kCtrl, QStringLiteral("Ctrl+#63")},
-        {57, 0, QStringLiteral("#57")},
+        {61, kOpt | kCmd, QStringLiteral("Right Option")}, {-1, kShift | kCtrl, QStringLiteral("Shift+Ctrl")},
+        {63, kCtrl, QStringLiteral("Ctrl+#63")},           {57, 0, QStringLiteral("#57")},
         {54, 0, QStringLiteral("Right Command")},
     };
     for (const Row& row : rows)
@@ -126,31 +124,52 @@ constexpr quint64 kCapsLockFlag = 0x10000;
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyComboFromEvent,
     ::testing::Values(
-        EventCase{"command_v", {T::keyDown, 9, kCmd, QStringLiteral("v")}, std::nullopt,
+        EventCase{"command_v",
+                  {T::keyDown, 9, kCmd, QStringLiteral("v")},
+                  std::nullopt,
                   KeyCombo{9, kCmd, QStringLiteral("Cmd+V"), std::nullopt}},
-        EventCase{"key_down_ignores_a_held_set", {T::keyDown, 9, kCmd, QStringLiteral("v")}, QSet<qint64>{55},
+        EventCase{"key_down_ignores_a_held_set",
+                  {T::keyDown, 9, kCmd, QStringLiteral("v")},
+                  QSet<qint64>{55},
                   KeyCombo{9, kCmd, QStringLiteral("Cmd+V"), std::nullopt}},
-        EventCase{"a_with_control_and_option", {T::keyDown, 0, kCtrl | kOpt, QStringLiteral("a")}, std::nullopt,
+        EventCase{"a_with_control_and_option",
+                  {T::keyDown, 0, kCtrl | kOpt, QStringLiteral("a")},
+                  std::nullopt,
                   KeyCombo{0, kCtrl | kOpt, QStringLiteral("Option+Ctrl+A"), std::nullopt}},
-        EventCase{"key_without_characters_is_named_by_code", {T::keyDown, 122, kCtrl, QString()}, std::nullopt,
+        EventCase{"key_without_characters_is_named_by_code",
+                  {T::keyDown, 122, kCtrl, QString()},
+                  std::nullopt,
                   KeyCombo{122, kCtrl, QStringLiteral("Ctrl+#122"), std::nullopt}},
-        EventCase{"caps_lock_bit_is_dropped", {T::keyDown, 1, kCapsLockFlag | kCmd, QStringLiteral("s")},
-                  std::nullopt, KeyCombo{1, kCmd, QStringLiteral("Cmd+S"), std::nullopt}},
-        EventCase{"right_option_alone", {T::flagsChanged, 61, kOpt, {}}, QSet<qint64>{61},
+        EventCase{"caps_lock_bit_is_dropped",
+                  {T::keyDown, 1, kCapsLockFlag | kCmd, QStringLiteral("s")},
+                  std::nullopt,
+                  KeyCombo{1, kCmd, QStringLiteral("Cmd+S"), std::nullopt}},
+        EventCase{"right_option_alone",
+                  {T::flagsChanged, 61, kOpt, {}},
+                  QSet<qint64>{61},
                   KeyCombo{61, kOpt, QStringLiteral("Right Option"), QList<qint64>{61}}},
-        EventCase{"right_option_alone_without_a_set", {T::flagsChanged, 61, kOpt, {}}, std::nullopt,
+        EventCase{"right_option_alone_without_a_set",
+                  {T::flagsChanged, 61, kOpt, {}},
+                  std::nullopt,
                   KeyCombo{61, kOpt, QStringLiteral("Right Option"), std::nullopt}},
-        EventCase{"command_and_option_without_a_set", {T::flagsChanged, 58, kCmd | kOpt, {}}, std::nullopt,
+        EventCase{"command_and_option_without_a_set",
+                  {T::flagsChanged, 58, kCmd | kOpt, {}},
+                  std::nullopt,
                   KeyCombo{-1, kCmd | kOpt, QStringLiteral("Cmd+Option"), std::nullopt}},
-        EventCase{"left_command_and_left_shift", {T::flagsChanged, 56, kCmd | kShift, {}}, QSet<qint64>{56, 55},
+        EventCase{"left_command_and_left_shift",
+                  {T::flagsChanged, 56, kCmd | kShift, {}},
+                  QSet<qint64>{56, 55},
                   KeyCombo{-1, kCmd | kShift, QStringLiteral("Left Command+Left Shift"), QList<qint64>{55, 56}}},
-        EventCase{"empty_held_set_falls_back_to_bits", {T::flagsChanged, -1, kCmd | kShift, {}}, QSet<qint64>{},
+        EventCase{"empty_held_set_falls_back_to_bits",
+                  {T::flagsChanged, -1, kCmd | kShift, {}},
+                  QSet<qint64>{},
                   KeyCombo{-1, kCmd | kShift, QStringLiteral("Command+Shift"), QList<qint64>{}}},
-        EventCase{"held_caps_lock_is_not_a_side_key", {T::flagsChanged, 57, kShift, {}},
-                  QSet<qint64>{57}, KeyCombo{57, kShift, QStringLiteral("Shift"), QList<qint64>{57}}},
+        EventCase{"held_caps_lock_is_not_a_side_key",
+                  {T::flagsChanged, 57, kShift, {}},
+                  QSet<qint64>{57},
+                  KeyCombo{57, kShift, QStringLiteral("Shift"), QList<qint64>{57}}},
         EventCase{"no_modifier_left_gives_nothing", {T::flagsChanged, 61, 0, {}}, QSet<qint64>{}, std::nullopt},
-        EventCase{"only_caps_lock_gives_nothing", {T::flagsChanged, 57, kCapsLockFlag, {}}, std::nullopt,
-                  std::nullopt},
+        EventCase{"only_caps_lock_gives_nothing", {T::flagsChanged, 57, kCapsLockFlag, {}}, std::nullopt, std::nullopt},
         EventCase{"key_up_gives_nothing", {T::keyUp, 9, kCmd, QStringLiteral("v")}, std::nullopt, std::nullopt},
         EventCase{"other_event_gives_nothing", {T::other, 9, kCmd, {}}, std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -166,21 +185,23 @@ TEST(KeyComboDefaults, MatchTheThreeHotkeyPreferences)
 TEST(KeyComboJson, StoresTheFourKeysAndLeavesOutAbsentSideKeys)
 {
     const QJsonObject project = QJsonDocument::fromJson(KeyCombo::defaultProjectFileHotkey().toJson()).object();
-    EXPECT_EQ(project, QJsonDocument::fromJson(
-                           R"({"keyCode":-1,"modifiers":1572864,"displayName":"Right Option+Command","modifierKeyCodes":[61]})")
-                           .object());
+    EXPECT_EQ(project,
+              QJsonDocument::fromJson(
+                  R"({"keyCode":-1,"modifiers":1572864,"displayName":"Right Option+Command","modifierKeyCodes":[61]})")
+                  .object());
     const QByteArray toggle = KeyCombo::defaultToggleHotkey().toJson();
     EXPECT_FALSE(toggle.contains("modifierKeyCodes"));
     EXPECT_FALSE(toggle.contains('\n') || toggle.contains("\": ")) << "compact form expected";
-    for (const KeyCombo& combo : {KeyCombo::defaultToggleHotkey(), KeyCombo::defaultProjectFileHotkey(),
-                                  KeyCombo::defaultClipboardInsertionHotkey(),
-                                  KeyCombo{5, kCtrl, QStringLiteral("Ctrl+/"), QList<qint64>{}}})
+    for (const KeyCombo& combo :
+         {KeyCombo::defaultToggleHotkey(), KeyCombo::defaultProjectFileHotkey(),
+          KeyCombo::defaultClipboardInsertionHotkey(), KeyCombo{5, kCtrl, QStringLiteral("Ctrl+/"), QList<qint64>{}}})
         EXPECT_EQ(KeyCombo::fromJson(combo.toJson()), combo) << combo.displayName.toStdString();
 }
 
 TEST(KeyComboJson, ReadsOptionalAndExtraKeysLeniently)
 {
-    EXPECT_EQ(KeyCombo::fromJson(R"({"keyCode":9,"modifiers":1048576,"displayName":"Cmd+V","modifierKeyCodes":null,"x":1})"),
+    EXPECT_EQ(KeyCombo::fromJson(
+                  R"({"keyCode":9,"modifiers":1048576,"displayName":"Cmd+V","modifierKeyCodes":null,"x":1})"),
               KeyCombo::defaultClipboardInsertionHotkey());
     EXPECT_EQ(KeyCombo::fromJson(R"({"keyCode":61,"modifiers":524288,"displayName":"Option","modifierKeyCodes":[61]})"),
               (KeyCombo{61, kOpt, QStringLiteral("Option"), QList<qint64>{61}}))
@@ -196,9 +217,12 @@ TEST(KeyComboJson, RejectsDataThatLackOrMistypeARequiredKey)
     };
     const Row rows[] = {
         {"no displayName", R"({"keyCode":61,"modifiers":524288})", DecodingError::Kind::keyNotFound},
-        {"null keyCode", R"({"keyCode":null,"modifiers":524288,"displayName":"x"})", DecodingError::Kind::valueNotFound},
-        {"keyCode as text", R"({"keyCode":"61","modifiers":524288,"displayName":"x"})", DecodingError::Kind::typeMismatch},
-        {"fractional keyCode", R"({"keyCode":6.5,"modifiers":524288,"displayName":"x"})", DecodingError::Kind::typeMismatch},
+        {"null keyCode", R"({"keyCode":null,"modifiers":524288,"displayName":"x"})",
+         DecodingError::Kind::valueNotFound},
+        {"keyCode as text", R"({"keyCode":"61","modifiers":524288,"displayName":"x"})",
+         DecodingError::Kind::typeMismatch},
+        {"fractional keyCode", R"({"keyCode":6.5,"modifiers":524288,"displayName":"x"})",
+         DecodingError::Kind::typeMismatch},
         {"negative modifiers", R"({"keyCode":61,"modifiers":-1,"displayName":"x"})", DecodingError::Kind::typeMismatch},
         {"side keys not a list", R"({"keyCode":61,"modifiers":1,"displayName":"x","modifierKeyCodes":61})",
          DecodingError::Kind::typeMismatch},

@@ -2,8 +2,8 @@
 // Hotkey names as the user sees them: the keys of a PC keyboard, computed
 // from the stored codes in the interface language, while the stored form
 // keeps its own name.
-#include "core/KeyCombo.h"
 #include "core/KeyDisplayName.h"
+#include "core/KeyCombo.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"the default dictation key is the right Alt key", KeyCombo::defaultToggleHotkey(), en,
             QStringLiteral("Right Alt")},
         Row{"Russian names the side in Russian", KeyCombo::defaultToggleHotkey(), ru, QStringLiteral("правый Alt")},
-        Row{"Ukrainian names the side in Ukrainian", KeyCombo::defaultToggleHotkey(), uk,
-            QStringLiteral("правий Alt")},
+        Row{"Ukrainian names the side in Ukrainian", KeyCombo::defaultToggleHotkey(), uk, QStringLiteral("правий Alt")},
         Row{"the default project key is right Alt with Super", KeyCombo::defaultProjectFileHotkey(), en,
             QStringLiteral("Right Alt+Super")},
         Row{"the project key in Russian", KeyCombo::defaultProjectFileHotkey(), ru, QStringLiteral("правый Alt+Super")},
@@ -51,16 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"a plain combination reads the same in every language", KeyCombo::defaultClipboardInsertionHotkey(), uk,
             QStringLiteral("Super+V")},
         Row{"modifiers come in the order Ctrl, Alt, Shift, Super",
-            KeyCombo{vk::kA, kCmd | kShift | kOpt | kCtrl, QStringLiteral("Cmd+Shift+Option+Ctrl+A"), std::nullopt},
-            en, QStringLiteral("Ctrl+Alt+Shift+Super+A")},
+            KeyCombo{vk::kA, kCmd | kShift | kOpt | kCtrl, QStringLiteral("Cmd+Shift+Option+Ctrl+A"), std::nullopt}, en,
+            QStringLiteral("Ctrl+Alt+Shift+Super+A")},
         Row{"a key without a character keeps its code name",
             KeyCombo{12, kCtrl, QStringLiteral("Ctrl+#12"), std::nullopt}, en, QStringLiteral("Ctrl+#12")},
         Row{"the plus key itself is kept as the key", KeyCombo{24, kCmd, QStringLiteral("Cmd++"), std::nullopt}, en,
             QStringLiteral("Super++")},
         Row{"the left Super key alone", KeyCombo{vk::kLeftCommand, kCmd, QStringLiteral("Left Command"), std::nullopt},
             uk, QStringLiteral("лівий Super")},
-        Row{"the right Ctrl key alone", KeyCombo{vk::kRightControl, kCtrl, QStringLiteral("Right Control"), std::nullopt},
-            ru, QStringLiteral("правый Ctrl")},
+        Row{"the right Ctrl key alone",
+            KeyCombo{vk::kRightControl, kCtrl, QStringLiteral("Right Control"), std::nullopt}, ru,
+            QStringLiteral("правый Ctrl")},
         Row{"two side-specific keys are both named",
             KeyCombo{-1, kOpt | kShift, QStringLiteral("Right Option+Left Shift"),
                      QList<qint64>{vk::kRightOption, vk::kLeftShift}},

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Interface language, string lookup with English fallback, and the
 // formatters built on it.
+#include "core/Localizer.h"
 #include "core/InterfaceLanguage.h"
 #include "core/LocalizedText.h"
-#include "core/Localizer.h"
 #include "core/RecognitionLanguage.h"
 #include "support/TestUtil.h"
 
@@ -86,8 +86,7 @@ TEST(InterfaceLanguage, PreferencesComeFromLanguageThenTheLocaleVariables)
 }
 
 // String tables written to disk for one test.
-class TableFolder
-{
+class TableFolder {
 public:
     TableFolder()
     {
@@ -262,10 +261,11 @@ TEST(Localizer, LoadingTheCompiledTablesWarnsAboutNothing)
 {
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            warnings.append(message);
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings.append(message);
+        });
     {
         const Localizer localizer;
         EXPECT_TRUE(localizer.hasTable(L::ukrainian));
@@ -320,7 +320,8 @@ TEST(LocalizedText, FormattersFillTheirOneArgument)
     EXPECT_EQ(modelDownloadedSizeText("1.5 GB", L::ukrainian), QStringLiteral("Завантажено: 1.5 GB"));
     EXPECT_EQ(modelRecommendedForChipText("x86-64-v3", L::english), QStringLiteral("Recommended for x86-64-v3"));
     EXPECT_EQ(modelWorkableForChipText("arm64", L::english), QStringLiteral("Works on arm64, but may be slow"));
-    EXPECT_EQ(modelNotRecommendedForChipText("x86-64-v2", L::russian), QStringLiteral("Не рекомендуется для x86-64-v2"));
+    EXPECT_EQ(modelNotRecommendedForChipText("x86-64-v2", L::russian),
+              QStringLiteral("Не рекомендуется для x86-64-v2"));
     EXPECT_EQ(dictionaryLanguageText("English", L::english), QStringLiteral("Language: English"));
     // Russian and Ukrainian write the name in lower case inside the phrase.
     EXPECT_EQ(dictionaryLanguageText(QStringLiteral("Русский"), L::russian), QStringLiteral("Язык: русский"));
@@ -406,7 +407,8 @@ TEST(LocalizedText, LabelsBuiltFromRawValues)
             EXPECT_FALSE(localizedShortTitle(mode, language).startsWith("markdown_formatting."));
         }
         for (const QString& mode : modes)
-            EXPECT_FALSE(exclusionMatchModeTitle(mode, language).startsWith("exclusion_match_mode.")) << mode.toStdString();
+            EXPECT_FALSE(exclusionMatchModeTitle(mode, language).startsWith("exclusion_match_mode."))
+                << mode.toStdString();
     }
     EXPECT_EQ(exclusionMatchModeTitle("tailOnly", L::russian), QStringLiteral("Только в конце"));
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Launch at login: the autostart entry it writes and removes, the default of
 // a first launch, the user's choice kept across launches, failures published.
-#include "core/AppSettings.h"
 #include "core/LoginItemSetting.h"
+#include "core/AppSettings.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "support/TestUtil.h"
 #include "tests/core/ProcessRestart.h"
@@ -138,8 +138,9 @@ TEST(LoginItemSetting, AProgramInABuildTreeStartsAtLoginOnlyWhenAskedTo)
     XdgAutostartLoginItem item(QStringLiteral("com.kelto.Quorvellantis"), QStringLiteral("Quorvellantis"),
                                build + QStringLiteral("/app/shell/quorvellantis"));
     ASSERT_TRUE(item.startsBuildTreeProgram());
-    EXPECT_FALSE(XdgAutostartLoginItem(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("/usr/bin/quorvellantis"))
-                     .startsBuildTreeProgram());
+    EXPECT_FALSE(
+        XdgAutostartLoginItem(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("/usr/bin/quorvellantis"))
+            .startsBuildTreeProgram());
 
     AppSettings settings{AppSettingsEnvironment{}};
     LoginItemSetting login(&item, settings, [] { return true; });

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,7 +80,8 @@ protected:
             res.status = 200;
             res.set_content_provider(kBody.size(), "application/octet-stream",
                                      [cut](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         sink.write(kBody.data() + offset, cut ? std::min(length, kBody.size() / 3) : length);
+                                         sink.write(kBody.data() + offset,
+                                                    cut ? std::min(length, kBody.size() / 3) : length);
                                          return !cut;
                                      });
         });
@@ -99,15 +100,14 @@ protected:
         s.Get("/chunked.bin", [this](const httplib::Request&, httplib::Response& res) {
             ++m_requests;
             res.status = 200;
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= kBody.size()) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 sink.write(kBody.data() + offset, std::min<size_t>(65536, kBody.size() - offset));
-                                                 return true;
-                                             });
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= kBody.size()) {
+                    sink.done();
+                    return true;
+                }
+                sink.write(kBody.data() + offset, std::min<size_t>(65536, kBody.size() - offset));
+                return true;
+            });
         });
         // Announces a file of 1,000 bytes and sends far more.
         s.Get("/oversized.bin", [this](const httplib::Request&, httplib::Response& res) {
@@ -192,16 +192,15 @@ protected:
     QString destination() const
     {
         return testTempDir() + QStringLiteral("/models/")
-            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-            + QStringLiteral("/ggml-test.bin");
+               + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+               + QStringLiteral("/ggml-test.bin");
     }
 
     // `result` is filled as the downloader reports; it must outlive the download.
     void download(const QString& path, ModelDownloader& downloader, Result& result, bool wait = true)
     {
-        QObject::connect(&downloader, &ModelDownloader::progress, [&result](qint64 r, qint64 t) {
-            result.progress.emplace_back(r, t);
-        });
+        QObject::connect(&downloader, &ModelDownloader::progress,
+                         [&result](qint64 r, qint64 t) { result.progress.emplace_back(r, t); });
         QObject::connect(&downloader, &ModelDownloader::finished,
                          [&result](ModelDownloader::Outcome o, const QString& e, qint64 size) {
                              result.outcome = o;
@@ -221,7 +220,7 @@ protected:
     }
 
     QNetworkAccessManager m_network;
-    std::atomic<int> m_requests { 0 };
+    std::atomic<int> m_requests{0};
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_released = false;
@@ -254,8 +253,8 @@ TEST_F(ModelDownloaderTest, ABodyLargerThanTheReadAheadArrivesWhole)
         const char* path;
         qint64 total;
     } rows[] = {
-        { "with an announced size", "/large.bin", qint64(kLargeBody.size()) },
-        { "in chunks without a size", "/large-chunked.bin", -1 },
+        {"with an announced size", "/large.bin", qint64(kLargeBody.size())},
+        {"in chunks without a size", "/large-chunked.bin", -1},
     };
     for (const auto& row : rows) {
         QFile::remove(destination());
@@ -305,14 +304,18 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
         const char* path;
         const char* errorPart;
         int requests;
-        std::vector<Kind> kinds;   // how the failure may be classified
+        std::vector<Kind> kinds; // how the failure may be classified
         int httpStatus;
     } rows[] = {
-        { "a missing file is not retried", "/missing.bin", "HTTP 404", 0, { Kind::HttpStatus }, 404 },
+        {"a missing file is not retried", "/missing.bin", "HTTP 404", 0, {Kind::HttpStatus}, 404},
         // Qt reports a body cut short either as a closed connection or as a
         // clean end; both are a dropped transfer.
-        { "a connection that keeps dropping is given up", "/plain/always-cut.bin", "",
-          1 + ModelDownloader::kMaxRetries, { Kind::Network, Kind::Incomplete }, 200 },
+        {"a connection that keeps dropping is given up",
+         "/plain/always-cut.bin",
+         "",
+         1 + ModelDownloader::kMaxRetries,
+         {Kind::Network, Kind::Incomplete},
+         200},
     };
     for (const auto& row : rows) {
         m_requests = 0;
@@ -320,11 +323,12 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
         QFile::remove(ModelDownloader::partialPath(destination()));
         ModelDownloader downloader(&m_network);
         Result r;
-    download(QString::fromLatin1(row.path), downloader, r);
+        download(QString::fromLatin1(row.path), downloader, r);
         ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed) << row.name;
         EXPECT_TRUE(r.error.contains(QLatin1String(row.errorPart))) << row.name << ": " << r.error.toStdString();
         EXPECT_FALSE(r.error.isEmpty()) << row.name;
-        EXPECT_NE(std::find(row.kinds.begin(), row.kinds.end(), downloader.failure().kind), row.kinds.end()) << row.name;
+        EXPECT_NE(std::find(row.kinds.begin(), row.kinds.end(), downloader.failure().kind), row.kinds.end())
+            << row.name;
         EXPECT_EQ(downloader.failure().httpStatus, row.httpStatus) << row.name;
         EXPECT_FALSE(QFileInfo::exists(destination())) << row.name;
         // Qt's HTTP layer may resend a request of its own once; our retries come on top.
@@ -341,8 +345,8 @@ TEST_F(ModelDownloaderTest, TheVerifierSeesTheCompleteFileBeforeItIsMovedIntoPla
         const char* name;
         QString refusal;
     } rows[] = {
-        { "an accepted file is moved into place", QString() },
-        { "a refused file stays out of place and says why", QStringLiteral("not a model") },
+        {"an accepted file is moved into place", QString()},
+        {"a refused file stays out of place and says why", QStringLiteral("not a model")},
     };
     for (const auto& row : rows) {
         QFile::remove(destination());
@@ -384,7 +388,7 @@ TEST_F(ModelDownloaderTest, CancellingASlowDownloadStopsItAndKeepsThePartialFile
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(destination()));
     EXPECT_EQ(QFileInfo(ModelDownloader::partialPath(destination())).size(), 1000);
-    downloader.cancel();   // a second cancel changes nothing
+    downloader.cancel(); // a second cancel changes nothing
     EXPECT_EQ(r.outcome, ModelDownloader::Outcome::Cancelled);
 }
 
@@ -401,15 +405,15 @@ TEST_F(ModelDownloaderTest, ADownloadThatDoesNotFitTheFreeSpaceFailsBeforeItWrit
         Kind kind;                  // None: the download completes
         qint64 needed;
     } rows[] = {
-        { "an announced size beyond the free space", "/whole.bin", -1, 1000, Kind::NoSpace, size + reserve },
-        { "an announced size that fits but eats the reserve", "/whole.bin", -1, size + reserve - 1, Kind::NoSpace,
-          size + reserve },
-        { "an announced size that fits with the reserve", "/whole.bin", -1, size + reserve, Kind::None, 0 },
-        { "the announced size counts, not the caller's", "/whole.bin", 10'000'000'000, size + reserve, Kind::None, 0 },
-        { "without an announced size the caller's size counts", "/chunked.bin", 10'000'000'000, 1'000'000'000,
-          Kind::NoSpace, 10'000'000'000 + reserve },
-        { "without any size only the reserve must be free", "/chunked.bin", -1, reserve, Kind::None, 0 },
-        { "a free space that cannot be told does not stop a download", "/whole.bin", -1, std::nullopt, Kind::None, 0 },
+        {"an announced size beyond the free space", "/whole.bin", -1, 1000, Kind::NoSpace, size + reserve},
+        {"an announced size that fits but eats the reserve", "/whole.bin", -1, size + reserve - 1, Kind::NoSpace,
+         size + reserve},
+        {"an announced size that fits with the reserve", "/whole.bin", -1, size + reserve, Kind::None, 0},
+        {"the announced size counts, not the caller's", "/whole.bin", 10'000'000'000, size + reserve, Kind::None, 0},
+        {"without an announced size the caller's size counts", "/chunked.bin", 10'000'000'000, 1'000'000'000,
+         Kind::NoSpace, 10'000'000'000 + reserve},
+        {"without any size only the reserve must be free", "/chunked.bin", -1, reserve, Kind::None, 0},
+        {"a free space that cannot be told does not stop a download", "/whole.bin", -1, std::nullopt, Kind::None, 0},
     };
     for (const auto& row : rows) {
         QFile::remove(destination());
@@ -487,13 +491,13 @@ TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
     static std::mutex warningsMutex;
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
-                                                                const QString& message) {
-        if (type == QtWarningMsg || type == QtCriticalMsg) {
-            std::lock_guard<std::mutex> lock(warningsMutex);
-            warnings.append(message);
-        }
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtWarningMsg || type == QtCriticalMsg) {
+                std::lock_guard<std::mutex> lock(warningsMutex);
+                warnings.append(message);
+            }
+        });
     ModelDownloader downloader(&m_network);
     Result r;
     download(QStringLiteral("/missing.bin"), downloader, r);

@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "GET https://proxy.example/v1/models?key=sk-test-4f1c9a0b7e2d44c1a9f3&x=1 failed",
                       "GET https://proxy.example/v1/models?key=<redacted>&x=1 failed"},
         RedactionCase{"another_key_in_a_url_query_was_missed", "sk-mine-0000000000",
-                      "https://proxy.example/?key=sk-other-9f8e7d6c5b4a",
-                      "https://proxy.example/?key=<redacted>"},
+                      "https://proxy.example/?key=sk-other-9f8e7d6c5b4a", "https://proxy.example/?key=<redacted>"},
         RedactionCase{"an_echoed_bearer_header_was_missed", "sk-mine-0000000000",
                       "rejected Authorization: Bearer abc.def/ghi+jkl== from 10.0.0.1",
                       "rejected Authorization: Bearer <redacted> from 10.0.0.1"},
@@ -130,7 +129,8 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
 
 INSTANTIATE_TEST_SUITE_P(Statuses, KeyCheck,
                          ::testing::Values(KeyCheckCase{"OkIsValid", 200, OpenAIKeyValidationResult::valid},
-                                           KeyCheckCase{"UnauthorisedIsInvalid", 401, OpenAIKeyValidationResult::invalid},
+                                           KeyCheckCase{"UnauthorisedIsInvalid", 401,
+                                                        OpenAIKeyValidationResult::invalid},
                                            KeyCheckCase{"ForbiddenIsInvalid", 403, OpenAIKeyValidationResult::invalid},
                                            KeyCheckCase{"RateLimitIsFailed", 429, OpenAIKeyValidationResult::failed},
                                            KeyCheckCase{"ServerErrorIsFailed", 500, OpenAIKeyValidationResult::failed}),
@@ -170,7 +170,8 @@ TEST(OpenAIKeyCheck, NoAnswerIsAFailedCheck)
     server.stop();
     {
         BaseUrlOverride base(refusedBase);
-        QFuture<OpenAIKeyValidationResult> check = OpenAIApi::validateKey(QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3"));
+        QFuture<OpenAIKeyValidationResult> check = OpenAIApi::validateKey(
+            QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3"));
         ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
         EXPECT_EQ(check.result(), OpenAIKeyValidationResult::failed);
     }

@@ -2,8 +2,8 @@
 // The "test, then store" flow of a typed OpenAI key, against a local stand-in
 // of the API's model list and the real keyring (with a failing fake keyring
 // only for the refusals a real daemon will not produce on demand).
-#include "core/Localizer.h"
 #include "core/OpenAIKeyEntry.h"
+#include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "platform/KeychainSecretStore.h"
 #include "support/FakeSecretStore.h"
@@ -38,16 +38,16 @@ class ModelListStandIn {
 public:
     explicit ModelListStandIn(int status, bool hold = false)
     {
-        m_server.server().Get("/v1/models", [this, status, hold](const httplib::Request& request,
-                                                                  httplib::Response& response) {
-            ++m_requests;
-            if (request.has_header("X-Injected"))
-                ++m_injected;
-            if (hold)
-                m_gate.waitOpen();
-            response.status = status;
-            response.set_content("{\"data\":[]}", "application/json");
-        });
+        m_server.server().Get("/v1/models",
+                              [this, status, hold](const httplib::Request& request, httplib::Response& response) {
+                                  ++m_requests;
+                                  if (request.has_header("X-Injected"))
+                                      ++m_injected;
+                                  if (hold)
+                                      m_gate.waitOpen();
+                                  response.status = status;
+                                  response.set_content("{\"data\":[]}", "application/json");
+                              });
         m_server.start();
         m_base = std::make_unique<BaseUrlOverride>(m_server.baseUrl());
     }
@@ -123,8 +123,8 @@ struct AnswerCase {
     int status;
     bool slowerThanTheTimeout;
     Problem problem;
-    bool typedKeyStored;  // else the working key stays
-    bool inputEmptied;    // else the typed key stays in the field
+    bool typedKeyStored; // else the working key stays
+    bool inputEmptied;   // else the typed key stays in the field
 };
 
 class KeyEntryAnswers : public KeyEntryTest, public ::testing::WithParamInterface<AnswerCase> {};

@@ -77,8 +77,8 @@ protected:
 
     std::unique_ptr<OpenAIKeyStorage> makeStorage(SecretStore& keyring)
     {
-        return std::make_unique<OpenAIKeyStorage>(
-            keyring, m_folder, [this](const StoredDataFailure& f) { m_failures.push_back(f); });
+        return std::make_unique<OpenAIKeyStorage>(keyring, m_folder,
+                                                  [this](const StoredDataFailure& f) { m_failures.push_back(f); });
     }
     std::unique_ptr<OpenAIKeyStorage> makeStorage() { return makeStorage(m_keyring); }
 
@@ -128,8 +128,8 @@ TEST_F(KeyStorageTest, AKeyEnteredWithBlanksIsStoredTrimmedAndServedByTheProvide
     EXPECT_EQ(provider(), QStringLiteral("sk-second-key"));
     QByteArray found;
     ASSERT_EQ(test::runProgram(QStringLiteral("secret-tool"),
-                               {QStringLiteral("search"), QStringLiteral("--all"),
-                                QStringLiteral("server"), kOwnService},
+                               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
+                                kOwnService},
                                &found),
               0);
     EXPECT_EQ(found.count("secret = "), 1) << "one item for the service";
@@ -172,7 +172,8 @@ TEST_F(KeyStorageTest, AKeyDeletedByAnotherProgramIsNotUsableAfterARefresh)
 
 // Scrambled forms made outside this code base from the documented scheme.
 const QString kScrambledPlain = QStringLiteral("sk-proj-Привет-0123456789abcdefghijklmnop");
-const QString kScrambled = QStringLiteral("obfuscated:v1:HAZ0A3qBvIJN8MmX1kIMB0zfjrogwrWVslR7ByDT+sTn7xUqXTKGpd7qHyAUXpA=");
+const QString kScrambled = QStringLiteral(
+    "obfuscated:v1:HAZ0A3qBvIJN8MmX1kIMB0zfjrogwrWVslR7ByDT+sTn7xUqXTKGpd7qHyAUXpA=");
 const QString kScrambledNotUtf8 = QStringLiteral("obfuscated:v1:kJPZ");
 
 struct MigrationRow {
@@ -219,28 +220,66 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, KeyMigrationTest,
     ::testing::Values(
         MigrationRow{"NothingAnywhereStoresNothing", {}, {}, {}, {}, false, false, {}},
-        MigrationRow{"ThePlainConfigKeyWinsOverTheLegacyItemAndBothGo", {}, configWithKey("sk-config"),
-                     QStringLiteral("sk-legacy"), QStringLiteral("sk-config"), false, false, {}},
-        MigrationRow{"AKeyAlreadyStoredIsKeptAndTheLegacySourcesGo", QStringLiteral("sk-own"),
-                     configWithKey("sk-config"), QStringLiteral("sk-legacy"), QStringLiteral("sk-own"),
-                     false, false, {}},
-        MigrationRow{"TheLegacyItemIsUsedWithoutAConfigFile", {}, {}, QStringLiteral("  sk-legacy "),
-                     QStringLiteral("sk-legacy"), false, false, {}},
-        MigrationRow{"AScrambledConfigKeyIsUnscrambled", {}, configWithKey(kScrambled), {},
-                     kScrambledPlain, false, false, {}},
-        MigrationRow{"AScrambledKeyThatIsNotBase64IsNoKeyAndTheLegacyItemIsTried", {},
-                     configWithKey("obfuscated:v1:not base64!"), QStringLiteral("sk-legacy"),
-                     QStringLiteral("sk-legacy"), false, false, {"settings.legacy_config.decode"}},
-        MigrationRow{"AScrambledKeyThatIsNotUtf8IsNoKeyAndTheLegacyItemIsTried", {},
-                     configWithKey(kScrambledNotUtf8), QStringLiteral("sk-legacy"),
-                     QStringLiteral("sk-legacy"), false, false, {"settings.legacy_config.decode"}},
-        MigrationRow{"AConfigFileThatIsNotJsonIsRecordedAndKeptWhileNoKeyIsStored", {},
-                     QByteArray("not json"), {}, {}, true, false, {"settings.legacy_config.read"}},
-        MigrationRow{"AConfigFileThatIsNotJsonGoesOnceTheLegacyItemMovedIn", {}, QByteArray("{"),
-                     QStringLiteral("sk-legacy"), QStringLiteral("sk-legacy"), false, false,
+        MigrationRow{"ThePlainConfigKeyWinsOverTheLegacyItemAndBothGo",
+                     {},
+                     configWithKey("sk-config"),
+                     QStringLiteral("sk-legacy"),
+                     QStringLiteral("sk-config"),
+                     false,
+                     false,
+                     {}},
+        MigrationRow{"AKeyAlreadyStoredIsKeptAndTheLegacySourcesGo",
+                     QStringLiteral("sk-own"),
+                     configWithKey("sk-config"),
+                     QStringLiteral("sk-legacy"),
+                     QStringLiteral("sk-own"),
+                     false,
+                     false,
+                     {}},
+        MigrationRow{"TheLegacyItemIsUsedWithoutAConfigFile",
+                     {},
+                     {},
+                     QStringLiteral("  sk-legacy "),
+                     QStringLiteral("sk-legacy"),
+                     false,
+                     false,
+                     {}},
+        MigrationRow{
+            "AScrambledConfigKeyIsUnscrambled", {}, configWithKey(kScrambled), {}, kScrambledPlain, false, false, {}},
+        MigrationRow{"AScrambledKeyThatIsNotBase64IsNoKeyAndTheLegacyItemIsTried",
+                     {},
+                     configWithKey("obfuscated:v1:not base64!"),
+                     QStringLiteral("sk-legacy"),
+                     QStringLiteral("sk-legacy"),
+                     false,
+                     false,
+                     {"settings.legacy_config.decode"}},
+        MigrationRow{"AScrambledKeyThatIsNotUtf8IsNoKeyAndTheLegacyItemIsTried",
+                     {},
+                     configWithKey(kScrambledNotUtf8),
+                     QStringLiteral("sk-legacy"),
+                     QStringLiteral("sk-legacy"),
+                     false,
+                     false,
+                     {"settings.legacy_config.decode"}},
+        MigrationRow{"AConfigFileThatIsNotJsonIsRecordedAndKeptWhileNoKeyIsStored",
+                     {},
+                     QByteArray("not json"),
+                     {},
+                     {},
+                     true,
+                     false,
                      {"settings.legacy_config.read"}},
-        MigrationRow{"AConfigFileWithoutAKeyIsIgnored", {}, QByteArray(R"({"openAIKey":null})"), {}, {},
-                     true, false, {}}),
+        MigrationRow{"AConfigFileThatIsNotJsonGoesOnceTheLegacyItemMovedIn",
+                     {},
+                     QByteArray("{"),
+                     QStringLiteral("sk-legacy"),
+                     QStringLiteral("sk-legacy"),
+                     false,
+                     false,
+                     {"settings.legacy_config.read"}},
+        MigrationRow{
+            "AConfigFileWithoutAKeyIsIgnored", {}, QByteArray(R"({"openAIKey":null})"), {}, {}, true, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LegacyConfigScrambling, PairsEachByteWithTheKeyByteAndItsPosition)

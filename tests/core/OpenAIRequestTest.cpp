@@ -2,8 +2,8 @@
 // One exchange with the OpenAI API against local servers that misbehave:
 // answers that never end, answers too large to read, text that is not
 // text, redirects that would carry the key away, and answers that echo it.
-#include "core/OpenAIApi.h"
 #include "core/OpenAIRequest.h"
+#include "core/OpenAIApi.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -41,8 +41,8 @@ OpenAIReply exchange(const QString& path, OpenAIRequest::Limits limits, bool pos
     std::optional<OpenAIReply> result;
     auto done = [&](const OpenAIReply& reply) { result = reply; };
     if (post)
-        OpenAIRequest::postJson(network, path, kKey, QJsonObject{{QStringLiteral("model"), QStringLiteral("m")}}, limits,
-                                done);
+        OpenAIRequest::postJson(network, path, kKey, QJsonObject{{QStringLiteral("model"), QStringLiteral("m")}},
+                                limits, done);
     else
         OpenAIRequest::get(network, path, kKey, limits, done);
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 60s));
@@ -86,10 +86,10 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
     };
     const Row rows[] = {
         {"a transcript of a few MB is read", 200, 3 * 1024 * 1024, false, OpenAIReply::Outcome::Answered},
-        {"a success larger than its cap is refused by its announced length", 200,
-         OpenAIRequest::kMaxAnswerBytes + 1, false, OpenAIReply::Outcome::TooLarge},
-        {"a success larger than its cap is refused while it streams", 200, OpenAIRequest::kMaxAnswerBytes + 4096,
-         true, OpenAIReply::Outcome::TooLarge},
+        {"a success larger than its cap is refused by its announced length", 200, OpenAIRequest::kMaxAnswerBytes + 1,
+         false, OpenAIReply::Outcome::TooLarge},
+        {"a success larger than its cap is refused while it streams", 200, OpenAIRequest::kMaxAnswerBytes + 4096, true,
+         OpenAIReply::Outcome::TooLarge},
         {"an error of a few KB is read", 500, 4 * 1024, false, OpenAIReply::Outcome::Answered},
         {"an error of a MB is refused", 500, 1024 * 1024, true, OpenAIReply::Outcome::TooLarge},
     };
@@ -119,7 +119,8 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
         EXPECT_EQ(reply.status, row.status);
         if (row.expected == OpenAIReply::Outcome::TooLarge) {
             EXPECT_TRUE(reply.body.isEmpty());
-            EXPECT_TRUE(reply.failureText().contains(QStringLiteral("larger than"))) << reply.failureText().toStdString();
+            EXPECT_TRUE(reply.failureText().contains(QStringLiteral("larger than")))
+                << reply.failureText().toStdString();
         } else {
             EXPECT_EQ(reply.body.size(), row.bytes);
         }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Numbers with nouns: ICU's plural categories for the three interface
 // languages, and the texts picked by them.
-#include "core/Localizer.h"
 #include "core/PluralText.h"
+#include "core/Localizer.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -51,7 +51,8 @@ protected:
     PluralTables()
     {
         write("en", R"({"files.one":"%1 file","files.other":"%1 files"})");
-        write("ru", R"({"files.one":"%1 файл","files.few":"%1 файла","files.many":"%1 файлов","files.other":"%1 файла"})");
+        write("ru",
+              R"({"files.one":"%1 файл","files.few":"%1 файла","files.many":"%1 файлов","files.other":"%1 файла"})");
         // Ukrainian has only the form for "other": every count falls back to it.
         write("uk", R"({"files.other":"файлів: %1"})");
         localizer = std::make_unique<Localizer>(m_root);

@@ -62,7 +62,8 @@ protected:
     QString legacyConfigPath() const { return test::testTempDir() + QStringLiteral("/config.json"); }
 
     KeychainSecretStore m_keyring;
-    XdgAutostartLoginItem m_loginItem{kAppId, QStringLiteral("Quorvellantis"), QStringLiteral("/opt/qrv/quorvellantis")};
+    XdgAutostartLoginItem m_loginItem{kAppId, QStringLiteral("Quorvellantis"),
+                                      QStringLiteral("/opt/qrv/quorvellantis")};
     std::vector<int> m_trims;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<LoginItemSetting> m_loginItemSetting;
@@ -154,7 +155,8 @@ TEST_F(SettingsOperationsTest, DictionarySelectionKeepsOrderAndSkipsNeedlessWrit
 
 TEST(DictionaryIds, NormaliseToKnownIdsOnceInFirstSeenOrder)
 {
-    EXPECT_EQ(AppSettings::normalizeDictionaryIDs(QStringLiteral(" developer,marketing,, security,developer,astrology")),
+    EXPECT_EQ(AppSettings::normalizeDictionaryIDs(
+                  QStringLiteral(" developer,marketing,, security,developer,astrology")),
               QStringLiteral("development,marketing,security"));
     EXPECT_EQ(AppSettings::normalizeDictionaryIDs(QStringLiteral("aiPrompting,productManager,designer,infrastructure")),
               QStringLiteral("ai-llm,product,design,infrastructure"));
@@ -186,7 +188,8 @@ TEST(RecognitionPrompts, GiveTheTextOfEachEngineAndLanguage)
               QStringLiteral("Привет! Как дела? Він сказав: \"Зробимо це сьогодні\". Hello! How are you?"));
     EXPECT_TRUE(AppSettings::localRecognitionPrompt(RecognitionLanguage::english)->endsWith(QStringLiteral(".\".")));
     EXPECT_TRUE(AppSettings::cloudRecognitionPrompt(RecognitionLanguage::russian)->startsWith(russian));
-    EXPECT_TRUE(AppSettings::cloudRecognitionPrompt(RecognitionLanguage::ukrainian)->endsWith(QStringLiteral("погоду.")));
+    EXPECT_TRUE(
+        AppSettings::cloudRecognitionPrompt(RecognitionLanguage::ukrainian)->endsWith(QStringLiteral("погоду.")));
     EXPECT_TRUE(AppSettings::localRecognitionPrompt(RecognitionLanguage::ukrainian)->contains(QChar(0x2014)));
 }
 

@@ -53,7 +53,8 @@ QByteArray historyJson(int count)
 {
     QJsonArray items;
     for (int i = 0; i < count; ++i) {
-        items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("7D6E1F3C-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'))},
+        items.append(QJsonObject{{QStringLiteral("id"),
+                                  QStringLiteral("7D6E1F3C-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'))},
                                  {QStringLiteral("text"), QString(1000, QLatin1Char('a' + i % 26))},
                                  {QStringLiteral("createdAt"), 700000000.0 + i}});
     }
@@ -64,7 +65,8 @@ QByteArray historyJson(int count)
 // `kilobytes` KB.
 void writeStoredPreferences(int kilobytes)
 {
-    const QString scratch = test::testTempDir() + QStringLiteral("/scratch-%1.conf").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString scratch = test::testTempDir()
+                            + QStringLiteral("/scratch-%1.conf").arg(QDateTime::currentMSecsSinceEpoch());
     {
         QSettings file(scratch, QSettings::IniFormat);
         file.setValue(QStringLiteral("transcriptionHistoryItems"), historyJson(kilobytes));

@@ -123,7 +123,8 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
     };
     const Row rows[] = {
         {TranscriptionError::networkError(QString()), QStringLiteral("Network error: ")},
-        {TranscriptionError::networkError(QStringLiteral("Unknown error")), QStringLiteral("Network error: Unknown error")},
+        {TranscriptionError::networkError(QStringLiteral("Unknown error")),
+         QStringLiteral("Network error: Unknown error")},
         {TranscriptionError::noAPIKey(), QStringLiteral("OpenAI API key is missing. Add it in Settings.")},
         {TranscriptionError::modelNotReady(),
          QStringLiteral("Whisper model is not ready. Wait for the download to finish.")},
@@ -143,7 +144,8 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
     EXPECT_FALSE(TranscriptionError::serviceError(429, {}).isServerError());
     EXPECT_FALSE(TranscriptionError::networkError({}).isServerError());
     EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("x")).message(), QStringLiteral("x"));
-    EXPECT_NE(TranscriptionError::networkError(QStringLiteral("x")), TranscriptionError::networkError(QStringLiteral("y")));
+    EXPECT_NE(TranscriptionError::networkError(QStringLiteral("x")),
+              TranscriptionError::networkError(QStringLiteral("y")));
 }
 
 // A failure is worded in the interface language; the service's own message

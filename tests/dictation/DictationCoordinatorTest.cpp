@@ -84,8 +84,9 @@ protected:
                                       TextCompletion done) {
             translations.append(engine);
             const auto answer = engine == TranslationEngineChoice::OpenAI ? openAITranslation : localTranslation;
-            done(answer ? TextOutcome::success(*answer)
-                        : TextOutcome::failed({QStringLiteral("engine down"), QStringLiteral("PromptTranslationError")}));
+            done(answer
+                     ? TextOutcome::success(*answer)
+                     : TextOutcome::failed({QStringLiteral("engine down"), QStringLiteral("PromptTranslationError")}));
             Q_UNUSED(text);
         };
         DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
@@ -313,7 +314,8 @@ TEST_F(Coordinator, CancellingKeepsASpokenRecordingForRetryAndDeletesASilentOne)
     EXPECT_TRUE(history->items().first().cancelled) << "kept for a retry, but called cancelled";
     EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "cancelled");
     // A later text (a retry) makes it an ordinary dictation.
-    history->update(history->items().first().id, QStringLiteral("raw"), QStringLiteral("Recognised later."), std::nullopt);
+    history->update(history->items().first().id, QStringLiteral("raw"), QStringLiteral("Recognised later."),
+                    std::nullopt);
     EXPECT_FALSE(history->items().first().cancelled);
 
     recorder.speech = 0.1;
@@ -435,8 +437,8 @@ TEST_F(Coordinator, AFailedTranslationTheUserAskedForIsReported)
     answerRecognition(QStringLiteral("Привет"));
     clock.advance(1s);
     // The cloud engine first, then the local one, both failed.
-    EXPECT_EQ(translations, (QList<TranslationEngineChoice>{TranslationEngineChoice::OpenAI,
-                                                            TranslationEngineChoice::Local}));
+    EXPECT_EQ(translations,
+              (QList<TranslationEngineChoice>{TranslationEngineChoice::OpenAI, TranslationEngineChoice::Local}));
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
     // The paste's own notice follows; the failure stays visible as a toast.
     EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down"))));
@@ -573,7 +575,8 @@ TEST_F(Coordinator, AHotkeyDictationsFailureIsToastedInTheInterfaceLanguage)
 {
     settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
     const ServiceFailure serverError{QStringLiteral("OpenAI server error (HTTP 500): Overloaded"),
-                                     QStringLiteral("server_error"), false,
+                                     QStringLiteral("server_error"),
+                                     false,
                                      QStringLiteral("transcription.error.server"),
                                      {QStringLiteral("500"), QStringLiteral("Overloaded")}};
     const QString worded = QStringLiteral("Помилка сервера OpenAI (HTTP 500): Overloaded");

@@ -77,7 +77,8 @@ protected:
         // A rule that removes the sign-off recognisers like to invent.
         TranscriptionFilterFile::writeAtomically(
             TranscriptionFilterStore::fileURL(),
-            {TranscriptionExclusionRule{QStringLiteral("Thanks for watching"), TranscriptionExclusionMatchMode::tailOnly,
+            {TranscriptionExclusionRule{QStringLiteral("Thanks for watching"),
+                                        TranscriptionExclusionMatchMode::tailOnly,
                                         TranscriptionExclusionAction::removePhrase}},
             nullptr);
 

@@ -73,8 +73,9 @@ protected:
         DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
                                         injector,  windows,  clock,    host,     permissions};
         vm = std::make_unique<DictationCoordinator>(parts);
-        actions = std::make_unique<HistoryActions>(
-            vm->context(), HistoryActions::Tools{*settings, vm->chain(), vm->analytics(), *history, services});
+        actions = std::make_unique<HistoryActions>(vm->context(),
+                                                   HistoryActions::Tools{*settings, vm->chain(), vm->analytics(),
+                                                                         *history, services});
     }
 
     void storeKey(const QString& key)
@@ -99,7 +100,10 @@ protected:
     }
 
     void answer(const QString& text) { pending.takeFirst()(TextOutcome::success(text)); }
-    QString text(const char* key) const { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+    QString text(const char* key) const
+    {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    }
 
     QTemporaryDir recordings;
     int count = 0;

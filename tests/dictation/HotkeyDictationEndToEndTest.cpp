@@ -96,13 +96,11 @@ protected:
         settings->setClipboardInsertionEnabled(true);
 
         // Each slice gets its own answer, in the order they are sent.
-        server.server().Post("/v1/audio/transcriptions",
-                             [this](const httplib::Request&, httplib::Response& response) {
-                                 const int number = ++requests;
-                                 response.set_content(number == 1 ? "First part of the prompt."
-                                                                  : "Second part after the snippet.",
-                                                      "text/plain");
-                             });
+        server.server().Post("/v1/audio/transcriptions", [this](const httplib::Request&, httplib::Response& response) {
+            const int number = ++requests;
+            response.set_content(number == 1 ? "First part of the prompt." : "Second part after the snippet.",
+                                 "text/plain");
+        });
         server.start();
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
@@ -123,10 +121,11 @@ protected:
 
         // The monitor wired to the coordinator through the app's hotkey policy.
         keySource = PlatformFactory::createKeyEventSource();
-        permissions = std::make_unique<PermissionsService>(
-            PermissionProbes{[] { return probeX11InputCapabilities(); },
-                             [] { return MicrophoneAuthorization::authorized; }, {}},
-            clock);
+        permissions =
+            std::make_unique<PermissionsService>(PermissionProbes{[] { return probeX11InputCapabilities(); },
+                                                                  [] { return MicrophoneAuthorization::authorized; },
+                                                                  {}},
+                                                 clock);
         continuePrompt = std::make_unique<ContinueDictationPrompt>(clock);
         policy = std::make_unique<HotkeyPolicy>(*vm, *continuePrompt, *recorder, *settings, shell);
         manager = std::make_unique<HotkeyManager>(*settings, *permissions, *keySource, windows, *policy);
@@ -224,7 +223,8 @@ TEST_F(HotkeyEndToEnd, RightAltDictatesAndTheClipboardHotkeyPutsTheSnippetBetwee
     speak(QStringLiteral("second part after the snippet"));
     pressRightAlt();
 
-    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s)) << vm->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s))
+        << vm->errorMessage().value_or("").toStdString();
     EXPECT_EQ(requests.load(), 2); // one request per slice
     ASSERT_EQ(history->items().size(), 1);
     const QString result = history->items().first().text;

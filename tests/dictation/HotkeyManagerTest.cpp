@@ -116,82 +116,141 @@ KeyCombo controlOptionD()
 }
 
 const std::vector<Row> kRows = {
-    {"right Option alone starts at its press and stops at the next, both presses and releases taken", {},
-     "+61 -61 +61 -61", "hhhh", {"start", "stop"}},
-    {"Shift held before right Option fires nothing and everything passes", {},
-     "+56 +61 -61 -56", "....", {}},
-    {"Shift pressed after right Option leaves the latch alone and the release is taken", {},
-     "+61 +56 -56 -61", "h..h", {"start"}},
+    {"right Option alone starts at its press and stops at the next, both presses and releases taken",
+     {},
+     "+61 -61 +61 -61",
+     "hhhh",
+     {"start", "stop"}},
+    {"Shift held before right Option fires nothing and everything passes", {}, "+56 +61 -61 -56", "....", {}},
+    {"Shift pressed after right Option leaves the latch alone and the release is taken",
+     {},
+     "+61 +56 -56 -61",
+     "h..h",
+     {"start"}},
     {"left Option alone never fires the right Option toggle", {}, "+58 -58", "..", {}},
-    {"Command held, then right Option fires the project-file hotkey and not the toggle", {},
-     "+55 +61 -61 -55", ".h..", {"project"}},
-    {"right Option, then Command fires the toggle and then the project-file hotkey", {},
-     "+61 +55 -55 -61", "hh.h", {"start", "project"}},
-    {"Option with Command from the left keys misses the project-file hotkey that needs right Option", {},
-     "+58 +55 -55 -58", "....", {}},
+    {"Command held, then right Option fires the project-file hotkey and not the toggle",
+     {},
+     "+55 +61 -61 -55",
+     ".h..",
+     {"project"}},
+    {"right Option, then Command fires the toggle and then the project-file hotkey",
+     {},
+     "+61 +55 -55 -61",
+     "hh.h",
+     {"start", "project"}},
+    {"Option with Command from the left keys misses the project-file hotkey that needs right Option",
+     {},
+     "+58 +55 -55 -58",
+     "....",
+     {}},
     {"Command-V with no recording passes to the application", {}, "+55 k9 u9 -55", "....", {}},
     {"Command-V during a recording adds one marker per press and takes its repeats without more markers",
-     [](Monitor& m) { m.actions.recording = true; }, "+55 k9 r9 r9 u9 -55", ".hhh..", {"clipboard"}},
+     [](Monitor& m) { m.actions.recording = true; },
+     "+55 k9 r9 r9 u9 -55",
+     ".hhh..",
+     {"clipboard"}},
     {"Command-V during a recording passes when clipboard insertion is off",
      [](Monitor& m) {
          m.actions.recording = true;
          m.settings->setClipboardInsertionEnabled(false);
      },
-     "+55 k9 u9 -55", "....", {}},
+     "+55 k9 u9 -55",
+     "....",
+     {}},
     {"V with Option and Command is the clipboard hotkey while the project-file hotkey is held",
-     [](Monitor& m) { m.actions.recording = true; }, "+55 +61 k9 u9 -61 -55", ".hh...", {"project", "clipboard"}},
+     [](Monitor& m) { m.actions.recording = true; },
+     "+55 +61 k9 u9 -61 -55",
+     ".hh...",
+     {"project", "clipboard"}},
     {"V with Option and Command is no clipboard hotkey without the project-file latch",
-     [](Monitor& m) { m.actions.recording = true; }, "+58 +55 k9 u9 -55 -58", "......", {}},
+     [](Monitor& m) { m.actions.recording = true; },
+     "+58 +55 k9 u9 -55 -58",
+     "......",
+     {}},
     {"the quick-insert search takes keys first during a recording",
      [](Monitor& m) {
          m.actions.recording = true;
          m.manager->refreshSwallowableKeys();
          m.actions.searchTakesKeys = true;
      },
-     "+55 k9 u9 -55", ".h..", {}},
+     "+55 k9 u9 -55",
+     ".h..",
+     {}},
     {"Escape that the shell acts on is taken, its repeats too, and offered once",
-     [](Monitor& m) { m.actions.escape = test::FakeHotkeyActions::Escape::taken; }, "k53 r53 u53", "hh.", {"escape"}},
+     [](Monitor& m) { m.actions.escape = test::FakeHotkeyActions::Escape::taken; },
+     "k53 r53 u53",
+     "hh.",
+     {"escape"}},
     {"Escape the shell leaves alone passes", {}, "k53 u53", "..", {"escape"}},
-    {"a key combination toggle fires with extra Shift held", [](Monitor& m) {
-         m.settings->setToggleHotkey(controlOptionD());
-     },
-     "+59 +58 +56 k2 u2 -56 -58 -59", "...h....", {"start"}},
+    {"a key combination toggle fires with extra Shift held",
+     [](Monitor& m) { m.settings->setToggleHotkey(controlOptionD()); },
+     "+59 +58 +56 k2 u2 -56 -58 -59",
+     "...h....",
+     {"start"}},
     {"a held key combination toggle starts once however long it repeats",
-     [](Monitor& m) { m.settings->setToggleHotkey(controlOptionD()); }, "+59 +58 k2 r2 r2 r2 u2 -58 -59",
-     "..hhhh...", {"start"}},
-    {"the clipboard hotkey with extra Shift does not match", [](Monitor& m) { m.actions.recording = true; },
-     "+55 +56 k9 u9 -56 -55", "......", {}},
-    {"a refused start calls the blocked reaction and starts nothing", [](Monitor& m) { m.actions.blocked = true; },
-     "+61 -61", "h.", {"blocked"}},
-    {"a refused project-file start is taken and keeps no latch", [](Monitor& m) { m.actions.blocked = true; },
-     "+55 +61 -61 -55", ".h..", {"blocked"}},
-    {"suppressed hotkeys do nothing and every event passes", [](Monitor& m) { m.actions.suppressed = true; },
-     "+61 -61 +55 k9 u9 -55", "......", {}},
+     [](Monitor& m) { m.settings->setToggleHotkey(controlOptionD()); },
+     "+59 +58 k2 r2 r2 r2 u2 -58 -59",
+     "..hhhh...",
+     {"start"}},
+    {"the clipboard hotkey with extra Shift does not match",
+     [](Monitor& m) { m.actions.recording = true; },
+     "+55 +56 k9 u9 -56 -55",
+     "......",
+     {}},
+    {"a refused start calls the blocked reaction and starts nothing",
+     [](Monitor& m) { m.actions.blocked = true; },
+     "+61 -61",
+     "h.",
+     {"blocked"}},
+    {"a refused project-file start is taken and keeps no latch",
+     [](Monitor& m) { m.actions.blocked = true; },
+     "+55 +61 -61 -55",
+     ".h..",
+     {"blocked"}},
+    {"suppressed hotkeys do nothing and every event passes",
+     [](Monitor& m) { m.actions.suppressed = true; },
+     "+61 -61 +55 k9 u9 -55",
+     "......",
+     {}},
     {"while a shortcut is being recorded nothing fires, yet Escape is still offered",
      [](Monitor& m) {
          m.settings->setIsCapturingHotkey(true);
          m.actions.escape = test::FakeHotkeyActions::Escape::taken;
      },
-     "+61 -61 k53 u53", "..h.", {"escape"}},
+     "+61 -61 k53 u53",
+     "..h.",
+     {"escape"}},
     {"in selected-only mode an application without a rule gets no hotkeys",
      [](Monitor& m) { m.settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::selectedOnly); },
-     "+61 -61", "..", {}},
+     "+61 -61",
+     "..",
+     {}},
     {"a blocked application gets no hotkeys",
      [](Monitor& m) {
          m.settings->setHotkeyAppRules(
              {HotkeyAppRule{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), true, true, false}});
      },
-     "+61 -61", "..", {}},
+     "+61 -61",
+     "..",
+     {}},
     {"a recording that ended another way does not make the next press a stop",
      [](Monitor& m) {
          m.play(QStringLiteral("+61 -61"));
          m.actions.recording = false; // stopped from the main window
      },
-     "+61 -61", "hh", {"start"}},
+     "+61 -61",
+     "hh",
+     {"start"}},
     {"a start the coordinator refused does not make the next press a stop",
-     [](Monitor& m) { m.actions.refuseStart = true; }, "+61 -61 +61 -61", "hhhh", {"start", "start"}},
-    {"a recording started elsewhere is stopped by the first press", [](Monitor& m) { m.actions.recording = true; },
-     "+61 -61", "hh", {"stop"}},
+     [](Monitor& m) { m.actions.refuseStart = true; },
+     "+61 -61 +61 -61",
+     "hhhh",
+     {"start", "start"}},
+    {"a recording started elsewhere is stopped by the first press",
+     [](Monitor& m) { m.actions.recording = true; },
+     "+61 -61",
+     "hh",
+     {"stop"}},
 };
 
 class HotkeyDecision : public ::testing::TestWithParam<Row> {};
@@ -266,8 +325,7 @@ TEST(HotkeyMonitor, ChangingAHotkeyClearsEveryFlag)
     ASSERT_TRUE(m.manager->isToggleRecording() || m.manager->isProjectFileHotkeyDown());
     EXPECT_TRUE(m.manager->isProjectFileHotkeyDown());
     EXPECT_FALSE(m.manager->pressedModifierKeyCodes().isEmpty());
-    m.settings->setClipboardInsertionHotkey(
-        KeyCombo{kD, vk::kCommandFlag, QStringLiteral("Cmd+D"), std::nullopt});
+    m.settings->setClipboardInsertionHotkey(KeyCombo{kD, vk::kCommandFlag, QStringLiteral("Cmd+D"), std::nullopt});
     EXPECT_FALSE(m.manager->isToggleRecording());
     EXPECT_FALSE(m.manager->isToggleHotkeyDown());
     EXPECT_FALSE(m.manager->isProjectFileHotkeyDown());
@@ -449,7 +507,8 @@ TEST(HotkeyMonitor, EachHotkeyPressTheApplicationRulesRefuseLeavesOneDeveloperLo
     };
     for (const Row& row : rows) {
         DeveloperLogStore::shared().setEntries({});
-        EXPECT_EQ(m.play(row.script), QString(row.script.count(QLatin1Char(' ')) + 1, QLatin1Char('.'))) << row.sentence;
+        EXPECT_EQ(m.play(row.script), QString(row.script.count(QLatin1Char(' ')) + 1, QLatin1Char('.')))
+            << row.sentence;
         QCoreApplication::processEvents();
         int refused = 0;
         for (const auto& entry : DeveloperLogStore::shared().entries()) {
@@ -458,7 +517,8 @@ TEST(HotkeyMonitor, EachHotkeyPressTheApplicationRulesRefuseLeavesOneDeveloperLo
                 continue;
             ++refused;
             ASSERT_EQ(lines.size(), 2) << row.sentence;
-            EXPECT_EQ(lines[1], QStringLiteral("Application: org.example.Editor; rule mode: selectedOnly")) << row.sentence;
+            EXPECT_EQ(lines[1], QStringLiteral("Application: org.example.Editor; rule mode: selectedOnly"))
+                << row.sentence;
         }
         EXPECT_EQ(refused, row.records) << row.sentence;
     }

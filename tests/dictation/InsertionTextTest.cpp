@@ -32,14 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
         WrapRow{"a_list_stays_as_it_is", "- a\n- b", MarkdownFormattingMode::markdown, "\n\n- a\n- b\n\n"},
         WrapRow{"a_numbered_list_stays", "1) first\n2) second", MarkdownFormattingMode::markdownRich,
                 "\n\n1) first\n2) second\n\n"},
-        WrapRow{"code_gets_a_fence", "let x = 1", MarkdownFormattingMode::markdown,
-                "\n\n```text\nlet x = 1\n```\n\n"},
+        WrapRow{"code_gets_a_fence", "let x = 1", MarkdownFormattingMode::markdown, "\n\n```text\nlet x = 1\n```\n\n"},
         WrapRow{"code_with_a_fence_inside_gets_a_longer_one", "a == b ``` c", MarkdownFormattingMode::markdown,
                 "\n\n````text\na == b ``` c\n````\n\n"},
         WrapRow{"prose_becomes_a_quotation", "first line\n\nsecond line", MarkdownFormattingMode::markdown,
                 "\n\n> first line\n> \n> second line\n\n"},
-        WrapRow{"fenced_text_is_kept", "```\ncode\n```", MarkdownFormattingMode::markdown,
-                "\n\n```\ncode\n```\n\n"},
+        WrapRow{"fenced_text_is_kept", "```\ncode\n```", MarkdownFormattingMode::markdown, "\n\n```\ncode\n```\n\n"},
         WrapRow{"empty_stays_empty", "   ", MarkdownFormattingMode::markdown, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -53,12 +51,21 @@ TEST(InsertionText, PreviewIsOneLineCutAt180Characters)
 
 TEST(InsertionText, MarkerOnlyTextFollowsTimeOrderAndFallsBackToThePath)
 {
-    ProjectFileMarker clipboard{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
-                                QStringLiteral("Clipboard"), QStringLiteral("  a  "), 1.0};
-    ProjectFileMarker project{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile,
-                              QStringLiteral("src/x.cpp"), QStringLiteral("x.cpp"), std::nullopt, 2.0};
-    ProjectFileMarker empty{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
-                            QStringLiteral("Clipboard"), QStringLiteral(" "), 0.5};
+    ProjectFileMarker clipboard{QUuid::createUuid(),
+                                DictationInsertionMarkerKind::ClipboardText,
+                                QString(),
+                                QStringLiteral("Clipboard"),
+                                QStringLiteral("  a  "),
+                                1.0};
+    ProjectFileMarker project{QUuid::createUuid(),
+                              DictationInsertionMarkerKind::ProjectFile,
+                              QStringLiteral("src/x.cpp"),
+                              QStringLiteral("x.cpp"),
+                              std::nullopt,
+                              2.0};
+    ProjectFileMarker empty{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText,
+                            QString(),           QStringLiteral("Clipboard"),
+                            QStringLiteral(" "), 0.5};
     EXPECT_EQ(InsertionText::markerOnlyText({project, empty, clipboard}), QStringLiteral("a\nsrc/x.cpp"));
 
     ProjectFileMarkers sameTime{project, clipboard};

@@ -6,7 +6,6 @@
 // source of the test's sound server, and recognition by whisper.cpp.
 #include "dictation/DictationCoordinator.h"
 
-#include "core/ModelStatus.h"
 #include "../capture/InstalledTinyWhisperModel.h"
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
@@ -15,6 +14,7 @@
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
+#include "core/ModelStatus.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationWiring.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -235,7 +235,8 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
     const qsizetype requests = developerLogEntries(QStringLiteral("Recognition request")).size();
     dictate();
     // The request is logged just before the service is asked.
-    ASSERT_TRUE(waitUntil([&] { return developerLogEntries(QStringLiteral("Recognition request")).size() > requests; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return developerLogEntries(QStringLiteral("Recognition request")).size() > requests; }));
     // The app goes away with the recognition under way: the service stops
     // its workers (cancelling the engine) and nothing calls back into the
     // coordinator that is gone.

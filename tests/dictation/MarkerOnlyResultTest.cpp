@@ -99,7 +99,10 @@ protected:
         clock.advance(1s);
     }
 
-    QString text(const char* key) const { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+    QString text(const char* key) const
+    {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    }
 
     QTemporaryDir recordings;
     test::FakeSecretStore keyring;

@@ -8,9 +8,9 @@
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
+#include "core/DiagnosticLog.h"
 #include <QDir>
 #include <QFile>
-#include "core/DiagnosticLog.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,12 @@ namespace {
 
 ProjectFileMarker clipboardMarker(const QString& text, double offset)
 {
-    return ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
-                             QStringLiteral("Clipboard"), text, offset};
+    return ProjectFileMarker{QUuid::createUuid(),
+                             DictationInsertionMarkerKind::ClipboardText,
+                             QString(),
+                             QStringLiteral("Clipboard"),
+                             text,
+                             offset};
 }
 
 class Chain : public ::testing::Test {
@@ -32,10 +36,11 @@ protected:
         QFile::remove(AppPaths::settingsFilePath());
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
-        analytics = std::make_unique<DictationAnalytics>(
-            *settings, counters, clock, [this](const QString& name, const QMap<QString, QString>& parameters) {
-                events.append({name, parameters});
-            });
+        analytics = std::make_unique<DictationAnalytics>(*settings, counters, clock,
+                                                         [this](const QString& name,
+                                                                const QMap<QString, QString>& parameters) {
+                                                             events.append({name, parameters});
+                                                         });
         PostProcessingChain::Hooks hooks;
         hooks.localize = [](const QString& key) { return key; };
         hooks.setAIFixing = [](bool) {};
@@ -55,11 +60,12 @@ protected:
 
 TEST_F(Chain, EqualClipboardTextsTakeSuccessiveOccurrencesAndTrimmedTextsAreFoundToo)
 {
-    const ProjectFileMarkers markers{clipboardMarker(QStringLiteral("abc"), 1), clipboardMarker(QStringLiteral("abc"), 2),
+    const ProjectFileMarkers markers{clipboardMarker(QStringLiteral("abc"), 1),
+                                     clipboardMarker(QStringLiteral("abc"), 2),
                                      clipboardMarker(QStringLiteral("\n\nxyz\n\n"), 3),
                                      clipboardMarker(QStringLiteral("missing"), 4)};
-    const auto protectedText =
-        chain->protectClipboardMarkers(QStringLiteral("abc then abc and xyz"), markers, QStringLiteral("main recording"));
+    const auto protectedText = chain->protectClipboardMarkers(QStringLiteral("abc then abc and xyz"), markers,
+                                                              QStringLiteral("main recording"));
     EXPECT_EQ(protectedText.text, QStringLiteral("<<<QUORVELLANTS_CLIPBOARD_1>>> then <<<QUORVELLANTS_CLIPBOARD_2>>> "
                                                  "and <<<QUORVELLANTS_CLIPBOARD_3>>>"));
     ASSERT_EQ(protectedText.placeholders.size(), 3);
@@ -121,8 +127,8 @@ TEST_P(DurationBuckets, TheRecordingTimeFallsIntoItsBucket)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DurationBuckets,
                          ::testing::Values(BucketRow{"not_started", std::nullopt, "unknown"},
-                                           BucketRow{"just_under_five", 4900, "0-5"},
-                                           BucketRow{"five", 5000, "5-15"}, BucketRow{"half_minute", 30000, "30-60"},
+                                           BucketRow{"just_under_five", 4900, "0-5"}, BucketRow{"five", 5000, "5-15"},
+                                           BucketRow{"half_minute", 30000, "30-60"},
                                            BucketRow{"a_minute", 60000, "60+"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -19,8 +19,8 @@ namespace {
 QString writeRecording(double seconds)
 {
     const auto frames = static_cast<std::uint32_t>(seconds * 16000);
-    const QString path = test::testTempDir() + QStringLiteral("/rec-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                         QStringLiteral(".wav");
+    const QString path = test::testTempDir() + QStringLiteral("/rec-")
+                         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(WavFormat::header(16000, 1, frames * 2));
@@ -30,8 +30,12 @@ QString writeRecording(double seconds)
 
 ProjectFileMarker clipboardMarker(double at, const QString& text)
 {
-    return {QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(), QStringLiteral("Clipboard"),
-            text, at};
+    return {QUuid::createUuid(),
+            DictationInsertionMarkerKind::ClipboardText,
+            QString(),
+            QStringLiteral("Clipboard"),
+            text,
+            at};
 }
 
 ProjectFileMarker fileMarker(double at, const QString& path, std::optional<QString> text = std::nullopt)
@@ -83,22 +87,38 @@ TEST_P(SlicesAroundMarkers, SliceTextsAndMarkerTextsAreJoinedInTimeOrder)
 }
 
 const std::vector<Row> kRows = {
-    {"one marker cuts the recording in two", 10.0, {clipboardMarker(3.0, QStringLiteral("<clip>"))},
-     QStringLiteral("TEXT 1 <clip> TEXT 2"), {"1", "2"}},
-    {"a marker at the very start makes no first slice", 10.0, {clipboardMarker(0.02, QStringLiteral("<clip>"))},
-     QStringLiteral("<clip> TEXT 2"), {"2"}},
-    {"two markers at one time are adjacent and skip the empty slice's number", 10.0,
+    {"one marker cuts the recording in two",
+     10.0,
+     {clipboardMarker(3.0, QStringLiteral("<clip>"))},
+     QStringLiteral("TEXT 1 <clip> TEXT 2"),
+     {"1", "2"}},
+    {"a marker at the very start makes no first slice",
+     10.0,
+     {clipboardMarker(0.02, QStringLiteral("<clip>"))},
+     QStringLiteral("<clip> TEXT 2"),
+     {"2"}},
+    {"two markers at one time are adjacent and skip the empty slice's number",
+     10.0,
      {fileMarker(3.0, QStringLiteral("b.txt"), QStringLiteral("B")),
       fileMarker(3.0, QStringLiteral("a.txt"), QStringLiteral("A"))},
-     QStringLiteral("TEXT 1 B A TEXT 3"), {"1", "3"}},
-    {"markers are taken in time order whatever order they came in", 10.0,
+     QStringLiteral("TEXT 1 B A TEXT 3"),
+     {"1", "3"}},
+    {"markers are taken in time order whatever order they came in",
+     10.0,
      {fileMarker(6.0, QStringLiteral("late"), QStringLiteral("LATE")),
       fileMarker(2.0, QStringLiteral("early"), QStringLiteral("EARLY"))},
-     QStringLiteral("TEXT 1 EARLY TEXT 2 LATE TEXT 3"), {"1", "2", "3"}},
-    {"a marker beyond the end is clamped and no final slice follows", 4.0,
-     {clipboardMarker(9.0, QStringLiteral("<clip>"))}, QStringLiteral("TEXT 1 <clip>"), {"1"}},
-    {"a project file marker without insertion text gives its path", 10.0,
-     {fileMarker(5.0, QStringLiteral("src/main.cpp"))}, QStringLiteral("TEXT 1 src/main.cpp TEXT 2"), {"1", "2"}},
+     QStringLiteral("TEXT 1 EARLY TEXT 2 LATE TEXT 3"),
+     {"1", "2", "3"}},
+    {"a marker beyond the end is clamped and no final slice follows",
+     4.0,
+     {clipboardMarker(9.0, QStringLiteral("<clip>"))},
+     QStringLiteral("TEXT 1 <clip>"),
+     {"1"}},
+    {"a project file marker without insertion text gives its path",
+     10.0,
+     {fileMarker(5.0, QStringLiteral("src/main.cpp"))},
+     QStringLiteral("TEXT 1 src/main.cpp TEXT 2"),
+     {"1", "2"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlicesAroundMarkers, ::testing::ValuesIn(kRows), [](const auto& info) {
@@ -160,7 +180,8 @@ TEST(SegmentedRecognition, AFileThatIsNoRecordingFailsInTheInterfaceLanguage)
     ASSERT_FALSE(recognition.outcome->text);
     const ServiceFailure& failure = recognition.outcome->failure;
     EXPECT_EQ(failure.text(InterfaceLanguage::russian),
-              QStringLiteral("Не удалось прочитать запись (файл не является записью, которую может прочитать приложение)."));
+              QStringLiteral(
+                  "Не удалось прочитать запись (файл не является записью, которую может прочитать приложение)."));
     EXPECT_EQ(failure.text(InterfaceLanguage::ukrainian),
               QStringLiteral("Не вдалося прочитати запис (файл не є записом, який може прочитати застосунок)."));
     EXPECT_TRUE(failure.description.startsWith(QStringLiteral("The recording could not be read")))
@@ -178,8 +199,8 @@ TEST_P(CancelledRun, StopsTheAwaitedSliceRecognisesNoFurtherSliceAndEndsCancelle
 {
     Recognition recognition;
     recognition.slices->holdAnswers = true;
-    const CancelRequest cancel = recognition.start(
-        writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("a")), clipboardMarker(6.0, QStringLiteral("b"))});
+    const CancelRequest cancel = recognition.start(writeRecording(10.0), {clipboardMarker(3.0, QStringLiteral("a")),
+                                                                          clipboardMarker(6.0, QStringLiteral("b"))});
     ASSERT_EQ(recognition.slices->held.size(), 1);
     ASSERT_TRUE(cancel);
     cancel();
@@ -199,12 +220,11 @@ TEST_P(CancelledRun, StopsTheAwaitedSliceRecognisesNoFurtherSliceAndEndsCancelle
     EXPECT_EQ(recognition.slices->cancels, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CancelledRun,
-    ::testing::Values(CancelRow{"the_slice_reports_the_cancellation",
-                                TextOutcome::failed(ServiceFailure::cancellation())},
-                      CancelRow{"the_slice_had_already_recognised_its_text",
-                                TextOutcome::success(QStringLiteral("finished anyway"))}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, CancelledRun,
+                         ::testing::Values(CancelRow{"the_slice_reports_the_cancellation",
+                                                     TextOutcome::failed(ServiceFailure::cancellation())},
+                                           CancelRow{"the_slice_had_already_recognised_its_text",
+                                                     TextOutcome::success(QStringLiteral("finished anyway"))}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

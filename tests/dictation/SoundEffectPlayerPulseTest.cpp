@@ -93,8 +93,7 @@ TEST(SoundEffectPlayerPulse, aCopyAskedForWhileAnotherPlaysOverlapsIt)
     EXPECT_EQ(player.copiesInFlight(), 2);
     const Heard heard = listener.waitForSoundToEnd();
     EXPECT_GT(heard.peak, 0.0);
-    EXPECT_TRUE(waitUntil([&] { return player.copiesInFlight() == 0; }, kWaitLimit))
-        << "both streams are released";
+    EXPECT_TRUE(waitUntil([&] { return player.copiesInFlight() == 0; }, kWaitLimit)) << "both streams are released";
 }
 
 TEST(SoundEffectPlayerPulse, noMoreThanTheMostCopiesAreInFlight)

@@ -11,12 +11,12 @@
 #include "support/TestUtil.h"
 
 #include <QBuffer>
-#include <QImage>
-#include <QSignalSpy>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@ using qrv::test::runProgram;
 using qrv::test::waitUntil;
 
 namespace {
-
 
 // Reads the clipboard with xclip while our event loop runs: we may be the
 // owner it asks.

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The text attached to a problem report: which parts, in which form, and
 // that no key, token, stranger's e-mail address or home folder reaches it.
+#include "feedback/FeedbackAttachments.h"
 #include "core/AppSettings.h"
 #include "core/DiagnosticLog.h"
 #include "core/Localizer.h"
-#include "feedback/FeedbackAttachments.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -38,7 +38,8 @@ protected:
 
     FeedbackAttachments attachments() const
     {
-        return FeedbackAttachments(*settings, FeedbackMachine{QStringLiteral("Test CPU"), 16, QStringLiteral("Debian 12")},
+        return FeedbackAttachments(*settings,
+                                   FeedbackMachine{QStringLiteral("Test CPU"), 16, QStringLiteral("Debian 12")},
                                    FeedbackRedaction(kPlantedKey, kReply, QDir::homePath()));
     }
 
@@ -199,7 +200,10 @@ struct RedactionCase {
     QString expected;
 };
 
-void PrintTo(const RedactionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RedactionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Redaction : public ::testing::TestWithParam<RedactionCase> {};
 
@@ -220,14 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"password_without_a_value_stays", "the password was wrong", "the password was wrong"},
         RedactionCase{"a_license_key_assignment_is_hidden", "License-Key: 12-34", "<redacted>"},
         RedactionCase{"an_openai_style_key_is_hidden", "use sk-abcdefghijklmnopqrst now", "use <redacted> now"},
-        RedactionCase{"a_bearer_token_is_hidden", "Authorization: Bearer eyJ.abc.def", "Authorization: Bearer <redacted>"},
+        RedactionCase{"a_bearer_token_is_hidden", "Authorization: Bearer eyJ.abc.def",
+                      "Authorization: Bearer <redacted>"},
         RedactionCase{"the_fixed_secret_is_hidden_inside_a_word",
                       "x6e1f9a3c0b7d2e8f4a1c6b3d9e0f7a2c5b8d1e4f0a3c6b9d2e5f8a1c4by", "x<redacted>y"},
         RedactionCase{"the_fixed_secret_in_capitals_stays",
                       "6E1F9A3C0B7D2E8F4A1C6B3D9E0F7A2C5B8D1E4F0A3C6B9D2E5F8A1C4B",
                       "6E1F9A3C0B7D2E8F4A1C6B3D9E0F7A2C5B8D1E4F0A3C6B9D2E5F8A1C4B"},
-        RedactionCase{"another_email_is_hidden_the_reply_address_stays", "from a.b+c@mail.example.com to ME@example.org",
-                      "from <redacted> to ME@example.org"},
+        RedactionCase{"another_email_is_hidden_the_reply_address_stays",
+                      "from a.b+c@mail.example.com to ME@example.org", "from <redacted> to ME@example.org"},
         RedactionCase{"the_home_folder_becomes_a_tilde", "open /home/ann/x.wav and /home/ann", "open ~/x.wav and ~"},
         RedactionCase{"a_longer_folder_name_is_not_the_home", "/home/anna/x", "/home/anna/x"},
         RedactionCase{"text_without_secrets_is_unchanged", "Привіт, світе: 42", "Привіт, світе: 42"}),
@@ -254,11 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
     FeedbackAttachments, RedactionOfEveryForm,
     ::testing::Values(
         // The stored key, whole or in pieces.
-        RedactionCase{"the_key_split_by_a_line_break", "key sk-proj-PlantedKey01234\n56789abcdef end", "key <redacted> end"},
+        RedactionCase{"the_key_split_by_a_line_break", "key sk-proj-PlantedKey01234\n56789abcdef end",
+                      "key <redacted> end"},
         RedactionCase{"the_key_split_by_cr_lf", "sk-proj-PlantedKey01234\r\n56789abcdef", "<redacted>"},
         RedactionCase{"the_key_split_by_punctuation", "k=sk-proj-Planted.Key0123-4567,89abcdef;", "k=<redacted>;"},
-        RedactionCase{"the_key_split_by_other_words",
-                      "half sk-proj-PlantedKey01234, then 56789abcdef.", "half <redacted>, then <redacted>."},
+        RedactionCase{"the_key_split_by_other_words", "half sk-proj-PlantedKey01234, then 56789abcdef.",
+                      "half <redacted>, then <redacted>."},
         RedactionCase{"the_second_half_alone_on_a_log_line", "[12:00:01] 56789abcdef", "[12:00:01] <redacted>"},
         RedactionCase{"another_sk_key_wrapped_onto_the_next_line", "sk-abcdefghijklmnopqrstu\nvwxyz0123456 rest",
                       "<redacted> rest"},
@@ -281,8 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"repeated_slashes", "/home//анна/x", "~/x"},
         RedactionCase{"escaped_slashes_in_json", "\"\\/home\\/анна\\/x\"", "\"~\\/x\""},
         RedactionCase{"the_owner_after_a_tilde", "~анна/x", "~/x"},
-        RedactionCase{"a_tilde_and_home_variable_name_no_one", "~/x and $HOME/x and ${HOME}", "~/x and $HOME/x and ${HOME}"},
-        RedactionCase{"a_longer_name_is_another_folder", "/home/аннаx/y /home/анна.bak", "/home/аннаx/y /home/анна.bak"},
+        RedactionCase{"a_tilde_and_home_variable_name_no_one", "~/x and $HOME/x and ${HOME}",
+                      "~/x and $HOME/x and ${HOME}"},
+        RedactionCase{"a_longer_name_is_another_folder", "/home/аннаx/y /home/анна.bak",
+                      "/home/аннаx/y /home/анна.bak"},
         RedactionCase{"the_home_inside_another_path_stays", "/srv/home/анна", "/srv/home/анна"},
         // Values of pairs named as secrets.
         RedactionCase{"a_json_password", "{\"password\": \"hunter2 with spaces\", \"user\": \"ann\"}",

@@ -51,13 +51,14 @@ struct Answer {
 // A server that gives `answer` to every report.
 void serve(LocalHttpServer& server, SeenRequests& seen, const Answer& answer)
 {
-    server.server().Post("/api/feedback", [&seen, answer](const httplib::Request& request, httplib::Response& response) {
-        seen.add(request);
-        response.status = answer.status;
-        if (!answer.retryAfter.empty())
-            response.set_header("Retry-After", answer.retryAfter);
-        response.set_content(answer.body, "application/json");
-    });
+    server.server().Post("/api/feedback",
+                         [&seen, answer](const httplib::Request& request, httplib::Response& response) {
+                             seen.add(request);
+                             response.status = answer.status;
+                             if (!answer.retryAfter.empty())
+                                 response.set_header("Retry-After", answer.retryAfter);
+                             response.set_content(answer.body, "application/json");
+                         });
     server.start();
 }
 
@@ -84,7 +85,8 @@ TEST(FeedbackClient, SendsThePayloadWithTheKeyAndTheInstallId)
     const QString installId = rig.settings->value(QStringLiteral("feedback.installID")).toString();
     EXPECT_EQ(installId.size(), 36) << "the first submission makes the install id";
     EXPECT_EQ(QString::fromStdString(request.get_header_value("X-App-Install-Id")), installId);
-    EXPECT_EQ(FeedbackRequestPayload::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object()),
+    EXPECT_EQ(FeedbackRequestPayload::fromJson(
+                  QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object()),
               payload);
 }
 
@@ -114,8 +116,9 @@ TEST(FeedbackClient, AStoredInstallIdThatWouldEndItsHeaderLineIsReplacedNeverSen
     SeenRequests seen;
     serve(server, seen, Answer{200, "{}", {}});
     FeedbackServiceRig rig(server.baseUrl());
-    const QString stored[] = {QStringLiteral("0F8E7A6B\r\nX-Injected: yes"), QStringLiteral("0F8E7A6B\nX-Injected: yes"),
-                              QStringLiteral("0F8E 7A6B"), QStringLiteral("0F8E\t7A6B")};
+    const QString stored[] = {QStringLiteral("0F8E7A6B\r\nX-Injected: yes"),
+                              QStringLiteral("0F8E7A6B\nX-Injected: yes"), QStringLiteral("0F8E 7A6B"),
+                              QStringLiteral("0F8E\t7A6B")};
     for (const QString& id : stored) {
         SCOPED_TRACE(id.toStdString());
         rig.settings->setValue(QStringLiteral("feedback.installID"), id);
@@ -140,7 +143,10 @@ struct StatusCase {
     std::optional<double> retry;         // of send()'s error
 };
 
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Status : public ::testing::TestWithParam<StatusCase> {};
 
@@ -176,9 +182,8 @@ TEST_P(Status, EachAnswerIsDeliveredQueuedOrShown)
 INSTANTIATE_TEST_SUITE_P(
     FeedbackClient, Status,
     ::testing::Values(
-        StatusCase{"a_400_shows_the_form_error_not_the_body",
-                   Answer{400, R"({"message":"message too short"})", {}}, FeedbackSubmission::Outcome::failed,
-                   english("feedback.error.form"), std::nullopt},
+        StatusCase{"a_400_shows_the_form_error_not_the_body", Answer{400, R"({"message":"message too short"})", {}},
+                   FeedbackSubmission::Outcome::failed, english("feedback.error.form"), std::nullopt},
         StatusCase{"a_403_says_feedback_is_unavailable", Answer{403, "{}", {}}, FeedbackSubmission::Outcome::failed,
                    english("feedback.error.unavailable"), std::nullopt},
         StatusCase{"a_404_shows_the_servers_own_message", Answer{404, R"({"message":"Ce service a déménagé."})", {}},
@@ -187,14 +192,22 @@ INSTANTIATE_TEST_SUITE_P(
                    FeedbackSubmission::Outcome::failed, english("feedback.error.generic"), std::nullopt},
         StatusCase{"a_404_with_a_blank_message_shows_the_generic_error", Answer{404, R"({"message":"  "})", {}},
                    FeedbackSubmission::Outcome::failed, english("feedback.error.generic"), std::nullopt},
-        StatusCase{"a_429_with_retry_seconds_is_queued", Answer{429, "", "120"}, FeedbackSubmission::Outcome::queued,
-                   {}, 120.0},
-        StatusCase{"a_429_with_an_http_date_is_queued", Answer{429, "", "Thu, 01 Jan 2026 12:05:00 GMT"},
-                   FeedbackSubmission::Outcome::queued, {}, 300.0},
+        StatusCase{"a_429_with_retry_seconds_is_queued",
+                   Answer{429, "", "120"},
+                   FeedbackSubmission::Outcome::queued,
+                   {},
+                   120.0},
+        StatusCase{"a_429_with_an_http_date_is_queued",
+                   Answer{429, "", "Thu, 01 Jan 2026 12:05:00 GMT"},
+                   FeedbackSubmission::Outcome::queued,
+                   {},
+                   300.0},
         StatusCase{"a_500_is_queued", Answer{500, "oops", {}}, FeedbackSubmission::Outcome::queued, {}, std::nullopt},
         StatusCase{"a_503_takes_the_bodys_retry_over_the_header",
                    Answer{503, R"({"message":"busy","data":{"retryAfterSeconds":42}})", "120"},
-                   FeedbackSubmission::Outcome::queued, {}, 42.0}),
+                   FeedbackSubmission::Outcome::queued,
+                   {},
+                   42.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FeedbackClient, ARefusedConnectionIsQueued)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The feedback form's rules: its start values, what counts as a valid
 // message and e-mail address, and the report it makes.
-#include "core/Localizer.h"
 #include "feedback/FeedbackDraft.h"
+#include "core/Localizer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,10 @@ struct MessageCase {
     bool valid;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Message : public ::testing::TestWithParam<MessageCase> {};
 
@@ -42,7 +45,10 @@ struct EmailCase {
     bool valid;
 };
 
-void PrintTo(const EmailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EmailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Email : public ::testing::TestWithParam<EmailCase> {};
 
@@ -60,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MessageCase{"nineteen_is_too_short", QString(19, QLatin1Char('a')), false},
                       MessageCase{"twenty_is_enough", QString(20, QLatin1Char('a')), true},
                       MessageCase{"blanks_at_the_ends_do_not_count",
-                                  QStringLiteral("  \n") + QString(19, QLatin1Char('a')) + QStringLiteral("\n  "), false},
+                                  QStringLiteral("  \n") + QString(19, QLatin1Char('a')) + QStringLiteral("\n  "),
+                                  false},
                       MessageCase{"ten_thousand_is_the_most", QString(10000, QLatin1Char('a')), true},
                       MessageCase{"ten_thousand_and_one_is_too_many", QString(10001, QLatin1Char('a')), false},
                       MessageCase{"twenty_emoji_are_twenty_characters",
@@ -76,21 +83,21 @@ TEST_P(Email, IsEmptyOrAnAddress)
 
 INSTANTIATE_TEST_SUITE_P(
     FeedbackDraft, Email,
-    ::testing::Values(EmailCase{"empty_is_valid", QString(), true},
-                      EmailCase{"an_address_is_valid", QStringLiteral("ann@mail.example"), true},
-                      EmailCase{"no_dot_after_the_at_sign_is_invalid", QStringLiteral("ann@localhost"), false},
-                      EmailCase{"a_blank_inside_is_invalid", QStringLiteral("ann smith@mail.example"), false},
-                      EmailCase{"two_at_signs_are_invalid", QStringLiteral("a@b@c.d"), false},
-                      EmailCase{"254_characters_are_allowed",
-                                QString(244, QLatin1Char('a')) + QStringLiteral("@mail.exam"), true},
-                      EmailCase{"255_characters_are_too_many",
-                                QString(245, QLatin1Char('a')) + QStringLiteral("@mail.exam"), false}),
+    ::testing::Values(
+        EmailCase{"empty_is_valid", QString(), true},
+        EmailCase{"an_address_is_valid", QStringLiteral("ann@mail.example"), true},
+        EmailCase{"no_dot_after_the_at_sign_is_invalid", QStringLiteral("ann@localhost"), false},
+        EmailCase{"a_blank_inside_is_invalid", QStringLiteral("ann smith@mail.example"), false},
+        EmailCase{"two_at_signs_are_invalid", QStringLiteral("a@b@c.d"), false},
+        EmailCase{"254_characters_are_allowed", QString(244, QLatin1Char('a')) + QStringLiteral("@mail.exam"), true},
+        EmailCase{"255_characters_are_too_many", QString(245, QLatin1Char('a')) + QStringLiteral("@mail.exam"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FeedbackDraft, AnEmailOnTwoLinesBecomesOneLineWithASpace)
 {
     EXPECT_EQ(FeedbackDraft::normalizedEmail(QStringLiteral("ann@mail.example ")), QStringLiteral("ann@mail.example"));
-    EXPECT_EQ(FeedbackDraft::normalizedEmail(QStringLiteral("ann@\nmail.example")), QStringLiteral("ann@ mail.example"));
+    EXPECT_EQ(FeedbackDraft::normalizedEmail(QStringLiteral("ann@\nmail.example")),
+              QStringLiteral("ann@ mail.example"));
     EXPECT_EQ(FeedbackDraft::normalizedEmail(QStringLiteral("a \t\t b")), QStringLiteral("a b"));
 }
 

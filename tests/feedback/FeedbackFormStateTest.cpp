@@ -2,9 +2,9 @@
 // What the feedback form does, without a screen: which fields show their
 // error and for how long, the e-mail kept on one line, what counts as unsent
 // input, and the result each answer of the service leads to.
+#include "feedback/FeedbackFormState.h"
 #include "FeedbackServiceRig.h"
 #include "core/AppSettings.h"
-#include "feedback/FeedbackFormState.h"
 #include "support/LocalHttpServer.h"
 
 #include <QDir>
@@ -52,7 +52,8 @@ protected:
                                      [] { return QString(); },
                                      QDir::homePath(),
                                      QStringLiteral("ru_RU"),
-                                     [this](std::chrono::milliseconds delay, QObject* context, std::function<void()> work) {
+                                     [this](std::chrono::milliseconds delay, QObject* context,
+                                            std::function<void()> work) {
                                          m_jobs.push_back({delay, context, std::move(work)});
                                      }};
         return std::make_unique<FeedbackFormState>(std::move(parts), FeedbackInitialContext::general());
@@ -121,8 +122,8 @@ TEST_F(FeedbackFormStateTest, EachAnswerOfTheServiceLeadsToItsResult)
         {"a delivered report", 200, "{}", true, "feedback.sent", QString()},
         {"a server error is queued and shown as saved for later", 503, "{}", true, "feedback.queued",
          english("feedback.queued_message")},
-        {"a blank server message falls back to the generic error", 404, R"({"message":""})", false,
-         "feedback.not_sent", english("feedback.error.generic")},
+        {"a blank server message falls back to the generic error", 404, R"({"message":""})", false, "feedback.not_sent",
+         english("feedback.error.generic")},
     };
     for (const Row& row : rows) {
         m_status = row.status;

@@ -331,8 +331,10 @@ TEST(FeedbackQueue, OneUnreadableRecordIsLoggedAndSetAsideAndTheRestIsSent)
 {
     ScriptedServer server;
     FeedbackServiceRig rig(server.baseUrl());
-    const QJsonObject good1 = QueuedFeedback{QUuid::createUuid(), rig.clock.now(), samplePayload(QStringLiteral("a"))}.toJson();
-    const QJsonObject good2 = QueuedFeedback{QUuid::createUuid(), rig.clock.now(), samplePayload(QStringLiteral("b"))}.toJson();
+    const QJsonObject good1 =
+        QueuedFeedback{QUuid::createUuid(), rig.clock.now(), samplePayload(QStringLiteral("a"))}.toJson();
+    const QJsonObject good2 =
+        QueuedFeedback{QUuid::createUuid(), rig.clock.now(), samplePayload(QStringLiteral("b"))}.toJson();
     QJsonObject bad = good1;
     bad.insert(QStringLiteral("payload"), QStringLiteral("not an object"));
     rig.settings->setValue(QStringLiteral("feedback.retryQueue"),
@@ -341,9 +343,9 @@ TEST(FeedbackQueue, OneUnreadableRecordIsLoggedAndSetAsideAndTheRestIsSent)
     ASSERT_TRUE(waitForReports(server, *rig.service, 2));
     EXPECT_EQ(server.messages(), (QStringList{"a", "b"}));
 
-    const QJsonArray aside =
-        QJsonDocument::fromJson(rig.settings->value(QStringLiteral("feedback.unreadableQueueRecords")).toByteArray())
-            .array();
+    const QJsonArray aside = QJsonDocument::fromJson(
+                                 rig.settings->value(QStringLiteral("feedback.unreadableQueueRecords")).toByteArray())
+                                 .array();
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(aside.at(0).toObject(), bad);
     int logged = 0;
@@ -399,8 +401,12 @@ TEST(FeedbackQueueRestart, ChildQueuesAReport)
     std::unique_ptr<SettingsFile> settings = AppPaths::openSettings();
     SystemClock clock;
     FakeNetworkReachability reachability;
-    FeedbackServiceParts parts{settings.get(), &clock, &reachability, qEnvironmentVariable("QRV_FEEDBACK_BASE_URL"),
-                               [] { return InterfaceLanguage::english; }, 60s};
+    FeedbackServiceParts parts{settings.get(),
+                               &clock,
+                               &reachability,
+                               qEnvironmentVariable("QRV_FEEDBACK_BASE_URL"),
+                               [] { return InterfaceLanguage::english; },
+                               60s};
     FeedbackService service(std::move(parts));
     // The monitor says offline, so this run's queue sends nothing before it exits.
     service.startRetryLoop();
@@ -432,8 +438,8 @@ TEST(FeedbackQueueRestart, TheQueueOutlivesTheProcess)
     std::unique_ptr<SettingsFile> settings = AppPaths::openSettings();
     SystemClock clock;
     FakeNetworkReachability reachability;
-    FeedbackServiceParts parts{settings.get(), &clock, &reachability, server.baseUrl(),
-                               [] { return InterfaceLanguage::english; }, 60s};
+    FeedbackServiceParts parts{
+        settings.get(), &clock, &reachability, server.baseUrl(), [] { return InterfaceLanguage::english; }, 60s};
     FeedbackService service(std::move(parts));
     ASSERT_EQ(service.queueStore().load().size(), 1);
     service.startRetryLoop();

@@ -69,7 +69,10 @@ struct PayloadReadCase {
     bool reads;
 };
 
-void PrintTo(const PayloadReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PayloadReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PayloadRead : public ::testing::TestWithParam<PayloadReadCase> {};
 
@@ -84,23 +87,26 @@ TEST_P(PayloadRead, ReadsOnlyTheStoredShape)
 INSTANTIATE_TEST_SUITE_P(
     FeedbackPayload, PayloadRead,
     ::testing::Values(
-        PayloadReadCase{"the_six_required_members_read",
-                        R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l"})",
-                        true},
-        PayloadReadCase{"null_optional_members_read_as_no_value",
-                        R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l","severity":null,"logs":null})",
-                        true},
-        PayloadReadCase{"unknown_members_are_ignored",
-                        R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l","extra":5})",
-                        true},
+        PayloadReadCase{
+            "the_six_required_members_read",
+            R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l"})", true},
+        PayloadReadCase{
+            "null_optional_members_read_as_no_value",
+            R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l","severity":null,"logs":null})",
+            true},
+        PayloadReadCase{
+            "unknown_members_are_ignored",
+            R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l","extra":5})",
+            true},
         PayloadReadCase{"a_missing_required_member_fails",
                         R"({"type":"bug_report","appVersion":"1","platform":"p","device":"d","locale":"l"})", false},
-        PayloadReadCase{"a_null_required_member_fails",
-                        R"({"type":"bug_report","message":null,"appVersion":"1","platform":"p","device":"d","locale":"l"})",
-                        false},
-        PayloadReadCase{"an_optional_member_of_another_type_fails",
-                        R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l","title":7})",
-                        false}),
+        PayloadReadCase{
+            "a_null_required_member_fails",
+            R"({"type":"bug_report","message":null,"appVersion":"1","platform":"p","device":"d","locale":"l"})", false},
+        PayloadReadCase{
+            "an_optional_member_of_another_type_fails",
+            R"({"type":"bug_report","message":"m","appVersion":"1","platform":"p","device":"d","locale":"l","title":7})",
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FeedbackPayload, AStoredNullSeverityReadsAsNoSeverity)
@@ -136,7 +142,10 @@ struct TranscriptCase {
     std::optional<QString> transcript;
 };
 
-void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TranscriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Transcript : public ::testing::TestWithParam<TranscriptCase> {};
 
@@ -151,13 +160,13 @@ TEST_P(Transcript, IsTheFinalTextElseTheRawTextTrimmed)
     EXPECT_EQ(RecognitionFeedbackContext{item}.transcript(), c.transcript);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FeedbackContext, Transcript,
-    ::testing::Values(TranscriptCase{"the_final_text_wins", " final \n", "raw", QStringLiteral("final")},
-                      TranscriptCase{"a_blank_final_text_gives_the_raw_text", "   ", "raw words  ",
-                                     QStringLiteral("raw words")},
-                      TranscriptCase{"two_blank_texts_give_none", " ", "\n\t", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FeedbackContext, Transcript,
+                         ::testing::Values(TranscriptCase{"the_final_text_wins", " final \n", "raw",
+                                                          QStringLiteral("final")},
+                                           TranscriptCase{"a_blank_final_text_gives_the_raw_text", "   ", "raw words  ",
+                                                          QStringLiteral("raw words")},
+                                           TranscriptCase{"two_blank_texts_give_none", " ", "\n\t", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FeedbackContext, TheIdNamesTheDictationInUpperCaseOrSaysGeneral)
 {
@@ -173,8 +182,8 @@ TEST(FeedbackContext, TheIdNamesTheDictationInUpperCaseOrSaysGeneral)
 
 TEST(FeedbackQueueRecord, CreatedAtIsStoredAsSecondsSince2001)
 {
-    QueuedFeedback record{QUuid::createUuid(),
-                          QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), QTimeZone::utc()), requiredOnly()};
+    QueuedFeedback record{QUuid::createUuid(), QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), QTimeZone::utc()),
+                          requiredOnly()};
     const QJsonObject json = record.toJson();
     EXPECT_DOUBLE_EQ(json.value(QStringLiteral("createdAt")).toDouble(), 86400.5);
     EXPECT_EQ(json.value(QStringLiteral("id")).toString(), record.id.toString(QUuid::WithoutBraces).toUpper());
@@ -218,7 +227,10 @@ struct ErrorBodyCase {
     std::optional<double> retry;
 };
 
-void PrintTo(const ErrorBodyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorBodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ErrorBody : public ::testing::TestWithParam<ErrorBodyCase> {};
 
@@ -248,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt},
         ErrorBodyCase{"a_retry_that_is_not_a_number_spoils_the_body",
                       R"({"message":"m","data":{"retryAfterSeconds":"30"}})", std::nullopt, std::nullopt},
-        ErrorBodyCase{"a_message_that_is_not_a_string_spoils_the_body", R"({"message":5})", std::nullopt,
-                      std::nullopt},
+        ErrorBodyCase{"a_message_that_is_not_a_string_spoils_the_body", R"({"message":5})", std::nullopt, std::nullopt},
         ErrorBodyCase{"text_that_is_not_json", "<html>Bad gateway</html>", std::nullopt, std::nullopt},
         ErrorBodyCase{"a_negative_retry_is_raised_to_zero", R"({"message":"m","data":{"retryAfterSeconds":-5}})",
                       QStringLiteral("m"), 0.0},
@@ -266,7 +277,10 @@ struct RetryCase {
     std::optional<double> seconds;
 };
 
-void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RetryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RetryAfter : public ::testing::TestWithParam<RetryCase> {};
 
@@ -286,8 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RetryCase{"header_seconds", "", "120", 120.0},
         RetryCase{"header_seconds_with_blanks_around_them", "", "  120 ", 120.0},
-        RetryCase{"header_fraction", "", "1.5", 1.5},
-        RetryCase{"a_negative_header_is_raised_to_zero", "", "-3", 0.0},
+        RetryCase{"header_fraction", "", "1.5", 1.5}, RetryCase{"a_negative_header_is_raised_to_zero", "", "-3", 0.0},
         RetryCase{"header_http_date_two_minutes_ahead", "", "Thu, 01 Jan 2026 12:02:00 GMT", 120.0},
         RetryCase{"header_http_date_in_the_past_is_zero", "", "Wed, 31 Dec 2025 12:00:00 GMT", 0.0},
         RetryCase{"header_http_date_years_ahead_is_cut_to_a_day", "", "Fri, 01 Jan 2100 00:00:00 GMT", 86400.0},
@@ -296,6 +309,5 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"a_header_that_is_neither_gives_nothing", "", "soon", std::nullopt},
         RetryCase{"no_header_gives_nothing", "", QByteArray(), std::nullopt},
         RetryCase{"the_body_wins_over_the_header", R"({"message":"m","data":{"retryAfterSeconds":7}})", "120", 7.0},
-        RetryCase{"a_body_without_a_message_leaves_the_header", R"({"data":{"retryAfterSeconds":7}})", "120",
-                  120.0}),
+        RetryCase{"a_body_without_a_message_leaves_the_header", R"({"data":{"retryAfterSeconds":7}})", "120", 120.0}),
     [](const auto& info) { return std::string(info.param.name); });

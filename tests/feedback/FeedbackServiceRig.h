@@ -20,9 +20,8 @@ namespace qrv::test {
 // service on the same file, as the next launch of the app would.
 struct FeedbackServiceRig {
     explicit FeedbackServiceRig(QString baseUrl, std::chrono::milliseconds timeout = std::chrono::seconds(60))
-        : m_baseUrl(std::move(baseUrl))
-        , m_timeout(timeout)
-        , m_path(testTempDir() + QStringLiteral("/prefs-%1.conf").arg(QUuid::createUuid().toString(QUuid::Id128)))
+        : m_baseUrl(std::move(baseUrl)), m_timeout(timeout),
+          m_path(testTempDir() + QStringLiteral("/prefs-%1.conf").arg(QUuid::createUuid().toString(QUuid::Id128)))
     {
         reopen();
     }
@@ -71,7 +70,8 @@ private:
     QString m_path; // a preferences file of this rig's own
 };
 
-inline FeedbackRequestPayload samplePayload(const QString& message = QStringLiteral("The recognized text lost its last word."))
+inline FeedbackRequestPayload
+samplePayload(const QString& message = QStringLiteral("The recognized text lost its last word."))
 {
     FeedbackRequestPayload payload;
     payload.type = QStringLiteral("bug_report");

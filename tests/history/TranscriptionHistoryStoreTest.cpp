@@ -86,8 +86,8 @@ protected:
 TEST_F(HistoryStore, AddingTrimsTextsAndSkipsEmptyItemsWithoutARecording)
 {
     TranscriptionHistoryStore store;
-    EXPECT_FALSE(store.add(QStringLiteral("  "), QStringLiteral("\n"), RecognitionLanguage::english, std::nullopt,
-                           {}, 10));
+    EXPECT_FALSE(
+        store.add(QStringLiteral("  "), QStringLiteral("\n"), RecognitionLanguage::english, std::nullopt, {}, 10));
     EXPECT_TRUE(store.items().isEmpty());
     store.waitForWrites();
     EXPECT_FALSE(QFile::exists(historyFile()));
@@ -146,8 +146,9 @@ TEST_F(HistoryStore, ARecordingOutsideTheAppFoldersIsNeverDeleted)
 TEST_F(HistoryStore, UpdatesKeepIdentityDateRecordingMarkersAndPosition)
 {
     TranscriptionHistoryStore store;
-    const ProjectFileMarker marker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
-                                   QStringLiteral("Clipboard"), QStringLiteral("x"), 1.5};
+    const ProjectFileMarker marker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText,
+                                   QString(),           QStringLiteral("Clipboard"),
+                                   QStringLiteral("x"), 1.5};
     const auto first = store.add(QString(), QString(), RecognitionLanguage::ukrainian,
                                  QUrl::fromLocalFile(makeRecording(QStringLiteral("u.wav"))), {marker}, 10);
     store.add(QStringLiteral("b"), QStringLiteral("b"), RecognitionLanguage::english, std::nullopt, {}, 10);
@@ -190,7 +191,8 @@ TEST_F(HistoryStore, ClearingAnEmptyHistoryWritesAnEmptyArray)
 
 TEST_F(HistoryStore, OlderItemsWithoutRawTextOrMarkersReadWithDefaults)
 {
-    storeValue(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","text":"hello","createdAt":700000000.5,"language":"ru"}])");
+    storeValue(
+        R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","text":"hello","createdAt":700000000.5,"language":"ru"}])");
     TranscriptionHistoryStore store;
     ASSERT_EQ(store.items().size(), 1);
     EXPECT_EQ(store.items().first().rawText, QStringLiteral("hello"));
@@ -224,8 +226,9 @@ TEST_F(HistoryStore, ACancelledDictationIsStoredAsSuchAndOlderItemsAreNotCancell
 
 TEST_F(HistoryStore, OneUnreadableItemIsSkippedLoggedAndKeptAsideInsteadOfLosingTheHistory)
 {
-    const QByteArray data = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","text":"kept","createdAt":1,"language":"en"},)"
-                            R"({"id":"7F9619FF-8B86-D011-B42D-00C04FC964FF","text":"bad","createdAt":2,"language":"de"}])";
+    const QByteArray data =
+        R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","text":"kept","createdAt":1,"language":"en"},)"
+        R"({"id":"7F9619FF-8B86-D011-B42D-00C04FC964FF","text":"bad","createdAt":2,"language":"de"}])";
     storeValue(data);
     TranscriptionHistoryStore store;
     ASSERT_EQ(store.items().size(), 1);
@@ -245,8 +248,9 @@ TEST_F(HistoryStore, AMarkerThatCannotBeEncodedFailsTheSaveAndKeepsTheStoredList
     TranscriptionHistoryStore store;
     store.add(QStringLiteral("a"), QStringLiteral("a"), RecognitionLanguage::english, std::nullopt, {}, 10);
     const QByteArray before = storedValue(store);
-    ProjectFileMarker broken{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile, QStringLiteral("p"),
-                             QStringLiteral("p"), std::nullopt, std::numeric_limits<double>::quiet_NaN()};
+    ProjectFileMarker broken{QUuid::createUuid(), DictationInsertionMarkerKind::ProjectFile,
+                             QStringLiteral("p"), QStringLiteral("p"),
+                             std::nullopt,        std::numeric_limits<double>::quiet_NaN()};
     store.add(QStringLiteral("b"), QStringLiteral("b"), RecognitionLanguage::english, std::nullopt, {broken}, 10);
     EXPECT_EQ(store.items().size(), 2);
     EXPECT_EQ(storedValue(store), before);
@@ -273,8 +277,8 @@ TEST_F(HistoryStore, AHistoryValueThatReadsAsTextIsKeptAsideAndLoggedInsteadOfBe
         }
         const QVariant found = AppPaths::openSettings()->value(TranscriptionHistoryStore::kStorageKey);
         ASSERT_TRUE(found.isValid());
-        const QByteArray foundBytes =
-            found.typeId() == QMetaType::QByteArray ? found.toByteArray() : found.toString().toUtf8();
+        const QByteArray foundBytes = found.typeId() == QMetaType::QByteArray ? found.toByteArray()
+                                                                              : found.toString().toUtf8();
         TranscriptionHistoryStore store;
         EXPECT_TRUE(store.items().isEmpty());
         const QString aside = historyFile() + QStringLiteral(".unreadable");
@@ -305,8 +309,8 @@ TEST_F(HistoryStore, ASaveOnAFullDiskReportsFailureAndKeepsTheStoredHistory)
     bool saved = true;
     {
         test::FileSizeLimit disk(300 * 1024);
-        store.add(QString(100'000, QLatin1Char('b')), QStringLiteral("b"), RecognitionLanguage::english,
-                  std::nullopt, {}, 10);
+        store.add(QString(100'000, QLatin1Char('b')), QStringLiteral("b"), RecognitionLanguage::english, std::nullopt,
+                  {}, 10);
         saved = store.save(QStringLiteral("history.test.save"));
     }
     EXPECT_FALSE(saved);
@@ -366,7 +370,8 @@ void installEarlierPreferences()
 {
     const QString path = AppPaths::settingsFilePath();
     QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(test::sourceDir() + QStringLiteral("/tests/history/fixtures/earlier-preferences.conf"), path));
+    ASSERT_TRUE(
+        QFile::copy(test::sourceDir() + QStringLiteral("/tests/history/fixtures/earlier-preferences.conf"), path));
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     test::restartFromDisk(); // the preferences are read anew from the file
 }
@@ -516,8 +521,7 @@ TEST_F(HistoryStore, AFailedWriteOfADictationIsReportedOnTheMainThreadAndTheNext
                                             return AtomicFile::write(path, data);
                                         });
         StorageFailures::shared().takePending();
-        store.add(QStringLiteral("lost?"), QStringLiteral("lost?"), RecognitionLanguage::english, std::nullopt, {},
-                  10);
+        store.add(QStringLiteral("lost?"), QStringLiteral("lost?"), RecognitionLanguage::english, std::nullopt, {}, 10);
         // The report comes through the event loop, as after a real dictation.
         QList<StorageFailures::Kind> reported;
         ASSERT_TRUE(test::waitUntil([&] {

@@ -61,7 +61,8 @@ TEST_F(MainView, TheIdleHintQuotesTheToggleHotkeyAndAnErrorReplacesIt)
     EXPECT_TRUE(labelText("hintText").contains(QStringLiteral("Right Alt")));
     EXPECT_FALSE(labelText("hintText").contains(settings->toggleHotkey().displayName));
 
-    settings->setToggleHotkey(KeyCombo{vk::kRightCommand, vk::kCommandFlag, QStringLiteral("Right Command"), std::nullopt});
+    settings->setToggleHotkey(
+        KeyCombo{vk::kRightCommand, vk::kCommandFlag, QStringLiteral("Right Command"), std::nullopt});
     EXPECT_TRUE(labelText("hintText").contains(QStringLiteral("Right Super")));
 
     // A failed start leaves an error message; the area shows it until it clears.
@@ -104,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ModelDownload,
                          ::testing::Values(DownloadRow{"a_third_and_more", 0.376, 376, QStringLiteral("37%")},
                                            DownloadRow{"above_one_is_full", 1.7, 1000, QStringLiteral("100%")},
                                            DownloadRow{"negative_is_empty", -0.2, 0, QStringLiteral("0%")},
-                                           DownloadRow{"not_a_number_is_empty", std::nan(""), 0,
-                                                       QStringLiteral("0%")}),
+                                           DownloadRow{"not_a_number_is_empty", std::nan(""), 0, QStringLiteral("0%")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainView, AnUnusableEngineOffersTheSettingsAndForTheCloudTheKeyHelp)
@@ -190,11 +190,11 @@ TEST_F(MainView, TheHeaderShowsTheVersionAndLocksItsButtonsOnlyWhileRecording)
         QString version;
         QString shown;
     };
-    for (const Row& row : {Row{QStringLiteral(" 1.4.2\n"), QStringLiteral("(v1.4.2)")},
-                           Row{QStringLiteral("V2.0"), QStringLiteral("(V2.0)")},
-                           Row{QStringLiteral("v3"), QStringLiteral("(v3)")},
-                           Row{QStringLiteral("  "), QStringLiteral("(vunknown)")},
-                           Row{QStringLiteral("unknown"), QStringLiteral("(vunknown)")}})
+    for (const Row& row :
+         {Row{QStringLiteral(" 1.4.2\n"), QStringLiteral("(v1.4.2)")},
+          Row{QStringLiteral("V2.0"), QStringLiteral("(V2.0)")}, Row{QStringLiteral("v3"), QStringLiteral("(v3)")},
+          Row{QStringLiteral("  "), QStringLiteral("(vunknown)")},
+          Row{QStringLiteral("unknown"), QStringLiteral("(vunknown)")}})
         EXPECT_EQ(MainHeader::versionLabel(row.version), row.shown) << row.version.toStdString();
 
     installModel();
@@ -205,8 +205,8 @@ TEST_F(MainView, TheHeaderShowsTheVersionAndLocksItsButtonsOnlyWhileRecording)
     header->settingsButton()->click();
     header->projectsButton()->click();
     header->updateButton()->click();
-    EXPECT_EQ(navigator.calls, (QStringList{QStringLiteral("settings"), QStringLiteral("projects"),
-                                            QStringLiteral("checkForUpdates")}));
+    EXPECT_EQ(navigator.calls,
+              (QStringList{QStringLiteral("settings"), QStringLiteral("projects"), QStringLiteral("checkForUpdates")}));
     startRecording();
     EXPECT_FALSE(header->settingsButton()->isEnabled());
     EXPECT_FALSE(header->projectsButton()->isEnabled());
@@ -365,8 +365,8 @@ TEST_F(MainView, FormatLanguageAndTranslationChoicesAreStoredAtOnce)
     bar->buildLanguageMenu(languages);
     ASSERT_EQ(languages.actions().size(), 4);
     EXPECT_EQ(languages.actions().first()->text(), text("automatic"));
-    for (const LanguageRow& row : {LanguageRow{"ru", "Ru"}, LanguageRow{"uk", "Uk"}, LanguageRow{"en", "En"},
-                                   LanguageRow{"auto", "Auto"}}) {
+    for (const LanguageRow& row :
+         {LanguageRow{"ru", "Ru"}, LanguageRow{"uk", "Uk"}, LanguageRow{"en", "En"}, LanguageRow{"auto", "Auto"}}) {
         menuAction(languages, QStringLiteral("language:") + QString::fromLatin1(row.stored))->trigger();
         EXPECT_EQ(stored(QStringLiteral("recognitionLanguage")).toString(), QString::fromLatin1(row.stored));
         EXPECT_EQ(bar->languageButton()->look().text, QString::fromLatin1(row.label));

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The developer log window: its text follows the log, copy puts exactly the
 // exported log on the clipboard, clear empties it, and there is one window.
+#include "shell/mainview/DeveloperLogView.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
-#include "shell/mainview/DeveloperLogView.h"
 #include "support/DictationFakes.h"
 
 #include <QPlainTextEdit>

@@ -69,32 +69,31 @@ TEST_P(BubbleCenter, FollowsTheControlWithinTheMargins)
     EXPECT_DOUBLE_EQ(mainOnboardingArrowOffset(row.target, centre, geometry), row.arrowOffset);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, BubbleCenter,
-    ::testing::Values(
-        // A control at the left edge of a 420 wide window: x = 10 + 165; the
-        // arrow is clamped to 165 - 24 from the middle.
-        CenterRow{"control near the left edge", QRectF(0, 250, 20, 30), QSizeF(420, 300),
-                  MainOnboardingPlacement::above, QPointF(175, 250 - 66 - 8), -141},
-        CenterRow{"control near the right edge", QRectF(400, 250, 20, 30), QSizeF(420, 300),
-                  MainOnboardingPlacement::above, QPointF(245, 176), 141},
-        CenterRow{"below step near the bottom is held 8 from the edge", QRectF(200, 270, 20, 20), QSizeF(420, 300),
-                  MainOnboardingPlacement::below, QPointF(210, 300 - 66 - 8), 0},
-        CenterRow{"below step under a header button", QRectF(12, 8, 26, 24), QSizeF(494, 300),
-                  MainOnboardingPlacement::below, QPointF(175, 32 + 66 + 8), -141},
-        CenterRow{"above step high up is held 8 from the top", QRectF(200, 20, 20, 20), QSizeF(420, 300),
-                  MainOnboardingPlacement::above, QPointF(210, 74), 0},
-        CenterRow{"no target stands in the middle", std::nullopt, QSizeF(494, 300), MainOnboardingPlacement::center,
-                  QPointF(247, 150), 0},
-        CenterRow{"narrow window: the right bound wins", QRectF(10, 100, 10, 10), QSizeF(300, 300),
-                  MainOnboardingPlacement::center, QPointF(125, 150), -110}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, BubbleCenter,
+                         ::testing::Values(
+                             // A control at the left edge of a 420 wide window: x = 10 + 165; the
+                             // arrow is clamped to 165 - 24 from the middle.
+                             CenterRow{"control near the left edge", QRectF(0, 250, 20, 30), QSizeF(420, 300),
+                                       MainOnboardingPlacement::above, QPointF(175, 250 - 66 - 8), -141},
+                             CenterRow{"control near the right edge", QRectF(400, 250, 20, 30), QSizeF(420, 300),
+                                       MainOnboardingPlacement::above, QPointF(245, 176), 141},
+                             CenterRow{"below step near the bottom is held 8 from the edge", QRectF(200, 270, 20, 20),
+                                       QSizeF(420, 300), MainOnboardingPlacement::below, QPointF(210, 300 - 66 - 8), 0},
+                             CenterRow{"below step under a header button", QRectF(12, 8, 26, 24), QSizeF(494, 300),
+                                       MainOnboardingPlacement::below, QPointF(175, 32 + 66 + 8), -141},
+                             CenterRow{"above step high up is held 8 from the top", QRectF(200, 20, 20, 20),
+                                       QSizeF(420, 300), MainOnboardingPlacement::above, QPointF(210, 74), 0},
+                             CenterRow{"no target stands in the middle", std::nullopt, QSizeF(494, 300),
+                                       MainOnboardingPlacement::center, QPointF(247, 150), 0},
+                             CenterRow{"narrow window: the right bound wins", QRectF(10, 100, 10, 10), QSizeF(300, 300),
+                                       MainOnboardingPlacement::center, QPointF(125, 150), -110}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 TEST(MainOnboardingShapes, TheScrimHasAHoleOnlyWhereTheControlIs)
 {
@@ -110,8 +109,8 @@ TEST(MainOnboardingShapes, TheArrowPointsAtTheControlAndKeepsClearOfTheCorners)
     const QRectF r(0, 0, 330, 120);
     const QSizeF arrow(24, 12);
     const QPainterPath above = mainOnboardingBubblePath(r, MainOnboardingPlacement::above, 0, arrow, 18);
-    EXPECT_TRUE(above.contains(QPointF(165, 116)));  // arrow tip region at the bottom
-    EXPECT_FALSE(above.contains(QPointF(40, 116)));  // body stops 12 above the bottom
+    EXPECT_TRUE(above.contains(QPointF(165, 116))); // arrow tip region at the bottom
+    EXPECT_FALSE(above.contains(QPointF(40, 116))); // body stops 12 above the bottom
     const QPainterPath below = mainOnboardingBubblePath(r, MainOnboardingPlacement::below, 500, arrow, 18);
     // Offset far to the right: the arrow stays 18 + 12 from the right end.
     EXPECT_TRUE(below.contains(QPointF(330 - 30, 4)));

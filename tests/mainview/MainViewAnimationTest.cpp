@@ -17,10 +17,10 @@
 #include "widgets/PillButton.h"
 #include "widgets/ScaleFadeEffect.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLabel>
-#include <QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -219,7 +219,8 @@ TEST_F(Animations, TheCopyTextHintGrowsFromNinetySixPercentAsItFadesIn)
                                    MarkdownFormattingMode::plain, memory);
     textView.resize(300, 80);
     textView.show();
-    auto* look = qobject_cast<ScaleFadeEffect*>(textView.findChild<QLabel*>(QStringLiteral("copyHint"))->graphicsEffect());
+    auto* look = qobject_cast<ScaleFadeEffect*>(
+        textView.findChild<QLabel*>(QStringLiteral("copyHint"))->graphicsEffect());
     ASSERT_NE(look, nullptr);
 
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));

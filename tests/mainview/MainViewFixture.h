@@ -155,8 +155,8 @@ public:
         const int frames = static_cast<int>(16000 * seconds);
         std::vector<float> samples(static_cast<std::size_t>(frames));
         for (int i = 0; i < frames; ++i)
-            samples[static_cast<std::size_t>(i)] =
-                static_cast<float>(amplitude * std::sin(2 * 3.14159265 * 220 * i / 16000.0) * (0.5 + 0.5 * std::sin(i / 900.0)));
+            samples[static_cast<std::size_t>(i)] = static_cast<float>(
+                amplitude * std::sin(2 * 3.14159265 * 220 * i / 16000.0) * (0.5 + 0.5 * std::sin(i / 900.0)));
         backend->play(samples);
         QCoreApplication::processEvents();
     }
@@ -165,8 +165,9 @@ public:
     {
         startRecording();
         speak(1.0);
-        ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() > 0.3 || recorder->detectedSpeechDuration() > 0.3; }))
-            << "the recorder heard the speech";
+        ASSERT_TRUE(waitUntil([&] {
+            return recorder->speechDuration() > 0.3 || recorder->detectedSpeechDuration() > 0.3;
+        })) << "the recorder heard the speech";
         vm->stopRecording();
         ASSERT_TRUE(waitUntil([&] { return !pendingRecognitions.isEmpty(); })) << "a recognition was asked for";
         pendingRecognitions.takeFirst()(TextOutcome::success(text));
@@ -178,10 +179,7 @@ public:
         return localizedString(QString::fromLatin1(key), settings->interfaceLanguage());
     }
 
-    static QVariant stored(const QString& key)
-    {
-        return AppPaths::openSettings()->value(key);
-    }
+    static QVariant stored(const QString& key) { return AppPaths::openSettings()->value(key); }
 
     QTemporaryDir folder;
     FakeLocalModelCatalog localModels;

@@ -44,9 +44,9 @@ TEST_P(PulseRecording, TheWaveformDrawsTheSpeechHeardFromTheMicrophone)
     const QString voice = rawValue(GetParam());
     const std::vector<std::int16_t> speech = test::speechSamples(
         voice, GetParam() == InterfaceLanguage::english ? QStringLiteral("Open the project settings and run the tests")
-                                                        : GetParam() == InterfaceLanguage::russian
-                                                              ? QStringLiteral("Открой настройки проекта и запусти тесты")
-                                                              : QStringLiteral("Відкрий налаштування проєкту і запусти тести"));
+               : GetParam() == InterfaceLanguage::russian
+                   ? QStringLiteral("Открой настройки проекта и запусти тесты")
+                   : QStringLiteral("Відкрий налаштування проєкту і запусти тести"));
     ASSERT_FALSE(speech.empty());
     vm->startRecording();
     ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));

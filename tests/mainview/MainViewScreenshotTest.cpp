@@ -7,8 +7,8 @@
 
 #include "history/ui/TranscriptionHistoryView.h"
 #include "support/ScreenshotChecks.h"
-#include "widgets/PillButton.h"
 #include "support/TestUtil.h"
+#include "widgets/PillButton.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -113,8 +113,8 @@ TEST_P(Screenshots, HistoryList)
 {
     settings->setInterfaceLanguage(GetParam());
     settings->setTranscriptionHistoryLimit(5);
-    history->add(QStringLiteral("raw"), QStringLiteral("A short dictation"), RecognitionLanguage::english,
-                 std::nullopt, {}, 5);
+    history->add(QStringLiteral("raw"), QStringLiteral("A short dictation"), RecognitionLanguage::english, std::nullopt,
+                 {}, 5);
     history->add(QString(), QString(), RecognitionLanguage::russian, std::nullopt, {}, 5);
     history->add(QStringLiteral("raw"),
                  QStringLiteral("A longer dictation that wraps over several lines of the card so that the layout "

@@ -80,7 +80,8 @@ TEST_F(Tour, ClosingAtAnyStepStoresThatItWasSeen)
     view->show();
     clock.advance(450ms);
     calloutButton("mainOnboardingNext")->click();
-    auto* close = view->onboardingOverlay()->callout()->findChild<QAbstractButton*>(QStringLiteral("mainOnboardingClose"));
+    auto* close = view->onboardingOverlay()->callout()->findChild<QAbstractButton*>(
+        QStringLiteral("mainOnboardingClose"));
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_FALSE(view->mainOnboardingStepIndex().has_value());

@@ -5,8 +5,8 @@
 
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/StateArea.h"
-#include "widgets/Palette.h"
 #include "support/TestUtil.h"
+#include "widgets/Palette.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -53,10 +53,12 @@ TEST_F(Indicator, TheWaveformFollowsTheRecordersLevels)
     startRecording();
     ASSERT_NE(indicator(), nullptr);
     speak(1.0, 0.6);
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto levels = indicator()->waveform()->levels();
-        return levels.size() == 34 && levels.last() > 0.2;
-    }, 5s));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto levels = indicator()->waveform()->levels();
+            return levels.size() == 34 && levels.last() > 0.2;
+        },
+        5s));
     EXPECT_EQ(indicator()->waveform()->levels(), recorder->waveformLevels());
 }
 

@@ -140,9 +140,10 @@ TEST_F(MainViewResult, DownloadFromTheResultCardWritesTheRecordingUnderADatedNam
     saveTarget = folder.filePath(QStringLiteral("saved.wav"));
     view->stateArea()->resultCard()->button(QStringLiteral("resultDownload"))->click();
     ASSERT_EQ(suggestedNames.size(), 1);
-    EXPECT_EQ(suggestedNames.first(), QStringLiteral("Quorvellantis-") +
-                                          item->createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")) +
-                                          QStringLiteral(".wav"));
+    EXPECT_EQ(suggestedNames.first(),
+              QStringLiteral("Quorvellantis-")
+                  + item->createdAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"))
+                  + QStringLiteral(".wav"));
     QFile saved(saveTarget);
     QFile original(item->audioFileURL->toLocalFile());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -37,8 +37,8 @@ TEST_F(ResultCopy, AClickCopiesTheTextToTheSystemClipboardAndConfirmsItForTwoSec
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     finishWithText(QStringLiteral("Copy **this** text"));
 
-    for (const auto& [mode, rich] : {std::pair{MarkdownFormattingMode::plain, false},
-                                     std::pair{MarkdownFormattingMode::markdownRich, true}}) {
+    for (const auto& [mode, rich] :
+         {std::pair{MarkdownFormattingMode::plain, false}, std::pair{MarkdownFormattingMode::markdownRich, true}}) {
         settings->setMarkdownFormattingMode(mode);
         TranscriptionTextView* textView = view->stateArea()->resultCard()->textView();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));

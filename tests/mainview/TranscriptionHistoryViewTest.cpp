@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The history list: its cards and their actions, the busy states, the
 // "copied" mark, deletion, download and the width handle.
+#include "history/ui/TranscriptionHistoryView.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/RecordingDownload.h"
-#include "history/ui/TranscriptionHistoryView.h"
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 #include "widgets/ActionButton.h"
@@ -158,19 +158,18 @@ TEST_P(HistoryCard, ButtonsFollowTheItemsTextsAndRecording)
     EXPECT_EQ(textArea(item.id)->isEnabled(), row.textArea);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HistoryCard,
-    ::testing::Values(
-        CardRow{"text_and_recording", QStringLiteral("hello"), QStringLiteral("hello"), true, true, true, true, true,
-                true},
-        CardRow{"text_without_recording", QStringLiteral("hello"), QStringLiteral("hello"), false, false, true, false,
-                true, true},
-        CardRow{"blank_text_with_recording_retries_on_click", QString(), QString(), true, true, false, true, true,
-                true},
-        CardRow{"blank_text_without_recording", QString(), QString(), false, false, false, false, false, false},
-        CardRow{"blank_text_with_raw_text", QString(), QStringLiteral("raw words"), false, false, true, false, true,
-                false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, HistoryCard,
+                         ::testing::Values(CardRow{"text_and_recording", QStringLiteral("hello"),
+                                                   QStringLiteral("hello"), true, true, true, true, true, true},
+                                           CardRow{"text_without_recording", QStringLiteral("hello"),
+                                                   QStringLiteral("hello"), false, false, true, false, true, true},
+                                           CardRow{"blank_text_with_recording_retries_on_click", QString(), QString(),
+                                                   true, true, false, true, true, true},
+                                           CardRow{"blank_text_without_recording", QString(), QString(), false, false,
+                                                   false, false, false, false},
+                                           CardRow{"blank_text_with_raw_text", QString(), QStringLiteral("raw words"),
+                                                   false, false, true, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HistoryList, ClickingTheTextCopiesItAsStoredAndMarksTheCardFor1point5Seconds)
 {
@@ -340,17 +339,17 @@ TEST_P(SuggestedName, UsesTheLocalCreationTimeAndTheRecordingsExtension)
     EXPECT_EQ(suggestedRecordingFileName(item), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SuggestedName,
-    ::testing::Values(NameRow{"wav", QStringLiteral("/tmp/a.wav"), QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)),
-                              QStringLiteral("Quorvellantis-2025-03-05-14-07-09.wav")},
-                      NameRow{"no_extension_reads_wav", QStringLiteral("/tmp/recording"),
-                              QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)),
-                              QStringLiteral("Quorvellantis-2025-12-31-23-59-59.wav")},
-                      NameRow{"other_extension_is_kept", QStringLiteral("/tmp/a.m4a"),
-                              QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
-                              QStringLiteral("Quorvellantis-2026-01-02-03-04-05.m4a")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SuggestedName,
+                         ::testing::Values(NameRow{"wav", QStringLiteral("/tmp/a.wav"),
+                                                   QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)),
+                                                   QStringLiteral("Quorvellantis-2025-03-05-14-07-09.wav")},
+                                           NameRow{"no_extension_reads_wav", QStringLiteral("/tmp/recording"),
+                                                   QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)),
+                                                   QStringLiteral("Quorvellantis-2025-12-31-23-59-59.wav")},
+                                           NameRow{"other_extension_is_kept", QStringLiteral("/tmp/a.m4a"),
+                                                   QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                                                   QStringLiteral("Quorvellantis-2026-01-02-03-04-05.m4a")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordingDownload, CancellingOrPickingTheRecordingItselfLeavesEverythingAsItWas)
 {
@@ -365,34 +364,35 @@ TEST(RecordingDownload, CancellingOrPickingTheRecordingItselfLeavesEverythingAsI
     item.audioFileURL = QUrl::fromLocalFile(source);
     QStringList errors;
     auto showError = [&](const QString& message) { errors.append(message); };
-    EXPECT_EQ(downloadAudioRecording(item, InterfaceLanguage::english,
-                                     [](const QString&, const QString&) { return QString(); }, showError),
+    EXPECT_EQ(downloadAudioRecording(
+                  item, InterfaceLanguage::english, [](const QString&, const QString&) { return QString(); },
+                  showError),
               RecordingDownloadOutcome::Cancelled);
-    EXPECT_EQ(downloadAudioRecording(item, InterfaceLanguage::english,
-                                     [&](const QString&, const QString&) { return source; }, showError),
+    EXPECT_EQ(downloadAudioRecording(
+                  item, InterfaceLanguage::english, [&](const QString&, const QString&) { return source; }, showError),
               RecordingDownloadOutcome::SameFile);
     ASSERT_TRUE(QFile::exists(source));
     // A destination folder that does not exist: the error is shown.
-    EXPECT_EQ(downloadAudioRecording(item, InterfaceLanguage::english,
-                                     [&](const QString&, const QString&) {
-                                         return dir.filePath(QStringLiteral("missing/folder/x.wav"));
-                                     },
-                                     showError),
+    EXPECT_EQ(downloadAudioRecording(
+                  item, InterfaceLanguage::english,
+                  [&](const QString&, const QString&) { return dir.filePath(QStringLiteral("missing/folder/x.wav")); },
+                  showError),
               RecordingDownloadOutcome::Failed);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("The recording could not be saved as “x.wav” ("))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("The recording could not be saved as “x.wav” (")))
+        << errors.first().toStdString();
     // The sentence around the system's reason is in the interface language.
-    EXPECT_EQ(downloadAudioRecording(item, InterfaceLanguage::ukrainian,
-                                     [&](const QString&, const QString&) {
-                                         return dir.filePath(QStringLiteral("missing/folder/y.wav"));
-                                     },
-                                     showError),
+    EXPECT_EQ(downloadAudioRecording(
+                  item, InterfaceLanguage::ukrainian,
+                  [&](const QString&, const QString&) { return dir.filePath(QStringLiteral("missing/folder/y.wav")); },
+                  showError),
               RecordingDownloadOutcome::Failed);
     ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Не вдалося зберегти запис як «y.wav» ("))) << errors.last().toStdString();
+    EXPECT_TRUE(errors.last().startsWith(QStringLiteral("Не вдалося зберегти запис як «y.wav» (")))
+        << errors.last().toStdString();
     item.audioFileURL.reset();
-    EXPECT_EQ(downloadAudioRecording(item, InterfaceLanguage::english,
-                                     [](const QString&, const QString&) { return QStringLiteral("/tmp/x"); },
-                                     showError),
+    EXPECT_EQ(downloadAudioRecording(
+                  item, InterfaceLanguage::english,
+                  [](const QString&, const QString&) { return QStringLiteral("/tmp/x"); }, showError),
               RecordingDownloadOutcome::NoRecording);
 }

@@ -107,7 +107,7 @@ TEST_F(FirstRunSetupTest, SkippingTheKeyOnTheCloudPathAsksFirstAndCanSwitchToALo
     EXPECT_EQ(s.step(), S::localModel);
     EXPECT_EQ(m_settings->transcriptionEngine(), TranscriptionEngine::local);
     EXPECT_EQ(s.steps(), (QList<SetupStep>{S::welcome, S::license, S::permissions, S::mode, S::cloudKey, S::offerLocal,
-                                            S::localModel, S::localDownload, S::translation, S::finish}));
+                                           S::localModel, S::localDownload, S::translation, S::finish}));
 }
 
 TEST_F(FirstRunSetupTest, ASecondModeChoiceReplacesTheFirstCompletely)
@@ -380,7 +380,8 @@ TEST_F(FirstRunSetupTest, ContinuingFromTheModelPageDownloadsOnlyWhatIsMissing)
     EXPECT_EQ(m_models->downloadingModelName(), kBase);
     s.handlePrimaryAction();
     EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::localModelInstalled);
-    ASSERT_TRUE(waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; }));
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; }));
     s.handlePrimaryAction();
     EXPECT_EQ(s.step(), S::offerCloud);
 }
@@ -397,7 +398,8 @@ TEST_F(FirstRunSetupTest, ChoosingAnotherModelAfterTheDownloadFinishedKeepsTheMo
     EXPECT_TRUE(s.showLocalDownloadCancelConfirmation());
     // The download ends while the question is on screen.
     releaseHub();
-    ASSERT_TRUE(waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; }));
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; }));
     s.chooseAnotherModel();
     ASSERT_TRUE(waitUntil([&s] { return s.step() == S::localModel; }));
     m_models->refreshModelStates();

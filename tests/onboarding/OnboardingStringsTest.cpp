@@ -17,7 +17,8 @@ namespace {
 
 QJsonObject table(const char* language)
 {
-    QFile file(test::sourceDir() + QStringLiteral("/resources/strings/%1/onboarding.json").arg(QLatin1String(language)));
+    QFile file(test::sourceDir()
+               + QStringLiteral("/resources/strings/%1/onboarding.json").arg(QLatin1String(language)));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QJsonParseError error{};

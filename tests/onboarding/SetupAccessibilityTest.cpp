@@ -207,7 +207,8 @@ TEST_P(SetupAccessibility, SpaceOnAFocusedCardChoosesItAndTheFocusStaysOnItAcros
     v.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&v, qrv::test::kWindowWaitMs));
     const std::optional<SetupMode> before = v.setup().selectedMode();
-    const QString otherName = before == SetupMode::cloud ? QStringLiteral("modeCardLocal") : QStringLiteral("modeCardCloud");
+    const QString otherName = before == SetupMode::cloud ? QStringLiteral("modeCardLocal")
+                                                         : QStringLiteral("modeCardCloud");
     auto* card = v.findChild<QWidget*>(otherName);
     ASSERT_NE(card, nullptr);
     card->setFocus(Qt::TabFocusReason);

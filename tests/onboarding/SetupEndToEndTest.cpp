@@ -110,13 +110,14 @@ protected:
         settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
         settings->setRecognitionLanguage(RecognitionLanguage::english);
         settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
-        openAIKey = std::make_unique<OpenAIKeyStorage>(*keyring, AppPaths::dataFolder(), [](const StoredDataFailure&) {});
+        openAIKey = std::make_unique<OpenAIKeyStorage>(*keyring, AppPaths::dataFolder(),
+                                                       [](const StoredDataFailure&) {});
         openAIKey->migrateLegacyKey();
         relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
                                                   [](const QString&, const QStringList&) { return true; });
-        delegate = std::make_unique<AppDelegate>(AppDelegateParts{
-            *settings, *openAIKey, test::sessionPermissions(), test::thisMachine(), updateState,
-            clock, *relauncher, toasts, DeveloperLogStore::shared(), nullptr});
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, *openAIKey, test::sessionPermissions(),
+                                                                  test::thisMachine(), updateState, clock, *relauncher,
+                                                                  toasts, DeveloperLogStore::shared(), nullptr});
     }
 
     ~SetupToDictation() override
@@ -181,8 +182,8 @@ protected:
             const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
                                             .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
             return files.size() == 1 && files.first().size() > WavFormat::kHeaderBytes
-                ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
-                : std::size_t(0);
+                       ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
+                       : std::size_t(0);
         };
         source.write(samples);
         ASSERT_TRUE(waitUntil([&] { return recorded() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));

@@ -32,9 +32,7 @@
 
 #include <gtest/gtest.h>
 
-
 namespace qrv::test {
-
 
 inline HardwareProfile capableMachine()
 {
@@ -82,7 +80,9 @@ protected:
 
         m_settings = std::make_unique<AppSettings>(AppSettingsEnvironment{});
         m_permissions = std::make_unique<PermissionsService>(
-            PermissionProbes{[this] { return InputCapabilities{m_canInject, m_canObserve}; },
+            PermissionProbes{[this] {
+                                 return InputCapabilities{m_canInject, m_canObserve};
+                             },
                              [this] { return m_microphone; }, [](const QString&) { return true; }},
             m_clock);
         m_models = std::make_unique<WhisperModelStore>();
@@ -102,8 +102,15 @@ protected:
 
     FirstRunSetupParts parts()
     {
-        return FirstRunSetupParts{*m_settings, *m_permissions, *m_models, *m_whisper, *m_translation, *m_keys, m_clock,
-                                  [this] { return m_profile; }, [this](const QUrl& url) { m_opened << url; },
+        return FirstRunSetupParts{*m_settings,
+                                  *m_permissions,
+                                  *m_models,
+                                  *m_whisper,
+                                  *m_translation,
+                                  *m_keys,
+                                  m_clock,
+                                  [this] { return m_profile; },
+                                  [this](const QUrl& url) { m_opened << url; },
                                   [this] { ++m_doneCalls; }};
     }
 
@@ -173,7 +180,10 @@ protected:
         return found;
     }
 
-    QString text(const char* key) const { return localizedString(QString::fromLatin1(key), m_settings->interfaceLanguage()); }
+    QString text(const char* key) const
+    {
+        return localizedString(QString::fromLatin1(key), m_settings->interfaceLanguage());
+    }
 
     void releaseHub()
     {

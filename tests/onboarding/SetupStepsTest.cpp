@@ -27,18 +27,47 @@ const LocalModelSupport kNo = LocalModelSupport::unsupported;
 
 const StepsCase kCases[] = {
     {"without a mode only the finish follows, on a machine with local models", std::nullopt, kYes, {}, {}, {S::finish}},
-    {"without a mode only the finish follows, on a machine without local models", std::nullopt, kNo, {}, {}, {S::finish}},
-    {"the cloud on a machine without local models asks for the key and finishes", SetupMode::cloud, kNo, {}, {},
+    {"without a mode only the finish follows, on a machine without local models",
+     std::nullopt,
+     kNo,
+     {},
+     {},
+     {S::finish}},
+    {"the cloud on a machine without local models asks for the key and finishes",
+     SetupMode::cloud,
+     kNo,
+     {},
+     {},
      {S::cloudKey, S::finish}},
-    {"the cloud on a machine with local models offers them after the key", SetupMode::cloud, kYes, {}, OfferTaken::no,
+    {"the cloud on a machine with local models offers them after the key",
+     SetupMode::cloud,
+     kYes,
+     {},
+     OfferTaken::no,
      {S::cloudKey, S::offerLocal, S::finish}},
-    {"the cloud with the local offer taken adds the model, its download and translation", SetupMode::cloud, kYes, {},
-     OfferTaken::yes, {S::cloudKey, S::offerLocal, S::localModel, S::localDownload, S::translation, S::finish}},
-    {"local on a capable machine walks through the model, the download and the cloud offer", SetupMode::local, kYes,
-     OfferTaken::no, {}, {S::localModel, S::localDownload, S::offerCloud, S::translation, S::finish}},
-    {"local with the cloud offer taken asks for the key before translation", SetupMode::local, kYes, OfferTaken::yes,
-     {}, {S::localModel, S::localDownload, S::offerCloud, S::cloudKey, S::translation, S::finish}},
-    {"local on a machine without local models asks for the key only", SetupMode::local, kNo, {}, {},
+    {"the cloud with the local offer taken adds the model, its download and translation",
+     SetupMode::cloud,
+     kYes,
+     {},
+     OfferTaken::yes,
+     {S::cloudKey, S::offerLocal, S::localModel, S::localDownload, S::translation, S::finish}},
+    {"local on a capable machine walks through the model, the download and the cloud offer",
+     SetupMode::local,
+     kYes,
+     OfferTaken::no,
+     {},
+     {S::localModel, S::localDownload, S::offerCloud, S::translation, S::finish}},
+    {"local with the cloud offer taken asks for the key before translation",
+     SetupMode::local,
+     kYes,
+     OfferTaken::yes,
+     {},
+     {S::localModel, S::localDownload, S::offerCloud, S::cloudKey, S::translation, S::finish}},
+    {"local on a machine without local models asks for the key only",
+     SetupMode::local,
+     kNo,
+     {},
+     {},
      {S::cloudKey, S::finish}},
 };
 
@@ -46,7 +75,8 @@ TEST(SetupSteps, everyCombinationOfModeMachineAndOffersGivesItsList)
 {
     for (const StepsCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        const QList<SetupStep> expected = QList<SetupStep>{S::welcome, S::license, S::permissions, S::mode} + c.following;
+        const QList<SetupStep> expected = QList<SetupStep>{S::welcome, S::license, S::permissions, S::mode}
+                                          + c.following;
         for (const OfferTaken cloud : {OfferTaken::no, OfferTaken::yes}) {
             if (c.cloudOffer && *c.cloudOffer != cloud)
                 continue;
@@ -83,8 +113,8 @@ TEST(ByteCountText, sizesReadAsTheSetupPagesShowThem)
 {
     const SizeCase cases[] = {
         {"the tiny model is a whole number of megabytes", 75'000'000, InterfaceLanguage::english, "75 MB"},
-        {"a size past a thousand megabytes reads in gigabytes with one decimal", 1'500'000'000, InterfaceLanguage::english,
-         "1.5 GB"},
+        {"a size past a thousand megabytes reads in gigabytes with one decimal", 1'500'000'000,
+         InterfaceLanguage::english, "1.5 GB"},
         {"a whole number of gigabytes has no decimal", 3'000'000'000, InterfaceLanguage::english, "3 GB"},
         {"Russian uses its comma and unit names", 1'500'000'000, InterfaceLanguage::russian, "1,5\u00a0ГБ"},
         {"Ukrainian uses its unit names", 310'000'000, InterfaceLanguage::ukrainian, "310\u00a0МБ"},

@@ -102,27 +102,53 @@ TEST_F(Sheet, EachMissingRowSaysWhyOnThisSessionAndOffersOnlySettingsThatAreInst
     };
     const Case cases[] = {
         {"everything granted: no reason and no button, whatever is installed",
-         {true, true, InputSession::x11}, MicrophoneAuthorization::authorized, {sound, keyboard}, {"", "", ""},
+         {true, true, InputSession::x11},
+         MicrophoneAuthorization::authorized,
+         {sound, keyboard},
+         {"", "", ""},
          {"", "", ""}},
         {"an X server without XTest: pasting says so and has nothing to open",
-         {false, true, InputSession::x11}, MicrophoneAuthorization::authorized, {sound, keyboard},
-         {"permission.missing.no_xtest", "", ""}, {"", "", ""}},
-        {"an X server without XInput 2, keyboard settings installed", {true, false, InputSession::x11},
-         MicrophoneAuthorization::authorized, {keyboard}, {"", "permission.missing.no_xinput2", ""},
+         {false, true, InputSession::x11},
+         MicrophoneAuthorization::authorized,
+         {sound, keyboard},
+         {"permission.missing.no_xtest", "", ""},
+         {"", "", ""}},
+        {"an X server without XInput 2, keyboard settings installed",
+         {true, false, InputSession::x11},
+         MicrophoneAuthorization::authorized,
+         {keyboard},
+         {"", "permission.missing.no_xinput2", ""},
          {"", "Open keyboard settings", ""}},
         {"a Wayland session without X11 names the session on both keyboard rows",
-         {false, false, InputSession::waylandOnly}, MicrophoneAuthorization::authorized, {},
-         {"permission.missing.wayland_only", "permission.missing.wayland_only", ""}, {"", "", ""}},
-        {"no X server at all", {false, false, InputSession::noDisplay}, MicrophoneAuthorization::authorized,
-         {keyboard}, {"permission.missing.no_display", "permission.missing.no_display", ""},
+         {false, false, InputSession::waylandOnly},
+         MicrophoneAuthorization::authorized,
+         {},
+         {"permission.missing.wayland_only", "permission.missing.wayland_only", ""},
+         {"", "", ""}},
+        {"no X server at all",
+         {false, false, InputSession::noDisplay},
+         MicrophoneAuthorization::authorized,
+         {keyboard},
+         {"permission.missing.no_display", "permission.missing.no_display", ""},
          {"", "Open keyboard settings", ""}},
-        {"no sound server, sound settings installed", {true, true, InputSession::x11},
-         MicrophoneAuthorization::restricted, {sound}, {"", "", "permission.missing.no_sound_server"},
+        {"no sound server, sound settings installed",
+         {true, true, InputSession::x11},
+         MicrophoneAuthorization::restricted,
+         {sound},
+         {"", "", "permission.missing.no_sound_server"},
          {"", "", "Open sound settings"}},
-        {"a refused input and no sound settings program", {true, true, InputSession::x11},
-         MicrophoneAuthorization::denied, {keyboard}, {"", "", "permission.missing.input_refused"}, {"", "", ""}},
-        {"a microphone not read yet", {true, true, InputSession::x11}, MicrophoneAuthorization::notDetermined,
-         {sound}, {"", "", "permission.missing.not_checked"}, {"", "", "Open sound settings"}},
+        {"a refused input and no sound settings program",
+         {true, true, InputSession::x11},
+         MicrophoneAuthorization::denied,
+         {keyboard},
+         {"", "", "permission.missing.input_refused"},
+         {"", "", ""}},
+        {"a microphone not read yet",
+         {true, true, InputSession::x11},
+         MicrophoneAuthorization::notDetermined,
+         {sound},
+         {"", "", "permission.missing.not_checked"},
+         {"", "", "Open sound settings"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);
@@ -149,8 +175,7 @@ TEST_F(Sheet, EachMissingRowSaysWhyOnThisSessionAndOffersOnlySettingsThatAreInst
 
     // The rows speak the interface language, named by what they are here.
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
-    EXPECT_EQ(rows.at(2)->reasonLabel()->text(),
-              QStringLiteral("Ещё не проверено: нажмите «Проверить снова»."));
+    EXPECT_EQ(rows.at(2)->reasonLabel()->text(), QStringLiteral("Ещё не проверено: нажмите «Проверить снова»."));
     EXPECT_EQ(rows.at(2)->actionButton()->text(), QStringLiteral("Открыть настройки звука"));
 }
 

@@ -63,10 +63,10 @@ TEST(DesktopFileManager, AskTheDesktopServiceToRevealFilesAndOpenOnlyRealFolders
     manager.openFolder(root.path() + "/gone");
     EXPECT_EQ(waitForRoute(finished), DesktopFileManager::Route::FileManagerService);
 
-    EXPECT_EQ(service.calls, (QStringList{"ShowItems " + uri(root.path() + "/src/main.c"),
-                                          "ShowFolders " + uri(root.path() + "/src"),
-                                          "ShowItems " + uri(root.path() + "/was-a-folder"),
-                                          "ShowItems " + uri(root.path() + "/gone")}));
+    EXPECT_EQ(service.calls,
+              (QStringList{"ShowItems " + uri(root.path() + "/src/main.c"), "ShowFolders " + uri(root.path() + "/src"),
+                           "ShowItems " + uri(root.path() + "/was-a-folder"),
+                           "ShowItems " + uri(root.path() + "/gone")}));
 }
 
 TEST(DesktopFileManager, WithoutTheServiceOnlyFoldersAreHandedToXdgOpen)

@@ -41,5 +41,6 @@ TEST(KeychainWithoutCollection, AWriteReportsTheMissingDefaultCollection)
     ASSERT_TRUE(read);
     EXPECT_NE(read->status, SecretStatus::Ok);
     EXPECT_TRUE(read->data.isEmpty());
-    EXPECT_TRUE(*removed == SecretStatus::Ok || *removed == SecretStatus::NotFound) << "nothing to delete is no failure";
+    EXPECT_TRUE(*removed == SecretStatus::Ok || *removed == SecretStatus::NotFound)
+        << "nothing to delete is no failure";
 }

@@ -8,8 +8,7 @@ TEST(TestServicesPulse, TheDaemonListsItsNullSink)
 {
     QByteArray out;
     ASSERT_EQ(qrv::test::runProgram(QStringLiteral("pactl"),
-                                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")},
-                                    &out),
+                                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}, &out),
               0);
     EXPECT_TRUE(out.contains("qrv_null_sink")) << out.constData();
 }

@@ -22,7 +22,8 @@ TEST(TestServicesX11, AWindowMapsOnTheVirtualDisplayAndIsFoundByName)
         return qrv::test::runProgram(QStringLiteral("xdotool"),
                                      {QStringLiteral("search"), QStringLiteral("--name"),
                                       QStringLiteral("qrv-services-probe")},
-                                     &out) == 0;
+                                     &out)
+               == 0;
     });
     EXPECT_TRUE(found);
     EXPECT_EQ(out.trimmed().toULongLong(), static_cast<qulonglong>(window.winId()));

@@ -42,8 +42,8 @@ int main(int argc, char** argv)
         int format;
         unsigned long count, remaining;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display, root, clientList, 0, 0, False, XA_WINDOW, &actualType, &format, &count,
-                           &remaining, &data);
+        XGetWindowProperty(display, root, clientList, 0, 0, False, XA_WINDOW, &actualType, &format, &count, &remaining,
+                           &data);
         if (data)
             XFree(data);
         if (actualType != None)
@@ -63,7 +63,10 @@ int main(int argc, char** argv)
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     if (type != "untyped") {
-        const std::string name = "_NET_WM_WINDOW_TYPE_" + std::string(type == "dock" ? "DOCK" : type == "dialog" ? "DIALOG" : "NORMAL");
+        const std::string name = "_NET_WM_WINDOW_TYPE_"
+                                 + std::string(type == "dock"     ? "DOCK"
+                                               : type == "dialog" ? "DIALOG"
+                                                                  : "NORMAL");
         const Atom atom = XInternAtom(display, name.c_str(), False);
         XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&atom), 1);
@@ -80,8 +83,8 @@ int main(int argc, char** argv)
             data.push_back(size);
             data.insert(data.end(), static_cast<size_t>(size * size), argb);
         }
-        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
     }
     XMapWindow(display, window);
     XFlush(display);
@@ -93,7 +96,9 @@ int main(int argc, char** argv)
         unsigned long count, remaining;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(display, root, clientList, 0, 4096, False, XA_WINDOW, &actualType, &format, &count,
-                               &remaining, &data) == Success && data) {
+                               &remaining, &data)
+                == Success
+            && data) {
             const auto* windows = reinterpret_cast<const unsigned long*>(data);
             for (unsigned long i = 0; i < count; ++i)
                 listed = listed || windows[i] == window;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // X11 keys against the stored key-code vocabulary, read through the real
 // keymap of a virtual X server.
-#include "platform/KeyVocabulary.h"
 #include "platform/x11/X11KeyCodes.h"
+#include "platform/KeyVocabulary.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>

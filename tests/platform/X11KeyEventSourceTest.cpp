@@ -131,8 +131,8 @@ protected:
         // arrives in the field.
         const bool ready = qrv::test::waitUntil([&] {
             qrv::test::runProgram(QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--name"),
-                                   QStringLiteral("qrv-key-target"), QStringLiteral("windowactivate")});
+                                  {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("qrv-key-target"),
+                                   QStringLiteral("windowactivate")});
             QByteArray focus;
             qrv::test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focus);
             if (focus.trimmed().toULongLong() != static_cast<qulonglong>(m_field.winId()))
@@ -163,7 +163,8 @@ protected:
         xdotool({QStringLiteral("key"), QStringLiteral("period")});
         ASSERT_TRUE(qrv::test::waitUntil([&] {
             return periodUps() > upsBefore && m_field.text().count(QLatin1Char('.')) > dotsBefore;
-        })) << "source saw the period: " << periodUps() << ", field holds: " << m_field.text().toStdString();
+        })) << "source saw the period: "
+            << periodUps() << ", field holds: " << m_field.text().toStdString();
         m_field.setText(m_field.text().remove(QLatin1Char('.')));
         std::erase_if(m_events, [](const KeyEvent& event) { return event.keyCode == kPeriod; });
     }
@@ -420,7 +421,7 @@ TEST_F(X11KeyEventSourceTest, AHeldPressTypesInTheLayoutItWasPressedInEvenIfTheL
     struct Row {
         const char* name;
         const char* layouts;
-        unsigned int group; // locked before each press
+        unsigned int group;  // locked before each press
         int groupAfterPress; // locked right after each press, before the source reads it; -1 for none
         const char* keys;    // capitals are typed with Shift
         const char* expected;

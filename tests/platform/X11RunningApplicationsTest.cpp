@@ -2,8 +2,8 @@
 // Running applications on a real X server with a window manager: X clients
 // of known WM_CLASS, window type and state, and a desktop entry that names
 // one of them.
-#include "platform/x11/X11ActiveWindowTracker.h"
 #include "platform/x11/X11RunningApplications.h"
+#include "platform/x11/X11ActiveWindowTracker.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -25,7 +25,8 @@ std::unique_ptr<QProcess> startWindow(const QStringList& arguments)
     auto process = std::make_unique<QProcess>();
     process->start(test::binaryDir() + QStringLiteral("/tests/platform/qrv-test-window"), arguments);
     EXPECT_TRUE(process->waitForStarted());
-    const bool answered = test::waitUntil([&] { return process->canReadLine() || process->state() != QProcess::Running; });
+    const bool answered = test::waitUntil(
+        [&] { return process->canReadLine() || process->state() != QProcess::Running; });
     EXPECT_TRUE(answered) << arguments.join(' ').toStdString();
     if (!answered) {
         QByteArray out;
@@ -50,7 +51,7 @@ TEST(X11RunningApplications, ListsNormalTaskbarWindowsAsRegularApplications)
 {
     // A desktop entry that claims one of the windows by its WM_CLASS.
     const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/applications");
+                                 + QStringLiteral("/applications");
     ASSERT_TRUE(QDir().mkpath(applications));
     QFile entry(applications + QStringLiteral("/org.example.Editor.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));

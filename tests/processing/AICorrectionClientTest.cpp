@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The AI correction client against a local chat-completions server.
-#include "processing/LLMCorrector.h"
 #include "processing/ChatServerFixture.h"
+#include "processing/LLMCorrector.h"
 #include "support/TestUtil.h"
 
 #include <QJsonArray>
@@ -20,8 +20,8 @@ namespace {
 using namespace qrv;
 using Error = LLMCorrector::CorrectionError;
 using namespace std::chrono_literals;
-using qrv::test::ChatServer;
 using qrv::test::chatAnswer;
+using qrv::test::ChatServer;
 
 using Outcome = std::variant<QString, Error>;
 
@@ -42,8 +42,8 @@ struct AnswerCase {
     int status;
     QByteArray body;
     const char* userText;
-    std::optional<QString> text;  // the expected result, or
-    std::optional<Error> error;   // the expected failure
+    std::optional<QString> text; // the expected result, or
+    std::optional<Error> error;  // the expected failure
 };
 
 class CorrectionAnswers : public ::testing::TestWithParam<AnswerCase> {};
@@ -61,8 +61,7 @@ TEST_P(CorrectionAnswers, AreJudgedAsExpected)
         EXPECT_EQ(std::get<QString>(outcome), *c.text);
     } else {
         ASSERT_TRUE(std::holds_alternative<Error>(outcome)) << std::get<QString>(outcome).toStdString();
-        EXPECT_EQ(std::get<Error>(outcome), *c.error)
-            << std::get<Error>(outcome).localizedDescription().toStdString();
+        EXPECT_EQ(std::get<Error>(outcome), *c.error) << std::get<Error>(outcome).localizedDescription().toStdString();
     }
 }
 
@@ -73,31 +72,69 @@ const QByteArray kRateLimited =
 
 const AnswerCase kAnswers[] = {
     {"guillemets_are_removed", 200, chatAnswer(QStringLiteral("«Привет»")), "привет", QStringLiteral("Привет"), {}},
-    {"two_pairs_of_quotes_are_removed", 200, chatAnswer(QStringLiteral("\"\"text\"\"")), "text",
-     QStringLiteral("text"), {}},
-    {"chatter_after_a_blank_line_is_dropped", 200, chatAnswer(QStringLiteral("Fixed text\n\nNote: I fixed it.")),
-     "fixd text", QStringLiteral("Fixed text"), {}},
-    {"the_paragraphs_of_a_multi_paragraph_text_are_kept", 200,
-     chatAnswer(QStringLiteral("First part.\n\nSecond part.\n\nNote: done.")), "frst part.\n\nsecond prt.",
-     QStringLiteral("First part.\n\nSecond part."), {}},
-    {"surrounding_whitespace_is_trimmed", 200, chatAnswer(QStringLiteral("  text \n")), "text", QStringLiteral("text"),
+    {"two_pairs_of_quotes_are_removed",
+     200,
+     chatAnswer(QStringLiteral("\"\"text\"\"")),
+     "text",
+     QStringLiteral("text"),
+     {}},
+    {"chatter_after_a_blank_line_is_dropped",
+     200,
+     chatAnswer(QStringLiteral("Fixed text\n\nNote: I fixed it.")),
+     "fixd text",
+     QStringLiteral("Fixed text"),
+     {}},
+    {"the_paragraphs_of_a_multi_paragraph_text_are_kept",
+     200,
+     chatAnswer(QStringLiteral("First part.\n\nSecond part.\n\nNote: done.")),
+     "frst part.\n\nsecond prt.",
+     QStringLiteral("First part.\n\nSecond part."),
+     {}},
+    {"surrounding_whitespace_is_trimmed",
+     200,
+     chatAnswer(QStringLiteral("  text \n")),
+     "text",
+     QStringLiteral("text"),
      {}},
     {"an_answer_of_only_quotes_is_empty", 200, chatAnswer(QStringLiteral("\"\"")), "text", {}, Error::emptyResponse()},
     {"no_choices_is_empty", 200, R"({"choices":[]})", "text", {}, Error::emptyResponse()},
-    {"content_of_another_type_is_empty", 200, R"({"choices":[{"message":{"content":null}}]})", "text", {},
+    {"content_of_another_type_is_empty",
+     200,
+     R"({"choices":[{"message":{"content":null}}]})",
+     "text",
+     {},
      Error::emptyResponse()},
-    {"a_body_that_is_not_json_is_a_network_failure", 200, "<html>proxy page</html>", "text", {},
+    {"a_body_that_is_not_json_is_a_network_failure",
+     200,
+     "<html>proxy page</html>",
+     "text",
+     {},
      Error::networkFailure()},
-    {"a_cut_off_answer_keeps_the_users_text", 200, chatAnswer(QStringLiteral("Half of the"), QStringLiteral("length")),
-     "half of the text", {}, Error::truncatedResponse()},
-    {"unauthorized_gives_the_redacted_api_message", 401, kUnauthorized, "text", {},
+    {"a_cut_off_answer_keeps_the_users_text",
+     200,
+     chatAnswer(QStringLiteral("Half of the"), QStringLiteral("length")),
+     "half of the text",
+     {},
+     Error::truncatedResponse()},
+    {"unauthorized_gives_the_redacted_api_message",
+     401,
+     kUnauthorized,
+     "text",
+     {},
      Error::apiError(QStringLiteral("Incorrect API key provided: <redacted>. You can find your API key in your "
                                     "account settings."))},
-    {"rate_limited_gives_the_api_message", 429, kRateLimited, "text", {},
+    {"rate_limited_gives_the_api_message",
+     429,
+     kRateLimited,
+     "text",
+     {},
      Error::apiError(QStringLiteral("Rate limit reached for gpt-4o-mini on requests per min (RPM): Limit 3, Used 3, "
                                     "Requested 1."))},
-    {"a_server_error_without_an_error_object_gives_the_status_not_the_body", 500,
-     "<html><body>Internal error, key sk-leaked-secret-value</body></html>", "text", {},
+    {"a_server_error_without_an_error_object_gives_the_status_not_the_body",
+     500,
+     "<html><body>Internal error, key sk-leaked-secret-value</body></html>",
+     "text",
+     {},
      Error::apiError(QStringLiteral("OpenAI request failed with HTTP status 500."))},
 };
 
@@ -191,7 +228,8 @@ TEST(ProjectCleanup, BlankTextComesBackUnchangedWithoutARequestEvenWithoutAKey)
 {
     ChatServer server;
     LLMCorrector corrector([] { return QString(); });
-    const Outcome outcome = await(corrector.cleanUpProjectPrompt(QStringLiteral(" \n\t"), RecognitionLanguage::russian, {}));
+    const Outcome outcome = await(
+        corrector.cleanUpProjectPrompt(QStringLiteral(" \n\t"), RecognitionLanguage::russian, {}));
     ASSERT_TRUE(std::holds_alternative<QString>(outcome));
     EXPECT_EQ(std::get<QString>(outcome), QStringLiteral(" \n\t"));
     EXPECT_EQ(server.requests(), 0);
@@ -203,8 +241,9 @@ TEST(ProjectCleanup, SendsTheTrimmedTextWithTheCleanupPromptAndItsLimit)
     server.answer(200, chatAnswer(QStringLiteral("Открой src/main.cpp")));
     LLMCorrector corrector([] { return kKey; });
     const QStringList paths = {QStringLiteral("src/main.cpp")};
-    const Outcome outcome = await(corrector.cleanUpProjectPrompt(QStringLiteral("  Открой этот файл файл src/main.cpp \n"),
-                                                                 RecognitionLanguage::russian, paths));
+    const Outcome outcome = await(
+        corrector.cleanUpProjectPrompt(QStringLiteral("  Открой этот файл файл src/main.cpp \n"),
+                                       RecognitionLanguage::russian, paths));
     ASSERT_TRUE(std::holds_alternative<QString>(outcome));
     const QJsonObject body = server.lastBody();
     EXPECT_EQ(body.value(QStringLiteral("max_tokens")).toInt(), 768);
@@ -260,7 +299,8 @@ TEST(Acceptance, RejectsTranslatedCyrillicAndDroppedParagraphs)
         bool acceptable;
     };
     const Row rows[] = {
-        {"nine russian letters translated to english, russian", "Привет мир", "Hello world", RecognitionLanguage::russian, false},
+        {"nine russian letters translated to english, russian", "Привет мир", "Hello world",
+         RecognitionLanguage::russian, false},
         {"the same for automatic", "Привет мир", "Hello world", RecognitionLanguage::automatic, false},
         {"the same for english", "Привет мир", "Hello world", RecognitionLanguage::english, true},
         {"two cyrillic letters are always fine", "Hi Пр", "Hi", RecognitionLanguage::russian, true},
@@ -270,8 +310,8 @@ TEST(Acceptance, RejectsTranslatedCyrillicAndDroppedParagraphs)
         {"kept paragraphs pass", "One.\n\nTwo.", "One!\n\nTwo!", RecognitionLanguage::english, true},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(LLMCorrector::isAcceptableCorrection(QString::fromUtf8(row.original), QString::fromUtf8(row.corrected),
-                                                       row.language),
+        EXPECT_EQ(LLMCorrector::isAcceptableCorrection(QString::fromUtf8(row.original),
+                                                       QString::fromUtf8(row.corrected), row.language),
                   row.acceptable)
             << row.name;
     }

@@ -71,8 +71,8 @@ TEST(AddressScan, findsWhatTheSearchFindsOnManyShortTexts)
 {
     // The characters each class tells apart, plus white space of several
     // kinds, a backtick and a Cyrillic letter.
-    const char16_t alphabet[] = { u'a', u'Z', u'7', u'_', u'.', u'+', u'-', u'@', u':', u'/', u' ',
-                                  u'\u00a0', u'\t', u'`', u'\u044b', u'h', u'/' };
+    const char16_t alphabet[] = {u'a', u'Z', u'7',      u'_',  u'.', u'+',      u'-', u'@', u':',
+                                 u'/', u' ', u'\u00a0', u'\t', u'`', u'\u044b', u'h', u'/'};
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> pick(0, int(std::size(alphabet)) - 1);
     std::uniform_int_distribution<int> length(0, 40);
@@ -90,7 +90,7 @@ TEST(AddressScan, findsWhatTheSearchFindsOnManyShortTexts)
 
 TEST(AddressScan, longRunsWithoutAnAddressFindNothing)
 {
-    for (const char* tail : { " @", " ://", "@", "@.", "@a" }) {
+    for (const char* tail : {" @", " ://", "@", "@.", "@a"}) {
         const QString text = QString(5000, QLatin1Char('a')) + QString::fromLatin1(tail);
         EXPECT_TRUE(AddressScan::find(text).empty()) << tail;
     }

@@ -43,9 +43,10 @@ class AdversarialCleanup : public ::testing::TestWithParam<AdversarialCase> {};
 TEST_P(AdversarialCleanup, givesTheSameResultAsBefore)
 {
     const AdversarialCase& c = GetParam();
-    const QString actual = c.stage == Stage::Markdown
-        ? MarkdownTechnicalFormatter::format(c.input)
-        : DictionaryAliasNormalizer::apply(c.input, { QStringLiteral("ai-llm") }, RecognitionLanguage::english).text;
+    const QString actual =
+        c.stage == Stage::Markdown
+            ? MarkdownTechnicalFormatter::format(c.input)
+            : DictionaryAliasNormalizer::apply(c.input, {QStringLiteral("ai-llm")}, RecognitionLanguage::english).text;
     EXPECT_EQ(actual.toStdString(), c.expected.toStdString()) << c.name;
 }
 

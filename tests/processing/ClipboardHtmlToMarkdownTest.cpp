@@ -35,8 +35,8 @@ const ConversionCase kCases[] = {
     {"paragraphs_are_separated_by_a_blank_line", "<p>Hello</p><p>World</p>", "Hello\n\nWorld"},
     {"a_break_is_one_line_feed", "Line<br>next", "Line\nnext"},
     {"a_second_break_adds_nothing", "a<br><br/>b", "a\nb"},
-    {"nested_lists_are_indented_and_numbered",
-     "<ul><li>one</li><li>two<ol><li>x</li><li>y</li></ol></li></ul>", "- one\n- two\n  1. x\n  2. y"},
+    {"nested_lists_are_indented_and_numbered", "<ul><li>one</li><li>two<ol><li>x</li><li>y</li></ol></li></ul>",
+     "- one\n- two\n  1. x\n  2. y"},
     {"punctuation_after_inline_code_takes_no_space", "<p>Run <code>make</code>.</p>", "Run `make`."},
     {"no_space_is_invented_between_an_inline_tag_and_punctuation", "<b>Hi</b>, there", "Hi, there"},
     {"no_space_is_invented_inside_a_word", "un<b>believ</b>able", "unbelievable"},
@@ -57,8 +57,7 @@ const ConversionCase kCases[] = {
      "<span class=\"inlineMarkdown\">a<span>b</span> c</span>", "`ab c`"},
     {"inline_code_with_a_backtick_uses_a_double_delimiter", "<code>a`b</code>", "`` a`b ``"},
     {"each_reference_is_decoded_once", "&amp;lt;b&amp;gt; &amp;#65;", "&lt;b&gt; &#65;"},
-    {"decimal_references_decode_to_characters", "&#1055;&#1088;&#1080;",
-     "\xd0\x9f\xd1\x80\xd0\xb8"},
+    {"decimal_references_decode_to_characters", "&#1055;&#1088;&#1080;", "\xd0\x9f\xd1\x80\xd0\xb8"},
     {"hexadecimal_references_stay", "&#x41;", "&#x41;"},
     {"a_nul_reference_is_dropped", "a&#0;b", "ab"},
     {"a_reference_to_no_character_stays_and_later_ones_decode", "&#55296; &#65; &#99999999999;",
@@ -69,8 +68,7 @@ const ConversionCase kCases[] = {
     {"an_orphan_list_item_has_no_marker", "<li>orphan</li>", "orphan"},
     {"orphan_list_items_end_their_lines", "<li>a</li><li>b</li>", "a\nb"},
     {"style_script_head_and_comments_are_dropped",
-     "<head><title>T</title></head><style>p{}</style><script>x<y</script><!-- c > d -->text",
-     "text"},
+     "<head><title>T</title></head><style>p{}</style><script>x<y</script><!-- c > d -->text", "text"},
     {"an_unclosed_comment_hides_the_rest", "shown<!-- hidden", "shown"},
     {"a_lone_less_than_sign_is_lost", "a <", "a"},
     {"three_or_more_line_feeds_collapse", "<pre>a\n\n\n\nb</pre>", "```text\na\n\nb\n```"},
@@ -90,29 +88,29 @@ TEST(ClipboardFixtures, ABrowserSelectionKeepsHeadingsListsInlineAndBlockCode)
 {
     const auto result = ClipboardHTMLMarkdownConverter::markdown(fixture("clipboard-browser-page.html"));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->toStdString(),
-              "Deploy checklist\n\n"
-              "Run `make release`, then tag the build.\n\n"
-              "- Update the notes for v2\n"
-              "- Check the staging logs\n\n"
-              "```text\n"
-              "git tag -a v2 -m \"v2\"\n"
-              "  git push --tags\n"
-              "```\n\n"
-              "Ping me & the team <ops> if it fails.");
+    EXPECT_EQ(result->toStdString(), "Deploy checklist\n\n"
+                                     "Run `make release`, then tag the build.\n\n"
+                                     "- Update the notes for v2\n"
+                                     "- Check the staging logs\n\n"
+                                     "```text\n"
+                                     "git tag -a v2 -m \"v2\"\n"
+                                     "  git push --tags\n"
+                                     "```\n\n"
+                                     "Ping me & the team <ops> if it fails.");
 }
 
 TEST(ClipboardFixtures, AnOfficeDocumentDropsItsHeadStylesScriptsAndConditionalComments)
 {
     const auto result = ClipboardHTMLMarkdownConverter::markdown(fixture("clipboard-office-document.html"));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->toStdString(),
-              "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 \xd0\xb7\xd0\xb0 "
-              "\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8e\n\n"
-              "1. \xd0\x9f\xd0\xb5\xd1\x80\xd0\xb2\xd1\x8b\xd0\xb9 \xd0\xbf\xd1\x83\xd0\xbd\xd0\xba\xd1\x82\n"
-              "2. \xd0\x92\xd1\x82\xd0\xbe\xd1\x80\xd0\xbe\xd0\xb9, \xd0\xb2\xd0\xb0\xd0\xb6\xd0\xbd\xd1\x8b\xd0\xb9\n\n"
-              "cell one cell two\n\n"
-              "\xd0\x98\xd1\x82\xd0\xbe\xd0\xb3: config.json \xd0\xb3\xd0\xbe\xd1\x82\xd0\xbe\xd0\xb2.");
+    EXPECT_EQ(
+        result->toStdString(),
+        "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 \xd0\xb7\xd0\xb0 "
+        "\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8e\n\n"
+        "1. \xd0\x9f\xd0\xb5\xd1\x80\xd0\xb2\xd1\x8b\xd0\xb9 \xd0\xbf\xd1\x83\xd0\xbd\xd0\xba\xd1\x82\n"
+        "2. \xd0\x92\xd1\x82\xd0\xbe\xd1\x80\xd0\xbe\xd0\xb9, \xd0\xb2\xd0\xb0\xd0\xb6\xd0\xbd\xd1\x8b\xd0\xb9\n\n"
+        "cell one cell two\n\n"
+        "\xd0\x98\xd1\x82\xd0\xbe\xd0\xb3: config.json \xd0\xb3\xd0\xbe\xd1\x82\xd0\xbe\xd0\xb2.");
 }
 
 } // namespace

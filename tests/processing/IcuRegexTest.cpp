@@ -21,11 +21,12 @@ std::vector<std::pair<qsizetype, qsizetype>> spans(const IcuRegex& regex, const 
 
 TEST(IcuRegex, foldsCyrillicCaseAndCountsInUtf16Units)
 {
-    const auto regex = IcuRegex::compile(QStringLiteral(R"((?<![\p{L}\p{N}_])спасибо(?![\p{L}\p{N}_]))"), Case::Insensitive);
+    const auto regex = IcuRegex::compile(QStringLiteral(R"((?<![\p{L}\p{N}_])спасибо(?![\p{L}\p{N}_]))"),
+                                         Case::Insensitive);
     ASSERT_TRUE(regex);
     // "😀" is two UTF-16 units, so the match starts at 3.
     const QString text = QString::fromUtf8("😀 СПАСИБО, спасибоо");
-    EXPECT_EQ(spans(*regex, text), (std::vector<std::pair<qsizetype, qsizetype>> { { 3, 10 } }));
+    EXPECT_EQ(spans(*regex, text), (std::vector<std::pair<qsizetype, qsizetype>>{{3, 10}}));
 }
 
 TEST(IcuRegex, theUkrainianApostropheIsAWordCharacter)
@@ -57,7 +58,7 @@ TEST(IcuRegex, aRunawaySearchGivesUpInsteadOfHanging)
                                          Case::Sensitive);
     ASSERT_TRUE(regex);
     const QString hazard = QStringLiteral("x") + QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ").repeated(2)
-        + QString::fromUtf8("ы");
+                           + QString::fromUtf8("ы");
     EXPECT_FALSE(regex->findAll(hazard).has_value());
     EXPECT_FALSE(regex->contains(hazard));
 }

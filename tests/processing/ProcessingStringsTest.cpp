@@ -29,21 +29,20 @@ TEST(ProcessingStrings, everyKeyHasATextInEveryLanguage)
 
     // A language's table is every file of its folder (the match modes share
     // the labels of core.json).
-    for (const char* language : { "en", "ru", "uk" }) {
+    for (const char* language : {"en", "ru", "uk"}) {
         const QDir folder(test::sourceDir() + QStringLiteral("/resources/strings/%1").arg(QLatin1String(language)));
         QJsonObject table;
         for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
             QFile file(folder.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language;
-            QJsonParseError error {};
+            QJsonParseError error{};
             const QJsonObject part = QJsonDocument::fromJson(file.readAll(), &error).object();
             ASSERT_EQ(error.error, QJsonParseError::NoError) << language << ": " << name.toStdString();
             for (auto it = part.begin(); it != part.end(); ++it)
                 table.insert(it.key(), it.value());
         }
         for (const QString& key : keys) {
-            EXPECT_FALSE(table.value(key).toString().trimmed().isEmpty())
-                << language << ": " << key.toStdString();
+            EXPECT_FALSE(table.value(key).toString().trimmed().isEmpty()) << language << ": " << key.toStdString();
         }
     }
 }

@@ -19,8 +19,7 @@ class HtmlFragment : public ::testing::TestWithParam<FragmentCase> {};
 TEST_P(HtmlFragment, RendersAsExpected)
 {
     const FragmentCase& c = GetParam();
-    EXPECT_EQ(MarkdownClipboardWriter::htmlFragment(QString::fromUtf8(c.markdown)).toStdString(),
-              std::string(c.html));
+    EXPECT_EQ(MarkdownClipboardWriter::htmlFragment(QString::fromUtf8(c.markdown)).toStdString(), std::string(c.html));
 }
 
 const FragmentCase kFragments[] = {
@@ -35,12 +34,10 @@ const FragmentCase kFragments[] = {
     {"code_span_content_is_escaped", "`<b>`", "<p><code>&lt;b&gt;</code></p>"},
     {"a_nested_list_sits_inside_its_parent_item", "- a\n  - b\n- c",
      "<ul><li>a<ul><li>b</li></ul></li><li>c</li></ul>"},
-    {"a_change_of_kind_opens_a_new_list_in_the_same_block", "- a\n1. b",
-     "<ul><li>a</li></ul><ol><li>b</li></ol>"},
+    {"a_change_of_kind_opens_a_new_list_in_the_same_block", "- a\n1. b", "<ul><li>a</li></ul><ol><li>b</li></ol>"},
     {"an_ordered_item_with_parenthesis_starts_at_one", "3) third", "<ol><li>third</li></ol>"},
     {"a_tab_indents_two_levels", "- a\n\t- b", "<ul><li>a<ul><li>b</li></ul></li></ul>"},
-    {"other_bullets_are_list_markers", "\xe2\x80\xa2 dot\n\xe2\x97\xa6 ring",
-     "<ul><li>dot</li><li>ring</li></ul>"},
+    {"other_bullets_are_list_markers", "\xe2\x80\xa2 dot\n\xe2\x97\xa6 ring", "<ul><li>dot</li><li>ring</li></ul>"},
     {"not_list_lines_are_paragraph_text", "-item\n**bold**\n1.5 litres\n- ",
      "<p>-item<br>**bold**<br>1.5 litres<br>- </p>"},
     {"a_quote_keeps_its_empty_line", "> quoted\n>", "<blockquote>quoted<br></blockquote>"},
@@ -136,7 +133,7 @@ TEST(ClipboardWrite, WithoutADisplayTheWriteIsReportedAsFailedNotAsCopied)
     // This program has no GUI application, so there is no clipboard to own.
     qrv::SystemClipboard clipboard;
     EXPECT_EQ(qrv::MarkdownClipboardWriter::write(QStringLiteral("text"), qrv::MarkdownFormattingMode::markdownRich,
-                                                   clipboard),
+                                                  clipboard),
               qrv::MarkdownClipboardWriter::WriteResult::Failed);
     EXPECT_EQ(clipboard.mimeData(), nullptr);
 }

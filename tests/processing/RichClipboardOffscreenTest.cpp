@@ -12,7 +12,7 @@ TEST(ClipboardOffscreen, TheItemIsWrittenAndReadsBack)
 {
     qrv::SystemClipboard clipboard;
     EXPECT_EQ(qrv::MarkdownClipboardWriter::write(QStringLiteral("a `b`"), qrv::MarkdownFormattingMode::markdownRich,
-                                                   clipboard),
+                                                  clipboard),
               qrv::MarkdownClipboardWriter::WriteResult::Written);
     const QMimeData* data = clipboard.mimeData();
     ASSERT_NE(data, nullptr);

@@ -18,9 +18,8 @@ using namespace qrv;
 QByteArray readClipboard(const QString& target)
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), target,
-                 QStringLiteral("-o")});
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), target, QStringLiteral("-o")});
     EXPECT_TRUE(xclip.waitForStarted());
     EXPECT_TRUE(qrv::test::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }));
     return xclip.readAllStandardOutput();
@@ -31,7 +30,8 @@ QStringList clipboardTargets()
     return QString::fromUtf8(readClipboard(QStringLiteral("TARGETS"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-const QString kText = QString::fromUtf8("Run `make` \xd1\x81\xd0\xb5\xd0\xb9\xd1\x87\xd0\xb0\xd1\x81 \xf0\x9f\x9a\x80\n- a & <b>\n> \"quote\"");
+const QString kText = QString::fromUtf8(
+    "Run `make` \xd1\x81\xd0\xb5\xd0\xb9\xd1\x87\xd0\xb0\xd1\x81 \xf0\x9f\x9a\x80\n- a & <b>\n> \"quote\"");
 
 struct ModeCase {
     const char* name;
@@ -100,9 +100,8 @@ TEST(SystemClipboardOnX11, AClaimMadeWithAStaleServerTimeIsRetriedAndTakes)
               0);
     bool theirs = false;
     for (int attempt = 0; attempt < 200 && !theirs; ++attempt) {
-        qrv::test::runProgram(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                        QStringLiteral("-o")},
-                              &out);
+        qrv::test::runProgram(QStringLiteral("xclip"),
+                              {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}, &out);
         theirs = out == "theirs";
     }
     ASSERT_TRUE(theirs);

@@ -20,8 +20,7 @@ namespace {
 using Mode = TranscriptionExclusionMatchMode;
 using Action = TranscriptionExclusionAction;
 
-class RulesFile : public ::testing::Test
-{
+class RulesFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -44,11 +43,14 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QJsonArray savedRules() const { return QJsonDocument::fromJson(fileContent()).object().value(QStringLiteral("rules")).toArray(); }
+    QJsonArray savedRules() const
+    {
+        return QJsonDocument::fromJson(fileContent()).object().value(QStringLiteral("rules")).toArray();
+    }
 
     QStringList damagedCopies() const
     {
-        return QDir(m_folder).entryList({ QStringLiteral("transcription_filters.damaged-*.json") }, QDir::Files);
+        return QDir(m_folder).entryList({QStringLiteral("transcription_filters.damaged-*.json")}, QDir::Files);
     }
 
     // The diagnostics records about this test's rules file.
@@ -58,7 +60,8 @@ protected:
         for (const QString& line : DiagnosticLog::readLastLines(1000)) {
             const auto entry = DiagnosticLog::Entry::fromJsonLine(line.toUtf8());
             if (entry && entry->action == action && entry->path
-                && entry->path->endsWith(QFileInfo(m_folder).fileName() + QStringLiteral("/transcription_filters.json")))
+                && entry->path->endsWith(QFileInfo(m_folder).fileName()
+                                         + QStringLiteral("/transcription_filters.json")))
                 found.append(*entry);
         }
         return found;
@@ -72,17 +75,23 @@ TEST_F(RulesFile, theDefaultsAreTheFortyThreeRulesInOrder)
 {
     const QList<TranscriptionExclusionRule> rules = TranscriptionFilterStore::defaultRules();
     ASSERT_EQ(rules.size(), 43);
-    EXPECT_EQ(rules[0], (TranscriptionExclusionRule { QStringLiteral("редактор субтитров"), Mode::headOnly, Action::cancelResult }));
-    EXPECT_EQ(rules[2], (TranscriptionExclusionRule { QStringLiteral("субтитры"), Mode::fullMatchOnly, Action::cancelResult }));
-    EXPECT_EQ(rules[10], (TranscriptionExclusionRule { QStringLiteral("Спасибо за внимание"), Mode::tailOnly, Action::removePhrase }));
+    EXPECT_EQ(rules[0],
+              (TranscriptionExclusionRule{QStringLiteral("редактор субтитров"), Mode::headOnly, Action::cancelResult}));
+    EXPECT_EQ(rules[2],
+              (TranscriptionExclusionRule{QStringLiteral("субтитры"), Mode::fullMatchOnly, Action::cancelResult}));
+    EXPECT_EQ(rules[10], (TranscriptionExclusionRule{QStringLiteral("Спасибо за внимание"), Mode::tailOnly,
+                                                     Action::removePhrase}));
     EXPECT_EQ(rules[6].matchMode, Mode::fullMatchOnly);
-    EXPECT_EQ(rules[7], (TranscriptionExclusionRule { QStringLiteral("Пишите в комментариях"), Mode::headOnly, Action::cancelResult }));
+    EXPECT_EQ(rules[7], (TranscriptionExclusionRule{QStringLiteral("Пишите в комментариях"), Mode::headOnly,
+                                                    Action::cancelResult}));
     EXPECT_EQ(rules[15].matchMode, Mode::fullMatchOnly);
     EXPECT_EQ(rules[32].action, Action::cancelResult);
     EXPECT_EQ(rules[29].phrase, QStringLiteral("[Music]"));
-    EXPECT_EQ(rules[39], (TranscriptionExclusionRule { QStringLiteral("To be continued..."), Mode::tailOnly, Action::removePhrase }));
+    EXPECT_EQ(rules[39],
+              (TranscriptionExclusionRule{QStringLiteral("To be continued..."), Mode::tailOnly, Action::removePhrase}));
     EXPECT_EQ(rules[40].phrase, QStringLiteral("To be continued\u2026"));
-    EXPECT_EQ(rules[42], (TranscriptionExclusionRule { QStringLiteral("Продовження буде"), Mode::tailOnly, Action::removePhrase }));
+    EXPECT_EQ(rules[42],
+              (TranscriptionExclusionRule{QStringLiteral("Продовження буде"), Mode::tailOnly, Action::removePhrase}));
 }
 
 TEST_F(RulesFile, theFirstLoadWritesTheDefaultsAndAStoreStartsWithThem)
@@ -106,7 +115,7 @@ TEST_F(RulesFile, savedRulesListTheirKeysInOrder)
     EXPECT_LT(action, mode);
     EXPECT_LT(mode, phrase);
     EXPECT_TRUE(text.contains(QLatin1Char('\n'))) << "pretty-printed";
-    EXPECT_EQ(QJsonDocument::fromJson(fileContent()).object().keys(), QStringList { QStringLiteral("rules") });
+    EXPECT_EQ(QJsonDocument::fromJson(fileContent()).object().keys(), QStringList{QStringLiteral("rules")});
 }
 
 TEST_F(RulesFile, anEmptyListIsKeptAndTheDefaultsAreNotWrittenBack)
@@ -127,7 +136,8 @@ TEST_F(RulesFile, unreadableContentGivesTheDefaultsAndLeavesTheFileAlone)
     };
     for (const QByteArray& content : contents) {
         writeFile(content);
-        EXPECT_EQ(TranscriptionFilterStore::loadRules(m_path), TranscriptionFilterStore::defaultRules()) << content.constData();
+        EXPECT_EQ(TranscriptionFilterStore::loadRules(m_path), TranscriptionFilterStore::defaultRules())
+            << content.constData();
         EXPECT_EQ(fileContent(), content);
     }
 }
@@ -141,9 +151,9 @@ TEST_F(RulesFile, oneBadRuleCostsOnlyThatRule)
         {"action": "removePhrase", "matchMode": "tailOnly", "phrase": "last"}
     ]})";
     writeFile(content);
-    const QList<TranscriptionExclusionRule> expected {
-        { QStringLiteral("first"), Mode::anywhere, Action::cancelResult },
-        { QStringLiteral("last"), Mode::tailOnly, Action::removePhrase },
+    const QList<TranscriptionExclusionRule> expected{
+        {QStringLiteral("first"), Mode::anywhere, Action::cancelResult},
+        {QStringLiteral("last"), Mode::tailOnly, Action::removePhrase},
     };
     EXPECT_EQ(TranscriptionFilterStore::loadRules(m_path), expected);
     EXPECT_EQ(fileContent(), content) << "loading never rewrites the file";
@@ -177,15 +187,15 @@ TEST_F(RulesFile, aDamagedFileIsCopiedAsideBeforeTheFirstSave)
 TEST_F(RulesFile, aLegacyFileLoadsAsDiscardingRulesAndIsRewrittenInTheNewForm)
 {
     writeFile(R"({"blockedFragments": ["Спасибо за внимание", "Ставьте лайк"]})");
-    const QList<TranscriptionExclusionRule> expected {
-        { QStringLiteral("Спасибо за внимание"), Mode::tailOnly, Action::cancelResult },
-        { QStringLiteral("Ставьте лайк"), Mode::fullMatchOnly, Action::cancelResult },
+    const QList<TranscriptionExclusionRule> expected{
+        {QStringLiteral("Спасибо за внимание"), Mode::tailOnly, Action::cancelResult},
+        {QStringLiteral("Ставьте лайк"), Mode::fullMatchOnly, Action::cancelResult},
     };
     TranscriptionFilterStore store(m_path);
     EXPECT_EQ(store.rules(), expected);
     ASSERT_TRUE(store.save());
     const QJsonObject root = QJsonDocument::fromJson(fileContent()).object();
-    EXPECT_EQ(root.keys(), QStringList { QStringLiteral("rules") });
+    EXPECT_EQ(root.keys(), QStringList{QStringLiteral("rules")});
     EXPECT_EQ(TranscriptionFilterStore::loadRules(m_path), expected);
     EXPECT_TRUE(damagedCopies().isEmpty());
 }
@@ -208,7 +218,8 @@ TEST_F(RulesFile, addingAppendsTheTrimmedPhraseAndSaves)
     QSignalSpy changed(&store, &TranscriptionFilterStore::rulesChanged);
     store.addRule(QStringLiteral(" Music "), Mode::edgeOnly, Action::removePhrase);
     ASSERT_EQ(store.rules().size(), 2);
-    EXPECT_EQ(store.rules().last(), (TranscriptionExclusionRule { QStringLiteral("Music"), Mode::edgeOnly, Action::removePhrase }));
+    EXPECT_EQ(store.rules().last(),
+              (TranscriptionExclusionRule{QStringLiteral("Music"), Mode::edgeOnly, Action::removePhrase}));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(TranscriptionFilterStore::loadRules(m_path), store.rules());
 }
@@ -226,7 +237,8 @@ TEST_F(RulesFile, editsKeepTheWorkingCopyAsTypedAndSaveItCleaned)
 
     const QList<TranscriptionExclusionRule> saved = TranscriptionFilterStore::loadRules(m_path);
     ASSERT_EQ(saved.size(), 42) << "the blank rule is left out of the file";
-    EXPECT_EQ(saved.at(0), (TranscriptionExclusionRule { QStringLiteral("корректор"), Mode::anywhere, Action::removePhrase }));
+    EXPECT_EQ(saved.at(0),
+              (TranscriptionExclusionRule{QStringLiteral("корректор"), Mode::anywhere, Action::removePhrase}));
     EXPECT_EQ(saved.at(13).phrase, QStringLiteral("Ставьте лайк"));
     store.reload();
     EXPECT_EQ(store.rules(), saved);
@@ -267,8 +279,8 @@ TEST_F(RulesFile, aFailedSaveIsReportedAndTheWorkingCopyKeepsTheEdit)
     for (const QString& line : DiagnosticLog::readLastLines(1000)) {
         const auto entry = DiagnosticLog::Entry::fromJsonLine(line.toUtf8());
         recorded = recorded
-            || (entry && entry->action == QStringLiteral("processing.transcription_filters.save")
-                && entry->path && entry->path->contains(QStringLiteral("/blocked/")));
+                   || (entry && entry->action == QStringLiteral("processing.transcription_filters.save") && entry->path
+                       && entry->path->contains(QStringLiteral("/blocked/")));
     }
     EXPECT_TRUE(recorded) << "the failed write is in the diagnostics log";
 }

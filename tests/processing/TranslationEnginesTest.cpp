@@ -4,9 +4,9 @@
 #include "core/TranscriptionError.h"
 #include "processing/ChatServerFixture.h"
 #include "processing/LocalTranslationService.h"
+#include "processing/OpenAIPromptTranslationEngine.h"
 #include "processing/PromptTranslationError.h"
 #include "processing/SystemError.h"
-#include "processing/OpenAIPromptTranslationEngine.h"
 #include "processing/TranslationService.h"
 #include "support/TestUtil.h"
 
@@ -17,8 +17,8 @@
 namespace {
 
 using namespace qrv;
-using qrv::test::ChatServer;
 using qrv::test::chatAnswer;
+using qrv::test::ChatServer;
 
 using Outcome = std::variant<QString, TranscriptionError, SystemError, PromptTranslationError>;
 
@@ -70,7 +70,8 @@ TEST_P(CloudTranslation, AnswersAreJudgedAsExpected)
                                                                    RecognitionLanguage::russian,
                                                                    RecognitionLanguage::english));
     EXPECT_EQ(std::holds_alternative<QString>(outcome), !c.isError) << describe(outcome).toStdString();
-    const QString text = std::holds_alternative<QString>(outcome) ? std::get<QString>(outcome) : describe(outcome).mid(7);
+    const QString text = std::holds_alternative<QString>(outcome) ? std::get<QString>(outcome)
+                                                                  : describe(outcome).mid(7);
     EXPECT_EQ(text, QString::fromUtf8(c.expected));
 }
 
@@ -105,7 +106,8 @@ TEST(CloudTranslationRequest, SendsTheTranslatorPromptTheUnchangedTextAndTheKeyT
     ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describe(outcome).toStdString();
     EXPECT_EQ(server.lastAuthorization(), QStringLiteral("Bearer sk-key-4f1c9a0b"));
     const QJsonObject body = server.lastBody();
-    EXPECT_EQ(body.keys(), (QStringList{QStringLiteral("messages"), QStringLiteral("model"), QStringLiteral("temperature")}));
+    EXPECT_EQ(body.keys(),
+              (QStringList{QStringLiteral("messages"), QStringLiteral("model"), QStringLiteral("temperature")}));
     EXPECT_EQ(body.value(QStringLiteral("model")).toString(), QStringLiteral("gpt-4o-mini"));
     EXPECT_DOUBLE_EQ(body.value(QStringLiteral("temperature")).toDouble(), 0.3);
     const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
@@ -121,7 +123,8 @@ TEST(CloudTranslationRequest, WithoutAKeyFailsAtOnceAndSendsNothing)
     ChatServer server;
     LocalTranslationService local;
     TranslationService service([] { return QString(); }, local);
-    const Outcome outcome = await(service.openAIEngine().translate(QStringLiteral("Привет"), RecognitionLanguage::russian,
+    const Outcome outcome = await(service.openAIEngine().translate(QStringLiteral("Привет"),
+                                                                   RecognitionLanguage::russian,
                                                                    RecognitionLanguage::english));
     ASSERT_TRUE(std::holds_alternative<TranscriptionError>(outcome));
     EXPECT_EQ(std::get<TranscriptionError>(outcome), TranscriptionError::noAPIKey());
@@ -133,8 +136,8 @@ TEST(CloudTranslationRequest, ASlowAnswerEndsAtTheDeadlineAndACancelEndsQuietly)
     ChatServer server;
     server.holdAnswers();
     OpenAIPromptTranslationEngine engine([] { return QStringLiteral("sk-k"); }, std::chrono::milliseconds(200));
-    const Outcome timedOut = await(engine.translate(QStringLiteral("a"), RecognitionLanguage::russian,
-                                                    RecognitionLanguage::english));
+    const Outcome timedOut = await(
+        engine.translate(QStringLiteral("a"), RecognitionLanguage::russian, RecognitionLanguage::english));
     ASSERT_TRUE(std::holds_alternative<SystemError>(timedOut)) << describe(timedOut).toStdString();
     EXPECT_EQ(std::get<SystemError>(timedOut).kind(), SystemError::Kind::timedOut);
 
@@ -157,9 +160,11 @@ TEST(TranslationService, HoldsTheCloudAndTheLocalEngine)
     EXPECT_EQ(service.localEngine().id(), QStringLiteral("ctranslate2"));
     EXPECT_EQ(service.localEngine().displayName(), QStringLiteral("CTranslate2"));
     // The local engine is the service's: without a model it says so.
-    const Outcome outcome = await(service.localEngine().translate(QStringLiteral("Привет"), RecognitionLanguage::russian,
+    const Outcome outcome = await(service.localEngine().translate(QStringLiteral("Привет"),
+                                                                  RecognitionLanguage::russian,
                                                                   RecognitionLanguage::english));
-    EXPECT_EQ(describe(outcome), QStringLiteral("error: Local translation model is not installed: Russian \u2192 English."));
+    EXPECT_EQ(describe(outcome),
+              QStringLiteral("error: Local translation model is not installed: Russian \u2192 English."));
 }
 
 TEST(PromptTranslationErrors, DescribeThemselvesInFixedEnglish)

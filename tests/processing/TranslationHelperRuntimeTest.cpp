@@ -3,9 +3,9 @@
 // every way a helper can end, and the real qrv-translate of the build.
 #include "processing/TranslationHelperRuntime.h"
 #include "processing/LocalTranslationService.h"
-#include "processing/TranslationModelStore.h"
 #include "processing/PromptTranslationError.h"
 #include "processing/SystemError.h"
+#include "processing/TranslationModelStore.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -63,9 +63,9 @@ QString writeHelper(const QString& name, const QByteArray& body)
     return path;
 }
 
-const QByteArray kRequest =
-    TranslationHelperRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("x")}
-        .encoded();
+const QByteArray kRequest = TranslationHelperRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"),
+                                                              QStringLiteral("en"), QStringLiteral("x")}
+                                .encoded();
 
 struct HelperCase {
     const char* name;
@@ -86,9 +86,10 @@ TEST_P(ScriptedHelper, EndsAsExpected)
 const HelperCase kHelpers[] = {
     {"a_translation_is_trimmed", R"(cat >/dev/null; printf '%s' '{"translatedText":"  Hello there \n","error":null}')",
      "text: Hello there"},
-    {"a_unicode_escape_in_the_answer_is_read", R"(cat >/dev/null; printf '%s' '{"translatedText":"caf\u00e9","error":null}')",
-     "text: café"},
-    {"an_error_member_fails", R"(cat >/dev/null; printf '%s' '{"translatedText":null,"error":"Missing request field: text"}')",
+    {"a_unicode_escape_in_the_answer_is_read",
+     R"(cat >/dev/null; printf '%s' '{"translatedText":"caf\u00e9","error":null}')", "text: café"},
+    {"an_error_member_fails",
+     R"(cat >/dev/null; printf '%s' '{"translatedText":null,"error":"Missing request field: text"}')",
      "error: Local translation failed: Missing request field: text"},
     {"the_error_wins_over_a_translation", R"(cat >/dev/null; printf '%s' '{"translatedText":"Hi","error":" bad "}')",
      "error: Local translation failed:  bad "},
@@ -109,8 +110,7 @@ const HelperCase kHelpers[] = {
     {"a_program_that_cannot_start_is_a_launch_error", nullptr, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Helpers, ScriptedHelper,
-                         ::testing::ValuesIn(std::begin(kHelpers), std::end(kHelpers) - 1),
+INSTANTIATE_TEST_SUITE_P(Helpers, ScriptedHelper, ::testing::ValuesIn(std::begin(kHelpers), std::end(kHelpers) - 1),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelperRuntime, AProgramThatCannotStartIsALaunchError)
@@ -129,8 +129,8 @@ TEST(HelperRuntime, AProgramThatCannotStartIsALaunchError)
 TEST(HelperRuntime, AHelperThatExitsBeforeReadingALargeRequestDoesNotEndTheApp)
 {
     TranslationHelperRuntime runtime;
-    const QByteArray big = TranslationHelperRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"), QStringLiteral("en"),
-                                                      QString(2 * 1024 * 1024, u'x')}
+    const QByteArray big = TranslationHelperRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"),
+                                                             QStringLiteral("en"), QString(2 * 1024 * 1024, u'x')}
                                .encoded();
     const Outcome outcome = await(runtime.run(big, writeHelper(QStringLiteral("early-exit"), "exit 7")));
     EXPECT_EQ(describe(outcome), "error: Local translation failed: helper exited with code 7");
@@ -140,8 +140,10 @@ TEST(HelperRuntime, AnAnswerLargerThanAPipeBufferArrivesWhole)
 {
     TranslationHelperRuntime runtime;
     const Outcome outcome = await(runtime.run(
-        kRequest, writeHelper(QStringLiteral("large"),
-                              R"(cat >/dev/null; printf '{"translatedText":"'; head -c 300000 /dev/zero | tr '\0' 'y'; printf '","error":null}')")));
+        kRequest,
+        writeHelper(
+            QStringLiteral("large"),
+            R"(cat >/dev/null; printf '{"translatedText":"'; head -c 300000 /dev/zero | tr '\0' 'y'; printf '","error":null}')")));
     ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describe(outcome);
     EXPECT_EQ(std::get<QString>(outcome), QString(300000, u'y'));
 }
@@ -160,8 +162,9 @@ TEST(HelperRuntime, AHelperThatNeverAnswersIsEndedAtTheDeadline)
     const QString pidFile = qrv::test::testTempDir() + QStringLiteral("/silent.pid");
     // The helper never answers, so any deadline passes first.
     TranslationHelperRuntime runtime(300ms);
-    const Outcome outcome = await(runtime.run(
-        kRequest, writeHelper(QStringLiteral("silent"), QByteArray("echo $$ > '") + pidFile.toUtf8() + "'; exec sleep 100000")));
+    const Outcome outcome = await(
+        runtime.run(kRequest, writeHelper(QStringLiteral("silent"),
+                                          QByteArray("echo $$ > '") + pidFile.toUtf8() + "'; exec sleep 100000")));
     EXPECT_EQ(describe(outcome), "error: Local translation failed: helper did not answer within 0.3 s");
     EXPECT_TRUE(qrv::test::waitUntil([&] { return processGone(pidFile); }));
 }
@@ -170,8 +173,9 @@ TEST(HelperRuntime, CancellingEndsTheHelperAndTheFutureQuietly)
 {
     const QString pidFile = qrv::test::testTempDir() + QStringLiteral("/cancelled.pid");
     TranslationHelperRuntime runtime;
-    QFuture<QString> future = runtime.run(
-        kRequest, writeHelper(QStringLiteral("cancelled"), QByteArray("echo $$ > '") + pidFile.toUtf8() + "'; exec sleep 100000"));
+    QFuture<QString> future = runtime.run(kRequest, writeHelper(QStringLiteral("cancelled"),
+                                                                QByteArray("echo $$ > '") + pidFile.toUtf8()
+                                                                    + "'; exec sleep 100000"));
     ASSERT_TRUE(qrv::test::waitUntil([&] { return QFileInfo(pidFile).size() > 0; }));
     future.cancel();
     ASSERT_TRUE(qrv::test::waitUntil([&] { return future.isFinished(); }));
@@ -183,8 +187,8 @@ TEST(HelperRuntime, CancellingEndsTheHelperAndTheFutureQuietly)
 TEST(HelperRequest, EscapesAsTheHelperReadsIt)
 {
     const TranslationHelperRuntime::Request request{QStringLiteral("/home/u/Data Folder/m"), QStringLiteral("uk"),
-                                             QStringLiteral("en"),
-                                             QString::fromUtf8("q\"b\\s\nt\t\r\b\f \xd0\xaf\x0b/")};
+                                                    QStringLiteral("en"),
+                                                    QString::fromUtf8("q\"b\\s\nt\t\r\b\f \xd0\xaf\x0b/")};
     EXPECT_EQ(request.encoded(),
               QByteArray("{\"modelPath\":\"\\/home\\/u\\/Data Folder\\/m\",\"sourceLanguage\":\"uk\","
                          "\"targetLanguage\":\"en\",\"text\":\"q\\\"b\\\\s\\nt\\t\\r\\b\\f \xd0\xaf\\u000b\\/\"}"));
@@ -250,17 +254,20 @@ TEST(LocalTranslation, SendsTheModelFolderTheSourceLanguageAndTheTextToTheHelper
     const QString folder = fakeInstalledModel(LocalTranslationModel::opusMtUkEn);
     const QString captured = qrv::test::testTempDir() + QStringLiteral("/request.json");
     qputenv("QRV_TRANSLATION_HELPER",
-            writeHelper(QStringLiteral("capture"), "cat > '" + captured.toUtf8()
-                                                       + R"('; printf '%s' '{"translatedText":"Good day","error":null}')")
+            writeHelper(QStringLiteral("capture"),
+                        "cat > '" + captured.toUtf8()
+                            + R"('; printf '%s' '{"translatedText":"Good day","error":null}')")
                 .toUtf8());
     LocalTranslationService service;
     const QString text = QString::fromUtf8("Добрий \"день\"\n\t\\");
-    const Outcome outcome = await(service.translate(text, RecognitionLanguage::ukrainian, RecognitionLanguage::english));
+    const Outcome outcome = await(
+        service.translate(text, RecognitionLanguage::ukrainian, RecognitionLanguage::english));
     qunsetenv("QRV_TRANSLATION_HELPER");
     EXPECT_EQ(describe(outcome), "text: Good day");
     QFile file(captured);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), (TranslationHelperRuntime::Request{folder, QStringLiteral("uk"), QStringLiteral("en"), text}.encoded()));
+    EXPECT_EQ(file.readAll(),
+              (TranslationHelperRuntime::Request{folder, QStringLiteral("uk"), QStringLiteral("en"), text}.encoded()));
 }
 
 TEST(LocalTranslation, RefusesWhatTheLocalModelsCannotDo)
@@ -301,7 +308,8 @@ protected:
     Outcome translate(const QString& modelPath, const QString& text)
     {
         return await(m_runtime.run(
-            TranslationHelperRuntime::Request{modelPath, QStringLiteral("ru"), QStringLiteral("en"), text}.encoded(), m_helper));
+            TranslationHelperRuntime::Request{modelPath, QStringLiteral("ru"), QStringLiteral("en"), text}.encoded(),
+            m_helper));
     }
     TranslationHelperRuntime m_runtime;
     QString m_helper;
@@ -322,7 +330,8 @@ TEST_F(RealHelper, AMissingModelIsReportedWithItsPath)
 
 TEST_F(RealHelper, ARequestWithAControlCharacterIsReadAndGoesOnToTheModel)
 {
-    EXPECT_EQ(describe(translate(QStringLiteral("/m"), QStringLiteral("a\x0b" "b"))),
+    EXPECT_EQ(describe(translate(QStringLiteral("/m"), QStringLiteral("a\x0b"
+                                                                      "b"))),
               "error: Local translation failed: Could not load SentencePiece model: /m/source.spm");
 }
 

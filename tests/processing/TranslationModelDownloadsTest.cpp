@@ -87,7 +87,8 @@ public:
                                              const int index = static_cast<int>(offset / chunk);
                                              {
                                                  std::unique_lock lock(m_mutex);
-                                                 m_cv.wait(lock, [&] { return m_released || m_chunksReleased > index; });
+                                                 m_cv.wait(lock,
+                                                           [&] { return m_released || m_chunksReleased > index; });
                                              }
                                              const size_t size = std::min(chunk, served.body.size() - offset);
                                              return sink.write(served.body.data() + offset, size);
@@ -236,7 +237,8 @@ TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgres
               "stale");
     TranslationModelStore store;
     std::vector<State> seen;
-    QObject::connect(&store, &TranslationModelStore::modelStatesChanged, [&] { seen.push_back(store.modelState(kRu)); });
+    QObject::connect(&store, &TranslationModelStore::modelStatesChanged,
+                     [&] { seen.push_back(store.modelState(kRu)); });
 
     store.download(kRu);
     ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
@@ -252,10 +254,11 @@ TEST_F(TranslationModels, ADownloadFetchesTheFiveFilesInOrderWithStepwiseProgres
     EXPECT_EQ(store.status().kind, ModelStatus::Kind::installed);
     EXPECT_TRUE(store.downloadFailureMessage().isEmpty());
 
-    const std::vector<std::string> paths = {
-        "/Pelkam7/opus-mt-ru-en/resolve/main/config.json", "/Pelkam7/opus-mt-ru-en/resolve/main/model.bin",
-        "/Pelkam7/opus-mt-ru-en/resolve/main/shared_vocabulary.json", "/Pelkam7/opus-mt-ru-en/resolve/main/source.spm",
-        "/Pelkam7/opus-mt-ru-en/resolve/main/target.spm"};
+    const std::vector<std::string> paths = {"/Pelkam7/opus-mt-ru-en/resolve/main/config.json",
+                                            "/Pelkam7/opus-mt-ru-en/resolve/main/model.bin",
+                                            "/Pelkam7/opus-mt-ru-en/resolve/main/shared_vocabulary.json",
+                                            "/Pelkam7/opus-mt-ru-en/resolve/main/source.spm",
+                                            "/Pelkam7/opus-mt-ru-en/resolve/main/target.spm"};
     EXPECT_EQ(m_hub.requests(), paths);
     const QString folder = TranslationModelStore::modelFolder(kRu);
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/model.bin")).size(), 70000);
@@ -307,8 +310,8 @@ TEST_P(DownloadFailures, LeaveNothingHalfInstalledAndArePublished)
     EXPECT_EQ(store.downloadFailureMessage().toStdString(), "Local translation failed: " + expected.toStdString());
     EXPECT_EQ(store.failedModel(), std::optional(kUk));
     EXPECT_GE(failures.count(), 1);
-    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian,
-                                             InterfaceLanguage::ukrainian}) {
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
         const QString shown = store.localizedDownloadFailure(language);
         EXPECT_TRUE(shown.endsWith(store.downloadFailureMessage())) << shown.toStdString();
         EXPECT_FALSE(shown.startsWith(QStringLiteral("translation."))) << "the key has a text";
@@ -318,19 +321,28 @@ TEST_P(DownloadFailures, LeaveNothingHalfInstalledAndArePublished)
 const FailureCase kFailures[] = {
     {"a_missing_file", "model.bin", {Served::Mode::Whole, 404, "Entry not found"}, "Could not download model.bin."},
     {"a_server_error", "source.spm", {Served::Mode::Whole, 500, "oops"}, "Could not download source.spm."},
-    {"an_html_error_page_with_status_200", "target.spm",
+    {"an_html_error_page_with_status_200",
+     "target.spm",
      {Served::Mode::Whole, 200, "\n  <!DOCTYPE html><html><body>Sign in</body></html>"},
      "The hub sent a web page instead of target.spm."},
-    {"an_empty_file", "shared_vocabulary.json", {Served::Mode::Whole, 200, ""},
+    {"an_empty_file",
+     "shared_vocabulary.json",
+     {Served::Mode::Whole, 200, ""},
      "The downloaded shared_vocabulary.json is empty."},
-    {"a_config_that_is_not_json", "config.json", {Served::Mode::Whole, 200, "model_type = marian"},
+    {"a_config_that_is_not_json",
+     "config.json",
+     {Served::Mode::Whole, 200, "model_type = marian"},
      "The downloaded config.json is not a JSON object."},
-    {"a_model_file_that_is_an_error_text", "model.bin", {Served::Mode::Whole, 200, "Entry not found, try later"},
+    {"a_model_file_that_is_an_error_text",
+     "model.bin",
+     {Served::Mode::Whole, 200, "Entry not found, try later"},
      "The downloaded model.bin is not a translation model."},
-    {"a_model_file_of_a_newer_format", "model.bin",
+    {"a_model_file_of_a_newer_format",
+     "model.bin",
      {Served::Mode::Whole, 200, std::string("\x07\0\0\0\x06\0marian", 12) + std::string(5000, '\0')},
      "The downloaded model.bin is not a translation model."},
-    {"a_model_file_with_a_garbled_kind", "model.bin",
+    {"a_model_file_with_a_garbled_kind",
+     "model.bin",
      {Served::Mode::Whole, 200, std::string("\x06\0\0\0\x06\0ma\xffian", 12) + std::string(5000, '\0')},
      "The downloaded model.bin is not a translation model."},
 };
@@ -347,7 +359,8 @@ TEST_F(TranslationModels, AConnectionCutMidFileFailsTheDownload)
     ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
     EXPECT_EQ(store.modelState(kRu), State::notDownloaded());
     EXPECT_EQ(store.status().kind, ModelStatus::Kind::failed);
-    EXPECT_TRUE(store.status().detail.startsWith(QStringLiteral("Local translation failed: Could not download model.bin")))
+    EXPECT_TRUE(
+        store.status().detail.startsWith(QStringLiteral("Local translation failed: Could not download model.bin")))
         << store.status().englishText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::incompleteFolder(kRu)));
 }
@@ -382,7 +395,8 @@ TEST_F(TranslationModels, ASlowTransferStreamsToDiskAndCompletes)
     m_hub.serve("model.bin", {Served::Mode::Chunked, 200, body});
     TranslationModelStore store;
     store.download(kRu);
-    const QString part = ModelDownloader::partialPath(TranslationModelStore::incompleteFolder(kRu) + QStringLiteral("/model.bin"));
+    const QString part = ModelDownloader::partialPath(TranslationModelStore::incompleteFolder(kRu)
+                                                      + QStringLiteral("/model.bin"));
     for (int chunk = 1; chunk <= 4; ++chunk) {
         m_hub.releaseChunk();
         // What arrived is on disk before the next chunk is sent.
@@ -421,7 +435,8 @@ TEST_F(TranslationModels, ReplacingAnInstalledModelKeepsTheOldOneUntilTheNewOneI
     ASSERT_TRUE(qrv::test::waitUntil([&] { return idle(store); }));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old-marker")));
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/model.bin")).size(), 70000);
-    EXPECT_EQ(QDir(TranslationModelStore::modelsDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(TranslationModelStore::modelsDirectory())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{folderName(kRu)});
 }
 
@@ -477,7 +492,8 @@ TEST(TranslationModelCatalogue, NamesRepositoriesAndFolders)
     EXPECT_EQ(displayName(kRu), QStringLiteral("Russian \u2192 English"));
     EXPECT_EQ(repositoryID(kUk), QStringLiteral("Pelkam7/opus-mt-uk-en"));
     EXPECT_EQ(folderName(kRu), QStringLiteral("Pelkam7__opus-mt-ru-en"));
-    EXPECT_TRUE(TranslationModelStore::incompleteFolder(kRu).endsWith(QStringLiteral("/translation-models/.Pelkam7__opus-mt-ru-en.incomplete")));
+    EXPECT_TRUE(TranslationModelStore::incompleteFolder(kRu).endsWith(
+        QStringLiteral("/translation-models/.Pelkam7__opus-mt-ru-en.incomplete")));
     EXPECT_EQ(localTranslationModelFromRawValue(QStringLiteral("opus-mt-uk-en")), std::optional(kUk));
     EXPECT_FALSE(localTranslationModelFromRawValue(QStringLiteral("Opus-mt-uk-en")).has_value());
 }

@@ -98,8 +98,9 @@ quint64 activeWindow()
     unsigned long after = 0;
     unsigned char* data = nullptr;
     quint64 window = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0,
-                           1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
         && data && count == 1)
         window = *reinterpret_cast<unsigned long*>(data);
     if (data)
@@ -135,19 +136,18 @@ protected:
         settings->setToggleHotkey(KeyCombo::defaultToggleHotkey());
         settings->setClipboardInsertionHotkey(KeyCombo::defaultClipboardInsertionHotkey());
 
-        server.server().Post("/v1/audio/transcriptions",
-                             [this](const httplib::Request&, httplib::Response& response) {
-                                 const int number = ++requests;
-                                 response.set_content(number == 1   ? "Open the file"
-                                                      : number == 2 ? "and compare it with"
-                                                                    : "please.",
-                                                      "text/plain");
-                             });
+        server.server().Post("/v1/audio/transcriptions", [this](const httplib::Request&, httplib::Response& response) {
+            const int number = ++requests;
+            response.set_content(number == 1   ? "Open the file"
+                                 : number == 2 ? "and compare it with"
+                                               : "please.",
+                                 "text/plain");
+        });
         server.start();
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
-        for (const char* path : {"README.md", "docs/readme-old.txt", "src/thread.c", "отчёты/привет.md",
-                                 "отчёты/итоги.md"})
+        for (const char* path :
+             {"README.md", "docs/readme-old.txt", "src/thread.c", "отчёты/привет.md", "отчёты/итоги.md"})
             test::writeTreeFile(projectDir.path() + "/demo", path);
         projects.load();
         const QUuid id = projects.addProject(projectDir.path() + "/demo").project->id;
@@ -170,10 +170,11 @@ protected:
         vm = std::make_unique<DictationCoordinator>(parts);
 
         keySource = PlatformFactory::createKeyEventSource();
-        permissions = std::make_unique<PermissionsService>(
-            PermissionProbes{[] { return probeX11InputCapabilities(); },
-                             [] { return MicrophoneAuthorization::authorized; }, {}},
-            clock);
+        permissions =
+            std::make_unique<PermissionsService>(PermissionProbes{[] { return probeX11InputCapabilities(); },
+                                                                  [] { return MicrophoneAuthorization::authorized; },
+                                                                  {}},
+                                                 clock);
         continuePrompt = std::make_unique<ContinueDictationPrompt>(clock);
         policy = std::make_unique<HotkeyPolicy>(*vm, *continuePrompt, *recorder, *settings, shell);
         manager = std::make_unique<HotkeyManager>(*settings, *permissions, *keySource, windows, *policy);
@@ -310,7 +311,8 @@ TEST_F(ProjectFileEndToEnd, TypedSearchPicksFilesWhileTheEditorKeepsTheFocusAndT
     EXPECT_FALSE(panel.searchState().isVisible());
 
     keyboard.tap(XK_Alt_R); // the toggle hotkey ends the recording
-    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s)) << vm->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s))
+        << vm->errorMessage().value_or("").toStdString();
     EXPECT_FALSE(panel.isShowing());
     ASSERT_TRUE(waitUntil([&] { return target.text().contains(QStringLiteral("please")); }));
     const QString field = target.text();
@@ -380,7 +382,8 @@ TEST_F(ProjectFileEndToEnd, WithTheSecondOfTwoLayoutsLockedTypedCyrillicGoesToTh
     EXPECT_EQ(target.text(), QStringLiteral("old")) << "typed keys reached the editor";
 
     keyboard.tap(XK_Alt_R); // the toggle hotkey ends the recording
-    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s)) << vm->errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s))
+        << vm->errorMessage().value_or("").toStdString();
     ASSERT_TRUE(waitUntil([&] { return target.text().contains(QStringLiteral("отчёты/итоги.md")); }))
         << target.text().toStdString();
     const QString field = target.text();

@@ -105,7 +105,7 @@ TEST(ProjectFileTreeWalk, SymbolicLinksToFoldersAreListedButNeverEntered)
 {
     QTemporaryDir root;
     writeTreeFile(root.path(), "a/b/c.txt");
-    ASSERT_TRUE(QFile::link(root.path() + "/a", root.path() + "/a/b/loop"));   // a loop back up
+    ASSERT_TRUE(QFile::link(root.path() + "/a", root.path() + "/a/b/loop"));    // a loop back up
     ASSERT_TRUE(QFile::link(root.path() + "/gone", root.path() + "/a/broken")); // a broken link
     ASSERT_TRUE(QFile::link(root.path() + "/a/b/c.txt", root.path() + "/c-link.txt"));
 
@@ -152,10 +152,10 @@ TEST(ProjectFileTreeWalk, NamesThatAreNotUtf8ShowTheirBytesAndAreMarked)
     QTemporaryDir root;
     using qrv::test::makeRawNamedEntry;
     ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("caf\xe9-latin1.txt")));
-    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("caf\xc3\xa9.txt")));      // "café.txt" in UTF-8
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("caf\xc3\xa9.txt")));       // "café.txt" in UTF-8
     ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("mark-\xef\xbf\xbd.txt"))); // a real U+FFFD
     ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("over\xc0\xaflong.txt")));  // an overlong "/"
-    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("cut-\xd0.txt")));           // half a letter
+    ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("cut-\xd0.txt")));          // half a letter
     ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("d\xe9j\xe0"), /*folder=*/true));
     ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("d\xe9j\xe0/inside.txt")));
 
@@ -164,9 +164,9 @@ TEST(ProjectFileTreeWalk, NamesThatAreNotUtf8ShowTheirBytesAndAreMarked)
         const char* shown;
         bool undecodable;
     };
-    for (const Expected& e : {Expected{"caf\\xE9-latin1.txt", true}, Expected{"caf\u00e9.txt", false},
-                              Expected{"mark-\uFFFD.txt", false}, Expected{"over\\xC0\\xAFlong.txt", true},
-                              Expected{"cut-\\xD0.txt", true}, Expected{"d\\xE9j\\xE0", true}}) {
+    for (const Expected& e :
+         {Expected{"caf\\xE9-latin1.txt", true}, Expected{"caf\u00e9.txt", false}, Expected{"mark-\uFFFD.txt", false},
+          Expected{"over\\xC0\\xAFlong.txt", true}, Expected{"cut-\\xD0.txt", true}, Expected{"d\\xE9j\\xE0", true}}) {
         SCOPED_TRACE(e.shown);
         const ProjectFileNode* node = find(result.tree, QString::fromUtf8(e.shown));
         ASSERT_NE(node, nullptr) << names(result.tree).join(QStringLiteral(" | ")).toStdString();
@@ -248,13 +248,14 @@ TEST_P(ProjectRelativePathJoin, JoinsOnlyPathsThatStayInsideTheRoot)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ProjectRelativePathJoin,
-    ::testing::Values(RelativePathCase{"a_plain_path_is_joined", "/home/u/p", "src/main.c", "/home/u/p/src/main.c"},
-                      RelativePathCase{"a_trailing_slash_on_the_root_is_dropped", "/home/u/p/", "a.txt", "/home/u/p/a.txt"},
-                      RelativePathCase{"the_disk_root_joins_without_a_double_slash", "/", "etc/hosts", "/etc/hosts"},
-                      RelativePathCase{"an_absolute_path_is_refused", "/home/u/p", "/etc/passwd", nullptr},
-                      RelativePathCase{"a_parent_step_is_refused", "/home/u/p", "src/../../x", nullptr},
-                      RelativePathCase{"a_leading_parent_step_is_refused", "/home/u/p", "../p2/x", nullptr},
-                      RelativePathCase{"a_dot_component_is_refused", "/home/u/p", "./x", nullptr},
-                      RelativePathCase{"an_empty_path_is_refused", "/home/u/p", "", nullptr},
-                      RelativePathCase{"a_name_with_two_dots_inside_is_kept", "/home/u/p", "a..b/c", "/home/u/p/a..b/c"}),
+    ::testing::Values(
+        RelativePathCase{"a_plain_path_is_joined", "/home/u/p", "src/main.c", "/home/u/p/src/main.c"},
+        RelativePathCase{"a_trailing_slash_on_the_root_is_dropped", "/home/u/p/", "a.txt", "/home/u/p/a.txt"},
+        RelativePathCase{"the_disk_root_joins_without_a_double_slash", "/", "etc/hosts", "/etc/hosts"},
+        RelativePathCase{"an_absolute_path_is_refused", "/home/u/p", "/etc/passwd", nullptr},
+        RelativePathCase{"a_parent_step_is_refused", "/home/u/p", "src/../../x", nullptr},
+        RelativePathCase{"a_leading_parent_step_is_refused", "/home/u/p", "../p2/x", nullptr},
+        RelativePathCase{"a_dot_component_is_refused", "/home/u/p", "./x", nullptr},
+        RelativePathCase{"an_empty_path_is_refused", "/home/u/p", "", nullptr},
+        RelativePathCase{"a_name_with_two_dots_inside_is_kept", "/home/u/p", "a..b/c", "/home/u/p/a..b/c"}),
     [](const auto& info) { return std::string(info.param.name); });

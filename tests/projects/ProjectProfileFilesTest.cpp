@@ -96,37 +96,36 @@ TEST(ProjectProfile, FavouritesFallBackThroughTheOlderKeys)
     writeFile(root.filePath("src/node_modules/x.js"), "x");
     writeFile(root.filePath("src/sub/c.txt"), "c");
 
-    {   // "favoriteFiles" present and empty wins over "pinnedFiles".
+    { // "favoriteFiles" present and empty wins over "pinnedFiles".
         QJsonObject object = baseProfile(root.path());
         object.insert("favoriteFiles", QJsonArray{});
         object.insert("pinnedFiles", QJsonArray{favourite("src/a.txt", false)});
         EXPECT_TRUE(ProjectProfile::fromJson(object)->favoriteFiles.isEmpty());
     }
-    {   // folder entries in "favoriteFiles" are dropped.
+    { // folder entries in "favoriteFiles" are dropped.
         QJsonObject object = baseProfile(root.path());
         object.insert("favoriteFiles", QJsonArray{favourite("src", true), favourite("src/a.txt", false)});
         EXPECT_EQ(paths(ProjectProfile::fromJson(object)->favoriteFiles), QStringList{"src/a.txt"});
     }
-    {   // a pinned folder expands from the disk; the listed copy of a.txt comes first.
+    { // a pinned folder expands from the disk; the listed copy of a.txt comes first.
         QJsonObject object = baseProfile(root.path());
         object.insert("pinnedFiles", QJsonArray{favourite("src", true), favourite("src/a.txt", false)});
         const auto profile = ProjectProfile::fromJson(object);
-        EXPECT_EQ(paths(profile->favoriteFiles),
-                  (QStringList{"src/a.txt", "src/B.txt", "src/sub/c.txt"}));
+        EXPECT_EQ(paths(profile->favoriteFiles), (QStringList{"src/a.txt", "src/B.txt", "src/sub/c.txt"}));
         for (const auto& file : profile->favoriteFiles)
             EXPECT_EQ(file.addedAt, profile->updatedAt) << file.relativePath.toStdString();
     }
-    {   // in the other order the file entry keeps its own date.
+    { // in the other order the file entry keeps its own date.
         QJsonObject object = baseProfile(root.path());
         object.insert("pinnedFiles", QJsonArray{favourite("src/a.txt", false), favourite("src", true)});
         const auto profile = ProjectProfile::fromJson(object);
         EXPECT_EQ(profile->favoriteFiles.first().addedAt.date().year(), 2024);
     }
-    {   // "aliases" keep order and duplicates.
+    { // "aliases" keep order and duplicates.
         QJsonObject object = baseProfile(root.path());
-        object.insert("aliases", QJsonArray{QJsonObject{{"relativePath", "b.txt"}},
-                                            QJsonObject{{"relativePath", "a.txt"}},
-                                            QJsonObject{{"relativePath", "b.txt"}}});
+        object.insert("aliases",
+                      QJsonArray{QJsonObject{{"relativePath", "b.txt"}}, QJsonObject{{"relativePath", "a.txt"}},
+                                 QJsonObject{{"relativePath", "b.txt"}}});
         const auto profile = ProjectProfile::fromJson(object);
         EXPECT_EQ(paths(profile->favoriteFiles), (QStringList{"b.txt", "a.txt", "b.txt"}));
         EXPECT_NE(profile->favoriteFiles[0].id, profile->favoriteFiles[2].id);
@@ -142,9 +141,9 @@ TEST(ProjectProfile, PinnedFolderListingStopsNineLevelsDown)
         nine += "/d";
     writeFile(root.filePath(nine + "/nine.txt"), "9");
     writeFile(root.filePath(nine + "/d/ten.txt"), "10");
-    const auto files = ProjectProfile::migratePinnedFiles(
-        {PinnedProjectFile{QUuid::createUuid(), "top", true, QDateTime::currentDateTimeUtc()}}, root.path(),
-        QDateTime::currentDateTimeUtc());
+    const auto files = ProjectProfile::migratePinnedFiles({PinnedProjectFile{QUuid::createUuid(), "top", true,
+                                                                             QDateTime::currentDateTimeUtc()}},
+                                                          root.path(), QDateTime::currentDateTimeUtc());
     EXPECT_EQ(paths(files), QStringList{nine + "/nine.txt"});
 }
 

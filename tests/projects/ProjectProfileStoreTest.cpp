@@ -223,7 +223,9 @@ TEST_P(ProjectStoreExclusions, AParentAbsorbsItsChildrenOnly)
 INSTANTIATE_TEST_SUITE_P(
     Rows, ProjectStoreExclusions,
     ::testing::Values(
-        ExclusionCase{"excluding_src_drops_the_entries_below_it_but_keeps_srcx", {"src/a", "src/b/c", "srcx"}, "src",
+        ExclusionCase{"excluding_src_drops_the_entries_below_it_but_keeps_srcx",
+                      {"src/a", "src/b/c", "srcx"},
+                      "src",
                       {"src", "srcx"}},
         ExclusionCase{"a_child_of_an_excluded_folder_is_added_beside_it", {"src"}, "src/a", {"src", "src/a"}},
         ExclusionCase{"a_path_already_excluded_is_not_added_twice", {"docs"}, "docs", {"docs"}}),
@@ -359,8 +361,8 @@ TEST_F(ProjectStoreTest, AnOlderWalkNeverReplacesANewerTreeAndADeletedProjectSta
             ++walks->started;
             walks->gates[size_t(turn)]->waitOpen();
             ProjectFileTreeWalk::Result result;
-            result.tree = {ProjectFileNode{QString("walk%1").arg(turn), QString("walk%1").arg(turn), false,
-                                           std::nullopt}};
+            result.tree = {
+                ProjectFileNode{QString("walk%1").arg(turn), QString("walk%1").arg(turn), false, std::nullopt}};
             return result;
         });
     };

@@ -72,7 +72,8 @@ protected:
         }
         const std::string where = (name + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectReadable(view.get(), GetParam(), where);
-        const QString path = artifactsDir(QStringLiteral("projects")) + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
+        const QString path = artifactsDir(QStringLiteral("projects"))
+                             + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
         ASSERT_TRUE(view->grab().save(path)) << path.toStdString();
     }
 };

@@ -4,13 +4,13 @@
 // go, adding a folder that cannot be a project, the exclusion toggle of a
 // file inside an excluded folder, and a failed write kept as the window's
 // message until a later change is saved.
+#include "projects/ProjectsWindowState.h"
 #include "core/AppPaths.h"
 #include "core/Localizer.h"
 #include "platform/DesktopFileManager.h"
 #include "projects/ProjectProfileFiles.h"
 #include "projects/ProjectProfileStore.h"
 #include "projects/ProjectsFileDisplayMode.h"
-#include "projects/ProjectsWindowState.h"
 #include "support/ProjectTrees.h"
 #include "support/TestUtil.h"
 

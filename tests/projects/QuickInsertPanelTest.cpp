@@ -65,42 +65,41 @@ TEST_P(PanelBesideTheMainWindow, AnUnplacedPanelCoversAsLittleOfTheMainWindowAsT
 {
     const auto& row = GetParam();
     const QRect visible = row.visible;
-    const QRect centred(visible.x() + (visible.width() - 640) / 2, visible.y() + (visible.height() - 460) / 2, 640, 460);
+    const QRect centred(visible.x() + (visible.width() - 640) / 2, visible.y() + (visible.height() - 460) / 2, 640,
+                        460);
     const QRect placed = QuickInsertPanelPlacement::clearOf(centred, row.other, visible);
     EXPECT_EQ(placed, row.expected);
     EXPECT_TRUE(visible.contains(placed));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, PanelBesideTheMainWindow,
-    ::testing::Values(
-        // A wide screen: the centred panel already leaves the main window under the tray alone.
-        ClearCase{"wide_screen_stays_centred", QRect(0, 0, 1920, 1080), QRect(1410, 30, 494, 560),
-                  QRect(640, 310, 640, 460)},
-        // 1366 x 768: beside the main window on its left, wholly clear of it.
-        ClearCase{"laptop_screen_moves_left_of_it", QRect(0, 0, 1366, 768), QRect(862, 30, 494, 560),
-                  QRect(214, 154, 640, 460)},
-        // 1024 x 768: no room beside it; pushed to the left edge, the least it can cover.
-        ClearCase{"small_screen_covers_the_least", QRect(0, 0, 1024, 768), QRect(520, 30, 494, 560),
-                  QRect(0, 154, 640, 460)},
-        // A main window low on the screen: the panel goes over it.
-        ClearCase{"over_a_low_main_window", QRect(0, 0, 1024, 1200), QRect(200, 700, 600, 480),
-                  QRect(192, 232, 640, 460)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, PanelBesideTheMainWindow,
+                         ::testing::Values(
+                             // A wide screen: the centred panel already leaves the main window under the tray alone.
+                             ClearCase{"wide_screen_stays_centred", QRect(0, 0, 1920, 1080), QRect(1410, 30, 494, 560),
+                                       QRect(640, 310, 640, 460)},
+                             // 1366 x 768: beside the main window on its left, wholly clear of it.
+                             ClearCase{"laptop_screen_moves_left_of_it", QRect(0, 0, 1366, 768),
+                                       QRect(862, 30, 494, 560), QRect(214, 154, 640, 460)},
+                             // 1024 x 768: no room beside it; pushed to the left edge, the least it can cover.
+                             ClearCase{"small_screen_covers_the_least", QRect(0, 0, 1024, 768),
+                                       QRect(520, 30, 494, 560), QRect(0, 154, 640, 460)},
+                             // A main window low on the screen: the panel goes over it.
+                             ClearCase{"over_a_low_main_window", QRect(0, 0, 1024, 1200), QRect(200, 700, 600, 480),
+                                       QRect(192, 232, 640, 460)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PanelPlacement,
-    ::testing::Values(
-        ClampCase{"a_frame_from_another_display_comes_back_at_most_900_by_760", QRect(-5000, 100, 1200, 900),
-                  QRect(0, 25, 1440, 875), QRect(0, 100, 900, 760)},
-        ClampCase{"a_tiny_screen_gives_its_whole_visible_area", QRect(10, 10, 640, 460), QRect(0, 0, 300, 150),
-                  QRect(0, 0, 300, 150)},
-        ClampCase{"a_too_small_frame_grows_to_the_minimum", QRect(100, 100, 50, 50), QRect(0, 0, 1280, 800),
-                  QRect(100, 100, 320, 180)},
-        ClampCase{"a_frame_past_the_bottom_right_is_moved_not_shrunk", QRect(1200, 700, 640, 460),
-                  QRect(0, 0, 1280, 800), QRect(640, 340, 640, 460)},
-        ClampCase{"a_frame_inside_stays_as_it_is", QRect(40, 60, 500, 400), QRect(0, 0, 1280, 800),
-                  QRect(40, 60, 500, 400)}),
+    ::testing::Values(ClampCase{"a_frame_from_another_display_comes_back_at_most_900_by_760",
+                                QRect(-5000, 100, 1200, 900), QRect(0, 25, 1440, 875), QRect(0, 100, 900, 760)},
+                      ClampCase{"a_tiny_screen_gives_its_whole_visible_area", QRect(10, 10, 640, 460),
+                                QRect(0, 0, 300, 150), QRect(0, 0, 300, 150)},
+                      ClampCase{"a_too_small_frame_grows_to_the_minimum", QRect(100, 100, 50, 50),
+                                QRect(0, 0, 1280, 800), QRect(100, 100, 320, 180)},
+                      ClampCase{"a_frame_past_the_bottom_right_is_moved_not_shrunk", QRect(1200, 700, 640, 460),
+                                QRect(0, 0, 1280, 800), QRect(640, 340, 640, 460)},
+                      ClampCase{"a_frame_inside_stays_as_it_is", QRect(40, 60, 500, 400), QRect(0, 0, 1280, 800),
+                                QRect(40, 60, 500, 400)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanelPlacement, OnlyAWholeRectangleWithAreaIsAStoredFrame)
@@ -120,8 +119,8 @@ protected:
         QDir(ProjectProfileFiles::storageDirectory()).removeRecursively();
         AppPaths::openSettings()->remove("projectQuickInsertPanelFrame");
         root = m_rootDir.path() + "/demo";
-        for (const char* path : {"README.md", "docs/readme-old.txt", "docs/guide.md", "src/thread.c",
-                                 "src/app/main.c", "reader/notes.txt", "Makefile", "отчёты/привет.md"})
+        for (const char* path : {"README.md", "docs/readme-old.txt", "docs/guide.md", "src/thread.c", "src/app/main.c",
+                                 "reader/notes.txt", "Makefile", "отчёты/привет.md"})
             writeTreeFile(root, path);
         store.load();
         id = store.addProject(root).project->id;
@@ -519,7 +518,8 @@ TEST_P(QuickInsertPanelScreenshots, TreeFavouritesAndSearch)
     QCoreApplication::processEvents();
     ASSERT_TRUE(presenter.window()->grab().save(dir + "/panel-search-" + language + ".png"));
     for (QLabel* label : presenter.window()->findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->text().isEmpty() && !label->wordWrap() && label->textFormat() != Qt::RichText) {
+        if (label->isVisible() && !label->text().isEmpty() && !label->wordWrap()
+            && label->textFormat() != Qt::RichText) {
             EXPECT_LE(label->sizeHint().width(), label->width() + 1) << label->text().toStdString();
         }
     }

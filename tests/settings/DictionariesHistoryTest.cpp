@@ -124,8 +124,7 @@ TEST_F(SectionsTest, EachSwitchStoresItsCategoryAndOnlySwitchingOnIsReported)
     settings->setEnabledDictionaries(QString());
     makeDictionaries();
     ASSERT_EQ(dictionaries->switches().size(), 7);
-    const QStringList ids = {"development", "ai-llm",   "product",       "design",
-                             "marketing",   "security", "infrastructure"};
+    const QStringList ids = {"development", "ai-llm", "product", "design", "marketing", "security", "infrastructure"};
     for (int i = 0; i < 7; ++i) {
         QCheckBox* box = dictionaries->switches()[i];
         EXPECT_EQ(box->objectName(), QStringLiteral("qrv-dictionary-") + ids[i]);
@@ -151,8 +150,7 @@ TEST_F(SectionsTest, AutomaticRecognitionCountsThePacksOfTheInterfaceLanguage)
     settings->setEnabledDictionaries(QString());
     makeDictionaries();
     const InterfaceLanguage uk = InterfaceLanguage::ukrainian;
-    EXPECT_EQ(dictionaries->languageLine()->text(),
-              QStringLiteral("Мова: українська"));
+    EXPECT_EQ(dictionaries->languageLine()->text(), QStringLiteral("Мова: українська"));
     EXPECT_EQ(dictionaries->counts()[0]->text(),
               countText(DictionaryAliasNormalizer::aliasCount(QStringLiteral("development"),
                                                               RecognitionLanguage::ukrainian),
@@ -163,8 +161,7 @@ TEST_F(SectionsTest, AutomaticRecognitionCountsThePacksOfTheInterfaceLanguage)
 
     // Another recognition language: the counts and the line follow at once.
     settings->setRecognitionLanguage(RecognitionLanguage::english);
-    EXPECT_EQ(dictionaries->languageLine()->text(),
-              QStringLiteral("Мова: англійська"));
+    EXPECT_EQ(dictionaries->languageLine()->text(), QStringLiteral("Мова: англійська"));
     EXPECT_EQ(dictionaries->counts()[6]->text(),
               countText(DictionaryAliasNormalizer::aliasCount(QStringLiteral("infrastructure"),
                                                               RecognitionLanguage::english),

@@ -4,10 +4,10 @@
 // popup refuses blank and duplicate phrases, restoring the defaults asks
 // first, the dictation reads only what was saved, and a damaged file shows
 // as damaged.
+#include "settings/ui/ExclusionRulesSection.h"
 #include "core/Localizer.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
-#include "settings/ui/ExclusionRulesSection.h"
 #include "support/TestUtil.h"
 #include "widgets/TextFieldChrome.h"
 
@@ -65,7 +65,10 @@ protected:
     }
 
     QList<TranscriptionExclusionRule> saved() const { return TranscriptionFilterFile::read(path).rules; }
-    static QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+    static QString text(const char* key)
+    {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    }
 
     QString path;
     std::unique_ptr<TranscriptionFilterStore> store;
@@ -132,15 +135,16 @@ TEST_F(RulesEditor, TheDictationReadsTheSavedRulesNeverTheEditorsList)
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("   "));
     EXPECT_EQ(store->rules().at(0).phrase, QStringLiteral("   "));
-    const TranscriptionProcessingResult kept =
-        TranscriptionFilterStore::process(QStringLiteral("thanks for watching"), path);
+    const TranscriptionProcessingResult kept = TranscriptionFilterStore::process(QStringLiteral("thanks for watching"),
+                                                                                 path);
     EXPECT_FALSE(kept.isExcluded) << "the emptied rule no longer applies";
     EXPECT_EQ(kept.outputText, QStringLiteral("thanks for watching"));
 
     // A rule the file holds applies; one edited away does not.
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("hello there"));
-    const TranscriptionProcessingResult dropped = TranscriptionFilterStore::process(QStringLiteral("hello there"), path);
+    const TranscriptionProcessingResult dropped = TranscriptionFilterStore::process(QStringLiteral("hello there"),
+                                                                                    path);
     EXPECT_TRUE(dropped.isExcluded) << dropped.outputText.toStdString();
 }
 

@@ -74,7 +74,8 @@ void expectReadable(QWidget* root, InterfaceLanguage language, const std::string
     }
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(root)) {
-            EXPECT_FALSE(english.contains(button->text())) << where << ": English text " << button->text().toStdString();
+            EXPECT_FALSE(english.contains(button->text()))
+                << where << ": English text " << button->text().toStdString();
         }
     }
 }
@@ -87,7 +88,9 @@ protected:
         settings->setInterfaceLanguage(GetParam());
         ownLogin = std::make_unique<LoginItemSetting>(&loginEntry, *settings);
         ownPermissions = std::make_unique<PermissionsService>(
-            PermissionProbes{[] { return InputCapabilities{true, false}; },
+            PermissionProbes{[] {
+                                 return InputCapabilities{true, false};
+                             },
                              [] { return MicrophoneAuthorization::authorized; }, [](const QString&) { return false; }},
             clock);
         ownAnalytics = std::make_unique<AnalyticsService>(*settings, analyticsClient);
@@ -115,7 +118,8 @@ protected:
         QCoreApplication::processEvents();
         const std::string where = (name + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectReadable(widget, GetParam(), where);
-        const QString path = artifactsDir(QStringLiteral("settings")) + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
+        const QString path = artifactsDir(QStringLiteral("settings"))
+                             + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
         ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 

@@ -5,6 +5,7 @@
 // analytics wrapper over a recording client, and the volume previews both
 // counted through a recording player and heard on the sound server's null
 // sink through the app's own sound player.
+#include "settings/ui/GeneralPage.h"
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
@@ -13,7 +14,6 @@
 #include "permissions/PermissionsService.h"
 #include "permissions/ui/PermissionRow.h"
 #include "platform/XdgAutostartLoginItem.h"
-#include "settings/ui/GeneralPage.h"
 #include "settings/ui/HoverHighlightButton.h"
 #include "settings/ui/SettingsSliderRow.h"
 #include "support/DictationFakes.h"
@@ -23,7 +23,6 @@
 #include "support/TestUtil.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -96,9 +95,9 @@ protected:
     void makePage(SoundPlayer* player = nullptr)
     {
         page.reset();
-        page = std::make_unique<GeneralPage>(
-            GeneralPage::Parts{*settings, login.get(), player ? player : &sounds, permissions.get(), analytics.get()},
-            settings->interfaceLanguage());
+        page = std::make_unique<GeneralPage>(GeneralPage::Parts{*settings, login.get(), player ? player : &sounds,
+                                                                permissions.get(), analytics.get()},
+                                             settings->interfaceLanguage());
         page->resize(700, page->sizeHint().height());
     }
 
@@ -147,8 +146,8 @@ TEST_F(GeneralPageTest, EachLanguageIsNamedInItselfInTheSameOrderWhateverTheInte
         EXPECT_EQ(pickerTexts(page->languagePicker()),
                   QStringList({QStringLiteral("English"), QStringLiteral("Русский"), QStringLiteral("Українська")}))
             << rawValue(language).toStdString();
-        EXPECT_EQ(page->languagePicker()->currentText(), localizedString(QStringLiteral("language.") + rawValue(language),
-                                                                         language));
+        EXPECT_EQ(page->languagePicker()->currentText(),
+                  localizedString(QStringLiteral("language.") + rawValue(language), language));
     }
 }
 
@@ -177,8 +176,8 @@ TEST_F(GeneralPageTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(QFile::exists(loginEntry.entryPath()));
-    EXPECT_TRUE(loginEntry.entryPath().startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) +
-                                                  QStringLiteral("/autostart/")));
+    EXPECT_TRUE(loginEntry.entryPath().startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))
+                                                  + QStringLiteral("/autostart/")));
 
     box->click();
     EXPECT_TRUE(box->isChecked());
@@ -235,17 +234,16 @@ TEST_P(VolumePreview, PlaysTheLoudnessOfTheMultiplierAsCopiesOfAtMostFullVolume)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Multipliers, VolumePreview,
-    ::testing::Values(PreviewCase{"ZeroPlaysNothing", 0.0, 0, 0.0f},
-                      PreviewCase{"ANegativeMultiplierPlaysNothing", -1.0, 0, 0.0f},
-                      PreviewCase{"OnePlaysOneCopyAtTheBaseLoudness", 1.0, 1, 0.28f},
-                      PreviewCase{"ThreeAndAHalfStillFitsOneCopy", 3.5, 1, 0.98f},
-                      PreviewCase{"ThreePointSixNeedsTwoCopies", 3.6, 2, 0.504f},
-                      PreviewCase{"SevenAndAHalfPlaysThreeCopies", 7.5, 3, 0.7f},
-                      PreviewCase{"TenPlaysThreeCopies", 10.0, 3, 0.93333f},
-                      PreviewCase{"AboveTenPlaysAsTen", 12.0, 3, 0.93333f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Multipliers, VolumePreview,
+                         ::testing::Values(PreviewCase{"ZeroPlaysNothing", 0.0, 0, 0.0f},
+                                           PreviewCase{"ANegativeMultiplierPlaysNothing", -1.0, 0, 0.0f},
+                                           PreviewCase{"OnePlaysOneCopyAtTheBaseLoudness", 1.0, 1, 0.28f},
+                                           PreviewCase{"ThreeAndAHalfStillFitsOneCopy", 3.5, 1, 0.98f},
+                                           PreviewCase{"ThreePointSixNeedsTwoCopies", 3.6, 2, 0.504f},
+                                           PreviewCase{"SevenAndAHalfPlaysThreeCopies", 7.5, 3, 0.7f},
+                                           PreviewCase{"TenPlaysThreeCopies", 10.0, 3, 0.93333f},
+                                           PreviewCase{"AboveTenPlaysAsTen", 12.0, 3, 0.93333f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GeneralPageTest, DraggingAVolumeStoresEveryStepAndPlaysOnlyWhenReleased)
 {

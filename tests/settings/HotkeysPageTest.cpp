@@ -2,20 +2,20 @@
 // The hotkeys page against the real preferences: the recorder fed with key
 // events in the stored vocabulary, every control reaching its preference,
 // and the application rules over a scripted list of running applications.
+#include "settings/ui/HotkeysPage.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/HotkeyAppRule.h"
 #include "core/KeyDisplayName.h"
 #include "core/Localizer.h"
 #include "platform/KeyVocabulary.h"
-#include "settings/ui/HotkeysPage.h"
 #include "settings/ui/ShortcutRecorder.h"
 #include "support/TestUtil.h"
 
 #include <QAccessible>
 #include <QCheckBox>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,13 +64,21 @@ protected:
 
     std::unique_ptr<HotkeysPage> makePage()
     {
-        return std::make_unique<HotkeysPage>(
-            HotkeysPage::Parts{*settings, [this] { ++refreshes; return running; },
-                               [this](const QString& appId) { return desktopIcons.value(appId); }},
-            InterfaceLanguage::english);
+        return std::make_unique<HotkeysPage>(HotkeysPage::Parts{*settings,
+                                                                [this] {
+                                                                    ++refreshes;
+                                                                    return running;
+                                                                },
+                                                                [this](const QString& appId) {
+                                                                    return desktopIcons.value(appId);
+                                                                }},
+                                             InterfaceLanguage::english);
     }
 
-    QString text(const char* key) const { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+    QString text(const char* key) const
+    {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    }
 
     std::unique_ptr<AppSettings> settings;
     QList<RunningApplication> running;
@@ -120,7 +128,8 @@ const RecorderRow kRecorderRows[] = {
     {"AChordKeepsItsLargestFormWhileItsKeysAreReleased",
      {modifier(vk::kRightOption, kAlt), modifier(vk::kRightCommand, kAlt | kCmd), modifier(vk::kRightCommand, kAlt),
       modifier(vk::kRightOption, 0)},
-     {-1, kAlt | kCmd, QStringLiteral("Right Option+Right Command"), QList<qint64>{vk::kRightOption, vk::kRightCommand}}},
+     {-1, kAlt | kCmd, QStringLiteral("Right Option+Right Command"),
+      QList<qint64>{vk::kRightOption, vk::kRightCommand}}},
     {"SuperShiftDIsRecordedAtTheKeyPress",
      {modifier(vk::kLeftCommand, kCmd), modifier(vk::kLeftShift, kCmd | kShift), key(kD, kCmd | kShift, "D")},
      {kD, kCmd | kShift, QStringLiteral("Cmd+Shift+D"), std::nullopt}},
@@ -345,11 +354,12 @@ TEST_F(HotkeysPageTest, ATimeoutTextIsReadAsItsNumeralsWithinTenToSixHundred)
         const char* text;
         int seconds;
     };
-    for (const Row row : {Row{"25", 25}, Row{"2 5s", 25}, Row{"25a", 25}, Row{"", 10}, Row{"5", 10},
-                          Row{"9999", 600}, Row{"1234567890123456789012345", 10}, Row{"abc", 10}, Row{"600", 600}}) {
+    for (const Row row : {Row{"25", 25}, Row{"2 5s", 25}, Row{"25a", 25}, Row{"", 10}, Row{"5", 10}, Row{"9999", 600},
+                          Row{"1234567890123456789012345", 10}, Row{"abc", 10}, Row{"600", 600}}) {
         EXPECT_EQ(HotkeysPage::silenceTimeoutFromText(QString::fromUtf8(row.text)), row.seconds) << row.text;
     }
-    EXPECT_EQ(HotkeysPage::silenceTimeoutFromText(QStringLiteral("\u0663\u0660")), 10) << "numerals that are no ASCII digits";
+    EXPECT_EQ(HotkeysPage::silenceTimeoutFromText(QStringLiteral("\u0663\u0660")), 10)
+        << "numerals that are no ASCII digits";
 
     auto page = makePage();
     page->silenceTimeout()->setText(QStringLiteral("9999"));
@@ -362,8 +372,8 @@ TEST_F(HotkeysPageTest, ATimeoutTextIsReadAsItsNumeralsWithinTenToSixHundred)
 TEST_F(HotkeysPageTest, TheApplicationRulesFollowTheModeAndTheRunningApplications)
 {
     settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
-    settings->setHotkeyAppRules({HotkeyAppRule{QStringLiteral("org.example.Old"), QStringLiteral("Old Tool"), true,
-                                               false, true}});
+    settings->setHotkeyAppRules(
+        {HotkeyAppRule{QStringLiteral("org.example.Old"), QStringLiteral("Old Tool"), true, false, true}});
     QImage windowIcon = square(Qt::blue);
     running = {RunningApplication{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), true, windowIcon},
                RunningApplication{QStringLiteral("PlainTool"), QStringLiteral("PlainTool"), true, windowIcon},
@@ -440,8 +450,8 @@ TEST_F(HotkeysPageTest, RowsOfOneApplicationUnderSeveralIdsAreReadApartByTheirId
     EXPECT_TRUE(names.contains(QStringLiteral("Claude (claude-desktop)")));
     EXPECT_TRUE(names.contains(QStringLiteral("Firefox"))) << "a name no other row shows is read alone";
     // The running mark is read too, after what the tick means.
-    QAccessibleInterface* telegram =
-        QAccessible::queryAccessibleInterface(page->ruleCheckBox(QStringLiteral("org.telegram.desktop")));
+    QAccessibleInterface* telegram = QAccessible::queryAccessibleInterface(
+        page->ruleCheckBox(QStringLiteral("org.telegram.desktop")));
     EXPECT_EQ(telegram->text(QAccessible::Description),
               text("hotkey_apps_selected_means_allowed") + QStringLiteral(". ") + text("hotkey_apps_running"));
 }

@@ -103,9 +103,8 @@ TEST_F(HotkeysOnX11, TheRecorderTakesRightAltAloneAndSuperShiftDAndRefusesABareA
     ASSERT_TRUE(settings->isCapturingHotkey());
     pressAlone(XK_Alt_R);
     ASSERT_TRUE(waitUntil([&] { return !settings->isCapturingHotkey(); }));
-    EXPECT_EQ(settings->toggleHotkey(),
-              (KeyCombo{vk::kRightOption, vk::kOptionFlag, QStringLiteral("Right Option"),
-                        QList<qint64>{vk::kRightOption}}));
+    EXPECT_EQ(settings->toggleHotkey(), (KeyCombo{vk::kRightOption, vk::kOptionFlag, QStringLiteral("Right Option"),
+                                                  QList<qint64>{vk::kRightOption}}));
     EXPECT_EQ(page->recordButton(ShortcutTarget::voiceInput)->text(), QStringLiteral("Right Alt"));
 
     page->recordButton(ShortcutTarget::projectFileMode)->click();
@@ -121,7 +120,8 @@ TEST_F(HotkeysOnX11, TheRecorderTakesRightAltAloneAndSuperShiftDAndRefusesABareA
     xdotool({QStringLiteral("key"), QStringLiteral("a")});
     ASSERT_TRUE(waitUntil([&] { return page->refusalLabel()->isVisible(); }));
     EXPECT_EQ(page->refusalLabel()->text(),
-              localizedString(QStringLiteral("hotkey_refused_bare_key"), InterfaceLanguage::english).arg(QStringLiteral("A")));
+              localizedString(QStringLiteral("hotkey_refused_bare_key"), InterfaceLanguage::english)
+                  .arg(QStringLiteral("A")));
     EXPECT_TRUE(settings->isCapturingHotkey()) << "the recording goes on after a refusal";
     EXPECT_EQ(settings->clipboardInsertionHotkey(), clipboard);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+v")});
@@ -132,11 +132,13 @@ TEST_F(HotkeysOnX11, TheRecorderTakesRightAltAloneAndSuperShiftDAndRefusesABareA
 
 TEST_F(HotkeysOnX11, ACombinationThatIsAlreadyTheToggleHotkeyReachesTheRecorderWhileTheMonitorWatches)
 {
-    settings->setToggleHotkey(KeyCombo{kD, vk::kCommandFlag | vk::kShiftFlag, QStringLiteral("Cmd+Shift+D"), std::nullopt});
+    settings->setToggleHotkey(
+        KeyCombo{kD, vk::kCommandFlag | vk::kShiftFlag, QStringLiteral("Cmd+Shift+D"), std::nullopt});
     std::unique_ptr<KeyEventSource> source = PlatformFactory::createKeyEventSource();
     SystemClock clock;
     PermissionsService permissions(PermissionProbes{[] { return probeX11InputCapabilities(); },
-                                                    [] { return MicrophoneAuthorization::authorized; }, {}},
+                                                    [] { return MicrophoneAuthorization::authorized; },
+                                                    {}},
                                    clock);
     X11ActiveWindowTracker windows;
     test::FakeHotkeyActions actions;
@@ -197,8 +199,9 @@ TEST_F(HotkeysOnX11, TheApplicationListNamesWindowsByDesktopEntryOrClassWithThei
     ASSERT_TRUE(green.save(iconPath));
     QFile entry(data + QStringLiteral("/applications/org.example.Editor.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Example Editor\nExec=editor\nStartupWMClass=ExampleEditor\nIcon="
-                + iconPath.toUtf8() + "\n");
+    entry.write(
+        "[Desktop Entry]\nType=Application\nName=Example Editor\nExec=editor\nStartupWMClass=ExampleEditor\nIcon="
+        + iconPath.toUtf8() + "\n");
     entry.close();
 
     std::vector<std::unique_ptr<QProcess>> clients;
@@ -213,8 +216,8 @@ TEST_F(HotkeysOnX11, TheApplicationListNamesWindowsByDesktopEntryOrClassWithThei
         }
     });
 
-    settings->setHotkeyAppRules({HotkeyAppRule{QStringLiteral("org.example.Gone"), QStringLiteral("Gone"), true, false,
-                                               false}});
+    settings->setHotkeyAppRules(
+        {HotkeyAppRule{QStringLiteral("org.example.Gone"), QStringLiteral("Gone"), true, false, false}});
     std::shared_ptr<RunningApplications> running = PlatformFactory::createRunningApplications();
     showPage({*settings, [running] { return running->list(); },
               [](const QString& appId) { return desktopEntryIcon(appId, 20); }});

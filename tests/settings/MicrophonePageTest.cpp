@@ -93,8 +93,8 @@ TEST_F(MicrophonePageTest, TheDefaultComesFirstThenTheCaptureSourcesWithoutMonit
     const QStringList ids = deviceIds(page->devicePicker());
     ASSERT_FALSE(ids.isEmpty());
     EXPECT_EQ(ids.first(), QStringLiteral("<default>"));
-    EXPECT_EQ(page->devicePicker()->itemText(0), localizedString(QStringLiteral("settings.microphone.system_default"),
-                                                                 InterfaceLanguage::english));
+    EXPECT_EQ(page->devicePicker()->itemText(0),
+              localizedString(QStringLiteral("settings.microphone.system_default"), InterfaceLanguage::english));
     EXPECT_TRUE(ids.contains(first.name()));
     EXPECT_TRUE(ids.contains(second.name()));
     for (const QString& id : ids)
@@ -133,7 +133,8 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
     EXPECT_EQ(picker->currentText(), name + QStringLiteral(" (unavailable)"));
     EXPECT_FALSE(isEnabled(picker, gone)) << "it cannot be picked again";
     page->refreshButton()->click();
-    EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(name)) << "never replaced behind the user's back";
+    EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(name))
+        << "never replaced behind the user's back";
 
     // The device is plugged in again: a refresh shows it, still chosen.
     PipeSource source(name);

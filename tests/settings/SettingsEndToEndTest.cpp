@@ -8,7 +8,6 @@
 // selected, and two right-Alt presses in another application put the
 // dictated text into its field.
 #include "../capture/PipeSource.h"
-#include "core/ModelStatus.h"
 #include "../capture/TinyWhisperModel.h"
 #include "../capture/WhisperModelHub.h"
 #include "capture/AudioRecorder.h"
@@ -20,6 +19,7 @@
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
+#include "core/ModelStatus.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
@@ -32,11 +32,11 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
 #include "shell/HostedWindow.h"
-#include "shell/TrayPopupPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/ShellWindows.h"
 #include "shell/ToastPresenter.h"
 #include "shell/TrayPopup.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/WindowHost.h"
 #include "support/LocalHttpServer.h"
@@ -87,18 +87,18 @@ protected:
                             [this](const httplib::Request&, httplib::Response& response) {
                                 ++hubRequests;
                                 const std::string& body = test::modelBytes();
-                                response.set_content_provider(
-                                    body.size(), "application/octet-stream",
-                                    [this, &body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                        if (offset == 0) {
-                                            sink.write(body.data(), body.size() / 4);
-                                            return true;
-                                        }
-                                        std::unique_lock lock(m_mutex);
-                                        m_condition.wait(lock, [this] { return m_released; });
-                                        sink.write(body.data() + offset, length);
-                                        return true;
-                                    });
+                                response.set_content_provider(body.size(), "application/octet-stream",
+                                                              [this, &body](size_t offset, size_t length,
+                                                                            httplib::DataSink& sink) {
+                                                                  if (offset == 0) {
+                                                                      sink.write(body.data(), body.size() / 4);
+                                                                      return true;
+                                                                  }
+                                                                  std::unique_lock lock(m_mutex);
+                                                                  m_condition.wait(lock, [this] { return m_released; });
+                                                                  sink.write(body.data() + offset, length);
+                                                                  return true;
+                                                              });
                             });
         server.start();
         qputenv("QRV_MODEL_HUB_URL", server.baseUrl().toUtf8());
@@ -126,13 +126,14 @@ protected:
         settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
         settings->setTranslateToEnglish(false);
         settings->setAutoAIFixAfterTranscription(false);
-        openAIKey = std::make_unique<OpenAIKeyStorage>(*keyring, AppPaths::dataFolder(), [](const StoredDataFailure&) {});
+        openAIKey = std::make_unique<OpenAIKeyStorage>(*keyring, AppPaths::dataFolder(),
+                                                       [](const StoredDataFailure&) {});
         openAIKey->migrateLegacyKey();
         relauncher = std::make_unique<Relauncher>(settings->store(), QStringLiteral("/nonexistent/app"), 1,
                                                   [](const QString&, const QStringList&) { return true; });
-        delegate = std::make_unique<AppDelegate>(AppDelegateParts{
-            *settings, *openAIKey, test::sessionPermissions(), test::thisMachine(), updateState,
-            clock, *relauncher, toasts, DeveloperLogStore::shared(), nullptr});
+        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, *openAIKey, test::sessionPermissions(),
+                                                                  test::thisMachine(), updateState, clock, *relauncher,
+                                                                  toasts, DeveloperLogStore::shared(), nullptr});
     }
 
     ~SettingsToDictation() override
@@ -220,8 +221,8 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     ASSERT_TRUE(waitUntil([&] { return progress->isVisible() && progress->value() > 0; }, 60s))
         << "the download showed no progress";
     release();
-    ASSERT_TRUE(waitUntil([&] { return download->property("modelAction").toString() == QStringLiteral("model.delete"); },
-                          60s))
+    ASSERT_TRUE(
+        waitUntil([&] { return download->property("modelAction").toString() == QStringLiteral("model.delete"); }, 60s))
         << "the tiny model did not download";
     EXPECT_EQ(hubRequests.load(), 1);
 
@@ -250,8 +251,8 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
         const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
                                         .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
         return files.size() == 1 && files.first().size() > WavFormat::kHeaderBytes
-            ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
-            : std::size_t(0);
+                   ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
+                   : std::size_t(0);
     };
     source.write(samples);
     ASSERT_TRUE(waitUntil([&] { return recorded() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));

@@ -11,14 +11,14 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/WhisperModelHub.h"
 #include "capture/WhisperModelStore.h"
-#include "dictation/QuickInsertPanel.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
+#include "dictation/QuickInsertPanel.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/KeychainSecretStore.h"
-#include "processing/TranslationModelStore.h"
 #include "processing/TranscriptionFilterStore.h"
+#include "processing/TranslationModelStore.h"
 #include "settings/ui/SettingsView.h"
 #include "support/FakeAppNavigator.h"
 #include "support/FakeAudioSourceBackend.h"
@@ -126,7 +126,8 @@ protected:
             parts.runAfter = runAfter;
         view = std::make_unique<SettingsView>(std::move(parts), page.value_or(SettingsPage::general));
         QObject::connect(view.get(), &SettingsView::closeRequested, [this] { ++closeRequests; });
-        QObject::connect(view.get(), &SettingsView::websiteRequested, [this](const QString& url) { openedUrls << url; });
+        QObject::connect(view.get(), &SettingsView::websiteRequested,
+                         [this](const QString& url) { openedUrls << url; });
     }
 
     QString text(const char* key) const

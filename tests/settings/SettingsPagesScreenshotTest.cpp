@@ -69,7 +69,8 @@ void expectReadable(QWidget* root, InterfaceLanguage language, const std::string
     }
     for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(root) && !button->text().isEmpty()) {
-            EXPECT_FALSE(english.contains(button->text())) << where << ": English text " << button->text().toStdString();
+            EXPECT_FALSE(english.contains(button->text()))
+                << where << ": English text " << button->text().toStdString();
         }
     }
 }
@@ -116,7 +117,8 @@ protected:
         QCoreApplication::processEvents();
         const std::string where = (name + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectReadable(widget, GetParam(), where);
-        const QString path = artifactsDir(QStringLiteral("settings")) + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
+        const QString path = artifactsDir(QStringLiteral("settings"))
+                             + QStringLiteral("/%1-%2.png").arg(name, rawValue(GetParam()));
         ASSERT_TRUE(widget->grab().save(path)) << path.toStdString();
     }
 
@@ -130,12 +132,13 @@ protected:
 TEST_P(PageScreenshots, Hotkeys)
 {
     settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
-    settings->setHotkeyAppRules({HotkeyAppRule{QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), false,
-                                               true, false}});
-    const QList<RunningApplication> running{
-        {QStringLiteral("org.telegram.desktop"), QStringLiteral("Telegram Desktop"), true, square(QColor(0x2a, 0xa1, 0xda))},
-        {QStringLiteral("firefox"), QStringLiteral("Firefox"), true, square(QColor(0xff, 0x95, 0x00))},
-        {QStringLiteral("XTerm"), QStringLiteral("XTerm"), true, {}}};
+    settings->setHotkeyAppRules(
+        {HotkeyAppRule{QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), false, true, false}});
+    const QList<RunningApplication> running{{QStringLiteral("org.telegram.desktop"), QStringLiteral("Telegram Desktop"),
+                                             true, square(QColor(0x2a, 0xa1, 0xda))},
+                                            {QStringLiteral("firefox"), QStringLiteral("Firefox"), true,
+                                             square(QColor(0xff, 0x95, 0x00))},
+                                            {QStringLiteral("XTerm"), QStringLiteral("XTerm"), true, {}}};
     auto* page = new HotkeysPage({*settings, [running] { return running; }, {}}, GetParam());
     QWidget* shown = host(page);
     shoot(QStringLiteral("page-hotkeys"), shown);
@@ -153,8 +156,7 @@ TEST_P(PageScreenshots, ProjectsAndDeveloper)
     settings->setDeveloperModeUnlocked(true);
     settings->setDeveloperModeEnabled(true);
     shoot(QStringLiteral("page-projects"), host(new ProjectsPage(navigator, GetParam())));
-    shoot(QStringLiteral("page-developer"),
-          host(new DeveloperPage({*settings, navigator}, GetParam())));
+    shoot(QStringLiteral("page-developer"), host(new DeveloperPage({*settings, navigator}, GetParam())));
 }
 
 TEST_P(PageScreenshots, ExclusionRules)
@@ -164,7 +166,8 @@ TEST_P(PageScreenshots, ExclusionRules)
     TranscriptionFilterStore store(path);
     store.setRules(store.rules().mid(0, 6));
     store.save();
-    auto* section = new ExclusionRulesSection(store, [](QWidget*, Confirmation c) { c.onCancel(); }, GetParam());
+    auto* section = new ExclusionRulesSection(
+        store, [](QWidget*, Confirmation c) { c.onCancel(); }, GetParam());
     QWidget* shown = host(section);
     shoot(QStringLiteral("rules-collapsed"), shown);
     section->setExpanded(true);
@@ -190,7 +193,8 @@ TEST_P(PageScreenshots, ExclusionRules)
         file.write("{\"rules\": [");
     }
     store.reload();
-    auto* damaged = new ExclusionRulesSection(store, [](QWidget*, Confirmation c) { c.onCancel(); }, GetParam());
+    auto* damaged = new ExclusionRulesSection(
+        store, [](QWidget*, Confirmation c) { c.onCancel(); }, GetParam());
     damaged->setExpanded(true);
     shoot(QStringLiteral("rules-damaged"), host(damaged));
 }

@@ -67,13 +67,13 @@ TEST_P(InitialPage, OpensOnTheAskedPageOrOnGeneral)
                               settings->interfaceLanguage()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, InitialPage,
-    ::testing::Values(InitialPageCase{"NoPageOpensGeneral", std::nullopt, SettingsPage::general},
-                      InitialPageCase{"GeneralOpensGeneral", SettingsPage::general, SettingsPage::general},
-                      InitialPageCase{"APageOpensItsPage", SettingsPage::speechRecognition,
-                                      SettingsPage::speechRecognition}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, InitialPage,
+                         ::testing::Values(InitialPageCase{"NoPageOpensGeneral", std::nullopt, SettingsPage::general},
+                                           InitialPageCase{"GeneralOpensGeneral", SettingsPage::general,
+                                                           SettingsPage::general},
+                                           InitialPageCase{"APageOpensItsPage", SettingsPage::speechRecognition,
+                                                           SettingsPage::speechRecognition}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsViewTest, TheViewOpensAt960By760AndGetsLowerOnALowScreenWithTheCloseButtonShown)
 {
@@ -232,12 +232,8 @@ TEST(SettingsVersionText, AVIsPutInFrontOnlyWhenMissing)
         const char* version;
         const char* expected;
     } rows[] = {
-        {"1.4.2", "Quorvellantis (v1.4.2)"},
-        {"V2.0", "Quorvellantis (V2.0)"},
-        {"v3.1", "Quorvellantis (v3.1)"},
-        {"  1.0 \n", "Quorvellantis (v1.0)"},
-        {"", "Quorvellantis (vunknown)"},
-        {"  ", "Quorvellantis (vunknown)"},
+        {"1.4.2", "Quorvellantis (v1.4.2)"},  {"V2.0", "Quorvellantis (V2.0)"}, {"v3.1", "Quorvellantis (v3.1)"},
+        {"  1.0 \n", "Quorvellantis (v1.0)"}, {"", "Quorvellantis (vunknown)"}, {"  ", "Quorvellantis (vunknown)"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(SettingsView::versionText(QStringLiteral("Quorvellantis"), QString::fromLatin1(row.version)),
@@ -334,7 +330,9 @@ TEST_F(SettingsViewTest, EachAppearanceReadsTheLoginEntryAndThePermissionsAgain)
     LoginItemSetting login(&entry, *settings);
     bool canPaste = false;
     ManualClock clock;
-    PermissionsService session(PermissionProbes{[&] { return InputCapabilities{canPaste, true}; },
+    PermissionsService session(PermissionProbes{[&] {
+                                                    return InputCapabilities{canPaste, true};
+                                                },
                                                 [] { return MicrophoneAuthorization::authorized; },
                                                 [](const QString&) { return false; }},
                                clock);

@@ -43,7 +43,10 @@ protected:
         return qobject_cast<SpeechRecognitionPage*>(view->page());
     }
     WhisperModelsSection* modelsSection() { return page()->modelsSection(); }
-    QString action(WhisperModel model) { return modelsSection()->actionButton(model)->property("modelAction").toString(); }
+    QString action(WhisperModel model)
+    {
+        return modelsSection()->actionButton(model)->property("modelAction").toString();
+    }
 };
 
 // The OpenAI API's model list, answering with one status.
@@ -72,9 +75,9 @@ TEST_F(SpeechPageTest, TheSectionsComeInTheirOrder)
     for (QWidget* child : page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->objectName().startsWith(QStringLiteral("qrv-section-")))
             titles << child->objectName().mid(12);
-    EXPECT_EQ(titles, QStringList({"openai_api", "whisper_model", "translate_to_english", "source_language",
-                                   "ai_correction", "markdown_formatting", "dictionaries", "blocked_phrases",
-                                   "history"}));
+    EXPECT_EQ(titles,
+              QStringList({"openai_api", "whisper_model", "translate_to_english", "source_language", "ai_correction",
+                           "markdown_formatting", "dictionaries", "blocked_phrases", "history"}));
 }
 
 TEST_F(SpeechPageTest, AKeyTypedIntoTheFieldIsCheckedThenStoredAndCanBeDeleted)

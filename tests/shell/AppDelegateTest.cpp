@@ -26,7 +26,6 @@
 #include "shell/AppUtilityWindows.h"
 #include "shell/HostedWindow.h"
 #include "shell/LaunchSequence.h"
-#include "shell/TrayPopupPresenter.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellNavigator.h"
@@ -34,6 +33,7 @@
 #include "shell/ToastPresenter.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayPopup.h"
+#include "shell/TrayPopupPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/WindowHost.h"
 #include "shell/mainview/DeveloperLogView.h"
@@ -47,21 +47,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
-#include <QMessageBox>
 #include <QJsonObject>
-#include <QTest>
-#include <QTimeZone>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -98,9 +98,8 @@ protected:
                                                       return true;
                                                   });
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, test::sessionPermissions(),
-                                                                  test::thisMachine(), updateState, clock,
-                                                                  *relauncher, toasts,
-                                                                  DeveloperLogStore::shared(), nullptr});
+                                                                  test::thisMachine(), updateState, clock, *relauncher,
+                                                                  toasts, DeveloperLogStore::shared(), nullptr});
     }
 
     // The windows the delegate leaves to a later turn go before the settings
@@ -137,7 +136,9 @@ protected:
     QueuedFeedbackFromLastRun()
     {
         server.server().Post("/api/feedback", [this](const httplib::Request& request, httplib::Response& response) {
-            if (QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value(QStringLiteral("message"))
+            if (QJsonDocument::fromJson(QByteArray::fromStdString(request.body))
+                    .object()
+                    .value(QStringLiteral("message"))
                 == QStringLiteral("queued last time"))
                 ++delivered;
             response.status = 200;
@@ -150,8 +151,9 @@ protected:
         payload.appVersion = payload.platform = payload.device = payload.locale = QStringLiteral("x");
         const auto store = AppPaths::openSettings();
         store->setValue(QStringLiteral("feedback.retryQueue"),
-                        QueuedFeedbackList::toData({QueuedFeedback{
-                            QUuid::createUuid(), QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc()), payload}}));
+                        QueuedFeedbackList::toData(
+                            {QueuedFeedback{QUuid::createUuid(),
+                                            QDateTime(QDate(2026, 1, 1), QTime(9, 0), QTimeZone::utc()), payload}}));
         store->sync();
     }
     ~QueuedFeedbackFromLastRun() { qunsetenv("QRV_FEEDBACK_BASE_URL"); }
@@ -344,7 +346,8 @@ TEST_F(Delegate, EscapeAnswersTheOpenQuestionsFirstAndOnlyThenClosesTheWindows)
 
     // The continue-dictation question takes Escape as "go on dictating".
     std::optional<bool> goOn;
-    delegate->wiring().continuePrompt().askToExtend(InterfaceLanguage::english, 15, [&](bool answer) { goOn = answer; });
+    delegate->wiring().continuePrompt().askToExtend(InterfaceLanguage::english, 15,
+                                                    [&](bool answer) { goOn = answer; });
     ASSERT_TRUE(delegate->wiring().continuePrompt().isOpen());
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_EQ(goOn, std::optional<bool>(true));
@@ -383,7 +386,8 @@ TEST_F(Delegate, OnAVisibleQuickInsertPanelTheQuestionsOfARecordingAreSheetsOnIt
 
     // The question whether to go on: a sheet, modal to the panel alone.
     std::optional<bool> goOn;
-    delegate->wiring().continuePrompt().askToExtend(InterfaceLanguage::english, 15, [&](bool answer) { goOn = answer; });
+    delegate->wiring().continuePrompt().askToExtend(InterfaceLanguage::english, 15,
+                                                    [&](bool answer) { goOn = answer; });
     auto* prompt = panel.window()->findChild<QMessageBox*>(QStringLiteral("continueDictationPrompt"));
     ASSERT_NE(prompt, nullptr) << "the question belongs to the panel";
     EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
@@ -412,7 +416,8 @@ TEST_F(Delegate, OnAVisibleQuickInsertPanelTheQuestionsOfARecordingAreSheetsOnIt
             cancel = button;
     }
     ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->text(), localizedString(QStringLiteral("recording.cancel_recording"), InterfaceLanguage::english));
+    EXPECT_EQ(cancel->text(),
+              localizedString(QStringLiteral("recording.cancel_recording"), InterfaceLanguage::english));
     cancel->click();
     EXPECT_EQ(cancelAnswer, std::optional(CancelRecordingAnswer::cancelRecording));
 
@@ -442,7 +447,8 @@ TEST_F(Delegate, AQuickInsertPanelOpeningWhileTheMainWindowIsShownStaysClearOfIt
     panel.show(InterfaceLanguage::english, {});
     ASSERT_NE(panel.window(), nullptr);
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect centred(visible.x() + (visible.width() - 640) / 2, visible.y() + (visible.height() - 460) / 2, 640, 460);
+    const QRect centred(visible.x() + (visible.width() - 640) / 2, visible.y() + (visible.height() - 460) / 2, 640,
+                        460);
     EXPECT_EQ(panel.window()->geometry(), QuickInsertPanelPlacement::clearOf(centred, mainWindow, visible));
     panel.close();
 }
@@ -543,7 +549,8 @@ TEST_F(Delegate, EveryWindowFitsTheAvailableAreaOfTheScreen)
         } utilities[] = {
             {AppWindow::help, "help", [&] { utility.showHelp(); }},
             {AppWindow::openAIKeyHelp, "key-help", [&] { utility.showOpenAIKeyHelp(); }},
-            {AppWindow::licenseAgreement, "license", [&] { utility.showLegalDocument(LegalDocument::licenseAgreement); }},
+            {AppWindow::licenseAgreement, "license",
+             [&] { utility.showLegalDocument(LegalDocument::licenseAgreement); }},
             {AppWindow::thirdPartyNotices, "notices",
              [&] { utility.showLegalDocument(LegalDocument::thirdPartyNotices); }},
         };

@@ -51,7 +51,8 @@ struct Window {
 QList<Window> visibleAppWindows()
 {
     QList<Window> windows;
-    const QStringList ids = run({"search", "--onlyvisible", "--class", "quorvellantis"}).split('\n', Qt::SkipEmptyParts);
+    const QStringList ids =
+        run({"search", "--onlyvisible", "--class", "quorvellantis"}).split('\n', Qt::SkipEmptyParts);
     for (const QString& id : ids) {
         const QString shell = run({"getwindowgeometry", "--shell", id});
         QMap<QString, int> values;
@@ -170,8 +171,8 @@ protected:
     // the recordings folder).
     static std::size_t recordedSamples()
     {
-        const QFileInfoList files =
-            QDir(AppPaths::dataFolder() + QStringLiteral("/audio")).entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
+        const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
+                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
         if (files.size() != 1 || files.first().size() < WavFormat::kHeaderBytes)
             return 0;
         return static_cast<std::size_t>(files.first().size() - WavFormat::kHeaderBytes) / 2;
@@ -249,8 +250,8 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the field lost the keyboard focus";
     pressRightAlt();
     std::optional<Window> main;
-    if (!waitUntil([&] { return output.contains("Recording started") &&
-                                (main = findWindow(isMainWindow)).has_value(); })) {
+    if (!waitUntil(
+            [&] { return output.contains("Recording started") && (main = findWindow(isMainWindow)).has_value(); })) {
         screenshot(QStringLiteral("shell-recording-failed.png"));
         FAIL() << "no recording started; the app said:\n" << output.toStdString();
     }
@@ -273,7 +274,8 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     pressRightAlt();
     ASSERT_TRUE(waitUntil([&] { return target.text() == QString::fromUtf8(kRecognised); }))
         << "field holds: " << target.text().toStdString() << "; transcription requests: " << requests.load()
-        << "; the app said:\n" << output.toStdString();
+        << "; the app said:\n"
+        << output.toStdString();
     EXPECT_EQ(requests.load(), 1);
     EXPECT_GT(audioBytes.load(), 16000u);
     EXPECT_TRUE(waitUntil([&] { return !findWindow(isMainWindow).has_value(); })); // closes with the recording

@@ -5,7 +5,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
 
-#include "core/ModelStatus.h"
 #include "../capture/InstalledTinyWhisperModel.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/LocalWhisperService.h"
@@ -16,6 +15,7 @@
 #include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
+#include "core/ModelStatus.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
@@ -90,9 +90,8 @@ protected:
     void makeDelegateAndView()
     {
         delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, test::sessionPermissions(),
-                                                                  test::thisMachine(), updateState, clock,
-                                                                  *relauncher, toasts,
-                                                                  DeveloperLogStore::shared(), nullptr});
+                                                                  test::thisMachine(), updateState, clock, *relauncher,
+                                                                  toasts, DeveloperLogStore::shared(), nullptr});
         view.reset(static_cast<ContentView*>(delegate->makeMainContent()));
     }
 
@@ -165,18 +164,17 @@ TEST_F(LocalEngineMainView, TheDownloadPanelFollowsTheSelectedModelUntilItIsInst
     // The first quarter of the file comes at once, the rest when released.
     hub.server().Get(R"(/ggerganov/whisper\.cpp/resolve/main/ggml-base\.bin)",
                      [&](const httplib::Request&, httplib::Response& response) {
-                         response.set_content_provider(
-                             body.size(), "application/octet-stream",
-                             [&](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 if (offset == 0) {
-                                     sink.write(body.data(), body.size() / 4);
-                                     return true;
-                                 }
-                                 std::unique_lock lock(mutex);
-                                 condition.wait(lock, [&] { return released; });
-                                 sink.write(body.data() + offset, length);
-                                 return true;
-                             });
+                         response.set_content_provider(body.size(), "application/octet-stream",
+                                                       [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                                           if (offset == 0) {
+                                                               sink.write(body.data(), body.size() / 4);
+                                                               return true;
+                                                           }
+                                                           std::unique_lock lock(mutex);
+                                                           condition.wait(lock, [&] { return released; });
+                                                           sink.write(body.data() + offset, length);
+                                                           return true;
+                                                       });
                      });
     hub.start();
     qputenv("QRV_MODEL_HUB_URL", hub.baseUrl().toUtf8());

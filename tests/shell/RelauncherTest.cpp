@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Relauncher, TheCommandQuotesThePathAndWaitsForTheProcess)
 {
     EXPECT_EQ(Relauncher::relaunchCommand(QStringLiteral("/home/o'neil/My App/quorvellantis"), 77),
-              QStringLiteral("while kill -0 77 2>/dev/null; do sleep 0.1; done; exec '/home/o'\\''neil/My App/quorvellantis'"));
+              QStringLiteral(
+                  "while kill -0 77 2>/dev/null; do sleep 0.1; done; exec '/home/o'\\''neil/My App/quorvellantis'"));
 }
 
 TEST(Relauncher, TheShellStartsTheAppOnlyAfterTheOldProcessHasEnded)

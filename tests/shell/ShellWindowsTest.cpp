@@ -7,13 +7,13 @@
 #include "shell/HostedWindow.h"
 #include "shell/SetupGate.h"
 #include "shell/WindowHost.h"
-#include "widgets/ScreenFit.h"
 #include "support/FakeShellWindowsHost.h"
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
+#include "widgets/ScreenFit.h"
 
-#include <QPushButton>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 

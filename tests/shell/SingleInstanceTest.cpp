@@ -90,12 +90,14 @@ TEST(SingleInstance, ExactlyOneOfTwentySimultaneousLaunchesSurvives)
 
     int primaries = 0;
     QProcess* primary = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        int ended = 0;
-        for (auto& launch : launches)
-            ended += launch->state() == QProcess::NotRunning ? 1 : 0;
-        return ended >= kLaunches - 1;
-    }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            int ended = 0;
+            for (auto& launch : launches)
+                ended += launch->state() == QProcess::NotRunning ? 1 : 0;
+            return ended >= kLaunches - 1;
+        },
+        std::chrono::seconds(60)));
     for (auto& launch : launches) {
         if (launch->state() != QProcess::NotRunning) {
             primary = launch.get();

@@ -45,8 +45,8 @@ TEST(StorageFailureToasts, EachFailureIsToldWholeInTheInterfaceLanguage)
     StorageFailureToasts notices(settings, toasts);
     const QString artifacts = test::artifactsDir(QStringLiteral("shell"));
 
-    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian,
-                                             InterfaceLanguage::ukrainian}) {
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
         settings.setInterfaceLanguage(language);
         for (const auto kind : {StorageFailures::Kind::diskFull, StorageFailures::Kind::writeFailed,
                                 StorageFailures::Kind::preferencesUnusable}) {
@@ -58,9 +58,9 @@ TEST(StorageFailureToasts, EachFailureIsToldWholeInTheInterfaceLanguage)
             if (language != InterfaceLanguage::english) {
                 EXPECT_FALSE(panel->message().contains(QStringLiteral("Disk")));
             }
-            panel->grab().save(artifacts + QStringLiteral("/storage-failure-%1-%2.png")
-                                               .arg(rawValue(language))
-                                               .arg(static_cast<int>(kind)));
+            panel->grab().save(
+                artifacts
+                + QStringLiteral("/storage-failure-%1-%2.png").arg(rawValue(language)).arg(static_cast<int>(kind)));
             clock.advance(ToastPresenter::displayDuration(panel->message()));
         }
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ToastPresenter.h"
 
-#include "shell/ToastPanel.h"
 #include "core/Localizer.h"
+#include "shell/ToastPanel.h"
 #include "support/ManualClock.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
@@ -133,7 +133,8 @@ TEST(ToastPresenter, ALongMessageIsShownWholeLongEnoughToReadAndTheToastTakesNoF
     const auto shown = ToastPresenter::displayDuration(message);
     EXPECT_GE(shown, 1000ms + 65ms * message.size());
     EXPECT_EQ(ToastPresenter::displayDuration(QStringLiteral("Copied")), ToastPresenter::kDisplayDuration);
-    EXPECT_EQ(ToastPresenter::displayDuration(QString(1000, QLatin1Char('a'))), ToastPresenter::kLongestDisplayDuration);
+    EXPECT_EQ(ToastPresenter::displayDuration(QString(1000, QLatin1Char('a'))),
+              ToastPresenter::kLongestDisplayDuration);
     clock.advance(shown - 1ms);
     EXPECT_EQ(presenter.currentPanel(), panel);
     clock.advance(1ms);

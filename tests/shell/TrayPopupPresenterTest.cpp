@@ -142,7 +142,6 @@ TEST_F(Popup, TransientPopupClosesWhenAnotherWindowTakesTheFocus)
     EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
 }
 
-
 TEST_F(Popup, AClickOnTheTrayIconClosesTheOpenPopupInsteadOfReopeningIt)
 {
     presenter->showPopup(true);

@@ -35,8 +35,8 @@ QString run(const QString& program, const QStringList& arguments)
 // The value of a 32-bit property of an X window, or nothing when unset.
 std::optional<quint64> cardinal(quint64 window, const QString& name)
 {
-    const QString line = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                       QStringLiteral("-notype"), name});
+    const QString line = run(QStringLiteral("xprop"),
+                             {QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"), name});
     const qsizetype equals = line.indexOf(QLatin1Char('='));
     if (!line.startsWith(name) || equals < 0)
         return std::nullopt;
@@ -49,8 +49,9 @@ std::optional<quint64> cardinal(quint64 window, const QString& name)
 // it was mapped; 0 asks not to be focused.
 std::optional<quint64> userTime(quint64 window)
 {
-    QString line = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                 QStringLiteral("-notype"), QStringLiteral("_NET_WM_USER_TIME_WINDOW")});
+    QString line = run(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
+                        QStringLiteral("_NET_WM_USER_TIME_WINDOW")});
     const qsizetype hash = line.indexOf(QLatin1Char('#'));
     if (line.startsWith(QStringLiteral("_NET_WM_USER_TIME_WINDOW")) && hash >= 0)
         window = line.mid(hash + 1).trimmed().toULongLong(nullptr, 0);
@@ -61,8 +62,8 @@ std::optional<quint64> userTime(quint64 window)
 bool managed(quint64 window)
 {
     return window != 0
-        && run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")})
-               .contains(QStringLiteral("Normal"));
+           && run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")})
+                  .contains(QStringLiteral("Normal"));
 }
 
 quint64 focusedWindow()
@@ -96,8 +97,8 @@ TEST_P(PopupBesideAnotherApplication, AShowingForARecordingLeavesTheKeyboardWith
     if (::testing::Test::HasFatalFailure())
         return;
 
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                    QString::number(target.windowId())});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.windowId())});
     ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the other application has no keyboard";
 
     // As a recording shows it: without activation, then at the status level
@@ -120,16 +121,15 @@ TEST_P(PopupBesideAnotherApplication, AShowingForARecordingLeavesTheKeyboardWith
     EXPECT_NE(QApplication::activeWindow(), &popup);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Histories, PopupBesideAnotherApplication,
-    ::testing::Values(History{"NeverShownBefore", [](TrayPopup&) {}},
-                      History{"ShownActiveAndClosedBefore", showActiveAndClose},
-                      History{"ShownActiveThenForAnEarlierRecordingBefore",
-                              [](TrayPopup& popup) {
-                                  showActiveAndClose(popup);
-                                  popup.showRelativeTo(QRect(), false);
-                                  popup.setLevel(TrayPopup::Level::status);
-                                  popup.setLevel(TrayPopup::Level::normal);
-                                  popup.hide();
-                              }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Histories, PopupBesideAnotherApplication,
+                         ::testing::Values(History{"NeverShownBefore", [](TrayPopup&) {}},
+                                           History{"ShownActiveAndClosedBefore", showActiveAndClose},
+                                           History{"ShownActiveThenForAnEarlierRecordingBefore",
+                                                   [](TrayPopup& popup) {
+                                                       showActiveAndClose(popup);
+                                                       popup.showRelativeTo(QRect(), false);
+                                                       popup.setLevel(TrayPopup::Level::status);
+                                                       popup.setLevel(TrayPopup::Level::normal);
+                                                       popup.hide();
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -122,7 +122,8 @@ TEST_F(UpdateChecks, AFoundUpdateSetsTheBadgeAndALaterCheckWithoutOneClearsIt)
     serve("");
     controller->performScheduledUpdateCheck(QStringLiteral("hourly timer"));
     ASSERT_TRUE(waitUntil([&] { return !state.isUpdateAvailable(); }));
-    EXPECT_TRUE(lastMessage(QStringLiteral("Updater found no update")).contains(QStringLiteral("Error domain: QRVUpdateErrorDomain")));
+    EXPECT_TRUE(lastMessage(QStringLiteral("Updater found no update"))
+                    .contains(QStringLiteral("Error domain: QRVUpdateErrorDomain")));
 }
 
 TEST_F(UpdateChecks, AManualCheckOffersTheUpdateAndUpdateNowOpensTheDownloadPage)
@@ -146,15 +147,19 @@ TEST_F(UpdateChecks, TheLaunchCheckComesAfterTwoSecondsAndThenEveryHourUntilTerm
     clock.advance(1999ms);
     EXPECT_EQ(requests.load(), 0);
     clock.advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return requests.load() == 1 && !controller->updaterController().sessionInProgress(); }));
-    EXPECT_TRUE(lastMessage(QStringLiteral("Scheduled update check requested")).contains(QStringLiteral("Reason: launch\nInterval seconds: 3600.0")));
+    ASSERT_TRUE(
+        waitUntil([&] { return requests.load() == 1 && !controller->updaterController().sessionInProgress(); }));
+    EXPECT_TRUE(lastMessage(QStringLiteral("Scheduled update check requested"))
+                    .contains(QStringLiteral("Reason: launch\nInterval seconds: 3600.0")));
 
     clock.advance(3597s); // an hour after scheduling, less a second
     QCoreApplication::processEvents();
     EXPECT_EQ(requests.load(), 1);
     clock.advance(1s);
-    ASSERT_TRUE(waitUntil([&] { return requests.load() == 2 && !controller->updaterController().sessionInProgress(); }));
-    EXPECT_TRUE(lastMessage(QStringLiteral("Scheduled update check requested")).contains(QStringLiteral("Reason: hourly timer")));
+    ASSERT_TRUE(
+        waitUntil([&] { return requests.load() == 2 && !controller->updaterController().sessionInProgress(); }));
+    EXPECT_TRUE(lastMessage(QStringLiteral("Scheduled update check requested"))
+                    .contains(QStringLiteral("Reason: hourly timer")));
 
     controller->invalidateHourlyTimer();
     clock.advance(7200s);

@@ -170,8 +170,9 @@ TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
     HostedWindow* window = registry->window(AppWindow::permissionsSheet);
     ASSERT_TRUE(waitShown(window));
     const QSize size = window->size();
-    const QPoint expected = ScreenFit::clampedWindowOrigin(
-        QPoint(anchorFrame.center().x() - size.width() / 2, anchorFrame.center().y() - size.height() / 2), size, area);
+    const QPoint expected = ScreenFit::clampedWindowOrigin(QPoint(anchorFrame.center().x() - size.width() / 2,
+                                                                  anchorFrame.center().y() - size.height() / 2),
+                                                           size, area);
     // The frame's corner is where it was put. Placement counts the window's
     // own size, so on a screen hardly taller than the window the window
     // manager may push it up by its title bar to keep it on screen.

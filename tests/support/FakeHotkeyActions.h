@@ -49,7 +49,10 @@ public:
     bool isRecordingActive() const override { return recording; }
     void clipboardInsertionHotkey() override { calls << QStringLiteral("clipboard"); }
     bool areHotkeysSuppressed() const override { return suppressed; }
-    void hotkeyRefused(const std::optional<ApplicationWindow>& frontmostApp) override { refusedIn.push_back(frontmostApp); }
+    void hotkeyRefused(const std::optional<ApplicationWindow>& frontmostApp) override
+    {
+        refusedIn.push_back(frontmostApp);
+    }
 
     QStringList calls;
     std::optional<ApplicationWindow> startedFor;

@@ -33,8 +33,7 @@ void FakeSecretStore::releaseHeldReads()
         QTimer::singleShot(0, this, std::move(answer));
 }
 
-void FakeSecretStore::write(const QString& service, const QString& account, const QString& text,
-                            StatusCallback done)
+void FakeSecretStore::write(const QString& service, const QString& account, const QString& text, StatusCallback done)
 {
     ++calls;
     SecretStatus status = noDefaultCollection ? SecretStatus::NoDefaultCollection : SecretStatus::Failed;

@@ -4,10 +4,10 @@
 #include "platform/SecretStore.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPair>
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -24,8 +24,7 @@ public:
     using Item = QPair<QString, QString>;
 
     void read(const QString& service, const QString& account, ReadCallback done) override;
-    void write(const QString& service, const QString& account, const QString& text,
-               StatusCallback done) override;
+    void write(const QString& service, const QString& account, const QString& text, StatusCallback done) override;
     void remove(const QString& service, const QString& account, StatusCallback done) override;
 
     // Answers the reads held back while holdReads was set (a keyring that

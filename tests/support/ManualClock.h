@@ -23,8 +23,7 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC))
         : m_now(std::move(start))
-    {
-    }
+    {}
 
     QDateTime now() const override { return m_now; }
 
@@ -42,8 +41,9 @@ public:
         while (true) {
             auto next = m_pending.end();
             for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-                if (it->due <= target && (next == m_pending.end() || it->due < next->due ||
-                                          (it->due == next->due && it->sequence < next->sequence)))
+                if (it->due <= target
+                    && (next == m_pending.end() || it->due < next->due
+                        || (it->due == next->due && it->sequence < next->sequence)))
                     next = it;
             }
             if (next == m_pending.end())

@@ -20,8 +20,9 @@ public:
     bool registerOnBus()
     {
         m_bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("recording-file-manager"));
-        return m_bus.isConnected() && m_bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
-                                                           QDBusConnection::ExportAllSlots)
+        return m_bus.isConnected()
+               && m_bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
+                                       QDBusConnection::ExportAllSlots)
                && m_bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
     }
     ~RecordingFileManager() override
@@ -36,7 +37,10 @@ public:
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { record(QStringLiteral("ShowItems"), uris); }
     void ShowFolders(const QStringList& uris, const QString&) { record(QStringLiteral("ShowFolders"), uris); }
-    void ShowItemProperties(const QStringList& uris, const QString&) { record(QStringLiteral("ShowItemProperties"), uris); }
+    void ShowItemProperties(const QStringList& uris, const QString&)
+    {
+        record(QStringLiteral("ShowItemProperties"), uris);
+    }
 
 private:
     void record(const QString& method, const QStringList& uris)

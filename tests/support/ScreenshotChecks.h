@@ -79,10 +79,10 @@ inline void expectInsideWindow(QWidget* root, const std::string& where)
         }
         QWidget* window = widget->window();
         const QRect inWindow(widget->mapTo(window, QPoint(0, 0)), widget->size());
-        EXPECT_LE(inWindow.right(), window->width()) << where << ": " << describeWidget(widget)
-                                                     << " reaches past the right edge of its window";
-        EXPECT_LE(inWindow.bottom(), window->height()) << where << ": " << describeWidget(widget)
-                                                       << " reaches past the bottom edge of its window";
+        EXPECT_LE(inWindow.right(), window->width())
+            << where << ": " << describeWidget(widget) << " reaches past the right edge of its window";
+        EXPECT_LE(inWindow.bottom(), window->height())
+            << where << ": " << describeWidget(widget) << " reaches past the bottom edge of its window";
     }
 }
 
@@ -96,12 +96,11 @@ inline void expectEveryControlNamed(QWidget* root, const std::string& where)
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(root) || !w->isEnabled())
             continue;
-        const bool control = qobject_cast<QAbstractButton*>(w) || w->inherits("QLineEdit") ||
-                             w->inherits("QComboBox") || w->inherits("QAbstractSlider") ||
-                             w->inherits("QAbstractSpinBox") || w->inherits("QTextEdit") ||
-                             w->inherits("QPlainTextEdit");
-        if (!control || w->inherits("QScrollBar") || qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
-            qobject_cast<QComboBox*>(w->parentWidget()))
+        const bool control = qobject_cast<QAbstractButton*>(w) || w->inherits("QLineEdit") || w->inherits("QComboBox")
+                             || w->inherits("QAbstractSlider") || w->inherits("QAbstractSpinBox")
+                             || w->inherits("QTextEdit") || w->inherits("QPlainTextEdit");
+        if (!control || w->inherits("QScrollBar") || qobject_cast<QAbstractSpinBox*>(w->parentWidget())
+            || qobject_cast<QComboBox*>(w->parentWidget()))
             continue;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
         const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
@@ -157,8 +156,8 @@ inline void expectInsideAvailableArea(QWidget* window, const std::string& where,
     const QRect area = screen->availableGeometry();
     const QRect frame = window->frameGeometry();
     const auto text = [](const QRect& r) {
-        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
-               std::to_string(r.y());
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+"
+               + std::to_string(r.y());
     };
     EXPECT_TRUE(area.contains(frame)) << where << ": the window's frame " << text(frame) << " is not inside "
                                       << text(area);

@@ -29,8 +29,8 @@ constexpr std::chrono::milliseconds kSinkWaitLimit{60000};
 
 // What one stretch of the sink's output held.
 struct SinkHeard {
-    double peak = 0.0;   // largest sample, 0...1
-    double energy = 0.0; // sum of squared samples
+    double peak = 0.0;     // largest sample, 0...1
+    double energy = 0.0;   // sum of squared samples
     qint64 loudFrames = 0; // frames from the first to the last sample above silence
 };
 
@@ -61,12 +61,12 @@ public:
         if (!m_parec.waitForStarted(kSinkWaitLimit.count()))
             return false;
         return waitUntil(
-            [this] {
-                read();
-                return m_frames >= kSinkRate / 20 || m_parec.state() == QProcess::NotRunning;
-            },
-            kSinkWaitLimit) &&
-               m_frames >= kSinkRate / 20;
+                   [this] {
+                       read();
+                       return m_frames >= kSinkRate / 20 || m_parec.state() == QProcess::NotRunning;
+                   },
+                   kSinkWaitLimit)
+               && m_frames >= kSinkRate / 20;
     }
 
     // Waits until a sound has been heard and then a quarter second of the

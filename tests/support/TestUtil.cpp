@@ -35,8 +35,7 @@ QString binaryDir()
     return qEnvironmentVariable("QRV_BINARY_DIR");
 }
 
-int runProgram(const QString& program, const QStringList& args, QByteArray* out,
-               const QByteArray& stdinData)
+int runProgram(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& stdinData)
 {
     QProcess process;
     process.setProcessChannelMode(out ? QProcess::SeparateChannels : QProcess::ForwardedChannels);

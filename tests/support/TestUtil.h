@@ -14,8 +14,7 @@ namespace qrv::test {
 // whether `done` became true. This waits for an outcome, it times nothing:
 // the limit only keeps a broken test from hanging, and is generous enough
 // for a busy two-core machine.
-bool waitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds limit = std::chrono::seconds(60));
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // How long QTest may wait for a window to be shown or activated (its own
 // default of five seconds is not enough on a busy machine). It only bounds

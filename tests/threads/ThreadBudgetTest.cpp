@@ -16,8 +16,7 @@ namespace {
 
 using qrv::threads::chooseThreadCount;
 
-struct Row
-{
+struct Row {
     const char* name;
     int allowed;
     double idle;

@@ -40,8 +40,8 @@ TEST(Float32Kernels, EveryInstructionSetGivesThePortableResultsBitForBit)
                 // A wider output row than the product fills: the kernels write only their columns.
                 const std::size_t stride = weightRows + 3;
                 std::vector<float> expected(xRows * stride, -7.0f);
-                qrv::mt::float32::multiplyRows(InstructionSet::Portable, x.data(), xRows, w.data(), columns,
-                                               weightRows, expected.data(), stride);
+                qrv::mt::float32::multiplyRows(InstructionSet::Portable, x.data(), xRows, w.data(), columns, weightRows,
+                                               expected.data(), stride);
                 for (std::size_t r = 0; r < xRows; ++r) {
                     for (std::size_t j = 0; j < weightRows; ++j) {
                         double exact = 0.0;
@@ -62,9 +62,8 @@ TEST(Float32Kernels, EveryInstructionSetGivesThePortableResultsBitForBit)
                     std::vector<float> out(xRows * stride, -7.0f);
                     qrv::mt::float32::multiplyRows(set, x.data(), xRows, w.data(), columns, weightRows, out.data(),
                                                    stride);
-                    EXPECT_TRUE(sameBits(out, expected))
-                        << qrv::mt::float32::name(set) << ": " << xRows << " rows by " << weightRows
-                        << " weight rows of " << columns;
+                    EXPECT_TRUE(sameBits(out, expected)) << qrv::mt::float32::name(set) << ": " << xRows << " rows by "
+                                                         << weightRows << " weight rows of " << columns;
                 }
             }
         }

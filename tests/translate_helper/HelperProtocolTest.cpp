@@ -81,16 +81,13 @@ TEST(HelperProtocol, TheResponseHasOneOfThreeShapes)
     EXPECT_EQ(write("", "boom"), R"({"translatedText":null,"error":"boom"})");
 }
 
-struct UnicodeRow
-{
+struct UnicodeRow {
     const char* name;
     std::string escaped;
     std::string bytes; // empty: refused
 };
 
-class UnicodeEscapes : public ::testing::TestWithParam<UnicodeRow>
-{
-};
+class UnicodeEscapes : public ::testing::TestWithParam<UnicodeRow> {};
 
 TEST_P(UnicodeEscapes, DecodeToUtf8OrAreRefused)
 {
@@ -108,22 +105,21 @@ TEST_P(UnicodeEscapes, DecodeToUtf8OrAreRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HelperProtocol, UnicodeEscapes,
-    ::testing::Values(UnicodeRow{"a_control_character", "\\u001b", "\x1b"},
-                      UnicodeRow{"a_vertical_tab", "a\\u000Bb", "a\vb"},
-                      UnicodeRow{"a_two_byte_letter", "\\u043a", "\xD0\xBA"},
-                      UnicodeRow{"a_three_byte_sign", "\\u20AC", "\xE2\x82\xAC"},
-                      UnicodeRow{"a_surrogate_pair", "\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
-                      UnicodeRow{"the_highest_code_point", "\\uDBFF\\uDFFF", "\xF4\x8F\xBF\xBF"},
-                      UnicodeRow{"a_nul", "x\\u0000y", std::string("x\0y", 3)},
-                      UnicodeRow{"too_few_digits", "\\u12\"", ""},
-                      UnicodeRow{"a_digit_that_is_not_hexadecimal", "\\u00g0", ""},
-                      UnicodeRow{"a_lone_high_surrogate", "\\ud83dx", ""},
-                      UnicodeRow{"a_high_surrogate_before_another_escape", "\\ud83d\\n", ""},
-                      UnicodeRow{"a_high_surrogate_before_a_non_surrogate", "\\ud83d\\u0041", ""},
-                      UnicodeRow{"a_lone_low_surrogate", "\\ude00", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HelperProtocol, UnicodeEscapes,
+                         ::testing::Values(UnicodeRow{"a_control_character", "\\u001b", "\x1b"},
+                                           UnicodeRow{"a_vertical_tab", "a\\u000Bb", "a\vb"},
+                                           UnicodeRow{"a_two_byte_letter", "\\u043a", "\xD0\xBA"},
+                                           UnicodeRow{"a_three_byte_sign", "\\u20AC", "\xE2\x82\xAC"},
+                                           UnicodeRow{"a_surrogate_pair", "\\ud83d\\ude00", "\xF0\x9F\x98\x80"},
+                                           UnicodeRow{"the_highest_code_point", "\\uDBFF\\uDFFF", "\xF4\x8F\xBF\xBF"},
+                                           UnicodeRow{"a_nul", "x\\u0000y", std::string("x\0y", 3)},
+                                           UnicodeRow{"too_few_digits", "\\u12\"", ""},
+                                           UnicodeRow{"a_digit_that_is_not_hexadecimal", "\\u00g0", ""},
+                                           UnicodeRow{"a_lone_high_surrogate", "\\ud83dx", ""},
+                                           UnicodeRow{"a_high_surrogate_before_another_escape", "\\ud83d\\n", ""},
+                                           UnicodeRow{"a_high_surrogate_before_a_non_surrogate", "\\ud83d\\u0041", ""},
+                                           UnicodeRow{"a_lone_low_surrogate", "\\ude00", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelperProtocol, RawControlBytesAndBytesThatAreNotUtf8PassThroughUnchanged)
 {
@@ -136,14 +132,14 @@ TEST(HelperProtocol, RawControlBytesAndBytesThatAreNotUtf8PassThroughUnchanged)
 TEST(HelperProtocol, TextThatIsNotUtf8GetsOneReplacementPerIllFormedPart)
 {
     const std::string r = "\xEF\xBF\xBD";
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::string bytes;
         std::string expected;
     };
     const Row rows[] = {
-        {"ASCII, Cyrillic, CJK and an emoji stay", "a\xD1\x84\xE4\xB8\xAD\xF0\x9F\x98\x80", "a\xD1\x84\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+        {"ASCII, Cyrillic, CJK and an emoji stay", "a\xD1\x84\xE4\xB8\xAD\xF0\x9F\x98\x80",
+         "a\xD1\x84\xE4\xB8\xAD\xF0\x9F\x98\x80"},
         {"bytes that never start a sequence", "\xff\xfe\x80", r + r + r},
         {"a sequence cut short by the end", "a\xE2\x82", "a" + r},
         {"a sequence cut short by an ASCII byte", "\xF0\x9F\x98x", r + "x"},
@@ -216,8 +212,7 @@ TEST(HelperProtocol, TheTranslatorGetsTheLastValuesAndItsFailureBecomesTheError)
 
 TEST(HelperProtocol, AFailureWithoutAMessageIsStillAnError)
 {
-    struct Silent : std::exception
-    {
+    struct Silent : std::exception {
         const char* what() const noexcept override { return ""; }
     };
     EXPECT_EQ(respond(R"({"modelPath":"m","text":"x"})",

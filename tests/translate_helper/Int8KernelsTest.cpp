@@ -40,7 +40,8 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
                     sum += x[k] * w[r * columns + k];
                 expected[r] = sum;
             }
-            for (const InstructionSet set : {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512Vnni}) {
+            for (const InstructionSet set :
+                 {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512Vnni}) {
                 if (!qrv::mt::int8::isSupported(set))
                     continue;
                 std::vector<std::int32_t> out(rows, -1);
@@ -63,8 +64,7 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
 
 TEST(Int8Kernels, ARowIsQuantisedWithinHalfAStep)
 {
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::vector<float> x;
         float scale;

@@ -12,8 +12,7 @@
 
 namespace qrv::test {
 
-struct MapModelOptions
-{
+struct MapModelOptions {
     std::size_t positions = 64;
     std::size_t decoderPositions = 0; // 0: as many as the source side
     // The end marker maps to a word and the end token is never chosen.

@@ -32,16 +32,13 @@ void expectValues(const qrv::mt::Variable& v, const std::vector<float>& expected
         EXPECT_FLOAT_EQ(v.value(i), expected[i]) << "at " << i;
 }
 
-struct VersionRow
-{
+struct VersionRow {
     const char* name;
     std::uint32_t version;
     Storage storage;
 };
 
-class EveryFormatVersion : public ::testing::TestWithParam<VersionRow>
-{
-};
+class EveryFormatVersion : public ::testing::TestWithParam<VersionRow> {};
 
 TEST_P(EveryFormatVersion, ReadsShapesValuesAndHeader)
 {
@@ -72,20 +69,19 @@ TEST_P(EveryFormatVersion, ReadsShapesValuesAndHeader)
     expectValues(file.get("decoder/alignment_layer"), {-1.0f});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModelFile, EveryFormatVersion,
-    ::testing::Values(VersionRow{"version_6_float32", 6, Storage::Float32},
-                      VersionRow{"version_6_float16", 6, Storage::Float16},
-                      VersionRow{"version_6_bfloat16", 6, Storage::BFloat16},
-                      VersionRow{"version_6_int8_with_row_scales", 6, Storage::Int8},
-                      VersionRow{"version_6_int16_with_one_scale", 6, Storage::Int16},
-                      VersionRow{"version_5_float16", 5, Storage::Float16},
-                      VersionRow{"version_4_int8", 4, Storage::Int8},
-                      VersionRow{"version_3_element_widths_instead_of_types", 3, Storage::Float32},
-                      VersionRow{"version_3_int16_by_width", 3, Storage::Int16},
-                      VersionRow{"version_2_without_aliases", 2, Storage::Float32},
-                      VersionRow{"version_1_without_header_name", 1, Storage::Float32}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ModelFile, EveryFormatVersion,
+                         ::testing::Values(VersionRow{"version_6_float32", 6, Storage::Float32},
+                                           VersionRow{"version_6_float16", 6, Storage::Float16},
+                                           VersionRow{"version_6_bfloat16", 6, Storage::BFloat16},
+                                           VersionRow{"version_6_int8_with_row_scales", 6, Storage::Int8},
+                                           VersionRow{"version_6_int16_with_one_scale", 6, Storage::Int16},
+                                           VersionRow{"version_5_float16", 5, Storage::Float16},
+                                           VersionRow{"version_4_int8", 4, Storage::Int8},
+                                           VersionRow{"version_3_element_widths_instead_of_types", 3, Storage::Float32},
+                                           VersionRow{"version_3_int16_by_width", 3, Storage::Int16},
+                                           VersionRow{"version_2_without_aliases", 2, Storage::Float32},
+                                           VersionRow{"version_1_without_header_name", 1, Storage::Float32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModelFile, HalfPrecisionConversionCoversSubnormalsAndSpecials)
 {
@@ -117,16 +113,13 @@ TEST(ModelFile, AnAliasSharesItsTargetAndItsScale)
     EXPECT_EQ(file.get("decoder/projection/weight_scale").data, file.get("decoder/embeddings/weight_scale").data);
 }
 
-struct BrokenRow
-{
+struct BrokenRow {
     const char* name;
     std::string (*bytes)();
     const char* messagePart;
 };
 
-class DamagedFile : public ::testing::TestWithParam<BrokenRow>
-{
-};
+class DamagedFile : public ::testing::TestWithParam<BrokenRow> {};
 
 TEST_P(DamagedFile, IsRefusedWithAMessage)
 {
@@ -163,8 +156,16 @@ std::string writtenModel(bool truncate, const std::string& extra = {})
 
 const BrokenRow kBrokenRows[] = {
     {"empty_file", [] { return std::string(); }, "truncated"},
-    {"a_newer_format_version", [] { return bytesOf({7, 0, 0, 0}); }, "format version 7"},
-    {"format_version_zero", [] { return bytesOf({0, 0, 0, 0}); }, "format version 0"},
+    {"a_newer_format_version",
+     [] {
+         return bytesOf({7, 0, 0, 0});
+     },
+     "format version 7"},
+    {"format_version_zero",
+     [] {
+         return bytesOf({0, 0, 0, 0});
+     },
+     "format version 0"},
     {"cut_inside_the_data", [] { return writtenModel(true); }, "truncated"},
     {"bytes_after_the_alias_table", [] { return writtenModel(false, "xx"); }, "unexpected data"},
     // version 6, model kind "" (length 1, its NUL), revision 0, one variable "w" of rank 0 and type 9
@@ -174,8 +175,8 @@ const BrokenRow kBrokenRows[] = {
     // one variable "w" of shape [3] and type float32 that claims 4 bytes
     {"a_byte_count_that_does_not_match_the_shape",
      [] {
-         return bytesOf({6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 'w', 0, 1, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0,
-                         0, 0, 0});
+         return bytesOf(
+             {6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 'w', 0, 1, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0});
      },
      "byte count"},
 };

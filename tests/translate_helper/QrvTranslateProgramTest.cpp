@@ -18,8 +18,7 @@
 
 namespace {
 
-struct Outcome
-{
+struct Outcome {
     QByteArray out;
     QByteArray err;
     int status = -1;
@@ -78,8 +77,7 @@ std::string jsonEscapedPath(const std::string& path)
     return escaped;
 }
 
-class QrvTranslateProgram : public ::testing::Test
-{
+class QrvTranslateProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -107,8 +105,7 @@ protected:
 
 std::string QrvTranslateProgram::s_model;
 
-struct Row
-{
+struct Row {
     const char* name;
     std::string request;
     std::string response;
@@ -122,33 +119,50 @@ TEST_F(QrvTranslateProgram, AnswersEveryRequestWithExactlyOneResponseAndStatusZe
     const Row rows[] = {
         {"empty input", "", R"({"translatedText":null,"error":"Unexpected end of JSON."})"},
         {"an empty object", "{}", R"({"translatedText":null,"error":"Missing request field: modelPath"})"},
-        {"an empty object and trailing data", "{} x", R"({"translatedText":null,"error":"Unexpected trailing JSON data."})"},
-        {"whitespace around the object", " \t\n{}\r\n ", R"({"translatedText":null,"error":"Missing request field: modelPath"})"},
-        {"a byte-order mark before the object", "\xEF\xBB\xBF{}", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"an empty object and trailing data", "{} x",
+         R"({"translatedText":null,"error":"Unexpected trailing JSON data."})"},
+        {"whitespace around the object", " \t\n{}\r\n ",
+         R"({"translatedText":null,"error":"Missing request field: modelPath"})"},
+        {"a byte-order mark before the object", "\xEF\xBB\xBF{}",
+         R"({"translatedText":null,"error":"Unexpected JSON character."})"},
         {"only the text", R"({"text":"кот"})", R"({"translatedText":null,"error":"Missing request field: modelPath"})"},
-        {"only the model path", R"({"modelPath":"/m"})", R"({"translatedText":null,"error":"Missing request field: text"})"},
+        {"only the model path", R"({"modelPath":"/m"})",
+         R"({"translatedText":null,"error":"Missing request field: text"})"},
         {"a blank text with a missing model folder", R"({"modelPath":"/no/such/folder","text":" \t\n \n"})",
          R"({"translatedText":"","error":null})"},
-        {"a single line feed", R"({"modelPath":"/no/such/folder","text":"\n"})", R"({"translatedText":"","error":null})"},
+        {"a single line feed", R"({"modelPath":"/no/such/folder","text":"\n"})",
+         R"({"translatedText":"","error":null})"},
         {"whitespace sent as unicode escapes is blank", R"({"modelPath":"/no","text":"\u0020\u000b\u000C"})",
          R"({"translatedText":"","error":null})"},
         {"a text with a missing model folder", R"({"modelPath":"/no/such/folder","text":"кот"})", missingModelError},
-        {"a number as a value", R"({"modelPath":1,"text":"a"})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
-        {"true as a value", R"({"modelPath":"m","text":true})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
-        {"false as a value", R"({"modelPath":false})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"a number as a value", R"({"modelPath":1,"text":"a"})",
+         R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"true as a value", R"({"modelPath":"m","text":true})",
+         R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"false as a value", R"({"modelPath":false})",
+         R"({"translatedText":null,"error":"Unexpected JSON character."})"},
         {"null as a value", R"({"modelPath":null})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
         {"an array as a value", R"({"text":["a"]})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
         {"an object as a value", R"({"text":{}})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
-        {"a trailing comma", R"({"modelPath":"m","text":"a",})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
-        {"two members without a comma", R"({"modelPath":"m" "text":"a"})", R"({"translatedText":null,"error":"Invalid JSON object."})"},
-        {"a key without a colon", R"({"modelPath" "m"})", R"({"translatedText":null,"error":"Unexpected JSON character."})"},
-        {"input that ends after a member", R"({"modelPath":"m")", R"({"translatedText":null,"error":"Unexpected end of JSON."})"},
-        {"input that ends inside a string", R"({"modelPath":"m)", R"({"translatedText":null,"error":"Unterminated JSON string."})"},
-        {"input that ends after a backslash", "{\"modelPath\":\"m\\", R"({"translatedText":null,"error":"Invalid JSON escape."})"},
+        {"a trailing comma", R"({"modelPath":"m","text":"a",})",
+         R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"two members without a comma", R"({"modelPath":"m" "text":"a"})",
+         R"({"translatedText":null,"error":"Invalid JSON object."})"},
+        {"a key without a colon", R"({"modelPath" "m"})",
+         R"({"translatedText":null,"error":"Unexpected JSON character."})"},
+        {"input that ends after a member", R"({"modelPath":"m")",
+         R"({"translatedText":null,"error":"Unexpected end of JSON."})"},
+        {"input that ends inside a string", R"({"modelPath":"m)",
+         R"({"translatedText":null,"error":"Unterminated JSON string."})"},
+        {"input that ends after a backslash", "{\"modelPath\":\"m\\",
+         R"({"translatedText":null,"error":"Invalid JSON escape."})"},
         {"an unknown escape", R"({"modelPath":"\x"})", R"({"translatedText":null,"error":"Unsupported JSON escape."})"},
-        {"a broken unicode escape", R"({"text":"\u12"})", R"({"translatedText":null,"error":"Invalid JSON unicode escape."})"},
-        {"a lone surrogate", R"({"text":"\ud800"})", R"({"translatedText":null,"error":"Invalid JSON unicode escape."})"},
-        {"a syntax fault wins over a missing field", R"({"text":"a" x)", R"({"translatedText":null,"error":"Invalid JSON object."})"},
+        {"a broken unicode escape", R"({"text":"\u12"})",
+         R"({"translatedText":null,"error":"Invalid JSON unicode escape."})"},
+        {"a lone surrogate", R"({"text":"\ud800"})",
+         R"({"translatedText":null,"error":"Invalid JSON unicode escape."})"},
+        {"a syntax fault wins over a missing field", R"({"text":"a" x)",
+         R"({"translatedText":null,"error":"Invalid JSON object."})"},
         {"control bytes, a solidus, DEL and Cyrillic in an error message",
          "{\"modelPath\":\"/no/\\u0001\x1f\x7f\\u0444/d\",\"text\":\"a\"}",
          "{\"translatedText\":null,\"error\":\"Could not load SentencePiece model: /no/\\u0001\\u001f\x7f\xD1\x84/d/source.spm\"}"},
@@ -169,9 +183,11 @@ TEST_F(QrvTranslateProgram, AnswersEveryRequestWithExactlyOneResponseAndStatusZe
         {"a repeated text key translates the last value",
          R"({"text":"кот спит.","modelPath":")" + m + R"(","text":"где дом?"})",
          R"({"translatedText":"where home?","error":null})"},
-        {"text written with unicode escapes", R"({"modelPath":")" + m + R"(","text":"\u043f\u0440\u0438\u0432\u0435\u0442"})",
+        {"text written with unicode escapes",
+         R"({"modelPath":")" + m + R"(","text":"\u043f\u0440\u0438\u0432\u0435\u0442"})",
          R"({"translatedText":"hello","error":null})"},
-        {"a raw line feed and tab inside the text", "{\"modelPath\":\"" + m + "\",\"text\":\"привет мир.\nкот спит.\tгде дом?\n\"}",
+        {"a raw line feed and tab inside the text",
+         "{\"modelPath\":\"" + m + "\",\"text\":\"привет мир.\nкот спит.\tгде дом?\n\"}",
          R"({"translatedText":"hello world.\ncat sleeps. where home?\n","error":null})"},
         {"quotation marks and backslashes in the translation",
          R"({"modelPath":")" + m + R"(","text":"\"цитата\" путь\\к"})",
@@ -191,7 +207,8 @@ TEST_F(QrvTranslateProgram, ARequestAsTheAppWritesItIsTranslated)
     const std::string request = R"({"targetLanguage":"en","text":"привет мир.\n\nкот спит. где дом?","modelPath":")"
                                 + escapedModelPath() + R"(","sourceLanguage":"ru"})";
     const Outcome outcome = runHelper(request);
-    EXPECT_EQ(outcome.out.toStdString(), R"({"translatedText":"hello world.\n\ncat sleeps. where home?","error":null})");
+    EXPECT_EQ(outcome.out.toStdString(),
+              R"({"translatedText":"hello world.\n\ncat sleeps. where home?","error":null})");
     EXPECT_EQ(outcome.status, 0);
 }
 
@@ -208,10 +225,12 @@ TEST_F(QrvTranslateProgram, AModelFileThatIsNotARegularFileIsAnsweredWithAnError
         const std::string file = folder + "/" + name;
         fs::remove(file);
         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << name;
-        const Outcome outcome = runBoundedHelper(R"({"modelPath":")" + jsonEscapedPath(folder) + R"(","text":"кот спит."})",
+        const Outcome outcome = runBoundedHelper(R"({"modelPath":")" + jsonEscapedPath(folder)
+                                                     + R"(","text":"кот спит."})",
                                                  60000, 0);
-        EXPECT_EQ(outcome.out.toStdString(), R"({"translatedText":null,"error":"The translation model file is not a regular file: )"
-                                                 + jsonEscapedPath(file) + R"("})")
+        EXPECT_EQ(outcome.out.toStdString(),
+                  R"({"translatedText":null,"error":"The translation model file is not a regular file: )"
+                      + jsonEscapedPath(file) + R"("})")
             << name;
         EXPECT_EQ(outcome.status, 0) << name;
     }
@@ -232,12 +251,12 @@ TEST_F(QrvTranslateProgram, AWordLongerThanTheHelperAcceptsIsAnsweredWithAnError
     constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
 #endif
     const std::string m = escapedModelPath();
-    const Outcome ordinary = runBoundedHelper(R"({"modelPath":")" + m + R"(","text":"привет мир."})", 60000, kAddressSpace);
+    const Outcome ordinary = runBoundedHelper(R"({"modelPath":")" + m + R"(","text":"привет мир."})", 60000,
+                                              kAddressSpace);
     EXPECT_EQ(ordinary.out.toStdString(), R"({"translatedText":"hello world.","error":null})");
 
     const std::string megabyteWord((1u << 20) - 1000, 'a');
-    const struct
-    {
+    const struct {
         const char* name;
         std::string text;
         std::size_t longest;
@@ -247,8 +266,8 @@ TEST_F(QrvTranslateProgram, AWordLongerThanTheHelperAcceptsIsAnsweredWithAnError
         {"a word one byte over the limit", std::string(1025, 'c'), 1025},
     };
     for (const auto& row : rows) {
-        const Outcome outcome =
-            runBoundedHelper(R"({"modelPath":")" + m + R"(","text":")" + row.text + R"("})", 60000, kAddressSpace);
+        const Outcome outcome = runBoundedHelper(R"({"modelPath":")" + m + R"(","text":")" + row.text + R"("})", 60000,
+                                                 kAddressSpace);
         EXPECT_EQ(outcome.out.toStdString(), R"({"translatedText":null,"error":"The text holds a word of )"
                                                  + std::to_string(row.longest)
                                                  + R"( bytes; the helper translates words of at most 1024 bytes."})")

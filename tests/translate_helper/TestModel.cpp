@@ -83,7 +83,8 @@ std::uint16_t toBFloat16(float value)
     return static_cast<std::uint16_t>(bits >> 16);
 }
 
-template <typename T> void put(std::string& out, T value)
+template <typename T>
+void put(std::string& out, T value)
 {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
@@ -97,8 +98,7 @@ void putString(std::string& out, const std::string& s)
     out += '\0';
 }
 
-struct Encoded
-{
+struct Encoded {
     std::string name;
     std::vector<std::size_t> shape;
     Storage storage;
@@ -201,8 +201,7 @@ void ModelBinWriter::write(const std::string& path, std::uint32_t formatVersion,
 {
     std::vector<Encoded> encoded;
     for (const auto& [name, var] : m_variables) {
-        const bool quantised =
-            !var.shape.empty() && (var.storage == Storage::Int8 || var.storage == Storage::Int16);
+        const bool quantised = !var.shape.empty() && (var.storage == Storage::Int8 || var.storage == Storage::Int16);
         if (quantised) {
             std::vector<float> stored;
             std::vector<float> scales;
@@ -254,8 +253,7 @@ void ModelBinWriter::write(const std::string& path, std::uint32_t formatVersion,
         throw std::runtime_error("could not write " + path);
 }
 
-TestTransformer::TestTransformer(TestTransformerConfig config)
-    : m_config(config)
+TestTransformer::TestTransformer(TestTransformerConfig config) : m_config(config)
 {
     const std::size_t d = config.depth;
     const std::size_t f = config.ffn;
@@ -342,9 +340,7 @@ ModelBinWriter TestTransformer::makeWriter()
 {
     const TestTransformerConfig& c = m_config;
     ModelBinWriter writer;
-    const auto isQuantisable = [](const std::string& name) {
-        return name.ends_with("/weight");
-    };
+    const auto isQuantisable = [](const std::string& name) { return name.ends_with("/weight"); };
     for (auto& [name, values] : m_weights) {
         if (c.tiedEmbeddings && name == "decoder/projection/weight")
             continue;
@@ -374,7 +370,8 @@ ModelBinWriter TestTransformer::makeWriter()
         }
         // Older layouts kept the flag with the embeddings themselves.
         const std::string flag = c.oldTopLevelAttributes
-                                     ? stack + (stack == "encoder" ? "/embeddings_0" : "/embeddings") + "/multiply_by_sqrt_depth"
+                                     ? stack + (stack == "encoder" ? "/embeddings_0" : "/embeddings")
+                                           + "/multiply_by_sqrt_depth"
                                      : stack + "/scale_embeddings";
         if (c.floatEmbeddingScale)
             writer.addScalar(stack + "/scale_embeddings", *c.floatEmbeddingScale, Storage::Float32);
@@ -501,7 +498,8 @@ std::vector<double> TestTransformer::attention(const std::vector<double>& query,
 {
     const std::size_t d = m_config.depth;
     const std::size_t headDepth = d / m_config.heads;
-    const double scale = m_config.queriesScale ? *m_config.queriesScale : 1.0 / std::sqrt(static_cast<double>(headDepth));
+    const double scale = m_config.queriesScale ? *m_config.queriesScale
+                                               : 1.0 / std::sqrt(static_cast<double>(headDepth));
     std::vector<double> out(d, 0.0);
     for (std::size_t h = 0; h < m_config.heads; ++h) {
         std::vector<double> scores(keys.size());
@@ -657,7 +655,8 @@ TestTransformer::GreedyResult TestTransformer::greedy(const std::vector<std::siz
             if (penalised[id] || options.repetitionPenalty == 1.0)
                 continue;
             penalised[id] = true;
-            logits[id] = logits[id] < 0 ? logits[id] * options.repetitionPenalty : logits[id] / options.repetitionPenalty;
+            logits[id] = logits[id] < 0 ? logits[id] * options.repetitionPenalty
+                                        : logits[id] / options.repetitionPenalty;
         }
         const std::size_t n = options.noRepeatNgram;
         if (n > 0 && produced.size() >= n - 1) {
@@ -695,13 +694,13 @@ std::string trainSentencePiece(const std::string& folder, const std::string& nam
     std::ofstream(corpusPath, std::ios::binary) << corpus;
     const std::string prefix = folder + "/" + name;
     QByteArray output;
-    const int status = runProgram(
-        QStringLiteral("spm_train"),
-        {QString::fromStdString("--input=" + corpusPath), QString::fromStdString("--model_prefix=" + prefix),
-         QStringLiteral("--vocab_size=2000"), QStringLiteral("--hard_vocab_limit=false"),
-         QString::fromStdString("--model_type=" + modelType), QStringLiteral("--character_coverage=1.0"),
-         QStringLiteral("--minloglevel=2")},
-        &output);
+    const int status = runProgram(QStringLiteral("spm_train"),
+                                  {QString::fromStdString("--input=" + corpusPath),
+                                   QString::fromStdString("--model_prefix=" + prefix),
+                                   QStringLiteral("--vocab_size=2000"), QStringLiteral("--hard_vocab_limit=false"),
+                                   QString::fromStdString("--model_type=" + modelType),
+                                   QStringLiteral("--character_coverage=1.0"), QStringLiteral("--minloglevel=2")},
+                                  &output);
     if (status != 0)
         throw std::runtime_error("spm_train failed with status " + std::to_string(status));
     return prefix + ".model";

@@ -18,8 +18,7 @@ namespace qrv::test {
 // How a variable is stored in the file.
 enum class Storage { Float32, Float16, BFloat16, Int8, Int16, Int32 };
 
-struct WrittenVariable
-{
+struct WrittenVariable {
     std::vector<std::size_t> shape;
     std::vector<float> values;
     Storage storage = Storage::Float32;
@@ -27,16 +26,15 @@ struct WrittenVariable
 
 // Writes "model.bin" in a chosen format version (1 to 6). Quantised storage
 // (Int8 per row, Int16 per matrix) also writes the "<name>_scale" variable.
-class ModelBinWriter
-{
+class ModelBinWriter {
 public:
     void add(const std::string& name, std::vector<std::size_t> shape, std::vector<float> values,
              Storage storage = Storage::Float32);
     void addScalar(const std::string& name, float value, Storage storage);
     void alias(const std::string& alias, const std::string& target);
     // Raw bytes appended after the alias table (to make a damaged file).
-    void write(const std::string& path, std::uint32_t formatVersion = 6, const std::string& modelKind = "TransformerSpec",
-               std::uint32_t revision = 7) const;
+    void write(const std::string& path, std::uint32_t formatVersion = 6,
+               const std::string& modelKind = "TransformerSpec", std::uint32_t revision = 7) const;
 
     std::map<std::string, WrittenVariable>& variables() { return m_variables; }
 
@@ -49,15 +47,14 @@ private:
 // must reproduce them: stored / scale, computed in float.
 std::vector<float> quantisedValues(const std::vector<float>& values, std::size_t rows, Storage storage);
 
-struct TestTransformerConfig
-{
+struct TestTransformerConfig {
     std::size_t depth = 16;
     std::size_t heads = 2;
     std::size_t ffn = 24;
     std::size_t encoderLayers = 2;
     std::size_t decoderLayers = 2;
     std::size_t vocabulary = 24;
-    std::size_t positions = 40; // stored position encodings; 0: sinusoidal
+    std::size_t positions = 40;       // stored position encodings; 0: sinusoidal
     std::size_t decoderPositions = 0; // fewer stored positions for the decoder; 0: as many as the encoder
     bool preNorm = false;
     bool finalNorm = false; // only with preNorm
@@ -79,8 +76,7 @@ struct TestTransformerConfig
 };
 
 // A small Transformer: its variables by file name, and the vocabulary.
-class TestTransformer
-{
+class TestTransformer {
 public:
     explicit TestTransformer(TestTransformerConfig config);
 
@@ -107,16 +103,14 @@ public:
     std::vector<double> nextLogits(const std::vector<std::vector<double>>& encoded,
                                    const std::vector<std::size_t>& prefix) const;
 
-    struct GreedyOptions
-    {
+    struct GreedyOptions {
         double repetitionPenalty = 1.0;
         std::size_t noRepeatNgram = 0;
         bool disableUnk = false;
         std::size_t maxLength = 64;
         std::size_t minLength = 1;
     };
-    struct GreedyResult
-    {
+    struct GreedyResult {
         std::vector<std::size_t> tokens;
         bool complete = false;
     };

@@ -28,8 +28,7 @@ using qrv::test::TestTransformerConfig;
 
 namespace {
 
-struct EngineRow
-{
+struct EngineRow {
     const char* name;
     TestTransformerConfig config;
     std::uint32_t formatVersion = 6;
@@ -139,8 +138,7 @@ std::vector<EngineRow> engineRows()
     return rows;
 }
 
-class EngineAgainstReference : public ::testing::TestWithParam<EngineRow>
-{
+class EngineAgainstReference : public ::testing::TestWithParam<EngineRow> {
 protected:
     void SetUp() override
     {
@@ -220,8 +218,7 @@ TEST_P(EngineAgainstReference, GreedyDecodingFollowsTheReference)
         batch.push_back(words);
     }
 
-    struct Options
-    {
+    struct Options {
         const char* name;
         qrv::mt::TranslationOptions engine;
         TestTransformer::GreedyOptions reference;
@@ -283,8 +280,7 @@ TEST(Engine, OptionsItCannotHonourAreRefusedRatherThanIgnored)
     const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder)};
     const std::vector<std::vector<std::string>> batch{{"tok3", "tok4", "</s>"}};
 
-    struct Row
-    {
+    struct Row {
         const char* name;
         void (*change)(qrv::mt::TranslationOptions&);
         const char* message;

@@ -25,8 +25,7 @@ namespace {
 enum class VocabularyLayout { SharedJson, SharedText, SplitJson, SplitText, Missing };
 
 // A model folder under construction; rows change it before it is written.
-struct ModelFolder
-{
+struct ModelFolder {
     TestTransformer model{TestTransformerConfig{}};
     ModelBinWriter writer;
     std::string config;
@@ -99,16 +98,13 @@ void replaceInConfig(ModelFolder& f, const std::string& from, const std::string&
     f.config.replace(at, from.size(), to);
 }
 
-struct RefusedRow
-{
+struct RefusedRow {
     const char* name;
     std::function<void(ModelFolder&)> change;
     const char* message;
 };
 
-class RefusedModel : public ::testing::TestWithParam<RefusedRow>
-{
-};
+class RefusedModel : public ::testing::TestWithParam<RefusedRow> {};
 
 TEST_P(RefusedModel, IsNotLoaded)
 {
@@ -145,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "linear_0_noact/weight"},
         RefusedRow{"source_factors",
-                   [](ModelFolder& f) { f.writer.add("encoder/embeddings_1/weight", {16, 16}, kSmallMatrix); },
+                   [](ModelFolder& f) {
+                       f.writer.add("encoder/embeddings_1/weight", {16, 16}, kSmallMatrix);
+                   },
                    "source factors"},
         RefusedRow{"root_mean_square_normalisation",
                    [](ModelFolder& f) { f.writer.variables().erase("encoder/layer_0/ffn/layer_norm/beta"); },
@@ -197,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "decoder/layer_0/self_attention/num_heads_kv should be a single value but has the shape [0]"},
         RefusedRow{"an_empty_head_width",
-                   [](ModelFolder& f) { f.writer.add("encoder/layer_1/self_attention/head_dim", {0}, {}, Storage::Int32); },
+                   [](ModelFolder& f) {
+                       f.writer.add("encoder/layer_1/self_attention/head_dim", {0}, {}, Storage::Int32);
+                   },
                    "encoder/layer_1/self_attention/head_dim should be a single value but has the shape [0]"},
         RefusedRow{"an_empty_query_scale",
                    [](ModelFolder& f) { f.writer.add("decoder/layer_1/attention/queries_scale", {0}, {}); },
@@ -206,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ModelFolder& f) { f.writer.add("decoder/scale_embeddings", {0}, {}); },
                    "decoder/scale_embeddings should be a single value but has the shape [0]"},
         RefusedRow{"two_head_counts_where_one_is_expected",
-                   [](ModelFolder& f) { f.writer.add("encoder/num_heads", {2}, {2.0f, 2.0f}, Storage::Int16); },
+                   [](ModelFolder& f) {
+                       f.writer.add("encoder/num_heads", {2}, {2.0f, 2.0f}, Storage::Int16);
+                   },
                    "encoder/num_heads should be a single value but has the shape [2]"},
         RefusedRow{"neither_the_start_token_nor_the_unknown_token_in_the_target_vocabulary",
                    [](ModelFolder& f) {
@@ -220,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "target vocabulary lacks the token \"<eos>\""},
         RefusedRow{"a_configuration_that_is_not_json", [](ModelFolder& f) { f.config = "{ not json"; },
                    "config.json is not valid JSON"},
-        RefusedRow{"a_vocabulary_shorter_than_the_embeddings",
-                   [](ModelFolder& f) { f.sourceTokens.pop_back(); },
+        RefusedRow{"a_vocabulary_shorter_than_the_embeddings", [](ModelFolder& f) { f.sourceTokens.pop_back(); },
                    "source vocabulary has 23 tokens but its embeddings have 24 rows"},
         RefusedRow{"no_vocabulary", [](ModelFolder& f) { f.layout = VocabularyLayout::Missing; },
                    "has no vocabulary file"},
@@ -229,16 +230,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Could not open the translation model file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct LayoutRow
-{
+struct LayoutRow {
     const char* name;
     VocabularyLayout layout;
     bool withConfig;
 };
 
-class VocabularyLayouts : public ::testing::TestWithParam<LayoutRow>
-{
-};
+class VocabularyLayouts : public ::testing::TestWithParam<LayoutRow> {};
 
 TEST_P(VocabularyLayouts, LoadWithTheirTokens)
 {

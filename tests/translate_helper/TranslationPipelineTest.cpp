@@ -18,16 +18,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct SplitRow
-{
+struct SplitRow {
     const char* name;
     std::string text;
     Lines parts;
 };
 
-class LineSplitting : public ::testing::TestWithParam<SplitRow>
-{
-};
+class LineSplitting : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(LineSplitting, CutsAtLineFeeds)
 {
@@ -43,9 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, LineSplitting,
                                            SplitRow{"carriage_returns_stay", "a\r\nb\r\n", {"a\r", "b\r"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class SentenceSplitting : public ::testing::TestWithParam<SplitRow>
-{
-};
+class SentenceSplitting : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(SentenceSplitting, EndsSentencesAtMarksBeforeWhitespace)
 {
@@ -77,8 +72,7 @@ TEST(Pipeline, BlankMeansOnlyTheSixAsciiWhitespaceBytes)
 
 TEST(Pipeline, TheLongestWordIsTheLongestRunOfBytesThatAreNotWhitespace)
 {
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::string text;
         std::size_t longest;
@@ -90,7 +84,10 @@ TEST(Pipeline, TheLongestWordIsTheLongestRunOfBytesThatAreNotWhitespace)
         {"the longest of several words", "a кошка bb", 10},
         {"a word at the end", "a bb ccc", 3},
         {"every whitespace byte ends a word", "ab\tcd\ve\ff\rgh\nij", 2},
-        {"a no-break space is part of a word", "a\xC2\xA0" "b", 4},
+        {"a no-break space is part of a word",
+         "a\xC2\xA0"
+         "b",
+         4},
     };
     for (const Row& row : rows)
         EXPECT_EQ(longestWordBytes(row.text), row.longest) << row.name;
@@ -98,8 +95,7 @@ TEST(Pipeline, TheLongestWordIsTheLongestRunOfBytesThatAreNotWhitespace)
 
 TEST(Pipeline, DecodingBoundGrowsWithTheSentenceBetween64And128)
 {
-    struct Row
-    {
+    struct Row {
         std::size_t pieces;
         std::size_t bound;
     };
@@ -119,8 +115,7 @@ TEST(Pipeline, LongPieceListsAreCutBeforeWordStarts)
 }
 
 // Whole texts through the real tokenizers and the known-output model.
-class PipelineWithModel : public ::testing::Test
-{
+class PipelineWithModel : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -135,8 +130,7 @@ std::string PipelineWithModel::s_folder;
 
 TEST_F(PipelineWithModel, TranslatesLinesSentenceBySentenceKeepingTheirShape)
 {
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::string text;
         std::string translation;
@@ -163,8 +157,8 @@ TEST_F(PipelineWithModel, ALongSentenceBesideAShortOneIsTranslatedWhole)
 {
     std::string longSentence;
     std::string expected;
-    const char* words[][2] = {{"один", "one"},   {"два", "two"},     {"три", "three"}, {"четыре", "four"},
-                              {"пять", "five"},  {"шесть", "six"},   {"семь", "seven"}, {"восемь", "eight"},
+    const char* words[][2] = {{"один", "one"},    {"два", "two"},   {"три", "three"},  {"четыре", "four"},
+                              {"пять", "five"},   {"шесть", "six"}, {"семь", "seven"}, {"восемь", "eight"},
                               {"девять", "nine"}, {"десять", "ten"}};
     for (int round = 0; round < 2; ++round) {
         for (const auto& word : words) {
@@ -245,8 +239,7 @@ TEST(PipelineLimits, ALineTheTokenizerKeepsNothingOfTranslatesToNothingWithoutDe
     // result would be an error, not an empty line.
     const std::string folder = qrv::test::testTempDir().toStdString() + "/never-ending-empty-lines";
     qrv::test::writeMapModel(folder, {.positions = 64, .neverEnding = true});
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::string text;
         std::string translation;

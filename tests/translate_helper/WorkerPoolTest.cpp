@@ -14,8 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
-#include <string>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,8 +23,7 @@ namespace {
 
 TEST(WorkerPool, RunsEveryPartOfEveryJobOnceAndWaitsForThem)
 {
-    struct Row
-    {
+    struct Row {
         std::size_t threads;
         std::chrono::microseconds spin; // 0: the workers sleep between any two jobs
     };
@@ -125,7 +124,8 @@ TEST(WorkerPool, APoolWithMoreThreadsThanProcessorsRunsFreeAndStillRunsEveryPart
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     {
-        qrv::mt::WorkerPool pool(3, qrv::mt::WorkerPool::kDefaultSpin, qrv::mt::WorkerPool::Placement::OneProcessorEach);
+        qrv::mt::WorkerPool pool(3, qrv::mt::WorkerPool::kDefaultSpin,
+                                 qrv::mt::WorkerPool::Placement::OneProcessorEach);
         EXPECT_EQ(pool.callerProcessors(), nullptr);
         std::atomic<int> parts{0};
         for (int job = 0; job < 100; ++job)

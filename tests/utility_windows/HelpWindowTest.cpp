@@ -16,9 +16,9 @@
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,8 +84,8 @@ TEST_F(Help, TheSectionsComeInOrderWithThePermissionsBetweenPrivacyAndTips)
     };
     EXPECT_EQ(view->shownSectionTitles(),
               (QStringList{text("help.quick_start.title"), text("help.hotkeys.title"), text("help.vocabulary.title"),
-                           text("help.projects.title"), text("help.ai_fix.title"), text("help.privacy.title"), QString(),
-                           text("help.tips.title")}));
+                           text("help.projects.title"), text("help.ai_fix.title"), text("help.privacy.title"),
+                           QString(), text("help.tips.title")}));
     EXPECT_EQ(view->shownRows(text("help.quick_start.title")).size(), 4);
     EXPECT_EQ(view->shownRows(text("help.quick_start.title")).first(), text("help.quick_start.1"));
     EXPECT_EQ(view->websiteButton(), nullptr) << "no web site address ships, so no link is shown";
@@ -102,13 +102,15 @@ TEST_F(Help, ThePermissionRowsShowWhatThisSessionReallyAllows)
         const QString name = titleKey(row->kind());
         const bool granted = !missing.contains(name);
         EXPECT_EQ(row->showsGranted(), granted) << name.toStdString();
-        EXPECT_EQ(row->reasonLabel()->isVisibleTo(row), !granted) << name.toStdString() << ": only a missing one says why";
+        EXPECT_EQ(row->reasonLabel()->isVisibleTo(row), !granted)
+            << name.toStdString() << ": only a missing one says why";
         // A button only where a settings program is there to open.
         const QString pane = settingsPane(row->kind());
         EXPECT_EQ(row->actionButton()->isVisibleTo(row),
                   !granted && !pane.isEmpty() && permissions.canOpenSystemSettings(pane))
             << name.toStdString();
-        EXPECT_EQ(row->actionButton()->text(), localizedString(openSettingsKey(row->kind()), InterfaceLanguage::english));
+        EXPECT_EQ(row->actionButton()->text(),
+                  localizedString(openSettingsKey(row->kind()), InterfaceLanguage::english));
     }
     auto* checkAgain = view->findChild<QPushButton*>(QStringLiteral("qrv-help-check-again"));
     ASSERT_NE(checkAgain, nullptr);
@@ -153,8 +155,7 @@ TEST_F(Help, ChangingTheLanguageRedrawsTheContentAndTheWindowTitle)
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     EXPECT_EQ(view->shownSectionTitles().first(),
               localizedString(QStringLiteral("help.quick_start.title"), InterfaceLanguage::russian));
-    EXPECT_EQ(view->permissionRows().first()->titleLabel()->text(),
-              QStringLiteral("Вставка в приложения"));
+    EXPECT_EQ(view->permissionRows().first()->titleLabel()->text(), QStringLiteral("Вставка в приложения"));
     EXPECT_EQ(window->windowTitle(), localizedString(QStringLiteral("help_title"), InterfaceLanguage::russian));
 }
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "core/Localizer.h"
 #include "utility_windows/LegalDocument.h"
+#include "core/Localizer.h"
 #include "utility_windows/ui/LegalDocumentView.h"
 
 #include "support/TestUtil.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QPushButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ TEST(LegalDocuments, BothShipInTheAppsResources)
 
 TEST(LegalDocuments, AFileThatCannotBeReadAsTextShowsWhyInTheWindowsLanguage)
 {
-    const QString unavailable = localizedString(QStringLiteral("legal.document_unavailable"), InterfaceLanguage::ukrainian);
+    const QString unavailable = localizedString(QStringLiteral("legal.document_unavailable"),
+                                                InterfaceLanguage::ukrainian);
     ASSERT_NE(unavailable, QStringLiteral("legal.document_unavailable"));
     const QString missing = test::testTempDir() + QStringLiteral("/no-such-file");
     EXPECT_EQ(legalDocumentText(missing, InterfaceLanguage::ukrainian), unavailable);

@@ -32,8 +32,8 @@ class Library : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = test::testTempDir() + QStringLiteral("/bundle-") +
-               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = test::testTempDir() + QStringLiteral("/bundle-")
+               + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir().mkpath(root);
     }
     std::optional<QString> titleOf(const QString& version, const char* code) const
@@ -93,10 +93,12 @@ TEST(WhatsNewContent, OneFaultRejectsTheWholeFile)
         {"a title that is null", R"({"items":[{"title":null,"body":"b"}]})"},
         {"a title that is a number", R"({"items":[{"title":3,"body":"b"}]})"},
         {"a subtitle that is a number", R"({"subtitle":1,"items":[]})"},
-        {"a media type outside the three", R"({"items":[{"title":"t","body":"b","media":{"type":"gif","file":"a.gif"}}]})"},
+        {"a media type outside the three",
+         R"({"items":[{"title":"t","body":"b","media":{"type":"gif","file":"a.gif"}}]})"},
         {"media without a file", R"({"items":[{"title":"t","body":"b","media":{"type":"image"}}]})"},
         {"a link without an address", R"({"items":[{"title":"t","body":"b","links":[{"title":"x"}]}]})"},
-        {"an address that does not parse", R"({"items":[{"title":"t","body":"b","links":[{"title":"x","url":"http://exa mple.org"}]}]})"},
+        {"an address that does not parse",
+         R"({"items":[{"title":"t","body":"b","links":[{"title":"x","url":"http://exa mple.org"}]}]})"},
         {"links that are not an array", R"({"items":[{"title":"t","body":"b","links":"x"}]})"},
         {"not JSON at all", "items: []"},
         {"a JSON array", "[]"},
@@ -121,8 +123,9 @@ TEST_F(Library, TheFourPlacesAreTriedInOrder)
 
 TEST_F(Library, LoadingStampsTheVersionOnTheContentAndItsMedia)
 {
-    writeFile(root + "/WhatsNew/2.0/uk.json",
-              R"({"items":[{"title":"t","body":"b","media":{"type":"image","file":"a.png"}},{"title":"u","body":"c"}]})");
+    writeFile(
+        root + "/WhatsNew/2.0/uk.json",
+        R"({"items":[{"title":"t","body":"b","media":{"type":"image","file":"a.png"}},{"title":"u","body":"c"}]})");
     const auto content = WhatsNewLibrary(root).loadContent(QStringLiteral("2.0"), QStringLiteral("uk"));
     ASSERT_TRUE(content.has_value());
     EXPECT_EQ(content->version, QStringLiteral("2.0"));
@@ -155,8 +158,8 @@ TEST_F(Library, AMediaFileIsFoundInTheVersionsFolderFirstThenTheSharedOneThenThe
 
 TEST(WhatsNewContent, ThePreviewsOwnContentIsOneLocalisedItem)
 {
-    const WhatsNewContent content =
-        WhatsNewLibrary::developerFallbackContent(QStringLiteral("0.1.0"), InterfaceLanguage::russian);
+    const WhatsNewContent content = WhatsNewLibrary::developerFallbackContent(QStringLiteral("0.1.0"),
+                                                                              InterfaceLanguage::russian);
     EXPECT_EQ(content.version, QStringLiteral("0.1.0"));
     EXPECT_EQ(content.subtitle,
               localizedString(QStringLiteral("whats_new.developer_fallback.subtitle"), InterfaceLanguage::russian));
@@ -173,8 +176,8 @@ TEST(WhatsNewContent, ThisVersionShipsContentInEveryLanguageWithItsPicture)
     const QString version = QStringLiteral(QRV_APP_VERSION);
     for (const char* code : {"ru", "en", "uk"}) {
         const QString path = library.contentPath(version, QString::fromLatin1(code)).value_or(QString());
-        EXPECT_EQ(path, QStringLiteral(":/WhatsNew/") + version + QLatin1Char('/') + QString::fromLatin1(code) +
-                            QStringLiteral(".json"));
+        EXPECT_EQ(path, QStringLiteral(":/WhatsNew/") + version + QLatin1Char('/') + QString::fromLatin1(code)
+                            + QStringLiteral(".json"));
         const auto content = library.loadContent(version, QString::fromLatin1(code));
         ASSERT_TRUE(content.has_value()) << code;
         ASSERT_FALSE(content->items.isEmpty()) << code;

@@ -47,13 +47,14 @@ void writeImage(const QString& path, QColor color)
 QString makeClip(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
-    const int code = test::runProgram(
-        QStringLiteral("gst-launch-1.0"),
-        {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=12"),
-         QStringLiteral("pattern=ball"), QStringLiteral("!"),
-         QStringLiteral("video/x-raw,width=160,height=90,framerate=12/1"), QStringLiteral("!"),
-         QStringLiteral("theoraenc"), QStringLiteral("!"), QStringLiteral("oggmux"), QStringLiteral("!"),
-         QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    const int code = test::runProgram(QStringLiteral("gst-launch-1.0"),
+                                      {QStringLiteral("-q"), QStringLiteral("videotestsrc"),
+                                       QStringLiteral("num-buffers=12"), QStringLiteral("pattern=ball"),
+                                       QStringLiteral("!"),
+                                       QStringLiteral("video/x-raw,width=160,height=90,framerate=12/1"),
+                                       QStringLiteral("!"), QStringLiteral("theoraenc"), QStringLiteral("!"),
+                                       QStringLiteral("oggmux"), QStringLiteral("!"), QStringLiteral("filesink"),
+                                       QStringLiteral("location=") + path});
     return code == 0 && QFileInfo(path).size() > 0 ? path : QString();
 }
 
@@ -86,7 +87,8 @@ TEST(WhatsNewPanel, CardsShowTheirLinksOnlyWhenTheyHaveSomeAndTheHeadingStaysWit
     WhatsNewItem three = item("Three links");
     three.linkPrefix = QStringLiteral("Read more:");
     for (const char* name : {"one", "two", "three"})
-        three.links.append({QString::fromLatin1(name), QUrl(QStringLiteral("https://example.org/") + QLatin1String(name))});
+        three.links.append(
+            {QString::fromLatin1(name), QUrl(QStringLiteral("https://example.org/") + QLatin1String(name))});
     WhatsNewItem prefixOnly = item("A prefix without links");
     prefixOnly.linkPrefix = QStringLiteral("Nothing to read:");
     content.items = {three, prefixOnly};
@@ -126,14 +128,17 @@ TEST(WhatsNewPanel, APictureFillsItsSixteenByNineFrameAndAMissingOneLeavesItEmpt
     const QImage drawn = picture.grab().toImage();
     EXPECT_EQ(QColor(drawn.pixel(240, 135)), QColor(Qt::red));
 
-    WhatsNewMediaView missing(media(WhatsNewMedia::MediaType::image, QStringLiteral("gone.png"), QStringLiteral("poster.png")),
+    WhatsNewMediaView missing(media(WhatsNewMedia::MediaType::image, QStringLiteral("gone.png"),
+                                    QStringLiteral("poster.png")),
                               library);
     EXPECT_EQ(missing.shown(), WhatsNewMediaView::Shown::nothing) << "a picture has no poster";
 
-    WhatsNewMediaView video(media(WhatsNewMedia::MediaType::video, QStringLiteral("gone.ogv"), QStringLiteral("poster.png")),
+    WhatsNewMediaView video(media(WhatsNewMedia::MediaType::video, QStringLiteral("gone.ogv"),
+                                  QStringLiteral("poster.png")),
                             library);
     EXPECT_EQ(video.shown(), WhatsNewMediaView::Shown::poster) << "a missing video shows its poster";
-    WhatsNewMediaView bare(media(WhatsNewMedia::MediaType::videoLoop, QStringLiteral("gone.ogv"), QStringLiteral("nope.png")),
+    WhatsNewMediaView bare(media(WhatsNewMedia::MediaType::videoLoop, QStringLiteral("gone.ogv"),
+                                 QStringLiteral("nope.png")),
                            library);
     EXPECT_EQ(bare.shown(), WhatsNewMediaView::Shown::nothing);
 }

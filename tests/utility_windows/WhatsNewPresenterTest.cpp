@@ -41,8 +41,8 @@ class Runs : public ::testing::Test {
 protected:
     Runs()
     {
-        root = test::testTempDir() + QStringLiteral("/bundle-") +
-               QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = test::testTempDir() + QStringLiteral("/bundle-")
+               + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir().mkpath(root);
         storePath = root + QStringLiteral("/preferences.ini");
         AppSettingsEnvironment environment;
@@ -162,8 +162,8 @@ TEST_F(Runs, TheInterfaceLanguageComesFirstAtAnyPlaceThenEnglish)
     start(QStringLiteral("1.4.2")).presentIfNeeded();
     ASSERT_NE(shownView(), nullptr);
     EXPECT_EQ(shownView()->itemViews().size(), 1);
-    EXPECT_TRUE(shownView()->findChild<QLabel*>(QStringLiteral("qrv-whats-new-item-title"))->text() ==
-                QStringLiteral("Ukrainian, any version"));
+    EXPECT_TRUE(shownView()->findChild<QLabel*>(QStringLiteral("qrv-whats-new-item-title"))->text()
+                == QStringLiteral("Ukrainian, any version"));
     presenter->closeWindow(QStringLiteral("1.4.2"));
 
     settings->setInterfaceLanguage(InterfaceLanguage::russian);

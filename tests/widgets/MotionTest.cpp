@@ -3,8 +3,8 @@
 // the value shown, the reduced-motion switch, and no running animation for a
 // hidden widget. The animations are driven by hand (paused, then set to a
 // time), never by waiting.
-#include "widgets/ActionButton.h"
 #include "widgets/Motion.h"
+#include "widgets/ActionButton.h"
 #include "widgets/PillButton.h"
 
 #include <QCoreApplication>

@@ -76,18 +76,19 @@ TEST_P(ChromeBorder, FollowsErrorThenFocus)
     EXPECT_DOUBLE_EQ(border.width, row.width);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChromeBorder,
-                         ::testing::Values(BorderRow{"error wins over focus", true, true, QPalette::NoRole, 1.0, 1.4},
-                                           BorderRow{"error without focus", true, false, QPalette::NoRole, 1.0, 1.4},
-                                           BorderRow{"focus shows the accent", false, true, QPalette::Highlight, 0.75, 1.4},
-                                           BorderRow{"rest shows the separator", false, false, QPalette::Mid, 0.75, 1.0}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == ' ')
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChromeBorder,
+    ::testing::Values(BorderRow{"error wins over focus", true, true, QPalette::NoRole, 1.0, 1.4},
+                      BorderRow{"error without focus", true, false, QPalette::NoRole, 1.0, 1.4},
+                      BorderRow{"focus shows the accent", false, true, QPalette::Highlight, 0.75, 1.4},
+                      BorderRow{"rest shows the separator", false, false, QPalette::Mid, 0.75, 1.0}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ')
+                c = '_';
+        return name;
+    });
 
 TEST(TextFieldChrome, PadsTheFieldAndCrossFadesItsBorderWhenFocusChanges)
 {

@@ -41,8 +41,8 @@ float addTail(float sum, const float* x, const float* w, std::size_t from, std::
     return sum;
 }
 
-void portableRows(const float* x, std::size_t xRows, const float* weights, std::size_t columns,
-                  std::size_t weightRows, float* y, std::size_t yStride)
+void portableRows(const float* x, std::size_t xRows, const float* weights, std::size_t columns, std::size_t weightRows,
+                  float* y, std::size_t yStride)
 {
     const std::size_t vectorEnd = columns / kLanes * kLanes;
     for (std::size_t j = 0; j < weightRows; ++j) {
@@ -81,14 +81,13 @@ __attribute__((target("avx512f,avx2,fma"))) inline float combine512(__m512 sums)
 
 // One block of W weight rows by X input rows: W · X running sums held in
 // registers, each weight vector loaded once for all X input rows.
-struct Avx512
-{
+struct Avx512 {
     static constexpr std::size_t kWeightRows = 4;
     static constexpr std::size_t kInputRows = 4;
 
     template <std::size_t W, std::size_t X>
-    __attribute__((target("avx512f,avx2,fma"))) static void block(const float* x, const float* w,
-                                                                 std::size_t columns, float* y, std::size_t yStride)
+    __attribute__((target("avx512f,avx2,fma"))) static void block(const float* x, const float* w, std::size_t columns,
+                                                                  float* y, std::size_t yStride)
     {
         const std::size_t vectorEnd = columns / kLanes * kLanes;
         __m512 sums[X][W];
@@ -114,19 +113,18 @@ struct Avx512
         for (std::size_t r = 0; r < X; ++r)
 #pragma GCC unroll 4
             for (std::size_t j = 0; j < W; ++j)
-                y[r * yStride + j] =
-                    addTail(combine512(sums[r][j]), x + r * columns, w + j * columns, vectorEnd, columns);
+                y[r * yStride + j] = addTail(combine512(sums[r][j]), x + r * columns, w + j * columns, vectorEnd,
+                                             columns);
     }
 };
 
-struct Avx2
-{
+struct Avx2 {
     static constexpr std::size_t kWeightRows = 2;
     static constexpr std::size_t kInputRows = 2;
 
     template <std::size_t W, std::size_t X>
-    __attribute__((target("avx2,fma"))) static void block(const float* x, const float* w, std::size_t columns,
-                                                          float* y, std::size_t yStride)
+    __attribute__((target("avx2,fma"))) static void block(const float* x, const float* w, std::size_t columns, float* y,
+                                                          std::size_t yStride)
     {
         const std::size_t vectorEnd = columns / kLanes * kLanes;
         __m256 low[X][W];
@@ -154,8 +152,8 @@ struct Avx2
         for (std::size_t r = 0; r < X; ++r)
 #pragma GCC unroll 4
             for (std::size_t j = 0; j < W; ++j)
-                y[r * yStride + j] = addTail(combineHalves(low[r][j], high[r][j]), x + r * columns,
-                                             w + j * columns, vectorEnd, columns);
+                y[r * yStride + j] = addTail(combineHalves(low[r][j], high[r][j]), x + r * columns, w + j * columns,
+                                             vectorEnd, columns);
     }
 };
 

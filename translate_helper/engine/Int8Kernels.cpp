@@ -56,8 +56,7 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) inline std::int32_t vnniS
 // x and w at a time. Vectors go by reference: the shared loops below are
 // compiled without the build's instructions, where passing a vector by value
 // would change how it is passed; the entry points inline all of it.
-struct Vnni
-{
+struct Vnni {
     using Vector = __m512i;
     static constexpr std::size_t kBytes = 64;
 
@@ -71,7 +70,7 @@ struct Vnni
     }
     // sum += the products of x and the next kBytes weights from `w`.
     __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void step(Vector& sum, const Vector& x,
-                                                                             const std::int8_t* w)
+                                                                            const std::int8_t* w)
     {
         const __m512i wv = _mm512_loadu_si512(w);
         const __mmask64 negative = _mm512_movepi8_mask(wv);
@@ -84,8 +83,7 @@ struct Vnni
     }
 };
 
-struct Avx2
-{
+struct Avx2 {
     using Vector = __m256i;
     static constexpr std::size_t kBytes = 32;
 

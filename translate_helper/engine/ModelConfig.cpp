@@ -80,8 +80,8 @@ ModelConfig ModelConfig::load(const std::string& modelFolder)
     if (multiQuery)
         throw std::runtime_error("The translation model uses multi-query attention, which this helper does not "
                                  "support.");
-    if (const auto it = json.find("quantization_type"); it != json.end() && !it->is_null()
-        && !(it->is_number_integer() && it->get<int>() == 0))
+    if (const auto it = json.find("quantization_type");
+        it != json.end() && !it->is_null() && !(it->is_number_integer() && it->get<int>() == 0))
         throw std::runtime_error("The translation model uses a weight quantisation scheme that this helper does "
                                  "not support.");
     return config;

@@ -9,8 +9,7 @@ namespace qrv::mt {
 // "config.json" of a converted model: the special tokens and the few
 // settings that are not stored as variables. A model folder without the file
 // gets the defaults below, which is what older converters implied.
-struct ModelConfig
-{
+struct ModelConfig {
     std::string unkToken = "<unk>";
     std::string bosToken = "<s>";
     std::string eosToken = "</s>";

@@ -13,8 +13,7 @@
 
 namespace qrv::mt {
 
-static_assert(std::endian::native == std::endian::little,
-              "model files are little-endian and are read in place");
+static_assert(std::endian::native == std::endian::little, "model files are little-endian and are read in place");
 
 namespace {
 
@@ -37,8 +36,7 @@ std::size_t elementSize(DataType type)
 // The whole file mapped read-only. It is opened without waiting, so a FIFO
 // or a device under the file's name is refused at once instead of blocking
 // the open or never ending.
-class MappedFile
-{
+class MappedFile {
 public:
     explicit MappedFile(const std::string& path)
     {
@@ -80,15 +78,9 @@ private:
 
 // Walks the mapped file piece by piece and reports a short read as a
 // truncated file.
-class Reader
-{
+class Reader {
 public:
-    Reader(const MappedFile& file, const std::string& path)
-        : m_path(path)
-        , m_data(file.data())
-        , m_size(file.size())
-    {
-    }
+    Reader(const MappedFile& file, const std::string& path) : m_path(path), m_data(file.data()), m_size(file.size()) {}
 
     // The next `count` bytes, in place.
     const std::uint8_t* bytes(std::uint64_t count)
@@ -100,7 +92,8 @@ public:
         return at;
     }
 
-    template <typename T> T value()
+    template <typename T>
+    T value()
     {
         T v{};
         std::memcpy(&v, bytes(sizeof v), sizeof v);
@@ -157,8 +150,7 @@ DataType typeFromWidth(std::uint8_t width, const std::string& path, const std::s
 }
 
 // A variable as the file stores it: its bytes, in place in the mapping.
-struct RawVariable
-{
+struct RawVariable {
     std::vector<std::size_t> shape;
     DataType type = DataType::Float32;
     const std::uint8_t* bytes = nullptr;
@@ -277,8 +269,7 @@ float bfloat16ToFloat(std::uint16_t bits)
     return std::bit_cast<float>(static_cast<std::uint32_t>(bits) << 16);
 }
 
-ModelFile::ModelFile(const std::string& path)
-    : m_path(path)
+ModelFile::ModelFile(const std::string& path) : m_path(path)
 {
     read();
 }
@@ -298,8 +289,8 @@ void ModelFile::read()
     m_formatVersion = in.value<std::uint32_t>();
     if (m_formatVersion < 1 || m_formatVersion > kNewestFormatVersion)
         throw std::runtime_error("The translation model has file format version " + std::to_string(m_formatVersion)
-                                 + "; this helper reads versions 1 to " + std::to_string(kNewestFormatVersion)
-                                 + ": " + m_path);
+                                 + "; this helper reads versions 1 to " + std::to_string(kNewestFormatVersion) + ": "
+                                 + m_path);
     if (m_formatVersion >= 2) {
         m_modelKind = in.string();
         m_layoutRevision = in.value<std::uint32_t>();
@@ -343,8 +334,7 @@ void ModelFile::read()
         }
     }
     if (!in.atEnd())
-        throw std::runtime_error("The translation model file has unexpected data after its alias table: "
-                                 + m_path);
+        throw std::runtime_error("The translation model file has unexpected data after its alias table: " + m_path);
 
     // Integer weights that carry a scale are quantised: value = stored / scale,
     // with one scale per row (8-bit) or one for the whole matrix (16-bit).
@@ -416,8 +406,8 @@ void ModelFile::read()
         }
         const auto it = m_variables.find(resolved);
         if (it == m_variables.end())
-            throw std::runtime_error("The translation model's alias " + alias + " names the missing variable "
-                                     + target + ": " + m_path);
+            throw std::runtime_error("The translation model's alias " + alias + " names the missing variable " + target
+                                     + ": " + m_path);
         m_variables[alias] = it->second;
         const auto scale = m_variables.find(resolved + "_scale");
         if (scale != m_variables.end() && !m_variables.count(alias + "_scale"))

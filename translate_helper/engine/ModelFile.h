@@ -18,8 +18,8 @@ enum class DataType : std::uint8_t { Float32 = 0, Int8 = 1, Int16 = 2, Int32 = 3
 // place from the mapped model file (then it keeps the mapping alive). Read in
 // place, a weight costs no copy and no zero-filled memory, and only the
 // pages that a translation reads are ever brought in.
-template <typename T> class Values
-{
+template <typename T>
+class Values {
 public:
     Values() = default;
     explicit Values(std::vector<T> owned)
@@ -32,11 +32,8 @@ public:
     // `size` values at `data`, kept alive by `keeper` (the mapping, or the
     // memory they were copied into).
     Values(const T* data, std::size_t size, std::shared_ptr<const void> keeper)
-        : m_data(data)
-        , m_size(size)
-        , m_keeper(std::move(keeper))
-    {
-    }
+        : m_data(data), m_size(size), m_keeper(std::move(keeper))
+    {}
 
     const T* data() const { return m_data; }
     std::size_t size() const { return m_size; }
@@ -56,8 +53,7 @@ using FloatValues = Values<float>;
 // An 8-bit weight matrix as the file stores it, with one scale per row:
 // the value at (r, c) is values[r · columns + c] / scales[r]. Kept in 8 bits
 // so its products run on 8-bit integers and it takes a quarter of the memory.
-struct Int8Rows
-{
+struct Int8Rows {
     Values<std::int8_t> values; // [rows × columns]
     std::vector<float> scales;  // [rows]
 };
@@ -67,11 +63,10 @@ struct Int8Rows
 // 8-bit weights are read in place from the mapped file; weights stored in
 // reduced precision or quantised to 16 bits are turned into float while the
 // file is read, and integer attributes (head counts, flags) convert exactly.
-struct Variable
-{
+struct Variable {
     std::vector<std::size_t> shape;
     std::shared_ptr<const FloatValues> data; // null for an 8-bit matrix
-    std::shared_ptr<const Int8Rows> int8;          // set for an 8-bit matrix with row scales
+    std::shared_ptr<const Int8Rows> int8;    // set for an 8-bit matrix with row scales
     DataType storedType = DataType::Float32;
     bool dequantised = false; // an integer weight that carries its scale
 
@@ -98,8 +93,7 @@ struct Variable
 // any of them. Anything but a regular file is refused before it is read. Every
 // fault is a std::runtime_error whose message names the file and what is
 // wrong with it.
-class ModelFile
-{
+class ModelFile {
 public:
     static constexpr std::uint32_t kNewestFormatVersion = 6;
 

@@ -8,8 +8,8 @@
 #include <cblas.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -88,7 +88,8 @@ constexpr std::size_t kPiecesPerThread = 4;
 
 // Calls slice(first, count) over [0, total) in one piece, or, for a product
 // worth sharing, in slices of whole row blocks spread over the pool.
-template <typename Slice> void shareRows(std::size_t total, std::size_t multiplyAdds, const Slice& slice)
+template <typename Slice>
+void shareRows(std::size_t total, std::size_t multiplyAdds, const Slice& slice)
 {
     if (multiplyAdds < kParallelMultiplyAdds) {
         slice(std::size_t{0}, total);
@@ -124,9 +125,8 @@ void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y)
         scales[r] = int8::quantiseRow(x + r * in, in, quantised.data() + r * in);
     const std::int8_t* xq = quantised.data();
     const float* xScales = scales.data();
-    shareRows(out, multiplyAdds, [&](std::size_t first, std::size_t count) {
-        multiplySliceInt8(xq, xScales, rows, w, first, count, y);
-    });
+    shareRows(out, multiplyAdds,
+              [&](std::size_t first, std::size_t count) { multiplySliceInt8(xq, xScales, rows, w, first, count, y); });
 }
 
 void forEachPart(std::size_t count, void (*part)(const void*, std::size_t, std::size_t), const void* context)
@@ -138,13 +138,11 @@ void forEachPart(std::size_t count, void (*part)(const void*, std::size_t, std::
         return;
     }
     const std::size_t pieces = std::min(count, g_pool->size() * kPiecesPerThread);
-    g_pool->forEach(pieces, [&](std::size_t piece) {
-        part(context, count * piece / pieces, count * (piece + 1) / pieces);
-    });
+    g_pool->forEach(pieces,
+                    [&](std::size_t piece) { part(context, count * piece / pieces, count * (piece + 1) / pieces); });
 }
 
-void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& w, float epsilon,
-               float* y)
+void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& w, float epsilon, float* y)
 {
     const float* gamma = w.gamma->data();
     const float* beta = w.beta->data();
@@ -160,8 +158,7 @@ void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerN
             const float centred = in[i] - mean;
             squares += static_cast<double>(centred) * centred;
         }
-        const float inverse =
-            1.0f / std::sqrt(static_cast<float>(squares / static_cast<double>(depth)) + epsilon);
+        const float inverse = 1.0f / std::sqrt(static_cast<float>(squares / static_cast<double>(depth)) + epsilon);
         for (std::size_t i = 0; i < depth; ++i)
             out[i] = (in[i] - mean) * inverse * gamma[i] + beta[i];
     }
@@ -263,7 +260,8 @@ void setThreadCount(int threads)
     openblas_set_num_threads(1);
     if (!g_pool || g_pool->size() != wanted) {
         g_pool.reset();
-        g_pool = std::make_unique<WorkerPool>(wanted, WorkerPool::kDefaultSpin, WorkerPool::Placement::OneProcessorEach);
+        g_pool = std::make_unique<WorkerPool>(wanted, WorkerPool::kDefaultSpin,
+                                              WorkerPool::Placement::OneProcessorEach);
     }
 }
 

@@ -20,7 +20,8 @@ void linear(const float* x, std::size_t rows, const LinearWeights& w, float* y);
 // Calls part(context, begin, end) on the pool's threads for consecutive
 // ranges that together cover [0, count), and returns when all are done.
 void forEachPart(std::size_t count, void (*part)(const void*, std::size_t, std::size_t), const void* context);
-template <typename Part> void forEachPart(std::size_t count, const Part& part)
+template <typename Part>
+void forEachPart(std::size_t count, const Part& part)
 {
     forEachPart(
         count,
@@ -32,8 +33,7 @@ template <typename Part> void forEachPart(std::size_t count, const Part& part)
 
 // Normalises each row to zero mean and unit variance, then scales by gamma
 // and shifts by beta. y may alias x.
-void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& w, float epsilon,
-               float* y);
+void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& w, float epsilon, float* y);
 
 void activate(float* x, std::size_t count, Activation activation);
 

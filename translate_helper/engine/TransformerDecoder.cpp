@@ -14,8 +14,7 @@ namespace {
 // sharing it out costs more than it saves.
 constexpr std::size_t kParallelAttention = std::size_t{1} << 15;
 
-struct AttentionSource
-{
+struct AttentionSource {
     const float* query;
     const float* keys;
     const float* values;
@@ -88,11 +87,8 @@ void attendRows(std::size_t rows, std::size_t heads, std::size_t depth, float sc
 } // namespace
 
 TransformerDecoder::TransformerDecoder(const DecoderWeights& weights, std::size_t depth, float epsilon)
-    : m_weights(weights)
-    , m_depth(depth)
-    , m_epsilon(epsilon)
-{
-}
+    : m_weights(weights), m_depth(depth), m_epsilon(epsilon)
+{}
 
 std::size_t TransformerDecoder::positionLimit() const
 {
@@ -178,8 +174,8 @@ void TransformerDecoder::step(DecoderState& state, const std::vector<std::size_t
             n, m_weights.heads, d, self.queryScale, selfWork,
             [&](std::size_t r) {
                 const DecoderState::Example& example = state.examples[examples[r]];
-                return AttentionSource{projected.data() + r * 3 * d, example.keys[l].data(),
-                                       example.values[l].data(), example.keys[l].size() / d, d};
+                return AttentionSource{projected.data() + r * 3 * d, example.keys[l].data(), example.values[l].data(),
+                                       example.keys[l].size() / d, d};
             },
             context.data());
         ops::linear(context.data(), n, self.output, sublayer.data());

@@ -12,10 +12,8 @@ namespace qrv::mt {
 // What the decoder keeps between steps for one batch: the keys and values of
 // every earlier target position per layer (the cache that spares recomputing
 // the prefix) and the projected encoder states each layer attends to.
-struct DecoderState
-{
-    struct Example
-    {
+struct DecoderState {
+    struct Example {
         std::vector<std::vector<float>> keys;   // per layer, [steps × depth]
         std::vector<std::vector<float>> values; // per layer, [steps × depth]
         std::size_t sourceLength = 0;
@@ -28,8 +26,7 @@ struct DecoderState
 
 // Runs the decoder stack one target position at a time. Not thread-safe; the
 // weights must outlive the decoder.
-class TransformerDecoder
-{
+class TransformerDecoder {
 public:
     TransformerDecoder(const DecoderWeights& weights, std::size_t depth, float epsilon);
 

@@ -11,11 +11,8 @@
 namespace qrv::mt {
 
 TransformerEncoder::TransformerEncoder(const EncoderWeights& weights, std::size_t depth, float epsilon)
-    : m_weights(weights)
-    , m_depth(depth)
-    , m_epsilon(epsilon)
-{
-}
+    : m_weights(weights), m_depth(depth), m_epsilon(epsilon)
+{}
 
 EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_t>>& ids) const
 {
@@ -33,8 +30,9 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
     const std::size_t rows = batch * length;
     const Matrix* stored = m_weights.positionEncodings ? &*m_weights.positionEncodings : nullptr;
     if (stored && length > stored->rows)
-        throw std::runtime_error("A sentence has " + std::to_string(length) + " tokens; the translation model reads at most "
-                                 + std::to_string(stored->rows) + ".");
+        throw std::runtime_error("A sentence has " + std::to_string(length)
+                                 + " tokens; the translation model reads at most " + std::to_string(stored->rows)
+                                 + ".");
 
     std::vector<float>& x = out.states;
     x.assign(rows * d, 0.0f);
@@ -93,8 +91,8 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
                     ops::softmax(scores.data() + t * keys, keys);
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<blasint>(length),
                             static_cast<blasint>(headDepth), static_cast<blasint>(keys), 1.0f, scores.data(),
-                            static_cast<blasint>(keys), v, stride, 0.0f, context.data() + b * length * d + h * headDepth,
-                            static_cast<blasint>(d));
+                            static_cast<blasint>(keys), v, stride, 0.0f,
+                            context.data() + b * length * d + h * headDepth, static_cast<blasint>(d));
             }
         });
         ops::linear(context.data(), rows, attention.output, sublayer.data());

@@ -10,8 +10,7 @@ namespace qrv::mt {
 
 // The encoder's output for a batch: one row of `depth` values per source
 // position, the sequences padded to the longest one.
-struct EncodedBatch
-{
+struct EncodedBatch {
     std::size_t depth = 0;
     std::size_t maxLength = 0;
     std::vector<std::size_t> lengths;
@@ -26,8 +25,7 @@ struct EncodedBatch
 // Runs the encoder stack over a batch of token-id sequences. Padding never
 // reaches a real position: each sequence's attention looks only at its own
 // positions. Not thread-safe; the weights must outlive the encoder.
-class TransformerEncoder
-{
+class TransformerEncoder {
 public:
     TransformerEncoder(const EncoderWeights& weights, std::size_t depth, float epsilon);
 

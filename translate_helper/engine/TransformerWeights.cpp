@@ -28,13 +28,9 @@ std::string lastComponent(const std::string& name)
 
 // Walks the model's variables by name, remembers which ones it used, and
 // checks shapes on the way.
-class Builder
-{
+class Builder {
 public:
-    explicit Builder(const ModelFile& file)
-        : m_file(file)
-    {
-    }
+    explicit Builder(const ModelFile& file) : m_file(file) {}
 
     bool has(const std::string& name) const { return m_file.has(name); }
 
@@ -74,8 +70,7 @@ public:
         if (isRawInteger(v))
             throw invalid(name + " holds integers without a scale");
         if (v.shape.size() != 2 || (rows && v.shape[0] != *rows) || (columns && v.shape[1] != *columns))
-            throw invalid(name + " has the shape " + shapeText(v.shape) + ", expected "
-                          + expected(rows, columns));
+            throw invalid(name + " has the shape " + shapeText(v.shape) + ", expected " + expected(rows, columns));
         return Matrix{v.data, v.shape[0], v.shape[1], v.int8};
     }
 
@@ -85,8 +80,7 @@ public:
         if (isRawInteger(v))
             throw invalid(name + " holds integers where numbers are expected");
         if (v.shape.size() != 1 || v.shape[0] != size)
-            throw invalid(name + " has the shape " + shapeText(v.shape) + ", expected [" + std::to_string(size)
-                          + "]");
+            throw invalid(name + " has the shape " + shapeText(v.shape) + ", expected [" + std::to_string(size) + "]");
         return v.data;
     }
 
@@ -119,7 +113,8 @@ public:
     {
         if (has(scope + "/num_heads_kv") && scalar(scope + "/num_heads_kv") != static_cast<float>(heads))
             throw unsupported("grouped key/value heads (" + scope + ")");
-        if (has(scope + "/head_dim") && scalar(scope + "/head_dim") * static_cast<float>(heads) != static_cast<float>(depth))
+        if (has(scope + "/head_dim")
+            && scalar(scope + "/head_dim") * static_cast<float>(heads) != static_cast<float>(depth))
             throw unsupported("attention heads narrower than the model depth (" + scope + ")");
         if (has(scope + "/queries_scale"))
             return scalar(scope + "/queries_scale");
@@ -251,8 +246,7 @@ TransformerWeights TransformerWeights::fromModelFile(const ModelFile& file)
                                  + "\"; this helper runs Transformer encoder-decoder models only.");
     if (file.layoutRevision() > kNewestLayoutRevision)
         throw std::runtime_error("The translation model uses layout revision " + std::to_string(file.layoutRevision())
-                                 + ", newer than this helper reads (" + std::to_string(kNewestLayoutRevision)
-                                 + ").");
+                                 + ", newer than this helper reads (" + std::to_string(kNewestLayoutRevision) + ").");
     const std::size_t defaultHeads = kind == "TransformerBig" ? 16 : 8;
 
     Builder b(file);
@@ -260,8 +254,8 @@ TransformerWeights TransformerWeights::fromModelFile(const ModelFile& file)
 
     if (b.has("encoder/embeddings_1/weight"))
         throw b.unsupported("several source embeddings (source factors)");
-    const std::string encoderEmbeddings =
-        b.has("encoder/embeddings_0/weight") ? "encoder/embeddings_0/weight" : "encoder/embeddings/weight";
+    const std::string encoderEmbeddings = b.has("encoder/embeddings_0/weight") ? "encoder/embeddings_0/weight"
+                                                                               : "encoder/embeddings/weight";
     const Matrix sourceEmbeddings = b.matrix(encoderEmbeddings, std::nullopt, std::nullopt);
     const std::size_t depth = sourceEmbeddings.columns;
     if (depth == 0)

@@ -15,8 +15,7 @@ enum class Activation { Relu = 0, GeluTanh = 1, Swish = 2, Gelu = 3, GeluSigmoid
 
 // A matrix held by the model, row-major [rows × columns]: float values, or
 // 8-bit values with a scale per row.
-struct Matrix
-{
+struct Matrix {
     std::shared_ptr<const FloatValues> storage; // null for an 8-bit matrix
     std::size_t rows = 0;
     std::size_t columns = 0;
@@ -40,36 +39,31 @@ struct Matrix
 };
 
 // y = x · weightᵀ + bias, weight [out × in].
-struct LinearWeights
-{
+struct LinearWeights {
     Matrix weight;
     std::shared_ptr<const FloatValues> bias; // may be empty
     const float* biasData() const { return bias ? bias->data() : nullptr; }
 };
 
-struct LayerNormWeights
-{
+struct LayerNormWeights {
     std::shared_ptr<const FloatValues> gamma;
     std::shared_ptr<const FloatValues> beta;
 };
 
-struct FeedForwardWeights
-{
+struct FeedForwardWeights {
     LayerNormWeights norm;
     LinearWeights inner; // [ffn × d]
     LinearWeights outer; // [d × ffn]
 };
 
-struct SelfAttentionWeights
-{
+struct SelfAttentionWeights {
     LayerNormWeights norm;
     LinearWeights queryKeyValue; // fused [3d × d]: queries, keys, values
     LinearWeights output;        // [d × d]
     float queryScale = 1.0f;
 };
 
-struct CrossAttentionWeights
-{
+struct CrossAttentionWeights {
     LayerNormWeights norm;
     LinearWeights query;    // [d × d]
     LinearWeights keyValue; // fused [2d × d]: keys, values
@@ -77,23 +71,20 @@ struct CrossAttentionWeights
     float queryScale = 1.0f;
 };
 
-struct EncoderLayerWeights
-{
+struct EncoderLayerWeights {
     SelfAttentionWeights selfAttention;
     FeedForwardWeights feedForward;
 };
 
-struct DecoderLayerWeights
-{
+struct DecoderLayerWeights {
     SelfAttentionWeights selfAttention;
     std::optional<CrossAttentionWeights> crossAttention;
     FeedForwardWeights feedForward;
 };
 
 // What encoder and decoder share: embeddings and how they enter the stack.
-struct StackWeights
-{
-    Matrix embeddings;      // [vocabulary × d]
+struct StackWeights {
+    Matrix embeddings; // [vocabulary × d]
     float embeddingScale = 1.0f;
     std::optional<Matrix> positionEncodings; // [positions × d]; sinusoidal when absent
     std::optional<LayerNormWeights> embeddingNorm;
@@ -103,13 +94,11 @@ struct StackWeights
     Activation activation = Activation::Relu;
 };
 
-struct EncoderWeights : StackWeights
-{
+struct EncoderWeights : StackWeights {
     std::vector<EncoderLayerWeights> layers;
 };
 
-struct DecoderWeights : StackWeights
-{
+struct DecoderWeights : StackWeights {
     std::vector<DecoderLayerWeights> layers;
     LinearWeights projection; // [vocabulary × d]
     bool startFromZeroEmbedding = false;
@@ -119,8 +108,7 @@ struct DecoderWeights : StackWeights
 // checked for shape. A model whose file holds a variable this engine would
 // not use (relative positions, rotary embeddings, gated feed-forward, several
 // source embeddings, ...) is refused, so it is never run wrongly.
-struct TransformerWeights
-{
+struct TransformerWeights {
     std::size_t modelDepth = 0; // d
     EncoderWeights encoder;
     DecoderWeights decoder;

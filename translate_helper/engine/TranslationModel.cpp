@@ -26,11 +26,9 @@ std::size_t requireToken(const Vocabulary& vocabulary, const std::string& token,
 } // namespace
 
 TranslationModel::TranslationModel(const std::string& folder)
-    : m_config(ModelConfig::load(folder))
-    , m_vocabularies(VocabularyPair::load(folder))
-    , m_weights(loadWeights(folder))
-    , m_encoder(m_weights.encoder, m_weights.modelDepth, m_config.layerNormEpsilon)
-    , m_decoder(m_weights.decoder, m_weights.modelDepth, m_config.layerNormEpsilon)
+    : m_config(ModelConfig::load(folder)), m_vocabularies(VocabularyPair::load(folder)), m_weights(loadWeights(folder)),
+      m_encoder(m_weights.encoder, m_weights.modelDepth, m_config.layerNormEpsilon),
+      m_decoder(m_weights.decoder, m_weights.modelDepth, m_config.layerNormEpsilon)
 {
     if (m_vocabularies.source->size() != m_weights.encoder.embeddings.rows)
         throw std::runtime_error("The translation model's source vocabulary has "

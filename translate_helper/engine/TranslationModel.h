@@ -15,8 +15,7 @@ namespace qrv::mt {
 // A converted translation model loaded from its folder: "model.bin",
 // "config.json" and the vocabularies, checked against each other. Read-only
 // after construction.
-class TranslationModel
-{
+class TranslationModel {
 public:
     explicit TranslationModel(const std::string& folder);
     // The encoder and decoder refer to the weights held here.

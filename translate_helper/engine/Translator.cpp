@@ -157,10 +157,10 @@ Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& confi
     const threads::IdleProcessorSampler* idle = idleSince ? idleSince : own ? &*own : nullptr;
     m_model = loader.load();
     const std::size_t cores = ops::allowedProcessors();
-    const std::size_t threads =
-        std::min(cores, config.num_threads_per_replica > 0
-                            ? config.num_threads_per_replica
-                            : static_cast<std::size_t>(idle->threadCount(static_cast<int>(kDefaultThreads))));
+    const std::size_t threads = std::min(cores, config.num_threads_per_replica > 0
+                                                    ? config.num_threads_per_replica
+                                                    : static_cast<std::size_t>(
+                                                        idle->threadCount(static_cast<int>(kDefaultThreads))));
     ops::setThreadCount(static_cast<int>(threads));
 }
 

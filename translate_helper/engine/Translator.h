@@ -20,8 +20,7 @@ enum class BatchType { Examples = 0, Tokens = 1 };
 // may run on. The queue
 // and core-offset fields are kept for the callers that set them and change
 // nothing here, since one translator serves one request.
-struct ReplicaPoolConfig
-{
+struct ReplicaPoolConfig {
     std::size_t num_threads_per_replica = 0;
     long max_queued_batches = 0;
     int cpu_core_offset = -1;
@@ -29,13 +28,12 @@ struct ReplicaPoolConfig
 
 // Decoding settings. Only greedy search is implemented: a beam size other
 // than 1 is refused.
-struct TranslationOptions
-{
+struct TranslationOptions {
     std::size_t beam_size = 2;
-    float repetition_penalty = 1.0f;  // > 1 lowers the score of tokens already produced
+    float repetition_penalty = 1.0f; // > 1 lowers the score of tokens already produced
     std::size_t no_repeat_ngram_size = 0;
     bool disable_unk = false;
-    bool replace_unknowns = false;    // only meaningful when unknown tokens can be produced
+    bool replace_unknowns = false;       // only meaningful when unknown tokens can be produced
     std::size_t max_input_length = 1024; // 0: no limit
     std::size_t max_decoding_length = 256;
     std::size_t min_decoding_length = 1;
@@ -43,8 +41,7 @@ struct TranslationOptions
     bool return_end_token = false;
 };
 
-struct TranslationResult
-{
+struct TranslationResult {
     std::vector<std::vector<std::string>> hypotheses;
     // Whether the first hypothesis ended with the end token; false when the
     // decoding bound cut it off.
@@ -60,13 +57,9 @@ struct TranslationResult
 };
 
 // Where a model lives and how to load it.
-class ModelLoader
-{
+class ModelLoader {
 public:
-    explicit ModelLoader(std::string modelPath)
-        : m_path(std::move(modelPath))
-    {
-    }
+    explicit ModelLoader(std::string modelPath) : m_path(std::move(modelPath)) {}
 
     std::shared_ptr<const TranslationModel> load() const { return std::make_shared<const TranslationModel>(m_path); }
 
@@ -75,8 +68,7 @@ private:
 };
 
 // Translates batches of token sequences with one loaded model.
-class Translator
-{
+class Translator {
 public:
     // Left to choose its threads, the translator counts the processors that
     // were idle since `idleSince` was made (the start of the request), or,
@@ -89,8 +81,7 @@ public:
     // itself. `max_decoding_lengths`, when not empty, holds one decoding bound
     // per example in place of options.max_decoding_length.
     std::vector<TranslationResult> translate_batch(const std::vector<std::vector<std::string>>& source,
-                                                   const TranslationOptions& options,
-                                                   std::size_t max_batch_size = 0,
+                                                   const TranslationOptions& options, std::size_t max_batch_size = 0,
                                                    BatchType batch_type = BatchType::Examples,
                                                    const std::vector<std::size_t>& max_decoding_lengths = {}) const;
 

@@ -12,8 +12,7 @@
 
 namespace qrv::mt {
 
-Vocabulary::Vocabulary(std::vector<std::string> tokens)
-    : m_tokens(std::move(tokens))
+Vocabulary::Vocabulary(std::vector<std::string> tokens) : m_tokens(std::move(tokens))
 {
     m_ids.reserve(m_tokens.size());
     for (std::size_t i = 0; i < m_tokens.size(); ++i)
@@ -44,8 +43,7 @@ Vocabulary Vocabulary::fromJsonFile(const std::string& path)
     tokens.reserve(json.size());
     for (const auto& item : json) {
         if (!item.is_string())
-            throw std::runtime_error("The translation model's vocabulary holds an entry that is not a string: "
-                                     + path);
+            throw std::runtime_error("The translation model's vocabulary holds an entry that is not a string: " + path);
         tokens.push_back(item.get<std::string>());
     }
     return Vocabulary(std::move(tokens));

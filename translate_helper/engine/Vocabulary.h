@@ -11,8 +11,7 @@ namespace qrv::mt {
 
 // A token list of a converted model: token ↔ id. When a token occurs twice,
 // the first id wins for lookups.
-class Vocabulary
-{
+class Vocabulary {
 public:
     explicit Vocabulary(std::vector<std::string> tokens);
 
@@ -36,8 +35,7 @@ private:
 // vocabulary ("shared_vocabulary.json" or ".txt") or a source and a target
 // one ("source_vocabulary.*" and "target_vocabulary.*"). JSON is preferred to
 // text when both exist. Throws when none is there.
-struct VocabularyPair
-{
+struct VocabularyPair {
     // One object for both sides when the model shares its vocabulary.
     std::shared_ptr<const Vocabulary> source;
     std::shared_ptr<const Vocabulary> target;

@@ -54,8 +54,7 @@ std::vector<int> processorsFor(std::size_t threads, const cpu_set_t& allowed)
 } // namespace
 
 WorkerPool::WorkerPool(std::size_t threads, std::chrono::microseconds spin, Placement placement)
-    : m_spin(spin)
-    , m_caller(std::this_thread::get_id())
+    : m_spin(spin), m_caller(std::this_thread::get_id())
 {
     std::vector<int> processors;
     cpu_set_t allowed;

@@ -27,8 +27,7 @@ namespace qrv::mt {
 //
 // run() and forEach() are called from one thread at a time; the pieces must
 // not throw.
-class WorkerPool
-{
+class WorkerPool {
 public:
     // How long a worker spins for the next job before it sleeps: far longer
     // than the gaps between the products of a decoding run, short against
@@ -61,11 +60,16 @@ public:
 
     // Calls part(i) for every i in [0, size()), part 0 on the calling thread,
     // and returns when all have finished.
-    template <typename Part> void run(const Part& part) { runJob(&call<Part>, &part, size(), true); }
+    template <typename Part>
+    void run(const Part& part)
+    {
+        runJob(&call<Part>, &part, size(), true);
+    }
 
     // Calls piece(i) once for every i in [0, count), on whichever threads are
     // free, and returns when all have finished.
-    template <typename Piece> void forEach(std::size_t count, const Piece& piece)
+    template <typename Piece>
+    void forEach(std::size_t count, const Piece& piece)
     {
         runJob(&call<Piece>, &piece, count, false);
     }
@@ -73,7 +77,8 @@ public:
 private:
     using Job = void (*)(const void* context, std::size_t index);
 
-    template <typename F> static void call(const void* context, std::size_t index)
+    template <typename F>
+    static void call(const void* context, std::size_t index)
     {
         (*static_cast<const F*>(context))(index);
     }

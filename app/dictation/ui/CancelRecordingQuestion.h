@@ -25,8 +25,7 @@ public:
 
     // Shows the question, as a sheet on sheetParent when one is given, and
     // hands the answer to answered. Nothing when the question is already open.
-    void ask(InterfaceLanguage language, QWidget* sheetParent,
-             std::function<void(CancelRecordingAnswer)> answered);
+    void ask(InterfaceLanguage language, QWidget* sheetParent, std::function<void(CancelRecordingAnswer)> answered);
     // Closes an open question as "keep recording"; false when none is open.
     bool dismiss();
 

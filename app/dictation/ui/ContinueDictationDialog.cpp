@@ -13,8 +13,7 @@ namespace qrv {
 ContinueDictationDialog::ContinueDictationDialog(ContinueDictationPrompt& prompt,
                                                  std::function<QWidget*()> parentWindow)
     : QObject(&prompt), m_prompt(prompt), m_parentWindow(std::move(parentWindow))
-{
-}
+{}
 
 ContinueDictationDialog::~ContinueDictationDialog()
 {
@@ -55,9 +54,8 @@ void ContinueDictationDialog::show(const Texts& texts)
         box->setWindowFlag(Qt::WindowStaysOnTopHint); // above the tray's own windows
     box->setAttribute(Qt::WA_DeleteOnClose);
     ContinueDictationPrompt* prompt = &m_prompt;
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [prompt, yes](QAbstractButton* button) {
-        prompt->resolve(button == yes);
-    });
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [prompt, yes](QAbstractButton* button) { prompt->resolve(button == yes); });
     m_box = box;
     m_countdown = countdown;
     box->open();

@@ -67,9 +67,8 @@ QWidget* block(QWidget* parent, int spacing, std::initializer_list<QWidget*> chi
 } // namespace
 
 FeedbackForm::FeedbackForm(FeedbackFormParts parts, FeedbackInitialContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , m_parts(std::move(parts))
-    , m_state(new FeedbackFormState(FeedbackFormStateParts{*m_parts.settings, *m_parts.service, m_parts.machine,
+    : QWidget(parent, Qt::Window), m_parts(std::move(parts)),
+      m_state(new FeedbackFormState(FeedbackFormStateParts{*m_parts.settings, *m_parts.service, m_parts.machine,
                                                            m_parts.apiKey, m_parts.homeFolder, m_parts.locale,
                                                            m_parts.runAfter},
                                     std::move(context), this))
@@ -300,7 +299,8 @@ void FeedbackForm::retranslate()
     m_notice->setText(text("feedback.not_configured_notice"));
     m_typeLabel->setText(text("feedback.type_label"));
     for (int i = 0; i < m_type->count(); ++i)
-        m_type->setItemText(i, feedbackTypeTitle(kAllFeedbackTypes[std::size_t(i)], m_parts.settings->interfaceLanguage()));
+        m_type->setItemText(i, feedbackTypeTitle(kAllFeedbackTypes[std::size_t(i)],
+                                                 m_parts.settings->interfaceLanguage()));
     m_emailLabel->setText(text("feedback.email_label"));
     m_email->setAccessibleName(text("feedback.email_label"));
     m_emailHelp->setText(text("feedback.email_help"));
@@ -350,7 +350,8 @@ void FeedbackForm::refresh()
                                 ? QStringLiteral("2px solid %1").arg(Palette::css(Palette::red()))
                                 : QStringLiteral("1px solid %1").arg(Palette::css(Palette::separator(this)));
     m_message->setStyleSheet(
-        QStringLiteral("QPlainTextEdit#feedbackMessage { border: %1; border-radius: 6px; padding: 4px; }").arg(outline));
+        QStringLiteral("QPlainTextEdit#feedbackMessage { border: %1; border-radius: 6px; padding: 4px; }")
+            .arg(outline));
     m_counter->setText(QString::number(draft.messageLength()) + QStringLiteral("/10000"));
     QPalette counter = m_counter->palette();
     counter.setColor(QPalette::WindowText, draft.isMessageValid() ? Palette::secondary(this) : Palette::red());
@@ -371,9 +372,8 @@ void FeedbackForm::refresh()
     m_spinner->setVisible(state.isSubmitting());
     if (state.isSubmitting()) {
         const QSize spinner = m_spinner->sizeHint();
-        m_spinner->setGeometry(QRect(QPoint((m_send->width() - spinner.width()) / 2,
-                                            (m_send->height() - spinner.height()) / 2),
-                                     spinner));
+        m_spinner->setGeometry(
+            QRect(QPoint((m_send->width() - spinner.width()) / 2, (m_send->height() - spinner.height()) / 2), spinner));
     }
     const bool editable = state.isEditable();
     m_email->setReadOnly(!editable);
@@ -390,7 +390,8 @@ void FeedbackForm::fitHeight()
     QLayout* layout = m_column->layout();
     layout->activate();
     const int width = kWidth;
-    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalSizeHint().height();
     // No taller than the available area of its screen: the form scrolls
     // inside, and a form that grew (diagnostics attached) is moved back
     // onto the screen.

@@ -9,8 +9,7 @@
 namespace qrv {
 
 FeedbackWindows::FeedbackWindows(FeedbackFormParts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
-{
-}
+{}
 
 FeedbackWindows::~FeedbackWindows()
 {

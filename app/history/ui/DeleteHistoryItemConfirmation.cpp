@@ -15,7 +15,8 @@ Confirmation deleteHistoryItemConfirmation(InterfaceLanguage language, std::weak
                 answer();
         };
     };
-    return Confirmation{text("confirm_delete_history_item_title"), text("confirm_delete_history_item_message"),
+    return Confirmation{text("confirm_delete_history_item_title"),
+                        text("confirm_delete_history_item_message"),
                         text("cancel"),
                         text("delete_history_item"),
                         whileOwned(std::move(onConfirm)),

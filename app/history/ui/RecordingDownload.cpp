@@ -47,8 +47,8 @@ RecordingDownloadOutcome downloadAudioRecording(const TranscriptionHistoryItem& 
     if (!item.hasAudioFile())
         return RecordingDownloadOutcome::NoRecording;
     const QString source = item.audioFileURL->toLocalFile();
-    const QString destination =
-        choose(localizedString(QStringLiteral("history.save_recording_title"), language), suggestedRecordingFileName(item));
+    const QString destination = choose(localizedString(QStringLiteral("history.save_recording_title"), language),
+                                       suggestedRecordingFileName(item));
     if (destination.isEmpty())
         return RecordingDownloadOutcome::Cancelled;
     // Replacing the kept recording by itself would first delete it; leave it.

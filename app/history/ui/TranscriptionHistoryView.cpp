@@ -7,8 +7,8 @@
 #include "history/ui/DeleteHistoryItemConfirmation.h"
 #include "widgets/ActionButton.h"
 #include "widgets/ClampedTextLabel.h"
-#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
+#include "widgets/SeparatorRule.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -358,8 +358,8 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         ->setProcessing(improving);
     addButton("historyDownload", QStringLiteral("arrow.down.circle"), accent, "download_audio_recording", !hasAudio,
               [this, item] { downloadItem(item); });
-    addButton("historyReport", QStringLiteral("hand.thumbsdown"), Palette::orange(),
-              "feedback.report_problem_tooltip", busy || !reportable, [this, item] {
+    addButton("historyReport", QStringLiteral("hand.thumbsdown"), Palette::orange(), "feedback.report_problem_tooltip",
+              busy || !reportable, [this, item] {
                   if (m_actions.report)
                       m_actions.report(item);
               });
@@ -438,7 +438,9 @@ void TranscriptionHistoryView::improveItem(const TranscriptionHistoryItem& item)
 
 void TranscriptionHistoryView::downloadItem(const TranscriptionHistoryItem& item)
 {
-    const ChooseSaveFile choose = m_actions.chooseSaveFile ? m_actions.chooseSaveFile : dialogSaveFileChooser(this, m_settings.interfaceLanguage());
+    const ChooseSaveFile choose = m_actions.chooseSaveFile
+                                      ? m_actions.chooseSaveFile
+                                      : dialogSaveFileChooser(this, m_settings.interfaceLanguage());
     const ShowFileError showError = m_actions.showFileError ? m_actions.showFileError : messageBoxFileError(this);
     downloadAudioRecording(item, m_settings.interfaceLanguage(), choose, showError);
 }
@@ -447,9 +449,9 @@ void TranscriptionHistoryView::requestDelete(const QUuid& id)
 {
     m_pendingDelete = id;
     const PresentConfirmation present = m_actions.confirm ? m_actions.confirm : messageBoxConfirmation();
-    present(this, deleteHistoryItemConfirmation(m_settings.interfaceLanguage(), m_lifetime,
-                                                [this] { confirmPendingDelete(); },
-                                                [this] { cancelPendingDelete(); }));
+    present(this, deleteHistoryItemConfirmation(
+                      m_settings.interfaceLanguage(), m_lifetime, [this] { confirmPendingDelete(); },
+                      [this] { cancelPendingDelete(); }));
 }
 
 void TranscriptionHistoryView::confirmPendingDelete()

@@ -27,8 +27,9 @@ public:
     static constexpr int kHoverFadeMilliseconds = 150;
     static constexpr int kCopiedHintFadeMilliseconds = 180;
 
-    TranscriptionTextView(QString text, QString copiedText, QString clickToCopyText, MarkdownFormattingMode markdownMode,
-                          Clipboard& clipboard, RunAfter runAfter = timerRunAfter(), QWidget* parent = nullptr);
+    TranscriptionTextView(QString text, QString copiedText, QString clickToCopyText,
+                          MarkdownFormattingMode markdownMode, Clipboard& clipboard,
+                          RunAfter runAfter = timerRunAfter(), QWidget* parent = nullptr);
     ~TranscriptionTextView() override;
 
     QString text() const { return m_text; }

@@ -31,17 +31,28 @@ namespace {
 QString stepSymbol(SetupStep step)
 {
     switch (step) {
-    case SetupStep::welcome: return QStringLiteral("sparkles");
-    case SetupStep::license: return QStringLiteral("doc.text");
-    case SetupStep::permissions: return QStringLiteral("lock.shield");
-    case SetupStep::mode: return QStringLiteral("slider.horizontal.3");
-    case SetupStep::localModel: return QStringLiteral("internaldrive");
-    case SetupStep::localDownload: return QStringLiteral("arrow.down.circle");
-    case SetupStep::offerCloud: return QStringLiteral("cloud");
-    case SetupStep::offerLocal: return QStringLiteral("internaldrive");
-    case SetupStep::translation: return QStringLiteral("globe");
-    case SetupStep::cloudKey: return QStringLiteral("key");
-    case SetupStep::finish: return QStringLiteral("checkmark.circle");
+    case SetupStep::welcome:
+        return QStringLiteral("sparkles");
+    case SetupStep::license:
+        return QStringLiteral("doc.text");
+    case SetupStep::permissions:
+        return QStringLiteral("lock.shield");
+    case SetupStep::mode:
+        return QStringLiteral("slider.horizontal.3");
+    case SetupStep::localModel:
+        return QStringLiteral("internaldrive");
+    case SetupStep::localDownload:
+        return QStringLiteral("arrow.down.circle");
+    case SetupStep::offerCloud:
+        return QStringLiteral("cloud");
+    case SetupStep::offerLocal:
+        return QStringLiteral("internaldrive");
+    case SetupStep::translation:
+        return QStringLiteral("globe");
+    case SetupStep::cloudKey:
+        return QStringLiteral("key");
+    case SetupStep::finish:
+        return QStringLiteral("checkmark.circle");
     }
     return QString();
 }
@@ -218,8 +229,9 @@ void FirstRunSetupView::refreshSidebar()
         auto* row = new QFrame;
         row->setObjectName(QStringLiteral("stepRow"));
         row->setProperty("current", current);
-        row->setStyleSheet(current ? QStringLiteral("QFrame#stepRow { background: %1; border-radius: 7px; }").arg(Palette::css(accent))
-                                   : QString());
+        row->setStyleSheet(
+            current ? QStringLiteral("QFrame#stepRow { background: %1; border-radius: 7px; }").arg(Palette::css(accent))
+                    : QString());
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(10, 7, 10, 7);
         rowLayout->setSpacing(8);
@@ -227,7 +239,8 @@ void FirstRunSetupView::refreshSidebar()
         QLabel* symbol = symbolLabel(stepSymbol(step), ink, 16);
         symbol->setFixedWidth(18);
         rowLayout->addWidget(symbol);
-        auto* title = new QLabel(localizedString(setupStepTitleKey(step), m_setup->parts().settings.interfaceLanguage()));
+        auto* title = new QLabel(
+            localizedString(setupStepTitleKey(step), m_setup->parts().settings.interfaceLanguage()));
         QFont font = title->font();
         font.setWeight(current ? QFont::DemiBold : QFont::Normal);
         title->setFont(font);
@@ -245,8 +258,8 @@ void FirstRunSetupView::refreshPage()
     // through an assistive tool) keeps it in the new page when that page
     // has it again: the focus is not lost to each redraw.
     QString focusedName;
-    if (QWidget* focused = QApplication::focusWidget(); focused && focused != m_keyField && m_page
-        && m_page->isAncestorOf(focused))
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && focused != m_keyField && m_page && m_page->isAncestorOf(focused))
         focusedName = focused->objectName();
     // The key field outlives the pages.
     m_keyField->setParent(nullptr);
@@ -336,7 +349,8 @@ void FirstRunSetupView::openThirdPartyNotices()
     }
     const QString title = text("setup.license.third_party_button");
     auto* window = new ThirdPartyNoticesView(title, text("close"),
-                                             ThirdPartyNoticesView::noticesText(text("setup.license.third_party_text")));
+                                             ThirdPartyNoticesView::noticesText(
+                                                 text("setup.license.third_party_text")));
     connect(window, &ThirdPartyNoticesView::closeRequested, this, &FirstRunSetupView::closeThirdPartyNotices);
     window->setObjectName(QStringLiteral("thirdPartyNoticesWindow"));
     window->setWindowFlag(Qt::Window);

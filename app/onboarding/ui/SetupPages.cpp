@@ -67,8 +67,7 @@ QPushButton* smallButton(const QString& title, bool prominent, std::function<voi
 
 SetupPages::SetupPages(FirstRunSetup& setup, QLineEdit& keyField, std::function<void()> openNotices)
     : m_setup(setup), m_keyField(keyField), m_openNotices(std::move(openNotices))
-{
-}
+{}
 
 QString SetupPages::text(const char* key) const
 {
@@ -78,17 +77,27 @@ QString SetupPages::text(const char* key) const
 QWidget* SetupPages::build(SetupStep step)
 {
     switch (step) {
-    case SetupStep::welcome: return welcomePage();
-    case SetupStep::license: return licensePage();
-    case SetupStep::permissions: return permissionsPage();
-    case SetupStep::mode: return modePage();
-    case SetupStep::localModel: return localModelPage();
-    case SetupStep::localDownload: return localDownloadPage();
+    case SetupStep::welcome:
+        return welcomePage();
+    case SetupStep::license:
+        return licensePage();
+    case SetupStep::permissions:
+        return permissionsPage();
+    case SetupStep::mode:
+        return modePage();
+    case SetupStep::localModel:
+        return localModelPage();
+    case SetupStep::localDownload:
+        return localDownloadPage();
     case SetupStep::offerCloud:
-    case SetupStep::offerLocal: return offerPage(step);
-    case SetupStep::translation: return translationPage();
-    case SetupStep::cloudKey: return cloudKeyPage();
-    case SetupStep::finish: return finishPage();
+    case SetupStep::offerLocal:
+        return offerPage(step);
+    case SetupStep::translation:
+        return translationPage();
+    case SetupStep::cloudKey:
+        return cloudKeyPage();
+    case SetupStep::finish:
+        return finishPage();
     }
     return new QWidget;
 }
@@ -185,8 +194,9 @@ QWidget* SetupPages::licensePage()
     link->setCursor(Qt::PointingHandCursor);
     link->setToolTip(link->text());
     applyTextStyle(link, TypeScale::Stepped::caption);
-    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-decoration: underline; }")
-                            .arg(Palette::css(Palette::accent(nullptr))));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-decoration: underline; }")
+            .arg(Palette::css(Palette::accent(nullptr))));
     QObject::connect(link, &QPushButton::clicked, link, [open = m_openNotices] { open(); });
     rowLayout->addWidget(intro);
     rowLayout->addWidget(link, 0, Qt::AlignLeft);
@@ -260,13 +270,15 @@ QWidget* SetupPages::modePage()
         QObject::connect(widget, &ClickableCard::clicked, widget,
                          [setup, mode = card.mode] { setup->selectMode(mode); });
         widget->setObjectName(card.mode == SetupMode::local ? QStringLiteral("modeCardLocal")
-                                                             : QStringLiteral("modeCardCloud"));
+                                                            : QStringLiteral("modeCardCloud"));
         widget->setEnabled(card.enabled);
-        widget->setToolTip(card.mode == SetupMode::local ? text(card.title) + u'\n' + text(card.body) : text(card.title));
+        widget->setToolTip(card.mode == SetupMode::local ? text(card.title) + u'\n' + text(card.body)
+                                                         : text(card.title));
         widget->setAccessibleName(text(card.title));
         widget->setAccessibleDescription(text(card.body));
         widget->setChosen(selected);
-        const QColor outline = selected ? Palette::accent(nullptr) : Palette::withAlpha(Palette::secondary(nullptr), 0.25);
+        const QColor outline = selected ? Palette::accent(nullptr)
+                                        : Palette::withAlpha(Palette::secondary(nullptr), 0.25);
         widget->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; }")
                                   .arg(widget->objectName(), Palette::css(outline)));
         auto* row = new QHBoxLayout(widget);
@@ -294,9 +306,10 @@ QWidget* SetupPages::offerPage(SetupStep step)
     const bool cloud = step == SetupStep::offerCloud;
     const QByteArray prefix = cloud ? "setup.offer_cloud." : "setup.offer_local.";
     auto key = [this, &prefix](const char* name) { return text((prefix + name).constData()); };
-    const std::array<const char*, 3> symbols = cloud
-        ? std::array<const char*, 3>{"cloud", "text.badge.checkmark", "globe"}
-        : std::array<const char*, 3>{"wifi.slash", "lock.shield", "internaldrive"};
+    const std::array<const char*, 3> symbols = cloud ? std::array<const char*, 3>{"cloud", "text.badge.checkmark",
+                                                                                  "globe"}
+                                                     : std::array<const char*, 3>{"wifi.slash", "lock.shield",
+                                                                                  "internaldrive"};
     QVBoxLayout* layout = nullptr;
     QWidget* page = column(14, &layout);
     layout->addWidget(pageHeader(key("title"), key("body")));
@@ -396,8 +409,9 @@ QWidget* SetupPages::localModelPage()
         row->setAccessibleDescription(description.join(QStringLiteral(". ")));
         layout->addWidget(row);
     }
-    QLabel* total = wrappingLabel(
-        modelDownloadedSizeText(byteCountText(store.downloadedModelsSizeBytes(), language), language), TypeScale::Stepped::caption);
+    QLabel* total = wrappingLabel(modelDownloadedSizeText(byteCountText(store.downloadedModelsSizeBytes(), language),
+                                                          language),
+                                  TypeScale::Stepped::caption);
     setTextColor(total, Palette::secondary(nullptr));
     layout->addWidget(total);
     return page;
@@ -420,8 +434,9 @@ QWidget* SetupPages::localDownloadPage()
     auto* cardLayout = new QHBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(10);
-    cardLayout->addWidget(symbolLabel(installed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.circle.fill"),
-                                      installed ? Palette::green() : Palette::accent(nullptr), 22));
+    cardLayout->addWidget(
+        symbolLabel(installed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("arrow.down.circle.fill"),
+                    installed ? Palette::green() : Palette::accent(nullptr), 22));
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
     auto* name = new QLabel(model.displayName());
@@ -439,7 +454,8 @@ QWidget* SetupPages::localDownloadPage()
         setTextColor(done, Palette::green());
         cardLayout->addWidget(done);
     } else if (state.kind() == LocalWhisperModelState::Kind::downloading) {
-        auto* cancel = smallButton(text("model.cancel_download"), false, [setup] { setup->requestLocalDownloadCancel(); });
+        auto* cancel = smallButton(text("model.cancel_download"), false,
+                                   [setup] { setup->requestLocalDownloadCancel(); });
         cancel->setObjectName(QStringLiteral("cancelDownload"));
         cardLayout->addWidget(cancel);
     } else {
@@ -448,9 +464,10 @@ QWidget* SetupPages::localDownloadPage()
         cardLayout->addWidget(download);
     }
     layout->addWidget(card);
-    if (const auto failure = m_setup.selectedModelDownloadFailure(); failure && !installed
-        && state.kind() != LocalWhisperModelState::Kind::downloading) {
-        QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), TypeScale::Stepped::caption);
+    if (const auto failure = m_setup.selectedModelDownloadFailure();
+        failure && !installed && state.kind() != LocalWhisperModelState::Kind::downloading) {
+        QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(),
+                                     TypeScale::Stepped::caption);
         error->setObjectName(QStringLiteral("downloadError"));
         layout->addWidget(error);
         QLabel* wayOn = wrappingLabel(text("setup.local_download.failed_way_on"), TypeScale::Stepped::caption);
@@ -459,7 +476,8 @@ QWidget* SetupPages::localDownloadPage()
     }
 
     if (state.kind() == LocalWhisperModelState::Kind::downloading) {
-        auto* frame = new RequirementFrame(m_setup.highlightedRequirement() == SetupRequirement::localModelInstalled, 3);
+        auto* frame = new RequirementFrame(m_setup.highlightedRequirement() == SetupRequirement::localModelInstalled,
+                                           3);
         auto* bar = new QProgressBar;
         bar->setObjectName(QStringLiteral("downloadProgress"));
         bar->setRange(0, 1000);
@@ -481,8 +499,9 @@ QWidget* SetupPages::localDownloadPage()
         layout->addLayout(row);
     }
     if (m_setup.highlightedRequirement() == SetupRequirement::localModelInstalled)
-        layout->addWidget(statusLabel(text("setup.local_download.required"), QStringLiteral("exclamationmark.triangle.fill"),
-                                      Palette::orange(), TypeScale::Stepped::caption));
+        layout->addWidget(statusLabel(text("setup.local_download.required"),
+                                      QStringLiteral("exclamationmark.triangle.fill"), Palette::orange(),
+                                      TypeScale::Stepped::caption));
     return page;
 }
 
@@ -525,7 +544,8 @@ QWidget* SetupPages::translationPage()
                                     16));
         auto* names = new QVBoxLayout;
         names->setSpacing(2);
-        names->addWidget(new QLabel(localizedString(QStringLiteral("setup.translation.model.") + rawValue(model), language)));
+        names->addWidget(
+            new QLabel(localizedString(QStringLiteral("setup.translation.model.") + rawValue(model), language)));
         auto* size = new QLabel(byteCountText(approximateSizeBytes(model), language));
         applyTextStyle(size, TypeScale::Stepped::caption);
         setTextColor(size, Palette::secondary(nullptr));
@@ -538,11 +558,12 @@ QWidget* SetupPages::translationPage()
         trailingLayout->setContentsMargins(0, 0, 0, 0);
         trailingLayout->addStretch(1);
         if (installed) {
-            trailingLayout->addWidget(statusLabel(text("whisper.status.installed"), QStringLiteral("checkmark.circle.fill"),
-                                                  Palette::green(), TypeScale::Stepped::caption));
+            trailingLayout->addWidget(statusLabel(text("whisper.status.installed"),
+                                                  QStringLiteral("checkmark.circle.fill"), Palette::green(),
+                                                  TypeScale::Stepped::caption));
         } else if (downloading) {
-            trailingLayout->addWidget(
-                smallButton(text("model.cancel_download"), false, [setup] { setup->cancelTranslationModelDownload(); }));
+            trailingLayout->addWidget(smallButton(text("model.cancel_download"), false,
+                                                  [setup] { setup->cancelTranslationModelDownload(); }));
         } else {
             trailingLayout->addWidget(
                 smallButton(text("download"), true, [setup, model] { setup->startTranslationModelDownload(model); }));
@@ -581,19 +602,22 @@ QWidget* SetupPages::cloudKeyPage()
     links->setSpacing(10);
     auto* signup = new QPushButton(text("openai_key_help.signup_link"));
     signup->setToolTip(signup->text());
-    QObject::connect(signup, &QPushButton::clicked, signup, [setup] { setup->openExternalURL(FirstRunSetup::kSignupUrl); });
+    QObject::connect(signup, &QPushButton::clicked, signup,
+                     [setup] { setup->openExternalURL(FirstRunSetup::kSignupUrl); });
     auto* keys = new QPushButton(text("openai_key_help.api_keys_link"));
     keys->setToolTip(keys->text());
-    QObject::connect(keys, &QPushButton::clicked, keys, [setup] { setup->openExternalURL(FirstRunSetup::kApiKeysUrl); });
+    QObject::connect(keys, &QPushButton::clicked, keys,
+                     [setup] { setup->openExternalURL(FirstRunSetup::kApiKeysUrl); });
     links->addWidget(signup);
     links->addWidget(keys);
     links->addStretch(1);
     layout->addLayout(links);
 
     const bool highlighted = m_setup.highlightedRequirement() == SetupRequirement::openAIKey;
-    m_keyField.setStyleSheet(highlighted ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 5px; padding: 3px; }")
-                                               .arg(Palette::css(Palette::orange()))
-                                         : QString());
+    m_keyField.setStyleSheet(
+        highlighted ? QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 5px; padding: 3px; }")
+                          .arg(Palette::css(Palette::orange()))
+                    : QString());
     m_keyField.setPlaceholderText(QStringLiteral("sk-..."));
     m_keyField.setAccessibleName(text("setup.cloud.title"));
     if (m_keyField.text() != m_setup.apiKeyInput())
@@ -615,11 +639,13 @@ QWidget* SetupPages::cloudKeyPage()
         layout->addLayout(actions);
     }
     if (const auto error = m_setup.openAIKeyValidationError()) {
-        QWidget* status = statusLabel(*error, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), TypeScale::Stepped::caption);
+        QWidget* status = statusLabel(*error, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(),
+                                      TypeScale::Stepped::caption);
         status->setObjectName(QStringLiteral("keyError"));
         layout->addWidget(status);
     } else if (storedShown) {
-        QWidget* status = statusLabel(text("key_stored"), QStringLiteral("lock.fill"), Palette::green(), TypeScale::Stepped::caption);
+        QWidget* status = statusLabel(text("key_stored"), QStringLiteral("lock.fill"), Palette::green(),
+                                      TypeScale::Stepped::caption);
         status->setObjectName(QStringLiteral("keyStored"));
         layout->addWidget(status);
     }
@@ -631,8 +657,9 @@ QWidget* SetupPages::finishPage()
     QVBoxLayout* layout = nullptr;
     QWidget* page = column(14, &layout);
     layout->addWidget(pageHeader(text("setup.finish.title"), text("setup.finish.body")));
-    layout->addWidget(featureItem(text(m_setup.selectedMode() == SetupMode::local ? "setup.finish.local" : "setup.finish.cloud"),
-                                  QStringLiteral("checkmark.circle.fill")));
+    layout->addWidget(
+        featureItem(text(m_setup.selectedMode() == SetupMode::local ? "setup.finish.local" : "setup.finish.cloud"),
+                    QStringLiteral("checkmark.circle.fill")));
     layout->addWidget(featureItem(text("setup.finish.settings"), QStringLiteral("gear")));
     return page;
 }

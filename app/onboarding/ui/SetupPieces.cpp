@@ -113,9 +113,10 @@ RequirementFrame::RequirementFrame(bool highlighted, int inset, QWidget* parent)
     setObjectName(QStringLiteral("requirement"));
     setProperty("highlighted", highlighted);
     const QColor orange = Palette::orange();
-    setStyleSheet(highlighted ? QStringLiteral("QFrame#requirement { border: 2px solid %1; border-radius: 6px; background: %2; }")
-                                    .arg(Palette::css(orange), Palette::css(Palette::withAlpha(orange, 0.08)))
-                              : QStringLiteral("QFrame#requirement { border: 2px solid transparent; border-radius: 6px; }"));
+    setStyleSheet(
+        highlighted ? QStringLiteral("QFrame#requirement { border: 2px solid %1; border-radius: 6px; background: %2; }")
+                          .arg(Palette::css(orange), Palette::css(Palette::withAlpha(orange, 0.08)))
+                    : QStringLiteral("QFrame#requirement { border: 2px solid transparent; border-radius: 6px; }"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(inset, inset, inset, inset);
     m_layout->setSpacing(14);

@@ -35,8 +35,8 @@ PermissionsOnboardingView::PermissionsOnboardingView(PermissionsService& permiss
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* icon = new QLabel(sheet);
-    icon->setPixmap(symbolPixmap(QStringLiteral("keyboard.badge.ellipsis"), Palette::accent(this), 28,
-                                 devicePixelRatioF()));
+    icon->setPixmap(
+        symbolPixmap(QStringLiteral("keyboard.badge.ellipsis"), Palette::accent(this), 28, devicePixelRatioF()));
     m_title = new QLabel(sheet);
     applyTextStyle(m_title, TypeScale::Scaled::title2);
     header->addWidget(icon);

@@ -37,10 +37,7 @@ void sourceListed(pa_context*, const pa_source_info* info, int eol, void* userda
 
 } // namespace
 
-PulseAudioSourceBackend::PulseAudioSourceBackend()
-    : m_connection(std::make_shared<PulseConnection>())
-{
-}
+PulseAudioSourceBackend::PulseAudioSourceBackend() : m_connection(std::make_shared<PulseConnection>()) {}
 
 PulseAudioSourceBackend::~PulseAudioSourceBackend() = default;
 

@@ -57,8 +57,7 @@ PulseConnection::~PulseConnection()
     pa_threaded_mainloop_free(m_mainloop);
 }
 
-PulseConnection::Lock::Lock(PulseConnection& connection)
-    : m_connection(connection)
+PulseConnection::Lock::Lock(PulseConnection& connection) : m_connection(connection)
 {
     if (m_connection.m_mainloop)
         pa_threaded_mainloop_lock(m_connection.m_mainloop);

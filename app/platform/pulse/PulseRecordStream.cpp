@@ -13,11 +13,8 @@ namespace qrv::pulse {
 
 PulseRecordStream::PulseRecordStream(std::shared_ptr<PulseConnection> connection, CaptureCallbacks callbacks,
                                      int channels)
-    : m_connection(std::move(connection))
-    , m_callbacks(std::move(callbacks))
-    , m_channels(std::max(1, channels))
-{
-}
+    : m_connection(std::move(connection)), m_callbacks(std::move(callbacks)), m_channels(std::max(1, channels))
+{}
 
 CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> connection, const QString& sourceName,
                                           const CaptureFormat& format, CaptureCallbacks callbacks)

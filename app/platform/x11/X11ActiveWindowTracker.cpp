@@ -26,8 +26,10 @@ QString stringProperty(Display* display, Window window, Atom property, Atom type
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success && data) {
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &remaining,
+                           &data)
+            == Success
+        && data) {
         if (format == 8)
             value = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
         XFree(data);
@@ -82,7 +84,7 @@ quint64 X11ActiveWindowTracker::activeWindow()
 {
     Display* display = m_connection.display();
     const auto values = x11::propertyItems(display, DefaultRootWindow(display), m_connection.atom("_NET_ACTIVE_WINDOW"),
-                                         XA_WINDOW);
+                                           XA_WINDOW);
     return values.isEmpty() ? 0 : values.first();
 }
 
@@ -171,8 +173,7 @@ bool X11ActiveWindowTracker::activate(const ApplicationWindow& window)
     event.xclient.data.l[1] = CurrentTime;
     event.xclient.data.l[2] = 0;
     X11ErrorTrap trap(display);
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     return !trap.failed();
 }
 
@@ -215,8 +216,7 @@ QString X11ActiveWindowTracker::desktopIdForWmClass(const QString& wmClass, cons
             const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files);
             for (const QFileInfo& file : files) {
                 QSettings entry(file.filePath(), QSettings::IniFormat);
-                const QString startupClass =
-                    entry.value(QStringLiteral("Desktop Entry/StartupWMClass")).toString();
+                const QString startupClass = entry.value(QStringLiteral("Desktop Entry/StartupWMClass")).toString();
                 if (!startupClass.isEmpty() && !m_desktopIdsByWmClass.contains(startupClass))
                     m_desktopIdsByWmClass.insert(startupClass, file.completeBaseName());
             }

@@ -104,16 +104,11 @@ void scheduleWithTimer(std::chrono::milliseconds delay, QObject* context, std::f
 
 } // namespace
 
-X11KeyEventSource::X11KeyEventSource(QObject* parent)
-    : X11KeyEventSource(scheduleWithTimer, parent)
-{
-}
+X11KeyEventSource::X11KeyEventSource(QObject* parent) : X11KeyEventSource(scheduleWithTimer, parent) {}
 
 X11KeyEventSource::X11KeyEventSource(Scheduler scheduler, QObject* parent)
-    : QObject(parent)
-    , m_schedule(scheduler ? std::move(scheduler) : Scheduler(scheduleWithTimer))
-{
-}
+    : QObject(parent), m_schedule(scheduler ? std::move(scheduler) : Scheduler(scheduleWithTimer))
+{}
 
 X11KeyEventSource::~X11KeyEventSource()
 {
@@ -248,9 +243,9 @@ void X11KeyEventSource::refreshKeymap()
     xcb_connection_t* connection = XGetXCBConnection(m_display);
     if (context && connection) {
         const std::int32_t deviceId = xkb_x11_get_core_keyboard_device_id(connection);
-        xkb_keymap* keymap = deviceId >= 0
-            ? xkb_x11_keymap_new_from_device(context, connection, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS)
-            : nullptr;
+        xkb_keymap* keymap = deviceId >= 0 ? xkb_x11_keymap_new_from_device(context, connection, deviceId,
+                                                                            XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                           : nullptr;
         if (keymap) {
             m_keyText = std::make_unique<XkbKeyText>(keymap);
             xkb_keymap_unref(keymap);
@@ -309,8 +304,10 @@ void X11KeyEventSource::refreshModifierMap()
 QList<unsigned int> X11KeyEventSource::coreMasksFor(std::uint64_t flags) const
 {
     QList<unsigned int> masks{0};
-    const std::pair<std::uint64_t, unsigned int> modifiers[] = {
-        {kShift, m_shiftBits}, {kControl, m_controlBits}, {kOption, m_optionBits}, {kCommand, m_commandBits}};
+    const std::pair<std::uint64_t, unsigned int> modifiers[] = {{kShift, m_shiftBits},
+                                                                {kControl, m_controlBits},
+                                                                {kOption, m_optionBits},
+                                                                {kCommand, m_commandBits}};
     for (const auto& [flag, bits] : modifiers) {
         if (!(flags & flag))
             continue;
@@ -337,8 +334,7 @@ QHash<int, QSet<unsigned int>> X11KeyEventSource::wantedGrabs()
         // modifier away from every shortcut of the focused application.
         if (modifierBitOf(code) != 0 || code == kCapsLockKeyCode || m_coreBitsOfKeycode[size_t(keycode)] != 0)
             continue;
-        if (m_keyboardSwallowable &&
-            XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(keycode), 0, 0) != NoSymbol) {
+        if (m_keyboardSwallowable && XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(keycode), 0, 0) != NoSymbol) {
             // Typing, alone or with Shift; never a shortcut with Control,
             // Alt or Super.
             for (unsigned int mask : coreMasksFor(0))
@@ -625,9 +621,8 @@ std::int64_t X11KeyEventSource::storedKeyCode(int keycode)
     const auto cached = m_keyCodeCache.constFind(keycode);
     if (cached != m_keyCodeCache.cend())
         return *cached;
-    const std::int64_t code = m_display
-        ? x11keys::keyCodeForX11Keycode(m_display, static_cast<unsigned int>(keycode)).value_or(-1)
-        : -1;
+    const std::int64_t code =
+        m_display ? x11keys::keyCodeForX11Keycode(m_display, static_cast<unsigned int>(keycode)).value_or(-1) : -1;
     m_keyCodeCache.insert(keycode, code);
     return code;
 }

@@ -5,8 +5,7 @@
 
 namespace qrv::x11 {
 
-QList<unsigned long> propertyItems(Display* display, unsigned long window, unsigned long property,
-                                   unsigned long type)
+QList<unsigned long> propertyItems(Display* display, unsigned long window, unsigned long property, unsigned long type)
 {
     QList<unsigned long> values;
     Atom actualType = None;
@@ -14,8 +13,10 @@ QList<unsigned long> propertyItems(Display* display, unsigned long window, unsig
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success && data) {
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &remaining,
+                           &data)
+            == Success
+        && data) {
         if (format == 32) {
             // Xlib hands 32-bit items over in longs, sign-extended on 64-bit
             // machines: keep the 32 bits the server sent, so a cardinal of

@@ -42,7 +42,9 @@ QImage windowIcon(Display* display, Window window, Atom property, int wanted)
     // At most 4 MB of pixels: a 1024 × 1024 icon.
     constexpr long kMaximumItems = 1024L * 1024L + 2L;
     if (XGetWindowProperty(display, window, property, 0, kMaximumItems, False, XA_CARDINAL, &actualType, &format,
-                           &count, &remaining, &data) != Success || !data)
+                           &count, &remaining, &data)
+            != Success
+        || !data)
         return {};
     QImage best;
     if (format == 32) {
@@ -76,10 +78,8 @@ QImage windowIcon(Display* display, Window window, Atom property, int wanted)
 } // namespace
 
 X11RunningApplications::X11RunningApplications(AppIdResolver resolveAppId, const QString& displayName)
-    : m_connection(displayName)
-    , m_resolveAppId(std::move(resolveAppId))
-{
-}
+    : m_connection(displayName), m_resolveAppId(std::move(resolveAppId))
+{}
 
 QList<RunningApplication> X11RunningApplications::list()
 {
@@ -91,15 +91,17 @@ QList<RunningApplication> X11RunningApplications::list()
     const Atom skipTaskbar = m_connection.atom("_NET_WM_STATE_SKIP_TASKBAR");
     const qint64 ownPid = QCoreApplication::applicationPid();
 
-    const QList<unsigned long> windows =
-        x11::propertyItems(display, DefaultRootWindow(display), m_connection.atom("_NET_CLIENT_LIST"), XA_WINDOW);
+    const QList<unsigned long> windows = x11::propertyItems(display, DefaultRootWindow(display),
+                                                            m_connection.atom("_NET_CLIENT_LIST"), XA_WINDOW);
     for (const unsigned long id : windows) {
         const Window window = Window(id);
         X11ErrorTrap trap(display);
-        const QList<unsigned long> pid = x11::propertyItems(display, window, m_connection.atom("_NET_WM_PID"), XA_CARDINAL);
-        const QList<unsigned long> types =
-            x11::propertyItems(display, window, m_connection.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM);
-        const QList<unsigned long> states = x11::propertyItems(display, window, m_connection.atom("_NET_WM_STATE"), XA_ATOM);
+        const QList<unsigned long> pid = x11::propertyItems(display, window, m_connection.atom("_NET_WM_PID"),
+                                                            XA_CARDINAL);
+        const QList<unsigned long> types = x11::propertyItems(display, window, m_connection.atom("_NET_WM_WINDOW_TYPE"),
+                                                              XA_ATOM);
+        const QList<unsigned long> states = x11::propertyItems(display, window, m_connection.atom("_NET_WM_STATE"),
+                                                               XA_ATOM);
         Window transientFor = None;
         const bool transient = XGetTransientForHint(display, window, &transientFor) != 0 && transientFor != None;
         const QString wmClass = windowClass(display, window);

@@ -31,8 +31,7 @@ bool X11WindowDesktops::showOnAllDesktops(quint64 windowId)
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(allDesktops);
     event.xclient.data.l[1] = 2; // sent by a pager-like tool
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
     return !trap.failed();
 }

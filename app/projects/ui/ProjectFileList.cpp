@@ -54,8 +54,7 @@ void appendLines(const QList<ProjectFileNode>& nodes, int depth, const QSet<QStr
 
 } // namespace
 
-ProjectFileList::ProjectFileList(ProjectProfileStore& store, QWidget* parent)
-    : QWidget(parent), m_store(store)
+ProjectFileList::ProjectFileList(ProjectProfileStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -39,10 +39,9 @@ const QColor kFavoriteYellow(0xff, 0xcc, 0x00);
 } // namespace
 
 ProjectsView::ProjectsView(Parts parts, QWidget* parent)
-    : QWidget(parent)
-    , m_parts(parts)
-    , m_state(new ProjectsWindowState(parts.store, parts.fileManager,
-                                      [&settings = parts.settings] { return settings.interfaceLanguage(); }, this))
+    : QWidget(parent), m_parts(parts),
+      m_state(new ProjectsWindowState(
+          parts.store, parts.fileManager, [&settings = parts.settings] { return settings.interfaceLanguage(); }, this))
 {
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -410,8 +409,8 @@ void ProjectsView::showEvent(QShowEvent* event)
 
 void ProjectsView::chooseFolder()
 {
-    if (const std::optional<QString> folder =
-            m_parts.folderChooser.chooseFolder(window(), text("projects.select_folder")))
+    if (const std::optional<QString> folder = m_parts.folderChooser.chooseFolder(window(),
+                                                                                 text("projects.select_folder")))
         m_state->addProject(*folder);
 }
 

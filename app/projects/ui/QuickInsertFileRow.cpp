@@ -41,10 +41,7 @@ QLabel* checkMark(QWidget* parent)
 QuickInsertFileRow::QuickInsertFileRow(const QString& relativePath, int depth, bool showPath,
                                        InterfaceLanguage language, const std::optional<QuickInsertFeedback>& feedback,
                                        const QString& extraTitle, QWidget* parent)
-    : QuickInsertRowBase(parent)
-    , m_relativePath(relativePath)
-    , m_language(language)
-    , m_extraTitle(extraTitle)
+    : QuickInsertRowBase(parent), m_relativePath(relativePath), m_language(language), m_extraTitle(extraTitle)
 {
     setToolTip(relativePath);
     auto* layout = new QHBoxLayout(this);

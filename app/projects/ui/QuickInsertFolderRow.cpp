@@ -14,10 +14,9 @@
 
 namespace qrv {
 
-QuickInsertFolderRow::QuickInsertFolderRow(const QString& relativePath, const QString& name, int depth,
-                                           bool expanded, InterfaceLanguage language, QWidget* parent)
-    : QuickInsertRowBase(parent)
-    , m_language(language)
+QuickInsertFolderRow::QuickInsertFolderRow(const QString& relativePath, const QString& name, int depth, bool expanded,
+                                           InterfaceLanguage language, QWidget* parent)
+    : QuickInsertRowBase(parent), m_language(language)
 {
     setToolTip(relativePath);
     auto* layout = new QHBoxLayout(this);

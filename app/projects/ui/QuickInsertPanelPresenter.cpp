@@ -14,12 +14,8 @@ namespace qrv {
 
 QuickInsertPanelPresenter::QuickInsertPanelPresenter(ProjectProfileStore& store, DesktopFileManager& fileManager,
                                                      WindowDesktops* desktops, QObject* parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_fileManager(fileManager)
-    , m_desktops(desktops)
-{
-}
+    : QObject(parent), m_store(store), m_fileManager(fileManager), m_desktops(desktops)
+{}
 
 QuickInsertPanelPresenter::~QuickInsertPanelPresenter()
 {
@@ -51,8 +47,9 @@ void QuickInsertPanelPresenter::show(InterfaceLanguage language, SelectionHandle
         m_window = new QuickInsertPanelWindow;
         connect(m_window, &QuickInsertPanelWindow::frameChanged, this, &QuickInsertPanelPresenter::frameChanged);
     }
-    m_window->setContent(new QuickInsertPanelView(
-        QuickInsertPanelView::Parts{m_store, m_search, m_expansion, m_fileManager}, language, std::move(onSelect)));
+    m_window->setContent(
+        new QuickInsertPanelView(QuickInsertPanelView::Parts{m_store, m_search, m_expansion, m_fileManager}, language,
+                                 std::move(onSelect)));
     // The window manager may place a new window where it likes when it maps
     // it: the frame is applied before and again after showing, and moves in
     // between are not taken for the user's.

@@ -35,8 +35,8 @@ class QuickInsertPanelPresenter final : public QObject, public QuickInsertPanel 
     Q_DISABLE_COPY_MOVE(QuickInsertPanelPresenter)
 public:
     // `desktops` (may be null) puts the panel on every virtual desktop.
-    QuickInsertPanelPresenter(ProjectProfileStore& store, DesktopFileManager& fileManager,
-                              WindowDesktops* desktops, QObject* parent = nullptr);
+    QuickInsertPanelPresenter(ProjectProfileStore& store, DesktopFileManager& fileManager, WindowDesktops* desktops,
+                              QObject* parent = nullptr);
     ~QuickInsertPanelPresenter() override;
 
     bool hasActiveProject() const override;

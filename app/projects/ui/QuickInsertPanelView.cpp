@@ -35,8 +35,7 @@ namespace {
 // The strip at the header's left edge that moves the panel when dragged.
 class DragHandle final : public QLabel {
 public:
-    explicit DragHandle(QWidget* parent)
-        : QLabel(parent)
+    explicit DragHandle(QWidget* parent) : QLabel(parent)
     {
         setFixedSize(16, 16);
         setAlignment(Qt::AlignCenter);
@@ -57,8 +56,7 @@ protected:
 // never takes the keyboard focus.
 class SearchField final : public QWidget {
 public:
-    SearchField(QWidget* parent, std::function<void()> onClick)
-        : QWidget(parent), m_onClick(std::move(onClick))
+    SearchField(QWidget* parent, std::function<void()> onClick) : QWidget(parent), m_onClick(std::move(onClick))
     {
         setFixedHeight(24);
         setCursor(Qt::IBeamCursor);
@@ -132,11 +130,8 @@ void appendLines(const QList<ProjectFileNode>& nodes, int depth, const QuickInse
 
 QuickInsertPanelView::QuickInsertPanelView(Parts parts, InterfaceLanguage language,
                                            QuickInsertPanel::SelectionHandler onSelect, QWidget* parent)
-    : QWidget(parent)
-    , m_parts(parts)
-    , m_language(language)
-    , m_onSelect(std::move(onSelect))
-    , m_displayMode(QuickInsertPanelPlacement::loadDisplayMode())
+    : QWidget(parent), m_parts(parts), m_language(language), m_onSelect(std::move(onSelect)),
+      m_displayMode(QuickInsertPanelPlacement::loadDisplayMode())
 {
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
@@ -202,7 +197,7 @@ QString QuickInsertPanelView::text(const char* key) const
 std::optional<QUuid> QuickInsertPanelView::activeProjectId() const
 {
     return m_parts.store.activeProjectId() && m_parts.store.activeProject() ? m_parts.store.activeProjectId()
-                                                                          : std::nullopt;
+                                                                            : std::nullopt;
 }
 
 void QuickInsertPanelView::buildHeader(QVBoxLayout* layout)
@@ -270,8 +265,7 @@ void QuickInsertPanelView::refreshHeader()
 {
     const auto active = m_parts.store.activeProject();
     const QString title = active ? active->name : text("projects");
-    m_projectButton->setText(
-        m_projectButton->fontMetrics().elidedText(title, Qt::ElideMiddle, 150));
+    m_projectButton->setText(m_projectButton->fontMetrics().elidedText(title, Qt::ElideMiddle, 150));
     m_projectButton->setToolTip(title);
     QMenu* menu = m_projectButton->menu();
     menu->clear();
@@ -286,8 +280,9 @@ void QuickInsertPanelView::refreshHeader()
 
     const QString typed = m_parts.search.text();
     m_searchText->setText(typed.isEmpty() ? text("projects.search_placeholder") : typed);
-    m_searchText->setStyleSheet(QStringLiteral("color: %1;").arg(
-        Palette::css(typed.isEmpty() ? Palette::secondary(this) : Palette::primary(this))));
+    m_searchText->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(Palette::css(typed.isEmpty() ? Palette::secondary(this) : Palette::primary(this))));
     m_escHint->setVisible(m_parts.search.isVisible());
     static_cast<SearchField*>(m_searchField)->setOpen(m_parts.search.isVisible());
 
@@ -296,9 +291,10 @@ void QuickInsertPanelView::refreshHeader()
         button->setChecked(current);
         button->setIcon(symbolIcon(button->property("symbol").toString(),
                                    current ? Palette::inkOnColor() : Palette::secondary(this), 12));
-        button->setStyleSheet(current ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; border: none; }")
-                                            .arg(Palette::css(Palette::accent(this)))
-                                      : QStringLiteral("QToolButton { background: transparent; border: none; }"));
+        button->setStyleSheet(current
+                                  ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; border: none; }")
+                                        .arg(Palette::css(Palette::accent(this)))
+                                  : QStringLiteral("QToolButton { background: transparent; border: none; }"));
     }
 }
 
@@ -434,8 +430,8 @@ void QuickInsertPanelView::refreshFileList()
 {
     const auto projectId = activeProjectId();
     if (m_displayMode == DisplayMode::Favorites) {
-        const QList<PinnedProjectFile> favourites =
-            projectId ? m_parts.store.visibleFavoriteFiles(*projectId) : QList<PinnedProjectFile>{};
+        const QList<PinnedProjectFile> favourites = projectId ? m_parts.store.visibleFavoriteFiles(*projectId)
+                                                              : QList<PinnedProjectFile>{};
         if (favourites.isEmpty()) {
             showMessage(text("projects.no_favorites"));
             return;

@@ -9,8 +9,7 @@
 
 namespace qrv {
 
-QuickInsertRowBase::QuickInsertRowBase(QWidget* parent)
-    : QWidget(parent)
+QuickInsertRowBase::QuickInsertRowBase(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);

@@ -59,11 +59,9 @@ std::pair<qsizetype, qsizetype> QuickInsertSearchResultRow::highlightRange(const
     return {start, end - start};
 }
 
-QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePath, bool selected,
-                                                       const QString& query, InterfaceLanguage language,
-                                                       QWidget* parent)
-    : QuickInsertRowBase(parent)
-    , m_relativePath(relativePath)
+QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePath, bool selected, const QString& query,
+                                                       InterfaceLanguage language, QWidget* parent)
+    : QuickInsertRowBase(parent), m_relativePath(relativePath)
 {
     m_cornerRadius = 7;
     setSelected(selected);
@@ -74,8 +72,8 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(symbolPixmap(QStringLiteral("doc.text"), selected ? Palette::accent(this) : Palette::secondary(this),
-                                 16, devicePixelRatioF()));
+    icon->setPixmap(symbolPixmap(QStringLiteral("doc.text"),
+                                 selected ? Palette::accent(this) : Palette::secondary(this), 16, devicePixelRatioF()));
     icon->setFixedWidth(18);
     layout->addWidget(icon);
 
@@ -87,11 +85,11 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
     nameLabel->setTextFormat(Qt::RichText);
     if (length > 0) {
         m_highlighted = name.mid(start, length);
-        nameLabel->setText(name.left(start).toHtmlEscaped()
-                           + QStringLiteral("<span style=\"background-color: %1;\">%2</span>")
-                                 .arg(Palette::css(Palette::withAlpha(Palette::accent(this), 0.28)),
-                                      m_highlighted.toHtmlEscaped())
-                           + name.mid(start + length).toHtmlEscaped());
+        nameLabel->setText(
+            name.left(start).toHtmlEscaped()
+            + QStringLiteral("<span style=\"background-color: %1;\">%2</span>")
+                  .arg(Palette::css(Palette::withAlpha(Palette::accent(this), 0.28)), m_highlighted.toHtmlEscaped())
+            + name.mid(start + length).toHtmlEscaped());
     } else {
         nameLabel->setText(name.toHtmlEscaped());
     }

@@ -4,8 +4,8 @@
 #include "core/AppSettings.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace qrv {
 

@@ -50,8 +50,8 @@ QString analyticsCode(RecognitionLanguage language)
 
 } // namespace
 
-DictionariesSection::DictionariesSection(AppSettings& settings, AnalyticsService* analytics,
-                                         InterfaceLanguage language, QWidget* parent)
+DictionariesSection::DictionariesSection(AppSettings& settings, AnalyticsService* analytics, InterfaceLanguage language,
+                                         QWidget* parent)
     : QWidget(parent), m_settings(settings), m_analytics(analytics), m_interfaceLanguage(language)
 {
     setObjectName(QStringLiteral("qrv-section-dictionaries"));
@@ -112,8 +112,8 @@ void DictionariesSection::refresh()
     for (qsizetype i = 0; i < categories.size(); ++i) {
         const AliasDictionaryCategory& category = categories[i];
         m_switches[i]->setChecked(enabled.contains(AliasDictionaryCategory::canonicalID(category.id)));
-        m_counts[i]->setText(dictionaryAliasCountText(
-            DictionaryAliasNormalizer::aliasCount(category.id, language), m_interfaceLanguage));
+        m_counts[i]->setText(dictionaryAliasCountText(DictionaryAliasNormalizer::aliasCount(category.id, language),
+                                                      m_interfaceLanguage));
     }
 }
 

@@ -7,8 +7,8 @@
 #include "settings/ui/HoverHighlightButton.h"
 #include "settings/ui/SettingsSection.h"
 #include "settings/ui/TooltipHelpIcon.h"
-#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
+#include "widgets/SeparatorRule.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TextFieldChrome.h"
 #include "widgets/TypeScale.h"
@@ -207,17 +207,16 @@ ExclusionRulesSection::Row ExclusionRulesSection::makeRow(int index)
     auto* chrome = new TextFieldChrome(row.field, row.widget);
     layout->addWidget(chrome, 1);
     // Every keystroke goes to the store as typed; the store writes the file.
-    connect(row.field, &QLineEdit::textEdited, this, [this, index](const QString& phrase) {
-        m_store.updatePhrase(index, phrase);
-    });
-    row.settings = symbolButton(QStringLiteral("gear"), [](const QWidget* w) { return Palette::secondary(w); },
-                                primaryTint, row.widget);
+    connect(row.field, &QLineEdit::textEdited, this,
+            [this, index](const QString& phrase) { m_store.updatePhrase(index, phrase); });
+    row.settings = symbolButton(
+        QStringLiteral("gear"), [](const QWidget* w) { return Palette::secondary(w); }, primaryTint, row.widget);
     row.settings->setToolTip(text("exclusion_settings"));
     row.settings->setAccessibleName(text("exclusion_settings"));
     connect(row.settings, &QAbstractButton::clicked, this, [this, index] { openSettings(index); });
     layout->addWidget(row.settings);
-    row.remove = symbolButton(QStringLiteral("trash"), [](const QWidget*) { return Palette::red(); }, redTint,
-                              row.widget);
+    row.remove = symbolButton(
+        QStringLiteral("trash"), [](const QWidget*) { return Palette::red(); }, redTint, row.widget);
     row.remove->setToolTip(text("remove_phrase"));
     row.remove->setAccessibleName(text("remove_phrase"));
     connect(row.remove, &QAbstractButton::clicked, this, [this, index] { m_store.removeRule(index); });
@@ -232,7 +231,8 @@ void ExclusionRulesSection::sync()
     if (condition == TranscriptionFilterStore::FileCondition::sound) {
         m_damage->hide();
     } else {
-        m_damage->setText(text(unreadable ? "blocked_phrases_file_unreadable" : "blocked_phrases_file_partly_unreadable"));
+        m_damage->setText(
+            text(unreadable ? "blocked_phrases_file_unreadable" : "blocked_phrases_file_partly_unreadable"));
         m_damage->show();
     }
     m_phraseCaption->setVisible(!unreadable);
@@ -350,8 +350,8 @@ void ExclusionRulesSection::openSettings(int index)
     m_settingsIndex = index;
     const QList<TranscriptionExclusionRule>& rules = m_store.rules();
     const bool valid = index >= 0 && index < rules.size();
-    const TranscriptionExclusionMatchMode mode =
-        valid ? rules.at(index).matchMode : TranscriptionExclusionMatchMode::fullMatchOnly;
+    const TranscriptionExclusionMatchMode mode = valid ? rules.at(index).matchMode
+                                                       : TranscriptionExclusionMatchMode::fullMatchOnly;
     const bool cancels = !valid || rules.at(index).action == TranscriptionExclusionAction::cancelResult;
     // Showing the rule's values is no edit of it.
     for (QRadioButton* radio : std::as_const(m_settingsModes))
@@ -366,8 +366,8 @@ void ExclusionRulesSection::openSettings(int index)
         QAbstractButton* anchor = settingsButton(index);
         m_settingsPopup->adjustSize();
         if (anchor)
-            m_settingsPopup->move(anchor->mapToGlobal(QPoint(anchor->width() - m_settingsPopup->width(),
-                                                             anchor->height() + 4)));
+            m_settingsPopup->move(
+                anchor->mapToGlobal(QPoint(anchor->width() - m_settingsPopup->width(), anchor->height() + 4)));
         m_settingsPopup->show();
     }
 }

@@ -3,8 +3,8 @@
 
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
-#include "core/LoginItemSetting.h"
 #include "core/Localizer.h"
+#include "core/LoginItemSetting.h"
 #include "dictation/SoundPlayer.h"
 #include "dictation/VoiceInputSound.h"
 #include "permissions/PermissionKind.h"
@@ -106,8 +106,7 @@ QWidget* GeneralPage::systemSection()
             showLaunchAtLogin();
         });
         connect(m_parts.loginItem, &LoginItemSetting::launchAtLoginChanged, this, &GeneralPage::showLaunchAtLogin);
-        connect(m_parts.loginItem, &LoginItemSetting::launchAtLoginErrorChanged, this,
-                &GeneralPage::showLaunchAtLogin);
+        connect(m_parts.loginItem, &LoginItemSetting::launchAtLoginErrorChanged, this, &GeneralPage::showLaunchAtLogin);
     }
 
     struct Volume {
@@ -127,8 +126,9 @@ QWidget* GeneralPage::systemSection()
          &AppSettings::insertionFeedbackSoundVolumeMultiplierChanged, &m_insertionVolume},
     };
     for (const Volume& volume : volumes) {
-        auto* row = new SettingsSliderRow(text(volume.key), 0.0, kVolumeMaximum, [language = m_interfaceLanguage](double value) { return volumeText(value, language); }, 42,
-                                          section);
+        auto* row = new SettingsSliderRow(
+            text(volume.key), 0.0, kVolumeMaximum,
+            [language = m_interfaceLanguage](double value) { return volumeText(value, language); }, 42, section);
         row->setObjectName(QStringLiteral("qrv-volume-") + QString::fromLatin1(volume.key));
         row->setValue((settings.*volume.read)());
         if (volume.row == &m_voiceVolume)
@@ -186,9 +186,9 @@ QWidget* GeneralPage::permissionsSection()
     look.ink = [](const QWidget* w) { return Palette::accent(w); };
     look.textPixelSize = 11;
     look.padding = QMargins(4, 2, 4, 2);
-    m_checkAgain = new TextHoverButton(text("check_permissions_again"), look, 4,
-                                       [](const QWidget* w) { return Palette::withAlpha(Palette::accent(w), 0.1); },
-                                       section);
+    m_checkAgain = new TextHoverButton(
+        text("check_permissions_again"), look, 4,
+        [](const QWidget* w) { return Palette::withAlpha(Palette::accent(w), 0.1); }, section);
     m_checkAgain->setObjectName(QStringLiteral("qrv-check-permissions-again"));
     m_checkAgain->setToolTip(text("check_permissions_again"));
     connect(m_checkAgain, &QAbstractButton::clicked, this, [this] { m_parts.permissions->refresh(); });

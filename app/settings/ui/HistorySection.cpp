@@ -26,11 +26,8 @@ constexpr int kMaximumLimit = 50;
 
 HistorySection::HistorySection(AppSettings& settings, TranscriptionHistoryStore& history, RunAfter runAfter,
                                InterfaceLanguage language, QWidget* parent)
-    : QWidget(parent)
-    , m_settings(settings)
-    , m_history(history)
-    , m_runAfter(std::move(runAfter))
-    , m_interfaceLanguage(language)
+    : QWidget(parent), m_settings(settings), m_history(history), m_runAfter(std::move(runAfter)),
+      m_interfaceLanguage(language)
 {
     setObjectName(QStringLiteral("qrv-section-history"));
     auto* layout = new QVBoxLayout(this);
@@ -95,10 +92,11 @@ HistorySection::HistorySection(AppSettings& settings, TranscriptionHistoryStore&
     m_notifications->setToolTip(notificationsText);
     m_notifications->setChecked(m_settings.showExclusionNotifications());
     connect(m_notifications, &QCheckBox::clicked, &m_settings, &AppSettings::setShowExclusionNotifications);
-    connect(&m_settings, &AppSettings::showExclusionNotificationsChanged, m_notifications, [box = m_notifications](bool on) {
-        if (box->isChecked() != on)
-            box->setChecked(on);
-    });
+    connect(&m_settings, &AppSettings::showExclusionNotificationsChanged, m_notifications,
+            [box = m_notifications](bool on) {
+                if (box->isChecked() != on)
+                    box->setChecked(on);
+            });
     section->addRow(m_notifications);
 }
 
@@ -138,8 +136,8 @@ void HistorySection::cancelPending()
 
 void HistorySection::showPending()
 {
-    m_pendingText->setText(localizedString(QStringLiteral("settings.history_limit.pending"), m_interfaceLanguage)
-                               .arg(*m_pendingLimit));
+    m_pendingText->setText(
+        localizedString(QStringLiteral("settings.history_limit.pending"), m_interfaceLanguage).arg(*m_pendingLimit));
     m_pending->setVisible(true);
 }
 

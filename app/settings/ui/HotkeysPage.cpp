@@ -8,8 +8,8 @@
 #include "settings/ui/SettingsSection.h"
 #include "settings/ui/ShortcutKeyFilter.h"
 #include "settings/ui/TooltipHelpIcon.h"
-#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
+#include "widgets/SeparatorRule.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TypeScale.h"
 
@@ -100,11 +100,8 @@ QPixmap fittedIcon(const QImage& image, qreal opacity, qreal ratio)
 } // namespace
 
 HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* parent)
-    : QWidget(parent)
-    , m_parts(std::move(parts))
-    , m_language(language)
-    , m_recorder(new ShortcutRecorder(m_parts.settings, this))
-    , m_keyFilter(new ShortcutKeyFilter(*m_recorder, this))
+    : QWidget(parent), m_parts(std::move(parts)), m_language(language),
+      m_recorder(new ShortcutRecorder(m_parts.settings, this)), m_keyFilter(new ShortcutKeyFilter(*m_recorder, this))
 {
     AppSettings& settings = m_parts.settings;
     auto* layout = new QVBoxLayout(this);
@@ -334,7 +331,7 @@ QWidget* HotkeysPage::makeAppsSection()
     m_mode->setToolTip(text("hotkey_apps_mode_help"));
     for (HotkeyAppActivationMode mode : kAllHotkeyAppActivationModes) {
         m_mode->addItem(text(mode == HotkeyAppActivationMode::allExceptSelected ? "hotkey_apps_all_except_selected"
-                                                                                 : "hotkey_apps_selected_only"),
+                                                                                : "hotkey_apps_selected_only"),
                         rawValue(mode));
     }
     m_mode->setCurrentIndex(m_mode->findData(rawValue(settings.hotkeyAppActivationMode())));
@@ -405,8 +402,8 @@ void HotkeysPage::rebuildRules()
     }
     const QList<HotkeyAppRule> rules = m_parts.settings.hotkeyAppRules();
     const bool selectedOnly = m_parts.settings.hotkeyAppActivationMode() == HotkeyAppActivationMode::selectedOnly;
-    const QString checkboxHelp =
-        text(selectedOnly ? "hotkey_apps_selected_means_allowed" : "hotkey_apps_selected_means_blocked");
+    const QString checkboxHelp = text(selectedOnly ? "hotkey_apps_selected_means_allowed"
+                                                   : "hotkey_apps_selected_means_blocked");
     for (qsizetype i = 0; i < rules.size(); ++i) {
         const HotkeyAppRule& rule = rules.at(i);
         auto* row = new QWidget(m_rules);
@@ -420,8 +417,8 @@ void HotkeysPage::rebuildRules()
         check->setChecked(selectedOnly ? rule.isEnabled : rule.isBlocked);
         check->setToolTip(checkboxHelp);
         check->setAccessibleName(HotkeyAppRuleCatalogue::rowName(rules, i));
-        check->setAccessibleDescription(rule.isRunning ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running")
-                                                       : checkboxHelp);
+        check->setAccessibleDescription(
+            rule.isRunning ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running") : checkboxHelp);
         const QString appId = rule.appId;
         connect(check, &QCheckBox::toggled, this,
                 [this, appId](bool on) { HotkeyAppRuleCatalogue(m_parts.settings).setSelected(appId, on); });
@@ -472,8 +469,8 @@ void HotkeysPage::rebuildRules()
 
 QCheckBox* HotkeysPage::ruleCheckBox(const QString& appId) const
 {
-    for (QWidget* row : m_rules->findChildren<QWidget*>(QStringLiteral("qrv-hotkey-app-") + appId,
-                                                        Qt::FindDirectChildrenOnly)) {
+    for (QWidget* row :
+         m_rules->findChildren<QWidget*>(QStringLiteral("qrv-hotkey-app-") + appId, Qt::FindDirectChildrenOnly)) {
         if (row->isHidden())
             continue;
         return row->findChild<QCheckBox*>(QStringLiteral("qrv-hotkey-app-check"));
@@ -483,8 +480,8 @@ QCheckBox* HotkeysPage::ruleCheckBox(const QString& appId) const
 
 QLabel* HotkeysPage::ruleIcon(const QString& appId) const
 {
-    for (QWidget* row : m_rules->findChildren<QWidget*>(QStringLiteral("qrv-hotkey-app-") + appId,
-                                                        Qt::FindDirectChildrenOnly)) {
+    for (QWidget* row :
+         m_rules->findChildren<QWidget*>(QStringLiteral("qrv-hotkey-app-") + appId, Qt::FindDirectChildrenOnly)) {
         if (row->isHidden())
             continue;
         return row->findChild<QLabel*>(QStringLiteral("qrv-hotkey-app-icon"));

@@ -11,10 +11,8 @@ namespace qrv {
 
 HoverHighlightButton::HoverHighlightButton(qreal cornerRadius, std::function<QColor(const QWidget*)> color,
                                            QWidget* parent)
-    : QAbstractButton(parent)
-    , m_radius(cornerRadius)
-    , m_color(std::move(color))
-    , m_hover(new AnimatedFlag(this, kFadeMilliseconds, QEasingCurve::OutCubic))
+    : QAbstractButton(parent), m_radius(cornerRadius), m_color(std::move(color)),
+      m_hover(new AnimatedFlag(this, kFadeMilliseconds, QEasingCurve::OutCubic))
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);

@@ -64,8 +64,8 @@ class TextHoverButton final : public HoverHighlightButton {
 
 public:
     struct Look {
-        QString symbol;                           // empty: none
-        std::function<QColor(const QWidget*)> ink; // text and symbol
+        QString symbol;                             // empty: none
+        std::function<QColor(const QWidget*)> ink;  // text and symbol
         std::function<QColor(const QWidget*)> fill; // nothing: no fill (the selected page row)
         int textPixelSize = 13;
         QFont::Weight weight = QFont::Normal;
@@ -73,8 +73,8 @@ public:
         bool stretch = false; // takes the width it is given (sidebar rows)
     };
 
-    TextHoverButton(const QString& text, Look look, qreal cornerRadius,
-                    std::function<QColor(const QWidget*)> highlight, QWidget* parent = nullptr);
+    TextHoverButton(const QString& text, Look look, qreal cornerRadius, std::function<QColor(const QWidget*)> highlight,
+                    QWidget* parent = nullptr);
     void setLook(Look look);
     const Look& look() const { return m_look; }
     QSize sizeHint() const override;

@@ -55,17 +55,17 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     showDevices();
     connect(m_devices, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_devices->itemData(index);
-        const std::optional<QString> chosen =
-            data.isValid() ? std::optional<QString>(data.toString()) : std::optional<QString>();
+        const std::optional<QString> chosen = data.isValid() ? std::optional<QString>(data.toString())
+                                                             : std::optional<QString>();
         if (chosen != m_settings.selectedMicrophoneUID())
             m_settings.setSelectedMicrophoneUID(chosen);
     });
     connect(&m_recorder, &AudioRecorder::availableMicrophonesChanged, this, &MicrophonePage::showDevices);
     connect(&m_settings, &AppSettings::selectedMicrophoneUIDChanged, this, &MicrophonePage::showDevices);
 
-    m_threshold = new SettingsSliderRow(text("silence_threshold"), kThresholdMinimum, kThresholdMaximum,
-                                        [language = m_interfaceLanguage](double value) { return thresholdText(value, language); }, 48,
-                                        section);
+    m_threshold = new SettingsSliderRow(
+        text("silence_threshold"), kThresholdMinimum, kThresholdMaximum,
+        [language = m_interfaceLanguage](double value) { return thresholdText(value, language); }, 48, section);
     m_threshold->setObjectName(QStringLiteral("qrv-silence-threshold"));
     m_threshold->setToolTip(text("silence_threshold_help"));
     m_threshold->setValue(m_settings.silenceThreshold());
@@ -77,8 +77,9 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     });
     section->addRow(m_threshold);
 
-    m_gain = new SettingsSliderRow(text("microphone_gain"), kGainMinimum, kGainMaximum, [language = m_interfaceLanguage](double value) { return gainText(value, language); }, 44,
-                                   section);
+    m_gain = new SettingsSliderRow(
+        text("microphone_gain"), kGainMinimum, kGainMaximum,
+        [language = m_interfaceLanguage](double value) { return gainText(value, language); }, 44, section);
     m_gain->setObjectName(QStringLiteral("qrv-microphone-gain"));
     m_gain->setToolTip(text("microphone_gain_help"));
     m_gain->setValue(m_settings.microphoneGain());
@@ -111,9 +112,9 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     look.ink = [](const QWidget* w) { return Palette::accent(w); };
     look.textPixelSize = 11;
     look.padding = QMargins(4, 2, 4, 2);
-    m_refresh = new TextHoverButton(text("refresh_list"), look, 4,
-                                    [](const QWidget* w) { return Palette::withAlpha(Palette::accent(w), 0.1); },
-                                    section);
+    m_refresh = new TextHoverButton(
+        text("refresh_list"), look, 4, [](const QWidget* w) { return Palette::withAlpha(Palette::accent(w), 0.1); },
+        section);
     m_refresh->setObjectName(QStringLiteral("qrv-microphone-refresh"));
     m_refresh->setToolTip(text("refresh_list"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_recorder.refreshAvailableMicrophones(); });
@@ -166,9 +167,9 @@ void MicrophonePage::showDevices()
     if (current < 0 && stored) {
         // A stored device that is gone stays the choice until the user makes
         // another; it cannot be chosen again from the list.
-        m_devices->addItem(localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage)
-                               .arg(*stored),
-                           *stored);
+        m_devices->addItem(
+            localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage).arg(*stored),
+            *stored);
         current = m_devices->count() - 1;
         if (auto* model = qobject_cast<QStandardItemModel*>(m_devices->model()))
             model->item(current)->setEnabled(false);

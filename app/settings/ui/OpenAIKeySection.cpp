@@ -97,15 +97,16 @@ OpenAIKeySection::OpenAIKeySection(OpenAIKeyEntry& entry, InterfaceLanguage lang
     problemLayout->setContentsMargins(0, 0, 0, 0);
     problemLayout->setSpacing(6);
     auto* problemIcon = new QLabel(m_problemRow);
-    problemIcon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), 12,
-                                        devicePixelRatioF()));
+    problemIcon->setPixmap(
+        symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), Palette::red(), 12, devicePixelRatioF()));
     problemIcon->setFixedSize(12, 12);
     problemLayout->addWidget(problemIcon, 0, Qt::AlignTop);
     m_problemText = SettingsLabels::caption(QString(), Palette::red(), m_problemRow);
     m_problemText->setObjectName(QStringLiteral("qrv-openai-key-problem"));
     problemLayout->addWidget(m_problemText, 1);
     layout->addWidget(m_problemRow);
-    m_storedRow = SettingsLabels::symbolCaption(QStringLiteral("lock.fill"), text("key_stored"), Palette::green(), this);
+    m_storedRow = SettingsLabels::symbolCaption(QStringLiteral("lock.fill"), text("key_stored"), Palette::green(),
+                                                this);
     m_storedRow->setObjectName(QStringLiteral("qrv-openai-key-stored"));
     layout->addWidget(m_storedRow);
 

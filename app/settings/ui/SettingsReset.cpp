@@ -5,8 +5,8 @@
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "processing/TranslationModelStore.h"
 #include "processing/TranscriptionFilterStore.h"
+#include "processing/TranslationModelStore.h"
 
 namespace qrv {
 

@@ -88,8 +88,7 @@ void clearLayout(QLayout* layout)
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
-        }
-        else if (QLayout* child = item->layout())
+        } else if (QLayout* child = item->layout())
             clearLayout(child);
         delete item;
     }
@@ -122,14 +121,11 @@ const SettingsView::PageEntry& SettingsView::pageEntry(SettingsPage page)
 }
 
 SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, QWidget* parent)
-    : QWidget(parent)
-    , m_parts(std::move(parts))
-    , m_keyEntry(std::make_unique<OpenAIKeyEntry>(m_parts.openAIKey))
-    , m_reset(std::make_unique<SettingsReset>(SettingsReset::Parts{m_parts.settings, m_parts.history, m_parts.rules,
+    : QWidget(parent), m_parts(std::move(parts)), m_keyEntry(std::make_unique<OpenAIKeyEntry>(m_parts.openAIKey)),
+      m_reset(std::make_unique<SettingsReset>(SettingsReset::Parts{m_parts.settings, m_parts.history, m_parts.rules,
                                                                    m_parts.whisperModels, m_parts.whisperService,
-                                                                   m_parts.translation}))
-    , m_unlock(new DeveloperUnlock(m_parts.settings, this))
-    , m_selected(initialPage)
+                                                                   m_parts.translation})),
+      m_unlock(new DeveloperUnlock(m_parts.settings, this)), m_selected(initialPage)
 {
     setObjectName(QStringLiteral("qrv-settings-view"));
     setMinimumSize(kWidth, kMinimumHeight);
@@ -145,7 +141,6 @@ SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, QW
     root->setSpacing(0);
     build();
 
-
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, [this] {
         build();
         syncPinnedFilesPanel();
@@ -158,8 +153,8 @@ SettingsView::SettingsView(SettingsViewParts parts, SettingsPage initialPage, QW
     // over and leaves the meter at rest). The restart waits a turn: a stop
     // inside a new start must not reopen the meter.
     connect(&m_parts.settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { startMonitoring(); });
-    connect(&m_parts.recorder, &AudioRecorder::recordingStopped, this, [this] { startMonitoring(); },
-            Qt::QueuedConnection);
+    connect(
+        &m_parts.recorder, &AudioRecorder::recordingStopped, this, [this] { startMonitoring(); }, Qt::QueuedConnection);
     connect(&m_parts.settings, &AppSettings::developerModeUnlockedChanged, this, [this](bool unlocked) {
         if (!unlocked)
             m_unlock->reset();
@@ -227,7 +222,8 @@ void SettingsView::build()
     auto* updateRow = new QVBoxLayout;
     updateRow->setContentsMargins(14, 0, 12, 16);
     updateRow->setSpacing(2);
-    m_version = SettingsLabels::caption(versionText(appDisplayName(), appVersionString()), Palette::secondary(this), sidebar);
+    m_version = SettingsLabels::caption(versionText(appDisplayName(), appVersionString()), Palette::secondary(this),
+                                        sidebar);
     m_version->setObjectName(QStringLiteral("qrv-settings-version"));
     m_version->setWordWrap(false);
     updateRow->addWidget(m_version, 0);
@@ -260,7 +256,8 @@ void SettingsView::build()
     m_headerPrefix->setPalette(secondary);
     header->addWidget(m_headerPrefix);
     auto* chevron = new QLabel(content);
-    chevron->setPixmap(symbolPixmap(QStringLiteral("chevron.right"), Palette::secondary(this), 11, devicePixelRatioF()));
+    chevron->setPixmap(
+        symbolPixmap(QStringLiteral("chevron.right"), Palette::secondary(this), 11, devicePixelRatioF()));
     header->addWidget(chevron);
     m_headerTitle = new QLabel(content);
     m_headerTitle->setObjectName(QStringLiteral("qrv-settings-title"));
@@ -319,8 +316,8 @@ void SettingsView::rebuildSidebar()
     for (SettingsPage page : pages) {
         const bool selected = page == m_selected;
         const TextHoverButton::Look look = rowLook(selected);
-        const QString title =
-            localizedString(QString::fromLatin1(pageEntry(page).titleKey), m_parts.settings.interfaceLanguage());
+        const QString title = localizedString(QString::fromLatin1(pageEntry(page).titleKey),
+                                              m_parts.settings.interfaceLanguage());
         auto* row = new TextHoverButton(title, look, 7, primaryTint, m_sidebarList);
         row->setObjectName(QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page));
         row->setToolTip(title);
@@ -438,11 +435,11 @@ QWidget* SettingsView::makeSpeechRecognitionPage()
     // The models' states are read again whenever the page is shown.
     m_parts.whisperModels.refreshModelStates();
     m_parts.translation.refreshModelStates();
-    auto* page = new SpeechRecognitionPage(
-        {m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels, m_parts.whisperService,
-         m_parts.translation, m_parts.profile, m_parts.confirm, &m_parts.rules, &m_parts.history, m_parts.analytics,
-         m_parts.runAfter},
-        m_parts.settings.interfaceLanguage());
+    auto* page = new SpeechRecognitionPage({m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels,
+                                            m_parts.whisperService, m_parts.translation, m_parts.profile,
+                                            m_parts.confirm, &m_parts.rules, &m_parts.history, m_parts.analytics,
+                                            m_parts.runAfter},
+                                           m_parts.settings.interfaceLanguage());
     connect(page, &SpeechRecognitionPage::keyHelpRequested, this, [this] { m_parts.navigator.showOpenAIKeyHelp(); });
     return page;
 }
@@ -533,8 +530,7 @@ void SettingsView::syncPinnedFilesPanel()
     if (!m_parts.pinnedFilesPanel)
         return;
     if (m_parts.settings.developerModeEnabled() && m_parts.settings.developerShowPinnedFilesPanel())
-        m_parts.pinnedFilesPanel->show(m_parts.settings.interfaceLanguage(),
-                                       [](const PinnedProjectFile&, bool) {});
+        m_parts.pinnedFilesPanel->show(m_parts.settings.interfaceLanguage(), [](const PinnedProjectFile&, bool) {});
     else
         m_parts.pinnedFilesPanel->close();
 }

@@ -67,7 +67,8 @@ std::optional<KeyCombo::Event> ShortcutKeyFilter::translate(const QKeyEvent& eve
     const bool press = event.type() == QEvent::KeyPress;
     if (!press && event.type() != QEvent::KeyRelease)
         return std::nullopt;
-    const std::optional<qint64> code = nativekeys::keyCodeForNativeKey(event.nativeVirtualKey(), event.nativeScanCode());
+    const std::optional<qint64> code = nativekeys::keyCodeForNativeKey(event.nativeVirtualKey(),
+                                                                       event.nativeScanCode());
     if (!code)
         return std::nullopt;
     KeyCombo::Event result;

@@ -19,8 +19,8 @@ bool isTypingKeyCode(qint64 code)
 {
     static const QSet<qint64> codes = [] {
         QSet<qint64> set;
-        for (qint64 letter : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 31, 32, 34, 35, 37, 38, 40,
-                              45, 46})
+        for (qint64 letter :
+             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 31, 32, 34, 35, 37, 38, 40, 45, 46})
             set.insert(letter);
         for (qint64 digit : {18, 19, 20, 21, 22, 23, 25, 26, 28, 29, 82, 83, 84, 85, 86, 87, 88, 89, 91, 92})
             set.insert(digit);

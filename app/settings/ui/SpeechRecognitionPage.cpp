@@ -11,8 +11,8 @@
 #include "core/RecognitionLanguage.h"
 #include "processing/LocalTranslationModel.h"
 #include "processing/TranslationModelStore.h"
-#include "settings/ui/ExclusionRulesSection.h"
 #include "settings/ui/DictionariesSection.h"
+#include "settings/ui/ExclusionRulesSection.h"
 #include "settings/ui/HistorySection.h"
 #include "settings/ui/ModelMarks.h"
 #include "settings/ui/OpenAIKeySection.h"
@@ -146,15 +146,15 @@ QWidget* SpeechRecognitionPage::translationSection()
         titleLayout->setSpacing(2);
         // The language pair in the interface language; the repository below
         // is a name and stays as it is.
-        titleLayout->addWidget(new QLabel(localizedString(QStringLiteral("translation_model.") + rawValue(model),
-                                                          m_interfaceLanguage),
-                                          titles));
+        titleLayout->addWidget(
+            new QLabel(localizedString(QStringLiteral("translation_model.") + rawValue(model), m_interfaceLanguage),
+                       titles));
         QLabel* repository = SettingsLabels::caption(repositoryID(model), Palette::secondary(this), titles);
         repository->setWordWrap(false);
         titleLayout->addWidget(repository);
         line->addWidget(titles);
         QLabel* size = SettingsLabels::caption(byteCountText(approximateSizeBytes(model), m_interfaceLanguage),
-                                             Palette::secondary(this), row);
+                                               Palette::secondary(this), row);
         size->setWordWrap(false);
         size->setFixedWidth(74);
         line->addWidget(size);
@@ -190,7 +190,8 @@ QWidget* SpeechRecognitionPage::translationSection()
     }
 
     auto* footnote = new QHBoxLayout;
-    footnote->addWidget(SettingsLabels::caption(text("local_translation_runtime_note"), Palette::secondary(this), section),
+    footnote->addWidget(SettingsLabels::caption(text("local_translation_runtime_note"), Palette::secondary(this),
+                                                section),
                         1);
     m_translationStatus = SettingsLabels::caption(QString(), Palette::orange(), section);
     m_translationStatus->setObjectName(QStringLiteral("qrv-translation-status"));
@@ -287,17 +288,18 @@ QWidget* SpeechRecognitionPage::aiCorrectionSection()
     auto* section = new SettingsSection(text("ai_correction"), this);
     section->setObjectName(QStringLiteral("qrv-section-ai_correction"));
     m_needsKey = SettingsLabels::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
-                                             text("ai_correction_needs_key"), Palette::orange(), section);
+                                               text("ai_correction_needs_key"), Palette::orange(), section);
     m_needsKey->setObjectName(QStringLiteral("qrv-ai-needs-key"));
     section->addRow(m_needsKey);
     m_autoAIFix = new QCheckBox(text("auto_ai_fix_after_transcription"), section);
     m_autoAIFix->setToolTip(text("auto_ai_fix_after_transcription"));
     m_autoAIFix->setChecked(m_parts.settings.autoAIFixAfterTranscription());
     connect(m_autoAIFix, &QCheckBox::toggled, &m_parts.settings, &AppSettings::setAutoAIFixAfterTranscription);
-    connect(&m_parts.settings, &AppSettings::autoAIFixAfterTranscriptionChanged, m_autoAIFix, [box = m_autoAIFix](bool on) {
-        if (box->isChecked() != on)
-            box->setChecked(on);
-    });
+    connect(&m_parts.settings, &AppSettings::autoAIFixAfterTranscriptionChanged, m_autoAIFix,
+            [box = m_autoAIFix](bool on) {
+                if (box->isChecked() != on)
+                    box->setChecked(on);
+            });
     section->addRow(m_autoAIFix);
     section->addRow(SettingsLabels::caption(text("ai_correction_cost_hint"), Palette::secondary(this), section));
     connect(&m_parts.openAIKey, &OpenAIKeyStorage::storedChanged, this, &SpeechRecognitionPage::refreshAIFix);

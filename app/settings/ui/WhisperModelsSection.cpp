@@ -15,13 +15,13 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -35,8 +35,8 @@ namespace {
 class RadioMarkButton final : public HoverHighlightButton {
 public:
     explicit RadioMarkButton(QWidget* parent)
-        : HoverHighlightButton(5, [](const QWidget* w) { return Palette::withAlpha(Palette::primary(w), 0.08); },
-                               parent)
+        : HoverHighlightButton(
+            5, [](const QWidget* w) { return Palette::withAlpha(Palette::primary(w), 0.08); }, parent)
     {
         setCheckable(true);
         setFixedSize(22, 22);
@@ -93,8 +93,8 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     layout->setSpacing(10);
     if (!m_parts.profile.supportsLocalModels()) {
         QWidget* note = SettingsLabels::symbolCaption(QStringLiteral("info.circle"),
-                                                    text("local_whisper_requires_apple_silicon"),
-                                                    Palette::secondary(this), this);
+                                                      text("local_whisper_requires_apple_silicon"),
+                                                      Palette::secondary(this), this);
         note->setObjectName(QStringLiteral("qrv-local-models-unsupported"));
         layout->addWidget(note);
         return;
@@ -102,7 +102,7 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     // The section's title already names the list.
     setToolTip(text("whisper_model"));
     m_warning = SettingsLabels::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
-                                            text("selected_model_warning"), Palette::orange(), this);
+                                              text("selected_model_warning"), Palette::orange(), this);
     m_warning->setObjectName(QStringLiteral("qrv-selected-model-warning"));
     layout->addWidget(m_warning);
     for (size_t i = 0; i < m_rows.size(); ++i)
@@ -140,9 +140,9 @@ QString WhisperModelsSection::processorName() const
 {
     // The brand text of /proc/cpuinfo carries trademark marks and the clock
     // speed ("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"): the name is the rest.
-    static const QRegularExpression noise(
-        QStringLiteral("\\((R|TM|tm)\\)|\\bCPU\\b|\\bProcessor\\b|@.*$|\\b\\d+-Core\\b"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression noise(QStringLiteral(
+                                              "\\((R|TM|tm)\\)|\\bCPU\\b|\\bProcessor\\b|@.*$|\\b\\d+-Core\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
     QString name = m_parts.profile.chipDisplayName;
     name.remove(noise);
     name = name.simplified();
@@ -204,7 +204,7 @@ void WhisperModelsSection::buildRow(size_t index, QWidget* list)
     line->addWidget(badge);
 
     QLabel* size = SettingsLabels::caption(byteCountText(info.approximateBytes, m_language), Palette::secondary(this),
-                                         row.row);
+                                           row.row);
     size->setWordWrap(false);
     size->setFixedWidth(74);
     line->addWidget(size);
@@ -237,7 +237,8 @@ void WhisperModelsSection::refresh()
     if (!isListShown())
         return;
     const WhisperModel selected = currentSelection();
-    m_warning->setVisible(ModelCompatibility::evaluate(selected, m_parts.profile) == ModelCompatibility::notRecommended);
+    m_warning->setVisible(ModelCompatibility::evaluate(selected, m_parts.profile)
+                          == ModelCompatibility::notRecommended);
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const WhisperModel model = models()[i].model;
         Row& row = m_rows[i];
@@ -263,8 +264,8 @@ void WhisperModelsSection::refresh()
         row.progress->setVisible(downloading);
         row.progress->setValue(downloading ? progressPermille(state.progress()) : 0);
     }
-    m_total->setText(modelDownloadedSizeText(byteCountText(m_parts.store.downloadedModelsSizeBytes(), m_language),
-                                             m_language));
+    m_total->setText(
+        modelDownloadedSizeText(byteCountText(m_parts.store.downloadedModelsSizeBytes(), m_language), m_language));
     // Only trouble is shown; the ordinary states stay quiet.
     const ModelStatus& status = m_parts.service.status();
     m_status->setVisible(status.isTrouble());
@@ -320,8 +321,8 @@ void WhisperModelsSection::selectModel(WhisperModel model)
     Confirmation question;
     question.title = text("slow_model_alert_title");
     question.message = text("slow_model_alert_message")
-                           .arg(chosen, processorName(), QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB),
-                                recommended);
+                           .arg(chosen, processorName(),
+                                QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB), recommended);
     question.cancelTitle = text("cancel");
     question.destructiveTitle = text("use_anyway");
     QPointer<WhisperModelsSection> self(this);

@@ -17,22 +17,21 @@
 #include "shell/mainview/OptionsBar.h"
 #include "shell/mainview/ProjectMenuClickArea.h"
 #include "shell/mainview/StateArea.h"
-#include "widgets/SeparatorRule.h"
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
+#include "widgets/SeparatorRule.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QFrame>
 #include <QVBoxLayout>
 
 namespace qrv {
-namespace {
+namespace {} // namespace
 
-} // namespace
-
-ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWidget(parent), m_env(std::move(environment))
+ContentView::ContentView(MainViewEnvironment environment, QWidget* parent)
+    : QWidget(parent), m_env(std::move(environment))
 {
     setObjectName(QStringLiteral("contentView"));
     setMinimumWidth(kMinimumWidth);
@@ -47,8 +46,8 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     column->addWidget(m_warningRow);
     m_warningDivider = makeThinSeparatorRule(this);
     column->addWidget(m_warningDivider);
-    m_stateArea = new StateArea(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.localModels,
-                                m_env.recorder, m_env.clipboard, m_env.runAfter, this);
+    m_stateArea = new StateArea(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.localModels, m_env.recorder,
+                                m_env.clipboard, m_env.runAfter, this);
     column->addWidget(m_stateArea, 1);
     column->addWidget(makeThinSeparatorRule(this));
     m_optionsBar = new OptionsBar(m_env.settings, m_env.viewModel, m_env.localModels, supportsLocalModels(), this);
@@ -58,8 +57,8 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent) : QWi
     connect(m_windows, &OpenedUtilityWindows::permissionsWindowEnded, this,
             &ContentView::scheduleMainOnboardingIfNeeded);
     connect(m_windows, &OpenedUtilityWindows::changed, this, &ContentView::refreshOnboardingOverlay);
-    m_tour = new MainOnboardingTour(m_env.settings, m_env.viewModel, *m_windows, m_env.runAfter,
-                                    supportsLocalModels(), m_overlay, this);
+    m_tour = new MainOnboardingTour(m_env.settings, m_env.viewModel, *m_windows, m_env.runAfter, supportsLocalModels(),
+                                    m_overlay, this);
     m_results = new CurrentResultActions(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.rework,
                                          m_env.windows, m_env.dialogs, this);
     connect(m_results, &CurrentResultActions::activityChanged, this, &ContentView::refresh);
@@ -163,8 +162,9 @@ QWidget* ContentView::warningRow() const
 void ContentView::refresh()
 {
     m_header->refresh();
-    const bool permissionsOk = !m_env.permissions || (m_env.permissions->isAccessibilityGranted() &&
-                                                      m_env.permissions->isInputMonitoringGranted());
+    const bool permissionsOk = !m_env.permissions
+                               || (m_env.permissions->isAccessibilityGranted()
+                                   && m_env.permissions->isInputMonitoringGranted());
     m_warningRow->refresh();
     m_warningRow->setVisible(!permissionsOk);
     m_warningDivider->setVisible(!permissionsOk);

@@ -18,8 +18,7 @@ CurrentResultActions::CurrentResultActions(const AppSettings& settings, Dictatio
                                            UtilityWindowHost& windows, MainViewDialogs& dialogs, QWidget* dialogParent)
     : QObject(dialogParent), m_settings(settings), m_coordinator(coordinator), m_history(history), m_rework(rework),
       m_windows(windows), m_dialogs(dialogs), m_dialogParent(dialogParent)
-{
-}
+{}
 
 CurrentResultActions::~CurrentResultActions() = default;
 
@@ -73,10 +72,9 @@ void CurrentResultActions::report(const TranscriptionHistoryItem& item)
 void CurrentResultActions::requestDelete(const QUuid& id)
 {
     m_pendingDeleteID = id;
-    m_dialogs.confirm(m_dialogParent,
-                      deleteHistoryItemConfirmation(m_settings.interfaceLanguage(), m_lifetime,
-                                                    [this] { confirmPendingDelete(); },
-                                                    [this] { cancelPendingDelete(); }));
+    m_dialogs.confirm(m_dialogParent, deleteHistoryItemConfirmation(
+                                          m_settings.interfaceLanguage(), m_lifetime,
+                                          [this] { confirmPendingDelete(); }, [this] { cancelPendingDelete(); }));
 }
 
 void CurrentResultActions::confirmPendingDelete()

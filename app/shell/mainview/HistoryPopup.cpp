@@ -40,8 +40,7 @@ private:
 
 HistoryPopup::HistoryPopup(TranscriptionHistoryStore& history, AppSettings& settings, QWidget* host)
     : QObject(host), m_history(history), m_settings(settings), m_host(host)
-{
-}
+{}
 
 HistoryPopup::~HistoryPopup()
 {

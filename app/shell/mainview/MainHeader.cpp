@@ -27,7 +27,8 @@ QString MainHeader::versionLabel(const QString& version)
 
 MainHeader::MainHeader(const AppSettings& settings, const DictationCoordinator& coordinator, QWidget* parent)
     : QWidget(parent), m_appSettings(settings), m_coordinator(coordinator), m_title(new QLabel(this)),
-      m_version(new QLabel(this)), m_update(new QPushButton(this)), m_settings(new PillButton(this)), m_projects(new PillButton(this))
+      m_version(new QLabel(this)), m_update(new QPushButton(this)), m_settings(new PillButton(this)),
+      m_projects(new PillButton(this))
 {
     setObjectName(QStringLiteral("mainHeader"));
     // Two layers: the buttons at the leading edge, and the title group
@@ -168,8 +169,8 @@ HotkeyWarningRow::HotkeyWarningRow(const AppSettings& settings, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    m_icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), Palette::orange(), 14,
-                                   devicePixelRatioF()));
+    m_icon->setPixmap(
+        symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), Palette::orange(), 14, devicePixelRatioF()));
     m_message->setWordWrap(true);
     QFont font = m_message->font();
     font.setPixelSize(11);

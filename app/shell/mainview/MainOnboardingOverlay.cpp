@@ -63,8 +63,8 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
         const bool hotkey = isMainOnboardingHotkeyLine(line);
         font.setPixelSize(hotkey ? 12 : 13);
         label->setFont(font);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(
-            Palette::css(hotkey ? Palette::secondary(this) : Palette::primary(this))));
+        label->setStyleSheet(
+            QStringLiteral("color: %1;").arg(Palette::css(hotkey ? Palette::secondary(this) : Palette::primary(this))));
         lines->addWidget(label);
     }
     if (mainOnboardingMessageNeedsScrolling(step.message)) {
@@ -127,8 +127,7 @@ MainOnboardingCallout::MainOnboardingCallout(const MainOnboardingStep& step, int
 
     const int width = qRound(geometry.bubbleWidth) + kMargin;
     setFixedWidth(width);
-    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width)
-                                               : column->totalSizeHint().height());
+    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height());
     close->move(width - 18, 0);
     close->raise();
 }

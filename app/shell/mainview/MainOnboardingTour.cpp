@@ -13,8 +13,8 @@
 namespace qrv {
 
 MainOnboardingTour::MainOnboardingTour(AppSettings& settings, const DictationCoordinator& coordinator,
-                                       const OpenedUtilityWindows& windows, RunAfter runAfter,
-                                       bool supportsLocalModels, MainOnboardingOverlay* overlay, QWidget* host)
+                                       const OpenedUtilityWindows& windows, RunAfter runAfter, bool supportsLocalModels,
+                                       MainOnboardingOverlay* overlay, QWidget* host)
     : QObject(host), m_settings(settings), m_coordinator(coordinator), m_windows(windows),
       m_runAfter(std::move(runAfter)), m_supportsLocalModels(supportsLocalModels), m_overlay(overlay), m_host(host)
 {
@@ -53,8 +53,8 @@ void MainOnboardingTour::scheduleIfNeeded()
     // Checked again when the delay has passed: a window closed by then, or
     // showing a recording, gets no tour (it would silence the hotkeys).
     auto allowed = [this] {
-        return !m_stepIndex && !m_settings.hasSeenMainOnboarding() && !m_windows.isPermissionsShown() &&
-               !m_coordinator.state().isRecording() && m_host->isVisible();
+        return !m_stepIndex && !m_settings.hasSeenMainOnboarding() && !m_windows.isPermissionsShown()
+               && !m_coordinator.state().isRecording() && m_host->isVisible();
     };
     if (!allowed())
         return;

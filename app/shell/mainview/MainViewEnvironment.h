@@ -32,8 +32,7 @@ struct MainViewEnvironment {
                         UtilityWindowHost& windows, MainViewDialogs& dialogs)
         : settings(settings), viewModel(viewModel), historyStore(historyStore), navigator(navigator),
           localModels(localModels), rework(rework), windows(windows), dialogs(dialogs)
-    {
-    }
+    {}
 
     AppSettings& settings;
     DictationCoordinator& viewModel;
@@ -45,8 +44,8 @@ struct MainViewEnvironment {
     UtilityWindowHost& windows;
     MainViewDialogs& dialogs;
     PermissionsService* permissions = nullptr;
-    AudioRecorder* recorder = nullptr; // the live levels of the waveform
-    Clipboard* clipboard = nullptr;    // where the click-to-copy text goes
+    AudioRecorder* recorder = nullptr;     // the live levels of the waveform
+    Clipboard* clipboard = nullptr;        // where the click-to-copy text goes
     OpenAIKeyStorage* openAIKey = nullptr; // the view redraws when the key comes or goes
     HardwareProfile hardwareProfile;
     RunAfter runAfter = timerRunAfter();

@@ -9,8 +9,7 @@ namespace qrv {
 OpenedUtilityWindows::OpenedUtilityWindows(AppSettings& settings, PermissionsService* permissions,
                                            UtilityWindowHost& host, QObject* parent)
     : QObject(parent), m_settings(settings), m_permissionsService(permissions), m_host(host)
-{
-}
+{}
 
 OpenedUtilityWindows::~OpenedUtilityWindows() = default;
 
@@ -94,7 +93,7 @@ void OpenedUtilityWindows::closeAll()
     m_permissions = false;
     m_openAIKeyHelp = false;
     for (const AppWindow id : {AppWindow::help, AppWindow::permissionsSheet, AppWindow::openAIKeyHelp,
-                              AppWindow::licenseAgreement, AppWindow::thirdPartyNotices})
+                               AppWindow::licenseAgreement, AppWindow::thirdPartyNotices})
         m_host.close(id);
     if (permissionsWasShown)
         emit permissionsWindowEnded();

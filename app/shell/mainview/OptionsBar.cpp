@@ -37,12 +37,18 @@ QIcon checkIcon(bool checked, const QWidget* widget)
 int displayRank(WhisperModel model)
 {
     switch (model) {
-    case WhisperModel::tiny: return 1;
-    case WhisperModel::base: return 2;
-    case WhisperModel::small: return 3;
-    case WhisperModel::medium: return 4;
-    case WhisperModel::largeV3: return 5;
-    case WhisperModel::turbo: return 4;
+    case WhisperModel::tiny:
+        return 1;
+    case WhisperModel::base:
+        return 2;
+    case WhisperModel::small:
+        return 3;
+    case WhisperModel::medium:
+        return 4;
+    case WhisperModel::largeV3:
+        return 5;
+    case WhisperModel::turbo:
+        return 4;
     }
     return 0;
 }
@@ -81,7 +87,8 @@ private:
 OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator, const LocalModelCatalog& localModels,
                        bool supportsLocalModels, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_localModels(localModels),
-      m_supportsLocalModels(supportsLocalModels), m_record(new PillButton(this)), m_projectSegment(new PillButton(this)),
+      m_supportsLocalModels(supportsLocalModels), m_record(new PillButton(this)),
+      m_projectSegment(new PillButton(this)),
       m_recordingLook(new AnimatedFlag(m_record, kSegmentSwitchMilliseconds, QEasingCurve::InOutQuad)),
       m_history(new PillButton(this)), m_engine(new PillButton(this)), m_format(new PillButton(this)),
       m_language(new PillButton(this)), m_translation(new PillButton(this))
@@ -119,8 +126,7 @@ OptionsBar::OptionsBar(AppSettings& settings, DictationCoordinator& coordinator,
     connect(m_format, &QAbstractButton::clicked, this, [this] { popUp(m_format, &OptionsBar::buildFormatMenu); });
     row->addWidget(m_format);
     m_language->setObjectName(QStringLiteral("languageMenuButton"));
-    connect(m_language, &QAbstractButton::clicked, this,
-            [this] { popUp(m_language, &OptionsBar::buildLanguageMenu); });
+    connect(m_language, &QAbstractButton::clicked, this, [this] { popUp(m_language, &OptionsBar::buildLanguageMenu); });
     row->addWidget(m_language);
     m_translation->setObjectName(QStringLiteral("translationToggle"));
     // A switch: its checked state is the preference, whether a click, Space
@@ -148,10 +154,14 @@ void OptionsBar::setProjectMenuPressed(bool pressed)
 QString OptionsBar::languageLabel(RecognitionLanguage language)
 {
     switch (language) {
-    case RecognitionLanguage::automatic: return QStringLiteral("Auto");
-    case RecognitionLanguage::russian: return QStringLiteral("Ru");
-    case RecognitionLanguage::english: return QStringLiteral("En");
-    case RecognitionLanguage::ukrainian: return QStringLiteral("Uk");
+    case RecognitionLanguage::automatic:
+        return QStringLiteral("Auto");
+    case RecognitionLanguage::russian:
+        return QStringLiteral("Ru");
+    case RecognitionLanguage::english:
+        return QStringLiteral("En");
+    case RecognitionLanguage::ukrainian:
+        return QStringLiteral("Uk");
     }
     return QString();
 }
@@ -169,8 +179,8 @@ QString OptionsBar::recordButtonHelp() const
         return text("stop");
     if (const auto message = mainViewEngineMessage(m_coordinator, m_settings))
         return *message;
-    return text("record") + QStringLiteral(" (") + keyDisplayName(m_settings.toggleHotkey(), m_settings.interfaceLanguage()) +
-           QStringLiteral(")");
+    return text("record") + QStringLiteral(" (")
+           + keyDisplayName(m_settings.toggleHotkey(), m_settings.interfaceLanguage()) + QStringLiteral(")");
 }
 
 void OptionsBar::refresh()
@@ -225,8 +235,9 @@ void OptionsBar::refresh()
     m_projectArea->update(
         projectTitle, [this](bool pressed) { setProjectMenuPressed(pressed); },
         [this] { emit projectFileDictationRequested(); });
-    m_projectArea->setToolTip(projectTitle + QStringLiteral(" (") + keyDisplayName(m_settings.projectFileHotkey(), m_settings.interfaceLanguage()) +
-                              QStringLiteral(")"));
+    m_projectArea->setToolTip(projectTitle + QStringLiteral(" (")
+                              + keyDisplayName(m_settings.projectFileHotkey(), m_settings.interfaceLanguage())
+                              + QStringLiteral(")"));
     m_projectArea->setAttribute(Qt::WA_TransparentForMouseEvents, !idleOrResult);
     m_projectSegment->setAccessibleName(projectTitle);
 
@@ -252,7 +263,8 @@ void OptionsBar::refresh()
     m_engine->setVisible(m_supportsLocalModels);
     {
         PillButton::Look look;
-        look.text = text(m_settings.transcriptionEngine() == TranscriptionEngine::openai ? "engine.cloud_label" : "engine.local_label");
+        look.text = text(m_settings.transcriptionEngine() == TranscriptionEngine::openai ? "engine.cloud_label"
+                                                                                         : "engine.local_label");
         look.fill = accentFill;
         look.ink = white;
         look.minimumSize = QSize(64, 28);
@@ -346,9 +358,8 @@ void OptionsBar::buildEngineMenu(QMenu& menu)
     cloudItem->setObjectName(QStringLiteral("engineCloud"));
     connect(cloudItem, &QAction::triggered, this, [this] { selectCloudEngine(); });
 
-    auto* local = menu.addMenu(checkIcon(!cloud, this), text("engine.local_label") + QStringLiteral(" (") +
-                                                             selectedModel().displayName() +
-                                                             QStringLiteral(")"));
+    auto* local = menu.addMenu(checkIcon(!cloud, this), text("engine.local_label") + QStringLiteral(" (")
+                                                            + selectedModel().displayName() + QStringLiteral(")"));
     local->menuAction()->setObjectName(QStringLiteral("engineLocal"));
     new SubmenuClickFilter(&menu, local->menuAction(), [this] { selectLocalEngine(); });
     const QList<WhisperModel> installed = installedWhisperModels();
@@ -372,7 +383,8 @@ void OptionsBar::buildFormatMenu(QMenu& menu)
 {
     const MarkdownFormattingMode current = m_settings.markdownFormattingMode();
     for (MarkdownFormattingMode mode : kAllMarkdownFormattingModes) {
-        QAction* item = menu.addAction(checkIcon(mode == current, this), localizedTitle(mode, m_settings.interfaceLanguage()));
+        QAction* item = menu.addAction(checkIcon(mode == current, this),
+                                       localizedTitle(mode, m_settings.interfaceLanguage()));
         item->setObjectName(QStringLiteral("format:") + rawValue(mode));
         connect(item, &QAction::triggered, this, [this, mode] { setFormattingMode(mode); });
     }
@@ -381,10 +393,14 @@ void OptionsBar::buildFormatMenu(QMenu& menu)
 const char* OptionsBar::recognitionLanguageKey(RecognitionLanguage language)
 {
     switch (language) {
-    case RecognitionLanguage::automatic: return "automatic";
-    case RecognitionLanguage::russian: return "recognition.russian";
-    case RecognitionLanguage::english: return "recognition.english";
-    case RecognitionLanguage::ukrainian: return "recognition.ukrainian";
+    case RecognitionLanguage::automatic:
+        return "automatic";
+    case RecognitionLanguage::russian:
+        return "recognition.russian";
+    case RecognitionLanguage::english:
+        return "recognition.english";
+    case RecognitionLanguage::ukrainian:
+        return "recognition.ukrainian";
     }
     return "automatic";
 }

@@ -215,8 +215,8 @@ void InsertionWaveformFeedbackView::paintEvent(QPaintEvent*)
     painter.drawEllipse(QPointF(cx, 19 + 3), 19, 19);
     painter.setBrush(Palette::green());
     painter.drawEllipse(QPointF(cx, 19), 19, 19);
-    painter.drawPixmap(QPointF(cx - 9.5, 9.5), symbolPixmap(QStringLiteral("checkmark"), Palette::inkOnColor(), 19,
-                                                            devicePixelRatioF()));
+    painter.drawPixmap(QPointF(cx - 9.5, 9.5),
+                       symbolPixmap(QStringLiteral("checkmark"), Palette::inkOnColor(), 19, devicePixelRatioF()));
     // Label: one line on a capsule, truncated at the end.
     QFont f = font();
     f.setPixelSize(11);
@@ -288,8 +288,7 @@ RecordingIndicatorView::~RecordingIndicatorView()
 
 std::chrono::milliseconds RecordingIndicatorView::clockNow()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 double RecordingIndicatorView::pulseScale(std::chrono::milliseconds sincePulseStart)
@@ -317,7 +316,7 @@ void RecordingIndicatorView::showFrame(std::chrono::milliseconds now)
 
 QPointF RecordingIndicatorView::dotCentre() const
 {
-    return { width() / 2.0, m_waveform->y() - 14 - kDotRadius };
+    return {width() / 2.0, m_waveform->y() - 14 - kDotRadius};
 }
 
 QRect RecordingIndicatorView::dotArea() const

@@ -96,7 +96,8 @@ QString ResultCard::text(const char* key) const
 bool ResultCard::isSuccessStatus(const QString& status) const
 {
     // A tick marks what went through; failures and notes are shown bare.
-    for (const char* key : {"inserted", "copied", "clipboard_insertion_added", "transcription_updated", "fixed_by_ai"}) {
+    for (const char* key :
+         {"inserted", "copied", "clipboard_insertion_added", "transcription_updated", "fixed_by_ai"}) {
         if (status == text(key))
             return true;
     }

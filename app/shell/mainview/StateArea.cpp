@@ -50,9 +50,8 @@ QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QW
 StateArea::StateArea(AppSettings& settings, DictationCoordinator& coordinator, const TranscriptionHistoryStore& history,
                      const LocalModelCatalog& localModels, AudioRecorder* recorder, Clipboard* clipboard,
                      RunAfter runAfter, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_history(history),
-      m_localModels(localModels), m_recorder(recorder), m_clipboard(clipboard),
-      m_runAfter(std::move(runAfter)), m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_settings(settings), m_coordinator(coordinator), m_history(history), m_localModels(localModels),
+      m_recorder(recorder), m_clipboard(clipboard), m_runAfter(std::move(runAfter)), m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("stateArea"));
     m_layout->setContentsMargins(12, 12, 12, 12);
@@ -128,12 +127,12 @@ void StateArea::refresh()
     }
     // The idle panels and the spinner are cheap: rebuilt when what they show
     // changes.
-    QString signature = QString::number(static_cast<int>(content)) + QLatin1Char('|') +
-                        QString::number(static_cast<int>(m_settings.interfaceLanguage()));
+    QString signature = QString::number(static_cast<int>(content)) + QLatin1Char('|')
+                        + QString::number(static_cast<int>(m_settings.interfaceLanguage()));
     if (content == Content::download) {
         const auto download = downloadingModel();
-        signature += QString::number(download->first) + QLatin1Char('|') +
-                     QString::number(clampedProgress(download->second), 'f', 4);
+        signature += QString::number(download->first) + QLatin1Char('|')
+                     + QString::number(clampedProgress(download->second), 'f', 4);
     } else if (content == Content::engineNotReady) {
         signature += *engineMessage() + QString::number(static_cast<int>(m_settings.transcriptionEngine()));
     } else if (content == Content::error) {
@@ -201,8 +200,8 @@ QWidget* StateArea::makeIdlePanel(Content content)
         const auto download = downloadingModel();
         const double progress = clampedProgress(download->second);
         column->addWidget(symbolLabel(QStringLiteral("arrow.down.circle"), Palette::accent(this), 18, panel));
-        column->addWidget(captionLabel(text("local_model_downloading").arg(download->first.displayName()),
-                                       secondary, 11, panel));
+        column->addWidget(
+            captionLabel(text("local_model_downloading").arg(download->first.displayName()), secondary, 11, panel));
         auto* bar = new QProgressBar(panel);
         bar->setObjectName(QStringLiteral("downloadProgress"));
         bar->setRange(0, 1000);
@@ -256,9 +255,10 @@ QWidget* StateArea::makeIdlePanel(Content content)
         break;
     }
     default: {
-        column->addWidget(symbolLabel(QStringLiteral("waveform.and.mic"), Palette::withAlpha(secondary, 0.5), 24,
-                                      panel));
-        auto* hint = captionLabel(resultPlaceholderText(keyDisplayName(m_settings.toggleHotkey(), m_settings.interfaceLanguage()),
+        column->addWidget(
+            symbolLabel(QStringLiteral("waveform.and.mic"), Palette::withAlpha(secondary, 0.5), 24, panel));
+        auto* hint = captionLabel(resultPlaceholderText(keyDisplayName(m_settings.toggleHotkey(),
+                                                                       m_settings.interfaceLanguage()),
                                                         m_settings.interfaceLanguage()),
                                   Palette::withAlpha(secondary, 0.7), 11, panel);
         hint->setObjectName(QStringLiteral("hintText"));

@@ -73,8 +73,8 @@ HelpView::HelpView(PermissionsService& permissions, AppSettings& settings, QUrl 
     header->setContentsMargins(20, 20, 20, 20);
     header->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(symbolPixmap(QStringLiteral("questionmark.circle.fill"), Palette::accent(this), 28,
-                                 devicePixelRatioF()));
+    icon->setPixmap(
+        symbolPixmap(QStringLiteral("questionmark.circle.fill"), Palette::accent(this), 28, devicePixelRatioF()));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* headerColumn = new QVBoxLayout;
     headerColumn->setSpacing(2);
@@ -155,8 +155,9 @@ void HelpView::rebuild()
     m_title->setText(text("help_title"));
     m_subtitle->setText(text("help_subtitle"));
     m_copyright->setText(text("legal.copyright"));
-    for (auto [button, key] : {std::pair{m_license, "legal.license_agreement"},
-                               std::pair{m_notices, "legal.third_party_notices"}, std::pair{m_feedback, "feedback.open"}}) {
+    for (auto [button, key] :
+         {std::pair{m_license, "legal.license_agreement"}, std::pair{m_notices, "legal.third_party_notices"},
+          std::pair{m_feedback, "feedback.open"}}) {
         button->setText(text(key));
         button->setToolTip(text(key));
     }
@@ -183,8 +184,8 @@ void HelpView::rebuild()
     applyTextStyle(heading, TypeScale::Scaled::headline);
     block->addWidget(heading);
     for (const PermissionKind kind : kAllPermissionKinds)
-        block->addWidget(new PermissionRow(kind, m_permissions, m_settings, PermissionRow::Style::detailed,
-                                           m_permissionsBlock));
+        block->addWidget(
+            new PermissionRow(kind, m_permissions, m_settings, PermissionRow::Style::detailed, m_permissionsBlock));
     auto* checkAgain = makeButton(text("check_again"), ButtonSize::small, m_permissionsBlock,
                                   text("refresh_permission_status"));
     checkAgain->setObjectName(QStringLiteral("qrv-help-check-again"));

@@ -31,8 +31,7 @@ class HelpView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HelpView)
 public:
-    HelpView(PermissionsService& permissions, AppSettings& settings, QUrl website = QUrl(),
-             QWidget* parent = nullptr);
+    HelpView(PermissionsService& permissions, AppSettings& settings, QUrl website = QUrl(), QWidget* parent = nullptr);
 
     // Scrolls the permissions block into view (the desktop had no settings
     // page to open for a permission).

@@ -13,8 +13,7 @@
 
 namespace qrv {
 
-OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent)
-    : QWidget(parent)
+OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("qrv-openai-key-help"));
     auto text = [language](const char* key) { return localizedString(QString::fromLatin1(key), language); };
@@ -65,10 +64,8 @@ OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 14, 16, 14);
     footer->setSpacing(8);
-    auto* signup = makeButton(text("openai_key_help.open_signup"), ButtonSize::small, this,
-                              kSignupUrl.toString());
-    auto* keys = makeButton(text("openai_key_help.open_api_keys"), ButtonSize::small, this,
-                            kApiKeysUrl.toString());
+    auto* signup = makeButton(text("openai_key_help.open_signup"), ButtonSize::small, this, kSignupUrl.toString());
+    auto* keys = makeButton(text("openai_key_help.open_api_keys"), ButtonSize::small, this, kApiKeysUrl.toString());
     connect(signup, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(kSignupUrl); });
     connect(keys, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(kApiKeysUrl); });
     m_close = makeButton(text("close"), ButtonSize::regular, this);

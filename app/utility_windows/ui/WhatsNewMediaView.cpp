@@ -90,9 +90,8 @@ QWidget* makeVideoPlayer(const QUrl& url, QWidget* parent)
             seek->setValue(int(std::min<qint64>(position, seek->maximum())));
         showTime();
     });
-    QObject::connect(seek, &QSlider::actionTriggered, player, [player, seek](int) {
-        player->setPosition(seek->sliderPosition());
-    });
+    QObject::connect(seek, &QSlider::actionTriggered, player,
+                     [player, seek](int) { player->setPosition(seek->sliderPosition()); });
     QObject::connect(seek, &QSlider::sliderReleased, player, [player, seek] { player->setPosition(seek->value()); });
 
     auto* volume = new QSlider(Qt::Horizontal, box);
@@ -131,7 +130,7 @@ WhatsNewMediaView::WhatsNewMediaView(WhatsNewMedia media, const WhatsNewLibrary&
             break;
         }
         const QUrl url = path->startsWith(QLatin1String(":/")) ? QUrl(QStringLiteral("qrc") + *path)
-                                                                : QUrl::fromLocalFile(*path);
+                                                               : QUrl::fromLocalFile(*path);
         // A video the player cannot show (a damaged file, a missing codec, a
         // video output that gave up waiting for a busy main thread) gives way
         // to its poster, so the card never stays an empty frame.

@@ -26,8 +26,8 @@ public:
     explicit WhatsNewPanel(std::function<void()> closedByUser) : m_closedByUser(std::move(closedByUser))
     {
         setObjectName(QStringLiteral("qrv-whats-new-panel"));
-        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                       Qt::WindowStaysOnTopHint);
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                       | Qt::WindowStaysOnTopHint);
         setWindowTitle(QString());
     }
 
@@ -52,8 +52,7 @@ WhatsNewPresenter::WhatsNewPresenter(QSettings& store, AppSettings& settings, Wh
                                      std::function<QString()> version, QObject* parent)
     : QObject(parent), m_store(store), m_settings(settings), m_library(std::move(library)),
       m_version(version ? std::move(version) : std::function<QString()>([] { return appVersionString(); }))
-{
-}
+{}
 
 WhatsNewPresenter::~WhatsNewPresenter()
 {

@@ -10,7 +10,6 @@
 class QLabel;
 class QPushButton;
 
-
 namespace qrv {
 
 class ClampedTextLabel;
