@@ -150,6 +150,14 @@ void SoundEffectPlayer::startPending()
         });
         effect->setSource(*mix);
         effect->play();
+        // Qt's effect reports its end when its audio output falls idle with
+        // nothing left to read; on a busy machine that report has been seen
+        // never to come. A copy that never ends would hold its place among
+        // kMaxCopies for good, so the effect goes anyway once its sound is
+        // long over.
+        const qint64 frames = sound->data.size() / 2 / sound->channels;
+        const std::chrono::milliseconds length{frames * 1000 / sound->sampleRate};
+        QTimer::singleShot(length + kTrailingSilence + kLateEndLimit, effect, [this, effect] { release(effect); });
     }
 }
 

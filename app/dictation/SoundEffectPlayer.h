@@ -31,7 +31,8 @@ namespace qrv {
 // busy machine those moments drift apart by a good part of the sound, so the
 // user would hear an echo rather than one louder sound. A copy asked for in a
 // later turn starts a stream of its own and overlaps the ones playing.
-// A stream is released when it has played, or when it fails to load.
+// A stream is released when it has played, when it fails to load, or at the
+// latest kLateEndLimit after its sound should have ended.
 // At most kMaxCopies copies are pending or playing at once; more are
 // skipped (play() returns false).
 //
@@ -48,6 +49,9 @@ class SoundEffectPlayer final : public QObject, public SoundPlayer {
 public:
     static constexpr int kMaxCopies = 16;
     static constexpr std::chrono::milliseconds kTrailingSilence{400};
+    // How long after its sound should have ended a stream is released even
+    // when Qt never reports its end.
+    static constexpr std::chrono::milliseconds kLateEndLimit{10000};
 
     explicit SoundEffectPlayer(QObject* parent = nullptr);
     ~SoundEffectPlayer() override;
