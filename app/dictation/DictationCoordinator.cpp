@@ -53,8 +53,8 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
     m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
                                                   m_parts.clock, *m_chain, this, deliveryHooks);
     m_markerOnly = std::make_unique<MarkerOnlyResult>(
-        context(), MarkerOnlyResult::Tools{m_settings, *m_chain, *m_analytics, m_parts.historyStore, m_parts.clipboard,
-                                           m_parts.pasteInjector, m_parts.windows, m_parts.clock});
+        context(), MarkerOnlyResult::Tools{m_settings, *m_chain, *m_analytics, m_parts.historyStore,
+                                           m_delivery->textInjector(), m_parts.windows, m_parts.clock});
 
     m_recognition = std::make_unique<DictationRecognition>(m_settings, m_parts.services, host, *m_chain);
     m_insertions = std::make_unique<RecordingInsertions>(context(),

@@ -109,16 +109,14 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
     m_context.setRunningTask(task);
     QPointer<MarkerOnlyResult> self(this);
     QPointer<QObject> guard(task);
-    auto paste = [self, guard, task, target, markerText, resultText, language, markers] {
+    auto paste = [self, guard, target, markerText, resultText, language, markers] {
         if (!self)
             return;
         if (!guard || !self->m_context.isRunningTask(guard.data())) {
             delete guard.data(); // cancelled: no keystroke
             return;
         }
-        auto* injector = new TextInjector(self->m_tools.clipboard, self->m_tools.pasteInjector, self->m_tools.clock,
-                                          task);
-        injector->insert(
+        self->m_tools.textInjector.insert(
             resultText, self->m_tools.settings.markdownFormattingMode(),
             [self, guard, target, markerText, resultText, language, markers](PasteOutcome outcome) {
                 if (!self)

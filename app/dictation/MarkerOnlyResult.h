@@ -12,12 +12,11 @@ namespace qrv {
 
 class ActiveWindowTracker;
 class AppSettings;
-class Clipboard;
 class DictationAnalytics;
 class Clock;
 class DictationContext;
-class PasteInjector;
 class PostProcessingChain;
+class TextInjector;
 class TranscriptionHistoryStore;
 
 // The end of a recording that holds too little speech but has markers: the
@@ -44,8 +43,9 @@ public:
         const PostProcessingChain& chain;
         const DictationAnalytics& analytics;
         TranscriptionHistoryStore& history;
-        Clipboard& clipboard;
-        PasteInjector& pasteInjector;
+        // Shared with the other results' delivery, so a paste that follows
+        // ours still finds the user's content to keep.
+        TextInjector& textInjector;
         ActiveWindowTracker& windows;
         Clock& clock;
     };

@@ -58,6 +58,9 @@ public:
     // when the clipboard did not take it.
     bool copy(const QString& text);
 
+    // The injector every paste of this dictation engine goes through.
+    TextInjector& textInjector() { return *m_textInjector; }
+
 private:
     void paste(const Request& request, std::function<void(std::optional<LastInjection>)> done);
 

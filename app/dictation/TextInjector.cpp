@@ -35,12 +35,20 @@ QMimeData* TextInjector::snapshot(const QMimeData* data)
     return copy;
 }
 
+TextInjector::~TextInjector()
+{
+    restoreNow();
+}
+
 void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done)
 {
     if (text.isEmpty()) {
         done(PasteOutcome::NothingToDo);
         return;
     }
+    // The previous paste's restore first, so what is kept now is the user's
+    // content and not our last text.
+    restoreNow();
     std::shared_ptr<QMimeData> saved(snapshot(m_clipboard.mimeData()));
 
     if (MarkdownClipboardWriter::write(text, mode, m_clipboard) != MarkdownClipboardWriter::WriteResult::Written) {
@@ -48,6 +56,7 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
         return;
     }
     const QMimeData* ours = m_clipboard.mimeData();
+    const std::optional<int> fetchesBeforePaste = m_clipboard.fetchesOfWrittenContent();
 
     if (!m_injector.postPaste()) {
         // Nothing can be typed here: the text stays on the clipboard for the
@@ -56,18 +65,60 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
         return;
     }
 
+    m_pending = PendingRestore{saved, ours, fetchesBeforePaste, kRestoreDelay};
+    const quint64 generation = ++m_generation;
     QPointer<TextInjector> self(this);
-    m_clock.runAfter(kRestoreDelay, this, [self, saved, ours, done = std::move(done)] {
+    m_clock.runAfter(kRestoreDelay, this, [self, generation, done = std::move(done)] {
         if (!self)
             return;
-        if (self->m_clipboard.mimeData() == ours) {
-            std::unique_ptr<QMimeData> restored(snapshot(saved.get()));
-            self->m_clipboard.setMimeData(std::move(restored));
-        } else {
-            emit self->restoreSkipped();
+        if (generation == self->m_generation && self->m_pending) {
+            if (self->ourTextFetched())
+                self->restoreNow();
+            else
+                self->checkAgainLater();
         }
         done(PasteOutcome::Pasted);
     });
+}
+
+bool TextInjector::ourTextFetched() const
+{
+    const std::optional<int> fetches = m_clipboard.fetchesOfWrittenContent();
+    if (!fetches || !m_pending->fetchesBeforePaste)
+        return true;
+    return *fetches > *m_pending->fetchesBeforePaste;
+}
+
+void TextInjector::checkAgainLater()
+{
+    const quint64 generation = m_generation;
+    QPointer<TextInjector> self(this);
+    m_clock.runAfter(kFetchCheckInterval, this, [self, generation] {
+        if (!self || generation != self->m_generation || !self->m_pending)
+            return;
+        self->m_pending->waited += kFetchCheckInterval;
+        // Our text gone from the clipboard ends the wait as well: restoreNow
+        // then leaves the new content alone.
+        if (self->ourTextFetched() || self->m_clipboard.mimeData() != self->m_pending->ours
+            || self->m_pending->waited >= kFetchDeadline)
+            self->restoreNow();
+        else
+            self->checkAgainLater();
+    });
+}
+
+void TextInjector::restoreNow()
+{
+    if (!m_pending)
+        return;
+    const PendingRestore pending = std::move(*m_pending);
+    m_pending.reset();
+    if (m_clipboard.mimeData() == pending.ours) {
+        std::unique_ptr<QMimeData> restored(snapshot(pending.saved.get()));
+        m_clipboard.setMimeData(std::move(restored));
+    } else {
+        emit restoreSkipped();
+    }
 }
 
 } // namespace qrv

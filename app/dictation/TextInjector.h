@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -28,17 +30,29 @@ enum class PasteOutcome {
 // Pastes a text into the focused window through the clipboard: it keeps a
 // copy of everything the clipboard offers (every format of its current
 // owner), puts the text there as the rich-paste writer says, sends the paste
-// shortcut, and after `restoreDelay` puts the user's content back, but only
-// while the clipboard still holds our text: something the user copied in the
-// meantime is left alone. Until then we stay the clipboard's owner, so the
-// target can fetch the text (X11 serves the clipboard lazily from its owner).
+// shortcut, and after `kRestoreDelay` reports the paste done and puts the
+// user's content back, but only while the clipboard still holds our text:
+// something the user copied in the meantime is left alone.
+//
+// X11 serves the clipboard lazily: the target fetches the text from us when
+// it handles the shortcut, which a busy application may do later than
+// `kRestoreDelay`. Where the clipboard counts those fetches, the user's
+// content comes back only once the text was fetched, or `kFetchDeadline`
+// after the shortcut when nothing ever asks for it (the focus was not on a
+// text field). The paste is reported done at `kRestoreDelay` all the same.
+// A restore still waiting is made at once when the next text is inserted or
+// the injector is destroyed, so the user's content is never lost.
 class TextInjector final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TextInjector)
 public:
     static constexpr std::chrono::milliseconds kRestoreDelay{500};
+    static constexpr std::chrono::milliseconds kFetchDeadline{5000};
+    // How often a restore waiting for the fetch looks again.
+    static constexpr std::chrono::milliseconds kFetchCheckInterval{50};
 
     TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent = nullptr);
+    ~TextInjector() override;
 
     void insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done);
 
@@ -48,14 +62,31 @@ public:
     // Whether synthetic input can be sent on this display.
     bool canPaste() const;
 
+    // Whether the user's content is still waiting to be put back.
+    bool restorePending() const { return m_pending.has_value(); }
+
 signals:
     // The clipboard was not restored because it no longer held our text.
     void restoreSkipped();
 
 private:
+    struct PendingRestore {
+        std::shared_ptr<QMimeData> saved;
+        const QMimeData* ours = nullptr;
+        std::optional<int> fetchesBeforePaste;
+        std::chrono::milliseconds waited{0};
+    };
+
+    bool ourTextFetched() const;
+    void checkAgainLater();
+    void restoreNow();
+
     Clipboard& m_clipboard;
     PasteInjector& m_injector;
     Clock& m_clock;
+    std::optional<PendingRestore> m_pending;
+    // Tells the timers of a finished paste from those of the current one.
+    quint64 m_generation = 0;
 };
 
 } // namespace qrv

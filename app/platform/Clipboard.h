@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 class QMimeData;
 
@@ -22,6 +23,13 @@ public:
     // The current content, whoever owns it; nullptr when there is none. The
     // object stays valid until the clipboard changes.
     virtual const QMimeData* mimeData() const = 0;
+
+    // How many times the content of the last successful setMimeData was
+    // fetched since it was written, or nullopt where the clipboard hands its
+    // data over when it is written. On X11 another application fetches the
+    // data from its owner only when it pastes, so until this count grows a
+    // paste may still be coming.
+    virtual std::optional<int> fetchesOfWrittenContent() const { return std::nullopt; }
 };
 
 } // namespace qrv

@@ -23,9 +23,27 @@ bool onX11()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-std::unique_ptr<QMimeData> copyOf(const QMimeData& data)
+// Content we put on the clipboard, counting the requests for its data. An
+// X11 client that pastes asks the owner for the data then, through Qt's
+// selection handling, which reads it from here.
+class CountedMimeData final : public QMimeData {
+public:
+    explicit CountedMimeData(std::shared_ptr<int> fetches) : m_fetches(std::move(fetches)) {}
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        ++*m_fetches;
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    std::shared_ptr<int> m_fetches;
+};
+
+std::unique_ptr<QMimeData> countedCopyOf(const QMimeData& data, const std::shared_ptr<int>& fetches)
 {
-    auto copy = std::make_unique<QMimeData>();
+    auto copy = std::make_unique<CountedMimeData>(fetches);
     for (const QString& format : data.formats())
         copy->setData(format, data.data(format));
     return copy;
@@ -48,18 +66,29 @@ bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
     // On X11 the claim takes only when the server made us the selection's
     // owner, and QClipboard does not notice a refusal: ask the server. A claim
     // refused for a stale timestamp is made once more with a fresh one.
-    clipboard->setMimeData(copyOf(*data).release(), QClipboard::Clipboard);
-    if (X11ClipboardOwnership::ownedByUs())
-        return true;
-    X11ClipboardOwnership::refreshServerTime();
-    clipboard->setMimeData(data.release(), QClipboard::Clipboard);
-    return X11ClipboardOwnership::ownedByUs();
+    auto fetches = std::make_shared<int>(0);
+    clipboard->setMimeData(countedCopyOf(*data, fetches).release(), QClipboard::Clipboard);
+    if (!X11ClipboardOwnership::ownedByUs()) {
+        X11ClipboardOwnership::refreshServerTime();
+        clipboard->setMimeData(countedCopyOf(*data, fetches).release(), QClipboard::Clipboard);
+        if (!X11ClipboardOwnership::ownedByUs())
+            return false;
+    }
+    m_fetches = std::move(fetches);
+    return true;
 }
 
 const QMimeData* SystemClipboard::mimeData() const
 {
     QClipboard* clipboard = systemClipboard();
     return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+}
+
+std::optional<int> SystemClipboard::fetchesOfWrittenContent() const
+{
+    if (!onX11())
+        return std::nullopt;
+    return m_fetches ? *m_fetches : 0;
 }
 
 } // namespace qrv

@@ -8,6 +8,7 @@
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
+#include "dictation/TextInjector.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
 #include "support/DictationFakes.h"
@@ -73,7 +74,7 @@ protected:
     void finish(const QString& path, const ProjectFileMarkers& markers)
     {
         MarkerOnlyResult result(vm->context(), MarkerOnlyResult::Tools{*settings, vm->chain(), vm->analytics(),
-                                                                       *history, clipboard, injector, windows, clock});
+                                                                       *history, textInjector, windows, clock});
         result.finish(path, markers);
     }
 
@@ -114,6 +115,7 @@ protected:
     test::CountingPasteInjector injector;
     test::ListedWindows windows;
     test::ManualClock clock;
+    TextInjector textInjector{clipboard, injector, clock};
     test::FakeDictationHost host;
     PermissionsService permissions{PermissionProbes{}, clock};
     ApplicationWindow target;

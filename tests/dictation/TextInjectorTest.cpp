@@ -6,6 +6,7 @@
 
 #include "platform/SystemClipboard.h"
 #include "platform/x11/X11PasteInjector.h"
+#include "support/DictationFakes.h"
 #include "support/ManualClock.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
@@ -158,4 +159,83 @@ TEST(TextInjector, AnEmptyTextLeavesTheClipboardUntouched)
     textInjector.insert(QString(), MarkdownFormattingMode::plain, injection.callback());
     EXPECT_EQ(injection.outcome, PasteOutcome::NothingToDo);
     EXPECT_EQ(clipboardText(), QByteArray("untouched"));
+}
+
+// A target that handles the shortcut late: the keystroke is sent (the
+// injector here reaches nothing) and the text is fetched with xclip, as a
+// busy application would, after the paste was reported done.
+struct LatePaste : ::testing::Test {
+    SystemClipboard clipboard;
+    test::CountingPasteInjector noTarget;
+    test::ManualClock clock;
+    std::unique_ptr<TextInjector> textInjector = std::make_unique<TextInjector>(clipboard, noTarget, clock);
+    Injection injection;
+
+    void SetUp() override { ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "the user's text"); }
+
+    void paste(const QString& text)
+    {
+        const int posted = noTarget.posts;
+        injection = {};
+        textInjector->insert(text, MarkdownFormattingMode::plain, injection.callback());
+        ASSERT_EQ(noTarget.posts, posted + 1);
+    }
+};
+
+TEST_F(LatePaste, TheUsersContentWaitsUntilTheTargetHasFetchedTheText)
+{
+    paste(QStringLiteral("dictated late"));
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_TRUE(textInjector->restorePending());
+
+    // Well past the fixed delay, the target still gets our text.
+    clock.advance(2s);
+    EXPECT_EQ(clipboardText(), QByteArray("dictated late"));
+    clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_FALSE(textInjector->restorePending());
+    EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
+}
+
+TEST_F(LatePaste, WithoutAnyFetchTheUsersContentIsBackAtTheDeadline)
+{
+    paste(QStringLiteral("nobody asks"));
+    clock.advance(TextInjector::kFetchDeadline - TextInjector::kFetchCheckInterval);
+    EXPECT_TRUE(textInjector->restorePending());
+    clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_FALSE(textInjector->restorePending());
+    EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
+}
+
+TEST_F(LatePaste, AWaitingRestoreIsMadeBeforeTheNextPasteAndWhenTheInjectorGoes)
+{
+    paste(QStringLiteral("first"));
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_TRUE(textInjector->restorePending());
+
+    // The next paste keeps the user's content, not our first text.
+    paste(QStringLiteral("second"));
+    EXPECT_EQ(clipboardText(), QByteArray("second"));
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_FALSE(textInjector->restorePending()); // xclip fetched it
+    EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
+
+    paste(QStringLiteral("third"));
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_TRUE(textInjector->restorePending());
+    textInjector.reset();
+    EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
+}
+
+TEST_F(LatePaste, TextCopiedByTheUserWhileTheRestoreWaitsIsLeftAlone)
+{
+    paste(QStringLiteral("dictated"));
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_TRUE(textInjector->restorePending());
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied meanwhile");
+    QSignalSpy skipped(textInjector.get(), &TextInjector::restoreSkipped);
+    clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_FALSE(textInjector->restorePending());
+    EXPECT_EQ(skipped.count(), 1);
+    EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
 }
