@@ -8,6 +8,7 @@
 #include "processing/TranslationModelStore.h"
 #include "support/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,16 +158,36 @@ bool processGone(const QString& pidFile)
     return !pid.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
 }
 
+// Whether a process runs whose command line holds `marker` (its arguments
+// are separated by NUL bytes there).
+bool anyProcessRuns(const QByteArray& marker)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
+            return true;
+    }
+    return false;
+}
+
 TEST(HelperRuntime, AHelperThatNeverAnswersIsEndedAtTheDeadline)
 {
-    const QString pidFile = qrv::test::testTempDir() + QStringLiteral("/silent.pid");
+    // The deadline can pass before the script has even started on a busy
+    // machine, so the helper is looked for by its command line: the script
+    // before it becomes sleep, and sleep with an argument of this test's own.
+    const QByteArray seconds = QByteArray::number(1'000'000 + QCoreApplication::applicationPid());
+    const QString helper = writeHelper(QStringLiteral("silent"), "exec sleep " + seconds);
+    const QByteArray asSleep = QByteArray("sleep") + '\0' + seconds + '\0';
     // The helper never answers, so any deadline passes first.
     TranslationHelperRuntime runtime(300ms);
-    const Outcome outcome = await(
-        runtime.run(kRequest, writeHelper(QStringLiteral("silent"),
-                                          QByteArray("echo $$ > '") + pidFile.toUtf8() + "'; exec sleep 100000")));
+    const Outcome outcome = await(runtime.run(kRequest, helper));
     EXPECT_EQ(describe(outcome), "error: Local translation failed: helper did not answer within 0.3 s");
-    EXPECT_TRUE(qrv::test::waitUntil([&] { return processGone(pidFile); }));
+    EXPECT_TRUE(qrv::test::waitUntil([&] { return !anyProcessRuns(helper.toUtf8()) && !anyProcessRuns(asSleep); }));
 }
 
 TEST(HelperRuntime, CancellingEndsTheHelperAndTheFutureQuietly)
