@@ -34,7 +34,7 @@ QFuture<QString> LocalTranslationService::translate(const QString& text, Recogni
 
     const std::optional<QString> folder = TranslationModelStore::installedFolder(*model);
     if (!folder)
-        return fail(PromptTranslationError::localModelNotInstalled(displayName(*model)));
+        return fail(PromptTranslationError::localModelNotInstalled(*model));
     const auto helper = TranslationHelperRuntime::helperExecutablePath();
     if (!helper)
         return fail(PromptTranslationError::localRuntimeMissing());

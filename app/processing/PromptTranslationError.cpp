@@ -30,7 +30,9 @@ QString PromptTranslationError::localizationKey() const
     case Kind::unsupportedLanguagePair:
         return QStringLiteral("translation.error.unsupported_pair");
     case Kind::localModelNotInstalled:
-        return QStringLiteral("translation.error.model_not_installed");
+        return m_source == RecognitionLanguage::ukrainian
+                   ? QStringLiteral("translation.error.model_not_installed.uk_en")
+                   : QStringLiteral("translation.error.model_not_installed.ru_en");
     case Kind::localRuntimeFailed:
         return QStringLiteral("translation.error.runtime_failed");
     case Kind::localRuntimeMissing:
@@ -46,9 +48,9 @@ QStringList PromptTranslationError::localizationArguments() const
         return {rawValue(m_source)};
     case Kind::unsupportedLanguagePair:
         return {rawValue(m_source), rawValue(m_target)};
-    case Kind::localModelNotInstalled:
     case Kind::localRuntimeFailed:
         return {m_text};
+    case Kind::localModelNotInstalled:
     case Kind::localRuntimeMissing:
         return {};
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/RecognitionLanguage.h"
+#include "processing/LocalTranslationModel.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ public:
     enum class Kind {
         unsupportedLanguage,     // a source language the local models cannot take (automatic)
         unsupportedLanguagePair, // a pair other than Russian or Ukrainian to English
-        localModelNotInstalled,  // carries the model's display name
+        localModelNotInstalled,  // carries the model's source language and English name
         localRuntimeFailed,      // carries the failure message
         localRuntimeMissing,     // no helper program found
     };
@@ -29,10 +30,13 @@ public:
     {
         return {Kind::unsupportedLanguagePair, source, target, {}};
     }
-    static PromptTranslationError localModelNotInstalled(const QString& displayName)
+    // The model's English name goes to the log; the user reads the model
+    // named in the interface language.
+    static PromptTranslationError localModelNotInstalled(LocalTranslationModel model)
     {
-        return {Kind::localModelNotInstalled, RecognitionLanguage::automatic, RecognitionLanguage::automatic,
-                displayName};
+        const RecognitionLanguage source = model == LocalTranslationModel::opusMtUkEn ? RecognitionLanguage::ukrainian
+                                                                                      : RecognitionLanguage::russian;
+        return {Kind::localModelNotInstalled, source, RecognitionLanguage::english, displayName(model)};
     }
     static PromptTranslationError localRuntimeFailed(const QString& message)
     {

@@ -178,7 +178,7 @@ TEST(PromptTranslationErrors, DescribeThemselvesInFixedEnglish)
          "Local translation does not support auto as a fixed source language."},
         {PromptTranslationError::unsupportedLanguagePair(RecognitionLanguage::english, RecognitionLanguage::english),
          "Local translation does not support en \xe2\x86\x92 en."},
-        {PromptTranslationError::localModelNotInstalled(QStringLiteral("Ukrainian \u2192 English")),
+        {PromptTranslationError::localModelNotInstalled(LocalTranslationModel::opusMtUkEn),
          "Local translation model is not installed: Ukrainian \xe2\x86\x92 English."},
         {PromptTranslationError::localRuntimeFailed(QStringLiteral("boom")), "Local translation failed: boom"},
         {PromptTranslationError::localRuntimeFailed(QString()), "Local translation failed: "},
@@ -191,8 +191,8 @@ TEST(PromptTranslationErrors, DescribeThemselvesInFixedEnglish)
 
 // What the user reads of a failed translation (in the toast and on the
 // status line) is worded in the interface language; only the details the
-// error carries (a language code, the model's name, the helper's message)
-// stay as they came.
+// error carries (a language code, the helper's message) stay as they came;
+// the model is named in the interface language too.
 TEST(PromptTranslationErrors, AreShownInTheInterfaceLanguage)
 {
     struct Row {
@@ -207,8 +207,11 @@ TEST(PromptTranslationErrors, AreShownInTheInterfaceLanguage)
          "Немає модуля локального перекладу."},
         {PromptTranslationError::localRuntimeMissing(), InterfaceLanguage::english,
          "The local translation helper is missing."},
-        {PromptTranslationError::localModelNotInstalled(QStringLiteral("Ukrainian \u2192 English")),
-         InterfaceLanguage::ukrainian, "Модель локального перекладу не встановлено: Ukrainian \xe2\x86\x92 English."},
+        {PromptTranslationError::localModelNotInstalled(LocalTranslationModel::opusMtUkEn),
+         InterfaceLanguage::ukrainian,
+         "Модель локального перекладу не встановлено: українська \xe2\x86\x92 англійська."},
+        {PromptTranslationError::localModelNotInstalled(LocalTranslationModel::opusMtRuEn), InterfaceLanguage::russian,
+         "Модель локального перевода не установлена: русский \xe2\x86\x92 английский."},
         {PromptTranslationError::localRuntimeFailed(QStringLiteral("boom")), InterfaceLanguage::russian,
          "Сбой локального перевода: boom"},
         {PromptTranslationError::unsupportedLanguagePair(RecognitionLanguage::english, RecognitionLanguage::english),
