@@ -59,6 +59,11 @@ function(qrv_add_test folder source)
     target_link_libraries(${target} PRIVATE qrv_test_main GTest::gtest GTest::gmock)
   endif()
   qrv_target_warnings(${target})
+  # The test's own code builds for a quick build: light optimisation and line
+  # tables only, which is all its stack traces need. The libraries it tests
+  # keep the build's flags. Half the compile time of a test, and on a
+  # two-core machine the suite's build is most of its run.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
   set(flags)
   foreach(s IN LISTS ARG_SERVICES)
     list(APPEND flags --${s})
