@@ -65,7 +65,7 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
         return;
     }
 
-    m_pending = PendingRestore{saved, ours, fetchesBeforePaste, kRestoreDelay};
+    m_pending = PendingRestore{saved, ours, fetchesBeforePaste, m_clock.now().addMSecs(kFetchDeadline.count())};
     const quint64 generation = ++m_generation;
     QPointer<TextInjector> self(this);
     m_clock.runAfter(kRestoreDelay, this, [self, generation, done = std::move(done)] {
@@ -96,11 +96,10 @@ void TextInjector::checkAgainLater()
     m_clock.runAfter(kFetchCheckInterval, this, [self, generation] {
         if (!self || generation != self->m_generation || !self->m_pending)
             return;
-        self->m_pending->waited += kFetchCheckInterval;
         // Our text gone from the clipboard ends the wait as well: restoreNow
         // then leaves the new content alone.
         if (self->ourTextFetched() || self->m_clipboard.mimeData() != self->m_pending->ours
-            || self->m_pending->waited >= kFetchDeadline)
+            || self->m_clock.now() >= self->m_pending->deadline)
             self->restoreNow();
         else
             self->checkAgainLater();

@@ -3,6 +3,7 @@
 
 #include "core/MarkdownFormattingMode.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -74,7 +75,7 @@ private:
         std::shared_ptr<QMimeData> saved;
         const QMimeData* ours = nullptr;
         std::optional<int> fetchesBeforePaste;
-        std::chrono::milliseconds waited{0};
+        QDateTime deadline; // kFetchDeadline after the shortcut
     };
 
     bool ourTextFetched() const;
