@@ -149,15 +149,6 @@ TEST(HelperRuntime, AnAnswerLargerThanAPipeBufferArrivesWhole)
     EXPECT_EQ(std::get<QString>(outcome), QString(300000, u'y'));
 }
 
-bool processGone(const QString& pidFile)
-{
-    QFile file(pidFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray pid = file.readAll().trimmed();
-    return !pid.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid));
-}
-
 // Whether a process runs whose command line holds `marker` (its arguments
 // are separated by NUL bytes there).
 bool anyProcessRuns(const QByteArray& marker)
@@ -175,34 +166,43 @@ bool anyProcessRuns(const QByteArray& marker)
     return false;
 }
 
+// A helper that never answers: a script that becomes `sleep`, with an
+// argument of this test process's own. It is found by its command line, the
+// script before it becomes sleep and sleep after, so a helper ended before
+// it even started (a deadline on a busy machine) is seen to be gone too.
+struct SilentHelper {
+    explicit SilentHelper(const QString& name, int serial)
+        : seconds(QByteArray::number(serial * 1'000'000 + QCoreApplication::applicationPid())),
+          path(writeHelper(name, "exec sleep " + seconds))
+    {}
+    bool sleeping() const { return anyProcessRuns(QByteArray("sleep") + '\0' + seconds + '\0'); }
+    bool gone() const { return !anyProcessRuns(path.toUtf8()) && !sleeping(); }
+
+    QByteArray seconds;
+    QString path;
+};
+
 TEST(HelperRuntime, AHelperThatNeverAnswersIsEndedAtTheDeadline)
 {
-    // The deadline can pass before the script has even started on a busy
-    // machine, so the helper is looked for by its command line: the script
-    // before it becomes sleep, and sleep with an argument of this test's own.
-    const QByteArray seconds = QByteArray::number(1'000'000 + QCoreApplication::applicationPid());
-    const QString helper = writeHelper(QStringLiteral("silent"), "exec sleep " + seconds);
-    const QByteArray asSleep = QByteArray("sleep") + '\0' + seconds + '\0';
+    const SilentHelper helper(QStringLiteral("silent"), 1);
     // The helper never answers, so any deadline passes first.
     TranslationHelperRuntime runtime(300ms);
-    const Outcome outcome = await(runtime.run(kRequest, helper));
+    const Outcome outcome = await(runtime.run(kRequest, helper.path));
     EXPECT_EQ(describe(outcome), "error: Local translation failed: helper did not answer within 0.3 s");
-    EXPECT_TRUE(qrv::test::waitUntil([&] { return !anyProcessRuns(helper.toUtf8()) && !anyProcessRuns(asSleep); }));
+    EXPECT_TRUE(qrv::test::waitUntil([&] { return helper.gone(); }));
 }
 
 TEST(HelperRuntime, CancellingEndsTheHelperAndTheFutureQuietly)
 {
-    const QString pidFile = qrv::test::testTempDir() + QStringLiteral("/cancelled.pid");
+    const SilentHelper helper(QStringLiteral("cancelled"), 2);
     TranslationHelperRuntime runtime;
-    QFuture<QString> future = runtime.run(kRequest, writeHelper(QStringLiteral("cancelled"),
-                                                                QByteArray("echo $$ > '") + pidFile.toUtf8()
-                                                                    + "'; exec sleep 100000"));
-    ASSERT_TRUE(qrv::test::waitUntil([&] { return QFileInfo(pidFile).size() > 0; }));
+    QFuture<QString> future = runtime.run(kRequest, helper.path);
+    ASSERT_TRUE(qrv::test::waitUntil([&] { return helper.sleeping(); }));
     future.cancel();
     ASSERT_TRUE(qrv::test::waitUntil([&] { return future.isFinished(); }));
     EXPECT_TRUE(future.isCanceled());
     EXPECT_NO_THROW(future.waitForFinished());
-    EXPECT_TRUE(qrv::test::waitUntil([&] { return processGone(pidFile); }));
+    EXPECT_TRUE(qrv::test::waitUntil([&] { return helper.gone(); }));
 }
 
 TEST(HelperRequest, EscapesAsTheHelperReadsIt)
