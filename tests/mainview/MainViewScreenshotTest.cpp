@@ -120,11 +120,12 @@ TEST_P(Screenshots, HistoryList)
                  QStringLiteral("A longer dictation that wraps over several lines of the card so that the layout "
                                 "of the text next to the five buttons can be seen, with a path src/main.cpp."),
                  RecognitionLanguage::english, std::nullopt, {}, 5);
-    HistoryViewActions actions;
-    actions.runAfter = [this](std::chrono::milliseconds d, QObject* c, std::function<void()> w) {
-        clock.runAfter(d, c, std::move(w));
-    };
-    TranscriptionHistoryView list(*history, *settings, actions);
+    TranscriptionHistoryView list(
+        {.store = *history,
+         .settings = *settings,
+         .runAfter = [this](std::chrono::milliseconds d, QObject* c, std::function<void()> w) {
+             clock.runAfter(d, c, std::move(w));
+         }});
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, qrv::test::kWindowWaitMs));
     list.copyItem(history->items().first());

@@ -11,8 +11,11 @@
 #include "widgets/ActionButton.h"
 #include "widgets/PillButton.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +199,48 @@ TEST_F(MainViewResult, AReportFromTheHistoryClosesThePopupFirst)
     report->click();
     EXPECT_TRUE(closedBeforeReport);
     EXPECT_EQ(reports.size(), 1);
+}
+
+TEST_F(MainViewResult, TheHistoryListsRequestsReachTheClipboardAndTheReworkAndOutliveThePopup)
+{
+    installModel();
+    makeView();
+    view->show();
+    finishWithText(QStringLiteral("Older"));
+    finishWithText(QStringLiteral("Newer"));
+    const TranscriptionHistoryItem newer = history->items().at(0);
+    const TranscriptionHistoryItem older = history->items().at(1);
+    view->setShowHistory(true);
+    const QPointer<TranscriptionHistoryView> list = view->historyView();
+    ASSERT_NE(list, nullptr);
+    const auto button = [&](const QUuid& id, const char* name) {
+        QWidget* row = view->historyView()->rowFor(id);
+        return row ? row->findChild<ActionButton*>(QString::fromLatin1(name)) : nullptr;
+    };
+
+    // A click on a card's text copies it as stored.
+    clipboard.external(QStringLiteral("something else"));
+    view->historyView()->rowFor(older.id)->findChild<QAbstractButton*>(QStringLiteral("historyText"))->click();
+    ASSERT_NE(clipboard.mimeData(), nullptr);
+    EXPECT_EQ(clipboard.mimeData()->text(), QStringLiteral("Older"));
+
+    // A retry goes to the rework and keeps its card busy until it is done.
+    button(older.id, "historyRetry")->click();
+    EXPECT_EQ(retries, QList<QUuid>{older.id});
+    EXPECT_TRUE(button(older.id, "historyRetry")->isProcessing());
+    pendingWork.takeFirst()();
+    EXPECT_FALSE(button(older.id, "historyRetry")->isProcessing());
+
+    // An improvement still running when the popup closes ends on no list;
+    // the next list starts with no busy card.
+    button(newer.id, "historyImprove")->click();
+    EXPECT_EQ(improvements, QList<QUuid>{newer.id});
+    view->setShowHistory(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(list.isNull()) << "the closed popup took its list with it";
+    pendingWork.takeFirst()();
+    view->setShowHistory(true);
+    ASSERT_NE(view->historyView(), nullptr);
+    EXPECT_TRUE(view->historyView()->improvingItemIDs().isEmpty());
+    EXPECT_TRUE(button(newer.id, "historyImprove")->isEnabled());
 }

@@ -56,29 +56,36 @@ protected:
 
     TranscriptionHistoryView& makeView()
     {
-        HistoryViewActions actions;
-        actions.copy = [this](const QString& text) { copies.append(text); };
-        actions.retry = [this](const TranscriptionHistoryItem& item, std::function<void()> done) {
+        HistoryViewParts parts{.store = *store,
+                               .settings = *settings,
+                               .confirm = [this](QWidget*,
+                                                 Confirmation confirmation) { confirmations.append(confirmation); },
+                               .chooseSaveFile =
+                                   [this](const QString& title, const QString& name) {
+                                       titles.append(title);
+                                       names.append(name);
+                                       return saveTarget;
+                                   },
+                               .showFileError = [this](const QString& message) { errors.append(message); },
+                               .runAfter = [this](std::chrono::milliseconds d, QObject* c,
+                                                  std::function<void()> w) { clock.runAfter(d, c, std::move(w)); }};
+        view = std::make_unique<TranscriptionHistoryView>(std::move(parts));
+        TranscriptionHistoryView* list = view.get();
+        QObject::connect(list, &TranscriptionHistoryView::copyRequested,
+                         [this](const QString& text) { copies.append(text); });
+        QObject::connect(list, &TranscriptionHistoryView::retryRequested, [this](const TranscriptionHistoryItem& item) {
             retries.append(item.id);
-            pending.append(std::move(done));
-        };
-        actions.improve = [this](const TranscriptionHistoryItem& item, std::function<void()> done) {
-            improvements.append(item.id);
-            pending.append(std::move(done));
-        };
-        actions.report = [this](const TranscriptionHistoryItem& item) { reports.append(item.id); };
-        actions.showToast = [this](const QString& message) { toasts.append(message); };
-        actions.chooseSaveFile = [this](const QString& title, const QString& name) {
-            titles.append(title);
-            names.append(name);
-            return saveTarget;
-        };
-        actions.showFileError = [this](const QString& message) { errors.append(message); };
-        actions.confirm = [this](QWidget*, Confirmation confirmation) { confirmations.append(confirmation); };
-        actions.runAfter = [this](std::chrono::milliseconds d, QObject* c, std::function<void()> w) {
-            clock.runAfter(d, c, std::move(w));
-        };
-        view = std::make_unique<TranscriptionHistoryView>(*store, *settings, actions);
+            pending.append([this, id = item.id] { view->finishRetry(id); });
+        });
+        QObject::connect(list, &TranscriptionHistoryView::improveRequested,
+                         [this](const TranscriptionHistoryItem& item) {
+                             improvements.append(item.id);
+                             pending.append([this, id = item.id] { view->finishImprove(id); });
+                         });
+        QObject::connect(list, &TranscriptionHistoryView::reportRequested,
+                         [this](const TranscriptionHistoryItem& item) { reports.append(item.id); });
+        QObject::connect(list, &TranscriptionHistoryView::toastRequested,
+                         [this](const QString& message) { toasts.append(message); });
         return *view;
     }
 
@@ -217,10 +224,18 @@ TEST_F(HistoryList, ARunningRetryMarksOnlyItsCardBusy)
     EXPECT_FALSE(button(busy.id, "historyRetry")->isProcessing());
     EXPECT_TRUE(button(busy.id, "historyImprove")->isEnabled());
 
-    // Closing the list while work runs: the late completion finds no list.
+    // An improvement marks its card the same way until it is finished;
+    // finishing work the list never asked for changes nothing.
     button(other.id, "historyImprove")->click();
-    view.reset();
+    EXPECT_EQ(improvements, QList<QUuid>{other.id});
+    EXPECT_TRUE(button(other.id, "historyImprove")->isProcessing());
+    EXPECT_FALSE(button(other.id, "historyRetry")->isEnabled());
+    view->finishRetry(other.id);
+    view->finishImprove(busy.id);
+    EXPECT_TRUE(button(other.id, "historyImprove")->isProcessing());
     pending.takeFirst()();
+    EXPECT_FALSE(button(other.id, "historyImprove")->isProcessing());
+    EXPECT_TRUE(view->improvingItemIDs().isEmpty());
 }
 
 TEST_F(HistoryList, DeletingAsksFirstAndAFailureShowsAShortToast)

@@ -108,8 +108,8 @@ TEST_F(ScreenEdges, theHistoryPopupOpensInsideTheScreenFromAButtonInEachCorner)
         ASSERT_TRUE(waitUntil([&] { return host.isVisible() && button->mapToGlobal(QPoint(0, 0)) == corner.at; }))
             << "the window manager did not place the button";
 
-        HistoryPopup popup(history, settings, &host);
-        popup.open(HistoryViewActions{}, button);
+        HistoryPopup popup(&host);
+        popup.open({.store = history, .settings = settings}, button);
         QWidget* window = popup.view() ? popup.view()->window() : nullptr;
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));

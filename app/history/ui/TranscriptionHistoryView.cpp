@@ -153,9 +153,8 @@ private:
 
 } // namespace
 
-TranscriptionHistoryView::TranscriptionHistoryView(TranscriptionHistoryStore& store, AppSettings& settings,
-                                                   HistoryViewActions actions, QWidget* parent)
-    : QWidget(parent), m_store(store), m_settings(settings), m_actions(std::move(actions))
+TranscriptionHistoryView::TranscriptionHistoryView(HistoryViewParts parts, QWidget* parent)
+    : QWidget(parent), m_parts(std::move(parts)), m_store(m_parts.store), m_settings(m_parts.settings)
 {
     setObjectName(QStringLiteral("transcriptionHistoryView"));
     auto* column = new QVBoxLayout(this);
@@ -359,10 +358,7 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
     addButton("historyDownload", QStringLiteral("arrow.down.circle"), accent, "download_audio_recording", !hasAudio,
               [this, item] { downloadItem(item); });
     addButton("historyReport", QStringLiteral("hand.thumbsdown"), Palette::orange(), "feedback.report_problem_tooltip",
-              busy || !reportable, [this, item] {
-                  if (m_actions.report)
-                      m_actions.report(item);
-              });
+              busy || !reportable, [this, item] { emit reportRequested(item); });
     addButton("historyDelete", QStringLiteral("trash"), Palette::red(), "delete_history_item", busy,
               [this, id = item.id] { requestDelete(id); });
 
@@ -387,11 +383,10 @@ void TranscriptionHistoryView::copyItem(const TranscriptionHistoryItem& item)
 {
     if (isBlank(item.text))
         return;
-    if (m_actions.copy)
-        m_actions.copy(item.text);
+    emit copyRequested(item.text);
     m_copiedItemID = item.id;
     const quint64 generation = ++m_copiedGeneration;
-    m_actions.runAfter(kCopiedLabelDuration, this, [this, generation] {
+    m_parts.runAfter(kCopiedLabelDuration, this, [this, generation] {
         if (generation != m_copiedGeneration)
             return; // a later copy owns the label now
         m_copiedItemID.reset();
@@ -406,15 +401,13 @@ void TranscriptionHistoryView::retryItem(const TranscriptionHistoryItem& item)
         return;
     m_retrying.insert(item.id);
     rebuild();
-    if (!m_actions.retry)
-        return;
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_actions.retry(item, [this, alive, id = item.id] {
-        if (alive.expired())
-            return; // the popup was closed meanwhile; the work itself went on
-        m_retrying.remove(id);
+    emit retryRequested(item);
+}
+
+void TranscriptionHistoryView::finishRetry(const QUuid& id)
+{
+    if (m_retrying.remove(id))
         rebuild();
-    });
 }
 
 void TranscriptionHistoryView::improveItem(const TranscriptionHistoryItem& item)
@@ -425,30 +418,27 @@ void TranscriptionHistoryView::improveItem(const TranscriptionHistoryItem& item)
         return;
     m_improving.insert(item.id);
     rebuild();
-    if (!m_actions.improve)
-        return;
-    std::weak_ptr<bool> alive = m_lifetime;
-    m_actions.improve(item, [this, alive, id = item.id] {
-        if (alive.expired())
-            return;
-        m_improving.remove(id);
+    emit improveRequested(item);
+}
+
+void TranscriptionHistoryView::finishImprove(const QUuid& id)
+{
+    if (m_improving.remove(id))
         rebuild();
-    });
 }
 
 void TranscriptionHistoryView::downloadItem(const TranscriptionHistoryItem& item)
 {
-    const ChooseSaveFile choose = m_actions.chooseSaveFile
-                                      ? m_actions.chooseSaveFile
-                                      : dialogSaveFileChooser(this, m_settings.interfaceLanguage());
-    const ShowFileError showError = m_actions.showFileError ? m_actions.showFileError : messageBoxFileError(this);
+    const ChooseSaveFile choose = m_parts.chooseSaveFile ? m_parts.chooseSaveFile
+                                                         : dialogSaveFileChooser(this, m_settings.interfaceLanguage());
+    const ShowFileError showError = m_parts.showFileError ? m_parts.showFileError : messageBoxFileError(this);
     downloadAudioRecording(item, m_settings.interfaceLanguage(), choose, showError);
 }
 
 void TranscriptionHistoryView::requestDelete(const QUuid& id)
 {
     m_pendingDelete = id;
-    const PresentConfirmation present = m_actions.confirm ? m_actions.confirm : messageBoxConfirmation();
+    const PresentConfirmation& present = m_parts.confirm;
     present(this, deleteHistoryItemConfirmation(
                       m_settings.interfaceLanguage(), m_lifetime, [this] { confirmPendingDelete(); },
                       [this] { cancelPendingDelete(); }));
@@ -471,7 +461,7 @@ void TranscriptionHistoryView::cancelPendingDelete()
 void TranscriptionHistoryView::clearAllHistory()
 {
     // Every dictation and every recording goes: ask first.
-    const PresentConfirmation present = m_actions.confirm ? m_actions.confirm : messageBoxConfirmation();
+    const PresentConfirmation& present = m_parts.confirm;
     const std::weak_ptr<bool> owner = m_lifetime;
     present(this, Confirmation{text("history.clear_all_confirm_title"), text("history.clear_all_confirm_message"),
                                text("cancel"), text("clear_all_history"),
@@ -484,8 +474,7 @@ void TranscriptionHistoryView::clearAllHistory()
 
 void TranscriptionHistoryView::showDeleteFailedToast()
 {
-    if (m_actions.showToast)
-        m_actions.showToast(text("history_delete_failed").left(60));
+    emit toastRequested(text("history_delete_failed").left(60));
 }
 
 } // namespace qrv

@@ -22,17 +22,17 @@ namespace qrv {
 class AppSettings;
 class TranscriptionHistoryStore;
 
-// What the history list asks of its owner. `retry` and `improve` call
-// `done` when the work for the item has finished, whatever its outcome.
-struct HistoryViewActions {
-    std::function<void(const QString& text)> copy;
-    std::function<void(const TranscriptionHistoryItem& item, std::function<void()> done)> retry;
-    std::function<void(const TranscriptionHistoryItem& item, std::function<void()> done)> improve;
-    std::function<void(const TranscriptionHistoryItem& item)> report;
-    std::function<void(const QString& message)> showToast;
-    ChooseSaveFile chooseSaveFile;
-    ShowFileError showFileError;
-    PresentConfirmation confirm;
+// What the history list is built with; everything outlives the view.
+struct HistoryViewParts {
+    TranscriptionHistoryStore& store;
+    AppSettings& settings;
+    // The questions of the list (deleting an item, clearing it all).
+    PresentConfirmation confirm = messageBoxConfirmation();
+    // Where a recording is saved and how a failed save is told; unset, a
+    // file dialog and a message box over the list.
+    ChooseSaveFile chooseSaveFile = {};
+    ShowFileError showFileError = {};
+    // The delay of the "copied" mark.
     RunAfter runAfter = timerRunAfter();
 };
 
@@ -42,7 +42,9 @@ struct HistoryViewActions {
 // limit and a clear-all button; a privacy note below; and a handle on the
 // right edge that makes the list 510 to 760 wide. Its state (busy items,
 // width, pending deletion, "copied" mark) lives only as long as the widget:
-// the owner makes a new one for each opening.
+// the owner makes a new one for each opening. What the list cannot do
+// itself (copying, the work of a retry or an improvement, a report, a
+// toast) it asks of whoever made it, by signals.
 class TranscriptionHistoryView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranscriptionHistoryView)
@@ -52,8 +54,7 @@ public:
     static constexpr int kHeight = 360;
     static constexpr std::chrono::milliseconds kCopiedLabelDuration{1500};
 
-    TranscriptionHistoryView(TranscriptionHistoryStore& store, AppSettings& settings, HistoryViewActions actions,
-                             QWidget* parent = nullptr);
+    explicit TranscriptionHistoryView(HistoryViewParts parts, QWidget* parent = nullptr);
     ~TranscriptionHistoryView() override;
 
     int historyWidth() const { return m_width; }
@@ -67,6 +68,10 @@ public:
     void confirmPendingDelete();
     void cancelPendingDelete();
     void clearAllHistory();
+    // The work asked for by retryRequested or improveRequested has finished
+    // for the item, whatever its outcome: its card is no longer busy.
+    void finishRetry(const QUuid& id);
+    void finishImprove(const QUuid& id);
 
     const QSet<QUuid>& retryingItemIDs() const { return m_retrying; }
     const QSet<QUuid>& improvingItemIDs() const { return m_improving; }
@@ -78,6 +83,16 @@ public:
 
 signals:
     void historyWidthChanged(int width);
+    // The text of a card was clicked: `text` goes to the clipboard.
+    void copyRequested(const QString& text);
+    // The item's recording should be recognised again, or its text
+    // improved; the card stays busy until finishRetry or finishImprove.
+    void retryRequested(const qrv::TranscriptionHistoryItem& item);
+    void improveRequested(const qrv::TranscriptionHistoryItem& item);
+    // The item should be reported as badly recognised.
+    void reportRequested(const qrv::TranscriptionHistoryItem& item);
+    // A short message for the app's toast (a deletion that failed).
+    void toastRequested(const QString& message);
 
 private:
     void rebuild();
@@ -86,9 +101,9 @@ private:
     void showDeleteFailedToast();
     QString text(const char* key) const;
 
+    HistoryViewParts m_parts;
     TranscriptionHistoryStore& m_store;
     AppSettings& m_settings;
-    HistoryViewActions m_actions;
     QSet<QUuid> m_retrying;
     QSet<QUuid> m_improving;
     std::optional<QUuid> m_pendingDelete;

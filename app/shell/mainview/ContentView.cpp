@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHideEvent>
+#include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -62,7 +63,7 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent)
     m_results = new CurrentResultActions(m_env.settings, m_env.viewModel, m_env.historyStore, m_env.rework,
                                          m_env.windows, m_env.dialogs, this);
     connect(m_results, &CurrentResultActions::activityChanged, this, &ContentView::refresh);
-    m_historyPopup = new HistoryPopup(m_env.historyStore, m_env.settings, this);
+    m_historyPopup = new HistoryPopup(this);
     connect(m_historyPopup, &HistoryPopup::hidden, this, [this] {
         if (m_showHistory) {
             m_showHistory = false;
@@ -338,28 +339,41 @@ ShowFileError ContentView::fileErrorShower()
 
 void ContentView::openHistoryPopup()
 {
-    HistoryViewActions actions;
-    actions.copy = [this](const QString& text) { m_env.viewModel.copyResultToClipboard(text); };
-    TranscriptionRework& rework = m_env.rework;
-    actions.retry = [&rework](const TranscriptionHistoryItem& item, std::function<void()> done) {
-        rework.retry(item, std::move(done));
-    };
-    actions.improve = [&rework](const TranscriptionHistoryItem& item, std::function<void()> done) {
-        rework.improve(item, std::move(done));
-    };
-    actions.report = [this](const TranscriptionHistoryItem& item) {
+    MainViewDialogs& dialogs = m_env.dialogs;
+    HistoryViewParts parts{.store = m_env.historyStore,
+                           .settings = m_env.settings,
+                           .confirm =
+                               [&dialogs](QWidget* parent, Confirmation confirmation) {
+                                   dialogs.confirm(parent, std::move(confirmation));
+                               },
+                           .chooseSaveFile = saveFileChooser(),
+                           .showFileError = fileErrorShower(),
+                           .runAfter = m_env.runAfter};
+    TranscriptionHistoryView* view = m_historyPopup->open(std::move(parts), m_optionsBar->historyButton());
+    connect(view, &TranscriptionHistoryView::copyRequested, this,
+            [this](const QString& text) { m_env.viewModel.copyResultToClipboard(text); });
+    // The work goes on when the list closes meanwhile; only its card's
+    // busy mark goes with the list.
+    const QPointer<TranscriptionHistoryView> list(view);
+    connect(view, &TranscriptionHistoryView::retryRequested, this, [this, list](const TranscriptionHistoryItem& item) {
+        m_env.rework.retry(item, [list, id = item.id] {
+            if (list)
+                list->finishRetry(id);
+        });
+    });
+    connect(view, &TranscriptionHistoryView::improveRequested, this,
+            [this, list](const TranscriptionHistoryItem& item) {
+                m_env.rework.improve(item, [list, id = item.id] {
+                    if (list)
+                        list->finishImprove(id);
+                });
+            });
+    connect(view, &TranscriptionHistoryView::reportRequested, this, [this](const TranscriptionHistoryItem& item) {
         setShowHistory(false);
         m_env.windows.openRecognitionFeedback(item);
-    };
-    MainViewDialogs& dialogs = m_env.dialogs;
-    actions.showToast = [&dialogs](const QString& message) { dialogs.showToast(message); };
-    actions.chooseSaveFile = saveFileChooser();
-    actions.showFileError = fileErrorShower();
-    actions.confirm = [&dialogs](QWidget* parent, Confirmation confirmation) {
-        dialogs.confirm(parent, std::move(confirmation));
-    };
-    actions.runAfter = m_env.runAfter;
-    m_historyPopup->open(std::move(actions), m_optionsBar->historyButton());
+    });
+    connect(view, &TranscriptionHistoryView::toastRequested, this,
+            [&dialogs](const QString& message) { dialogs.showToast(message); });
 }
 
 // Result card ------------------------------------------------------------------

@@ -38,9 +38,7 @@ private:
 
 } // namespace
 
-HistoryPopup::HistoryPopup(TranscriptionHistoryStore& history, AppSettings& settings, QWidget* host)
-    : QObject(host), m_history(history), m_settings(settings), m_host(host)
-{}
+HistoryPopup::HistoryPopup(QWidget* host) : QObject(host), m_host(host) {}
 
 HistoryPopup::~HistoryPopup()
 {
@@ -56,7 +54,7 @@ TranscriptionHistoryView* HistoryPopup::view() const
     return m_popup ? m_popup->findChild<TranscriptionHistoryView*>() : nullptr;
 }
 
-void HistoryPopup::open(HistoryViewActions actions, QWidget* anchor)
+TranscriptionHistoryView* HistoryPopup::open(HistoryViewParts parts, QWidget* anchor)
 {
     auto* popup = new QFrame(m_host, Qt::Popup);
     popup->setObjectName(QStringLiteral("historyPopup"));
@@ -65,7 +63,7 @@ void HistoryPopup::open(HistoryViewActions actions, QWidget* anchor)
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto* view = new TranscriptionHistoryView(m_history, m_settings, std::move(actions), popup);
+    auto* view = new TranscriptionHistoryView(std::move(parts), popup);
     layout->addWidget(view);
     m_popup = popup;
     // The watcher belongs to the popup: it cannot outlive this object.
@@ -87,6 +85,7 @@ void HistoryPopup::open(HistoryViewActions actions, QWidget* anchor)
         place();
     });
     popup->show();
+    return view;
 }
 
 void HistoryPopup::close()

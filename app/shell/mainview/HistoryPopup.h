@@ -11,9 +11,6 @@ class QWidget;
 
 namespace qrv {
 
-class AppSettings;
-class TranscriptionHistoryStore;
-
 // The history list of the main window as a popup above the history button.
 // One popup at a time; `hidden` fires once for each popup that goes away, by
 // any means (a click outside, close(), a recording that closes it).
@@ -21,12 +18,13 @@ class HistoryPopup final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryPopup)
 public:
-    HistoryPopup(TranscriptionHistoryStore& history, AppSettings& settings, QWidget* host);
+    explicit HistoryPopup(QWidget* host);
     ~HistoryPopup() override;
 
-    // Opens the popup with the list's actions, its bottom edge just above
-    // `anchor`.
-    void open(HistoryViewActions actions, QWidget* anchor);
+    // Opens the popup with a new list made of `parts`, its bottom edge just
+    // above `anchor`, and returns the list: the caller connects its
+    // requests.
+    TranscriptionHistoryView* open(HistoryViewParts parts, QWidget* anchor);
     void close();
     // The list while the popup is open, else null.
     TranscriptionHistoryView* view() const;
@@ -35,8 +33,6 @@ signals:
     void hidden();
 
 private:
-    TranscriptionHistoryStore& m_history;
-    AppSettings& m_settings;
     QWidget* m_host;
     QPointer<QFrame> m_popup;
 };
