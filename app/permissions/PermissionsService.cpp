@@ -94,9 +94,7 @@ void PermissionsService::refresh()
             Qt::QueuedConnection);
         return;
     }
-    const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()
-                                                                      : InputCapabilities{};
-    m_inputSession = capabilities.session;
+    const InputCapabilities capabilities = readInputCapabilities();
     m_accessibility = capabilities.canInjectInput;
     emit accessibilityGrantedChanged(m_accessibility);
     m_inputMonitoring = capabilities.canObserveKeys;
@@ -107,6 +105,14 @@ void PermissionsService::refresh()
     noteChangeAfterRequest();
     if (!m_inputMonitoring && m_accessibility)
         scheduleInputMonitoringFollowUp();
+}
+
+InputCapabilities PermissionsService::readInputCapabilities()
+{
+    const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()
+                                                                      : InputCapabilities{};
+    m_inputSession = capabilities.session;
+    return capabilities;
 }
 
 void PermissionsService::scheduleInputMonitoringFollowUp()
@@ -125,10 +131,7 @@ void PermissionsService::followUpCheck(int generation, int number)
 {
     if (generation != m_followUpGeneration)
         return;
-    const InputCapabilities capabilities = m_probes.inputCapabilities ? m_probes.inputCapabilities()
-                                                                      : InputCapabilities{};
-    m_inputSession = capabilities.session;
-    m_inputMonitoring = capabilities.canObserveKeys;
+    m_inputMonitoring = readInputCapabilities().canObserveKeys;
     emit inputMonitoringGrantedChanged(m_inputMonitoring);
     noteChangeAfterRequest();
     if (m_inputMonitoring || number == 3)

@@ -96,6 +96,9 @@ private:
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
     Snapshot current() const { return {m_accessibility, m_inputMonitoring, m_microphone}; }
+    // What the session lets the app do with input now; notes the session
+    // it was read through.
+    InputCapabilities readInputCapabilities();
     void scheduleInputMonitoringFollowUp();
     void followUpCheck(int generation, int number);
     void pollTick(int pollingGeneration);

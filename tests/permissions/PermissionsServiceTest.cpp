@@ -104,7 +104,10 @@ TEST_F(Permissions, MissingKeyEventsWithSyntheticInputStartOneFollowUpSeries)
     service.refresh(); // within the series: no second one
     EXPECT_EQ(clock.pendingCount(), 4u);
 
+    // A check notes the session it read, as a refresh does.
+    session.capabilities = {true, false, InputSession::noDisplay};
     clock.advance(800ms);
+    EXPECT_EQ(service.inputSession(), InputSession::noDisplay);
     session.capabilities = {true, true};
     clock.advance(1ms); // nothing due
     clock.advance(499ms);
@@ -113,6 +116,7 @@ TEST_F(Permissions, MissingKeyEventsWithSyntheticInputStartOneFollowUpSeries)
     EXPECT_EQ(session.inputReads, readsAfterStart + 1 + 4);
     EXPECT_FALSE(service.isInputMonitoringFollowUpScheduled());
     EXPECT_TRUE(service.isInputMonitoringGranted());
+    EXPECT_EQ(service.inputSession(), InputSession::x11);
 }
 
 TEST_F(Permissions, WithoutSyntheticInputNoFollowUpStarts)
