@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "utility_windows/LegalDocument.h"
 
-#include "core/Localizer.h"
-
 #include <QFile>
 #include <QStringDecoder>
 
@@ -41,12 +39,12 @@ QString titleKey(LegalDocument document)
     return {};
 }
 
-QString legalDocumentText(LegalDocument document, InterfaceLanguage language)
+LegalDocumentContent readLegalDocument(LegalDocument document)
 {
-    return legalDocumentText(resourcePath(document), language);
+    return readLegalDocument(resourcePath(document));
 }
 
-QString legalDocumentText(const QString& path, InterfaceLanguage language)
+LegalDocumentContent readLegalDocument(const QString& path)
 {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -55,10 +53,10 @@ QString legalDocumentText(const QString& path, InterfaceLanguage language)
             QStringDecoder decoder(QStringDecoder::Utf8);
             const QString text = decoder.decode(bytes);
             if (!decoder.hasError())
-                return text;
+                return {LegalDocumentContent::State::available, text};
         }
     }
-    return localizedString(QStringLiteral("legal.document_unavailable"), language);
+    return {LegalDocumentContent::State::unavailable, QString()};
 }
 
 } // namespace qrv

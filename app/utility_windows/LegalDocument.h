@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/InterfaceLanguage.h"
-
 #include <QString>
 
 namespace qrv {
@@ -20,13 +18,20 @@ QString resourcePath(LegalDocument document);
 // The localisation key of the document's title.
 QString titleKey(LegalDocument document);
 
-// The whole document as UTF-8 text, read from `resourcePath`; when the file
-// is missing, unreadable or not valid UTF-8, the localised
-// "legal.document_unavailable" text in `language`.
-QString legalDocumentText(LegalDocument document, InterfaceLanguage language);
+// A legal document as read from its file: its whole text, or unavailable
+// when the file is missing, unreadable or not valid UTF-8 (the window then
+// says so in its own language).
+struct LegalDocumentContent {
+    enum class State { available, unavailable };
+    State state = State::unavailable;
+    QString text; // empty unless available
+};
+
+// The document read as UTF-8 from `resourcePath`.
+LegalDocumentContent readLegalDocument(LegalDocument document);
 
 // The same for a file at `path` (the resource path above, or another file
 // in tests).
-QString legalDocumentText(const QString& path, InterfaceLanguage language);
+LegalDocumentContent readLegalDocument(const QString& path);
 
 } // namespace qrv

@@ -18,11 +18,15 @@ using namespace qrv;
 
 TEST(LegalDocuments, BothShipInTheAppsResources)
 {
-    const QString license = legalDocumentText(LegalDocument::licenseAgreement, InterfaceLanguage::english);
+    const LegalDocumentContent read = readLegalDocument(LegalDocument::licenseAgreement);
+    EXPECT_EQ(read.state, LegalDocumentContent::State::available);
+    const QString& license = read.text;
     EXPECT_TRUE(license.startsWith(QStringLiteral("MIT License")));
     EXPECT_TRUE(license.contains(QStringLiteral("The Quorvellantis authors")));
 
-    const QString notices = legalDocumentText(LegalDocument::thirdPartyNotices, InterfaceLanguage::english);
+    const LegalDocumentContent readNotices = readLegalDocument(LegalDocument::thirdPartyNotices);
+    EXPECT_EQ(readNotices.state, LegalDocumentContent::State::available);
+    const QString& notices = readNotices.text;
     // Every library the two programs link has its entry.
     for (const char* library : {"whisper.cpp", "Qt 6", "QtKeychain", "libsecret", "PulseAudio", "ICU", "libX11",
                                 "libXi", "libXtst", "libxkbcommon", "SentencePiece", "OpenBLAS", "nlohmann"})
@@ -37,17 +41,34 @@ TEST(LegalDocuments, AFileThatCannotBeReadAsTextShowsWhyInTheWindowsLanguage)
                                                 InterfaceLanguage::ukrainian);
     ASSERT_NE(unavailable, QStringLiteral("legal.document_unavailable"));
     const QString missing = test::testTempDir() + QStringLiteral("/no-such-file");
-    EXPECT_EQ(legalDocumentText(missing, InterfaceLanguage::ukrainian), unavailable);
+    EXPECT_EQ(readLegalDocument(missing).state, LegalDocumentContent::State::unavailable);
+    EXPECT_TRUE(readLegalDocument(missing).text.isEmpty());
 
     const QString broken = test::testTempDir() + QStringLiteral("/broken");
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("Licence \xff\xfe text");
     file.close();
-    EXPECT_EQ(legalDocumentText(broken, InterfaceLanguage::ukrainian), unavailable) << "not UTF-8";
+    EXPECT_EQ(readLegalDocument(broken).state, LegalDocumentContent::State::unavailable) << "not UTF-8";
 
-    LegalDocumentView view(LegalDocument::thirdPartyNotices, InterfaceLanguage::ukrainian, missing);
-    EXPECT_EQ(view.documentText(), unavailable);
+    // The window says why in its language, as plain text.
+    for (const QString& path : {missing, broken}) {
+        LegalDocumentView view(LegalDocument::thirdPartyNotices, InterfaceLanguage::ukrainian, path);
+        EXPECT_EQ(view.documentState(), LegalDocumentContent::State::unavailable);
+        EXPECT_EQ(view.documentText(), unavailable);
+        EXPECT_EQ(view.textField()->document()->firstBlock().blockFormat().headingLevel(), 0);
+    }
+
+    // A readable file is the document, whatever it says.
+    const QString sameWords = test::testTempDir() + QStringLiteral("/same-words");
+    QFile same(sameWords);
+    ASSERT_TRUE(same.open(QIODevice::WriteOnly));
+    same.write(("# " + unavailable).toUtf8());
+    same.close();
+    LegalDocumentView readable(LegalDocument::thirdPartyNotices, InterfaceLanguage::ukrainian, sameWords);
+    EXPECT_EQ(readable.documentState(), LegalDocumentContent::State::available);
+    EXPECT_EQ(readable.documentText(), unavailable);
+    EXPECT_EQ(readable.textField()->document()->firstBlock().blockFormat().headingLevel(), 1) << "rendered";
 }
 
 TEST(LegalDocuments, TheNoticesAreShownRenderedAndTheLicenceAsItsPlainText)

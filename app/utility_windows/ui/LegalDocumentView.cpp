@@ -43,14 +43,16 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
     m_text->setLineWrapMode(QTextEdit::WidgetWidth);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->document()->setDocumentMargin(16);
-    const QString text = path.isEmpty() ? legalDocumentText(document, language) : legalDocumentText(path, language);
-    const bool unavailable = text == localizedString(QStringLiteral("legal.document_unavailable"), language);
-    if (document == LegalDocument::thirdPartyNotices && !unavailable) {
+    const LegalDocumentContent content = path.isEmpty() ? readLegalDocument(document) : readLegalDocument(path);
+    m_state = content.state;
+    if (m_state == LegalDocumentContent::State::unavailable) {
+        m_text->setPlainText(localizedString(QStringLiteral("legal.document_unavailable"), language));
+    } else if (document == LegalDocument::thirdPartyNotices) {
         // Rendered: raw '#' and '```' lines read as noise to anyone but a developer.
         m_text->setFont(font());
-        m_text->setMarkdown(text);
+        m_text->setMarkdown(content.text);
     } else {
-        m_text->setPlainText(text);
+        m_text->setPlainText(content.text);
     }
     root->addWidget(m_text, 1);
     root->addWidget(makeDivider(this));

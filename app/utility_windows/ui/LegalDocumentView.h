@@ -28,6 +28,8 @@ public:
                       QWidget* parent = nullptr);
 
     LegalDocument document() const { return m_document; }
+    // Whether the document could be read, or the window says it could not.
+    LegalDocumentContent::State documentState() const { return m_state; }
     QString documentText() const;
     QTextEdit* textField() const { return m_text; }
     QPushButton* closeButton() const { return m_close; }
@@ -37,6 +39,7 @@ signals:
 
 private:
     LegalDocument m_document;
+    LegalDocumentContent::State m_state = LegalDocumentContent::State::unavailable;
     QTextEdit* m_text = nullptr;
     QPushButton* m_close = nullptr;
 };
