@@ -8,10 +8,8 @@
 #include "../capture/PipeSource.h"
 #include "../capture/TinyWhisperModel.h"
 #include "../capture/WhisperModelHub.h"
-#include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/LocalWhisperService.h"
-#include "capture/WavFormat.h"
 #include "core/AppKeychainSecretStore.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
@@ -34,6 +32,7 @@
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/WindowHost.h"
+#include "support/HotkeyDictation.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/SessionServices.h"
@@ -58,19 +57,6 @@ namespace {
 
 const char* kCloudText = "Open the readme file.";
 const QString kKey = QStringLiteral("sk-setup-0123456789abcdef");
-
-QString xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("xdotool"), arguments, &out);
-    return QString::fromUtf8(out).trimmed();
-}
-
-void pressRightAlt()
-{
-    xdotool({"keydown", "Alt_R"});
-    xdotool({"keyup", "Alt_R"});
-}
 
 class SetupToDictation : public ::testing::Test {
 protected:
@@ -164,37 +150,13 @@ protected:
         ASSERT_EQ(setup.step(), SetupStep::mode);
     }
 
-    // The setup is done, the window gone; the field of another application
-    // takes the keyboard; two presses of right Alt around some speech.
+    // The setup is done, the window gone; then a hotkey dictation into the
+    // field of another application.
     void dictateInto(test::PasteTarget& target, const std::function<bool()>& done)
     {
         ASSERT_TRUE(waitUntil([this] { return delegate->windows().window(AppWindow::setup) == nullptr; }));
         EXPECT_TRUE(SetupRecord::isSetupCompleted());
-        xdotool({"windowactivate", "--sync", QString::number(target.windowId())});
-        ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the field did not get the keyboard";
-        pressRightAlt();
-        ASSERT_TRUE(waitUntil([this] { return delegate->isRecording(); })) << "the hotkey started no recording";
-        auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
-        ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
-        const auto tail = test::silence(1.0);
-        samples.insert(samples.end(), tail.begin(), tail.end());
-        const auto recorded = [] {
-            const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
-                                            .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
-            return files.size() == 1 && files.first().size() > WavFormat::kHeaderBytes
-                       ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
-                       : std::size_t(0);
-        };
-        source.write(samples);
-        ASSERT_TRUE(waitUntil([&] { return recorded() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
-        ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); }));
-        pressRightAlt();
-        ASSERT_TRUE(waitUntil(done, 120s))
-            << "the field holds: " << target.text().toStdString()
-            << "; the app says: " << delegate->coordinator().statusMessage().value_or(QString()).toStdString()
-            << "; transcribing: " << delegate->coordinator().state().isTranscribing()
-            << "; result: " << delegate->coordinator().state().original().toStdString()
-            << "; local engine: " << delegate->services().whisperService().status().englishText().toStdString();
+        test::dictateInto(*delegate, source, target, done);
     }
 
     test::LocalHttpServer server;
@@ -249,7 +211,7 @@ TEST_F(SetupToDictation, TheLocalModeDownloadsTheTinyModelAndDictatesWithIt)
     // The model the setup downloaded recognises the hotkey dictation on this
     // machine, and its text arrives in the other application's field.
     const QString recognised = QString::fromStdString(test::tinyWhisperScriptedText()).trimmed();
-    dictateInto(target, [&target, &recognised] { return target.text() == recognised; });
+    ASSERT_NO_FATAL_FAILURE(dictateInto(target, [&target, &recognised] { return target.text() == recognised; }));
     const auto localRecognitions = [] {
         QStringList found;
         for (const DeveloperLogEntry& entry : DeveloperLogStore::shared().entries())
@@ -302,7 +264,7 @@ TEST_F(SetupToDictation, TheCloudModeChecksAndStoresTheKeyAndDictatesWithIt)
     ASSERT_TRUE(waitUntil([&read] { return read; }));
     EXPECT_EQ(stored, kKey);
 
-    dictateInto(target, [&target] { return target.text() == QString::fromUtf8(kCloudText); });
+    ASSERT_NO_FATAL_FAILURE(dictateInto(target, [&target] { return target.text() == QString::fromUtf8(kCloudText); }));
     EXPECT_EQ(transcriptions.load(), 1);
     EXPECT_EQ(transcriptionAuthorization, "Bearer " + kKey.toStdString());
 }

@@ -10,10 +10,8 @@
 #include "../capture/PipeSource.h"
 #include "../capture/TinyWhisperModel.h"
 #include "../capture/WhisperModelHub.h"
-#include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
 #include "capture/LocalWhisperService.h"
-#include "capture/WavFormat.h"
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
@@ -39,6 +37,7 @@
 #include "shell/TrayPopupPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/WindowHost.h"
+#include "support/HotkeyDictation.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/SessionServices.h"
@@ -63,19 +62,6 @@ using qrv::test::waitUntil;
 namespace {
 
 const QString kTiny = QStringLiteral("openai_whisper-tiny");
-
-QString xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    test::runProgram(QStringLiteral("xdotool"), arguments, &out);
-    return QString::fromUtf8(out).trimmed();
-}
-
-void pressRightAlt()
-{
-    xdotool({"keydown", "Alt_R"});
-    xdotool({"keyup", "Alt_R"});
-}
 
 class SettingsToDictation : public ::testing::Test {
 protected:
@@ -239,29 +225,7 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
 
     // A hotkey dictation in the other application; its field receives the text.
     delegate->popup().closePopup();
-    xdotool({"windowactivate", "--sync", QString::number(target.windowId())});
-    ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the field did not get the keyboard";
-    pressRightAlt();
-    ASSERT_TRUE(waitUntil([this] { return delegate->isRecording(); })) << "the hotkey started no recording";
-    auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
-    ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
-    const auto tail = test::silence(1.0);
-    samples.insert(samples.end(), tail.begin(), tail.end());
-    const auto recorded = [] {
-        const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
-                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
-        return files.size() == 1 && files.first().size() > WavFormat::kHeaderBytes
-                   ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
-                   : std::size_t(0);
-    };
-    source.write(samples);
-    ASSERT_TRUE(waitUntil([&] { return recorded() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
-    ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); }));
-    pressRightAlt();
     const QString recognised = QString::fromStdString(test::tinyWhisperScriptedText()).trimmed();
-    ASSERT_TRUE(waitUntil([&] { return target.text() == recognised; }, 120s))
-        << "the field holds: " << target.text().toStdString()
-        << "; the app says: " << delegate->coordinator().statusMessage().value_or(QString()).toStdString()
-        << "; result: " << delegate->coordinator().state().original().toStdString()
-        << "; local engine: " << whisper.status().englishText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(
+        test::dictateInto(*delegate, source, target, [&target, &recognised] { return target.text() == recognised; }));
 }
