@@ -10,20 +10,16 @@
 // other key is refused).
 #include "onboarding/FirstRunSetup.h"
 
-#include "../capture/WhisperModelHub.h"
-#include "capture/LocalWhisperService.h"
-#include "capture/WhisperModelStore.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
-#include "core/OpenAIKeyStorage.h"
 #include "onboarding/SetupRecord.h"
 #include "permissions/PermissionsService.h"
-#include "processing/TranslationModelStore.h"
 #include "support/FakeSecretStore.h"
 #include "support/HandlerGate.h"
 #include "support/ManualClock.h"
+#include "support/ModelsAndKeyTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,13 +32,7 @@ namespace qrv::test {
 
 inline HardwareProfile capableMachine()
 {
-    HardwareProfile profile;
-    profile.chipFamily = ChipFamily::x86_64_v3;
-    profile.chipTier = ChipTier::pro;
-    profile.chipDisplayName = QStringLiteral("AMD Ryzen 5 5600");
-    profile.memoryGB = 16;
-    profile.coreCount = 6;
-    return profile;
+    return x86v3Machine(QStringLiteral("AMD Ryzen 5 5600"), 6);
 }
 
 inline HardwareProfile oldMachine()
@@ -53,11 +43,11 @@ inline HardwareProfile oldMachine()
     return profile;
 }
 
-class SetupFixture : public WhisperModelHubTest {
+class SetupFixture : public ModelsAndKeyTest {
 protected:
     void SetUp() override
     {
-        WhisperModelHubTest::SetUp();
+        ModelsAndKeyTest::SetUp();
         QFile::remove(AppPaths::settingsFilePath());
         QDir(AppPaths::dataFolder()).removeRecursively();
 
@@ -85,19 +75,14 @@ protected:
                              },
                              [this] { return m_microphone; }, [](const QString&) { return true; }},
             m_clock);
-        m_models = std::make_unique<WhisperModelStore>();
-        m_whisper = std::make_unique<LocalWhisperService>(*m_models, kTiny);
-        m_translation = std::make_unique<TranslationModelStore>();
-        m_keys = std::make_unique<OpenAIKeyStorage>(m_keyring, AppPaths::dataFolder(), [](const StoredDataFailure&) {});
-        m_keys->migrateLegacyKey();
-        ASSERT_TRUE(waitUntil([this] { return m_keys->isSettled(); }));
+        makeModelsAndKey(m_keyring, AppPaths::dataFolder(), kTiny);
     }
 
     void TearDown() override
     {
         m_slowCheck.open();
         m_setup.reset();
-        WhisperModelHubTest::TearDown();
+        ModelsAndKeyTest::TearDown();
     }
 
     FirstRunSetupParts parts()
@@ -144,15 +129,6 @@ protected:
         s.selectMode(mode);
         s.handlePrimaryAction();
     }
-
-    void storeKey(const QString& key)
-    {
-        bool done = false;
-        m_keys->setKey(key, [&done](OpenAIKeyStorage::Update) { done = true; });
-        ASSERT_TRUE(waitUntil([&done] { return done; }));
-    }
-
-    QString storedKey() const { return m_keys->keyProvider()(); }
 
     QVariant stored(const QString& key) const { return AppPaths::openSettings()->value(key); }
 
@@ -203,10 +179,6 @@ protected:
     FakeSecretStore m_keyring;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<PermissionsService> m_permissions;
-    std::unique_ptr<WhisperModelStore> m_models;
-    std::unique_ptr<LocalWhisperService> m_whisper;
-    std::unique_ptr<TranslationModelStore> m_translation;
-    std::unique_ptr<OpenAIKeyStorage> m_keys;
     std::unique_ptr<FirstRunSetup> m_setup;
     QList<QUrl> m_opened;
     int m_doneCalls = 0;

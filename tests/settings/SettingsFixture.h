@@ -8,20 +8,16 @@
 // message box.
 
 #include "capture/AudioRecorder.h"
-#include "capture/LocalWhisperService.h"
-#include "capture/WhisperModelHub.h"
-#include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
-#include "core/OpenAIKeyStorage.h"
 #include "dictation/QuickInsertPanel.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/KeychainSecretStore.h"
 #include "processing/TranscriptionFilterStore.h"
-#include "processing/TranslationModelStore.h"
 #include "settings/ui/SettingsView.h"
 #include "support/FakeAppNavigator.h"
 #include "support/FakeAudioSourceBackend.h"
+#include "support/ModelsAndKeyTest.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -36,20 +32,14 @@ namespace qrv::test {
 // recommended, medium and turbo workable, large-v3 not recommended.
 inline HardwareProfile proMachine()
 {
-    HardwareProfile profile;
-    profile.chipFamily = ChipFamily::x86_64_v3;
-    profile.chipTier = ChipTier::pro;
-    profile.chipDisplayName = QStringLiteral("Ryzen 5 5600U");
-    profile.memoryGB = 16;
-    profile.coreCount = 4;
-    return profile;
+    return x86v3Machine(QStringLiteral("Ryzen 5 5600U"), 4);
 }
 
-class SettingsFixture : public WhisperModelHubTest {
+class SettingsFixture : public ModelsAndKeyTest {
 protected:
     void SetUp() override
     {
-        WhisperModelHubTest::SetUp();
+        ModelsAndKeyTest::SetUp();
         // Preferences of their own for each test.
         const QString config = m_dataHome + QStringLiteral("/config");
         QDir().mkpath(config);
@@ -64,15 +54,12 @@ protected:
                 history->trim(limit);
         };
         settings = std::make_unique<AppSettings>(std::move(environment));
-        keyStorage = std::make_unique<OpenAIKeyStorage>(keyring(), m_dataHome, StoredDataFailureRecorder{});
-        keyStorage->migrateLegacyKey();
-        ASSERT_TRUE(waitUntil([&] { return keyStorage->isSettled(); }));
-        setStoredKey(QString());
-        settings->registerResetParticipant(QStringLiteral("OpenAI key"), [this] { keyStorage->removeAll(); });
-        models = std::make_unique<WhisperModelStore>();
-        whisper = std::make_unique<LocalWhisperService>(*models, settings->whisperModel());
-        whisper->setThreadCount(2);
-        translation = std::make_unique<TranslationModelStore>();
+        makeModelsAndKey(keyring(), m_dataHome, settings->whisperModel());
+        if (HasFatalFailure())
+            return;
+        storeKey(QString());
+        settings->registerResetParticipant(QStringLiteral("OpenAI key"), [this] { m_keys->removeAll(); });
+        m_whisper->setThreadCount(2);
         history = std::make_unique<TranscriptionHistoryStore>(QStringLiteral("settingsTestHistory"));
         rules = std::make_unique<TranscriptionFilterStore>(m_dataHome + QStringLiteral("/transcription_filters.json"));
     }
@@ -80,17 +67,8 @@ protected:
     void TearDown() override
     {
         view.reset();
-        WhisperModelHubTest::TearDown();
+        ModelsAndKeyTest::TearDown();
     }
-
-    void setStoredKey(const QString& key)
-    {
-        std::optional<OpenAIKeyStorage::Update> update;
-        keyStorage->setKey(key, [&](OpenAIKeyStorage::Update u) { update = u; });
-        ASSERT_TRUE(waitUntil([&] { return update.has_value(); }));
-    }
-
-    QString keyringKey() { return keyStorage->keyProvider()(); }
 
     void makeView(std::optional<SettingsPage> page = std::nullopt, HardwareProfile profile = proMachine())
     {
@@ -99,10 +77,10 @@ protected:
         if (!recorder && !m_quietRecorder)
             m_quietRecorder = std::make_unique<AudioRecorder>(std::make_unique<FakeAudioSourceBackend>());
         SettingsViewParts parts{.settings = *settings,
-                                .openAIKey = *keyStorage,
-                                .whisperModels = *models,
-                                .whisperService = *whisper,
-                                .translation = *translation,
+                                .openAIKey = *m_keys,
+                                .whisperModels = *m_models,
+                                .whisperService = *m_whisper,
+                                .translation = *m_translation,
                                 .history = *history,
                                 .rules = *rules,
                                 .navigator = navigator,
@@ -145,10 +123,6 @@ protected:
         return *store;
     }
     std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<OpenAIKeyStorage> keyStorage;
-    std::unique_ptr<WhisperModelStore> models;
-    std::unique_ptr<LocalWhisperService> whisper;
-    std::unique_ptr<TranslationModelStore> translation;
     std::unique_ptr<TranscriptionHistoryStore> history;
     std::unique_ptr<TranscriptionFilterStore> rules;
     FakeAppNavigator navigator;

@@ -114,8 +114,8 @@ TEST_P(SettingsScreenshots, EveryPage)
     // and a key problem shown.
     view->selectPage(SettingsPage::speechRecognition);
     m_slow = true;
-    models->download(QStringLiteral("openai_whisper-base"));
-    ASSERT_TRUE(waitUntil([&] { return models->downloadProgress() > 0; }));
+    m_models->download(QStringLiteral("openai_whisper-base"));
+    ASSERT_TRUE(waitUntil([&] { return m_models->downloadProgress() > 0; }));
     view->keyEntry().setInput(QStringLiteral("sk-typo"));
     qputenv("QRV_OPENAI_BASE_URL", "http://127.0.0.1:9"); // refused: the check fails
     view->keyEntry().save();
@@ -124,7 +124,7 @@ TEST_P(SettingsScreenshots, EveryPage)
     QCoreApplication::processEvents();
     QWidget* page = view->scrollArea()->widget();
     shoot(QStringLiteral("speech-full"), page);
-    models->deleteModel(QStringLiteral("openai_whisper-base"));
+    m_models->deleteModel(QStringLiteral("openai_whisper-base"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsScreenshots,

@@ -376,7 +376,7 @@ TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
 {
     // A stored key, a dictation with its recording, a rule of the user's own,
     // a changed preference.
-    setStoredKey(QStringLiteral("sk-reset-me-0123456789"));
+    storeKey(QStringLiteral("sk-reset-me-0123456789"));
     const QString audioFolder = m_dataHome + QStringLiteral("/Quorvellantis/audio");
     QDir().mkpath(audioFolder);
     const QString recording = audioFolder + QStringLiteral("/dictation.wav");
@@ -396,7 +396,7 @@ TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
     // feedback parts as the app makes them (the address is never reached:
     // the retry is ten minutes ahead).
     qputenv("QRV_FEEDBACK_BASE_URL", "http://127.0.0.1:9");
-    AppFeedback feedback(*settings, *keyStorage, proMachine());
+    AppFeedback feedback(*settings, *m_keys, proMachine());
     qunsetenv("QRV_FEEDBACK_BASE_URL");
     FeedbackQueueStore& queue = feedback.service().queueStore();
     FeedbackRequestPayload report;
@@ -418,9 +418,9 @@ TEST_F(SettingsViewTest, AConfirmedResetGoesThroughEveryStore)
     EXPECT_FALSE(feedback.service().hasPendingRetryTimer()) << "no retry is left waiting for it";
     EXPECT_EQ(settings->markdownFormattingMode(), MarkdownFormattingMode::markdownRich);
     EXPECT_FALSE(settings->developerModeUnlocked());
-    ASSERT_TRUE(waitUntil([&] { return !keyStorage->isStored(); }));
-    EXPECT_EQ(keyringKey(), QString());
-    EXPECT_EQ(whisper->modelName(), settings->whisperModel());
+    ASSERT_TRUE(waitUntil([&] { return !m_keys->isStored(); }));
+    EXPECT_EQ(storedKey(), QString());
+    EXPECT_EQ(m_whisper->modelName(), settings->whisperModel());
     ASSERT_TRUE(waitUntil([&] { return view->keyEntry().input().isEmpty(); }));
     EXPECT_EQ(view->selectedPage(), SettingsPage::general);
     EXPECT_EQ(navigator.calls.last(), QStringLiteral("setup")) << "the first-run setup follows";

@@ -96,7 +96,7 @@ TEST_F(SpeechPageTest, AKeyTypedIntoTheFieldIsCheckedThenStoredAndCanBeDeleted)
     EXPECT_FALSE(key->spinner()->isHidden());
     EXPECT_FALSE(key->saveButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
-    EXPECT_EQ(keyringKey(), QStringLiteral("sk-settings-page-0123456789"));
+    EXPECT_EQ(storedKey(), QStringLiteral("sk-settings-page-0123456789"));
     EXPECT_EQ(key->field()->text(), QStringLiteral("sk-settings-page-0123456789"));
     EXPECT_EQ(key->statusText(), text("key_stored"));
     EXPECT_TRUE(key->spinner()->isHidden());
@@ -111,7 +111,7 @@ TEST_F(SpeechPageTest, AKeyTypedIntoTheFieldIsCheckedThenStoredAndCanBeDeleted)
 
     key->deleteButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
-    EXPECT_EQ(keyringKey(), QString());
+    EXPECT_EQ(storedKey(), QString());
     EXPECT_EQ(key->field()->text(), QString());
     EXPECT_TRUE(key->deleteButton()->isHidden());
     EXPECT_FALSE(page()->needsKeyWarning()->isHidden());
@@ -119,7 +119,7 @@ TEST_F(SpeechPageTest, AKeyTypedIntoTheFieldIsCheckedThenStoredAndCanBeDeleted)
 
 TEST_F(SpeechPageTest, ARejectedNewKeyKeepsTheStoredOneAndShowsWhy)
 {
-    setStoredKey(QStringLiteral("sk-working-0123456789"));
+    storeKey(QStringLiteral("sk-working-0123456789"));
     ApiStandIn api(401);
     OpenAIKeySection* key = page()->keySection();
     ASSERT_TRUE(waitUntil([&] { return key->field()->text() == QStringLiteral("sk-working-0123456789"); }))
@@ -129,7 +129,7 @@ TEST_F(SpeechPageTest, ARejectedNewKeyKeepsTheStoredOneAndShowsWhy)
     QTest::keyClicks(key->field(), QStringLiteral("sk-typo"));
     key->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
-    EXPECT_EQ(keyringKey(), QStringLiteral("sk-working-0123456789"));
+    EXPECT_EQ(storedKey(), QStringLiteral("sk-working-0123456789"));
     EXPECT_EQ(key->statusText(), text("openai_key_invalid"));
     EXPECT_EQ(key->field()->text(), QString());
     EXPECT_FALSE(key->deleteButton()->isHidden()) << "the working key is still there";
@@ -207,7 +207,7 @@ TEST_F(SpeechPageTest, ChoosingAModelWritesTheSettingAndTheServiceAndAsksFirstWh
     base->click();
     EXPECT_TRUE(questions.isEmpty()) << "a recommended model needs no question";
     EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-base"));
-    EXPECT_EQ(whisper->modelName(), QStringLiteral("openai_whisper-base"));
+    EXPECT_EQ(m_whisper->modelName(), QStringLiteral("openai_whisper-base"));
     EXPECT_TRUE(base->isChecked());
     EXPECT_TRUE(modelsSection()->warningLine()->isHidden());
 
@@ -220,7 +220,7 @@ TEST_F(SpeechPageTest, ChoosingAModelWritesTheSettingAndTheServiceAndAsksFirstWh
     answer = Answer::confirm;
     modelsSection()->radioButton(WhisperModel::largeV3)->click();
     EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-large-v3"));
-    EXPECT_EQ(whisper->modelName(), QStringLiteral("openai_whisper-large-v3"));
+    EXPECT_EQ(m_whisper->modelName(), QStringLiteral("openai_whisper-large-v3"));
     EXPECT_FALSE(modelsSection()->warningLine()->isHidden()) << "the chosen model is not recommended here";
 
     // The chosen model again: no question, no write.
@@ -302,11 +302,11 @@ TEST_F(SpeechPageTest, TheTranslationRowsDownloadAndCancelThroughTheService)
     QPushButton* ruEn = page()->translationAction(0);
     EXPECT_EQ(ruEn->property("modelAction").toString(), QStringLiteral("download"));
     ruEn->click();
-    EXPECT_EQ(translation->downloadingModel(), std::optional(LocalTranslationModel::opusMtRuEn));
+    EXPECT_EQ(m_translation->downloadingModel(), std::optional(LocalTranslationModel::opusMtRuEn));
     EXPECT_EQ(ruEn->property("modelAction").toString(), QStringLiteral("model.cancel_download"));
     EXPECT_FALSE(page()->translationProgress(0)->isHidden());
     ruEn->click();
-    ASSERT_TRUE(waitUntil([&] { return !translation->downloadingModel(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_translation->downloadingModel(); }));
     EXPECT_EQ(ruEn->property("modelAction").toString(), QStringLiteral("download"));
 }
 
