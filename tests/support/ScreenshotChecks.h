@@ -4,6 +4,7 @@
 // Checks shared by the screenshot tests. Header-only: only tests that link
 // Qt Widgets include it.
 
+#include "core/InterfaceLanguage.h"
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
@@ -12,8 +13,13 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -139,6 +145,45 @@ inline void expectNothingClipped(QWidget* root, const std::string& where,
     }
     expectInsideWindow(root, where);
     expectEveryControlNamed(root, where);
+}
+
+// The English texts of the interface's string tables `tables` (the names
+// of files in resources/strings/en/, without .json), less those with a
+// placeholder, which never show as they stand.
+inline QSet<QString> englishTexts(const QStringList& tables)
+{
+    QSet<QString> texts;
+    for (const QString& name : tables) {
+        QFile table(sourceDir() + QStringLiteral("/resources/strings/en/%1.json").arg(name));
+        EXPECT_TRUE(table.open(QIODevice::ReadOnly)) << "no string table " << name.toStdString();
+        const QJsonObject object = QJsonDocument::fromJson(table.readAll()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (!it.value().toString().contains(QLatin1Char('%')))
+                texts.insert(it.value().toString());
+    }
+    return texts;
+}
+
+// Every visible text under `root` fits its space (expectNothingClipped)
+// and, on a screen in another language than English, no label or button
+// says one of `english`: a text left untranslated.
+inline void expectReadable(QWidget* root, InterfaceLanguage language, const QSet<QString>& english,
+                           const std::string& where)
+{
+    expectNothingClipped(root, where);
+    if (language == InterfaceLanguage::english)
+        return;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && !label->text().isEmpty() && label->pixmap().isNull()) {
+            EXPECT_FALSE(english.contains(label->text())) << where << ": English text " << label->text().toStdString();
+        }
+    }
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(root) && !button->text().isEmpty()) {
+            EXPECT_FALSE(english.contains(button->text()))
+                << where << ": English text " << button->text().toStdString();
+        }
+    }
 }
 
 // The top-level `window`, its window manager's frame included, lies inside
