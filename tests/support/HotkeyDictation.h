@@ -12,6 +12,7 @@
 #include "capture/WavFormat.h"
 #include "core/AppPaths.h"
 #include "dictation/DictationCoordinator.h"
+#include "platform/ActiveWindowTracker.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
 #include "support/PasteTarget.h"
@@ -35,6 +36,17 @@ inline QString xdotool(const QStringList& arguments)
     return QString::fromUtf8(out).trimmed();
 }
 
+// What the app makes of the desktop now: the application it takes for the
+// frontmost one (the per-application hotkey rules go by it) and what it says.
+inline std::string appView(AppDelegate& app)
+{
+    const std::optional<ApplicationWindow> front = app.services().windowTracker().frontmostApplication();
+    return "frontmost application: "
+           + (front ? (front->appId + QStringLiteral(" \"") + front->title + QLatin1Char('"')).toStdString()
+                    : std::string("<none>"))
+           + "; the app says: " + app.coordinator().statusMessage().value_or(QString()).toStdString();
+}
+
 // One press of the right Alt key, down and up as separate events.
 inline void pressRightAlt()
 {
@@ -55,7 +67,7 @@ inline void dictateInto(AppDelegate& app, PipeSource& microphone, PasteTarget& t
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(target.windowId())});
     ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the field did not get the keyboard";
     pressRightAlt();
-    ASSERT_TRUE(waitUntil([&app] { return app.isRecording(); })) << "the hotkey started no recording";
+    ASSERT_TRUE(waitUntil([&app] { return app.isRecording(); })) << "the hotkey started no recording; " << appView(app);
     auto samples = speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
     ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
     const auto tail = silence(1.0);
@@ -72,8 +84,7 @@ inline void dictateInto(AppDelegate& app, PipeSource& microphone, PasteTarget& t
     ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); }));
     pressRightAlt();
     ASSERT_TRUE(waitUntil(done, std::chrono::seconds(120)))
-        << "the field holds: " << target.text().toStdString()
-        << "; the app says: " << app.coordinator().statusMessage().value_or(QString()).toStdString()
+        << "the field holds: " << target.text().toStdString() << "; " << appView(app)
         << "; transcribing: " << app.coordinator().state().isTranscribing()
         << "; result: " << app.coordinator().state().original().toStdString()
         << "; local engine: " << app.services().whisperService().status().englishText().toStdString();
