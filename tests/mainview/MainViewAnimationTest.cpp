@@ -96,12 +96,57 @@ TEST_F(Animations, TheTourFadesInThenEachStepsBubbleFadesInAndClosingFadesItOutB
     EXPECT_EQ(overlay()->callout(), nullptr);
 }
 
+TEST_F(Animations, TheTourBubbleGrowsFromNinetySixPercentAsItFadesInAndShrinksAsTheTourFadesOut)
+{
+    startTour();
+    const auto look = [this] { return qobject_cast<ScaleFadeEffect*>(overlay()->callout()->graphicsEffect()); };
+    ASSERT_NE(look(), nullptr);
+    driveTo(overlay()->presence(), 0);
+    EXPECT_DOUBLE_EQ(look()->scale(), 0.96);
+    EXPECT_DOUBLE_EQ(look()->opacity(), 0.0);
+    driveTo(overlay()->presence(), 90);
+    EXPECT_GT(look()->scale(), 0.96);
+    EXPECT_LT(look()->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(look()->opacity(), overlay()->presence().value());
+    driveTo(overlay()->presence(), 180);
+    EXPECT_DOUBLE_EQ(look()->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(look()->opacity(), 1.0);
+
+    // A new step's bubble grows the same way, over the step's 0.16 s.
+    calloutButton("mainOnboardingNext")->click();
+    ASSERT_NE(overlay()->calloutFade(), nullptr);
+    ASSERT_NE(look(), nullptr);
+    driveTo(*overlay()->calloutFade(), 0);
+    EXPECT_DOUBLE_EQ(look()->scale(), 0.96);
+    EXPECT_DOUBLE_EQ(look()->opacity(), 0.0);
+    driveTo(*overlay()->calloutFade(), 80);
+    EXPECT_GT(look()->scale(), 0.96);
+    EXPECT_LT(look()->scale(), 1.0);
+    driveTo(*overlay()->calloutFade(), 160);
+    EXPECT_DOUBLE_EQ(look()->scale(), 1.0);
+
+    // Closing shrinks it back towards 96 % while the tour fades out.
+    calloutButton("mainOnboardingClose")->click();
+    ScaleFadeEffect* leaving = look();
+    ASSERT_NE(leaving, nullptr);
+    driveTo(overlay()->presence(), 80);
+    EXPECT_LT(leaving->scale(), 1.0);
+    EXPECT_GT(leaving->scale(), 0.96);
+    EXPECT_LT(leaving->opacity(), 1.0);
+    driveTo(overlay()->presence(), 160);
+    EXPECT_EQ(overlay()->callout(), nullptr);
+    EXPECT_FALSE(overlay()->isVisible());
+}
+
 TEST_F(Animations, WithReducedMotionTheTourAppearsAndLeavesAtOnce)
 {
     motion::setReduced(true);
     startTour();
     EXPECT_TRUE(overlay()->isVisible());
     EXPECT_DOUBLE_EQ(overlay()->presence().value(), 1.0);
+    auto* look = qobject_cast<ScaleFadeEffect*>(overlay()->callout()->graphicsEffect());
+    ASSERT_NE(look, nullptr);
+    EXPECT_DOUBLE_EQ(look->scale(), 1.0); // drawn as it is, at its full size
     EXPECT_EQ(overlay()->presence().animation().state(), QAbstractAnimation::Stopped);
     calloutButton("mainOnboardingNext")->click();
     ASSERT_NE(overlay()->calloutFade(), nullptr);

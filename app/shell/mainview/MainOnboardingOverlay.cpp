@@ -5,8 +5,8 @@
 #include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
+#include "widgets/ScaleFadeEffect.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -155,7 +155,7 @@ MainOnboardingOverlay::MainOnboardingOverlay(QWidget* parent)
     setObjectName(QStringLiteral("mainOnboardingOverlay"));
     hide();
     connect(m_presence, &AnimatedFlag::valueChanged, this, [this](qreal value) {
-        applyCalloutOpacity();
+        applyCalloutLook();
         if (value <= 0.0 && !m_presence->isOn()) {
             removeCallout();
             m_highlight.reset();
@@ -183,13 +183,12 @@ void MainOnboardingOverlay::removeCallout()
     m_calloutFade = nullptr;
 }
 
-void MainOnboardingOverlay::applyCalloutOpacity()
+void MainOnboardingOverlay::applyCalloutLook()
 {
     if (!m_callout)
         return;
-    auto* effect = static_cast<QGraphicsOpacityEffect*>(m_callout->graphicsEffect());
     const qreal callout = m_calloutFade ? m_calloutFade->value() : 1.0;
-    effect->setOpacity(m_presence->value() * callout);
+    static_cast<ScaleFadeEffect*>(m_callout->graphicsEffect())->setProgress(m_presence->value() * callout);
 }
 
 void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, int count,
@@ -209,7 +208,9 @@ void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, 
     const QRectF bubble = m_callout->bubbleRect();
     m_callout->move(qRound(centre.x() - bubble.width() / 2.0 - bubble.left()),
                     qRound(centre.y() - bubble.height() / 2.0 - bubble.top()));
-    m_callout->setGraphicsEffect(new QGraphicsOpacityEffect(m_callout));
+    // The bubble grows from 96 % of its size about its centre as it fades in,
+    // and shrinks back as the tour fades out.
+    m_callout->setGraphicsEffect(new ScaleFadeEffect(kCalloutStartScale, m_callout));
     m_callout->show();
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     show();
@@ -221,10 +222,10 @@ void MainOnboardingOverlay::showStep(const MainOnboardingStep& step, int index, 
     } else {
         // A new step: only the new bubble fades in.
         m_calloutFade = new AnimatedFlag(m_callout, kStepMilliseconds, QEasingCurve::OutCubic);
-        connect(m_calloutFade, &AnimatedFlag::valueChanged, this, [this] { applyCalloutOpacity(); });
+        connect(m_calloutFade, &AnimatedFlag::valueChanged, this, [this] { applyCalloutLook(); });
         m_calloutFade->setOn(true);
     }
-    applyCalloutOpacity();
+    applyCalloutLook();
     update();
 }
 

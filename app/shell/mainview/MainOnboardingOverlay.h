@@ -48,7 +48,9 @@ private:
 // dims everything but a rounded hole around the step's control, and holds
 // the bubble. The tour fades in over 0.18 s when it starts, each new step's
 // bubble fades in over 0.16 s, and the tour fades out over 0.16 s when it
-// ends (all ease-out); a fading-out overlay lets clicks through.
+// ends (all ease-out); a fading-out overlay lets clicks through. The bubble
+// grows from 96 % of its size about its centre as it fades in and shrinks
+// back as it fades out.
 class MainOnboardingOverlay final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainOnboardingOverlay)
@@ -56,6 +58,7 @@ public:
     static constexpr int kAppearMilliseconds = 180;
     static constexpr int kStepMilliseconds = 160;
     static constexpr int kDisappearMilliseconds = 160;
+    static constexpr qreal kCalloutStartScale = 0.96;
 
     explicit MainOnboardingOverlay(QWidget* parent);
     ~MainOnboardingOverlay() override;
@@ -71,6 +74,7 @@ public:
     const std::optional<QRectF>& highlightRect() const { return m_highlight; }
     MainOnboardingCallout* callout() const { return m_callout; }
     // The whole overlay's opacity as drawn now, and the current bubble's.
+    // The bubble is drawn at their product, through its ScaleFadeEffect.
     const AnimatedFlag& presence() const { return *m_presence; }
     const AnimatedFlag* calloutFade() const { return m_calloutFade; }
 
@@ -86,7 +90,7 @@ protected:
 
 private:
     void removeCallout();
-    void applyCalloutOpacity();
+    void applyCalloutLook();
 
     std::optional<QRectF> m_highlight;
     MainOnboardingCallout* m_callout = nullptr;
