@@ -10,10 +10,12 @@
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 #include "widgets/ActionButton.h"
+#include "widgets/Motion.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -194,6 +196,115 @@ TEST_F(HistoryList, ClickingTheTextCopiesItAsStoredAndMarksTheCardFor1point5Seco
     EXPECT_EQ(view->copiedItemID(), second.id); // the first copy's timer changes nothing
     clock.advance(500ms);
     EXPECT_FALSE(view->copiedItemID().has_value());
+}
+
+namespace {
+
+// The "copied" mark of a card and the fade that shows and hides it.
+struct CopiedMark {
+    QLabel* label = nullptr;
+    AnimatedFlag* fade = nullptr;
+    double opacity() const
+    {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    }
+    // Stops the fade's own clock and moves it to a point of the test's.
+    void driveTo(int milliseconds)
+    {
+        fade->animation().pause();
+        fade->animation().setCurrentTime(milliseconds);
+    }
+};
+
+CopiedMark copiedMark(QWidget* row)
+{
+    CopiedMark mark;
+    mark.label = row ? row->findChild<QLabel*>(QStringLiteral("historyCopiedLabel")) : nullptr;
+    mark.fade = mark.label ? mark.label->findChild<AnimatedFlag*>() : nullptr;
+    return mark;
+}
+
+void expectFade(const AnimatedFlag& fade, double end)
+{
+    EXPECT_EQ(fade.animation().state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade.animation().duration(), TranscriptionHistoryView::kCopiedFadeMilliseconds);
+    EXPECT_EQ(fade.animation().duration(), 350);
+    EXPECT_EQ(fade.animation().easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_DOUBLE_EQ(fade.animation().endValue().toDouble(), end);
+}
+
+} // namespace
+
+TEST_F(HistoryList, TheCopiedMarkFadesInMovesToTheNextCopyAndFadesOutAfterItsTime)
+{
+    const auto first = add(QStringLiteral("first"), QString(), std::nullopt);
+    const auto second = add(QStringLiteral("second"), QString(), std::nullopt);
+    makeView().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
+
+    textArea(first.id)->click();
+    CopiedMark a = copiedMark(view->rowFor(first.id));
+    ASSERT_NE(a.fade, nullptr);
+    expectFade(*a.fade, 1.0);
+    EXPECT_TRUE(a.label->isVisible());
+    a.driveTo(0);
+    EXPECT_DOUBLE_EQ(a.opacity(), 0.0);
+    a.driveTo(175);
+    EXPECT_NEAR(a.opacity(), 0.5, 1e-9); // half way on a symmetric curve
+    a.driveTo(350);
+    EXPECT_DOUBLE_EQ(a.opacity(), 1.0);
+
+    // A copy of another card: the mark fades out here and in there.
+    clock.advance(1s);
+    textArea(second.id)->click();
+    expectFade(*a.fade, 0.0);
+    EXPECT_TRUE(a.label->isVisible()) << "still drawn while it fades";
+    CopiedMark b = copiedMark(view->rowFor(second.id));
+    ASSERT_NE(b.fade, nullptr);
+    expectFade(*b.fade, 1.0);
+    a.driveTo(350);
+    EXPECT_FALSE(a.label->isVisible());
+    b.driveTo(350);
+    EXPECT_DOUBLE_EQ(b.opacity(), 1.0);
+
+    // The first copy's time passing changes nothing; the second's fades the mark out.
+    clock.advance(1s);
+    EXPECT_TRUE(b.fade->isOn());
+    EXPECT_TRUE(b.label->isVisible());
+    clock.advance(500ms);
+    EXPECT_FALSE(view->copiedItemID().has_value());
+    expectFade(*b.fade, 0.0);
+    b.driveTo(175);
+    EXPECT_NEAR(b.opacity(), 0.5, 1e-9);
+    EXPECT_TRUE(b.label->isVisible());
+    b.driveTo(350);
+    EXPECT_FALSE(b.label->isVisible());
+
+    // Copied again, the same card's mark fades back in.
+    textArea(first.id)->click();
+    EXPECT_EQ(copiedMark(view->rowFor(first.id)).label, a.label);
+    EXPECT_TRUE(a.label->isVisible());
+    expectFade(*a.fade, 1.0);
+}
+
+TEST_F(HistoryList, WithReducedMotionTheCopiedMarkComesAndGoesAtOnce)
+{
+    const struct ReducedMotion {
+        ReducedMotion() { motion::setReduced(true); }
+        ~ReducedMotion() { motion::setReduced(false); }
+    } reduced;
+    const auto item = add(QStringLiteral("first"), QString(), std::nullopt);
+    makeView().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
+    textArea(item.id)->click();
+    CopiedMark mark = copiedMark(view->rowFor(item.id));
+    ASSERT_NE(mark.fade, nullptr);
+    EXPECT_EQ(mark.fade->animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_TRUE(mark.label->isVisible());
+    EXPECT_DOUBLE_EQ(mark.opacity(), 1.0);
+    clock.advance(1500ms);
+    EXPECT_FALSE(mark.label->isVisible());
 }
 
 TEST_F(HistoryList, ABlankItemWithItsRecordingRetriesOnAClick)

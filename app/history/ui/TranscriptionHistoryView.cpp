@@ -7,10 +7,12 @@
 #include "history/ui/DeleteHistoryItemConfirmation.h"
 #include "widgets/ActionButton.h"
 #include "widgets/ClampedTextLabel.h"
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/SeparatorRule.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -67,16 +69,72 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
+// The "copied" mark of a card: a green check and the word, fading in when
+// shown and out when hidden; it leaves the screen once it has faded out.
+class CopiedMark final : public QLabel {
+public:
+    CopiedMark(const QString& text, QWidget* card)
+        : QLabel(card),
+          m_fade(new AnimatedFlag(this, TranscriptionHistoryView::kCopiedFadeMilliseconds, QEasingCurve::InOutQuad))
+    {
+        setObjectName(QStringLiteral("historyCopiedLabel"));
+        setText(QStringLiteral("✓ ") + text);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::DemiBold);
+        setFont(font);
+        setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::green())));
+        adjustSize();
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* look = new QGraphicsOpacityEffect(this);
+        look->setOpacity(0.0);
+        setGraphicsEffect(look);
+        m_fade->setRepaintsWidget(false);
+        connect(m_fade, &AnimatedFlag::valueChanged, this, [this, look](qreal value) {
+            look->setOpacity(value);
+            if (value <= 0.0 && !m_fade->isOn())
+                hide();
+        });
+        hide();
+    }
+    ~CopiedMark() override
+    {
+        // The fade goes first: hiding during QWidget's destructor would
+        // otherwise end it into this already-destroyed mark.
+        delete m_fade;
+    }
+
+    // Fades the mark in (shown at once when `animated` is false).
+    void appear(bool animated)
+    {
+        show();
+        if (animated)
+            m_fade->setOn(true);
+        else
+            m_fade->setOnImmediately(true);
+        static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(m_fade->value());
+    }
+    void disappear() { m_fade->setOn(false); }
+
+private:
+    AnimatedFlag* m_fade;
+};
+
 // The card's frame: rounded, filled with the field colour, hairline border.
 class HistoryCard final : public QWidget {
 public:
     explicit HistoryCard(QWidget* parent) : QWidget(parent) {}
-    // The "copied" mark, kept in the bottom-trailing corner, clear of the buttons.
-    void setCopiedLabel(QLabel* label)
+    // The "copied" mark, made on first use and kept in the bottom-trailing
+    // corner, clear of the buttons.
+    CopiedMark* copiedMark(const QString& text)
     {
-        m_copied = label;
-        placeCopiedLabel();
+        if (!m_copied) {
+            m_copied = new CopiedMark(text, this);
+            placeCopiedLabel();
+        }
+        return m_copied;
     }
+    CopiedMark* existingCopiedMark() const { return m_copied; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { placeCopiedLabel(); }
@@ -98,7 +156,7 @@ protected:
     }
 
 private:
-    QLabel* m_copied = nullptr;
+    CopiedMark* m_copied = nullptr;
 };
 
 // The invisible 10 pt strip on the right edge that drags the list wider or
@@ -362,20 +420,8 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
     addButton("historyDelete", QStringLiteral("trash"), Palette::red(), "delete_history_item", busy,
               [this, id = item.id] { requestDelete(id); });
 
-    if (m_copiedItemID == item.id) {
-        auto* copied = new QLabel(card);
-        copied->setObjectName(QStringLiteral("historyCopiedLabel"));
-        copied->setText(QStringLiteral("✓ ") + text("copied"));
-        QFont font = copied->font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::DemiBold);
-        copied->setFont(font);
-        copied->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::green())));
-        copied->adjustSize();
-        copied->setAttribute(Qt::WA_TransparentForMouseEvents);
-        card->setCopiedLabel(copied);
-        copied->show();
-    }
+    if (m_copiedItemID == item.id)
+        card->copiedMark(text("copied"))->appear(false); // a redrawn card shows it as it was
     return card;
 }
 
@@ -384,15 +430,27 @@ void TranscriptionHistoryView::copyItem(const TranscriptionHistoryItem& item)
     if (isBlank(item.text))
         return;
     emit copyRequested(item.text);
+    // The mark moves to this card at once: the previous one fades out.
+    if (m_copiedItemID && *m_copiedItemID != item.id)
+        hideCopiedMark(*m_copiedItemID);
     m_copiedItemID = item.id;
+    if (auto* card = static_cast<HistoryCard*>(rowFor(item.id)))
+        card->copiedMark(text("copied"))->appear(true);
     const quint64 generation = ++m_copiedGeneration;
     m_parts.runAfter(kCopiedLabelDuration, this, [this, generation] {
-        if (generation != m_copiedGeneration)
+        if (generation != m_copiedGeneration || !m_copiedItemID)
             return; // a later copy owns the label now
+        const QUuid id = *m_copiedItemID;
         m_copiedItemID.reset();
-        rebuild();
+        hideCopiedMark(id);
     });
-    rebuild();
+}
+
+void TranscriptionHistoryView::hideCopiedMark(const QUuid& id)
+{
+    if (auto* card = static_cast<HistoryCard*>(rowFor(id)))
+        if (CopiedMark* mark = card->existingCopiedMark())
+            mark->disappear();
 }
 
 void TranscriptionHistoryView::retryItem(const TranscriptionHistoryItem& item)

@@ -53,6 +53,8 @@ public:
     static constexpr int kMaximumWidth = 760;
     static constexpr int kHeight = 360;
     static constexpr std::chrono::milliseconds kCopiedLabelDuration{1500};
+    // The "copied" mark fades in and out with an ease-in-out of this length.
+    static constexpr int kCopiedFadeMilliseconds = 350;
 
     explicit TranscriptionHistoryView(HistoryViewParts parts, QWidget* parent = nullptr);
     ~TranscriptionHistoryView() override;
@@ -98,6 +100,7 @@ private:
     void rebuild();
     void refreshHeader();
     QWidget* makeRow(const TranscriptionHistoryItem& item);
+    void hideCopiedMark(const QUuid& id);
     void showDeleteFailedToast();
     QString text(const char* key) const;
 
