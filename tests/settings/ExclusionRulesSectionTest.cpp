@@ -8,14 +8,18 @@
 #include "core/Localizer.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
+#include "settings/ui/SectionReveal.h"
 #include "support/TestUtil.h"
+#include "widgets/Motion.h"
 #include "widgets/TextFieldChrome.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +100,96 @@ TEST_F(RulesEditor, StartsCollapsedAndTheHeaderOpensTheRowsInStoredOrder)
     EXPECT_EQ(editor->phraseField(0)->text(), QStringLiteral("thanks for watching"));
     EXPECT_EQ(editor->phraseField(1)->text(), QStringLiteral("subscribe"));
     EXPECT_EQ(editor->damageNote(), nullptr);
+}
+
+namespace {
+
+// Stops the reveal's own clock, moves it to a point of the test's and lays
+// the section out for it.
+void driveTo(ExclusionRulesSection& editor, int milliseconds)
+{
+    QVariantAnimation& animation = editor.body()->motion().animation();
+    animation.pause();
+    animation.setCurrentTime(milliseconds);
+    editor.layout()->activate();
+}
+
+double bodyOpacity(const ExclusionRulesSection& editor)
+{
+    const auto* effect = editor.body()->findChild<QGraphicsOpacityEffect*>();
+    return effect ? effect->opacity() : 1.0;
+}
+
+} // namespace
+
+TEST_F(RulesEditor, TheBodyOpensAndClosesWithAnEaseInOutOverNearlyAFifthOfASecond)
+{
+    writeRules(kTwoRules);
+    makeEditor();
+    SectionReveal* body = editor->body();
+    ASSERT_FALSE(body->isVisible());
+
+    editor->disclosure()->click();
+    const QVariantAnimation& opening = body->motion().animation();
+    EXPECT_EQ(opening.state(), QAbstractAnimation::Running);
+    EXPECT_EQ(opening.duration(), 180);
+    EXPECT_EQ(opening.easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_DOUBLE_EQ(opening.endValue().toDouble(), 1.0);
+    EXPECT_TRUE(editor->phraseField(0)->isVisible()) << "the rows are there from the start";
+    const int full = body->openHeight();
+    ASSERT_GT(full, 60);
+
+    driveTo(*editor, 0);
+    EXPECT_EQ(body->height(), 0);
+    EXPECT_DOUBLE_EQ(bodyOpacity(*editor), 0.0);
+    driveTo(*editor, 90);
+    EXPECT_NEAR(body->height(), full / 2.0, 1.0); // half way on a symmetric curve
+    EXPECT_NEAR(bodyOpacity(*editor), 0.5, 1e-9);
+    // The rows keep their size: the body is cut off, not squeezed.
+    const int rowHeight = editor->phraseField(0)->height();
+    driveTo(*editor, 180);
+    EXPECT_EQ(body->height(), full);
+    EXPECT_DOUBLE_EQ(bodyOpacity(*editor), 1.0);
+    EXPECT_EQ(editor->phraseField(0)->height(), rowHeight);
+    EXPECT_TRUE(editor->phraseField(1)->isVisible());
+
+    // A rule added while open makes the open body taller.
+    store->addRule(QStringLiteral("like and subscribe"), Mode::tailOnly, Action::removePhrase);
+    ASSERT_EQ(editor->rowCount(), 3);
+    EXPECT_TRUE(test::waitUntil([&] { return body->height() > full && body->height() == body->openHeight(); }))
+        << body->height() << " of " << body->openHeight();
+
+    // Closing runs the same way back and hides the rows at its end.
+    editor->disclosure()->click();
+    EXPECT_FALSE(editor->isExpanded());
+    EXPECT_EQ(opening.state(), QAbstractAnimation::Running);
+    EXPECT_EQ(opening.duration(), 180);
+    EXPECT_EQ(opening.easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_DOUBLE_EQ(opening.endValue().toDouble(), 0.0);
+    driveTo(*editor, 90);
+    EXPECT_TRUE(editor->phraseField(0)->isVisible()) << "still drawn while it closes";
+    EXPECT_NEAR(body->height(), body->openHeight() / 2.0, 1.0);
+    driveTo(*editor, 180);
+    EXPECT_FALSE(body->isVisible());
+    EXPECT_FALSE(editor->phraseField(0)->isVisible());
+}
+
+TEST_F(RulesEditor, WithReducedMotionTheBodyOpensAndClosesAtOnce)
+{
+    const struct ReducedMotion {
+        ReducedMotion() { motion::setReduced(true); }
+        ~ReducedMotion() { motion::setReduced(false); }
+    } reduced;
+    writeRules(kTwoRules);
+    makeEditor();
+    editor->disclosure()->click();
+    editor->layout()->activate();
+    EXPECT_EQ(editor->body()->motion().animation().state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(editor->body()->height(), editor->body()->openHeight());
+    EXPECT_DOUBLE_EQ(bodyOpacity(*editor), 1.0);
+    editor->disclosure()->click();
+    EXPECT_FALSE(editor->body()->isVisible());
+    EXPECT_FALSE(editor->phraseField(0)->isVisible());
 }
 
 TEST_F(RulesEditor, TypingInARowKeepsItsFocusAndCursorAndSavesEachKeystrokeTrimmed)

@@ -33,6 +33,7 @@
 #include "support/RecordingAnalyticsClient.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
+#include "widgets/Motion.h"
 
 #include <QCursor>
 #include <QFile>
@@ -87,11 +88,13 @@ protected:
         if (HasFatalFailure())
             return;
         settings->setInterfaceLanguage(language());
-        QCursor::setPos(0, 0); // no hover look in the pictures
+        QCursor::setPos(0, 0);    // no hover look in the pictures
+        motion::setReduced(true); // the pictures show where each change ends
     }
 
     void TearDown() override
     {
+        motion::setReduced(false);
         view.reset();
         frame.reset();
         ownRecorder.reset();

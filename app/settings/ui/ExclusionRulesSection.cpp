@@ -5,6 +5,7 @@
 #include "core/Localizer.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "settings/ui/HoverHighlightButton.h"
+#include "settings/ui/SectionReveal.h"
 #include "settings/ui/SettingsSection.h"
 #include "settings/ui/TooltipHelpIcon.h"
 #include "widgets/Palette.h"
@@ -69,7 +70,7 @@ ExclusionRulesSection::ExclusionRulesSection(TranscriptionFilterStore& store, Pr
     setObjectName(QStringLiteral("qrv-section-blocked_phrases"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(0); // the gap under the header opens with the body
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
@@ -90,7 +91,6 @@ ExclusionRulesSection::ExclusionRulesSection(TranscriptionFilterStore& store, Pr
     auto* card = new SettingsSection(QString(), this);
     if (auto* title = card->findChild<QLabel*>(QStringLiteral("qrv-section-title")))
         title->hide();
-    m_body = card;
     auto* caption = new QHBoxLayout;
     QLabel* phrase = SettingsLabels::caption(text("phrase"), Palette::secondary(this), card);
     QFont captionFont = phrase->font();
@@ -136,8 +136,9 @@ ExclusionRulesSection::ExclusionRulesSection(TranscriptionFilterStore& store, Pr
     connect(m_add, &QPushButton::clicked, this, &ExclusionRulesSection::openAddPopup);
     footer->addWidget(m_add);
     card->addLayout(footer);
-    layout->addWidget(card);
-    card->hide();
+    m_body = new SectionReveal(card, kBodySpacing, kRevealMilliseconds, QEasingCurve::InOutQuad, this);
+    m_body->setObjectName(QStringLiteral("qrv-blocked-phrases-body"));
+    layout->addWidget(m_body);
 
     connect(&m_store, &TranscriptionFilterStore::rulesChanged, this, &ExclusionRulesSection::sync);
     sync();
@@ -165,7 +166,7 @@ void ExclusionRulesSection::setExpanded(bool expanded)
     TextHoverButton::Look look = m_disclosure->look();
     look.symbol = expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     m_disclosure->setLook(look);
-    m_body->setVisible(expanded);
+    m_body->setOpen(expanded);
 }
 
 QLineEdit* ExclusionRulesSection::phraseField(int index) const

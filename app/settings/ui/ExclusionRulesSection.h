@@ -19,12 +19,14 @@ class QVBoxLayout;
 
 namespace qrv {
 
+class SectionReveal;
 class TextFieldChrome;
 class TextHoverButton;
 class TranscriptionFilterStore;
 
 // The editor of the exclusion rules: a collapsible section (collapsed when
-// built) with one row per rule in stored order — the phrase edited in place,
+// built, opening and closing with an ease-in-out over 0.18 s) with one row
+// per rule in stored order — the phrase edited in place,
 // a settings popup for the match mode and the action, and removal — plus
 // "restore defaults" (after a question) and an add popup.
 //
@@ -46,6 +48,9 @@ class ExclusionRulesSection final : public QWidget {
     Q_DISABLE_COPY_MOVE(ExclusionRulesSection)
 
 public:
+    static constexpr int kRevealMilliseconds = 180;
+    static constexpr int kBodySpacing = 6;
+
     ExclusionRulesSection(TranscriptionFilterStore& store, PresentConfirmation confirm, InterfaceLanguage language,
                           QWidget* parent = nullptr);
     ~ExclusionRulesSection() override;
@@ -53,6 +58,8 @@ public:
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);
     QAbstractButton* disclosure() const;
+    // The body's room as it opens and closes.
+    SectionReveal* body() const { return m_body; }
 
     // The rows shown now, in order.
     int rowCount() const { return int(m_rows.size()); }
@@ -115,7 +122,7 @@ private:
     InterfaceLanguage m_language;
     bool m_expanded = false;
     TextHoverButton* m_disclosure = nullptr;
-    QWidget* m_body = nullptr;
+    SectionReveal* m_body = nullptr;
     QLabel* m_damage = nullptr;
     QWidget* m_phraseCaption = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
