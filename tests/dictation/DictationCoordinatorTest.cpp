@@ -327,6 +327,83 @@ TEST_F(Coordinator, CancellingKeepsASpokenRecordingForRetryAndDeletesASilentOne)
     EXPECT_FALSE(vm->statusMessage().has_value());
 }
 
+// How a recording ends decides whether the stop sound plays: every stop that
+// got a file from the recorder plays it (before anything is recognised or
+// deleted); a recorder that gave no file and a cancellation play nothing.
+TEST_F(Coordinator, TheStopSoundPlaysWhenARecordingEndsWithItsFileAndNeverOnACancel)
+{
+    struct Row {
+        const char* name;
+        double speech;
+        bool noFile;
+        bool clipboardMarker;
+        bool cancel;
+        QStringList sounds;
+    };
+    const QStringList popTink{QStringLiteral("Pop"), QStringLiteral("Tink")};
+    const QStringList popOnly{QStringLiteral("Pop")};
+    const Row rows[] = {
+        {"a stop after speech, handed to recognition", 2.0, false, false, false, popTink},
+        {"a stop without speech, whose file is then deleted", 0.1, false, false, false, popTink},
+        {"a stop whose recorder gave no file", 2.0, true, false, false, popOnly},
+        {"a cancel after speech", 2.0, false, false, true, popOnly},
+        {"a cancel without speech", 0.1, false, false, true, popOnly},
+        // Last: its result is still being delivered when the row ends.
+        {"a stop with only a clipboard marker",
+         0.0,
+         false,
+         true,
+         false,
+         {QStringLiteral("Pop"), QStringLiteral("insertion-09"), QStringLiteral("Tink")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sounds.played.clear();
+        sounds.volumes.clear();
+        recorder.speech = row.speech;
+        recorder.noFile = row.noFile;
+        startFromHotkey();
+        ASSERT_TRUE(vm->state().isRecording());
+        if (row.clipboardMarker)
+            vm->insertClipboardDuringRecording();
+        if (row.cancel)
+            vm->cancelRecording();
+        else
+            vm->stopRecording();
+        EXPECT_FALSE(vm->state().isRecording());
+        EXPECT_EQ(sounds.played, row.sounds);
+        vm->resetToIdle();
+    }
+}
+
+TEST_F(Coordinator, TheStopSoundFollowsTheVoiceInputVolume)
+{
+    // The default loudness: one copy at 0.28.
+    startFromHotkey();
+    vm->stopRecording();
+    ASSERT_EQ(sounds.played.last(), QStringLiteral("Tink"));
+    EXPECT_FLOAT_EQ(sounds.volumes.last(), 0.28f);
+    vm->resetToIdle();
+
+    // Five times as loud: louder than one copy can play, so two copies at once.
+    settings->setVoiceInputSoundVolumeMultiplier(5.0);
+    sounds.played.clear();
+    sounds.volumes.clear();
+    startFromHotkey();
+    vm->stopRecording();
+    EXPECT_EQ(sounds.played, (QStringList{"Pop", "Pop", "Tink", "Tink"}));
+    EXPECT_EQ(sounds.volumes, (QList<float>{0.7f, 0.7f, 0.7f, 0.7f}));
+    vm->resetToIdle();
+
+    // Switched off: the dictation runs without a sound.
+    settings->setVoiceInputSoundVolumeMultiplier(0.0);
+    sounds.played.clear();
+    startFromHotkey();
+    vm->stopRecording();
+    EXPECT_TRUE(vm->state().isTranscribing());
+    EXPECT_TRUE(sounds.played.isEmpty());
+}
+
 TEST_F(Coordinator, ALateAnswerOfACancelledRecognitionNeverTouchesTheNextDictation)
 {
     startFromHotkey();

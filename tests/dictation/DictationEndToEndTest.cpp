@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A whole dictation on real parts: an X server with a window manager and a
 // focused text field in another application, a sound server playing speech
-// into a capture source, a local server answering the transcription, the
-// exclusion rules and term dictionaries, and the paste through the clipboard
-// with the user's clipboard (an image and a text) put back afterwards.
+// into a capture source (and the app's sounds into its null sink), a local
+// server answering the transcription, the exclusion rules and term
+// dictionaries, and the paste through the clipboard with the user's
+// clipboard (an image and a text) put back afterwards.
 #include "dictation/DictationCoordinator.h"
 
 #include "../capture/PipeSource.h"
@@ -13,6 +14,8 @@
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationWiring.h"
+#include "dictation/SoundEffectPlayer.h"
+#include "dictation/VoiceInputSound.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
 #include "platform/ActiveWindowTracker.h"
@@ -24,6 +27,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/SessionServices.h"
+#include "support/SinkListener.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -188,6 +192,44 @@ TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboard
     EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
     EXPECT_EQ(readClipboard(), QByteArray("text the user copied"));
     EXPECT_EQ(QImage::fromData(readClipboard({"-t", "image/png"})).pixel(0, 0), QColor(Qt::red).rgb());
+}
+
+TEST_F(EndToEnd, TheStopSoundIsHeardOnTheSoundServerWhenTheRecordingEnds)
+{
+    ASSERT_TRUE(source.isLoaded());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    const auto copies = VoiceInputSound::copiesFor(settings->voiceInputSoundVolumeMultiplier());
+    ASSERT_TRUE(copies.has_value());
+    ASSERT_EQ(copies->count, 1);
+
+    // The stop sound alone, at the volume the dictation plays it, to compare with.
+    test::SinkHeard alone;
+    {
+        SoundEffectPlayer player;
+        test::SinkListener listener;
+        ASSERT_TRUE(listener.started());
+        ASSERT_TRUE(player.play(QStringLiteral("Tink"), copies->volume));
+        alone = listener.waitForSoundToEnd();
+        ASSERT_TRUE(waitUntil([&] { return player.copiesInFlight() == 0; }, test::kSinkWaitLimit));
+    }
+    ASSERT_GT(alone.peak, 0.05);
+
+    auto* sounds = dynamic_cast<SoundEffectPlayer*>(&services->sounds());
+    ASSERT_NE(sounds, nullptr) << "the app's own player on the sound server";
+    vm->toggleRecordingFromMainWindow(); // never pasted: no other application is needed
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
+    // The start sound has played and is gone before the listening starts.
+    ASSERT_TRUE(waitUntil([&] { return sounds->copiesInFlight() == 0; }, test::kSinkWaitLimit));
+    speak();
+
+    test::SinkListener listener;
+    ASSERT_TRUE(listener.started());
+    vm->stopRecording();
+    const test::SinkHeard heard = listener.waitForSoundToEnd();
+    // The stop sound, exactly as loud as alone (the start sound's peak is a
+    // third higher).
+    EXPECT_NEAR(heard.peak / alone.peak, 1.0, 0.08);
+    ASSERT_TRUE(waitUntil([&] { return !vm->state().isTranscribing(); }));
 }
 
 TEST_F(EndToEnd, WithoutACloudKeyOrALocalModelTheDictationEndsIdleWithTheReason)
