@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/AppDelegate.h"
 
+#include "../capture/PipeSource.h"
+#include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
@@ -23,6 +25,7 @@
 #include "projects/ui/QuickInsertPanelPresenter.h"
 #include "settings/ui/SettingsView.h"
 #include "shell/AppFeedback.h"
+#include "shell/AppServices.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/HostedWindow.h"
 #include "shell/LaunchSequence.h"
@@ -85,7 +88,8 @@ void setSetupDone(bool done)
 
 class Delegate : public ::testing::Test {
 protected:
-    explicit Delegate(bool setupDone = true)
+    // The session's permissions unless the test brings its own.
+    explicit Delegate(bool setupDone = true, PermissionsService* permissions = nullptr)
     {
         setSetupDone(setupDone);
         AppSettingsEnvironment environment;
@@ -97,9 +101,10 @@ protected:
                                                       ++relaunches;
                                                       return true;
                                                   });
-        delegate = std::make_unique<AppDelegate>(AppDelegateParts{*settings, openAIKey, test::sessionPermissions(),
-                                                                  test::thisMachine(), updateState, clock, *relauncher,
-                                                                  toasts, DeveloperLogStore::shared(), nullptr});
+        delegate = std::make_unique<AppDelegate>(
+            AppDelegateParts{*settings, openAIKey, permissions ? *permissions : test::sessionPermissions(),
+                             test::thisMachine(), updateState, clock, *relauncher, toasts, DeveloperLogStore::shared(),
+                             nullptr});
     }
 
     // The windows the delegate leaves to a later turn go before the settings
@@ -168,6 +173,50 @@ class DelegateBeforeSetup : public Delegate {
 protected:
     DelegateBeforeSetup() : Delegate(false) {}
 };
+
+// This session as it is, except that the sound server refuses to record:
+// the microphone may not be used.
+class RefusedMicrophone {
+protected:
+    static PermissionProbes probes()
+    {
+        PermissionProbes probes = PermissionProbes::session();
+        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::denied; };
+        return probes;
+    }
+    SystemClock permissionClock;
+    PermissionsService refusedMicrophone{probes(), permissionClock};
+};
+
+class DelegateWithoutMicrophone : public RefusedMicrophone, public Delegate {
+protected:
+    DelegateWithoutMicrophone() : Delegate(true, &refusedMicrophone) {}
+};
+
+// How many record streams the sound server has open on the source of that
+// name (-1: no such source).
+int recordStreamsOn(const QString& source)
+{
+    QByteArray sources;
+    test::runProgram(QStringLiteral("pactl"), {"list", "short", "sources"}, &sources);
+    QByteArray index;
+    for (const QByteArray& line : sources.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && fields.at(1) == source.toUtf8())
+            index = fields.at(0);
+    }
+    if (index.isEmpty())
+        return -1;
+    QByteArray outputs;
+    test::runProgram(QStringLiteral("pactl"), {"list", "short", "source-outputs"}, &outputs);
+    int streams = 0;
+    for (const QByteArray& line : outputs.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && fields.at(1) == index)
+            ++streams;
+    }
+    return streams;
+}
 
 QStringList enabledItems(QMenu* menu)
 {
@@ -678,6 +727,72 @@ TEST_F(Delegate, TheLaunchChecksPermissionsAfterSevenTenthsOfASecond)
     EXPECT_EQ(delegate->launch().permissionChecksRun(), 0);
     clock.advance(1ms);
     EXPECT_EQ(delegate->launch().permissionChecksRun(), 1);
+}
+
+TEST_F(Delegate, TheLaunchWarmsUpTheChosenMicrophoneOnceAfterOneAndAHalfSeconds)
+{
+    test::PipeSource microphone(QStringLiteral("qrv_warm_up_mic"));
+    ASSERT_TRUE(microphone.isLoaded());
+    settings->setSelectedMicrophoneUID(microphone.name());
+    launch();
+    AudioRecorder& recorder = delegate->services().recorder();
+    ASSERT_EQ(recordStreamsOn(microphone.name()), 0);
+
+    clock.advance(1499ms);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 0);
+    EXPECT_FALSE(recorder.isWarmingUpInput());
+    clock.advance(1ms);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 1);
+    ASSERT_TRUE(recorder.isWarmingUpInput());
+    EXPECT_EQ(recordStreamsOn(microphone.name()), 1) << "the chosen microphone is opened, not the default one";
+    // The input is let go again once warm.
+    ASSERT_TRUE(waitUntil([&] { return recorder.hasWarmedUpInput(); }));
+    EXPECT_TRUE(waitUntil([&] { return recordStreamsOn(microphone.name()) == 0; }));
+
+    // The second round at 5 s finds the input warm and opens nothing.
+    clock.advance(3499ms);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 1);
+    clock.advance(1ms);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 2);
+    EXPECT_FALSE(recorder.isWarmingUpInput());
+    EXPECT_EQ(recordStreamsOn(microphone.name()), 0);
+}
+
+TEST_F(Delegate, AWarmUpThatFindsTheMicrophoneBusyIsLeftToTheRoundAtFiveSeconds)
+{
+    test::PipeSource microphone(QStringLiteral("qrv_busy_mic"));
+    ASSERT_TRUE(microphone.isLoaded());
+    settings->setSelectedMicrophoneUID(microphone.name());
+    launch();
+    AudioRecorder& recorder = delegate->services().recorder();
+    // The settings window's level meter has the input at 1.5 s.
+    recorder.startMonitoring(microphone.name());
+    ASSERT_EQ(recordStreamsOn(microphone.name()), 1);
+    clock.advance(1500ms);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 1);
+    EXPECT_FALSE(recorder.isWarmingUpInput());
+    EXPECT_FALSE(recorder.hasWarmedUpInput()) << "a skipped warm-up is not counted as done";
+    recorder.stopMonitoring(true);
+    ASSERT_TRUE(waitUntil([&] { return recordStreamsOn(microphone.name()) == 0; }));
+
+    clock.advance(3500ms);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 2);
+    EXPECT_TRUE(recorder.isWarmingUpInput());
+    EXPECT_EQ(recordStreamsOn(microphone.name()), 1);
+    EXPECT_TRUE(waitUntil([&] { return recorder.hasWarmedUpInput(); }));
+}
+
+TEST_F(DelegateWithoutMicrophone, NoWarmUpTouchesAMicrophoneTheAppMayNotUse)
+{
+    test::PipeSource microphone(QStringLiteral("qrv_refused_mic"));
+    ASSERT_TRUE(microphone.isLoaded());
+    settings->setSelectedMicrophoneUID(microphone.name());
+    launch();
+    clock.advance(5s);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 0);
+    EXPECT_FALSE(delegate->services().recorder().isWarmingUpInput());
+    EXPECT_FALSE(delegate->services().recorder().hasWarmedUpInput());
+    EXPECT_EQ(recordStreamsOn(microphone.name()), 0);
 }
 
 TEST_F(Delegate, AQuitChosenByTheUserClosesEverythingAndNeverRelaunches)
