@@ -18,8 +18,9 @@ namespace qrv::test {
 
 // Presses exactly one physical key per call, named by its keysym in the
 // layout the display has when the keyboard is made (US on a test's display):
-// the letters, Return, Control_L, Alt_R and Super_L are looked up once, so
-// they stay the same physical keys under any layout switched to later.
+// the letters, Return, Escape, Control_L, Alt_R and Super_L are looked up
+// once, so they stay the same physical keys under any layout switched to
+// later.
 class XTestKeyboard {
 public:
     XTestKeyboard() : m_display(XOpenDisplay(nullptr))
@@ -28,7 +29,7 @@ public:
             return;
         for (KeySym keysym = XK_a; keysym <= XK_z; ++keysym)
             m_keycodes[keysym] = XKeysymToKeycode(m_display, keysym);
-        for (KeySym keysym : {XK_Return, XK_Control_L, XK_Alt_R, XK_Super_L})
+        for (KeySym keysym : {XK_Return, XK_Escape, XK_Control_L, XK_Alt_R, XK_Super_L})
             m_keycodes[keysym] = XKeysymToKeycode(m_display, keysym);
     }
     ~XTestKeyboard()
