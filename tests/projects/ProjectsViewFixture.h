@@ -3,7 +3,8 @@
 
 // The projects window over a real project store in the test's temporary
 // home, real folder trees, the real desktop file manager client and a
-// scripted folder chooser.
+// scripted folder chooser. Motion is reduced, so that the window's logic is
+// checked on end states; the animation tests turn it back on themselves.
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
@@ -22,6 +23,7 @@
 #include "support/FakeFolderChooser.h"
 #include "support/ProjectTrees.h"
 #include "support/TestUtil.h"
+#include "widgets/Motion.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -41,6 +43,7 @@ class ProjectsViewFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        motion::setReduced(true);
         QCursor::setPos(0, 0); // no hover look
         QDir(ProjectProfileFiles::storageDirectory()).removeRecursively();
         AppPaths::openSettings()->remove(QLatin1String(ProjectsFileDisplayMode::kKey));
@@ -57,6 +60,7 @@ protected:
     {
         view.reset();
         store->waitForWalks();
+        motion::setReduced(false);
     }
 
     // A folder below the test's folder holding `files` (relative paths).

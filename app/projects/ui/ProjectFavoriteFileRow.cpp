@@ -20,7 +20,7 @@ namespace qrv {
 
 ProjectFavoriteFileRow::ProjectFavoriteFileRow(const QString& relativePath, Exclusion exclusion,
                                                InterfaceLanguage language, QWidget* parent)
-    : ProjectFileRowBase(relativePath, exclusion, parent), m_language(language)
+    : ProjectFileRowBase(relativePath, exclusion, Changes::Immediate, parent), m_language(language)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 7, 10, 7);

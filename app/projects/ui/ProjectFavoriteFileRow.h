@@ -14,8 +14,9 @@ namespace qrv {
 // One favourite in the projects window's favourites list: the file's name
 // over its path in the project, and a filled star that removes it from the
 // favourites. A click asks for it to be selected; the context menu asks to
-// show it in the file manager or to remove it. A favourite whose file is gone is listed all the
-// same, and an excluded one is dimmed.
+// show it in the file manager or to remove it. A favourite whose file is
+// gone is listed all the same, and an excluded one is dimmed. Its looks
+// change at once, without easing.
 class ProjectFavoriteFileRow final : public ProjectFileRowBase {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProjectFavoriteFileRow)

@@ -72,6 +72,14 @@ void ProjectFileList::rebuild(const std::optional<ProjectProfile>& project, Mode
                               InterfaceLanguage language)
 {
     const int scrollValue = m_scroll->verticalScrollBar()->value();
+    // What the rows on screen show now, for the rows that replace them.
+    const std::optional<QUuid> projectID = project ? std::optional<QUuid>(project->id) : std::nullopt;
+    m_shownDimming.clear();
+    if (projectID && projectID == m_shownProject) {
+        for (ProjectFileTreeRow* row : treeRows())
+            m_shownDimming.insert(row->relativePath(), row->isDimmed());
+    }
+    m_shownProject = projectID;
     m_host = new QWidget;
     m_host->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(m_host);
@@ -204,7 +212,12 @@ QWidget* ProjectFileList::makeTreeRow(const ProjectFileNode& node, int depth, co
         m_store.isExcluded(project.id, path) ? ProjectFileRowBase::Exclusion::Excluded
                                              : ProjectFileRowBase::Exclusion::Included,
         language, parent);
-    row->setSelected(m_selectedPath && path == *m_selectedPath);
+    if (const auto shown = m_shownDimming.constFind(path); shown != m_shownDimming.cend()) {
+        row->easeExclusionFrom(*shown ? ProjectFileRowBase::Exclusion::Excluded
+                                      : ProjectFileRowBase::Exclusion::Included);
+        m_shownDimming.erase(shown);
+    }
+    row->highlight().setSelectedImmediately(m_selectedPath && path == *m_selectedPath);
     connect(row, &ProjectFileRowBase::selectRequested, this, [this, path] { emit selectRequested(path); });
     connect(row, &ProjectFileTreeRow::expansionToggleRequested, this,
             [this, id] { emit expansionToggleRequested(id); });

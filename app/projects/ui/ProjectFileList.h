@@ -5,8 +5,10 @@
 #include "projects/ProjectProfile.h"
 #include "projects/ProjectsFileDisplayMode.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
+#include <QUuid>
 #include <QWidget>
 
 #include <array>
@@ -33,7 +35,9 @@ struct ProjectFileNode;
 // the expanded folders and the selected path at every rebuild, so expansion
 // and selection, held by path, survive new file indexes and project
 // switches. What the rows ask for it passes on by its signals, naming the
-// row's path. A rebuild keeps the scroll position.
+// row's path. A rebuild keeps the scroll position, and a tree row whose path
+// was excluded or included again since the last rebuild eases to its new
+// look from the one shown before.
 //
 // A row's widgets are built only while the row is in view, so a project of
 // 50,000 files with every folder expanded costs what the rows on screen
@@ -89,6 +93,10 @@ private:
     std::array<int, 3> m_rowHeights{};
     std::optional<QString> m_selectedPath;
     ProjectsEmptyState* m_emptyState = nullptr;
+    // Whether each tree row on screen before the last rebuild was dimmed,
+    // and for which project; taken by the new row of the same path.
+    QHash<QString, bool> m_shownDimming;
+    std::optional<QUuid> m_shownProject;
 };
 
 } // namespace qrv

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ui/ProjectFileRowBase.h"
 
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 
 #include <QGraphicsOpacityEffect>
@@ -10,31 +11,94 @@
 
 namespace qrv {
 
-ProjectFileRowBase::ProjectFileRowBase(QString relativePath, Exclusion exclusion, QWidget* parent)
-    : QWidget(parent), m_relativePath(std::move(relativePath)), m_exclusion(exclusion)
+namespace {
+constexpr qreal kSelectedFillOpacity = 0.18;
+constexpr qreal kHoveredFillOpacity = 0.10;
+} // namespace
+
+ProjectFileRowBase::ProjectFileRowBase(QString relativePath, Exclusion exclusion, Changes changes, QWidget* parent)
+    : QWidget(parent), m_relativePath(std::move(relativePath)), m_exclusion(exclusion), m_changes(changes),
+      m_highlight(new RowHighlight(this, changes, kEaseMilliseconds, kEasing))
 {
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(m_relativePath);
-    if (m_exclusion == Exclusion::Excluded) {
-        auto* dim = new QGraphicsOpacityEffect(this);
-        dim->setOpacity(kExcludedOpacity);
-        setGraphicsEffect(dim);
+    connect(m_highlight, &RowHighlight::changed, this, [this] { emphasisChanged(); });
+    if (isDimmed())
+        showDimming(1.0);
+}
+
+AnimatedFlag& ProjectFileRowBase::dimLook()
+{
+    if (!m_dim) {
+        m_dim = new AnimatedFlag(this, kEaseMilliseconds, kEasing);
+        m_dim->setOnImmediately(isDimmed());
+        connect(m_dim, &AnimatedFlag::valueChanged, this, &ProjectFileRowBase::showDimming);
     }
+    return *m_dim;
+}
+
+qreal ProjectFileRowBase::dimValue() const
+{
+    return m_dim ? m_dim->value() : (isDimmed() ? 1.0 : 0.0);
+}
+
+bool ProjectFileRowBase::isSelected() const
+{
+    return m_highlight->isSelected();
 }
 
 void ProjectFileRowBase::setSelected(bool selected)
 {
-    if (selected == m_selected)
+    m_highlight->setSelected(selected);
+}
+
+bool ProjectFileRowBase::isHovered() const
+{
+    return m_highlight->isHovered();
+}
+
+void ProjectFileRowBase::easeExclusionFrom(Exclusion before)
+{
+    if (m_changes == Changes::Eased && before != m_exclusion)
+        m_easeFrom = before;
+}
+
+void ProjectFileRowBase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_easeFrom)
         return;
-    m_selected = selected;
-    emphasisChanged();
-    update();
+    const Exclusion before = *m_easeFrom;
+    m_easeFrom.reset();
+    AnimatedFlag& dim = dimLook();
+    dim.setOnImmediately(before == Exclusion::Excluded);
+    dim.setOn(isDimmed());
+}
+
+qreal ProjectFileRowBase::drawnOpacity() const
+{
+    return 1.0 - (1.0 - kExcludedOpacity) * dimValue();
+}
+
+void ProjectFileRowBase::showDimming(qreal dimmed)
+{
+    if (dimmed <= 0.0) {
+        // An undimmed row is drawn directly, with no copy in between.
+        if (m_dimming)
+            m_dimming->setEnabled(false);
+        return;
+    }
+    if (!m_dimming) {
+        m_dimming = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(m_dimming);
+    }
+    m_dimming->setEnabled(true);
+    m_dimming->setOpacity(1.0 - (1.0 - kExcludedOpacity) * dimmed);
 }
 
 void ProjectFileRowBase::paintEvent(QPaintEvent*)
 {
-    const double opacity = m_selected ? 0.18 : m_hovered ? 0.10 : 0.0;
+    const qreal opacity = m_highlight->fillOpacity(kSelectedFillOpacity, kHoveredFillOpacity);
     if (opacity <= 0)
         return;
     QPainter painter(this);
@@ -42,22 +106,6 @@ void ProjectFileRowBase::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.fillPath(path, Palette::withAlpha(Palette::accent(this), opacity));
-}
-
-void ProjectFileRowBase::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    emphasisChanged();
-    update();
-    QWidget::enterEvent(event);
-}
-
-void ProjectFileRowBase::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    emphasisChanged();
-    update();
-    QWidget::leaveEvent(event);
 }
 
 void ProjectFileRowBase::mousePressEvent(QMouseEvent* event)

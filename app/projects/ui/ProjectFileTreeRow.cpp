@@ -26,8 +26,9 @@ QColor starColor(bool favorite, const QWidget* widget)
 
 ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, Expansion expansion, Favorite favorite,
                                        Exclusion exclusion, InterfaceLanguage language, QWidget* parent)
-    : ProjectFileRowBase(node.relativePath, exclusion, parent), m_name(node.name), m_isDirectory(node.isDirectory),
-      m_depth(depth), m_expansion(expansion), m_favorite(favorite), m_language(language)
+    : ProjectFileRowBase(node.relativePath, exclusion, Changes::Eased, parent), m_name(node.name),
+      m_isDirectory(node.isDirectory), m_depth(depth), m_expansion(expansion), m_favorite(favorite),
+      m_language(language)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(depth * kIndentPerLevel, 4, 14, 4);
@@ -81,9 +82,18 @@ ProjectFileTreeRow::ProjectFileTreeRow(const ProjectFileNode& node, int depth, E
 
 ProjectFileTreeRow::~ProjectFileTreeRow() = default;
 
+namespace {
+constexpr double kQuietStarOpacity = 0.65;
+} // namespace
+
 double ProjectFileTreeRow::starOpacity() const
 {
-    return isHovered() || isSelected() || isFavorite() ? 1.0 : 0.65;
+    return isHovered() || isSelected() || isFavorite() ? 1.0 : kQuietStarOpacity;
+}
+
+double ProjectFileTreeRow::drawnStarOpacity() const
+{
+    return isFavorite() ? 1.0 : kQuietStarOpacity + (1.0 - kQuietStarOpacity) * highlight().emphasis();
 }
 
 void ProjectFileTreeRow::emphasisChanged()
@@ -91,7 +101,7 @@ void ProjectFileTreeRow::emphasisChanged()
     if (!m_star)
         return;
     m_star->setIcon(symbolIcon(isFavorite() ? QStringLiteral("star.fill") : QStringLiteral("star"),
-                               Palette::withAlpha(starColor(isFavorite(), this), starOpacity()), 12));
+                               Palette::withAlpha(starColor(isFavorite(), this), drawnStarOpacity()), 12));
     m_star->setIconSize(QSize(12, 12));
 }
 

@@ -19,7 +19,8 @@ namespace qrv {
 // selected, a double click also to expand or collapse a folder. The context
 // menu asks to show the item in the file manager and to exclude it (or
 // include it again). The row reports each of these by a signal.
-// Folders are never offered as favourites.
+// Folders are never offered as favourites. Hover, selection and exclusion
+// ease in and out over 0.14 s, the star's emphasis with them.
 class ProjectFileTreeRow final : public ProjectFileRowBase {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ProjectFileTreeRow)
@@ -43,6 +44,8 @@ public:
     QToolButton* star() const { return m_star; }
     // The star's opacity: full while hovered, selected or a favourite.
     double starOpacity() const;
+    // The star's opacity as drawn now, while hover and selection ease.
+    double drawnStarOpacity() const;
 
     // "Show in file manager", then "Exclude" or "Include again".
     std::unique_ptr<QMenu> makeContextMenu();
