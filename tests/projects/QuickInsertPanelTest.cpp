@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "core/AppPaths.h"
-#include "core/Localizer.h"
-#include "platform/DesktopFileManager.h"
-#include "projects/ProjectProfileFiles.h"
-#include "projects/ProjectProfileStore.h"
-#include "projects/QuickInsertPanelPlacement.h"
+#include "QuickInsertPanelFixture.h"
+
 #include "projects/ui/QuickInsertFileRow.h"
 #include "projects/ui/QuickInsertFolderRow.h"
 #include "projects/ui/QuickInsertPanelPresenter.h"
 #include "projects/ui/QuickInsertPanelView.h"
 #include "projects/ui/QuickInsertPanelWindow.h"
 #include "projects/ui/QuickInsertRowBase.h"
+#include "projects/ui/QuickInsertSearchField.h"
 #include "projects/ui/QuickInsertSearchResultRow.h"
-#include "support/ProjectTrees.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
@@ -22,12 +18,15 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -111,80 +110,7 @@ TEST(PanelPlacement, OnlyAWholeRectangleWithAreaIsAStoredFrame)
         EXPECT_EQ(QuickInsertPanelPlacement::frameFromText(bad), std::nullopt) << bad;
 }
 
-class QuickInsertPanelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QCursor::setPos(0, 0);
-        QDir(ProjectProfileFiles::storageDirectory()).removeRecursively();
-        AppPaths::openSettings()->remove("projectQuickInsertPanelFrame");
-        root = m_rootDir.path() + "/demo";
-        for (const char* path : {"README.md", "docs/readme-old.txt", "docs/guide.md", "src/thread.c", "src/app/main.c",
-                                 "reader/notes.txt", "Makefile", "отчёты/привет.md"})
-            writeTreeFile(root, path);
-        store.load();
-        id = store.addProject(root).project->id;
-        waitIndexed();
-    }
-    void TearDown() override
-    {
-        presenter.close();
-        store.waitForWalks();
-    }
-    void waitIndexed()
-    {
-        const QDeadlineTimer deadline(30'000);
-        while (store.isIndexing(id) && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::processEvents();
-    }
-    void show(InterfaceLanguage language = InterfaceLanguage::english)
-    {
-        presenter.show(language, [this](const PinnedProjectFile& file, bool full) {
-            picks << (full ? "path:" : "name:") + file.relativePath;
-        });
-        QCoreApplication::processEvents();
-    }
-    KeyEvent typed(const QString& text)
-    {
-        KeyEvent event;
-        event.keyCode = 0;
-        event.text = text;
-        return event;
-    }
-    KeyEvent key(qint64 code)
-    {
-        KeyEvent event;
-        event.keyCode = code;
-        return event;
-    }
-    // The paths (tooltips) of the rows built now, in list order.
-    QStringList listRows()
-    {
-        QStringList out;
-        for (QWidget* row : presenter.view()->listRows())
-            out << row->toolTip();
-        return out;
-    }
-    template <typename Row>
-    QList<Row*> rows()
-    {
-        QList<Row*> out;
-        for (QWidget* widget : presenter.view()->listRows()) {
-            if (auto* row = qobject_cast<Row*>(widget))
-                out << row;
-        }
-        return out;
-    }
-
-    QTemporaryDir m_rootDir;
-    QString root;
-    ProjectProfileStore store;
-    DesktopFileManager fileManager;
-    QuickInsertPanelPresenter presenter{store, fileManager, nullptr};
-    QUuid id;
-    QStringList picks;
-};
+class QuickInsertPanelTest : public test::QuickInsertPanelFixture {};
 
 } // namespace
 
@@ -489,6 +415,137 @@ TEST_F(QuickInsertPanelTest, AFolderOfFiveThousandFilesBuildsOnlyTheRowsInViewAn
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->relativePath(), presenter.view()->searchResults().at(40));
     EXPECT_TRUE(shownInView(selected));
+}
+
+// ---------------------------------------------------------------- the real pointer
+
+namespace {
+
+// Drives the X server's own pointer, as the user's mouse does.
+void xdotool(const QStringList& args)
+{
+    ASSERT_EQ(test::runProgram(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
+
+void pointerTo(const QPoint& at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+void clickAt(const QPoint& at)
+{
+    pointerTo(at);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QPoint centreOf(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+} // namespace
+
+class QuickInsertPanelOnScreen : public QuickInsertPanelTest {
+protected:
+    // Shows the panel and waits until the window manager has put it where
+    // the presenter asked (centred, nothing stored).
+    void showPlaced()
+    {
+        QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+        show();
+        window = presenter.window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::kWindowWaitMs));
+        const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+        ASSERT_TRUE(test::waitUntil([&] { return window->geometry().center() == visible.center(); }))
+            << "the panel never came to the middle of the screen";
+    }
+    QuickInsertPanelWindow* window = nullptr;
+};
+
+TEST_F(QuickInsertPanelOnScreen, AClickOnTheSearchFieldOpensTheSearchAndKeepsItsText)
+{
+    showPlaced();
+    QuickInsertPanelView* view = presenter.view();
+    clickAt(centreOf(view->searchField()));
+    ASSERT_TRUE(test::waitUntil([&] { return presenter.searchState().isVisible(); })) << "the click opened nothing";
+    EXPECT_EQ(presenter.searchState().text(), QString());
+    EXPECT_EQ(view->emptyMessage(), localizedString("projects.search_start_typing", InterfaceLanguage::english));
+    EXPECT_TRUE(view->searchField()->escHint()->isVisible());
+    EXPECT_DOUBLE_EQ(view->searchField()->fillOpacity(), QuickInsertSearchField::kOpenFillOpacity);
+    EXPECT_DOUBLE_EQ(view->searchField()->borderOpacity(), QuickInsertSearchField::kOpenBorderOpacity);
+    EXPECT_FALSE(view->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "the panel took the keyboard focus";
+
+    // Clicked again with a query and a selection: back to the first result,
+    // the query stays.
+    for (const char* letter : {"r", "e", "a", "d"})
+        presenter.handleSearchKeyDown(typed(letter));
+    presenter.handleSearchKeyDown(key(ProjectQuickInsertSearchState::kDownKey));
+    ASSERT_EQ(presenter.searchState().selectedIndex(), 1);
+    clickAt(centreOf(view->searchField()));
+    EXPECT_TRUE(test::waitUntil([&] { return presenter.searchState().selectedIndex() == 0; }));
+    EXPECT_EQ(presenter.searchState().text(), "read");
+    EXPECT_TRUE(presenter.searchState().isVisible());
+
+    // A click on a result inserts its path and closes the search.
+    QCoreApplication::processEvents();
+    const auto results = rows<QuickInsertSearchResultRow>();
+    ASSERT_GE(results.size(), 2);
+    ASSERT_EQ(results[1]->relativePath(), "docs/readme-old.txt");
+    clickAt(centreOf(results[1]));
+    EXPECT_TRUE(test::waitUntil([&] { return picks == QStringList{"path:docs/readme-old.txt"}; }));
+    EXPECT_FALSE(presenter.searchState().isVisible());
+}
+
+TEST_F(QuickInsertPanelTest, ChoosingAProjectFromThePanelsMenuMakesItActiveAndClosesTheSearch)
+{
+    writeTreeFile(m_rootDir.path() + "/other", "b.txt");
+    const QUuid other = store.addProject(m_rootDir.path() + "/other").project->id;
+    store.waitForWalks();
+    store.setActiveProject(id);
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    show();
+    QuickInsertPanelView* view = presenter.view();
+    const auto menuItems = [view] {
+        QStringList out;
+        for (QAction* action : view->projectMenuButton()->menu()->actions())
+            out << (action->isChecked() ? "* " : "  ") + action->toolTip();
+        return out;
+    };
+    const auto item = [view](const QString& name) -> QAction* {
+        for (QAction* action : view->projectMenuButton()->menu()->actions()) {
+            if (action->toolTip() == name)
+                return action;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(menuItems(), (QStringList{"* demo", "  other"}));
+    EXPECT_EQ(view->projectMenuButton()->toolTip(), "demo");
+
+    // The project already active: nothing changes, the search and the open
+    // folders stay.
+    presenter.expansionState().toggle("docs");
+    presenter.handleSearchKeyDown(typed("read"));
+    item("demo")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.activeProjectId(), id);
+    EXPECT_TRUE(presenter.searchState().isVisible());
+    EXPECT_EQ(presenter.searchState().text(), "read");
+    EXPECT_TRUE(presenter.expansionState().isExpanded("docs"));
+
+    // Another project: active at once, the search closes, the tree is its own.
+    item("other")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.activeProjectId(), other);
+    EXPECT_FALSE(presenter.searchState().isVisible());
+    EXPECT_EQ(presenter.searchState().text(), "");
+    EXPECT_TRUE(presenter.expansionState().expandedNodeIDs().isEmpty());
+    EXPECT_EQ(view->projectMenuButton()->toolTip(), "other");
+    EXPECT_EQ(menuItems(), (QStringList{"  demo", "* other"}));
+    store.waitForWalks();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listRows(), QStringList{"b.txt"});
 }
 
 // ---------------------------------------------------------------- screenshots

@@ -4,6 +4,7 @@
 #include "core/Localizer.h"
 #include "projects/ProjectRelativePath.h"
 #include "widgets/Palette.h"
+#include "widgets/ScaleFadeEffect.h"
 #include "widgets/SymbolIcon.h"
 
 #include <QContextMenuEvent>
@@ -19,7 +20,7 @@ namespace qrv {
 
 namespace {
 
-QLabel* checkMark(QWidget* parent)
+QLabel* checkMark(QWidget* parent, ScaleFadeEffect*& look)
 {
     // A green disc with a white tick drawn over it.
     const qreal ratio = parent->devicePixelRatioF();
@@ -33,15 +34,19 @@ QLabel* checkMark(QWidget* parent)
     mark->setPixmap(disc);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     mark->setFixedSize(18, 18);
+    look = new ScaleFadeEffect(QuickInsertFileRow::kMarkStartScale, mark);
+    mark->setGraphicsEffect(look);
+    mark->hide();
     return mark;
 }
 
 } // namespace
 
 QuickInsertFileRow::QuickInsertFileRow(const QString& relativePath, int depth, bool showPath,
-                                       InterfaceLanguage language, const std::optional<QuickInsertFeedback>& feedback,
+                                       InterfaceLanguage language, const QuickInsertMarks* marks,
                                        const QString& extraTitle, QWidget* parent)
-    : QuickInsertRowBase(parent), m_relativePath(relativePath), m_language(language), m_extraTitle(extraTitle)
+    : QuickInsertRowBase(kEaseMilliseconds, parent), m_relativePath(relativePath), m_language(language),
+      m_extraTitle(extraTitle), m_marks(marks)
 {
     setToolTip(relativePath);
     auto* layout = new QHBoxLayout(this);
@@ -81,8 +86,6 @@ QuickInsertFileRow::QuickInsertFileRow(const QString& relativePath, int depth, b
         height += 1 + path->sizeHint().height();
     }
     nameLayout->addLayout(texts, 1);
-    m_nameMark = checkMark(m_nameButton);
-    nameLayout->addWidget(m_nameMark);
     m_nameButton->setMinimumHeight(height);
     layout->addWidget(m_nameButton, 1);
 
@@ -95,29 +98,50 @@ QuickInsertFileRow::QuickInsertFileRow(const QString& relativePath, int depth, b
     m_pathButton->setToolTip(localizedString(QStringLiteral("projects.insert_file_path"), language));
     auto* pathLayout = new QHBoxLayout(m_pathButton);
     pathLayout->setContentsMargins(0, 0, 0, 0);
-    m_pathMark = checkMark(m_pathButton);
-    pathLayout->addWidget(m_pathMark, 0, Qt::AlignCenter);
     layout->addWidget(m_pathButton);
 
-    const bool markName = feedback && feedback->relativePath == relativePath && !feedback->insertFullPath;
-    const bool markPath = feedback && feedback->relativePath == relativePath && feedback->insertFullPath;
-    m_nameMark->setVisible(markName);
-    m_pathMark->setVisible(markPath);
-    if (markPath)
-        m_pathButton->setIcon(QIcon());
+    if (m_marks) {
+        connect(m_marks, &QuickInsertMarks::changed, this, &QuickInsertFileRow::showMarks);
+        showMarks();
+    }
 
     connect(m_nameButton, &QToolButton::clicked, this, [this] { emit insertRequested(false); });
     connect(m_pathButton, &QToolButton::clicked, this, [this] { emit insertRequested(true); });
 }
 
+void QuickInsertFileRow::showMarks()
+{
+    for (const bool fullPath : {false, true}) {
+        QLabel*& mark = fullPath ? m_pathMark : m_nameMark;
+        ScaleFadeEffect*& look = fullPath ? m_pathMarkLook : m_nameMarkLook;
+        const bool shown = m_marks->isShown(m_relativePath, fullPath);
+        if (!mark) {
+            // Made the first time it shows: a list builds many rows and
+            // marks one.
+            if (!shown)
+                continue;
+            QToolButton* button = fullPath ? m_pathButton : m_nameButton;
+            mark = checkMark(button, look);
+            auto* buttonLayout = static_cast<QHBoxLayout*>(button->layout());
+            if (fullPath)
+                buttonLayout->addWidget(mark, 0, Qt::AlignCenter);
+            else
+                buttonLayout->addWidget(mark);
+        }
+        look->setProgress(m_marks->progress(m_relativePath, fullPath));
+        // Kept out of the way (and of painting) while it has no mark.
+        mark->setVisible(shown);
+    }
+}
+
 bool QuickInsertFileRow::showsMarkOnName() const
 {
-    return !m_nameMark->isHidden();
+    return m_nameMark && !m_nameMark->isHidden();
 }
 
 bool QuickInsertFileRow::showsMarkOnPath() const
 {
-    return !m_pathMark->isHidden();
+    return m_pathMark && !m_pathMark->isHidden();
 }
 
 QStringList QuickInsertFileRow::contextMenuTitles() const

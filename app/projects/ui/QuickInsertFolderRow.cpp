@@ -16,7 +16,7 @@ namespace qrv {
 
 QuickInsertFolderRow::QuickInsertFolderRow(const QString& relativePath, const QString& name, int depth, bool expanded,
                                            InterfaceLanguage language, QWidget* parent)
-    : QuickInsertRowBase(parent), m_language(language)
+    : QuickInsertRowBase(kEaseMilliseconds, parent), m_language(language)
 {
     setToolTip(relativePath);
     auto* layout = new QHBoxLayout(this);

@@ -12,13 +12,15 @@ namespace qrv {
 
 // A folder line of the panel's tree: a chevron that expands and collapses
 // the folder in place (a double click on the name does the same; a single
-// click does nothing), the folder icon and name. Its context menu shows the
-// asks to show the folder in the file manager or to exclude it from the
-// project. The row reports these by its signals.
+// click does nothing), the folder icon and name. Its context menu asks to
+// show the folder in the file manager or to exclude it from the project. The
+// row reports these by its signals. Its hover fill eases over 0.14 s.
 class QuickInsertFolderRow final : public QuickInsertRowBase {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuickInsertFolderRow)
 public:
+    static constexpr int kEaseMilliseconds = 140;
+
     QuickInsertFolderRow(const QString& relativePath, const QString& name, int depth, bool expanded,
                          InterfaceLanguage language, QWidget* parent = nullptr);
 

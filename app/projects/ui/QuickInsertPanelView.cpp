@@ -7,13 +7,16 @@
 #include "projects/ProjectQuickInsertSearchState.h"
 #include "projects/ProjectRelativePath.h"
 #include "projects/QuickInsertExpansionState.h"
+#include "projects/ui/QuickInsertFileRow.h"
 #include "projects/ui/QuickInsertFolderRow.h"
+#include "projects/ui/QuickInsertSearchField.h"
 #include "projects/ui/QuickInsertSearchResultRow.h"
 #include "widgets/LazyRowColumn.h"
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
-#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -49,45 +52,6 @@ protected:
         if (event->button() == Qt::LeftButton && window()->windowHandle())
             window()->windowHandle()->startSystemMove();
     }
-};
-
-// A field-shaped button: the magnifier, the typed text (or the placeholder)
-// and, while the search shows, the "esc" hint. A click opens the search; it
-// never takes the keyboard focus.
-class SearchField final : public QWidget {
-public:
-    SearchField(QWidget* parent, std::function<void()> onClick) : QWidget(parent), m_onClick(std::move(onClick))
-    {
-        setFixedHeight(24);
-        setCursor(Qt::IBeamCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    void setOpen(bool open)
-    {
-        m_open = open;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-        painter.fillPath(path, Palette::withAlpha(Palette::controlBackground(this), m_open ? 0.88 : 0.62));
-        painter.setPen(QPen(Palette::withAlpha(Palette::accent(this), m_open ? 0.35 : 0.14), 1));
-        painter.drawPath(path);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onClick)
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-    bool m_open = false;
 };
 
 QToolButton* modeButton(QWidget* parent, const QString& symbol, const QString& tooltip)
@@ -131,7 +95,7 @@ void appendLines(const QList<ProjectFileNode>& nodes, int depth, const QuickInse
 QuickInsertPanelView::QuickInsertPanelView(Parts parts, InterfaceLanguage language,
                                            QuickInsertPanel::SelectionHandler onSelect, QWidget* parent)
     : QWidget(parent), m_parts(parts), m_language(language), m_onSelect(std::move(onSelect)),
-      m_displayMode(QuickInsertPanelPlacement::loadDisplayMode())
+      m_displayMode(QuickInsertPanelPlacement::loadDisplayMode()), m_marks(new QuickInsertMarks(this))
 {
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
@@ -149,13 +113,24 @@ QuickInsertPanelView::QuickInsertPanelView(Parts parts, InterfaceLanguage langua
 
     m_upHint = new QLabel(this);
     m_downHint = new QLabel(this);
+    m_upHintLook = new AnimatedFlag(this, kHintFadeMilliseconds, kEasing);
+    m_downHintLook = new AnimatedFlag(this, kHintFadeMilliseconds, kEasing);
     for (QLabel* hint : {m_upHint, m_downHint}) {
         hint->setFixedSize(28, 18);
         hint->setAlignment(Qt::AlignCenter);
         hint->setAttribute(Qt::WA_TransparentForMouseEvents);
         hint->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px;")
                                 .arg(Palette::css(Palette::withAlpha(Palette::windowBackground(this), 0.78))));
+        hint->setGraphicsEffect(new QGraphicsOpacityEffect(hint));
         hint->hide();
+        AnimatedFlag* look = hint == m_upHint ? m_upHintLook : m_downHintLook;
+        // The flag belongs to the view, which stays shown while a hint comes
+        // and goes; only the hint's own drawing follows it.
+        look->setRepaintsWidget(false);
+        connect(look, &AnimatedFlag::valueChanged, hint, [hint, look](qreal value) {
+            static_cast<QGraphicsOpacityEffect*>(hint->graphicsEffect())->setOpacity(value);
+            hint->setVisible(value > 0.0 || look->isOn());
+        });
     }
     m_upHint->setPixmap(symbolPixmap(QStringLiteral("chevron.up"), Palette::secondary(this), 13, devicePixelRatioF()));
     m_downHint->setPixmap(
@@ -175,13 +150,17 @@ QuickInsertPanelView::QuickInsertPanelView(Parts parts, InterfaceLanguage langua
         if (id == activeProjectId())
             refreshContent();
     });
-    connect(&m_parts.search, &ProjectQuickInsertSearchState::changed, this, [this] {
-        refreshHeader();
-        refreshContent();
-    });
+    connect(&m_parts.search, &ProjectQuickInsertSearchState::changed, this, &QuickInsertPanelView::onSearchChanged);
     connect(&m_parts.search, &ProjectQuickInsertSearchState::selectCurrentRequested, this,
             &QuickInsertPanelView::selectCurrentResult);
     connect(&m_parts.expansion, &QuickInsertExpansionState::changed, this, &QuickInsertPanelView::refreshContent);
+
+    m_scrollMotion.setDuration(kScrollMilliseconds);
+    m_scrollMotion.setEasingCurve(kEasing);
+    connect(&m_scrollMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (!m_reconfiguringScroll)
+            m_scroll->verticalScrollBar()->setValue(value.toInt());
+    });
 
     m_shownProject = activeProjectId();
     m_parts.expansion.resetIfNeeded(m_shownProject);
@@ -219,30 +198,9 @@ void QuickInsertPanelView::buildHeader(QVBoxLayout* layout)
     m_projectButton->setMenu(new QMenu(m_projectButton));
     header->addWidget(m_projectButton);
 
-    auto* field = new SearchField(this, [this] { m_parts.search.openSearch(); });
-    field->setToolTip(text("projects.search_placeholder"));
-    auto* fieldLayout = new QHBoxLayout(field);
-    fieldLayout->setContentsMargins(8, 0, 8, 0);
-    fieldLayout->setSpacing(6);
-    auto* magnifier = new QLabel(field);
-    magnifier->setPixmap(
-        symbolPixmap(QStringLiteral("magnifyingglass"), Palette::secondary(this), 12, devicePixelRatioF()));
-    fieldLayout->addWidget(magnifier);
-    m_searchText = new QLabel(field);
-    m_searchText->setTextFormat(Qt::PlainText);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(font().pointSizeF() * 0.9);
-    m_searchText->setFont(mono);
-    fieldLayout->addWidget(m_searchText, 1);
-    m_escHint = new QLabel(QStringLiteral("esc"), field);
-    QFont small = mono;
-    small.setPointSizeF(font().pointSizeF() * 0.7);
-    small.setBold(true);
-    m_escHint->setFont(small);
-    m_escHint->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
-    fieldLayout->addWidget(m_escHint);
-    m_searchField = field;
-    header->addWidget(field, 1);
+    m_searchField = new QuickInsertSearchField(text("projects.search_placeholder"), this);
+    connect(m_searchField, &QuickInsertSearchField::clicked, this, [this] { m_parts.search.openSearch(); });
+    header->addWidget(m_searchField, 1);
 
     auto* switcher = new QWidget(this);
     switcher->setObjectName(QStringLiteral("modeSwitch"));
@@ -278,13 +236,7 @@ void QuickInsertPanelView::refreshHeader()
         connect(action, &QAction::triggered, this, [this, id] { m_parts.store.setActiveProject(id); });
     }
 
-    const QString typed = m_parts.search.text();
-    m_searchText->setText(typed.isEmpty() ? text("projects.search_placeholder") : typed);
-    m_searchText->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(Palette::css(typed.isEmpty() ? Palette::secondary(this) : Palette::primary(this))));
-    m_escHint->setVisible(m_parts.search.isVisible());
-    static_cast<SearchField*>(m_searchField)->setOpen(m_parts.search.isVisible());
+    m_searchField->showSearch(m_parts.search.isVisible(), m_parts.search.text());
 
     for (QToolButton* button : {m_treeButton, m_favoritesButton}) {
         const bool current = (button == m_favoritesButton) == (m_displayMode == DisplayMode::Favorites);
@@ -354,8 +306,8 @@ int QuickInsertPanelView::rowHeight(RowKind kind)
         break;
     case RowKind::TreeFile:
     case RowKind::Favorite:
-        row = std::make_unique<QuickInsertFileRow>(path, 0, kind == RowKind::Favorite, m_language, std::nullopt,
-                                                   QString(), m_scroll->viewport());
+        row = std::make_unique<QuickInsertFileRow>(path, 0, kind == RowKind::Favorite, m_language, nullptr, QString(),
+                                                   m_scroll->viewport());
         break;
     case RowKind::SearchResult:
         row = std::make_unique<QuickInsertSearchResultRow>(path, false, QStringLiteral("read"), m_language,
@@ -387,6 +339,7 @@ void QuickInsertPanelView::refreshContent()
             m_parts.search.updateResultCount(int(m_results.size()));
     }
     const int scrollValue = m_scroll->verticalScrollBar()->value();
+    const int shownSelection = m_selectedResult;
     auto* host = new QWidget;
     host->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(host);
@@ -411,14 +364,19 @@ void QuickInsertPanelView::refreshContent()
     m_scroll->setWidget(host); // deletes the previous list
     m_scroll->widget()->adjustSize();
     if (m_parts.search.isVisible()) {
-        if (m_parts.search.text() != m_lastSearchText)
-            m_scroll->verticalScrollBar()->setValue(0);
-        else
+        const bool sameText = m_parts.search.text() == m_lastSearchText;
+        if (sameText) {
             m_scroll->verticalScrollBar()->setValue(scrollValue);
+        } else {
+            // New text: its best result at the top, at once.
+            m_scrollMotion.stop();
+            m_scroll->verticalScrollBar()->setValue(0);
+        }
         m_lastSearchText = m_parts.search.text();
-        if (m_rows && m_selectedResult >= 0)
-            m_rows->ensureRowVisible(m_selectedResult, m_scroll->viewport()->height() / 3);
+        if (sameText && shownSelection >= 0 && m_selectedResult >= 0 && m_selectedResult != shownSelection)
+            scrollToResult(m_selectedResult);
     } else {
+        m_scrollMotion.stop();
         m_lastSearchText.clear();
         m_scroll->verticalScrollBar()->setValue(scrollValue);
     }
@@ -484,7 +442,7 @@ void QuickInsertPanelView::refreshFileList()
 
 QWidget* QuickInsertPanelView::makeFavoriteRow(const QString& path, QWidget* parent)
 {
-    auto* row = new QuickInsertFileRow(path, 0, true, m_language, m_feedback, text("projects.remove_favorite"), parent);
+    auto* row = new QuickInsertFileRow(path, 0, true, m_language, m_marks, text("projects.remove_favorite"), parent);
     connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
     connect(row, &QuickInsertFileRow::showInFileManagerRequested, this, [this, path] { revealFavorite(path); });
     connect(row, &QuickInsertFileRow::extraItemChosen, this, [this, path] { removeFavorite(path); });
@@ -495,8 +453,7 @@ QWidget* QuickInsertPanelView::makeTreeRow(const ProjectFileNode& node, int dept
 {
     const QString path = node.relativePath;
     if (!node.isDirectory) {
-        auto* row = new QuickInsertFileRow(path, depth, false, m_language, m_feedback, text("projects.exclude"),
-                                           parent);
+        auto* row = new QuickInsertFileRow(path, depth, false, m_language, m_marks, text("projects.exclude"), parent);
         connect(row, &QuickInsertFileRow::insertRequested, this, [this, path](bool full) { pick(path, full); });
         connect(row, &QuickInsertFileRow::showInFileManagerRequested, this,
                 [this, path] { showInFileManager(path, false); });
@@ -552,16 +509,68 @@ void QuickInsertPanelView::refreshSearch()
                                                                       : text("projects.search_no_results"));
         return;
     }
-    const int selected = std::min<int>(int(results.size()) - 1, std::max(m_parts.search.selectedIndex(), 0));
-    m_selectedResult = selected;
+    m_selectedResult = std::min<int>(int(results.size()) - 1, std::max(m_parts.search.selectedIndex(), 0));
+    // A row built later (scrolled into view) shows the selection of then.
     setRows(std::vector<int>(std::size_t(results.size()), rowHeight(RowKind::SearchResult)),
-            [this, results, selected, typed](int index, QWidget* parent) {
+            [this, results, typed](int index, QWidget* parent) {
                 const QString path = results[index];
-                auto* row = new QuickInsertSearchResultRow(path, index == selected, typed, m_language, parent);
+                auto* row = new QuickInsertSearchResultRow(path, index == m_selectedResult, typed, m_language, parent);
                 connect(row, &QuickInsertSearchResultRow::selectRequested, this,
                         [this, path] { selectSearchResult(path); });
                 return row;
             });
+}
+
+void QuickInsertPanelView::onSearchChanged()
+{
+    refreshHeader();
+    // Only the selection moved within the results on screen: the rows stay
+    // and ease to their new looks.
+    if (!m_refreshing && m_parts.search.isVisible() && m_selectedResult >= 0
+        && m_parts.search.text() == m_lastSearchText) {
+        moveSelection(std::min<int>(int(m_results.size()) - 1, std::max(m_parts.search.selectedIndex(), 0)));
+        return;
+    }
+    refreshContent();
+}
+
+void QuickInsertPanelView::moveSelection(int index)
+{
+    if (index == m_selectedResult)
+        return;
+    const int previous = m_selectedResult;
+    m_selectedResult = index;
+    for (const int shown : {previous, index}) {
+        if (auto* row = qobject_cast<QuickInsertSearchResultRow*>(m_rows->builtRow(shown)))
+            row->setSelected(shown == index);
+    }
+    scrollToResult(index);
+    placeHints();
+}
+
+void QuickInsertPanelView::scrollToResult(int index)
+{
+    m_scrollMotion.stop();
+    QWidget* content = m_scroll->widget();
+    if (!m_rows || !content || index < 0 || index >= m_rows->rowCount())
+        return;
+    const QRect row = m_rows->rowRect(index);
+    const int middle = m_rows->mapTo(content, row.topLeft()).y() + row.height() / 2;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int target = std::clamp(middle - m_scroll->viewport()->height() / 2, bar->minimum(), bar->maximum());
+    if (target == bar->value())
+        return;
+    if (motion::isReduced() || !isVisible()) {
+        bar->setValue(target);
+        return;
+    }
+    // New key values make a stopped animation report its value at its old
+    // time; that report is no step of this scroll.
+    m_reconfiguringScroll = true;
+    m_scrollMotion.setStartValue(bar->value());
+    m_scrollMotion.setEndValue(target);
+    m_reconfiguringScroll = false;
+    m_scrollMotion.start();
 }
 
 void QuickInsertPanelView::placeHints()
@@ -578,8 +587,8 @@ void QuickInsertPanelView::placeHints()
     const QRect area = m_scroll->geometry();
     m_upHint->move(area.center().x() - m_upHint->width() / 2, area.top() + 2);
     m_downHint->move(area.center().x() - m_downHint->width() / 2, area.bottom() - m_downHint->height() - 2);
-    m_upHint->setVisible(m_showsUpHint);
-    m_downHint->setVisible(m_showsDownHint);
+    m_upHintLook->setOn(m_showsUpHint);
+    m_downHintLook->setOn(m_showsDownHint);
     m_upHint->raise();
     m_downHint->raise();
 }
@@ -592,6 +601,16 @@ bool QuickInsertPanelView::showsScrollUpHint() const
 bool QuickInsertPanelView::showsScrollDownHint() const
 {
     return m_showsDownHint;
+}
+
+qreal QuickInsertPanelView::scrollUpHintOpacity() const
+{
+    return m_upHint->isHidden() ? 0.0 : m_upHintLook->value();
+}
+
+qreal QuickInsertPanelView::scrollDownHintOpacity() const
+{
+    return m_downHint->isHidden() ? 0.0 : m_downHintLook->value();
 }
 
 void QuickInsertPanelView::resizeEvent(QResizeEvent* event)
@@ -639,26 +658,28 @@ void QuickInsertPanelView::pick(const QString& relativePath, bool insertFullPath
         // Its shown name is not its name on disk: inserted, it would name
         // no file. The panel says why instead.
         m_pickProblem = text("projects.undecodable_name").arg(ProjectRelativePath::fileName(relativePath));
-        m_feedback.reset();
+        m_marks->clear();
         refreshContent();
         return;
     }
+    const bool hadProblem = m_pickProblem.has_value();
     m_pickProblem.reset();
     if (m_onSelect)
         m_onSelect(PinnedProjectFile{QUuid::createUuid(), relativePath, false, QDateTime::currentDateTimeUtc()},
                    insertFullPath);
     const QuickInsertFeedback feedback{relativePath, insertFullPath};
-    m_feedback = feedback;
-    refreshContent();
+    // The rows on screen show the mark coming in; no list is built anew,
+    // unless the note of an earlier refused pick is to go.
+    m_marks->mark(feedback);
+    if (hadProblem)
+        refreshContent();
     QTimer::singleShot(kFeedbackDuration, this, [this, feedback] { clearFeedbackIfStill(feedback); });
 }
 
 void QuickInsertPanelView::clearFeedbackIfStill(const QuickInsertFeedback& feedback)
 {
-    if (m_feedback != feedback)
-        return;
-    m_feedback.reset();
-    refreshContent();
+    if (m_marks->current() == feedback)
+        m_marks->clear();
 }
 
 void QuickInsertPanelView::showInFileManager(const QString& relativePath, bool isDirectory)

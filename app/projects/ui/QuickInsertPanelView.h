@@ -5,10 +5,11 @@
 #include "dictation/QuickInsertPanel.h"
 #include "projects/ProjectSearchIndex.h"
 #include "projects/QuickInsertPanelPlacement.h"
-#include "projects/ui/QuickInsertFileRow.h"
+#include "projects/ui/QuickInsertMarks.h"
 
 #include <QTimer>
 #include <QUuid>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <array>
@@ -25,11 +26,13 @@ class QVBoxLayout;
 
 namespace qrv {
 
+class AnimatedFlag;
 class DesktopFileManager;
 class ProjectProfileStore;
 class ProjectQuickInsertSearchState;
 class LazyRowColumn;
 class QuickInsertExpansionState;
+class QuickInsertSearchField;
 class QuickInsertSearchResultRow;
 
 // The content of the quick-insert panel: a header (drag handle, project
@@ -37,6 +40,11 @@ class QuickInsertSearchResultRow;
 // active project (its folder tree or its favourites) or, while the typed
 // search shows, its ranked results. A pick hands the file to `onSelect` and
 // marks it as inserted for one second.
+//
+// Moving the search's selection eases the old and the new row's look and
+// scrolls the new row to the middle of the list over 0.12 s (ease-in-out);
+// the hints that more results lie above or below fade in and out over the
+// same time. New search text shows its first result at the top at once.
 //
 // The lists build a row's widgets only while the row is in view, so a
 // folder of thousands of files costs what the rows on screen cost.
@@ -48,6 +56,9 @@ class QuickInsertPanelView final : public QWidget {
     Q_DISABLE_COPY_MOVE(QuickInsertPanelView)
 public:
     static constexpr std::chrono::milliseconds kFeedbackDuration{1000};
+    static constexpr int kScrollMilliseconds = 120;
+    static constexpr int kHintFadeMilliseconds = 120;
+    static constexpr QEasingCurve::Type kEasing = QEasingCurve::InOutQuad;
     using DisplayMode = QuickInsertPanelPlacement::DisplayMode;
 
     struct Parts {
@@ -73,7 +84,7 @@ public:
     void pick(const QString& relativePath, bool insertFullPath);
     // Why the last pick inserted nothing; empty after one that inserted.
     QString pickProblem() const { return m_pickProblem.value_or(QString()); }
-    const std::optional<QuickInsertFeedback>& insertFeedback() const { return m_feedback; }
+    const std::optional<QuickInsertFeedback>& insertFeedback() const { return m_marks->current(); }
     // Removes the mark when it still names this pick (the one-second timer).
     void clearFeedbackIfStill(const QuickInsertFeedback& feedback);
 
@@ -85,7 +96,7 @@ public:
 
     // For tests and screenshots.
     QToolButton* projectMenuButton() const { return m_projectButton; }
-    QWidget* searchField() const { return m_searchField; }
+    QuickInsertSearchField* searchField() const { return m_searchField; }
     QToolButton* treeModeButton() const { return m_treeButton; }
     QToolButton* favoritesModeButton() const { return m_favoritesButton; }
     // The message shown instead of a list; empty while a list shows.
@@ -94,6 +105,15 @@ public:
     QList<QWidget*> listRows() const;
     bool showsScrollUpHint() const;
     bool showsScrollDownHint() const;
+    // The hints as drawn now: 0 (gone) to 1.
+    qreal scrollUpHintOpacity() const;
+    qreal scrollDownHintOpacity() const;
+    // For tests: the animations, to check and to drive with setCurrentTime.
+    QuickInsertMarks& marks() { return *m_marks; }
+    QVariantAnimation& scrollMotion() { return m_scrollMotion; }
+    AnimatedFlag& scrollUpHintLook() { return *m_upHintLook; }
+    AnimatedFlag& scrollDownHintLook() { return *m_downHintLook; }
+    QScrollArea* listArea() const { return m_scroll; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,6 +125,11 @@ private:
     void refreshContent();
     void refreshFileList();
     void refreshSearch();
+    void onSearchChanged();
+    // Moves the search's selection without building the rows again.
+    void moveSelection(int index);
+    // Scrolls so that the result's row is in the middle of the list.
+    void scrollToResult(int index);
     void placeHints();
     enum class RowKind { Folder, TreeFile, Favorite, SearchResult };
     // The height of every row of the kind, measured once on a row built for it.
@@ -124,7 +149,7 @@ private:
     InterfaceLanguage m_language;
     QuickInsertPanel::SelectionHandler m_onSelect;
     DisplayMode m_displayMode;
-    std::optional<QuickInsertFeedback> m_feedback;
+    QuickInsertMarks* m_marks;
     std::optional<QString> m_pickProblem;
     std::optional<QUuid> m_shownProject;
     ProjectSearchIndex m_searchIndex;
@@ -136,9 +161,7 @@ private:
     bool m_refreshing = false;
 
     QToolButton* m_projectButton = nullptr;
-    QWidget* m_searchField = nullptr;
-    QLabel* m_searchText = nullptr;
-    QLabel* m_escHint = nullptr;
+    QuickInsertSearchField* m_searchField = nullptr;
     QToolButton* m_treeButton = nullptr;
     QToolButton* m_favoritesButton = nullptr;
     QScrollArea* m_scroll = nullptr;
@@ -149,9 +172,13 @@ private:
     std::array<int, 4> m_rowHeights{};
     QLabel* m_upHint = nullptr;
     QLabel* m_downHint = nullptr;
+    AnimatedFlag* m_upHintLook = nullptr;
+    AnimatedFlag* m_downHintLook = nullptr;
     int m_selectedResult = -1; // the search result kept in view
     bool m_showsUpHint = false;
     bool m_showsDownHint = false;
+    QVariantAnimation m_scrollMotion;
+    bool m_reconfiguringScroll = false;
 };
 
 } // namespace qrv

@@ -2,30 +2,48 @@
 #include "projects/ui/QuickInsertRowBase.h"
 
 #include "widgets/Palette.h"
+#include "widgets/RowHighlight.h"
 
-#include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace qrv {
 
-QuickInsertRowBase::QuickInsertRowBase(QWidget* parent) : QWidget(parent)
+namespace {
+constexpr qreal kSelectedFillOpacity = 0.16;
+constexpr qreal kHoveredFillOpacity = 0.10;
+} // namespace
+
+QuickInsertRowBase::QuickInsertRowBase(int easeMilliseconds, QWidget* parent)
+    : QWidget(parent),
+      m_highlight(new RowHighlight(this, RowHighlight::Changes::Eased, easeMilliseconds, QEasingCurve::InOutQuad))
 {
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
 }
 
 void QuickInsertRowBase::setSelected(bool selected)
 {
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    update();
+    m_highlight->setSelected(selected);
+}
+
+void QuickInsertRowBase::setSelectedImmediately(bool selected)
+{
+    m_highlight->setSelectedImmediately(selected);
+}
+
+bool QuickInsertRowBase::isSelected() const
+{
+    return m_highlight->isSelected();
+}
+
+bool QuickInsertRowBase::isHovered() const
+{
+    return m_highlight->isHovered();
 }
 
 void QuickInsertRowBase::paintEvent(QPaintEvent*)
 {
-    const double opacity = m_selected ? 0.16 : m_hovered ? 0.10 : 0.0;
+    const qreal opacity = m_highlight->fillOpacity(kSelectedFillOpacity, kHoveredFillOpacity);
     if (opacity <= 0)
         return;
     QPainter painter(this);
@@ -33,20 +51,6 @@ void QuickInsertRowBase::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_cornerRadius, m_cornerRadius);
     painter.fillPath(path, Palette::withAlpha(Palette::accent(this), opacity));
-}
-
-void QuickInsertRowBase::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void QuickInsertRowBase::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 } // namespace qrv

@@ -5,28 +5,34 @@
 
 namespace qrv {
 
-// The common ground of the panel's rows: a rounded hover fill in the accent
-// colour (or a stronger fill while the row is selected), indentation by
-// nesting depth, and the row's path as tooltip.
+class RowHighlight;
+
+// The common ground of the panel's rows: a rounded fill in the accent colour
+// while the pointer is over the row (or a stronger one while the row is the
+// search's selection), indentation by nesting depth, and the row's path as
+// tooltip. Hover and selection fills ease in and out with an ease-in-out over
+// the duration the row is built with; a row built selected shows it at once.
 class QuickInsertRowBase : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kIndentPerLevel = 18;
 
-    explicit QuickInsertRowBase(QWidget* parent = nullptr);
+    QuickInsertRowBase(int easeMilliseconds, QWidget* parent = nullptr);
+    // Eases to the selected look, or back.
     void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-    bool isHovered() const { return m_hovered; }
+    bool isSelected() const;
+    bool isHovered() const;
+    const RowHighlight& highlight() const { return *m_highlight; }
+    // For tests: to drive the fills with setCurrentTime.
+    RowHighlight& highlight() { return *m_highlight; }
 
 protected:
+    void setSelectedImmediately(bool selected);
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     qreal m_cornerRadius = 6;
 
 private:
-    bool m_selected = false;
-    bool m_hovered = false;
+    RowHighlight* m_highlight;
 };
 
 } // namespace qrv

@@ -3,13 +3,16 @@
 
 #include "core/Localizer.h"
 #include "projects/ProjectRelativePath.h"
+#include "widgets/Motion.h"
 #include "widgets/Palette.h"
+#include "widgets/RowHighlight.h"
 #include "widgets/SymbolIcon.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qrv {
@@ -37,6 +40,46 @@ QString foldedWithMap(const QString& text, QList<qsizetype>& origin)
     return folded;
 }
 
+// A symbol drawn in one look while its row is not selected and in another
+// while it is, cross-faded by the row's selection as drawn now. An empty
+// look draws nothing.
+class SelectionSymbol final : public QWidget {
+public:
+    SelectionSymbol(QPixmap unselected, QPixmap selected, const RowHighlight& highlight, QWidget* parent)
+        : QWidget(parent), m_unselected(std::move(unselected)), m_selected(std::move(selected)), m_highlight(highlight)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(symbolSize());
+    }
+    QSize symbolSize() const
+    {
+        const QPixmap& any = m_selected.isNull() ? m_unselected : m_selected;
+        return any.deviceIndependentSize().toSize();
+    }
+    qreal selectedOpacity() const { return m_highlight.selectionValue(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const qreal selected = selectedOpacity();
+        const QPoint at(0, (height() - symbolSize().height()) / 2);
+        QPainter painter(this);
+        if (!m_unselected.isNull() && selected < 1.0) {
+            painter.setOpacity(1.0 - selected);
+            painter.drawPixmap(at, m_unselected);
+        }
+        if (!m_selected.isNull() && selected > 0.0) {
+            painter.setOpacity(selected);
+            painter.drawPixmap(at, m_selected);
+        }
+    }
+
+private:
+    QPixmap m_unselected;
+    QPixmap m_selected;
+    const RowHighlight& m_highlight;
+};
+
 } // namespace
 
 std::pair<qsizetype, qsizetype> QuickInsertSearchResultRow::highlightRange(const QString& name, const QString& query)
@@ -61,28 +104,32 @@ std::pair<qsizetype, qsizetype> QuickInsertSearchResultRow::highlightRange(const
 
 QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePath, bool selected, const QString& query,
                                                        InterfaceLanguage language, QWidget* parent)
-    : QuickInsertRowBase(parent), m_relativePath(relativePath)
+    : QuickInsertRowBase(kEaseMilliseconds, parent), m_relativePath(relativePath)
 {
     m_cornerRadius = 7;
-    setSelected(selected);
+    setSelectedImmediately(selected);
     setCursor(Qt::PointingHandCursor);
     setToolTip(localizedString(QStringLiteral("projects.insert_file_path"), language) + QStringLiteral(": ")
                + relativePath);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(8);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(symbolPixmap(QStringLiteral("doc.text"),
-                                 selected ? Palette::accent(this) : Palette::secondary(this), 16, devicePixelRatioF()));
-    icon->setFixedWidth(18);
-    layout->addWidget(icon);
+    const qreal ratio = devicePixelRatioF();
+    m_icon = new SelectionSymbol(symbolPixmap(QStringLiteral("doc.text"), Palette::secondary(this), 16, ratio),
+                                 symbolPixmap(QStringLiteral("doc.text"), Palette::accent(this), 16, ratio),
+                                 highlight(), this);
+    m_icon->setFixedWidth(18);
+    layout->addWidget(m_icon);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     const QString name = ProjectRelativePath::fileName(relativePath);
     const auto [start, length] = highlightRange(name, query);
+    // The texts are the row's face, not controls of their own: a click on
+    // them is a click on the row (a rich-text label would otherwise take it).
     auto* nameLabel = new QLabel(this);
     nameLabel->setTextFormat(Qt::RichText);
+    nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (length > 0) {
         m_highlighted = name.mid(start, length);
         nameLabel->setText(
@@ -95,6 +142,7 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
     }
     texts->addWidget(nameLabel);
     auto* path = new QLabel(relativePath, this);
+    path->setAttribute(Qt::WA_TransparentForMouseEvents);
     path->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() * 0.8);
@@ -102,11 +150,21 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
     path->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     texts->addWidget(path);
     layout->addLayout(texts, 1);
-    if (selected) {
-        auto* enter = new QLabel(this);
-        enter->setPixmap(symbolPixmap(QStringLiteral("return"), Palette::secondary(this), 13, devicePixelRatioF()));
-        layout->addWidget(enter);
-    }
+    // Always in the row, drawn only as far as the row is selected, so that
+    // moving the selection fades it from one row to the next.
+    m_return = new SelectionSymbol(QPixmap(),
+                                   symbolPixmap(QStringLiteral("return"), Palette::secondary(this), 13, ratio),
+                                   highlight(), this);
+    layout->addWidget(m_return);
+    connect(&highlight(), &RowHighlight::changed, this, [this] {
+        m_icon->update();
+        m_return->update();
+    });
+}
+
+qreal QuickInsertSearchResultRow::returnSymbolOpacity() const
+{
+    return static_cast<const SelectionSymbol*>(m_return)->selectedOpacity();
 }
 
 void QuickInsertSearchResultRow::mouseReleaseEvent(QMouseEvent* event)
