@@ -443,6 +443,44 @@ QPoint centreOf(const QWidget* widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// Where the X server has the window now. While the window manager moves a
+// window it tells the window only at the end, so Qt's idea lags behind.
+QPoint placeOnScreen(const QWidget* window)
+{
+    QByteArray out;
+    test::runProgram(QStringLiteral("xdotool"),
+                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window->winId())},
+                     &out);
+    QPoint at;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("X="))
+            at.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            at.setY(line.mid(2).toInt());
+    }
+    return at;
+}
+
+// Counts the left-button presses a widget itself receives (not those its
+// children take).
+class PressCounter final : public QObject {
+public:
+    explicit PressCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            ++presses;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_widget;
+};
+
 } // namespace
 
 class QuickInsertPanelOnScreen : public QuickInsertPanelTest {
@@ -462,6 +500,53 @@ protected:
     }
     QuickInsertPanelWindow* window = nullptr;
 };
+
+TEST_F(QuickInsertPanelOnScreen, DraggingTheEmptyBackgroundMovesThePanelAndTheNewFrameIsKept)
+{
+    showPlaced();
+    const QRect start = window->geometry();
+    // A point of the list's empty background, below its few rows.
+    QScrollArea* list = presenter.view()->listArea();
+    QWidget* viewport = list->viewport();
+    const QPoint inViewport(viewport->width() / 2, viewport->height() - 30);
+    for (QWidget* under = viewport->childAt(inViewport); under; under = under->parentWidget())
+        ASSERT_EQ(qobject_cast<QuickInsertRowBase*>(under), nullptr) << "the point lies on a row";
+    const QPoint from = viewport->mapToGlobal(inViewport);
+    PressCounter background(presenter.view());
+
+    pointerTo(from);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    ASSERT_TRUE(test::waitUntil([&] { return background.presses == 1; })) << "the press never reached the panel";
+    // The window manager moves the panel with the pointer once it has taken
+    // the drag over; the pointer goes on moving until it has.
+    const QPoint by(60, 40);
+    const QPoint placed = placeOnScreen(window);
+    int nudge = 0;
+    const bool followed = test::waitUntil([&] {
+        pointerTo(from + by + QPoint(nudge++ % 2, 0));
+        return placeOnScreen(window) != placed;
+    });
+    pointerTo(from + by);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(followed) << "the panel did not follow the pointer";
+    EXPECT_TRUE(test::waitUntil([&] { return window->geometry() == start.translated(by); }))
+        << "the panel ended at " << window->geometry().x() << "," << window->geometry().y();
+    EXPECT_TRUE(test::waitUntil([&] { return presenter.rememberedFrame() == window->geometry(); }));
+    EXPECT_EQ(QuickInsertPanelPlacement::loadFrame(), window->geometry()) << "the moved frame is stored";
+
+    // The panel still takes clicks as before: a press on a control or a row
+    // is theirs, not a drag.
+    QuickInsertFileRow* readme = nullptr;
+    for (QuickInsertFileRow* row : rows<QuickInsertFileRow>()) {
+        if (row->relativePath() == QStringLiteral("README.md"))
+            readme = row;
+    }
+    ASSERT_NE(readme, nullptr);
+    clickAt(centreOf(readme->nameButton()));
+    EXPECT_TRUE(test::waitUntil([&] { return picks == QStringList{"name:README.md"}; }));
+    EXPECT_EQ(background.presses, 1);
+    EXPECT_EQ(window->geometry(), start.translated(by));
+}
 
 TEST_F(QuickInsertPanelOnScreen, AClickOnTheSearchFieldOpensTheSearchAndKeepsItsText)
 {

@@ -619,6 +619,19 @@ void QuickInsertPanelView::resizeEvent(QResizeEvent* event)
     placeHints();
 }
 
+void QuickInsertPanelView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Presses on controls and rows are theirs; what reaches the view is its
+    // empty background, which moves the panel as the handle does.
+    if (QWindow* handle = window()->windowHandle())
+        handle->startSystemMove();
+    event->accept();
+}
+
 void QuickInsertPanelView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -39,7 +39,9 @@ class QuickInsertSearchResultRow;
 // menu, search field, tree/favourites switch) over the file list of the
 // active project (its folder tree or its favourites) or, while the typed
 // search shows, its ranked results. A pick hands the file to `onSelect` and
-// marks it as inserted for one second.
+// marks it as inserted for one second. Dragging the panel's empty background
+// (anything that is not a control or a row) moves the panel, as its handle
+// does.
 //
 // Moving the search's selection eases the old and the new row's look and
 // scrolls the new row to the middle of the list over 0.12 s (ease-in-out);
@@ -118,6 +120,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A press that no control or row took: the panel's empty background.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void buildHeader(QVBoxLayout* layout);

@@ -4,6 +4,7 @@
 #include "widgets/Palette.h"
 #include "widgets/RowHighlight.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,6 +52,15 @@ void QuickInsertRowBase::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_cornerRadius, m_cornerRadius);
     painter.fillPath(path, Palette::withAlpha(Palette::accent(this), opacity));
+}
+
+void QuickInsertRowBase::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 } // namespace qrv

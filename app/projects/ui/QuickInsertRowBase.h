@@ -12,6 +12,8 @@ class RowHighlight;
 // search's selection), indentation by nesting depth, and the row's path as
 // tooltip. Hover and selection fills ease in and out with an ease-in-out over
 // the duration the row is built with; a row built selected shows it at once.
+// A press on a row is the row's own: it never moves the panel, as a press
+// on the panel's empty background does.
 class QuickInsertRowBase : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ public:
 protected:
     void setSelectedImmediately(bool selected);
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     qreal m_cornerRadius = 6;
 
 private:

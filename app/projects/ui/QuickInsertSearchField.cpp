@@ -108,6 +108,13 @@ void QuickInsertSearchField::paintEvent(QPaintEvent*)
     painter.drawPath(path);
 }
 
+void QuickInsertSearchField::mousePressEvent(QMouseEvent* event)
+{
+    // The press is the field's: it is a button, not the panel's background
+    // (which moves the panel).
+    event->accept();
+}
+
 void QuickInsertSearchField::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
