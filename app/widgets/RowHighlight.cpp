@@ -93,6 +93,12 @@ qreal RowHighlight::emphasis() const
     return std::max(hoverValue(), selectionValue());
 }
 
+void RowHighlight::release()
+{
+    m_row->removeEventFilter(this);
+    blockSignals(true);
+}
+
 bool RowHighlight::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_row) {

@@ -52,6 +52,12 @@ public:
     // stand out alike when it is hovered or selected).
     qreal emphasis() const;
 
+    // Stops following the row and telling of changes. A row calls it from
+    // its destructor: the widget's own destructor still sends the row a last
+    // Leave when it is under the pointer, and by then the row's subclasses,
+    // which hear `changed`, are gone.
+    void release();
+
     // For tests: the animation of each look (made now if it was not yet),
     // to check it and to drive it with setCurrentTime.
     AnimatedFlag& hover();

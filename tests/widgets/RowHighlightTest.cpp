@@ -106,3 +106,21 @@ TEST(RowHighlight, TheFillBlendsSelectionOverHover)
     driveTo(highlight.selection(), 50);
     EXPECT_NEAR(highlight.fillOpacity(0.18, 0.10), 0.5 * 0.18 + 0.5 * 0.10, 1e-9);
 }
+
+// A row lets go of its highlight as it is destroyed: the widget's own
+// destructor still sends a hovered row a last Leave, which must reach
+// neither the look nor the row's subclasses that hear `changed`.
+TEST(RowHighlight, AReleasedHighlightFollowsTheRowNoLongerAndTellsNothing)
+{
+    QWidget row;
+    RowHighlight highlight(&row, RowHighlight::Changes::Eased, 140, QEasingCurve::InOutQuad);
+    row.show();
+    enter(row);
+    int told = 0;
+    QObject::connect(&highlight, &RowHighlight::changed, &row, [&told] { ++told; });
+    highlight.release();
+    leave(row);
+    highlight.setSelected(true);
+    EXPECT_TRUE(highlight.isHovered());
+    EXPECT_EQ(told, 0);
+}

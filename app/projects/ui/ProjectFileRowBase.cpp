@@ -27,6 +27,11 @@ ProjectFileRowBase::ProjectFileRowBase(QString relativePath, Exclusion exclusion
         showDimming(1.0);
 }
 
+ProjectFileRowBase::~ProjectFileRowBase()
+{
+    m_highlight->release();
+}
+
 AnimatedFlag& ProjectFileRowBase::dimLook()
 {
     if (!m_dim) {

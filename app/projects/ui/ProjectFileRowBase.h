@@ -34,6 +34,7 @@ public:
     using Changes = RowHighlight::Changes;
 
     ProjectFileRowBase(QString relativePath, Exclusion exclusion, Changes changes, QWidget* parent = nullptr);
+    ~ProjectFileRowBase() override;
 
     const QString& relativePath() const { return m_relativePath; }
     bool isSelected() const;

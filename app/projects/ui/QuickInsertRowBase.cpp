@@ -22,6 +22,11 @@ QuickInsertRowBase::QuickInsertRowBase(int easeMilliseconds, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+QuickInsertRowBase::~QuickInsertRowBase()
+{
+    m_highlight->release();
+}
+
 void QuickInsertRowBase::setSelected(bool selected)
 {
     m_highlight->setSelected(selected);

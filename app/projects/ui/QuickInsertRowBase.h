@@ -20,6 +20,7 @@ public:
     static constexpr int kIndentPerLevel = 18;
 
     QuickInsertRowBase(int easeMilliseconds, QWidget* parent = nullptr);
+    ~QuickInsertRowBase() override;
     // Eases to the selected look, or back.
     void setSelected(bool selected);
     bool isSelected() const;
