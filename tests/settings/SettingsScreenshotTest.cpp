@@ -172,9 +172,25 @@ protected:
         frame->setFixedWidth(kPageWidth + 48);
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get(), kWindowWaitMs));
-        frame->adjustSize();
-        QCoreApplication::processEvents();
+        settle();
         return frame.get();
+    }
+
+    // Sizes the frame to its page and waits until the window has that size.
+    // A page whose texts wrap learns its height only once laid out at its
+    // width, which may ask for another layout round, and the window server
+    // confirms each new size of a window later: the frame is done when a
+    // round changes its size no more and its page fits in it.
+    void settle()
+    {
+        const auto fits = [this] {
+            QCoreApplication::processEvents(); // the layout requests of the last round first
+            const QSize before = frame->size();
+            frame->adjustSize();
+            QCoreApplication::processEvents();
+            return frame->size() == before && frame->childrenRect().bottom() < frame->height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(fits, kWindowWaitMs)) << "the frame never took its page's size";
     }
 
     static QImage square(QColor color)
@@ -300,7 +316,7 @@ std::vector<Screen> SettingsScreenshots::screens()
              t.shoot(QStringLiteral("page-hotkeys"), shown);
              page->recordButton(ShortcutTarget::voiceInput)->click();
              page->recorder().handle({KeyCombo::Event::Type::keyDown, 0, 0, QStringLiteral("A")});
-             t.frame->adjustSize();
+             t.settle();
              t.shoot(QStringLiteral("page-hotkeys-refused"), shown);
              page->recorder().stop();
          }},
@@ -330,7 +346,7 @@ std::vector<Screen> SettingsScreenshots::screens()
              QWidget* shown = t.host(section);
              t.shoot(QStringLiteral("rules-collapsed"), shown);
              section->setExpanded(true);
-             t.frame->adjustSize();
+             t.settle();
              t.shoot(QStringLiteral("rules-expanded"), shown);
 
              section->openSettings(1);
