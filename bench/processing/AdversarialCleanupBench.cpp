@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The clean-up stages on texts shaped to make a scan quadratic, each about
-// 100,000 characters long. Target: every one under 10 ms on one core, so no
-// dictation, however odd, holds the paste up noticeably.
+// The clean-up stages on texts shaped to make a scan quadratic, or slow on
+// every character, each about 100,000 characters long. Target: every one
+// under 10 ms on one core, so no dictation, however odd, holds the paste up
+// noticeably.
 #include "CleanupBenchFixtures.h"
 #include "processing/DictionaryAliasNormalizer.h"
 #include "processing/MarkdownTechnicalFormatter.h"
@@ -74,6 +75,26 @@ QString input(int shape)
         return manyRuns("a", " user@example.com"); // 30 letter runs, each before an address
     case 16:
         return manyRuns("a", " https://example.com/notes.md"); // likewise, web addresses
+    case 17:
+        return shaped("d.", "ы"); // every letter may begin a fixed name ("docker-compose.yml")
+    case 18:
+        return shaped(".a/", "ы"); // a dotfile in every step of one path
+    case 19:
+        return shaped("./", "ы"); // prefixes of a relative path back to back
+    case 20:
+        return shaped("Ab", "Cы"); // one long UpperCamel word
+    case 21:
+        return shaped("a_", "ы"); // one long snake case word
+    case 22:
+        return shaped("Dockerfile.", "ы"); // fixed names back to back
+    case 23:
+        return shaped("x.md ", ""); // one file name after another
+    case 24:
+        return shaped("a/b ", ""); // one path after another
+    case 25:
+        return shaped("aB ", ""); // one identifier after another
+    case 26:
+        return shaped("a`", ""); // a backtick after every letter
     default:
         return {};
     }
@@ -97,8 +118,18 @@ const char* const kShapeNames[] = {
     "letters, lone ://",
     "30 letter runs, e-mail",
     "30 letter runs, web",
+    "fixed-name letters",
+    "dotfile steps",
+    "dot-slash prefixes",
+    "UpperCamel run",
+    "snake case run",
+    "fixed names",
+    "many file names",
+    "many paths",
+    "many identifiers",
+    "many backticks",
 };
-constexpr int kShapes = 17;
+constexpr int kShapes = 27;
 
 void BM_AdversarialMarkdown(benchmark::State& state)
 {

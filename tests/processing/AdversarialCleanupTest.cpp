@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Texts on which a clean-up stage once did work quadratic in their length.
-// Each is kept short here; the expected results are what the clean-up gave
-// for them before the stages were made linear, so the faster scans are held
-// to exactly the same output. bench/processing holds the same shapes at
-// 100,000 characters.
+// Texts on which a clean-up stage once did work quadratic in their length,
+// or a great deal of work for every character. Each is kept short here; the
+// expected results are what the clean-up gave for them before the stages
+// were made faster, so the faster scans are held to exactly the same output.
+// bench/processing holds the same shapes at 100,000 characters.
 #include "processing/DictionaryAliasNormalizer.h"
 #include "processing/MarkdownTechnicalFormatter.h"
 
@@ -118,6 +118,39 @@ const AdversarialCase kCases[] = {
     { "underscored letters run into a scheme", Stage::Markdown,
       repeated("a_", 100) + u("b://c/d.md e_f@g.h i.md"),
       repeated("a_", 100) + u("b://c/d.md e_f@g.h `i.md`") },
+    { "dotted letters that could each begin a fixed name are no file name", Stage::Markdown,
+      u("x ") + repeated("d.", 30) + u("dы y"),
+      "x d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.dы y" },
+    { "the same dotted letters ending in a known extension are one file name", Stage::Markdown,
+      u("x ") + repeated("d.", 30) + u("md y"),
+      "x `d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.d.md` y" },
+    { "a dotfile in every step of a path before a Cyrillic letter", Stage::Markdown,
+      u("x ") + repeated(".a/", 20) + u("ы y"),
+      "x `.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a/.a`/ы y" },
+    { "relative path prefixes back to back are no path", Stage::Markdown,
+      u("x ") + repeated("./", 20) + u("ы y"),
+      "x ././././././././././././././././././././ы y" },
+    { "an UpperCamel run before a Cyrillic letter is left alone", Stage::Markdown,
+      u("x ") + repeated("Ab", 30) + u("Cы y"),
+      "x AbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbCы y" },
+    { "an UpperCamel run before a space is one identifier", Stage::Markdown,
+      u("x ") + repeated("Ab", 30) + u("C y"),
+      "x `AbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbC` y" },
+    { "a snake case run before a Cyrillic letter is left alone", Stage::Markdown,
+      u("x ") + repeated("a_", 30) + u("ы y"),
+      "x a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_ы y" },
+    { "a snake case run before a space is one identifier", Stage::Markdown,
+      u("x ") + repeated("a_", 30) + u("b y"),
+      "x `a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_a_b` y" },
+    { "fixed names back to back are each wrapped", Stage::Markdown,
+      u("x ") + repeated("Dockerfile.", 10) + u("ы y"),
+      "x `Dockerfile`.`Dockerfile`.`Dockerfile`.`Dockerfile`.`Dockerfile`.`Dockerfile`.`Dockerfile`.`Dockerfile`.`Dockerfile`.`Dockerfile`.ы y" },
+    { "file names, paths and identifiers one after another", Stage::Markdown,
+      repeated("x.md a/b aB ", 5),
+      "`x.md` `a/b` `aB` `x.md` `a/b` `aB` `x.md` `a/b` `aB` `x.md` `a/b` `aB` `x.md` `a/b` `aB` " },
+    { "an identifier between every two backticks", Stage::Markdown,
+      repeated("aB`", 11),
+      "`aB``aB``aB``aB``aB``aB``aB``aB``aB``aB``aB``" },
     { "a long run of spaces between words", Stage::Dictionaries,
       u("say open") + repeated(" ", 60) + u("ai and") + repeated(" ", 60) + u("open\n \t ai"),
       "say OpenAI and                                                            OpenAI" },
