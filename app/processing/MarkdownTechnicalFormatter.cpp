@@ -3,12 +3,10 @@
 
 #include "processing/AddressScan.h"
 #include "processing/IcuRegex.h"
+#include "processing/TechnicalTokenScan.h"
 #include "processing/TextClasses.h"
 
-#include <QStringList>
 #include <QTextBoundaryFinder>
-
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <array>
@@ -25,80 +23,48 @@ struct Candidate {
     qsizetype end() const { return location + length; }
 };
 
-struct Rule {
-    std::shared_ptr<const IcuRegex> regex;
-    int priority = 0;
-};
-
-const QStringList& extensionList()
-{
-    static const QStringList list{
-        QStringLiteral("swift"), QStringLiteral("js"),    QStringLiteral("jsx"),  QStringLiteral("ts"),
-        QStringLiteral("tsx"),   QStringLiteral("vue"),   QStringLiteral("py"),   QStringLiteral("go"),
-        QStringLiteral("rs"),    QStringLiteral("java"),  QStringLiteral("kt"),   QStringLiteral("html"),
-        QStringLiteral("css"),   QStringLiteral("scss"),  QStringLiteral("json"), QStringLiteral("yml"),
-        QStringLiteral("yaml"),  QStringLiteral("toml"),  QStringLiteral("xml"),  QStringLiteral("md"),
-        QStringLiteral("txt"),   QStringLiteral("plist"), QStringLiteral("sh"),   QStringLiteral("zsh"),
-        QStringLiteral("bash"),  QStringLiteral("sql"),   QStringLiteral("mjs"),  QStringLiteral("cjs"),
-        QStringLiteral("lock"),  QStringLiteral("env"),
-    };
-    return list;
-}
-
-const QString& fileExtensions()
-{
-    static const QString joined = extensionList().join(QLatin1Char('|'));
-    return joined;
-}
-
-bool isFileExtension(QStringView name)
-{
-    const QStringList& list = extensionList();
-    return std::any_of(list.begin(), list.end(), [&](const QString& e) { return e == name; });
-}
-
 // Product and company names that look like identifiers but are not code.
 // (The app's update checker is its own and has no product name to add here.)
-bool isIgnoredWord(const QString& lowered)
+bool isIgnoredWord(QStringView token)
 {
-    static const std::array<QString, 18> words{
-        QStringLiteral("openai"),     QStringLiteral("chatgpt"),  QStringLiteral("claude"),
-        QStringLiteral("anthropic"),  QStringLiteral("apple"),    QStringLiteral("google"),
-        QStringLiteral("microsoft"),  QStringLiteral("github"),   QStringLiteral("gitlab"),
-        QStringLiteral("cloudflare"), QStringLiteral("aws"),      QStringLiteral("azure"),
-        QStringLiteral("telegram"),   QStringLiteral("whatsapp"), QStringLiteral("safari"),
-        QStringLiteral("chrome"),     QStringLiteral("cursor"),   QStringLiteral("codex"),
+    static const std::array<QLatin1StringView, 18> words{
+        QLatin1StringView("openai"),     QLatin1StringView("chatgpt"),  QLatin1StringView("claude"),
+        QLatin1StringView("anthropic"),  QLatin1StringView("apple"),    QLatin1StringView("google"),
+        QLatin1StringView("microsoft"),  QLatin1StringView("github"),   QLatin1StringView("gitlab"),
+        QLatin1StringView("cloudflare"), QLatin1StringView("aws"),      QLatin1StringView("azure"),
+        QLatin1StringView("telegram"),   QLatin1StringView("whatsapp"), QLatin1StringView("safari"),
+        QLatin1StringView("chrome"),     QLatin1StringView("cursor"),   QLatin1StringView("codex"),
     };
-    return std::find(words.begin(), words.end(), lowered) != words.end();
+    if (token.size() < 3 || token.size() > 10)
+        return false;
+    // A letter outside ASCII may lower-case into ASCII (the Kelvin sign into
+    // "k"), so only an ASCII token is compared letter by letter.
+    if (std::any_of(token.begin(), token.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        const QString lowered = token.toString().toLower();
+        return std::any_of(words.begin(), words.end(), [&](QLatin1StringView w) { return lowered == w; });
+    }
+    return std::any_of(words.begin(), words.end(), [&](QLatin1StringView w) {
+        return w.size() == token.size() && token.compare(w, Qt::CaseInsensitive) == 0;
+    });
 }
 
-// The token rules, in order. The identifier alternatives are written without
-// nested quantified groups ("[a-z]+[A-Z][A-Za-z0-9]*" rather than
-// "[a-z]+(?:[A-Z][A-Za-z0-9]*)+"): they match exactly the same text, but the
-// nested form backtracks exponentially when a run of capitals ends in a word
-// character outside [A-Za-z0-9], such as a Cyrillic letter.
-const std::vector<Rule>& rules()
+// Shell commands with up to six arguments. Paths, file names and identifiers
+// are found by TechnicalTokenScan; a command begins only at a command word, so
+// its pattern is tried only there.
+const std::shared_ptr<const IcuRegex>& commandRegex()
 {
-    static const std::vector<Rule> compiled = [] {
-        const QString path = QStringLiteral(
-            R"((?<![\w`])(?:~\/|\.{1,2}\/|\/)?(?:[A-Za-z0-9_@+.-]+\/)+[A-Za-z0-9_@+.-]+(?:\.[A-Za-z0-9]+)?(?![\w`]))");
-        const QString fileName =
-            QStringLiteral(
-                R"((?<![\w`])(?:\.[A-Za-z][A-Za-z0-9_.-]*|Dockerfile|Makefile|README\.md|package-lock\.json|package\.json|tsconfig\.json|docker-compose\.ya?ml|[A-Za-z0-9_@+-][A-Za-z0-9_@+.-]*\.(?:)")
-            + fileExtensions() + QStringLiteral(R"())(?![\w`]))");
-        const QString command = QStringLiteral(
-            R"((?<![\w`])(?:docker\s+compose|docker-compose|npm|pnpm|yarn|git|npx|bun|uv|pip|python|swift|xcodebuild|xcodegen|brew|curl|ssh)\s+[A-Za-z0-9_./:@=+\-]+(?:\s+[A-Za-z0-9_./:@=+\-]+){0,5}(?![\w`]))");
-        const QString identifier = QStringLiteral(
-            R"((?<![\w`])(?:[a-z]+[A-Z][A-Za-z0-9]*|[A-Z][a-z0-9]+[A-Z][A-Za-z0-9]+|[A-Za-z][A-Za-z0-9]*_[A-Za-z0-9_]+|[A-Za-z_][A-Za-z0-9_]*\(\))(?![\w`]))");
-        std::vector<Rule> list;
-        list.push_back({IcuRegex::compile(path, IcuRegex::Case::Sensitive), 100});
-        list.push_back({IcuRegex::compile(fileName, IcuRegex::Case::Sensitive), 90});
-        list.push_back({IcuRegex::compile(command, IcuRegex::Case::Sensitive), 80});
-        list.push_back({IcuRegex::compile(identifier, IcuRegex::Case::Sensitive), 60});
-        return list;
-    }();
+    static const auto compiled = IcuRegex::compile(
+        QStringLiteral(
+            R"((?<![\w`])(?:docker\s+compose|docker-compose|npm|pnpm|yarn|git|npx|bun|uv|pip|python|swift|xcodebuild|xcodegen|brew|curl|ssh)\s+[A-Za-z0-9_./:@=+\-]+(?:\s+[A-Za-z0-9_./:@=+\-]+){0,5}(?![\w`]))"),
+        IcuRegex::Case::Sensitive);
     return compiled;
 }
+
+constexpr int kPathPriority = 100;
+constexpr int kFileNamePriority = 90;
+constexpr int kCommandPriority = 80;
+constexpr int kBranchPriority = 70;
+constexpr int kIdentifierPriority = 60;
 
 const std::shared_ptr<const IcuRegex>& branchRegex()
 {
@@ -107,12 +73,6 @@ const std::shared_ptr<const IcuRegex>& branchRegex()
                           IcuRegex::Case::Sensitive);
     return compiled;
 }
-
-constexpr int kBranchPriority = 70;
-
-// Positions of the path and file-name rules in rules().
-constexpr size_t kPathRule = 0;
-constexpr size_t kFileNameRule = 1;
 
 // Grapheme-cluster boundaries of one segment, so that ranges are trimmed and
 // checked by whole user-perceived characters. Text made only of characters
@@ -201,32 +161,47 @@ Candidate trimmedRange(Candidate range, const QString& segment, const Graphemes&
     return range;
 }
 
-std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const QString& segment,
-                                        const Graphemes& graphemes)
+// Whether a candidate overlaps one of the addresses. They come from one
+// left-to-right scan, so they do not overlap and are ordered by start and by
+// end alike: only the first one ending after the candidate begins can
+// overlap it.
+bool overlapsAddress(const Candidate& c, const std::vector<IcuRegex::Span>& addresses)
 {
-    // Web and e-mail addresses: a token found inside one ("example.com/api"
-    // in "https://example.com/api", "notes.md" in "me@notes.md") is a piece
-    // of the address, not a path or a file name, and is not wrapped.
-    std::vector<IcuRegex::Span> addresses;
-    if (segment.contains(QLatin1String("://")) || segment.contains(QLatin1Char('@')))
-        addresses = AddressScan::find(segment);
+    const auto address = std::upper_bound(addresses.begin(), addresses.end(), c.location,
+                                          [](qsizetype location, const IcuRegex::Span& a) { return location < a.end; });
+    return address != addresses.end() && address->start < c.end();
+}
+
+// Whether a token holds "://" or "@", as a piece of an address would.
+bool holdsAddressMark(QStringView token)
+{
+    for (qsizetype i = 0; i < token.size(); ++i) {
+        if (token[i] == u'@' || (token[i] == u':' && token.mid(i + 1).startsWith(QLatin1StringView("//"))))
+            return true;
+    }
+    return false;
+}
+
+bool isBlank(QStringView token)
+{
+    return std::all_of(token.begin(), token.end(), [](QChar c) { return text::isWhitespaceOrNewline(c.unicode()); });
+}
+
+// Web and e-mail addresses: a token found inside one ("example.com/api" in
+// "https://example.com/api", "notes.md" in "me@notes.md") is a piece of the
+// address, not a path or a file name, and is not wrapped.
+std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const QString& segment,
+                                        const Graphemes& graphemes, const std::vector<IcuRegex::Span>& addresses)
+{
     std::erase_if(candidates, [&](const Candidate& c) {
-        if (c.length <= 0 || !mapsOnto(graphemes, segment, c.location, c.length))
+        if (c.length <= 0 || !mapsOnto(graphemes, segment, c.location, c.length) || overlapsAddress(c, addresses))
             return true;
-        // The addresses come from one left-to-right scan, so they do not
-        // overlap and are ordered by start and by end alike: only the first
-        // one ending after the candidate begins can overlap it.
-        const auto address = std::upper_bound(addresses.begin(), addresses.end(), c.location,
-                                              [](qsizetype location, const IcuRegex::Span& a) {
-                                                  return location < a.end;
-                                              });
-        if (address != addresses.end() && address->start < c.end())
-            return true;
-        const QString token = segment.mid(c.location, c.length);
-        return token.contains(QLatin1String("://")) || token.contains(QLatin1Char('@'))
-               || text::trimmed(token).isEmpty() || isIgnoredWord(token.toLower());
+        const QStringView token = QStringView(segment).mid(c.location, c.length);
+        return holdsAddressMark(token) || isBlank(token) || isIgnoredWord(token);
     });
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    // Candidates that compare equal are equal in every field, so the order
+    // among them does not matter and the sort need not be stable.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.location != b.location)
             return a.location < b.location;
         if (a.length != b.length)
@@ -234,16 +209,18 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
         return a.priority > b.priority;
     });
     // Sorted by start, so an accepted candidate can only overlap the last one
-    // accepted: its end is the furthest covered position.
-    std::vector<Candidate> accepted;
+    // accepted: its end is the furthest covered position. The accepted ones
+    // are moved to the front of the list in place.
+    auto accepted = candidates.begin();
     qsizetype coveredUntil = 0;
     for (const Candidate& c : candidates) {
-        if (!accepted.empty() && c.location < coveredUntil)
+        if (accepted != candidates.begin() && c.location < coveredUntil)
             continue;
-        accepted.push_back(c);
+        *accepted++ = c;
         coveredUntil = c.end();
     }
-    return accepted;
+    candidates.erase(accepted, candidates.end());
+    return candidates;
 }
 
 // The characters a path, a file name or an identifier can be made of. Such
@@ -262,179 +239,15 @@ struct Run {
     qsizetype end;
 };
 
-// Whether the rules' "(?![\w`])" fails before this code point: the
-// pattern engine's word characters (letters and other alphabetic characters,
-// marks, decimal digits, connector punctuation, the two joiners) and the
-// backtick.
-bool stopsToken(char32_t c)
+// Whether a path with non-ASCII steps may begin at `pos`: after no word
+// character and no backtick, judged by the code unit before it, so a low
+// surrogate never stops one.
+bool mayStartNonAsciiPathAt(const QString& segment, qsizetype pos)
 {
-    if (c < 0x80) {
-        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_'
-               || c == U'`';
-    }
-    if (c == 0x200C || c == 0x200D || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC))
+    if (pos == 0 || segment.at(pos - 1).isLowSurrogate())
         return true;
-    const int8_t type = u_charType(static_cast<UChar32>(c));
-    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK
-           || type == U_DECIMAL_DIGIT_NUMBER || type == U_CONNECTOR_PUNCTUATION;
-}
-
-bool mayEndTokenAt(const QString& segment, qsizetype pos)
-{
-    return pos >= segment.size() || !stopsToken(text::codePointAt(segment, pos));
-}
-
-// Whether the rules' look-behind "(?<![\w`])" lets a token begin at `pos`.
-bool mayStartTokenAt(const QString& segment, qsizetype pos)
-{
-    return pos == 0 || !stopsToken(text::codePointAt(segment, pos - 1)) || segment.at(pos - 1).isLowSurrogate();
-}
-
-bool isAsciiWordCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
-}
-
-// The characters of a file name, and of the steps of a path ("/" aside).
-bool isNameCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return isAsciiWordCharacter(c) || u == u'@' || u == u'+' || u == u'.' || u == u'-';
-}
-
-// The length of the longest fixed name the file-name rule knows
-// ("docker-compose.yaml").
-constexpr qsizetype kLongestFixedName = 19;
-
-bool mayStartFixedName(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'D' || u == u'M' || u == u'R' || u == u'p' || u == u't' || u == u'd';
-}
-
-// The file-name rule over one run, as a left-to-right search finds it, but
-// with each start tried only as far as a file name from it can end. A name
-// is made of [A-Za-z0-9_@+.-] and, unless it is a dotfile or one of the
-// fixed names, ends in ".<extension>" before a character that is not a word
-// character; the pattern's greedy name part would otherwise run to the end
-// of every long stretch of name characters and back off from there for
-// each start, which is quadratic on text like "a.a.a.….a" with no extension.
-std::vector<IcuRegex::Match> fileNameMatches(IcuRegex::Scanner& scanner, const QString& segment, Run run)
-{
-    std::vector<IcuRegex::Match> matches;
-    for (qsizetype a = run.start; a < run.end;) {
-        if (!isNameCharacter(segment.at(a))) {
-            ++a;
-            continue;
-        }
-        qsizetype b = a;
-        while (b < run.end && isNameCharacter(segment.at(b)))
-            ++b;
-        // The last ".<extension>" of the stretch that may end a name.
-        qsizetype lastDot = -1;
-        qsizetype lastEnd = -1;
-        for (qsizetype d = a; d < b; ++d) {
-            if (segment.at(d) != QLatin1Char('.'))
-                continue;
-            qsizetype e = d + 1;
-            while (e < b && isAsciiWordCharacter(segment.at(e)))
-                ++e;
-            if (e > d + 1 && isFileExtension(QStringView(segment).mid(d + 1, e - d - 1)) && mayEndTokenAt(segment, e)) {
-                lastDot = d;
-                lastEnd = e;
-            }
-            d = e - 1;
-        }
-        for (qsizetype s = a; s < b;) {
-            qsizetype limit = -1;
-            if (!mayStartTokenAt(segment, s)) {
-                // The pattern cannot begin here.
-            } else if (segment.at(s) == QLatin1Char('.')) {
-                if (s + 1 < b
-                    && ((segment.at(s + 1) >= QLatin1Char('a') && segment.at(s + 1) <= QLatin1Char('z'))
-                        || (segment.at(s + 1) >= QLatin1Char('A') && segment.at(s + 1) <= QLatin1Char('Z'))))
-                    limit = b;
-            } else {
-                if (mayStartFixedName(segment.at(s)))
-                    limit = std::min(b, s + kLongestFixedName);
-                if (lastDot >= s + 1)
-                    limit = std::max(limit, lastEnd);
-            }
-            std::optional<IcuRegex::Match> match;
-            if (limit > s)
-                match = scanner.matchAt(s, limit);
-            if (match && match->whole.end > s) {
-                s = match->whole.end;
-                matches.push_back(std::move(*match));
-            } else {
-                ++s;
-            }
-        }
-        a = b;
-    }
-    return matches;
-}
-
-// The path rule over one run, likewise. A path is made of name characters
-// and single slashes, with an optional "~/", "./", "../" or "/" in front,
-// holds a slash before its last character and ends, after a name character,
-// before a character that is not a word character. Within a stretch of such
-// characters the furthest such end is where every path from an earlier
-// start would end, so each start is tried only up to it, and not at all
-// when no slash lies between the start and that end; that keeps text like
-// "a-a-…-a/ы" linear.
-std::vector<IcuRegex::Match> pathMatches(IcuRegex::Scanner& scanner, const QString& segment, Run run)
-{
-    auto isPathCharacter = [&](qsizetype i) {
-        return isNameCharacter(segment.at(i)) || segment.at(i) == QLatin1Char('/');
-    };
-    std::vector<IcuRegex::Match> matches;
-    auto tryAt = [&](qsizetype s, qsizetype limit) -> qsizetype {
-        if (!mayStartTokenAt(segment, s))
-            return s + 1;
-        std::optional<IcuRegex::Match> match = scanner.matchAt(s, limit);
-        if (!match || match->whole.end <= s)
-            return s + 1;
-        const qsizetype end = match->whole.end;
-        matches.push_back(std::move(*match));
-        return end;
-    };
-    for (qsizetype a = run.start; a < run.end;) {
-        if (!isPathCharacter(a)) {
-            ++a;
-            continue;
-        }
-        // A piece: path characters with no "//" inside (a path never holds
-        // one; the second slash of a pair may begin one).
-        qsizetype b = a + 1;
-        while (b < run.end && isPathCharacter(b)
-               && !(segment.at(b) == QLatin1Char('/') && segment.at(b - 1) == QLatin1Char('/')))
-            ++b;
-        qsizetype furthestEnd = -1;
-        for (qsizetype q = b; q > a; --q) {
-            if (segment.at(q - 1) != QLatin1Char('/') && mayEndTokenAt(segment, q)) {
-                furthestEnd = q;
-                break;
-            }
-        }
-        qsizetype lastSlash = -1;
-        for (qsizetype i = furthestEnd - 2; furthestEnd > a && i >= a; --i) {
-            if (segment.at(i) == QLatin1Char('/')) {
-                lastSlash = i;
-                break;
-            }
-        }
-        qsizetype s = a;
-        // "~/" in front: the tilde lies just before the piece.
-        if (a > run.start && segment.at(a - 1) == QLatin1Char('~') && segment.at(a) == QLatin1Char('/')
-            && (matches.empty() || matches.back().whole.end <= a - 1) && lastSlash >= a)
-            s = std::max(s, tryAt(a - 1, furthestEnd));
-        for (; s < b && s <= lastSlash;)
-            s = tryAt(s, furthestEnd);
-        a = b;
-    }
-    return matches;
+    const char32_t c = text::codePointAt(segment, pos - 1);
+    return c != U'`' && !TechnicalTokenScan::isWordCharacter(c);
 }
 
 // Paths whose steps hold letters outside ASCII ("Проект-Ромашка/config.json",
@@ -449,7 +262,7 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
 {
     std::vector<Candidate> found;
     const qsizetype size = segment.size();
-    const auto isWord = [](char32_t c) { return c != U'`' && stopsToken(c); };
+    const auto isWord = [](char32_t c) { return TechnicalTokenScan::isWordCharacter(c); };
     const auto isStretchCharacter = [&](char32_t c) {
         return isWord(c) || c == U'/' || c == U'.' || c == U'-' || c == U'@' || c == U'+';
     };
@@ -471,7 +284,7 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
             slash = slash || d == U'/';
             i += width(d);
         }
-        if (!nonAscii || !slash || !mayStartTokenAt(segment, a))
+        if (!nonAscii || !slash || !mayStartNonAsciiPathAt(segment, a))
             continue;
         // The path ends after its last word character: a full stop or a
         // dash after it belongs to the sentence.
@@ -480,27 +293,53 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
             end -= segment.at(end - 1).isLowSurrogate() ? 2 : 1;
         qsizetype start = a;
         const bool tilde = a > 0 && segment.at(a - 1) == QLatin1Char('~') && segment.at(a) == QLatin1Char('/')
-                           && mayStartTokenAt(segment, a - 1);
+                           && mayStartNonAsciiPathAt(segment, a - 1);
         if (tilde)
             start = a - 1;
         const QStringView path = QStringView(segment).mid(a, end - a);
         if (path.contains(QLatin1String("//")))
             continue;
-        QList<QStringView> steps = path.split(QLatin1Char('/'));
+        // The steps between the slashes, walked in place: a path may have
+        // tens of thousands of them.
         bool marked = tilde || path.startsWith(QLatin1Char('/'));
-        if (!steps.isEmpty()
-            && (steps.front().isEmpty() || steps.front() == QLatin1String(".")
-                || steps.front() == QLatin1String(".."))) {
-            marked = marked || !steps.front().isEmpty();
-            steps.removeFirst();
+        qsizetype from = 0;
+        const qsizetype firstSlash = path.indexOf(QLatin1Char('/'));
+        const QStringView firstStep = path.left(firstSlash < 0 ? path.size() : firstSlash);
+        if (firstStep.isEmpty() || firstStep == QLatin1String(".") || firstStep == QLatin1String("..")) {
+            marked = marked || !firstStep.isEmpty();
+            from = firstStep.size() + 1;
         }
         const auto named = [&](QStringView step) {
             return std::any_of(step.begin(), step.end(),
                                [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); });
         };
-        if (steps.size() < 2 || !std::all_of(steps.begin(), steps.end(), named))
+        const auto isAsciiStep = [](QStringView step) {
+            return std::all_of(step.begin(), step.end(),
+                               [](QChar ch) { return TechnicalTokenScan::isNameCharacter(ch); })
+                   && std::any_of(step.begin(), step.end(), [](QChar ch) {
+                          return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+                                 || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+                      });
+        };
+        qsizetype steps = 0;
+        bool allNamed = true;
+        bool anyAsciiStep = false;
+        QStringView front;
+        QStringView last;
+        for (qsizetype k = from; k <= path.size();) {
+            qsizetype slash = path.indexOf(QLatin1Char('/'), k);
+            if (slash < 0)
+                slash = path.size();
+            const QStringView step = path.mid(k, slash - k);
+            if (steps++ == 0)
+                front = step;
+            last = step;
+            allNamed = allNamed && named(step);
+            anyAsciiStep = anyAsciiStep || isAsciiStep(step);
+            k = slash + 1;
+        }
+        if (steps < 2 || !allNamed)
             continue;
-        const QStringView last = steps.back();
         const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
         const auto asciiAlphanumeric = [](QChar ch) {
             return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
@@ -511,40 +350,29 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
                                && std::all_of(last.begin() + dot + 1, last.end(), asciiAlphanumeric);
         // A folder of ASCII letters below a non-ASCII one ("Проект/src");
         // an ASCII start is the path rule's own business.
-        const bool nonAsciiFirst = std::any_of(steps.front().begin(), steps.front().end(),
+        const bool nonAsciiFirst = std::any_of(front.begin(), front.end(),
                                                [](QChar ch) { return ch.unicode() >= 0x80; });
-        const bool asciiStep = nonAsciiFirst && std::any_of(steps.begin(), steps.end(), [](QStringView step) {
-                                   return std::all_of(step.begin(), step.end(),
-                                                      [](QChar ch) { return isNameCharacter(ch); })
-                                          && std::any_of(step.begin(), step.end(), [](QChar ch) {
-                                                 return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-                                                        || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
-                                             });
-                               });
+        const bool asciiStep = nonAsciiFirst && anyAsciiStep;
         if (marked || extension || asciiStep)
             found.push_back({start, end - start, priority});
     }
     return found;
 }
 
-std::vector<Run> tokenRuns(const QString& segment)
+// The run of token characters that begins at or after `from`; an empty run
+// at the end of the segment when there is none.
+Run nextRun(const QString& segment, qsizetype from)
 {
-    std::vector<Run> runs;
     const qsizetype size = segment.size();
-    for (qsizetype i = 0; i < size;) {
-        if (!isTokenCharacter(segment.at(i))) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < size && isTokenCharacter(segment.at(i)))
-            ++i;
-        runs.push_back({start, i});
-    }
-    return runs;
+    while (from < size && !isTokenCharacter(segment.at(from)))
+        ++from;
+    qsizetype end = from;
+    while (end < size && isTokenCharacter(segment.at(end)))
+        ++end;
+    return {from, end};
 }
 
-// What a run must contain for each table rule to find something in it.
+// What a run must contain for each scan to find something in it.
 bool mayHoldPath(QStringView run)
 {
     return run.contains(QLatin1Char('/'));
@@ -563,21 +391,23 @@ bool mayHoldIdentifier(QStringView run)
     });
 }
 
-using RunFilter = bool (*)(QStringView);
-
 // Where a command can begin: one of the command words.
 bool mayStartCommand(QStringView rest)
 {
-    static const std::array<QLatin1String, 16> words{
-        QLatin1String("docker"),   QLatin1String("npm"),    QLatin1String("pnpm"),  QLatin1String("yarn"),
-        QLatin1String("git"),      QLatin1String("npx"),    QLatin1String("bun"),   QLatin1String("uv"),
-        QLatin1String("pip"),      QLatin1String("python"), QLatin1String("swift"), QLatin1String("xcodebuild"),
-        QLatin1String("xcodegen"), QLatin1String("brew"),   QLatin1String("curl"),  QLatin1String("ssh"),
+    static const std::array<QLatin1StringView, 16> words{
+        QLatin1StringView("docker"),   QLatin1StringView("npm"),   QLatin1StringView("pnpm"),
+        QLatin1StringView("yarn"),     QLatin1StringView("git"),   QLatin1StringView("npx"),
+        QLatin1StringView("bun"),      QLatin1StringView("uv"),    QLatin1StringView("pip"),
+        QLatin1StringView("python"),   QLatin1StringView("swift"), QLatin1StringView("xcodebuild"),
+        QLatin1StringView("xcodegen"), QLatin1StringView("brew"),  QLatin1StringView("curl"),
+        QLatin1StringView("ssh"),
     };
     const char16_t first = rest.front().unicode();
-    if (first < u'b' || first > u'y' || !QLatin1String("bcdgnpsuxy").contains(QLatin1Char(char(first))))
+    if (first < u'b' || first > u'y')
         return false;
-    return std::any_of(words.begin(), words.end(), [&](QLatin1String w) { return rest.startsWith(w); });
+    return std::any_of(words.begin(), words.end(), [&](QLatin1StringView w) {
+        return char16_t(w.front().unicode()) == first && rest.startsWith(w);
+    });
 }
 
 // Words that follow "branch" in a sentence but never name one ("push the
@@ -592,7 +422,46 @@ bool isFunctionWord(QStringView word)
                        [&](QStringView w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
 }
 
-// Where a branch phrase can begin: a word for "branch", in any letter case.
+// Whether the text after a word for "branch" can hold the rest of a branch
+// phrase: an ending ("ветка", "гілку"), white space, then two name
+// characters. ASCII and Cyrillic characters are judged here: Cyrillic ones
+// are neither white space nor name characters, in any letter case. Any other
+// character is left to the pattern.
+bool mayFollowBranchWord(QStringView after)
+{
+    enum class Kind { Space, Name, Cyrillic, OtherAscii, Unknown };
+    const auto kind = [](QChar ch) {
+        const char16_t c = ch.unicode();
+        if (c == u' ' || (c >= u'\t' && c <= u'\r'))
+            return Kind::Space;
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_'
+            || c == u'/' || c == u'-')
+            return Kind::Name;
+        if (c < 0x80)
+            return Kind::OtherAscii;
+        return c >= 0x400 && c <= 0x4FF ? Kind::Cyrillic : Kind::Unknown;
+    };
+    const qsizetype size = after.size();
+    qsizetype i = 0;
+    if (i < size && kind(after[i]) == Kind::Cyrillic)
+        ++i;
+    if (i >= size)
+        return false;
+    if (kind(after[i]) != Kind::Space)
+        return kind(after[i]) == Kind::Unknown;
+    while (i < size && kind(after[i]) == Kind::Space)
+        ++i;
+    for (int names = 0; names < 2; ++names, ++i) {
+        if (i >= size)
+            return false;
+        if (kind(after[i]) != Kind::Name)
+            return kind(after[i]) == Kind::Unknown;
+    }
+    return true;
+}
+
+// Where a branch phrase can begin: a word for "branch", in any letter case,
+// and what can complete the phrase after it.
 bool mayStartBranch(QStringView rest)
 {
     static const std::array<QString, 4> stems{
@@ -601,6 +470,16 @@ bool mayStartBranch(QStringView rest)
         QStringLiteral("бранч"),
         QStringLiteral("гілк"),
     };
+    // Of ASCII only "b" and "B" begin a stem, and of the Cyrillic letters
+    // only the two cases of "в", "б" and "г" fold to a stem's first letter;
+    // looking up the case folding of every other character would cost more
+    // than the rest.
+    const char16_t raw = rest.front().unicode();
+    if (raw < 0x80 && raw != u'b' && raw != u'B')
+        return false;
+    if (raw >= 0x400 && raw <= 0x4FF && raw != u'в' && raw != u'В' && raw != u'б' && raw != u'Б' && raw != u'г'
+        && raw != u'Г')
+        return false;
     const char16_t first = rest.front().toCaseFolded().unicode();
     if (first != u'в' && first != u'b' && first != u'б' && first != u'г')
         return false;
@@ -613,13 +492,15 @@ bool mayStartBranch(QStringView rest)
         }
         return true;
     };
-    return std::any_of(stems.begin(), stems.end(), startsWithStem);
+    const auto stem = std::find_if(stems.begin(), stems.end(), startsWithStem);
+    return stem != stems.end() && mayFollowBranchWord(rest.mid(stem->size()));
 }
 
 // Matches of a rule that can only begin where `mayStart` says, found as a
-// left-to-right search would find them.
-std::vector<IcuRegex::Match> matchesStartingAt(const IcuRegex& regex, const QString& segment,
-                                               bool (*mayStart)(QStringView))
+// left-to-right search would find them. `mayStart` is asked at every
+// position, so it is a template parameter the compiler can inline.
+template <typename MayStart>
+std::vector<IcuRegex::Match> matchesStartingAt(const IcuRegex& regex, const QString& segment, MayStart mayStart)
 {
     std::vector<IcuRegex::Match> matches;
     std::unique_ptr<IcuRegex::Scanner> scanner;
@@ -641,45 +522,58 @@ QString formatSegment(const QString& segment)
 {
     if (segment.isEmpty())
         return segment;
+    const QStringView view(segment);
     const Graphemes graphemes(segment);
+    std::vector<IcuRegex::Span> addresses;
+    if (segment.contains(QLatin1StringView("://")) || segment.contains(QLatin1Char('@')))
+        addresses = AddressScan::find(segment);
+    // Every token is two characters long or more, and one rule's tokens do
+    // not overlap, so a rule finds at most one token per two characters.
+    // Room for that many is reserved at once rather than grown step by step,
+    // each step copying the list into fresh memory; the part left unused is
+    // never touched.
     std::vector<Candidate> candidates;
-    auto addCandidates = [&](const std::vector<IcuRegex::Match>& matches, int priority) {
-        for (const IcuRegex::Match& m : matches)
-            candidates.push_back(trimmedRange({m.whole.start, m.whole.length(), priority}, segment, graphemes));
+    candidates.reserve(static_cast<size_t>(segment.size() / 2));
+    std::vector<IcuRegex::Span> found;
+    using Scan = void (*)(QStringView, qsizetype, qsizetype, std::vector<IcuRegex::Span>&);
+    auto scan = [&](Scan scanRun, const Run& run, int priority) {
+        found.clear();
+        found.reserve(static_cast<size_t>((run.end - run.start) / 2));
+        scanRun(view, run.start, run.end, found);
+        for (const IcuRegex::Span& s : found)
+            candidates.push_back(trimmedRange({s.start, s.length(), priority}, segment, graphemes));
     };
 
-    const std::vector<Run> runs = tokenRuns(segment);
-    const RunFilter runFilters[] = {mayHoldPath, mayHoldFileName, nullptr, mayHoldIdentifier};
-    const std::vector<Rule>& table = rules();
-    for (size_t r = 0; r < table.size(); ++r) {
-        const Rule& rule = table[r];
-        if (!rule.regex)
+    // A run that lies inside an address holds only pieces of it, which are
+    // never wrapped, so it is not scanned. The runs and the addresses are
+    // both ordered, so one pass over the addresses serves every run.
+    auto address = addresses.cbegin();
+    for (Run run = nextRun(segment, 0); run.start < run.end; run = nextRun(segment, run.end)) {
+        while (address != addresses.cend() && address->end < run.end)
+            ++address;
+        if (address != addresses.cend() && address->start <= run.start)
             continue;
-        if (!runFilters[r]) {
-            addCandidates(matchesStartingAt(*rule.regex, segment, mayStartCommand), rule.priority);
-            continue;
-        }
-        std::unique_ptr<IcuRegex::Scanner> scanner;
-        for (const Run& run : runs) {
-            if (!runFilters[r](QStringView(segment).mid(run.start, run.end - run.start)))
-                continue;
-            if (!scanner && !(scanner = rule.regex->scanner(segment)))
-                break;
-            if (r == kPathRule)
-                addCandidates(pathMatches(*scanner, segment, run), rule.priority);
-            else if (r == kFileNameRule)
-                addCandidates(fileNameMatches(*scanner, segment, run), rule.priority);
-            else if (const auto matches = scanner->findAll(run.start, run.end))
-                addCandidates(*matches, rule.priority);
-        }
+        const QStringView part = view.mid(run.start, run.end - run.start);
+        if (mayHoldPath(part))
+            scan(&TechnicalTokenScan::paths, run, kPathPriority);
+        if (mayHoldFileName(part))
+            scan(&TechnicalTokenScan::fileNames, run, kFileNamePriority);
+        if (mayHoldIdentifier(part))
+            scan(&TechnicalTokenScan::identifiers, run, kIdentifierPriority);
+    }
+    if (const auto& command = commandRegex()) {
+        for (const IcuRegex::Match& m :
+             matchesStartingAt(*command, segment, [](QStringView rest) { return mayStartCommand(rest); }))
+            candidates.push_back(trimmedRange({m.whole.start, m.whole.length(), kCommandPriority}, segment, graphemes));
     }
     if (segment.contains(QLatin1Char('/'))
         && std::any_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
-        for (const Candidate& c : nonAsciiPathCandidates(segment, table[kPathRule].priority))
+        for (const Candidate& c : nonAsciiPathCandidates(segment, kPathPriority))
             candidates.push_back(trimmedRange(c, segment, graphemes));
     }
     if (const auto& branch = branchRegex()) {
-        for (const IcuRegex::Match& m : matchesStartingAt(*branch, segment, mayStartBranch)) {
+        for (const IcuRegex::Match& m :
+             matchesStartingAt(*branch, segment, [](QStringView rest) { return mayStartBranch(rest); })) {
             if (m.groups.empty() || !m.groups.front().isValid())
                 continue;
             const IcuRegex::Span name = m.groups.front();
@@ -688,7 +582,7 @@ QString formatSegment(const QString& segment)
             candidates.push_back(trimmedRange({name.start, name.length(), kBranchPriority}, segment, graphemes));
         }
     }
-    const std::vector<Candidate> selected = selectCandidates(std::move(candidates), segment, graphemes);
+    const std::vector<Candidate> selected = selectCandidates(std::move(candidates), segment, graphemes, addresses);
     if (selected.empty())
         return segment;
     QString result;
@@ -711,12 +605,28 @@ QString MarkdownTechnicalFormatter::format(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    const QStringList segments = text.split(QLatin1Char('`'));
-    QStringList formatted;
-    formatted.reserve(segments.size());
-    for (qsizetype i = 0; i < segments.size(); ++i)
-        formatted.append(i % 2 == 0 ? formatSegment(segments.at(i)) : segments.at(i));
-    return formatted.join(QLatin1Char('`'));
+    // Most texts hold no backtick: one segment, formatted without copying it.
+    if (!text.contains(QLatin1Char('`')))
+        return formatSegment(text);
+    // Every other segment lies between backticks and stays as it is. The
+    // others are read in place, not copied out of the text.
+    QString result;
+    result.reserve(text.size());
+    bool between = false;
+    for (qsizetype from = 0; from <= text.size(); between = !between) {
+        qsizetype to = text.indexOf(QLatin1Char('`'), from);
+        if (to < 0)
+            to = text.size();
+        const QStringView part = QStringView(text).mid(from, to - from);
+        if (between || part.isEmpty())
+            result += part;
+        else
+            result += formatSegment(QString::fromRawData(part.data(), part.size()));
+        if (to < text.size())
+            result += QLatin1Char('`');
+        from = to + 1;
+    }
+    return result;
 }
 
 } // namespace qrv
