@@ -35,10 +35,13 @@ bool isLabelCharacter(char16_t c)
 
 // What ends a web address: white space as the pattern engine defines it
 // (the Unicode White_Space property) or a backtick. Neither has a code point
-// outside the basic plane, so a surrogate never ends one.
+// outside the basic plane, so a surrogate never ends one. In ASCII the
+// property holds for the space and U+0009 to U+000D only.
 bool endsWebAddress(char16_t c)
 {
-    return c == u'`' || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+    if (c < 0x80)
+        return c == u'`' || c == u' ' || (c >= u'\t' && c <= u'\r');
+    return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
 }
 
 // The end of the run of characters of a class that begins at `from`.
