@@ -24,6 +24,9 @@ struct PreparedText {
         if (text.isEmpty())
             return;
         const QStringView view(text);
+        // A long text has tens of thousands of words: the list is sized once
+        // rather than grown and copied step by step.
+        words.reserve(static_cast<size_t>(view.count(QLatin1Char(' ')) + 1));
         qsizetype start = 0;
         for (qsizetype i = 0; i <= view.size(); ++i) {
             if (i == view.size() || view.at(i) == QLatin1Char(' ')) {
