@@ -64,6 +64,16 @@ function(qrv_add_test folder source)
   # keep the build's flags. Half the compile time of a test, and on a
   # two-core machine the suite's build is most of its run.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  # A GoogleTest source declares no Qt object (the shared fakes that do are
+  # in qrv_test_support), so those programs skip moc's generation step.
+  if(NOT ARG_QTEST)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  endif()
+  # In the optimised build a test program links without debug information:
+  # the debug information of every library under it was most of its size and
+  # of its link time. Symbols stay, so a crash still names its functions; the
+  # sanitizer build keeps its line tables for its reports.
+  target_link_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:LINKER:--strip-debug>)
   set(flags)
   foreach(s IN LISTS ARG_SERVICES)
     list(APPEND flags --${s})

@@ -53,6 +53,9 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
 set(CMAKE_C_FLAGS_DEBUG "-O2 -g1")
 set(CMAKE_CXX_FLAGS_DEBUG "-O2 -g1")
 
+# The engine has no Qt in it: its targets skip moc's generation steps.
+set(CMAKE_AUTOMOC OFF)
+set(CMAKE_AUTORCC OFF)
 # EXCLUDE_FROM_ALL: only what our targets link (whisper, ggml) is built.
 add_subdirectory("${QRV_WHISPER_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/_deps/whisper-build" EXCLUDE_FROM_ALL SYSTEM)
 
@@ -60,6 +63,8 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "${_qrv_saved_compile_option
 set(CMAKE_C_FLAGS_DEBUG "${_qrv_saved_c_debug}")
 set(CMAKE_CXX_FLAGS_DEBUG "${_qrv_saved_cxx_debug}")
 unset(BUILD_SHARED_LIBS)
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
 
 add_library(qrv_whisper INTERFACE)
 target_link_libraries(qrv_whisper INTERFACE whisper)
