@@ -2,8 +2,11 @@
 #include "widgets/RowHighlight.h"
 
 #include "widgets/Motion.h"
+#include "widgets/Palette.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <algorithm>
@@ -86,6 +89,18 @@ qreal RowHighlight::fillOpacity(qreal selectedOpacity, qreal hoveredOpacity) con
 {
     const qreal selected = selectionValue();
     return selected * selectedOpacity + (1.0 - selected) * hoverValue() * hoveredOpacity;
+}
+
+void RowHighlight::paintFill(qreal selectedOpacity, qreal hoveredOpacity, qreal cornerRadius) const
+{
+    const qreal opacity = fillOpacity(selectedOpacity, hoveredOpacity);
+    if (opacity <= 0)
+        return;
+    QPainter painter(m_row);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(m_row->rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    painter.fillPath(path, Palette::withAlpha(Palette::accent(m_row), opacity));
 }
 
 qreal RowHighlight::emphasis() const

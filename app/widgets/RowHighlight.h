@@ -48,6 +48,10 @@ public:
     // selected, `hoveredOpacity` while only hovered, 0 for neither, and in
     // between while either look eases.
     qreal fillOpacity(qreal selectedOpacity, qreal hoveredOpacity) const;
+    // Paints the row's fill, a rectangle with rounded corners in the accent
+    // colour at fillOpacity; nothing while that is 0. For the row's
+    // paintEvent, before anything else it draws.
+    void paintFill(qreal selectedOpacity, qreal hoveredOpacity, qreal cornerRadius) const;
     // The stronger of the two looks as drawn now (for parts of the row that
     // stand out alike when it is hovered or selected).
     qreal emphasis() const;

@@ -2,18 +2,16 @@
 #include "projects/ui/ProjectFileRowBase.h"
 
 #include "widgets/Motion.h"
-#include "widgets/Palette.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace qrv {
 
 namespace {
 constexpr qreal kSelectedFillOpacity = 0.18;
 constexpr qreal kHoveredFillOpacity = 0.10;
+constexpr qreal kCornerRadius = 6;
 } // namespace
 
 ProjectFileRowBase::ProjectFileRowBase(QString relativePath, Exclusion exclusion, Changes changes, QWidget* parent)
@@ -103,14 +101,7 @@ void ProjectFileRowBase::showDimming(qreal dimmed)
 
 void ProjectFileRowBase::paintEvent(QPaintEvent*)
 {
-    const qreal opacity = m_highlight->fillOpacity(kSelectedFillOpacity, kHoveredFillOpacity);
-    if (opacity <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter.fillPath(path, Palette::withAlpha(Palette::accent(this), opacity));
+    m_highlight->paintFill(kSelectedFillOpacity, kHoveredFillOpacity, kCornerRadius);
 }
 
 void ProjectFileRowBase::mousePressEvent(QMouseEvent* event)

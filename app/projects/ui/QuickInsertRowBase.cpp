@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "projects/ui/QuickInsertRowBase.h"
 
-#include "widgets/Palette.h"
 #include "widgets/RowHighlight.h"
 
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace qrv {
 
@@ -49,14 +46,7 @@ bool QuickInsertRowBase::isHovered() const
 
 void QuickInsertRowBase::paintEvent(QPaintEvent*)
 {
-    const qreal opacity = m_highlight->fillOpacity(kSelectedFillOpacity, kHoveredFillOpacity);
-    if (opacity <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_cornerRadius, m_cornerRadius);
-    painter.fillPath(path, Palette::withAlpha(Palette::accent(this), opacity));
+    m_highlight->paintFill(kSelectedFillOpacity, kHoveredFillOpacity, m_cornerRadius);
 }
 
 void QuickInsertRowBase::mousePressEvent(QMouseEvent* event)
