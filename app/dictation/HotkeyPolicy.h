@@ -44,7 +44,9 @@ public:
     bool isRecordingBlocked() const override;
     void blockedRecordingHotkey() override;
     bool escapePressed() override;
-    // This version has no quick-insert panel: its typed search takes no key.
+    // A key typed while the quick-insert panel is open goes to its search
+    // (true: taken, the focused application does not get it); never while
+    // the continue question is up.
     bool projectSearchKeyDown(const KeyEvent& event) override;
     bool isRecordingActive() const override;
     void clipboardInsertionHotkey() override;
