@@ -157,10 +157,12 @@ TEST_F(QuickInsertPanelTest, TheFrameStartsCentredIsKeptAndComesBackClamped)
     QuickInsertPanelPlacement::saveFrame(QRect(-4000, 40, 2000, 300));
     QuickInsertPanelPresenter relaunched(store, fileManager, nullptr);
     relaunched.show(InterfaceLanguage::english, {});
-    QCoreApplication::processEvents();
     ASSERT_NE(relaunched.window(), nullptr);
-    EXPECT_EQ(relaunched.window()->geometry(),
-              QuickInsertPanelPlacement::clampedFrame(QRect(-4000, 40, 2000, 300), visible));
+    // The window manager may first put the new window where it places new
+    // windows, then apply the frame the panel asks for after mapping it.
+    const QRect clamped = QuickInsertPanelPlacement::clampedFrame(QRect(-4000, 40, 2000, 300), visible);
+    test::waitUntil([&] { return relaunched.window()->geometry() == clamped; });
+    EXPECT_EQ(relaunched.window()->geometry(), clamped);
     relaunched.close();
 }
 

@@ -498,7 +498,11 @@ TEST_F(Delegate, AQuickInsertPanelOpeningWhileTheMainWindowIsShownStaysClearOfIt
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect centred(visible.x() + (visible.width() - 640) / 2, visible.y() + (visible.height() - 460) / 2, 640,
                         460);
-    EXPECT_EQ(panel.window()->geometry(), QuickInsertPanelPlacement::clearOf(centred, mainWindow, visible));
+    // The window manager may first place the new window itself, then apply
+    // the frame the panel asks for after mapping it.
+    const QRect clear = QuickInsertPanelPlacement::clearOf(centred, mainWindow, visible);
+    test::waitUntil([&] { return panel.window()->geometry() == clear; });
+    EXPECT_EQ(panel.window()->geometry(), clear);
     panel.close();
 }
 
