@@ -3,7 +3,7 @@
 // runs gives bit for bit the results of the plain one, for row counts and
 // lengths that reach every tail of the blocked loops, those results are the
 // products within float rounding, and cutting the weight rows into slices
-// changes no result.
+// changes no result, nor does where the weights start.
 #include "translate_helper/engine/Float32Kernels.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +91,38 @@ TEST(Float32Kernels, WeightRowsCutIntoSlicesGiveTheSameResults)
         qrv::mt::float32::multiplyRows(set, x.data(), xRows, w.data() + first * columns, columns, count,
                                        sliced.data() + first, weightRows);
     EXPECT_TRUE(sameBits(sliced, whole));
+}
+
+// A model file packs its variables without padding, so a float matrix read
+// in place may start at any byte.
+TEST(Float32Kernels, WeightsOffAFloatBoundaryGiveTheSameResults)
+{
+    std::mt19937 random(13);
+    std::normal_distribution<float> normal;
+    const std::size_t columns = 67;
+    const std::size_t xRows = 5;
+    const std::size_t weightRows = 9;
+    std::vector<float> x(xRows * columns);
+    std::vector<float> w(weightRows * columns);
+    for (float& v : x)
+        v = normal(random);
+    for (float& v : w)
+        v = normal(random);
+    std::vector<float> expected(xRows * weightRows);
+    qrv::mt::float32::multiplyRows(InstructionSet::Portable, x.data(), xRows, w.data(), columns, weightRows,
+                                   expected.data(), weightRows);
+    std::vector<unsigned char> bytes(w.size() * sizeof(float) + 8);
+    for (const std::size_t offset : {1u, 2u, 3u, 5u}) {
+        std::memcpy(bytes.data() + offset, w.data(), w.size() * sizeof(float));
+        const auto* shifted = reinterpret_cast<const float*>(bytes.data() + offset);
+        for (const InstructionSet set : kSets) {
+            if (!qrv::mt::float32::isSupported(set))
+                continue;
+            std::vector<float> out(xRows * weightRows);
+            qrv::mt::float32::multiplyRows(set, x.data(), xRows, shifted, columns, weightRows, out.data(), weightRows);
+            EXPECT_TRUE(sameBits(out, expected)) << qrv::mt::float32::name(set) << " at byte offset " << offset;
+        }
+    }
 }
 
 TEST(Float32Kernels, ThisProcessorGetsTheBestSetItRuns)

@@ -113,6 +113,38 @@ TEST(ModelFile, AnAliasSharesItsTargetAndItsScale)
     EXPECT_EQ(file.get("decoder/projection/weight_scale").data, file.get("decoder/embeddings/weight_scale").data);
 }
 
+// The file packs its variables without padding, so a variable's values start
+// at whatever byte its name and shape leave them at: names one letter longer
+// move them by one byte. Float matrices are read in place wherever they
+// start; float vectors are copied onto a float boundary when they start off one.
+TEST(ModelFile, FloatMatricesAreReadInPlaceAndVectorsOnAFloatBoundary)
+{
+    const std::vector<float> matrix{0.5f, -0.25f, 1.0f, 0.125f, -2.0f, 0.75f};
+    int matricesOffABoundary = 0;
+    for (const std::string name : {"m", "mm", "mmm", "mmmm"}) {
+        ModelBinWriter writer;
+        writer.add(name, {2, 3}, matrix);
+        const std::string matrixPath = tempPath("matrix-" + name + ".bin");
+        writer.write(matrixPath);
+        const ModelFile matrixFile(matrixPath);
+        const auto& weight = matrixFile.get(name);
+        expectValues(weight, matrix);
+        matricesOffABoundary += weight.data->aligned() ? 0 : 1;
+
+        ModelBinWriter vectorWriter;
+        vectorWriter.add(name, {6}, matrix);
+        const std::string vectorPath = tempPath("vector-" + name + ".bin");
+        vectorWriter.write(vectorPath);
+        const ModelFile vectorFile(vectorPath);
+        const auto& vector = vectorFile.get(name);
+        EXPECT_TRUE(vector.data->aligned()) << name;
+        for (std::size_t i = 0; i < matrix.size(); ++i)
+            EXPECT_EQ(vector.values()[i], matrix[i]) << name << " at " << i;
+    }
+    // Three of four starts are off a float boundary; a copy would have moved them onto one.
+    EXPECT_EQ(matricesOffABoundary, 3);
+}
+
 struct BrokenRow {
     const char* name;
     std::string (*bytes)();

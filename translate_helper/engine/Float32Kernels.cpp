@@ -4,6 +4,7 @@
 #include "RowBlocks.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #if defined(__x86_64__)
@@ -33,11 +34,19 @@ float combine(const float* sums)
     return two[0] + two[1];
 }
 
+// Weight k of a row that may lie off a float boundary.
+inline float weightAt(const float* w, std::size_t k)
+{
+    float v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(w) + k * sizeof v, sizeof v);
+    return v;
+}
+
 // The columns past the last whole sixteen, added one by one.
 float addTail(float sum, const float* x, const float* w, std::size_t from, std::size_t columns)
 {
     for (std::size_t k = from; k < columns; ++k)
-        sum = std::fma(x[k], w[k], sum);
+        sum = std::fma(x[k], weightAt(w, k), sum);
     return sum;
 }
 
@@ -52,7 +61,7 @@ void portableRows(const float* x, std::size_t xRows, const float* weights, std::
             float sums[kLanes] = {};
             for (std::size_t k = 0; k < vectorEnd; k += kLanes)
                 for (std::size_t lane = 0; lane < kLanes; ++lane)
-                    sums[lane] = std::fma(in[k + lane], w[k + lane], sums[lane]);
+                    sums[lane] = std::fma(in[k + lane], weightAt(w, k + lane), sums[lane]);
             y[r * yStride + j] = addTail(combine(sums), in, w, vectorEnd, columns);
         }
     }

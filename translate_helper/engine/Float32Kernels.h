@@ -26,6 +26,9 @@ const char* name(InstructionSet set);
 
 // y[r · yStride + j] = Σₖ x[r · columns + k] · weights[j · columns + k] for
 // r in [0, xRows) and j in [0, weightRows). y must not alias x or weights.
+// The weights may lie off a float boundary (a model file packs its variables
+// without padding, and they are read in place): they are only ever loaded
+// with unaligned loads.
 void multiplyRows(InstructionSet set, const float* x, std::size_t xRows, const float* weights, std::size_t columns,
                   std::size_t weightRows, float* y, std::size_t yStride);
 

@@ -164,39 +164,21 @@ bool isFloating(DataType type)
     return type == DataType::Float32 || type == DataType::Float16 || type == DataType::BFloat16;
 }
 
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
-// Memory for `count` floats that is not cleared first: it is about to be
-// overwritten. A large block is asked to be backed by huge pages, so filling
-// it faults in 2 MiB pages rather than 4 KiB ones.
-std::shared_ptr<float[]> uninitialisedFloats(std::size_t count)
-{
-    std::shared_ptr<float[]> values(new float[count]);
-    const std::size_t bytes = count * sizeof(float);
-    if (bytes >= kHugePage) {
-        const auto start = reinterpret_cast<std::uintptr_t>(values.get());
-        const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-        if (end > first)
-            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // a hint: failure changes nothing
-    }
-    return values;
-}
-
 // A floating variable's values as float: in place when it is stored as
-// float32 at an address floats may be read from, else copied (a float32
-// variable the file places between float boundaries) or converted into
-// memory of its own.
+// float32 and is a matrix (its products and row reads load floats from any
+// address) or lies on a float boundary; else copied (a float32 vector or
+// value the file places between float boundaries, a few kilobytes at most)
+// or converted into memory of its own.
 FloatValues floatValues(const RawVariable& raw, const std::shared_ptr<const MappedFile>& file)
 {
     const std::size_t count = raw.count();
-    if (raw.type == DataType::Float32 && reinterpret_cast<std::uintptr_t>(raw.bytes) % alignof(float) == 0)
+    const bool onFloatBoundary = reinterpret_cast<std::uintptr_t>(raw.bytes) % alignof(float) == 0;
+    if (raw.type == DataType::Float32 && (onFloatBoundary || raw.shape.size() == 2))
         return FloatValues(reinterpret_cast<const float*>(raw.bytes), count, file);
     if (raw.type == DataType::Float32) {
-        std::shared_ptr<float[]> copy = uninitialisedFloats(count);
-        std::memcpy(copy.get(), raw.bytes, count * sizeof(float));
-        const float* data = copy.get();
-        return FloatValues(data, count, std::move(copy));
+        std::vector<float> copy(count);
+        std::memcpy(copy.data(), raw.bytes, count * sizeof(float));
+        return FloatValues(std::move(copy));
     }
     std::vector<float> out(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +18,10 @@ enum class DataType : std::uint8_t { Float32 = 0, Int8 = 1, Int16 = 2, Int32 = 3
 // A run of values of one type: either held in memory of its own, or read in
 // place from the mapped model file (then it keeps the mapping alive). Read in
 // place, a weight costs no copy and no zero-filled memory, and only the
-// pages that a translation reads are ever brought in.
+// pages that a translation reads are ever brought in. A float matrix read in
+// place may start off a float boundary (the file packs its variables without
+// padding): `aligned()` says so, and such values are read only through
+// unaligned loads (memcpy, the float kernels), never through operator[].
 template <typename T>
 class Values {
 public:
@@ -38,6 +42,7 @@ public:
     const T* data() const { return m_data; }
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
+    bool aligned() const { return reinterpret_cast<std::uintptr_t>(m_data) % alignof(T) == 0; }
     const T& operator[](std::size_t i) const { return m_data[i]; }
     const T* begin() const { return m_data; }
     const T* end() const { return m_data + m_size; }
@@ -60,7 +65,10 @@ struct Int8Rows {
 
 // One variable of the model after loading. Values are held as float, except
 // 8-bit matrices with row scales, which stay in 8 bits (`int8`). Float and
-// 8-bit weights are read in place from the mapped file; weights stored in
+// 8-bit matrices are read in place from the mapped file, a float matrix even
+// where the file places it off a float boundary (`data->aligned()` is then
+// false); float vectors and single values are copied when they lie off a
+// float boundary, so they can be read as floats. Weights stored in
 // reduced precision or quantised to 16 bits are turned into float while the
 // file is read, and integer attributes (head counts, flags) convert exactly.
 struct Variable {
@@ -72,13 +80,17 @@ struct Variable {
 
     std::size_t size() const { return data ? data->size() : (int8 ? int8->values.size() : 0); }
     bool isScalar() const { return data && data->size() == 1; }
-    // The float values; only for a variable that is not an 8-bit matrix.
+    // The float values; only for a variable that is not an 8-bit matrix, and
+    // on a float boundary only when data->aligned().
     const float* values() const { return data->data(); }
     // Value i, through the row scale for an 8-bit matrix.
     float value(std::size_t i) const
     {
-        if (data)
-            return (*data)[i];
+        if (data) {
+            float v;
+            std::memcpy(&v, reinterpret_cast<const unsigned char*>(data->data()) + i * sizeof v, sizeof v);
+            return v;
+        }
         const std::size_t columns = int8->values.size() / int8->scales.size();
         return static_cast<float>(int8->values[i]) / int8->scales[i / columns];
     }

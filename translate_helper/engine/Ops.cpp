@@ -41,11 +41,15 @@ void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std
     const Matrix& m = w.weight;
     const auto in = static_cast<blasint>(m.columns);
     const float* slice = m.data() + first * m.columns;
-    if (rows <= kStreamedRows) {
-        float32::multiplyRows(float32::bestInstructionSet(), x, rows, slice, m.columns, count, y + first, m.rows);
-    } else {
+    if (rows > kStreamedRows && m.aligned()) {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), static_cast<blasint>(count),
                     in, 1.0f, x, in, slice, in, 0.0f, y + first, static_cast<blasint>(m.rows));
+    } else {
+        // Weights off a float boundary are read in place by our kernels,
+        // which load floats from any address, a group of input rows at a time.
+        for (std::size_t r = 0; r < rows; r += kStreamedRows)
+            float32::multiplyRows(float32::bestInstructionSet(), x + r * m.columns, std::min(kStreamedRows, rows - r),
+                                  slice, m.columns, count, y + r * m.rows + first, m.rows);
     }
     if (const float* bias = w.biasData()) {
         for (std::size_t r = 0; r < rows; ++r) {
@@ -238,7 +242,7 @@ void softmax(float* x, std::size_t count)
 void addPositionEncoding(float* row, std::size_t depth, std::size_t position, const Matrix* stored)
 {
     if (stored) {
-        std::vector<float> scratch(stored->isInt8() ? depth : 0);
+        std::vector<float> scratch(stored->aligned() ? 0 : depth);
         const float* encoding = stored->row(position, scratch.data());
         for (std::size_t i = 0; i < depth; ++i)
             row[i] += encoding[i];

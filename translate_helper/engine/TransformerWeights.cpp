@@ -59,7 +59,7 @@ public:
         const Variable& v = take(name);
         if (!v.isScalar())
             throw invalid(name + " should be a single value but has the shape " + shapeText(v.shape));
-        return v.values()[0];
+        return v.value(0);
     }
 
     Matrix matrix(const std::string& name, std::optional<std::size_t> rows, std::optional<std::size_t> columns)
@@ -199,7 +199,7 @@ public:
             if (key == "keep_in_float32" || key == "alignment_layer" || key == "alignment_heads"
                 || key == "embeddings_merge")
                 continue;
-            const bool isOffFlag = variable.isScalar() && variable.values()[0] == 0.0f;
+            const bool isOffFlag = variable.isScalar() && variable.value(0) == 0.0f;
             if (isOffFlag
                 && (key == "alibi" || key == "alibi_use_positive_positions" || key == "scale_alibi"
                     || key == "multi_query_attention"))

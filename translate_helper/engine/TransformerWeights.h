@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,7 +15,8 @@ namespace qrv::mt {
 enum class Activation { Relu = 0, GeluTanh = 1, Swish = 2, Gelu = 3, GeluSigmoid = 4, Tanh = 5 };
 
 // A matrix held by the model, row-major [rows × columns]: float values, or
-// 8-bit values with a scale per row.
+// 8-bit values with a scale per row. Float values are read in place from the
+// model file and may lie off a float boundary (see FloatValues).
 struct Matrix {
     std::shared_ptr<const FloatValues> storage; // null for an 8-bit matrix
     std::size_t rows = 0;
@@ -22,14 +24,22 @@ struct Matrix {
     std::shared_ptr<const Int8Rows> int8;
 
     bool isInt8() const { return int8 != nullptr; }
-    // The float values; only for a matrix that is not 8-bit.
+    // The float values; only for a matrix that is not 8-bit. Read them as
+    // floats only when `aligned()`; the float kernels read them anywhere.
     const float* data() const { return storage->data(); }
-    // Row r as float: a pointer into the values, or for an 8-bit matrix the
-    // row turned into float in `scratch` (room for `columns` values).
+    bool aligned() const { return !int8 && storage->aligned(); }
+    // Row r as float: a pointer into the values, or for an 8-bit matrix or
+    // one off a float boundary the row copied or turned into float in
+    // `scratch` (room for `columns` values).
     const float* row(std::size_t r, float* scratch) const
     {
-        if (!int8)
-            return data() + r * columns;
+        if (!int8) {
+            const float* values = data() + r * columns;
+            if (storage->aligned())
+                return values;
+            std::memcpy(scratch, values, columns * sizeof(float));
+            return scratch;
+        }
         const std::int8_t* stored = int8->values.data() + r * columns;
         const float scale = int8->scales[r];
         for (std::size_t c = 0; c < columns; ++c)
