@@ -93,7 +93,7 @@ void decodeGreedily(const TranslationModel& model, const std::vector<std::vector
         std::vector<std::string> words;
         words.reserve(produced[b].size() + 1);
         for (const std::size_t id : produced[b])
-            words.push_back(model.targetVocabulary().token(id));
+            words.emplace_back(model.targetVocabulary().token(id));
         if (complete && options.return_end_token)
             words.push_back(model.config().eosToken);
         result.hypotheses = {std::move(words)};

@@ -2,24 +2,30 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace qrv::mt {
 
 // A token list of a converted model: token ↔ id. When a token occurs twice,
-// the first id wins for lookups.
+// the first id wins for lookups. The tokens are held back to back in one
+// block with their offsets, and indexed by an open-addressing table of ids:
+// a vocabulary of tens of thousands of tokens takes a few blocks of memory
+// instead of a string and a node per token, which a fresh helper process
+// would have to fault in page by page.
 class Vocabulary {
 public:
-    explicit Vocabulary(std::vector<std::string> tokens);
+    explicit Vocabulary(const std::vector<std::string>& tokens);
 
-    std::size_t size() const { return m_tokens.size(); }
-    const std::string& token(std::size_t id) const { return m_tokens.at(id); }
+    std::size_t size() const { return m_offsets.size() - 1; }
+    // Throws std::out_of_range for an id past the end.
+    std::string_view token(std::size_t id) const;
     // The token's id, or `fallback` when the vocabulary lacks it.
-    std::size_t idOf(const std::string& token, std::size_t fallback) const;
-    bool contains(const std::string& token) const { return m_ids.count(token) != 0; }
+    std::size_t idOf(std::string_view token, std::size_t fallback) const;
+    bool contains(std::string_view token) const { return find(token) != kEmpty; }
 
     // Reads one vocabulary from a JSON list of strings or from a text file
     // with one token per line.
@@ -27,8 +33,22 @@ public:
     static Vocabulary fromTextFile(const std::string& path);
 
 private:
-    std::vector<std::string> m_tokens;
-    std::unordered_map<std::string, std::size_t> m_ids;
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+    Vocabulary() = default;
+    void add(std::string_view token);
+    // Builds the id table once every token is added.
+    void index();
+    std::string_view at(std::uint32_t id) const
+    {
+        return std::string_view(m_bytes).substr(m_offsets[id], m_offsets[id + 1] - m_offsets[id]);
+    }
+    // The id of the token's first entry, or kEmpty.
+    std::uint32_t find(std::string_view token) const;
+
+    std::string m_bytes;                   // every token, back to back
+    std::vector<std::size_t> m_offsets{0}; // token i is [m_offsets[i], m_offsets[i + 1])
+    std::vector<std::uint32_t> m_slots;    // ids; a power of two at least twice the tokens
 };
 
 // The source and target vocabularies of a model folder: either one shared
