@@ -35,7 +35,10 @@ std::size_t elementSize(DataType type)
 
 // The whole file mapped read-only. It is opened without waiting, so a FIFO
 // or a device under the file's name is refused at once instead of blocking
-// the open or never ending.
+// the open or never ending. Its pages are mapped all at once: a translation
+// reads nearly every one of them (each decoding step reads every decoder
+// weight and the output projection, the encoder every encoder weight), and
+// mapping them in one call costs less than a fault for every few of them.
 class MappedFile {
 public:
     explicit MappedFile(const std::string& path)
@@ -51,7 +54,7 @@ public:
         }
         m_size = static_cast<std::uint64_t>(info.st_size);
         if (m_size > 0) {
-            void* mapped = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            void* mapped = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
             if (mapped == MAP_FAILED) {
                 close(fd);
                 throw std::runtime_error("Could not map the translation model file into memory: " + path);
