@@ -89,10 +89,16 @@ __attribute__((target("avx512f,avx2,fma"))) inline float combine512(__m512 sums)
 }
 
 // One block of W weight rows by X input rows: W · X running sums held in
-// registers, each weight vector loaded once for all X input rows.
+// registers, each weight vector loaded once for all X input rows. While a
+// block is read, the block after it is asked for (a prefetch never faults,
+// so asking past the last row is harmless): the processor's own prefetching
+// follows only a few streams, and one input row (a decoding step of one
+// sentence) leaves the product waiting on memory alone. With one input row
+// a block has more weight rows, for more loads in flight.
 struct Avx512 {
     static constexpr std::size_t kWeightRows = 4;
     static constexpr std::size_t kInputRows = 4;
+    static constexpr std::size_t kSingleRowWeightRows = 8;
 
     template <std::size_t W, std::size_t X>
     __attribute__((target("avx512f,avx2,fma"))) static void block(const float* x, const float* w, std::size_t columns,
@@ -100,27 +106,29 @@ struct Avx512 {
     {
         const std::size_t vectorEnd = columns / kLanes * kLanes;
         __m512 sums[X][W];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (std::size_t r = 0; r < X; ++r)
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (std::size_t j = 0; j < W; ++j)
                 sums[r][j] = _mm512_setzero_ps();
         for (std::size_t k = 0; k < vectorEnd; k += kLanes) {
             __m512 wv[W];
-#pragma GCC unroll 4
-            for (std::size_t j = 0; j < W; ++j)
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < W; ++j) {
+                _mm_prefetch(reinterpret_cast<const char*>(w + (W + j) * columns + k), _MM_HINT_T0);
                 wv[j] = _mm512_loadu_ps(w + j * columns + k);
-#pragma GCC unroll 4
+            }
+#pragma GCC unroll 8
             for (std::size_t r = 0; r < X; ++r) {
                 const __m512 xv = _mm512_loadu_ps(x + r * columns + k);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
                 for (std::size_t j = 0; j < W; ++j)
                     sums[r][j] = _mm512_fmadd_ps(xv, wv[j], sums[r][j]);
             }
         }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (std::size_t r = 0; r < X; ++r)
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (std::size_t j = 0; j < W; ++j)
                 y[r * yStride + j] = addTail(combine512(sums[r][j]), x + r * columns, w + j * columns, vectorEnd,
                                              columns);
@@ -130,6 +138,7 @@ struct Avx512 {
 struct Avx2 {
     static constexpr std::size_t kWeightRows = 2;
     static constexpr std::size_t kInputRows = 2;
+    static constexpr std::size_t kSingleRowWeightRows = 4;
 
     template <std::size_t W, std::size_t X>
     __attribute__((target("avx2,fma"))) static void block(const float* x, const float* w, std::size_t columns, float* y,
@@ -146,6 +155,9 @@ struct Avx2 {
                 high[r][j] = _mm256_setzero_ps();
             }
         for (std::size_t k = 0; k < vectorEnd; k += kLanes) {
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < W; ++j)
+                _mm_prefetch(reinterpret_cast<const char*>(w + (W + j) * columns + k), _MM_HINT_T0);
 #pragma GCC unroll 4
             for (std::size_t r = 0; r < X; ++r) {
                 const __m256 xLow = _mm256_loadu_ps(x + r * columns + k);
@@ -166,8 +178,9 @@ struct Avx2 {
     }
 };
 
-// Walks the weights in groups of Kernel::kWeightRows rows; every input row
-// passes over a group while it is in the cache.
+// Walks the weights in groups of Kernel::kWeightRows rows (of
+// Kernel::kSingleRowWeightRows for one input row); every input row passes
+// over a group while it is in the cache.
 template <typename Kernel, std::size_t W>
 void inputRows(const float* x, std::size_t xRows, const float* w, std::size_t columns, float* y, std::size_t yStride)
 {
@@ -180,6 +193,12 @@ template <typename Kernel>
 void vectorRows(const float* x, std::size_t xRows, const float* weights, std::size_t columns, std::size_t weightRows,
                 float* y, std::size_t yStride)
 {
+    if (xRows == 1) {
+        forEachRowBlock<Kernel::kSingleRowWeightRows>(weightRows, [&]<std::size_t W>(std::size_t j) {
+            Kernel::template block<W, 1>(x, weights + j * columns, columns, y + j, yStride);
+        });
+        return;
+    }
     forEachRowBlock<Kernel::kWeightRows>(weightRows, [&]<std::size_t W>(std::size_t j) {
         inputRows<Kernel, W>(x, xRows, weights + j * columns, columns, y + j, yStride);
     });
