@@ -32,9 +32,6 @@ void portableDotRows(const std::int8_t* x, const std::int8_t* weights, std::size
 
 #ifdef QRV_X86_KERNELS
 
-// Both builds multiply |w| (unsigned) by x carrying w's sign, which is what
-// the unsigned-by-signed instructions take; |x| ≤ 127 keeps it exact.
-
 __attribute__((target("avx2"))) inline std::int32_t avx2Sum(__m256i v)
 {
     __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
@@ -52,54 +49,72 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) inline std::int32_t vnniS
     return avx2Sum(_mm256_add_epi32(low, high));
 }
 
-// One build's steps over a vector of 32-bit running sums, kBytes columns of
-// x and w at a time. Vectors go by reference: the shared loops below are
-// compiled without the build's instructions, where passing a vector by value
-// would change how it is passed; the entry points inline all of it.
+// One build's steps over 32-bit running sums, kBytes columns of x and w at
+// a time: `prepare` turns kBytes of x into the form `step` takes, `step`
+// adds the products with the next kBytes weights from `w`. Vectors go by
+// reference: the shared loops below are compiled without the build's
+// instructions, where passing a vector by value would change how it is
+// passed; the entry points inline all of it.
+//
+// VNNI multiplies unsigned by signed bytes, so x is taken as x + 128 (its
+// sign bit flipped) and the weights' own sum, counted alongside with a
+// vector of ones, takes the 128 · Σw back off: two dot-product instructions
+// per vector and nothing else, where handing w's sign to x would cost three
+// more.
 struct Vnni {
-    using Vector = __m512i;
+    using Input = __m512i;
+    struct Sum {
+        __m512i products; // Σ (x + 128) · w, four bytes per lane
+        __m512i weights;  // Σ w, four bytes per lane
+    };
     static constexpr std::size_t kBytes = 64;
 
-    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void clear(Vector& sum)
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void clear(Sum& sum)
     {
-        sum = _mm512_setzero_si512();
+        sum.products = _mm512_setzero_si512();
+        sum.weights = _mm512_setzero_si512();
     }
-    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void load(Vector& x, const std::int8_t* p)
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void prepare(Input& x, const std::int8_t* p)
     {
-        x = _mm512_loadu_si512(p);
+        x = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_set1_epi8(static_cast<char>(0x80)));
     }
-    // sum += the products of x and the next kBytes weights from `w`.
-    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void step(Vector& sum, const Vector& x,
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void step(Sum& sum, const Input& x,
                                                                             const std::int8_t* w)
     {
         const __m512i wv = _mm512_loadu_si512(w);
-        const __mmask64 negative = _mm512_movepi8_mask(wv);
-        const __m512i signedX = _mm512_mask_sub_epi8(x, negative, _mm512_setzero_si512(), x);
-        sum = _mm512_dpbusd_epi32(sum, _mm512_abs_epi8(wv), signedX);
+        sum.products = _mm512_dpbusd_epi32(sum.products, x, wv);
+        sum.weights = _mm512_dpbusd_epi32(sum.weights, _mm512_set1_epi8(1), wv);
     }
-    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static std::int32_t total(const Vector& sum)
+    __attribute__((target("avx512f,avx512bw,avx512vnni"))) static std::int32_t total(const Sum& sum)
     {
-        return vnniSum(sum);
+        // A step adds four products of at most 255 · 128 to a lane, so the
+        // lanes stay inside 32 bits for rows of over a million columns.
+        // (The masked shift: the unmasked one trips the same false warning as
+        // the extractions in vnniSum.)
+        return vnniSum(_mm512_sub_epi32(sum.products, _mm512_maskz_slli_epi32(0xFFFF, sum.weights, 7)));
     }
 };
 
 struct Avx2 {
-    using Vector = __m256i;
+    using Input = __m256i;
+    using Sum = __m256i;
     static constexpr std::size_t kBytes = 32;
 
-    __attribute__((target("avx2"))) static void clear(Vector& sum) { sum = _mm256_setzero_si256(); }
-    __attribute__((target("avx2"))) static void load(Vector& x, const std::int8_t* p)
+    __attribute__((target("avx2"))) static void clear(Sum& sum) { sum = _mm256_setzero_si256(); }
+    __attribute__((target("avx2"))) static void prepare(Input& x, const std::int8_t* p)
     {
         x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
-    __attribute__((target("avx2"))) static void step(Vector& sum, const Vector& x, const std::int8_t* w)
+    // Multiplies |w| (unsigned) by x carrying w's sign, which is what the
+    // unsigned-by-signed instruction takes; |x| ≤ 127 keeps it exact.
+    __attribute__((target("avx2"))) static void step(Sum& sum, const Input& x, const std::int8_t* w)
     {
         const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
         // Pairs of products stay within 16 bits: 2 · 128 · 127 < 32768.
         const __m256i pairs = _mm256_maddubs_epi16(_mm256_abs_epi8(wv), _mm256_sign_epi8(x, wv));
         sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)));
     }
-    __attribute__((target("avx2"))) static std::int32_t total(const Vector& sum) { return avx2Sum(sum); }
+    __attribute__((target("avx2"))) static std::int32_t total(const Sum& sum) { return avx2Sum(sum); }
 };
 
 // The dot products of x with R weight rows from `w`: each load of x serves
@@ -109,31 +124,38 @@ inline void dotBlock(const std::int8_t* x, const std::int8_t* w, std::size_t col
 {
     const std::size_t vectorEnd = columns / Kernel::kBytes * Kernel::kBytes;
     const std::int8_t* rowsW[R];
-    typename Kernel::Vector sums[R];
-#pragma GCC unroll 4
+    typename Kernel::Sum sums[R];
+#pragma GCC unroll 8
     for (std::size_t j = 0; j < R; ++j) {
         rowsW[j] = w + j * columns;
         Kernel::clear(sums[j]);
     }
     for (std::size_t k = 0; k < vectorEnd; k += Kernel::kBytes) {
-        typename Kernel::Vector xv;
-        Kernel::load(xv, x + k);
-#pragma GCC unroll 4
-        for (std::size_t j = 0; j < R; ++j)
+        typename Kernel::Input xv;
+        Kernel::prepare(xv, x + k);
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < R; ++j) {
+            // Two blocks ahead, while this one is read (a prefetch never
+            // faults, so asking past the last row is harmless): the
+            // processor's own prefetching follows only a few streams, and
+            // a block of 8-bit rows is read too quickly for the next one to
+            // arrive in time.
+            _mm_prefetch(reinterpret_cast<const char*>(rowsW[j] + 2 * R * columns + k), _MM_HINT_T0);
             Kernel::step(sums[j], xv, rowsW[j] + k);
+        }
     }
     const std::size_t tail = columns - vectorEnd;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (std::size_t j = 0; j < R; ++j)
         out[j] = Kernel::total(sums[j]) + portableDot(x + vectorEnd, rowsW[j] + vectorEnd, tail);
 }
 
-// Four rows at a time share each load of x, the rest go one by one.
+// Eight rows at a time share each load of x, the rest go one by one.
 template <typename Kernel>
 inline void vectorDotRows(const std::int8_t* x, const std::int8_t* weights, std::size_t columns, std::size_t rows,
                           std::int32_t* out)
 {
-    forEachRowBlock<4>(rows, [&]<std::size_t R>(std::size_t r) {
+    forEachRowBlock<8>(rows, [&]<std::size_t R>(std::size_t r) {
         dotBlock<Kernel, R>(x, weights + r * columns, columns, out + r);
     });
 }
