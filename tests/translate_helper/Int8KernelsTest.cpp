@@ -23,7 +23,7 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
     std::uniform_int_distribution<int> weight(-128, 127);
     std::uniform_int_distribution<int> input(-127, 127);
     for (const std::size_t columns : {1u, 31u, 32u, 63u, 64u, 65u, 512u, 2048u, 2051u}) {
-        for (const std::size_t rows : {1u, 3u, 4u, 5u, 16u}) {
+        for (const std::size_t rows : {1u, 3u, 4u, 5u, 16u, 17u, 35u}) {
             std::vector<std::int8_t> x(columns);
             std::vector<std::int8_t> w(rows * columns);
             for (auto& v : x)
@@ -52,13 +52,13 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
     }
     // The largest magnitudes in every position at once.
     const std::vector<std::int8_t> x(2048, -127);
-    const std::vector<std::int8_t> w(4 * 2048, -128);
+    const std::vector<std::int8_t> w(17 * 2048, -128);
     for (const InstructionSet set : {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512Vnni}) {
         if (!qrv::mt::int8::isSupported(set))
             continue;
-        std::vector<std::int32_t> out(4);
-        qrv::mt::int8::dotRows(set, x.data(), w.data(), 2048, 4, out.data());
-        EXPECT_EQ(out, std::vector<std::int32_t>(4, 2048 * 127 * 128)) << qrv::mt::int8::name(set);
+        std::vector<std::int32_t> out(17);
+        qrv::mt::int8::dotRows(set, x.data(), w.data(), 2048, 17, out.data());
+        EXPECT_EQ(out, std::vector<std::int32_t>(17, 2048 * 127 * 128)) << qrv::mt::int8::name(set);
     }
 }
 

@@ -68,6 +68,10 @@ struct Vnni {
         __m512i weights;  // Σ w, four bytes per lane
     };
     static constexpr std::size_t kBytes = 64;
+    // Sixteen rows a block: their 32 running sums fill the registers, and
+    // the more rows a block reads at once, the more of memory's latency
+    // they cover.
+    static constexpr std::size_t kRows = 16;
 
     __attribute__((target("avx512f,avx512bw,avx512vnni"))) static void clear(Sum& sum)
     {
@@ -99,6 +103,7 @@ struct Avx2 {
     using Input = __m256i;
     using Sum = __m256i;
     static constexpr std::size_t kBytes = 32;
+    static constexpr std::size_t kRows = 4; // sixteen registers in this build
 
     __attribute__((target("avx2"))) static void clear(Sum& sum) { sum = _mm256_setzero_si256(); }
     __attribute__((target("avx2"))) static void prepare(Input& x, const std::int8_t* p)
@@ -125,7 +130,7 @@ inline void dotBlock(const std::int8_t* x, const std::int8_t* w, std::size_t col
     const std::size_t vectorEnd = columns / Kernel::kBytes * Kernel::kBytes;
     const std::int8_t* rowsW[R];
     typename Kernel::Sum sums[R];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (std::size_t j = 0; j < R; ++j) {
         rowsW[j] = w + j * columns;
         Kernel::clear(sums[j]);
@@ -133,7 +138,7 @@ inline void dotBlock(const std::int8_t* x, const std::int8_t* w, std::size_t col
     for (std::size_t k = 0; k < vectorEnd; k += Kernel::kBytes) {
         typename Kernel::Input xv;
         Kernel::prepare(xv, x + k);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (std::size_t j = 0; j < R; ++j) {
             // Two blocks ahead, while this one is read (a prefetch never
             // faults, so asking past the last row is harmless): the
@@ -145,17 +150,17 @@ inline void dotBlock(const std::int8_t* x, const std::int8_t* w, std::size_t col
         }
     }
     const std::size_t tail = columns - vectorEnd;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (std::size_t j = 0; j < R; ++j)
         out[j] = Kernel::total(sums[j]) + portableDot(x + vectorEnd, rowsW[j] + vectorEnd, tail);
 }
 
-// Eight rows at a time share each load of x, the rest go one by one.
+// Kernel::kRows rows at a time share each load of x, the rest go one by one.
 template <typename Kernel>
 inline void vectorDotRows(const std::int8_t* x, const std::int8_t* weights, std::size_t columns, std::size_t rows,
                           std::int32_t* out)
 {
-    forEachRowBlock<8>(rows, [&]<std::size_t R>(std::size_t r) {
+    forEachRowBlock<Kernel::kRows>(rows, [&]<std::size_t R>(std::size_t r) {
         dotBlock<Kernel, R>(x, weights + r * columns, columns, out + r);
     });
 }
