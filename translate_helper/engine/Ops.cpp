@@ -71,6 +71,22 @@ void multiplySliceInt8(const std::int8_t* xq, const float* xScales, std::size_t 
     const float* scales = m.int8->scales.data();
     const float* bias = w.biasData();
     const int8::InstructionSet set = int8::bestInstructionSet();
+    if (rows == 1) {
+        // One input row (a decoding step of one sentence): the whole slice in
+        // one call, so the kernel streams its weight rows without a break.
+        thread_local std::vector<std::int32_t> dots;
+        dots.resize(count);
+        int8::dotRows(set, xq, values + first * in, in, count, dots.data());
+        float* out = y + first;
+        const float xScale = xScales[0];
+        for (std::size_t j = 0; j < count; ++j)
+            out[j] = static_cast<float>(dots[j]) / (xScale * scales[first + j]);
+        if (bias) {
+            for (std::size_t j = 0; j < count; ++j)
+                out[j] += bias[first + j];
+        }
+        return;
+    }
     std::int32_t dots[kRowBlock];
     for (std::size_t block = first; block < first + count; block += kRowBlock) {
         const std::size_t n = std::min(kRowBlock, first + count - block);
