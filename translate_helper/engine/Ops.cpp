@@ -7,6 +7,10 @@
 
 #include <cblas.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -79,10 +83,21 @@ void multiplySliceInt8(const std::int8_t* xq, const float* xScales, std::size_t 
         int8::dotRows(set, xq, values + first * in, in, count, dots.data());
         float* out = y + first;
         const float xScale = xScales[0];
-        for (std::size_t j = 0; j < count; ++j)
+        std::size_t j = 0;
+#if defined(__x86_64__)
+        // Four at a time: the same divisions and additions, in vector lanes.
+        const __m128 xScales4 = _mm_set1_ps(xScale);
+        for (; j + 4 <= count; j += 4) {
+            const __m128 dot = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dots.data() + j)));
+            __m128 value = _mm_div_ps(dot, _mm_mul_ps(xScales4, _mm_loadu_ps(scales + first + j)));
+            if (bias)
+                value = _mm_add_ps(value, _mm_loadu_ps(bias + first + j));
+            _mm_storeu_ps(out + j, value);
+        }
+#endif
+        for (; j < count; ++j) {
             out[j] = static_cast<float>(dots[j]) / (xScale * scales[first + j]);
-        if (bias) {
-            for (std::size_t j = 0; j < count; ++j)
+            if (bias)
                 out[j] += bias[first + j];
         }
         return;
