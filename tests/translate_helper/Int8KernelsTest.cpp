@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -62,6 +63,48 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
     }
 }
 
+// A model file packs its variables without padding, so an 8-bit matrix read
+// in place may start anywhere within a cache line; many rows of such a
+// matrix are read in aligned vectors with x moved to match.
+TEST(Int8Kernels, WeightsOffAVectorBoundaryGiveTheSameDotProducts)
+{
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> weight(-128, 127);
+    std::uniform_int_distribution<int> input(-127, 127);
+    for (const std::size_t columns : {64u, 512u, 100u}) {
+        for (const std::size_t rows : {63u, 64u, 75u, 130u}) {
+            std::vector<std::int8_t> x(columns);
+            for (auto& v : x)
+                v = static_cast<std::int8_t>(input(random));
+            x[columns - 1] = -127;
+            std::vector<std::int8_t> matrix(rows * columns);
+            for (auto& v : matrix)
+                v = static_cast<std::int8_t>(weight(random));
+            matrix[0] = -128;
+            matrix[rows * columns - 1] = -128;
+            std::vector<std::int32_t> expected(rows);
+            qrv::mt::int8::dotRows(InstructionSet::Portable, x.data(), matrix.data(), columns, rows, expected.data());
+            // The bytes around the matrix hold values the products must not take in.
+            std::vector<std::int8_t> buffer(rows * columns + 256, 99);
+            const std::size_t toBoundary = (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64;
+            for (const std::size_t shift : {0u, 1u, 17u, 63u}) {
+                std::int8_t* w = buffer.data() + toBoundary + 64 + shift;
+                std::copy(matrix.begin(), matrix.end(), w);
+                for (const InstructionSet set :
+                     {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512Vnni}) {
+                    if (!qrv::mt::int8::isSupported(set))
+                        continue;
+                    std::vector<std::int32_t> out(rows, -1);
+                    qrv::mt::int8::dotRows(set, x.data(), w, columns, rows, out.data());
+                    EXPECT_EQ(out, expected) << qrv::mt::int8::name(set) << ", " << rows << " rows of " << columns
+                                             << " starting " << shift << " bytes past a 64-byte boundary";
+                }
+                std::fill(buffer.begin(), buffer.end(), 99);
+            }
+        }
+    }
+}
+
 TEST(Int8Kernels, ARowIsQuantisedWithinHalfAStep)
 {
     struct Row {
@@ -71,10 +114,19 @@ TEST(Int8Kernels, ARowIsQuantisedWithinHalfAStep)
         std::vector<std::int8_t> q;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const Row rows[] = {
         {"the largest magnitude becomes 127", {0.5f, -1.0f, 0.25f}, 127.0f, {64, -127, 32}},
         {"a row of zeros keeps the scale 1", {0.0f, 0.0f}, 1.0f, {0, 0}},
         {"a value that is not a number becomes 0", {2.0f, nan}, 63.5f, {127, 0}},
+        {"halves round to the even neighbour",
+         {127.0f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 3.5f, 4.5f},
+         1.0f,
+         {127, 0, 2, 2, 0, -2, -2, 4, 4}},
+        {"infinities keep the scale 1 and are clamped",
+         {inf, -inf, 1.0f, nan, 2.0f, -3.0f, 0.0f, 5.0f, nan},
+         1.0f,
+         {127, -127, 1, 0, 2, -3, 0, 5, 0}},
     };
     for (const Row& row : rows) {
         std::vector<std::int8_t> q(row.x.size());
@@ -88,8 +140,11 @@ TEST(Int8Kernels, ARowIsQuantisedWithinHalfAStep)
         v = normal(random);
     std::vector<std::int8_t> q(x.size());
     const float scale = qrv::mt::int8::quantiseRow(x.data(), x.size(), q.data());
-    for (std::size_t k = 0; k < x.size(); ++k)
+    for (std::size_t k = 0; k < x.size(); ++k) {
         EXPECT_LE(std::fabs(q[k] / scale - x[k]), 0.5f / scale + 1e-6f) << k;
+        // Every value as the plain rule gives it, whichever lanes it went through.
+        EXPECT_EQ(q[k], static_cast<std::int8_t>(std::clamp(std::nearbyint(x[k] * scale), -127.0f, 127.0f))) << k;
+    }
 }
 
 TEST(Int8Kernels, ThisProcessorGetsTheBestSetItRuns)

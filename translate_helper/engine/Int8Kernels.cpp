@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -165,12 +167,71 @@ inline void vectorDotRows(const std::int8_t* x, const std::int8_t* weights, std:
     });
 }
 
+// R rows of whole 64-byte vectors that all start `shift` bytes past a 64-byte
+// boundary, as a matrix the model file places off one has them: each row is
+// read in aligned vectors, one more than its length, from `w` (the boundary
+// before the first row). `xs` holds x moved `shift` bytes on, as Vnni takes
+// it (x + 128), with 0 over the bytes of the neighbouring rows; `ones` holds
+// 1 over the row's own bytes and 0 over theirs, so neither sum counts them.
+// A load that straddles two cache lines costs nearly as much as two, and
+// every load of such a matrix would.
+template <std::size_t R>
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) inline void
+vnniShiftedBlock(const std::uint8_t* xs, const std::uint8_t* ones, const std::int8_t* w, std::size_t columns,
+                 std::size_t vectors, std::int32_t* out)
+{
+    const std::int8_t* rowsW[R];
+    Vnni::Sum sums[R];
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < R; ++j) {
+        rowsW[j] = w + j * columns;
+        Vnni::clear(sums[j]);
+    }
+    for (std::size_t v = 0; v < vectors; ++v) {
+        const __m512i xv = _mm512_loadu_si512(xs + v * Vnni::kBytes);
+        const __m512i mask = _mm512_loadu_si512(ones + v * Vnni::kBytes);
+#pragma GCC unroll 16
+        for (std::size_t j = 0; j < R; ++j) {
+            _mm_prefetch(reinterpret_cast<const char*>(rowsW[j] + 2 * R * columns + v * Vnni::kBytes), _MM_HINT_T0);
+            const __m512i wv = _mm512_load_si512(rowsW[j] + v * Vnni::kBytes);
+            sums[j].products = _mm512_dpbusd_epi32(sums[j].products, xv, wv);
+            sums[j].weights = _mm512_dpbusd_epi32(sums[j].weights, mask, wv);
+        }
+    }
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < R; ++j)
+        out[j] = Vnni::total(sums[j]);
+}
+
 // The entry points of the two builds. Flattened, so that every step of the
-// shared loop is compiled inline with the build's instructions.
-__attribute__((target("avx512f,avx512bw,avx512vnni"), flatten)) void
+// shared loop is compiled inline with the build's instructions. The aligned
+// reads of a shifted matrix reach up to 63 bytes before its first row and
+// after its last, always within the cache lines that hold its own bytes (so
+// within mapped pages) and with weight 0; the address checks are left out
+// for them.
+__attribute__((target("avx512f,avx512bw,avx512vnni"), flatten, no_sanitize_address)) void
 vnniDotRows(const std::int8_t* x, const std::int8_t* weights, std::size_t columns, std::size_t rows, std::int32_t* out)
 {
-    vectorDotRows<Vnni>(x, weights, columns, rows, out);
+    // Moving x costs a pass over it, repaid only over many rows (a decoding
+    // step's whole slice, not the sixteen rows of a batch's block).
+    const std::size_t shift = reinterpret_cast<std::uintptr_t>(weights) % Vnni::kBytes;
+    if (shift == 0 || columns % Vnni::kBytes != 0 || rows < 4 * Vnni::kRows) {
+        vectorDotRows<Vnni>(x, weights, columns, rows, out);
+        return;
+    }
+    const std::size_t vectors = columns / Vnni::kBytes + 1;
+    thread_local std::vector<std::uint8_t> moved;
+    moved.assign(2 * vectors * Vnni::kBytes, 0);
+    std::uint8_t* xs = moved.data();
+    std::uint8_t* ones = moved.data() + vectors * Vnni::kBytes;
+    for (std::size_t k = 0; k < columns; ++k) {
+        xs[shift + k] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(x[k]) ^ 0x80u);
+        ones[shift + k] = 1;
+    }
+    const std::int8_t* aligned = weights - shift;
+    forEachRowBlock<Vnni::kRows>(rows, [&]<std::size_t R>(std::size_t r) {
+        vnniShiftedBlock<R>(xs, ones, aligned + r * columns, columns, vectors, out + r);
+    });
 }
 
 __attribute__((target("avx2"), flatten)) void avx2DotRows(const std::int8_t* x, const std::int8_t* weights,
@@ -232,7 +293,25 @@ float quantiseRow(const float* x, std::size_t count, std::int8_t* q)
     for (std::size_t k = 0; k < count; ++k)
         maximum = std::max(maximum, std::fabs(x[k]));
     const float scale = maximum > 0.0f && std::isfinite(maximum) ? 127.0f / maximum : 1.0f;
-    for (std::size_t k = 0; k < count; ++k) {
+    std::size_t k = 0;
+#ifdef QRV_X86_KERNELS
+    // Four at a time with the same result: NaN to 0, clamped to ±127, then
+    // rounded to the nearest integer, ties to even, as nearbyint rounds in
+    // the default rounding mode (which the helper never changes).
+    const __m128 scale4 = _mm_set1_ps(scale);
+    const __m128 lowest = _mm_set1_ps(-127.0f);
+    const __m128 highest = _mm_set1_ps(127.0f);
+    for (; k + 4 <= count; k += 4) {
+        __m128 v = _mm_mul_ps(_mm_loadu_ps(x + k), scale4);
+        v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+        v = _mm_min_ps(_mm_max_ps(v, lowest), highest);
+        const __m128i words = _mm_cvtps_epi32(v);
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+        const int four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(q + k, &four, 4);
+    }
+#endif
+    for (; k < count; ++k) {
         const float v = std::nearbyint(x[k] * scale);
         q[k] = v > 127.0f ? 127 : (v < -127.0f ? -127 : (v == v ? static_cast<std::int8_t>(v) : 0));
     }
