@@ -71,6 +71,16 @@ TEST(Vocabulary, ReadsAJsonListWithEscapesAndCharactersBeyondTheBasicPlane)
     EXPECT_EQ(vocabulary.idOf("\xF0\x9F\x98\x80", 99), 4u) << "the escaped and the plain form are one token";
 }
 
+TEST(Vocabulary, ReadsAPlainJsonListWithAnySpacing)
+{
+    const std::string json = "\t[\r\n\"</s>\" ,\"\xE2\x96\x81w2\",\n  \"\", \"a b\x7F\",\"\xF4\x8F\xBF\xBF\"\n]\n";
+    const Vocabulary vocabulary = Vocabulary::fromJsonFile(writeFile("plain.json", json));
+    const std::vector<std::string> expected{"</s>", "\xE2\x96\x81w2", "", "a b\x7F", "\xF4\x8F\xBF\xBF"};
+    ASSERT_EQ(vocabulary.size(), expected.size());
+    for (std::size_t id = 0; id < expected.size(); ++id)
+        EXPECT_EQ(vocabulary.token(id), expected[id]) << id;
+}
+
 TEST(Vocabulary, ReadsATextFileWithOneTokenALine)
 {
     const Vocabulary vocabulary = Vocabulary::fromTextFile(writeFile("tokens.txt", "</s>\r\n<unk>\n\na b\n"));
@@ -116,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedJson{"an_unclosed_string", R"(["a)", "is not valid JSON"},
                       RefusedJson{"a_raw_line_feed_in_a_string", "[\"a\nb\"]", "is not valid JSON"},
                       RefusedJson{"bytes_that_are_not_utf8", "[\"a\xFF\"]", "is not valid JSON"},
+                      RefusedJson{"an_overlong_utf8_form", "[\"a\xC0\xAF\"]", "is not valid JSON"},
+                      RefusedJson{"a_utf8_surrogate", "[\"a\xED\xA0\x80\"]", "is not valid JSON"},
+                      RefusedJson{"a_code_point_past_the_last", "[\"\xF4\x90\x80\x80\"]", "is not valid JSON"},
+                      RefusedJson{"a_cut_off_utf8_sequence", "[\"\xE2\x96\"]", "is not valid JSON"},
+                      RefusedJson{"two_lists", "[\"a\"],[\"b\"]", "is not valid JSON"},
+                      RefusedJson{"a_missing_comma", "[\"a\" \"b\"]", "is not valid JSON"},
                       RefusedJson{"an_empty_file", "", "is not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 

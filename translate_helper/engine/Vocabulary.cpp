@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,12 +21,18 @@ Vocabulary::Vocabulary(const std::vector<std::string>& tokens)
     index();
 }
 
+void Vocabulary::reserve(std::size_t bytes, std::size_t count)
+{
+    m_bytes.reserve(bytes);
+    m_offsets.reserve(count + 1);
+}
+
 void Vocabulary::add(std::string_view token)
 {
-    if (m_offsets.size() >= kEmpty)
+    if (m_offsets.size() >= kEmpty || token.size() > kEmpty - m_bytes.size())
         throw std::runtime_error("The translation model's vocabulary has too many tokens.");
     m_bytes.append(token);
-    m_offsets.push_back(m_bytes.size());
+    m_offsets.push_back(static_cast<std::uint32_t>(m_bytes.size()));
 }
 
 void Vocabulary::index()
@@ -132,6 +139,105 @@ private:
     std::string m_error;
 };
 
+// Whether `text` is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing past U+10FFFF, as JSON requires.
+bool isUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        std::uint32_t smallest = 0;
+        if ((*p & 0xE0) == 0xC0) {
+            length = 2;
+            code = *p & 0x1Fu;
+            smallest = 0x80;
+        } else if ((*p & 0xF0) == 0xE0) {
+            length = 3;
+            code = *p & 0x0Fu;
+            smallest = 0x800;
+        } else if ((*p & 0xF8) == 0xF0) {
+            length = 4;
+            code = *p & 0x07u;
+            smallest = 0x10000;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length)
+            return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The shape converters write, read without the general parser: one list of
+// strings without escapes or control characters, in well-formed UTF-8.
+// Passes each token to `add`; returns false for anything else, which the
+// general parser then reads, or refuses with its reason.
+bool readPlainTokenList(std::string_view text, const std::function<void(std::string_view)>& add)
+{
+    if (!isUtf8(text))
+        return false;
+    std::size_t pos = 0;
+    const auto skipSpace = [&] {
+        while (pos < text.size() && isJsonSpace(text[pos]))
+            ++pos;
+    };
+    skipSpace();
+    if (pos == text.size() || text[pos] != '[')
+        return false;
+    ++pos;
+    skipSpace();
+    if (pos < text.size() && text[pos] == ']') {
+        ++pos;
+    } else {
+        for (;;) {
+            if (pos == text.size() || text[pos] != '"')
+                return false;
+            const std::size_t start = ++pos;
+            while (pos < text.size() && text[pos] != '"') {
+                if (text[pos] == '\\' || static_cast<unsigned char>(text[pos]) < 0x20)
+                    return false;
+                ++pos;
+            }
+            if (pos == text.size())
+                return false;
+            add(text.substr(start, pos - start));
+            ++pos;
+            skipSpace();
+            if (pos < text.size() && text[pos] == ',') {
+                ++pos;
+                skipSpace();
+                continue;
+            }
+            if (pos < text.size() && text[pos] == ']') {
+                ++pos;
+                break;
+            }
+            return false;
+        }
+    }
+    skipSpace();
+    return pos == text.size();
+}
+
 } // namespace
 
 Vocabulary Vocabulary::fromJsonFile(const std::string& path)
@@ -140,21 +246,29 @@ Vocabulary Vocabulary::fromJsonFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("Could not open the translation model's vocabulary: " + path);
-    // Read in one piece: the parser walks a buffer much faster than a stream.
-    std::string text;
+    // Read in one piece, into memory that is not cleared first: the parser
+    // walks a buffer much faster than a stream.
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
-    }
-    if (!in)
+    if (!in || size < 0)
         throw std::runtime_error("Could not read the translation model's vocabulary: " + path);
+    const auto length = static_cast<std::size_t>(size);
+    const std::unique_ptr<char[]> buffer(new char[std::max<std::size_t>(length, 1)]);
+    if (length > 0 && !in.read(buffer.get(), size))
+        throw std::runtime_error("Could not read the translation model's vocabulary: " + path);
+    const std::string_view text(buffer.get(), length);
     Vocabulary vocabulary;
+    // Every token takes at least its quotes and a comma in the file.
+    vocabulary.reserve(length, length / 3 + 1);
     const std::function<void(std::string_view)> add = [&](std::string_view token) { vocabulary.add(token); };
+    if (readPlainTokenList(text, add)) {
+        vocabulary.index();
+        return vocabulary;
+    }
+    vocabulary = Vocabulary();
     TokenListReader reader(add);
-    const bool parsed = nlohmann::json::sax_parse(text, &reader);
+    const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
     if (reader.fault == TokenListReader::Fault::NotAList)
         throw std::runtime_error("The translation model's vocabulary is not a JSON list: " + path);
     if (reader.fault == TokenListReader::Fault::NotAString)

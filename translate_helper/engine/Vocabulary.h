@@ -36,6 +36,8 @@ private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
     Vocabulary() = default;
+    // Room for tokens of `bytes` bytes in all, `count` of them at most.
+    void reserve(std::size_t bytes, std::size_t count);
     void add(std::string_view token);
     // Builds the id table once every token is added.
     void index();
@@ -46,9 +48,9 @@ private:
     // The id of the token's first entry, or kEmpty.
     std::uint32_t find(std::string_view token) const;
 
-    std::string m_bytes;                   // every token, back to back
-    std::vector<std::size_t> m_offsets{0}; // token i is [m_offsets[i], m_offsets[i + 1])
-    std::vector<std::uint32_t> m_slots;    // ids; a power of two at least twice the tokens
+    std::string m_bytes;                     // every token, back to back
+    std::vector<std::uint32_t> m_offsets{0}; // token i is [m_offsets[i], m_offsets[i + 1])
+    std::vector<std::uint32_t> m_slots;      // ids; a power of two at least twice the tokens
 };
 
 // The source and target vocabularies of a model folder: either one shared
