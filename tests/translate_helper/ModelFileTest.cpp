@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 
 using qrv::mt::ModelFile;
@@ -143,6 +145,33 @@ TEST(ModelFile, FloatMatricesAreReadInPlaceAndVectorsOnAFloatBoundary)
     }
     // Three of four starts are off a float boundary; a copy would have moved them onto one.
     EXPECT_EQ(matricesOffABoundary, 3);
+}
+
+// The pages are brought in on a thread of their own; dropping the file while
+// it still runs stops it before the mapping goes, and the values read the
+// same whether or not it ran.
+TEST(ModelFile, BringingPagesInStopsWhenTheFileIsDropped)
+{
+    const std::size_t rows = 1024;
+    const std::size_t columns = 2048;
+    std::vector<float> matrix(rows * columns);
+    for (std::size_t i = 0; i < matrix.size(); ++i)
+        matrix[i] = static_cast<float>(i % 1000) * 0.001f;
+    ModelBinWriter writer;
+    writer.add("m", {rows, columns}, matrix);
+    const std::string path = tempPath("warmed.bin");
+    writer.write(path);
+    for (int round = 0; round < 20; ++round) {
+        auto file = std::make_unique<ModelFile>(path);
+        const std::function<void()> warm = file->pageWarmer();
+        warm();
+        warm(); // only the first call starts the thread
+        EXPECT_EQ(file->get("m").value(rows * columns - 1), matrix.back());
+        file.reset(); // the warmer keeps the mapping until it is dropped too
+    }
+    const auto file = std::make_unique<ModelFile>(path);
+    file->pageWarmer()();
+    expectValues(file->get("m"), matrix);
 }
 
 struct BrokenRow {

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace qrv::mt {
 
@@ -65,8 +68,21 @@ public:
     }
     ~MappedFile()
     {
+        m_stop.store(true, std::memory_order_relaxed);
+        if (m_warmer.joinable())
+            m_warmer.join();
         if (m_data)
             munmap(const_cast<std::uint8_t*>(m_data), m_size);
+    }
+
+    // Reads one byte of every page, first to last, on a thread of its own;
+    // only the first call starts it.
+    void startWarming() const
+    {
+        std::call_once(m_warmingStarted, [this] {
+            if (m_size > 0)
+                m_warmer = std::thread([this] { warm(); });
+        });
     }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -75,8 +91,24 @@ public:
     std::uint64_t size() const { return m_size; }
 
 private:
+    static constexpr std::uint64_t kPage = 4096;
+
+    void warm() const
+    {
+        std::uint8_t sum = 0;
+        for (std::uint64_t page = 0; page * kPage < m_size; ++page) {
+            if (page % 64 == 0 && m_stop.load(std::memory_order_relaxed))
+                break;
+            sum ^= *static_cast<const volatile std::uint8_t*>(m_data + page * kPage);
+        }
+        (void)sum;
+    }
+
     const std::uint8_t* m_data = nullptr;
     std::uint64_t m_size = 0;
+    mutable std::once_flag m_warmingStarted;
+    mutable std::thread m_warmer;
+    std::atomic<bool> m_stop{false};
 };
 
 // Walks the mapped file piece by piece and reports a short read as a
@@ -267,9 +299,19 @@ const Variable& ModelFile::get(const std::string& name) const
     return it->second;
 }
 
+std::function<void()> ModelFile::pageWarmer() const
+{
+    std::shared_ptr<const MappedFile> file = std::static_pointer_cast<const MappedFile>(m_mapping);
+    return [file] {
+        if (file)
+            file->startWarming();
+    };
+}
+
 void ModelFile::read()
 {
     const auto file = std::make_shared<const MappedFile>(m_path);
+    m_mapping = file;
     Reader in(*file, m_path);
     m_formatVersion = in.value<std::uint32_t>();
     if (m_formatVersion < 1 || m_formatVersion > kNewestFormatVersion)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +116,13 @@ public:
     const std::string& modelKind() const { return m_modelKind; }
     std::uint32_t layoutRevision() const { return m_layoutRevision; }
 
+    // Starts, once, a thread that brings the mapped file's pages in from the
+    // first to the last while the caller goes on (a translation reads nearly
+    // every page, and the first read of each costs a fault); it stops early
+    // when the mapping goes. The returned function keeps the mapping alive
+    // and may be called after this object is gone.
+    std::function<void()> pageWarmer() const;
+
     bool has(const std::string& name) const { return m_variables.count(name) != 0; }
     // Throws when the model lacks the variable.
     const Variable& get(const std::string& name) const;
@@ -123,6 +131,7 @@ public:
 private:
     void read();
 
+    std::shared_ptr<const void> m_mapping; // the MappedFile
     std::string m_path;
     std::uint32_t m_formatVersion = 0;
     std::string m_modelKind;

@@ -251,6 +251,7 @@ TransformerWeights TransformerWeights::fromModelFile(const ModelFile& file)
 
     Builder b(file);
     TransformerWeights w;
+    w.warmPages = file.pageWarmer();
 
     if (b.has("encoder/embeddings_1/weight"))
         throw b.unsupported("several source embeddings (source factors)");

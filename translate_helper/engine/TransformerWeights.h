@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,6 +123,9 @@ struct TransformerWeights {
     std::size_t modelDepth = 0; // d
     EncoderWeights encoder;
     DecoderWeights decoder;
+    // Starts bringing the model file's pages in on a thread of its own (see
+    // ModelFile::pageWarmer); empty for weights not read from a file.
+    std::function<void()> warmPages;
 
     static TransformerWeights fromModelFile(const ModelFile& file);
 };

@@ -39,6 +39,12 @@ public:
     std::size_t decoderStartId() const { return m_decoderStart; }
     // The most source tokens the encoder can take, special tokens included.
     std::size_t sourcePositionLimit() const;
+    // Starts bringing the model file's pages in on a thread of its own.
+    void warmPages() const
+    {
+        if (m_weights.warmPages)
+            m_weights.warmPages();
+    }
 
 private:
     ModelConfig m_config;

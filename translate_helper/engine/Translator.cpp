@@ -162,6 +162,12 @@ Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& confi
                                                     : static_cast<std::size_t>(
                                                         idle->threadCount(static_cast<int>(kDefaultThreads))));
     ops::setThreadCount(static_cast<int>(threads));
+    // A processor the threads leave free brings the model's pages in ahead
+    // of them, from the file's start: the output projection, which is read
+    // last in every step, is stored first. Started only now, so the count of
+    // idle processors above is not changed by it.
+    if (threads < cores)
+        m_model->warmPages();
 }
 
 std::size_t Translator::maxSourceTokens(const TranslationOptions& options) const
