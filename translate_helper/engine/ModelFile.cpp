@@ -212,7 +212,8 @@ FloatValues floatValues(const RawVariable& raw, const std::shared_ptr<const Mapp
         return FloatValues(reinterpret_cast<const float*>(raw.bytes), count, file);
     if (raw.type == DataType::Float32) {
         std::vector<float> copy(count);
-        std::memcpy(copy.data(), raw.bytes, count * sizeof(float));
+        if (count > 0) // an empty vector's data() may be null, which memcpy must not get
+            std::memcpy(copy.data(), raw.bytes, count * sizeof(float));
         return FloatValues(std::move(copy));
     }
     std::vector<float> out(count);
