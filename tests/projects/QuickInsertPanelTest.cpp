@@ -147,8 +147,10 @@ TEST_F(QuickInsertPanelTest, TheFrameStartsCentredIsKeptAndComesBackClamped)
     show();
     EXPECT_EQ(presenter.window(), window);
 
+    // The frame the panel closes with is the one the window manager has
+    // applied: until it answers, an earlier answer can still arrive.
     window->setGeometry(QRect(30, 40, 500, 300));
-    QCoreApplication::processEvents();
+    test::waitUntil([&] { return window->geometry() == QRect(30, 40, 500, 300); });
     presenter.close();
     EXPECT_EQ(QuickInsertPanelPlacement::loadFrame(), QRect(30, 40, 500, 300));
     EXPECT_EQ(presenter.rememberedFrame(), QRect(30, 40, 500, 300));
