@@ -17,7 +17,7 @@
 namespace qrv {
 
 namespace {
-const QString kCategory = QStringLiteral("settings");
+const QString kSecretsLogCategory = QStringLiteral("settings");
 }
 
 AppConfigSecretStore::AppConfigSecretStore(QString folder, StoredDataFailureRecorder recordFailure)
@@ -40,7 +40,7 @@ QString AppConfigSecretStore::configFilePath() const
 void AppConfigSecretStore::record(const QString& action, const ErrorInfo& error) const
 {
     if (m_recordFailure)
-        m_recordFailure({kCategory, action, configFilePath(), error, {}});
+        m_recordFailure({kSecretsLogCategory, action, configFilePath(), error, {}});
 }
 
 std::optional<QString> AppConfigSecretStore::readLegacyValue() const

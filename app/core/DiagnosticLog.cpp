@@ -34,7 +34,7 @@ QMutex& appendMutex()
 
 const QString kTimestamp = QStringLiteral("timestamp");
 const QString kLevel = QStringLiteral("level");
-const QString kCategory = QStringLiteral("category");
+const QString kCategoryKey = QStringLiteral("category");
 const QString kAction = QStringLiteral("action");
 const QString kPath = QStringLiteral("path");
 const QString kErrorDomain = QStringLiteral("errorDomain");
@@ -101,7 +101,7 @@ QJsonObject DiagnosticLog::Entry::toJsonObject() const
     QJsonObject object{
         {kTimestamp, timestamp},
         {kLevel, level},
-        {kCategory, category},
+        {kCategoryKey, category},
         {kAction, action},
         {kErrorDomain, errorDomain},
         {kErrorCode, errorCode},
@@ -130,7 +130,7 @@ std::optional<DiagnosticLog::Entry> DiagnosticLog::Entry::fromJsonLine(const QBy
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    for (const QString& key : {kTimestamp, kLevel, kCategory, kAction, kErrorDomain, kErrorDescription}) {
+    for (const QString& key : {kTimestamp, kLevel, kCategoryKey, kAction, kErrorDomain, kErrorDescription}) {
         if (!object.value(key).isString())
             return std::nullopt;
     }
@@ -139,7 +139,7 @@ std::optional<DiagnosticLog::Entry> DiagnosticLog::Entry::fromJsonLine(const QBy
     Entry entry;
     entry.timestamp = object.value(kTimestamp).toString();
     entry.level = object.value(kLevel).toString();
-    entry.category = object.value(kCategory).toString();
+    entry.category = object.value(kCategoryKey).toString();
     entry.action = object.value(kAction).toString();
     entry.errorDomain = object.value(kErrorDomain).toString();
     entry.errorCode = object.value(kErrorCode).toInteger();

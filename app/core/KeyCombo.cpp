@@ -50,7 +50,7 @@ int countModifierBits(quint64 modifiers)
 
 const QString kKeyCodeKey = QStringLiteral("keyCode");
 const QString kModifiersKey = QStringLiteral("modifiers");
-const QString kDisplayNameKey = QStringLiteral("displayName");
+const QString kComboDisplayNameKey = QStringLiteral("displayName");
 const QString kModifierKeyCodesKey = QStringLiteral("modifierKeyCodes");
 
 } // namespace
@@ -208,7 +208,7 @@ QJsonObject KeyCombo::toJsonObject() const
     QJsonObject object{
         {kKeyCodeKey, keyCode},
         {kModifiersKey, static_cast<qint64>(modifiers)},
-        {kDisplayNameKey, displayName},
+        {kComboDisplayNameKey, displayName},
     };
     if (modifierKeyCodes) {
         QJsonArray codes;
@@ -232,7 +232,7 @@ std::optional<KeyCombo> KeyCombo::fromJsonObject(const QJsonObject& object, Deco
     const auto modifiers = json::readUInt64(object, kModifiersKey, error);
     if (!modifiers)
         return std::nullopt;
-    const auto displayName = json::readString(object, kDisplayNameKey, error);
+    const auto displayName = json::readString(object, kComboDisplayNameKey, error);
     if (!displayName)
         return std::nullopt;
     const auto codes = json::readOptionalInt64List(object, kModifierKeyCodesKey, error);

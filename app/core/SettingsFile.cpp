@@ -21,7 +21,7 @@ namespace qrv {
 
 namespace {
 
-const QString kCategory = QStringLiteral("settings");
+const QString kSettingsLogCategory = QStringLiteral("settings");
 
 QMutex& commitMutex()
 {
@@ -81,14 +81,14 @@ bool inspectOnce(const QString& path)
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
             writable = false;
             const ErrorInfo error = info.isDir() ? ErrorInfo::fromErrno(EISDIR) : ErrorInfo::fromFile(file);
-            StorageFailures::report(StorageFailures::Kind::preferencesUnusable, kCategory,
+            StorageFailures::report(StorageFailures::Kind::preferencesUnusable, kSettingsLogCategory,
                                     QStringLiteral("settings.file.open"), path, error);
         } else {
             const QByteArray content = file.readAll();
             if (!SettingsFile::looksLikeIni(content)) {
                 const std::optional<QString> kept = keepAside(path);
                 DiagnosticLog::recordError(
-                    kCategory, QStringLiteral("settings.file.damaged"), path,
+                    kSettingsLogCategory, QStringLiteral("settings.file.damaged"), path,
                     ErrorInfo{QStringLiteral("qrv.settings"), 1,
                               QStringLiteral("The preferences file does not read as settings; it was kept aside.")},
                     {{QStringLiteral("byteCount"), QString::number(content.size())},
@@ -216,7 +216,7 @@ bool SettingsFile::commit(const QString& operation)
     }
     const StorageFailures::Kind kind = accessFailed ? StorageFailures::Kind::writeFailed
                                                     : StorageFailures::Kind::diskFull;
-    StorageFailures::report(kind, kCategory, operation, m_path,
+    StorageFailures::report(kind, kSettingsLogCategory, operation, m_path,
                             ErrorInfo{QStringLiteral("qrv.settings"), accessFailed ? 2 : 3,
                                       accessFailed ? QStringLiteral("The preferences file could not be written.")
                                                    : QStringLiteral("The preferences file was written short (the "

@@ -2,6 +2,7 @@
 #include "dictation/DictationAnalytics.h"
 
 #include "core/AppSettings.h"
+#include "core/BoolText.h"
 #include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/DiagnosticLog.h"
@@ -11,13 +12,6 @@
 #include <QFileInfo>
 
 namespace qrv {
-
-namespace {
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-} // namespace
 
 DictationAnalytics::DictationAnalytics(const AppSettings& settings, const DictationCounters& counters,
                                        const Clock& clock, Sender send)

@@ -2,6 +2,7 @@
 #include "dictation/HotkeyManager.h"
 
 #include "core/AppSettings.h"
+#include "core/BoolText.h"
 #include "core/DeveloperLogStore.h"
 #include "dictation/HotkeyActions.h"
 #include "permissions/PermissionsService.h"
@@ -23,11 +24,6 @@ bool isSideSpecificModifier(qint64 keyCode)
 {
     return std::find(kSideSpecificModifierKeys.begin(), kSideSpecificModifierKeys.end(), keyCode)
            != kSideSpecificModifierKeys.end();
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "feedback/FeedbackAttachments.h"
 
 #include "core/AppSettings.h"
+#include "core/BoolText.h"
 #include "core/DiagnosticLog.h"
 #include "core/JsonWriting.h"
 #include "core/LocalizedText.h"
@@ -10,15 +11,6 @@
 #include <QFileInfo>
 
 namespace qrv {
-
-namespace {
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
 
 FeedbackAttachments::FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine,
                                          FeedbackRedaction redaction)

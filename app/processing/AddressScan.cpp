@@ -1,21 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "processing/AddressScan.h"
 
+#include "processing/AsciiCharacters.h"
+
 #include <unicode/uchar.h>
 
 namespace qrv {
 
 namespace {
-
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isAsciiAlphanumeric(char16_t c)
-{
-    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
-}
 
 // After the first letter of a scheme.
 bool isSchemeCharacter(char16_t c)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "processing/TechnicalTokenScan.h"
 
+#include "processing/AsciiCharacters.h"
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -11,31 +13,6 @@ namespace qrv {
 namespace {
 
 using Span = TechnicalTokenScan::Span;
-
-bool isAsciiLower(char16_t c)
-{
-    return c >= u'a' && c <= u'z';
-}
-
-bool isAsciiUpper(char16_t c)
-{
-    return c >= u'A' && c <= u'Z';
-}
-
-bool isAsciiDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isAsciiLetter(char16_t c)
-{
-    return isAsciiLower(c) || isAsciiUpper(c);
-}
-
-bool isAsciiAlphanumeric(char16_t c)
-{
-    return isAsciiLetter(c) || isAsciiDigit(c);
-}
 
 // [A-Za-z0-9_]
 bool isAsciiWordCharacter(char16_t c)

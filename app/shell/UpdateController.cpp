@@ -2,6 +2,7 @@
 #include "shell/UpdateController.h"
 
 #include "core/AppSettings.h"
+#include "core/BoolText.h"
 #include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/LocalizedText.h"
@@ -20,11 +21,6 @@ namespace qrv {
 
 namespace {
 const QString kNone = QStringLiteral("<none>");
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString orNone(const std::optional<QString>& value)
 {

@@ -6,6 +6,7 @@
 #include "projects/ui/ProjectFavoriteFileRow.h"
 #include "projects/ui/ProjectFileTreeRow.h"
 #include "projects/ui/ProjectsEmptyState.h"
+#include "projects/ui/TreeLines.h"
 #include "widgets/LazyRowColumn.h"
 #include "widgets/Palette.h"
 #include "widgets/TypeScale.h"
@@ -25,12 +26,6 @@ namespace {
 // The placeholders of the file area are at least this tall.
 constexpr int kPlaceholderMinimumHeight = 280;
 
-// One line of the tree as shown: a node and its nesting depth.
-struct TreeLine {
-    const ProjectFileNode* node;
-    int depth;
-};
-
 // The tree the list shows with its lines and what the rows are built from,
 // kept alive together: the lines point into the tree, which is only read.
 struct ShownTree {
@@ -39,18 +34,6 @@ struct ShownTree {
     QSet<QString> favorites;
     QSet<QString> expanded;
 };
-
-// Each node, then the lines of an expanded folder's children below it. A
-// collapsed folder's subtree gives no lines at all.
-void appendLines(const QList<ProjectFileNode>& nodes, int depth, const QSet<QString>& expanded,
-                 std::vector<TreeLine>& lines)
-{
-    for (const ProjectFileNode& node : nodes) {
-        lines.push_back(TreeLine{&node, depth});
-        if (node.isDirectory && node.children && expanded.contains(node.id()))
-            appendLines(*node.children, depth + 1, expanded, lines);
-    }
-}
 
 } // namespace
 
@@ -153,7 +136,8 @@ void ProjectFileList::addTree(const ProjectProfile& project, const QSet<QString>
     shown->expanded = expanded;
     for (const PinnedProjectFile& file : m_store.favoriteFiles(project.id))
         shown->favorites.insert(file.relativePath);
-    appendLines(std::as_const(shown->nodes), 0, shown->expanded, shown->lines);
+    appendTreeLines(
+        std::as_const(shown->nodes), 0, [&](const QString& id) { return shown->expanded.contains(id); }, shown->lines);
     std::vector<int> heights;
     heights.reserve(shown->lines.size());
     const int folderHeight = rowHeight(RowKind::Folder, language);

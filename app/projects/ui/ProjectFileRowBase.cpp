@@ -9,8 +9,8 @@
 namespace qrv {
 
 namespace {
-constexpr qreal kSelectedFillOpacity = 0.18;
-constexpr qreal kHoveredFillOpacity = 0.10;
+constexpr qreal kFileRowSelectedOpacity = 0.18;
+constexpr qreal kFileRowHoveredOpacity = 0.10;
 constexpr qreal kCornerRadius = 6;
 } // namespace
 
@@ -101,7 +101,7 @@ void ProjectFileRowBase::showDimming(qreal dimmed)
 
 void ProjectFileRowBase::paintEvent(QPaintEvent*)
 {
-    m_highlight->paintFill(kSelectedFillOpacity, kHoveredFillOpacity, kCornerRadius);
+    m_highlight->paintFill(kFileRowSelectedOpacity, kFileRowHoveredOpacity, kCornerRadius);
 }
 
 void ProjectFileRowBase::mousePressEvent(QMouseEvent* event)

@@ -11,6 +11,7 @@
 #include "projects/ui/QuickInsertFolderRow.h"
 #include "projects/ui/QuickInsertSearchField.h"
 #include "projects/ui/QuickInsertSearchResultRow.h"
+#include "projects/ui/TreeLines.h"
 #include "widgets/LazyRowColumn.h"
 #include "widgets/Motion.h"
 #include "widgets/Palette.h"
@@ -66,29 +67,12 @@ QToolButton* modeButton(QWidget* parent, const QString& symbol, const QString& t
     return button;
 }
 
-// One line of the tree as shown: a node and its nesting depth.
-struct TreeLine {
-    const ProjectFileNode* node;
-    int depth;
-};
-
-// The tree the list shows and its lines, kept alive together: the lines
+// The tree the panel shows and its lines, kept alive together: the lines
 // point into the tree, which is only ever read.
-struct ShownTree {
+struct ShownPanelTree {
     QList<ProjectFileNode> nodes;
     std::vector<TreeLine> lines;
 };
-
-// Each node, then the lines of an expanded folder's children below it.
-void appendLines(const QList<ProjectFileNode>& nodes, int depth, const QuickInsertExpansionState& expansion,
-                 std::vector<TreeLine>& lines)
-{
-    for (const ProjectFileNode& node : nodes) {
-        lines.push_back(TreeLine{&node, depth});
-        if (node.isDirectory && node.children && expansion.isExpanded(node.id()))
-            appendLines(*node.children, depth + 1, expansion, lines);
-    }
-}
 
 } // namespace
 
@@ -425,9 +409,11 @@ void QuickInsertPanelView::refreshFileList()
         note->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::orange())));
         m_listLayout->addWidget(note);
     }
-    auto shown = std::make_shared<ShownTree>();
+    auto shown = std::make_shared<ShownPanelTree>();
     shown->nodes = tree;
-    appendLines(std::as_const(shown->nodes), 0, m_parts.expansion, shown->lines);
+    appendTreeLines(
+        std::as_const(shown->nodes), 0, [this](const QString& id) { return m_parts.expansion.isExpanded(id); },
+        shown->lines);
     std::vector<int> heights;
     heights.reserve(shown->lines.size());
     const int folderHeight = rowHeight(RowKind::Folder);

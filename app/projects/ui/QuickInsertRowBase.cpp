@@ -8,8 +8,8 @@
 namespace qrv {
 
 namespace {
-constexpr qreal kSelectedFillOpacity = 0.16;
-constexpr qreal kHoveredFillOpacity = 0.10;
+constexpr qreal kPanelRowSelectedOpacity = 0.16;
+constexpr qreal kPanelRowHoveredOpacity = 0.10;
 } // namespace
 
 QuickInsertRowBase::QuickInsertRowBase(int easeMilliseconds, QWidget* parent)
@@ -46,7 +46,7 @@ bool QuickInsertRowBase::isHovered() const
 
 void QuickInsertRowBase::paintEvent(QPaintEvent*)
 {
-    m_highlight->paintFill(kSelectedFillOpacity, kHoveredFillOpacity, m_cornerRadius);
+    m_highlight->paintFill(kPanelRowSelectedOpacity, kPanelRowHoveredOpacity, m_cornerRadius);
 }
 
 void QuickInsertRowBase::mousePressEvent(QMouseEvent* event)

@@ -20,15 +20,6 @@ namespace qrv {
 
 namespace {
 
-// Keeps a check box on the stored value when it changes elsewhere.
-void follow(QCheckBox* box, AppSettings& settings, void (AppSettings::*signal)(bool))
-{
-    QObject::connect(&settings, signal, box, [box](bool on) {
-        if (box->isChecked() != on)
-            box->setChecked(on);
-    });
-}
-
 QPushButton* symbolButton(const QString& symbol, const QString& text, const QColor& ink, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -54,7 +45,7 @@ DeveloperPage::DeveloperPage(Parts parts, InterfaceLanguage language, QWidget* p
     m_developerMode->setToolTip(text("developer_mode"));
     m_developerMode->setChecked(settings.developerModeEnabled());
     connect(m_developerMode, &QCheckBox::toggled, this, &DeveloperPage::setDeveloperModeEnabled);
-    follow(m_developerMode, settings, &AppSettings::developerModeEnabledChanged);
+    followSetting(m_developerMode, settings, &AppSettings::developerModeEnabledChanged);
     section->addRow(m_developerMode);
 
     m_pinnedFiles = new QCheckBox(text("developer_show_pinned_files_panel"), section);
@@ -62,7 +53,7 @@ DeveloperPage::DeveloperPage(Parts parts, InterfaceLanguage language, QWidget* p
     m_pinnedFiles->setToolTip(text("developer_show_pinned_files_panel_help"));
     m_pinnedFiles->setChecked(settings.developerShowPinnedFilesPanel());
     connect(m_pinnedFiles, &QCheckBox::toggled, &settings, &AppSettings::setDeveloperShowPinnedFilesPanel);
-    follow(m_pinnedFiles, settings, &AppSettings::developerShowPinnedFilesPanelChanged);
+    followSetting(m_pinnedFiles, settings, &AppSettings::developerShowPinnedFilesPanelChanged);
     section->addRow(m_pinnedFiles);
 
     auto* buttons = new QHBoxLayout;

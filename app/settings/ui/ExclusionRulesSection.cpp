@@ -28,16 +28,6 @@ namespace qrv {
 
 namespace {
 
-QColor primaryTint(const QWidget* w)
-{
-    return Palette::withAlpha(Palette::primary(w), 0.08);
-}
-
-QColor accentTint(const QWidget* w)
-{
-    return Palette::withAlpha(Palette::accent(w), 0.1);
-}
-
 QColor redTint(const QWidget*)
 {
     return Palette::withAlpha(Palette::red(), 0.1);
@@ -79,7 +69,7 @@ ExclusionRulesSection::ExclusionRulesSection(TranscriptionFilterStore& store, Pr
     headerLook.ink = [](const QWidget* w) { return Palette::primary(w); };
     headerLook.weight = QFont::DemiBold;
     headerLook.padding = QMargins(4, 3, 6, 3);
-    m_disclosure = new TextHoverButton(text("blocked_phrases"), headerLook, 6, primaryTint, this);
+    m_disclosure = new TextHoverButton(text("blocked_phrases"), headerLook, 6, HoverTint::primary, this);
     m_disclosure->setObjectName(QStringLiteral("qrv-blocked-phrases-disclosure"));
     m_disclosure->setToolTip(text("blocked_phrases_hint"));
     connect(m_disclosure, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
@@ -118,7 +108,7 @@ ExclusionRulesSection::ExclusionRulesSection(TranscriptionFilterStore& store, Pr
     restoreLook.ink = [](const QWidget* w) { return Palette::accent(w); };
     restoreLook.textPixelSize = 11;
     restoreLook.padding = QMargins(4, 2, 4, 2);
-    m_restore = new TextHoverButton(text("restore_defaults"), restoreLook, 4, accentTint, card);
+    m_restore = new TextHoverButton(text("restore_defaults"), restoreLook, 4, HoverTint::accent, card);
     m_restore->setObjectName(QStringLiteral("qrv-blocked-phrases-restore"));
     m_restore->setToolTip(text("restore_defaults"));
     connect(m_restore, &QAbstractButton::clicked, this, &ExclusionRulesSection::restoreDefaults);
@@ -211,7 +201,7 @@ ExclusionRulesSection::Row ExclusionRulesSection::makeRow(int index)
     connect(row.field, &QLineEdit::textEdited, this,
             [this, index](const QString& phrase) { m_store.updatePhrase(index, phrase); });
     row.settings = symbolButton(
-        QStringLiteral("gear"), [](const QWidget* w) { return Palette::secondary(w); }, primaryTint, row.widget);
+        QStringLiteral("gear"), [](const QWidget* w) { return Palette::secondary(w); }, HoverTint::primary, row.widget);
     row.settings->setToolTip(text("exclusion_settings"));
     row.settings->setAccessibleName(text("exclusion_settings"));
     connect(row.settings, &QAbstractButton::clicked, this, [this, index] { openSettings(index); });

@@ -186,9 +186,7 @@ QWidget* GeneralPage::permissionsSection()
     look.ink = [](const QWidget* w) { return Palette::accent(w); };
     look.textPixelSize = 11;
     look.padding = QMargins(4, 2, 4, 2);
-    m_checkAgain = new TextHoverButton(
-        text("check_permissions_again"), look, 4,
-        [](const QWidget* w) { return Palette::withAlpha(Palette::accent(w), 0.1); }, section);
+    m_checkAgain = new TextHoverButton(text("check_permissions_again"), look, 4, HoverTint::accent, section);
     m_checkAgain->setObjectName(QStringLiteral("qrv-check-permissions-again"));
     m_checkAgain->setToolTip(text("check_permissions_again"));
     connect(m_checkAgain, &QAbstractButton::clicked, this, [this] { m_parts.permissions->refresh(); });
@@ -208,10 +206,7 @@ QWidget* GeneralPage::privacySection()
     m_analytics->setToolTip(text("anonymous_analytics_help"));
     m_analytics->setChecked(m_parts.settings.analyticsEnabled());
     connect(m_analytics, &QCheckBox::clicked, this, &GeneralPage::setAnalyticsEnabled);
-    connect(&m_parts.settings, &AppSettings::analyticsEnabledChanged, m_analytics, [box = m_analytics](bool on) {
-        if (box->isChecked() != on)
-            box->setChecked(on);
-    });
+    followSetting(m_analytics, m_parts.settings, &AppSettings::analyticsEnabledChanged);
     section->addRow(m_analytics);
     section->addRow(SettingsLabels::caption(text("anonymous_analytics_help"), Palette::secondary(this), section));
     return section;

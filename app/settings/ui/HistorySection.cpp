@@ -92,11 +92,7 @@ HistorySection::HistorySection(AppSettings& settings, TranscriptionHistoryStore&
     m_notifications->setToolTip(notificationsText);
     m_notifications->setChecked(m_settings.showExclusionNotifications());
     connect(m_notifications, &QCheckBox::clicked, &m_settings, &AppSettings::setShowExclusionNotifications);
-    connect(&m_settings, &AppSettings::showExclusionNotificationsChanged, m_notifications,
-            [box = m_notifications](bool on) {
-                if (box->isChecked() != on)
-                    box->setChecked(on);
-            });
+    followSetting(m_notifications, m_settings, &AppSettings::showExclusionNotificationsChanged);
     section->addRow(m_notifications);
 }
 

@@ -30,9 +30,6 @@ namespace qrv {
 
 namespace {
 
-constexpr std::array kTargets{ShortcutTarget::voiceInput, ShortcutTarget::projectFileMode,
-                              ShortcutTarget::clipboardInsertion};
-
 constexpr int kMinimumTimeout = 10;
 constexpr int kMaximumTimeout = 600;
 constexpr int kIconSize = 20;
@@ -73,14 +70,6 @@ QString targetName(const char* raw)
     return QString::fromLatin1(raw).replace(QLatin1Char('_'), QLatin1Char('-'));
 }
 
-void follow(QCheckBox* box, AppSettings& settings, void (AppSettings::*signal)(bool))
-{
-    QObject::connect(&settings, signal, box, [box](bool on) {
-        if (box->isChecked() != on)
-            box->setChecked(on);
-    });
-}
-
 // An image drawn into a 20 × 20 square, its aspect ratio kept.
 QPixmap fittedIcon(const QImage& image, qreal opacity, qreal ratio)
 {
@@ -117,7 +106,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
     m_clipboardInsertion->setToolTip(text("clipboard_insertion_help"));
     m_clipboardInsertion->setChecked(settings.clipboardInsertionEnabled());
     connect(m_clipboardInsertion, &QCheckBox::toggled, &settings, &AppSettings::setClipboardInsertionEnabled);
-    follow(m_clipboardInsertion, settings, &AppSettings::clipboardInsertionEnabledChanged);
+    followSetting(m_clipboardInsertion, settings, &AppSettings::clipboardInsertionEnabledChanged);
     section->addRow(m_clipboardInsertion);
 
     QWidget* clipboardRow = makeHotkeyRow(ShortcutTarget::clipboardInsertion);
@@ -167,7 +156,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
     m_autoPaste->setToolTip(text("auto_paste_after_transcription"));
     m_autoPaste->setChecked(settings.autoPasteEnabled());
     connect(m_autoPaste, &QCheckBox::toggled, &settings, &AppSettings::setAutoPasteEnabled);
-    follow(m_autoPaste, settings, &AppSettings::autoPasteEnabledChanged);
+    followSetting(m_autoPaste, settings, &AppSettings::autoPasteEnabledChanged);
     section->addRow(m_autoPaste);
 
     m_autoCopy = new QCheckBox(text("auto_copy"), section);
@@ -175,7 +164,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
     m_autoCopy->setToolTip(text("auto_copy"));
     m_autoCopy->setChecked(settings.autoCopyResult());
     connect(m_autoCopy, &QCheckBox::toggled, &settings, &AppSettings::setAutoCopyResult);
-    follow(m_autoCopy, settings, &AppSettings::autoCopyResultChanged);
+    followSetting(m_autoCopy, settings, &AppSettings::autoCopyResultChanged);
     section->addRow(m_autoCopy);
 
     auto* resetRow = new QHBoxLayout;
@@ -263,7 +252,7 @@ QWidget* HotkeysPage::hotkeyRow(ShortcutTarget target) const
 
 void HotkeysPage::refreshRecordButtons()
 {
-    for (ShortcutTarget target : kTargets) {
+    for (ShortcutTarget target : kShortcutTargets) {
         QPushButton* button = m_recordButtons[index(target)];
         if (!button)
             continue;

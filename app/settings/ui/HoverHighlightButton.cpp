@@ -2,6 +2,7 @@
 #include "settings/ui/HoverHighlightButton.h"
 
 #include "widgets/Motion.h"
+#include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
 #include <QPainter>
@@ -140,6 +141,16 @@ void TextHoverButton::paintContent(QPainter& painter)
     painter.setFont(font());
     const QString shown = painter.fontMetrics().elidedText(text(), Qt::ElideRight, content.width());
     painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+QColor HoverTint::primary(const QWidget* widget)
+{
+    return Palette::withAlpha(Palette::primary(widget), 0.08);
+}
+
+QColor HoverTint::accent(const QWidget* widget)
+{
+    return Palette::withAlpha(Palette::accent(widget), 0.1);
 }
 
 } // namespace qrv

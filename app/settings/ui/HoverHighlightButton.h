@@ -87,4 +87,11 @@ private:
     Look m_look;
 };
 
+// The hover tints of the settings window's buttons: the primary text colour
+// at 8 % behind quiet buttons, the accent at 10 % behind action buttons.
+namespace HoverTint {
+QColor primary(const QWidget* widget);
+QColor accent(const QWidget* widget);
+} // namespace HoverTint
+
 } // namespace qrv

@@ -112,9 +112,7 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     look.ink = [](const QWidget* w) { return Palette::accent(w); };
     look.textPixelSize = 11;
     look.padding = QMargins(4, 2, 4, 2);
-    m_refresh = new TextHoverButton(
-        text("refresh_list"), look, 4, [](const QWidget* w) { return Palette::withAlpha(Palette::accent(w), 0.1); },
-        section);
+    m_refresh = new TextHoverButton(text("refresh_list"), look, 4, HoverTint::accent, section);
     m_refresh->setObjectName(QStringLiteral("qrv-microphone-refresh"));
     m_refresh->setToolTip(text("refresh_list"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { m_recorder.refreshAvailableMicrophones(); });

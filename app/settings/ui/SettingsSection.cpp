@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "settings/ui/SettingsSection.h"
 
+#include "core/AppSettings.h"
+
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TypeScale.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -107,5 +110,13 @@ QLabel* headline(const QString& text, QWidget* parent)
 }
 
 } // namespace SettingsLabels
+
+void followSetting(QCheckBox* box, AppSettings& settings, void (AppSettings::*changed)(bool))
+{
+    QObject::connect(&settings, changed, box, [box](bool on) {
+        if (box->isChecked() != on)
+            box->setChecked(on);
+    });
+}
 
 } // namespace qrv

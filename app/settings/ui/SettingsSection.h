@@ -3,10 +3,13 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 
 namespace qrv {
+
+class AppSettings;
 
 // One group of the settings form: a title above a rounded card that holds
 // the group's rows, one under the other.
@@ -38,5 +41,9 @@ QWidget* symbolCaption(const QString& symbol, const QString& text, const QColor&
 // A line in the headline style.
 QLabel* headline(const QString& text, QWidget* parent = nullptr);
 } // namespace SettingsLabels
+
+// Keeps a check box on a stored flag when the flag changes elsewhere (another
+// window, a reset): `changed` is the flag's change signal.
+void followSetting(QCheckBox* box, AppSettings& settings, void (AppSettings::*changed)(bool));
 
 } // namespace qrv

@@ -70,16 +70,6 @@ TextHoverButton::Look rowLook(bool selected)
     return look;
 }
 
-QColor primaryTint(const QWidget* w)
-{
-    return Palette::withAlpha(Palette::primary(w), 0.08);
-}
-
-QColor accentTint(const QWidget* w)
-{
-    return Palette::withAlpha(Palette::accent(w), 0.1);
-}
-
 // Empties a layout. The widgets go on a later turn: the click that asked for
 // the rebuild may still be running in one of them.
 void clearLayout(QLayout* layout)
@@ -231,7 +221,7 @@ void SettingsView::build()
     updateLook.ink = [](const QWidget* w) { return Palette::accent(w); };
     updateLook.textPixelSize = 11;
     updateLook.padding = QMargins(3, 2, 3, 2);
-    m_updateButton = new TextHoverButton(text("update_now"), updateLook, 4, accentTint, sidebar);
+    m_updateButton = new TextHoverButton(text("update_now"), updateLook, 4, HoverTint::accent, sidebar);
     m_updateButton->setObjectName(QStringLiteral("qrv-settings-update-now"));
     m_updateButton->setToolTip(text("update_now"));
     connect(m_updateButton, &QAbstractButton::clicked, this, [this] { m_parts.navigator.checkForUpdates(); });
@@ -282,7 +272,7 @@ void SettingsView::build()
     linkLook.ink = [](const QWidget* w) { return Palette::accent(w); };
     linkLook.textPixelSize = 13;
     linkLook.padding = QMargins(6, 3, 6, 3);
-    m_website = new TextHoverButton(text("visit_website"), linkLook, 4, accentTint, footerWidget);
+    m_website = new TextHoverButton(text("visit_website"), linkLook, 4, HoverTint::accent, footerWidget);
     m_website->setObjectName(QStringLiteral("qrv-settings-website"));
     m_website->setToolTip(m_parts.website);
     m_website->setVisible(!m_parts.website.isEmpty());
@@ -318,7 +308,7 @@ void SettingsView::rebuildSidebar()
         const TextHoverButton::Look look = rowLook(selected);
         const QString title = localizedString(QString::fromLatin1(pageEntry(page).titleKey),
                                               m_parts.settings.interfaceLanguage());
-        auto* row = new TextHoverButton(title, look, 7, primaryTint, m_sidebarList);
+        auto* row = new TextHoverButton(title, look, 7, HoverTint::primary, m_sidebarList);
         row->setObjectName(QStringLiteral("qrv-settings-page-") + settingsPageRawValue(page));
         row->setToolTip(title);
         // The rows are one exclusive choice: assistive tools read them as
@@ -359,7 +349,7 @@ void SettingsView::rebuildSidebar()
         look.symbol = entry.symbol;
         look.weight = QFont::DemiBold;
         look.stretch = true;
-        auto* button = new TextHoverButton(text(entry.key), look, 7, primaryTint, m_sidebarList);
+        auto* button = new TextHoverButton(text(entry.key), look, 7, HoverTint::primary, m_sidebarList);
         button->setObjectName(QStringLiteral("qrv-settings-action-") + QString::fromLatin1(entry.key));
         button->setProperty("entryKey", QString::fromLatin1(entry.key));
         button->setToolTip(text(entry.help));

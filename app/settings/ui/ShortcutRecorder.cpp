@@ -10,9 +10,6 @@ namespace qrv {
 
 namespace {
 
-constexpr std::array kTargets{ShortcutTarget::voiceInput, ShortcutTarget::projectFileMode,
-                              ShortcutTarget::clipboardInsertion};
-
 // The codes of the letter and digit keys, Space, Return (and the keypad's
 // Enter) and Escape.
 bool isTypingKeyCode(qint64 code)
@@ -147,7 +144,7 @@ bool ShortcutRecorder::offer(const KeyCombo& combo)
         }
         return false;
     }
-    for (ShortcutTarget other : kTargets) {
+    for (ShortcutTarget other : kShortcutTargets) {
         if (other != target && sameKeys(combo, hotkey(m_settings, other))) {
             emit refused(Refusal::takenByOtherHotkey, combo, other);
             return false;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <array>
 #include <optional>
 
 namespace qrv {
@@ -14,6 +15,8 @@ class AppSettings;
 
 // The three global hotkeys, in the order of their rows.
 enum class ShortcutTarget { voiceInput, projectFileMode, clipboardInsertion };
+inline constexpr std::array kShortcutTargets{ShortcutTarget::voiceInput, ShortcutTarget::projectFileMode,
+                                             ShortcutTarget::clipboardInsertion};
 
 // Records one global hotkey from key events in the stored vocabulary.
 //

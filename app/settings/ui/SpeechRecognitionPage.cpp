@@ -119,11 +119,7 @@ QWidget* SpeechRecognitionPage::translationSection()
     m_alwaysLocal->setToolTip(text("always_use_local_translation_help"));
     m_alwaysLocal->setChecked(m_parts.settings.alwaysUseLocalTranslation());
     connect(m_alwaysLocal, &QCheckBox::toggled, &m_parts.settings, &AppSettings::setAlwaysUseLocalTranslation);
-    connect(&m_parts.settings, &AppSettings::alwaysUseLocalTranslationChanged, m_alwaysLocal,
-            [box = m_alwaysLocal](bool on) {
-                if (box->isChecked() != on)
-                    box->setChecked(on);
-            });
+    followSetting(m_alwaysLocal, m_parts.settings, &AppSettings::alwaysUseLocalTranslationChanged);
     section->addRow(m_alwaysLocal);
     section->addRow(SettingsLabels::headline(text("local_translation_models"), section));
 
@@ -295,11 +291,7 @@ QWidget* SpeechRecognitionPage::aiCorrectionSection()
     m_autoAIFix->setToolTip(text("auto_ai_fix_after_transcription"));
     m_autoAIFix->setChecked(m_parts.settings.autoAIFixAfterTranscription());
     connect(m_autoAIFix, &QCheckBox::toggled, &m_parts.settings, &AppSettings::setAutoAIFixAfterTranscription);
-    connect(&m_parts.settings, &AppSettings::autoAIFixAfterTranscriptionChanged, m_autoAIFix,
-            [box = m_autoAIFix](bool on) {
-                if (box->isChecked() != on)
-                    box->setChecked(on);
-            });
+    followSetting(m_autoAIFix, m_parts.settings, &AppSettings::autoAIFixAfterTranscriptionChanged);
     section->addRow(m_autoAIFix);
     section->addRow(SettingsLabels::caption(text("ai_correction_cost_hint"), Palette::secondary(this), section));
     connect(&m_parts.openAIKey, &OpenAIKeyStorage::storedChanged, this, &SpeechRecognitionPage::refreshAIFix);

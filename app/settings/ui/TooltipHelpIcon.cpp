@@ -14,9 +14,7 @@
 namespace qrv {
 
 TooltipHelpIcon::TooltipHelpIcon(const QString& help, QWidget* parent)
-    : HoverHighlightButton(
-        6, [](const QWidget* w) { return Palette::withAlpha(Palette::primary(w), 0.08); }, parent),
-      m_help(help)
+    : HoverHighlightButton(6, HoverTint::primary, parent), m_help(help)
 {
     setToolTip(help);
     setFixedSize(24, 24);

@@ -34,9 +34,7 @@ namespace {
 // The radio mark of a row: a painted circle with the hover tint.
 class RadioMarkButton final : public HoverHighlightButton {
 public:
-    explicit RadioMarkButton(QWidget* parent)
-        : HoverHighlightButton(
-            5, [](const QWidget* w) { return Palette::withAlpha(Palette::primary(w), 0.08); }, parent)
+    explicit RadioMarkButton(QWidget* parent) : HoverHighlightButton(5, HoverTint::primary, parent)
     {
         setCheckable(true);
         setFixedSize(22, 22);
