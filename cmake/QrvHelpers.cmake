@@ -5,6 +5,31 @@ function(qrv_target_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# A library's sources compile a few at a time as one translation unit: the
+# Qt headers every source includes are then read once per group instead of
+# once per file, which is most of a cold build on a two-core machine.
+# The group size is CMAKE_UNITY_BUILD_BATCH_SIZE (8 unless given); a build
+# with 0 puts each library in one unit, which shows every pair of file-local
+# names that would clash.
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+# Sources that include the X11 headers stay on their own: Xlib defines macros
+# (Bool, Status, None, ...) that break any Qt header read after it.
+function(qrv_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      file(STRINGS ${source} x11_includes REGEX "^#include <X11/")
+      if(x11_includes)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # qrv_add_library(<name> [SOURCES ...] [LIBS ...])
 # Without SOURCES, every .cpp/.h below the calling folder is taken, so adding
 # a file does not mean editing a shared list.
@@ -34,6 +59,7 @@ function(qrv_add_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     qrv_target_warnings(${name})
+    qrv_unity_build(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR})
