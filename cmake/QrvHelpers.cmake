@@ -14,19 +14,24 @@ endfunction()
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
-# Sources that include the X11 headers stay on their own: Xlib defines macros
-# (Bool, Status, None, ...) that break any Qt header read after it.
+# Sources that include the X11 headers (directly, or through the tests'
+# XTestKeyboard.h) stay on their own: Xlib defines macros (Bool, Status,
+# None, ...) that break any Qt header read after it.
+function(qrv_unity_keep_apart_x11 target source)
+  if(source MATCHES "\\.cpp$")
+    file(STRINGS ${source} x11_includes REGEX "^#include [<\"](X11/|support/XTestKeyboard\\.h)")
+    if(x11_includes)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
+endfunction()
+
 function(qrv_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
-    if(source MATCHES "\\.cpp$")
-      file(STRINGS ${source} x11_includes REGEX "^#include <X11/")
-      if(x11_includes)
-        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endif()
+    qrv_unity_keep_apart_x11(${target} ${source})
   endforeach()
 endfunction()
 
@@ -67,46 +72,57 @@ function(qrv_add_library name)
   endif()
 endfunction()
 
-# qrv_add_test(<folder> <Source.cpp> [LIBS ...] [SERVICES x11 tray pulse keyring] [GUI] [QTEST]
+# qrv_add_test(<folder> <Source.cpp> [LIBS ...] [SERVICES x11 tray pulse keyring] [GUI]
 #              [TIMEOUT seconds] [EXTRA_SOURCES ...])
-# Builds one test program per source; the ctest name is <folder>.<SourceName>.
+# Adds a source's tests to its folder's program, test_<folder>, and a ctest
+# entry <folder>.<SourceName> that runs just them (QRV_TEST_SOURCE, read by
+# support/TestMain.cpp). One program per folder, its sources compiled a few
+# at a time as one unit, builds several times faster than one per source;
+# each source still runs in a process of its own.
 # Every test runs under tests/support/with-services, which gives it a fresh
 # temporary home (XDG_* folders) and the services it asks for, each its own
 # instance, so tests can run in parallel.
 #  GUI    the program gets a QApplication (offscreen unless x11 is asked for)
-#  QTEST  the source has its own main (QTEST_MAIN); otherwise GoogleTest with our main
 function(qrv_add_test folder source)
-  cmake_parse_arguments(ARG "GUI;QTEST" "TIMEOUT" "LIBS;SERVICES;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LIBS;SERVICES;EXTRA_SOURCES" ${ARGN})
   get_filename_component(base ${source} NAME_WE)
-  set(target test_${folder}_${base})
-  add_executable(${target} ${source} ${ARG_EXTRA_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} qrv_test_support Qt6::Test)
-  if(NOT ARG_QTEST)
-    target_link_libraries(${target} PRIVATE qrv_test_main GTest::gtest GTest::gmock)
+  set(target test_${folder})
+  if(NOT TARGET ${target})
+    add_executable(${target})
+    target_link_libraries(${target} PRIVATE qrv_test_support Qt6::Test qrv_test_main GTest::gtest GTest::gmock)
+    qrv_target_warnings(${target})
+    # The tests' own code builds for a quick build: light optimisation and
+    # line tables only, which is all its stack traces need. The libraries
+    # under test keep the build's flags.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+    # A fixture in a source's anonymous namespace is the base of its tests;
+    # once sources are compiled together GCC takes it for a header's and warns.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # No test source declares a Qt object (the shared fakes that do are in
+    # qrv_test_support), so the programs skip moc's generation step.
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF UNITY_BUILD ON)
+    # In the optimised build a test program links without debug information:
+    # the debug information of every library under it was most of its size
+    # and of its link time. Symbols stay, so a crash still names its
+    # functions; the sanitizer build keeps its line tables for its reports.
+    target_link_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:LINKER:--strip-debug>)
   endif()
-  qrv_target_warnings(${target})
-  # The test's own code builds for a quick build: light optimisation and line
-  # tables only, which is all its stack traces need. The libraries it tests
-  # keep the build's flags. Half the compile time of a test, and on a
-  # two-core machine the suite's build is most of its run.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
-  # A GoogleTest source declares no Qt object (the shared fakes that do are
-  # in qrv_test_support), so those programs skip moc's generation step.
-  if(NOT ARG_QTEST)
-    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
-  endif()
-  # In the optimised build a test program links without debug information:
-  # the debug information of every library under it was most of its size and
-  # of its link time. Symbols stay, so a crash still names its functions; the
-  # sanitizer build keeps its line tables for its reports.
-  target_link_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:LINKER:--strip-debug>)
+  get_target_property(present ${target} SOURCES)
+  foreach(file IN ITEMS ${source} ${ARG_EXTRA_SOURCES})
+    get_filename_component(file ${file} ABSOLUTE)
+    if(NOT file IN_LIST present)
+      target_sources(${target} PRIVATE ${file})
+      qrv_unity_keep_apart_x11(${target} ${file})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   set(flags)
   foreach(s IN LISTS ARG_SERVICES)
     list(APPEND flags --${s})
   endforeach()
   add_test(NAME ${folder}.${base}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-services ${flags} -- $<TARGET_FILE:${target}>)
-  set(env "QRV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QRV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set(env "QRV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QRV_BINARY_DIR=${CMAKE_BINARY_DIR}" "QRV_TEST_SOURCE=${base}.cpp")
   if(ARG_GUI)
     list(APPEND env "QRV_TEST_APP=gui")
   endif()

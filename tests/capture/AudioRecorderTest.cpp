@@ -20,9 +20,9 @@ using namespace qrv::test;
 
 namespace {
 
-constexpr int kBlock = AudioRecorder::kRecordingBlockFrames;
+constexpr int kRecorderBlock = AudioRecorder::kRecordingBlockFrames;
 
-std::vector<float> block(float value, int frames = kBlock)
+std::vector<float> block(float value, int frames = kRecorderBlock)
 {
     return std::vector<float>(static_cast<std::size_t>(frames), value);
 }
@@ -85,7 +85,7 @@ TEST_F(Recorder, PublishesLevelWaveformAndSpeechPerBlock)
     EXPECT_NEAR(recorder.currentMicrophoneLevel(), 0.05, 1e-6);
     ASSERT_EQ(recorder.waveformLevels().size(), 34);
     EXPECT_NEAR(recorder.waveformLevels().last(), 0.7, 1e-4);
-    EXPECT_DOUBLE_EQ(recorder.detectedSpeechDuration(), double(kBlock) / 16000);
+    EXPECT_DOUBLE_EQ(recorder.detectedSpeechDuration(), double(kRecorderBlock) / 16000);
     EXPECT_EQ(recorder.lastVoiceActivityAt(), clockNow);
 
     // A block exactly at the threshold is silence: no speech, no activity.
@@ -95,7 +95,7 @@ TEST_F(Recorder, PublishesLevelWaveformAndSpeechPerBlock)
     clockNow = clockNow.addSecs(5);
     backend->play(quiet);
     settle();
-    EXPECT_DOUBLE_EQ(recorder.detectedSpeechDuration(), double(kBlock) / 16000);
+    EXPECT_DOUBLE_EQ(recorder.detectedSpeechDuration(), double(kRecorderBlock) / 16000);
     EXPECT_EQ(recorder.lastVoiceActivityAt(), heardAt);
     EXPECT_NEAR(recorder.waveformLevels().last(), 0.28, 1e-4);
     EXPECT_NEAR(recorder.waveformLevels()[32], 0.7, 1e-4) << "the bars scroll left";
@@ -113,10 +113,10 @@ TEST_F(Recorder, TheGainAppliesToTheFileAndTheLevel)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    ASSERT_EQ(bytes.size(), 44 + (kBlock + 10) * 2);
+    ASSERT_EQ(bytes.size(), 44 + (kRecorderBlock + 10) * 2);
     const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.constData() + 44);
     EXPECT_EQ(samples[0], 16384);
-    EXPECT_EQ(samples[kBlock], 32767) << "1.5 is clamped to full scale";
+    EXPECT_EQ(samples[kRecorderBlock], 32767) << "1.5 is clamped to full scale";
 }
 
 TEST_F(Recorder, StopKeepsTheSpeechTimeAndDropsUpdatesThatArriveLate)
@@ -130,13 +130,13 @@ TEST_F(Recorder, StopKeepsTheSpeechTimeAndDropsUpdatesThatArriveLate)
     settle();
     ASSERT_TRUE(stopped.has_value());
     EXPECT_EQ(*stopped, path);
-    EXPECT_DOUBLE_EQ(recorder.detectedSpeechDuration(), 2.0 * kBlock / 16000);
+    EXPECT_DOUBLE_EQ(recorder.detectedSpeechDuration(), 2.0 * kRecorderBlock / 16000);
     EXPECT_DOUBLE_EQ(recorder.speechDuration(), recorder.detectedSpeechDuration());
     EXPECT_EQ(recorder.currentMicrophoneLevel(), 0.0);
     EXPECT_EQ(recorder.waveformLevels(), QList<double>(34, 0.08));
     EXPECT_FALSE(recorder.lastVoiceActivityAt().isValid());
     EXPECT_FALSE(recorder.recordingStartedAt().isValid());
-    EXPECT_EQ(WavFormat::read(path)->frameCount(), 2 * kBlock);
+    EXPECT_EQ(WavFormat::read(path)->frameCount(), 2 * kRecorderBlock);
     EXPECT_EQ(recorder.stopRecording(), stopped);
     EXPECT_TRUE(backend->streams.front()->closed);
 }
@@ -183,7 +183,7 @@ TEST_F(Recorder, AnInterruptionIsReportedAtOnceAndTheAudioSoFarIsKept)
     EXPECT_EQ(recorder.stopRecording(), path);
     ASSERT_TRUE(recorder.lastRecordingError().has_value());
     EXPECT_EQ(recorder.lastRecordingError()->kind(), AudioRecorderError::Kind::CaptureInterrupted);
-    EXPECT_EQ(WavFormat::read(path)->frameCount(), kBlock);
+    EXPECT_EQ(WavFormat::read(path)->frameCount(), kRecorderBlock);
 
     recorder.startRecording(QString());
     EXPECT_FALSE(recorder.lastRecordingError().has_value()) << "a new recording starts clean";

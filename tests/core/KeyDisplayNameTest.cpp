@@ -11,10 +11,10 @@ using namespace qrv;
 
 namespace {
 
-constexpr quint64 kCmd = vk::kCommandFlag;
-constexpr quint64 kShift = vk::kShiftFlag;
-constexpr quint64 kOpt = vk::kOptionFlag;
-constexpr quint64 kCtrl = vk::kControlFlag;
+constexpr quint64 kCommand = vk::kCommandFlag;
+constexpr quint64 kShiftKey = vk::kShiftFlag;
+constexpr quint64 kOption = vk::kOptionFlag;
+constexpr quint64 kControl = vk::kControlFlag;
 
 struct Row {
     const char* sentence;
@@ -50,25 +50,28 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"a plain combination reads the same in every language", KeyCombo::defaultClipboardInsertionHotkey(), uk,
             QStringLiteral("Super+V")},
         Row{"modifiers come in the order Ctrl, Alt, Shift, Super",
-            KeyCombo{vk::kA, kCmd | kShift | kOpt | kCtrl, QStringLiteral("Cmd+Shift+Option+Ctrl+A"), std::nullopt}, en,
-            QStringLiteral("Ctrl+Alt+Shift+Super+A")},
+            KeyCombo{vk::kA, kCommand | kShiftKey | kOption | kControl, QStringLiteral("Cmd+Shift+Option+Ctrl+A"),
+                     std::nullopt},
+            en, QStringLiteral("Ctrl+Alt+Shift+Super+A")},
         Row{"a key without a character keeps its code name",
-            KeyCombo{12, kCtrl, QStringLiteral("Ctrl+#12"), std::nullopt}, en, QStringLiteral("Ctrl+#12")},
-        Row{"the plus key itself is kept as the key", KeyCombo{24, kCmd, QStringLiteral("Cmd++"), std::nullopt}, en,
+            KeyCombo{12, kControl, QStringLiteral("Ctrl+#12"), std::nullopt}, en, QStringLiteral("Ctrl+#12")},
+        Row{"the plus key itself is kept as the key", KeyCombo{24, kCommand, QStringLiteral("Cmd++"), std::nullopt}, en,
             QStringLiteral("Super++")},
-        Row{"the left Super key alone", KeyCombo{vk::kLeftCommand, kCmd, QStringLiteral("Left Command"), std::nullopt},
-            uk, QStringLiteral("лівий Super")},
+        Row{"the left Super key alone",
+            KeyCombo{vk::kLeftCommand, kCommand, QStringLiteral("Left Command"), std::nullopt}, uk,
+            QStringLiteral("лівий Super")},
         Row{"the right Ctrl key alone",
-            KeyCombo{vk::kRightControl, kCtrl, QStringLiteral("Right Control"), std::nullopt}, ru,
+            KeyCombo{vk::kRightControl, kControl, QStringLiteral("Right Control"), std::nullopt}, ru,
             QStringLiteral("правый Ctrl")},
         Row{"two side-specific keys are both named",
-            KeyCombo{-1, kOpt | kShift, QStringLiteral("Right Option+Left Shift"),
+            KeyCombo{-1, kOption | kShiftKey, QStringLiteral("Right Option+Left Shift"),
                      QList<qint64>{vk::kRightOption, vk::kLeftShift}},
             en, QStringLiteral("Right Alt+Left Shift")},
         Row{"modifiers without sides are named by their bits",
-            KeyCombo{-1, kCmd | kOpt, QStringLiteral("Cmd+Option"), std::nullopt}, en, QStringLiteral("Alt+Super")},
+            KeyCombo{-1, kCommand | kOption, QStringLiteral("Cmd+Option"), std::nullopt}, en,
+            QStringLiteral("Alt+Super")},
         Row{"a stored name of an unknown form is shown as stored",
-            KeyCombo{vk::kV, kCmd, QStringLiteral("Paste"), std::nullopt}, en, QStringLiteral("Paste")}));
+            KeyCombo{vk::kV, kCommand, QStringLiteral("Paste"), std::nullopt}, en, QStringLiteral("Paste")}));
 
 TEST(KeyDisplayName, leavesTheStoredFormAsItWas)
 {

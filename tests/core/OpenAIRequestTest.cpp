@@ -28,10 +28,10 @@ namespace {
 
 const QString kKey = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
 
-class BaseUrlOverride {
+class RequestBaseUrl {
 public:
-    explicit BaseUrlOverride(const QString& url) { qputenv("QRV_OPENAI_BASE_URL", url.toUtf8()); }
-    ~BaseUrlOverride() { qunsetenv("QRV_OPENAI_BASE_URL"); }
+    explicit RequestBaseUrl(const QString& url) { qputenv("QRV_OPENAI_BASE_URL", url.toUtf8()); }
+    ~RequestBaseUrl() { qunsetenv("QRV_OPENAI_BASE_URL"); }
 };
 
 // Sends one request and waits for its end.
@@ -66,7 +66,7 @@ TEST(OpenAIRequest, AnAnswerThatTricklesForeverEndsAtTheWholeDeadlineAndSaysSo)
         });
     });
     server.start();
-    BaseUrlOverride base(server.baseUrl());
+    RequestBaseUrl base(server.baseUrl());
 
     const OpenAIReply reply = exchange(QStringLiteral("/v1/slow"), OpenAIRequest::Limits{1500ms, 10s});
     stop = true;
@@ -113,7 +113,7 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
             });
         });
         server.start();
-        BaseUrlOverride base(server.baseUrl());
+        RequestBaseUrl base(server.baseUrl());
         const OpenAIReply reply = exchange(QStringLiteral("/v1/big"), OpenAIRequest::Limits{30s});
         EXPECT_EQ(reply.outcome, row.expected) << reply.failureText().toStdString();
         EXPECT_EQ(reply.status, row.status);
@@ -137,7 +137,7 @@ TEST(OpenAIRequest, ASuccessThatIsNotUtf8IsAnErrorWithAMessage)
         response.set_content("Привіт, світ", "text/plain; charset=utf-8");
     });
     server.start();
-    BaseUrlOverride base(server.baseUrl());
+    RequestBaseUrl base(server.baseUrl());
 
     const OpenAIReply bad = exchange(QStringLiteral("/v1/text"), OpenAIRequest::Limits{30s});
     EXPECT_EQ(bad.outcome, OpenAIReply::Outcome::InvalidText);
@@ -177,7 +177,7 @@ TEST(OpenAIRequest, RedirectsAreNeverFollowedSoTheKeyStaysHome)
         api.server().Post("/v1/audio/transcriptions", redirect);
         api.server().Get("/v1/models", redirect);
         api.start();
-        BaseUrlOverride base(api.baseUrl());
+        RequestBaseUrl base(api.baseUrl());
 
         const OpenAIReply reply = exchange(QStringLiteral("/v1/audio/transcriptions"), OpenAIRequest::Limits{30s});
         EXPECT_EQ(reply.outcome, OpenAIReply::Outcome::Answered);
@@ -202,7 +202,7 @@ TEST(OpenAIRequest, AnAnswerThatEchoesTheKeyNeverBringsItBack)
         response.set_content("You said " + key + ", twice: " + key, "text/plain");
     });
     server.start();
-    BaseUrlOverride base(server.baseUrl());
+    RequestBaseUrl base(server.baseUrl());
 
     const OpenAIReply reply = exchange(QStringLiteral("/v1/echo"), OpenAIRequest::Limits{30s});
     ASSERT_TRUE(reply.isSuccess());
@@ -222,7 +222,7 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
         return httplib::Server::HandlerResponse::Handled;
     });
     server.start();
-    BaseUrlOverride base(server.baseUrl());
+    RequestBaseUrl base(server.baseUrl());
 
     const QString key = QStringLiteral("sk-inject0123456789\r\nX-Injected: yes");
     QNetworkAccessManager network;

@@ -61,7 +61,7 @@ struct Recognition {
     }
 };
 
-struct Row {
+struct SliceRow {
     const char* name;
     double seconds;
     ProjectFileMarkers markers;
@@ -69,11 +69,11 @@ struct Row {
     QStringList sliceNumbers;
 };
 
-class SlicesAroundMarkers : public ::testing::TestWithParam<Row> {};
+class SlicesAroundMarkers : public ::testing::TestWithParam<SliceRow> {};
 
 TEST_P(SlicesAroundMarkers, SliceTextsAndMarkerTextsAreJoinedInTimeOrder)
 {
-    const Row& row = GetParam();
+    const SliceRow& row = GetParam();
     Recognition recognition;
     recognition.run(writeRecording(row.seconds), row.markers);
     ASSERT_TRUE(recognition.outcome->text) << recognition.outcome->failure.description.toStdString();
@@ -86,7 +86,7 @@ TEST_P(SlicesAroundMarkers, SliceTextsAndMarkerTextsAreJoinedInTimeOrder)
         EXPECT_FALSE(QFile::exists(file)) << "slice left behind: " << file.toStdString();
 }
 
-const std::vector<Row> kRows = {
+const std::vector<SliceRow> kSliceRows = {
     {"one marker cuts the recording in two",
      10.0,
      {clipboardMarker(3.0, QStringLiteral("<clip>"))},
@@ -121,7 +121,7 @@ const std::vector<Row> kRows = {
      {"1", "2"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, SlicesAroundMarkers, ::testing::ValuesIn(kRows), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Rows, SlicesAroundMarkers, ::testing::ValuesIn(kSliceRows), [](const auto& info) {
     std::string name;
     for (const char c : std::string(info.param.name))
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

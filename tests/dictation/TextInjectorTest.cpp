@@ -30,7 +30,7 @@ namespace {
 
 // Reads the clipboard with xclip while our event loop runs: we may be the
 // owner it asks.
-QByteArray readClipboard(const QStringList& extra = {})
+QByteArray readInjectedClipboard(const QStringList& extra = {})
 {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), QStringList{"-selection", "clipboard", "-o"} + extra);
@@ -40,12 +40,12 @@ QByteArray readClipboard(const QStringList& extra = {})
 
 QByteArray clipboardTargets()
 {
-    return readClipboard({"-t", "TARGETS"});
+    return readInjectedClipboard({"-t", "TARGETS"});
 }
 
 QByteArray clipboardText()
 {
-    return readClipboard();
+    return readInjectedClipboard();
 }
 
 // Puts data on the clipboard from a separate xclip process, which serves it
@@ -59,7 +59,7 @@ void ownClipboardWithXclip(const QString& type, const QByteArray& data)
     xclip.write(data);
     xclip.closeWriteChannel();
     xclip.waitForFinished();
-    ASSERT_TRUE(waitUntil([&] { return readClipboard({"-t", type}) == data; }));
+    ASSERT_TRUE(waitUntil([&] { return readInjectedClipboard({"-t", type}) == data; }));
 }
 
 QByteArray pngBytes()
@@ -107,7 +107,7 @@ TEST(TextInjector, PastesIntoTheTargetAndPutsTheUsersImageBack)
 
     const QByteArray targets = clipboardTargets();
     EXPECT_TRUE(targets.contains("image/png")) << targets.toStdString();
-    const QByteArray image = readClipboard({"-t", "image/png"});
+    const QByteArray image = readInjectedClipboard({"-t", "image/png"});
     EXPECT_EQ(QImage::fromData(image).pixel(0, 0), QColor(Qt::blue).rgb());
 }
 

@@ -25,7 +25,7 @@ using namespace qrv::test;
 
 namespace {
 
-const QString kMessage = QStringLiteral("The last word of the dictation is missing every time.");
+const QString kFormMessage = QStringLiteral("The last word of the dictation is missing every time.");
 
 class FeedbackFormTest : public ::testing::Test, public FeedbackFormFixture {};
 
@@ -143,13 +143,13 @@ TEST_F(FeedbackFormTest, ThePreviewShowsTheRedactedTextThatIsSent)
     const QString preview = find<QPlainTextEdit>("feedbackPreview")->toPlainText();
     EXPECT_EQ(preview, QStringLiteral("--- Recognized text ---\nkey <redacted>, mail <redacted>, file ~/secret.txt"));
 
-    messageEdit()->setPlainText(kMessage);
+    messageEdit()->setPlainText(kFormMessage);
     sendButton()->click();
     ASSERT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
     std::lock_guard lock(mutex);
     const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(bodies.at(0))).object();
     EXPECT_EQ(sent.value(QStringLiteral("logs")).toString(), preview);
-    EXPECT_EQ(sent.value(QStringLiteral("message")).toString(), kMessage);
+    EXPECT_EQ(sent.value(QStringLiteral("message")).toString(), kFormMessage);
     EXPECT_EQ(sent.value(QStringLiteral("severity")).toString(), QStringLiteral("medium"));
     EXPECT_EQ(sent.value(QStringLiteral("locale")).toString(), QStringLiteral("ru_RU"));
 }
@@ -210,7 +210,7 @@ TEST_F(FeedbackFormTest, SecretsPlantedInAnyFormReachNeitherThePreviewNorTheServ
             EXPECT_FALSE(text.contains(secret)) << where << " shows " << secret.toStdString();
     };
     auto sendAndRead = [this](FeedbackForm& form) {
-        messageEdit()->setPlainText(kMessage);
+        messageEdit()->setPlainText(kFormMessage);
         sendButton()->click();
         EXPECT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
         std::lock_guard lock(mutex);
@@ -263,7 +263,7 @@ TEST_F(FeedbackFormTest, SendingShowsTheSpinnerThenTheResult)
 {
     holdAnswers = true;
     FeedbackForm& form = open(FeedbackInitialContext::general());
-    messageEdit()->setPlainText(kMessage);
+    messageEdit()->setPlainText(kFormMessage);
     sendButton()->click();
     EXPECT_TRUE(form.state().isSubmitting());
     EXPECT_FALSE(sendButton()->isEnabled());
@@ -281,7 +281,7 @@ TEST_F(FeedbackFormTest, AnAnswerThatTricklesForeverEndsAtTheDeadlineAndTheFormC
 {
     trickle = true;
     FeedbackForm& form = open(FeedbackInitialContext::general());
-    messageEdit()->setPlainText(kMessage);
+    messageEdit()->setPlainText(kFormMessage);
     sendButton()->click();
     // The answer has begun and keeps coming, so no transfer timeout passes.
     ASSERT_TRUE(waitUntil([&] { return trickledBytes.load() >= 3; }));
@@ -300,7 +300,7 @@ TEST_F(FeedbackFormTest, ClosingTheFormWhileSendingStillDeliversTheReport)
 {
     holdAnswers = true;
     open(FeedbackInitialContext::general());
-    messageEdit()->setPlainText(kMessage);
+    messageEdit()->setPlainText(kFormMessage);
     sendButton()->click();
     form.reset();
     gate.open();
@@ -346,10 +346,10 @@ TEST_F(FeedbackFormTest, OpeningAgainBringsAFormWithInputForward)
 
     TranscriptionHistoryItem other = item;
     other.id = QUuid::createUuid();
-    first->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"))->setPlainText(kMessage);
+    first->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"))->setPlainText(kFormMessage);
     windows.show(FeedbackInitialContext::recognition(other));
     EXPECT_EQ(windows.openForm(), first) << "typed input is not thrown away";
-    EXPECT_EQ(first->state().draft().message, kMessage);
+    EXPECT_EQ(first->state().draft().message, kFormMessage);
 
     windows.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Answer {
+struct QueueAnswer {
     int status = 200;
     std::string retryAfter; // empty: no header
 };
@@ -41,7 +41,7 @@ public:
                                   .object()
                                   .value(QStringLiteral("message"))
                                   .toString());
-            Answer answer;
+            QueueAnswer answer;
             if (!m_script.empty()) {
                 answer = m_script.front();
                 m_script.pop_front();
@@ -54,7 +54,7 @@ public:
         m_server.start();
     }
 
-    void script(std::initializer_list<Answer> answers)
+    void script(std::initializer_list<QueueAnswer> answers)
     {
         std::lock_guard lock(m_mutex);
         m_script.insert(m_script.end(), answers);
@@ -69,7 +69,7 @@ public:
 private:
     LocalHttpServer m_server;
     std::mutex m_mutex;
-    std::deque<Answer> m_script;
+    std::deque<QueueAnswer> m_script;
     QStringList m_messages;
 };
 

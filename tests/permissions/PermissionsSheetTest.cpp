@@ -26,7 +26,7 @@ using namespace qrv;
 namespace {
 
 // The session as the permission probes read it; tests change it.
-struct Session {
+struct SheetSession {
     InputCapabilities capabilities{true, true};
     MicrophoneAuthorization microphone = MicrophoneAuthorization::authorized;
     QStringList installedSettings; // the panes a settings program is installed for
@@ -53,7 +53,7 @@ protected:
         settings->setInterfaceLanguage(InterfaceLanguage::english);
     }
 
-    Session session;
+    SheetSession session;
     test::ManualClock clock;
     PermissionsService permissions{session.probes(), clock};
     std::unique_ptr<AppSettings> settings;

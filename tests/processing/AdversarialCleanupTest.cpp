@@ -9,15 +9,12 @@
 
 #include <QStringList>
 
+#include "support/Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 namespace qrv {
 namespace {
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString repeated(const char* piece, int times)
 {

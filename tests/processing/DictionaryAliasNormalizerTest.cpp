@@ -2,17 +2,14 @@
 #include "processing/DictionaryAliasNormalizer.h"
 #include "processing/AliasDictionaryCategory.h"
 
+#include "support/Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 namespace qrv {
 namespace {
 
 using Lang = RecognitionLanguage;
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QStringList ids(std::initializer_list<const char*> list)
 {

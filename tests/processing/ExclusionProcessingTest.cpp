@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include "support/Utf8Text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,11 +16,6 @@ namespace {
 
 using Mode = TranscriptionExclusionMatchMode;
 using Action = TranscriptionExclusionAction;
-
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct NormalizeCase {
     const char* name;

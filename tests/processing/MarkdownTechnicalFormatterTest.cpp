@@ -28,7 +28,7 @@ TEST_P(MarkdownFormatting, wrapsTechnicalTokens)
         << c.name;
 }
 
-const FormatCase kCases[] = {
+const FormatCase kFormatCases[] = {
     {"an empty text stays empty", "", ""},
     {"a text without technical tokens is returned character for character", "Привет!  Как дела?\nВсё хорошо, спасибо.",
      "Привет!  Как дела?\nВсё хорошо, спасибо."},
@@ -102,7 +102,7 @@ const FormatCase kCases[] = {
      "`AbCdEfGhIjKlMnOpQrStUvWxYz_x`"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, MarkdownFormatting, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, MarkdownFormatting, ::testing::ValuesIn(kFormatCases));
 
 TEST(MarkdownFormattingHazards, backtrackingInputsFinishAtOnce)
 {

@@ -20,9 +20,9 @@ using namespace qrv;
 using qrv::test::chatAnswer;
 using qrv::test::ChatServer;
 
-using Outcome = std::variant<QString, TranscriptionError, SystemError, PromptTranslationError>;
+using EngineOutcome = std::variant<QString, TranscriptionError, SystemError, PromptTranslationError>;
 
-Outcome await(QFuture<QString> future)
+EngineOutcome awaitEngine(QFuture<QString> future)
 {
     EXPECT_TRUE(qrv::test::waitUntil([&] { return future.isFinished(); }));
     try {
@@ -36,7 +36,7 @@ Outcome await(QFuture<QString> future)
     }
 }
 
-QString describe(const Outcome& outcome)
+QString describe(const EngineOutcome& outcome)
 {
     return std::visit(
         [](const auto& value) {
@@ -66,9 +66,9 @@ TEST_P(CloudTranslation, AnswersAreJudgedAsExpected)
     server.answer(c.status, c.body);
     LocalTranslationService local;
     TranslationService service([] { return QStringLiteral("sk-cloud-key-123456789"); }, local);
-    const Outcome outcome = await(service.openAIEngine().translate(QString::fromUtf8(c.input),
-                                                                   RecognitionLanguage::russian,
-                                                                   RecognitionLanguage::english));
+    const EngineOutcome outcome = awaitEngine(service.openAIEngine().translate(QString::fromUtf8(c.input),
+                                                                               RecognitionLanguage::russian,
+                                                                               RecognitionLanguage::english));
     EXPECT_EQ(std::holds_alternative<QString>(outcome), !c.isError) << describe(outcome).toStdString();
     const QString text = std::holds_alternative<QString>(outcome) ? std::get<QString>(outcome)
                                                                   : describe(outcome).mid(7);
@@ -100,9 +100,9 @@ TEST(CloudTranslationRequest, SendsTheTranslatorPromptTheUnchangedTextAndTheKeyT
     LocalTranslationService local;
     TranslationService service([] { return QStringLiteral("  sk-key-4f1c9a0b \n"); }, local);
     // English in, English asked: the prompt and the request are the same.
-    const Outcome outcome = await(service.openAIEngine().translate(QStringLiteral(" Hi \"there\"\n"),
-                                                                   RecognitionLanguage::english,
-                                                                   RecognitionLanguage::english));
+    const EngineOutcome outcome = awaitEngine(service.openAIEngine().translate(QStringLiteral(" Hi \"there\"\n"),
+                                                                               RecognitionLanguage::english,
+                                                                               RecognitionLanguage::english));
     ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describe(outcome).toStdString();
     EXPECT_EQ(server.lastAuthorization(), QStringLiteral("Bearer sk-key-4f1c9a0b"));
     const QJsonObject body = server.lastBody();
@@ -123,9 +123,9 @@ TEST(CloudTranslationRequest, WithoutAKeyFailsAtOnceAndSendsNothing)
     ChatServer server;
     LocalTranslationService local;
     TranslationService service([] { return QString(); }, local);
-    const Outcome outcome = await(service.openAIEngine().translate(QStringLiteral("Привет"),
-                                                                   RecognitionLanguage::russian,
-                                                                   RecognitionLanguage::english));
+    const EngineOutcome outcome = awaitEngine(service.openAIEngine().translate(QStringLiteral("Привет"),
+                                                                               RecognitionLanguage::russian,
+                                                                               RecognitionLanguage::english));
     ASSERT_TRUE(std::holds_alternative<TranscriptionError>(outcome));
     EXPECT_EQ(std::get<TranscriptionError>(outcome), TranscriptionError::noAPIKey());
     EXPECT_EQ(server.requests(), 0);
@@ -136,7 +136,7 @@ TEST(CloudTranslationRequest, ASlowAnswerEndsAtTheDeadlineAndACancelEndsQuietly)
     ChatServer server;
     server.holdAnswers();
     OpenAIPromptTranslationEngine engine([] { return QStringLiteral("sk-k"); }, std::chrono::milliseconds(200));
-    const Outcome timedOut = await(
+    const EngineOutcome timedOut = awaitEngine(
         engine.translate(QStringLiteral("a"), RecognitionLanguage::russian, RecognitionLanguage::english));
     ASSERT_TRUE(std::holds_alternative<SystemError>(timedOut)) << describe(timedOut).toStdString();
     EXPECT_EQ(std::get<SystemError>(timedOut).kind(), SystemError::Kind::timedOut);
@@ -160,9 +160,9 @@ TEST(TranslationService, HoldsTheCloudAndTheLocalEngine)
     EXPECT_EQ(service.localEngine().id(), QStringLiteral("ctranslate2"));
     EXPECT_EQ(service.localEngine().displayName(), QStringLiteral("CTranslate2"));
     // The local engine is the service's: without a model it says so.
-    const Outcome outcome = await(service.localEngine().translate(QStringLiteral("Привет"),
-                                                                  RecognitionLanguage::russian,
-                                                                  RecognitionLanguage::english));
+    const EngineOutcome outcome = awaitEngine(service.localEngine().translate(QStringLiteral("Привет"),
+                                                                              RecognitionLanguage::russian,
+                                                                              RecognitionLanguage::english));
     EXPECT_EQ(describe(outcome),
               QStringLiteral("error: Local translation model is not installed: Russian \u2192 English."));
 }

@@ -22,9 +22,9 @@ namespace {
 using namespace qrv;
 using namespace std::chrono_literals;
 
-using Outcome = std::variant<QString, PromptTranslationError, SystemError>;
+using HelperOutcome = std::variant<QString, PromptTranslationError, SystemError>;
 
-Outcome await(QFuture<QString> future)
+HelperOutcome awaitHelper(QFuture<QString> future)
 {
     EXPECT_TRUE(qrv::test::waitUntil([&] { return future.isFinished(); }));
     try {
@@ -36,7 +36,7 @@ Outcome await(QFuture<QString> future)
     }
 }
 
-QString describeQ(const Outcome& outcome)
+QString describeQ(const HelperOutcome& outcome)
 {
     if (const auto* text = std::get_if<QString>(&outcome))
         return QStringLiteral("text: ") + *text;
@@ -46,7 +46,7 @@ QString describeQ(const Outcome& outcome)
 }
 
 // As std::string, so a failing comparison prints the texts.
-std::string describe(const Outcome& outcome)
+std::string describe(const HelperOutcome& outcome)
 {
     return describeQ(outcome).toStdString();
 }
@@ -80,7 +80,7 @@ TEST_P(ScriptedHelper, EndsAsExpected)
 {
     const HelperCase& c = GetParam();
     TranslationHelperRuntime runtime;
-    const Outcome outcome = await(runtime.run(kRequest, writeHelper(QString::fromUtf8(c.name), c.script)));
+    const HelperOutcome outcome = awaitHelper(runtime.run(kRequest, writeHelper(QString::fromUtf8(c.name), c.script)));
     EXPECT_EQ(describe(outcome), std::string(c.expected));
 }
 
@@ -122,7 +122,7 @@ TEST(HelperRuntime, AProgramThatCannotStartIsALaunchError)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("#!/nonexistent/interpreter\n");
     file.close();
-    const Outcome outcome = await(runtime.run(kRequest, path));
+    const HelperOutcome outcome = awaitHelper(runtime.run(kRequest, path));
     ASSERT_TRUE(std::holds_alternative<SystemError>(outcome)) << describe(outcome);
     EXPECT_EQ(std::get<SystemError>(outcome).kind(), SystemError::Kind::launch);
 }
@@ -133,14 +133,14 @@ TEST(HelperRuntime, AHelperThatExitsBeforeReadingALargeRequestDoesNotEndTheApp)
     const QByteArray big = TranslationHelperRuntime::Request{QStringLiteral("/m"), QStringLiteral("ru"),
                                                              QStringLiteral("en"), QString(2 * 1024 * 1024, u'x')}
                                .encoded();
-    const Outcome outcome = await(runtime.run(big, writeHelper(QStringLiteral("early-exit"), "exit 7")));
+    const HelperOutcome outcome = awaitHelper(runtime.run(big, writeHelper(QStringLiteral("early-exit"), "exit 7")));
     EXPECT_EQ(describe(outcome), "error: Local translation failed: helper exited with code 7");
 }
 
 TEST(HelperRuntime, AnAnswerLargerThanAPipeBufferArrivesWhole)
 {
     TranslationHelperRuntime runtime;
-    const Outcome outcome = await(runtime.run(
+    const HelperOutcome outcome = awaitHelper(runtime.run(
         kRequest,
         writeHelper(
             QStringLiteral("large"),
@@ -187,7 +187,7 @@ TEST(HelperRuntime, AHelperThatNeverAnswersIsEndedAtTheDeadline)
     const SilentHelper helper(QStringLiteral("silent"), 1);
     // The helper never answers, so any deadline passes first.
     TranslationHelperRuntime runtime(300ms);
-    const Outcome outcome = await(runtime.run(kRequest, helper.path));
+    const HelperOutcome outcome = awaitHelper(runtime.run(kRequest, helper.path));
     EXPECT_EQ(describe(outcome), "error: Local translation failed: helper did not answer within 0.3 s");
     EXPECT_TRUE(qrv::test::waitUntil([&] { return helper.gone(); }));
 }
@@ -281,7 +281,7 @@ TEST(LocalTranslation, SendsTheModelFolderTheSourceLanguageAndTheTextToTheHelper
                 .toUtf8());
     LocalTranslationService service;
     const QString text = QString::fromUtf8("Добрий \"день\"\n\t\\");
-    const Outcome outcome = await(
+    const HelperOutcome outcome = awaitHelper(
         service.translate(text, RecognitionLanguage::ukrainian, RecognitionLanguage::english));
     qunsetenv("QRV_TRANSLATION_HELPER");
     EXPECT_EQ(describe(outcome), "text: Good day");
@@ -312,7 +312,7 @@ TEST(LocalTranslation, RefusesWhatTheLocalModelsCannotDo)
          "error: Local translation model is not installed: Ukrainian \xe2\x86\x92 English."},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(describe(await(service.translate(QStringLiteral("x"), row.source, row.target))),
+        EXPECT_EQ(describe(awaitHelper(service.translate(QStringLiteral("x"), row.source, row.target))),
                   std::string(row.expected));
 }
 
@@ -326,9 +326,9 @@ protected:
         ASSERT_TRUE(helper.has_value());
         m_helper = *helper;
     }
-    Outcome translate(const QString& modelPath, const QString& text)
+    HelperOutcome translate(const QString& modelPath, const QString& text)
     {
-        return await(m_runtime.run(
+        return awaitHelper(m_runtime.run(
             TranslationHelperRuntime::Request{modelPath, QStringLiteral("ru"), QStringLiteral("en"), text}.encoded(),
             m_helper));
     }

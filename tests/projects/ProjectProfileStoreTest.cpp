@@ -28,7 +28,7 @@ using qrv::test::writeTreeFile;
 
 namespace {
 
-QStringList paths(const QList<PinnedProjectFile>& files)
+QStringList pinnedPaths(const QList<PinnedProjectFile>& files)
 {
     QStringList out;
     for (const auto& file : files)
@@ -36,7 +36,7 @@ QStringList paths(const QList<PinnedProjectFile>& files)
     return out;
 }
 
-QStringList names(const QList<ProjectFileNode>& nodes)
+QStringList nodeNames(const QList<ProjectFileNode>& nodes)
 {
     QStringList out;
     for (const auto& node : nodes)
@@ -123,7 +123,7 @@ TEST_F(ProjectStoreTest, AddingAFolderAppendsActivatesWritesAndIndexesIt)
     EXPECT_EQ(index.value("activeProjectId").toString(), added.project->id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(store.isIndexing(added.project->id));
     waitUntilIndexed(store, added.project->id);
-    EXPECT_EQ(names(store.fileTree(added.project->id)), QStringList{"src"});
+    EXPECT_EQ(nodeNames(store.fileTree(added.project->id)), QStringList{"src"});
 
     // The same folder written differently makes that project active again.
     for (const QString& spelling : {m_root.path() + "/app/", m_root.path() + "/app/./", m_root.path() + "/x/../app"}) {
@@ -187,7 +187,7 @@ TEST_F(ProjectStoreTest, FavouritesStaySortedAndFoldersAreNeverPinned)
     const QUuid id = store.addProject(folder("p")).project->id;
     for (const char* path : {"c.txt", "B.txt", "a.txt", "README", "readme"})
         EXPECT_EQ(store.setFavorite(id, path, false, true), ProjectSaveResult::Saved);
-    EXPECT_EQ(paths(store.favoriteFiles(id)), (QStringList{"a.txt", "B.txt", "c.txt", "README", "readme"}));
+    EXPECT_EQ(pinnedPaths(store.favoriteFiles(id)), (QStringList{"a.txt", "B.txt", "c.txt", "README", "readme"}));
     EXPECT_EQ(store.setFavorite(id, "a.txt", false, true), ProjectSaveResult::Unchanged);
     EXPECT_EQ(store.toggleFavorite(id, "src", true), ProjectSaveResult::Unchanged);
     EXPECT_EQ(store.toggleFavorite(id, "B.txt", false), ProjectSaveResult::Saved);
@@ -195,7 +195,7 @@ TEST_F(ProjectStoreTest, FavouritesStaySortedAndFoldersAreNeverPinned)
     m_now = m_now.addSecs(5);
     EXPECT_EQ(store.removeFavorite(id, "nothing.txt"), ProjectSaveResult::Saved);
     EXPECT_EQ(store.project(id)->updatedAt, m_now);
-    EXPECT_EQ(paths(store.favoriteFiles(id)), (QStringList{"a.txt", "c.txt", "README", "readme"}));
+    EXPECT_EQ(pinnedPaths(store.favoriteFiles(id)), (QStringList{"a.txt", "c.txt", "README", "readme"}));
     EXPECT_EQ(store.setFavorite(QUuid::createUuid(), "a.txt", false, true), ProjectSaveResult::Unchanged);
 }
 
@@ -249,12 +249,12 @@ TEST_F(ProjectStoreTest, AnExclusionCoversItsPathAndEverythingBelow)
         {"srcx", "srcx", true, QList<ProjectFileNode>{{"srcx/a", "a", false, std::nullopt}}},
     };
     const auto kept = store.filterExcluded(tree, id);
-    ASSERT_EQ(names(kept), QStringList{"srcx"});
+    ASSERT_EQ(nodeNames(kept), QStringList{"srcx"});
     EXPECT_EQ(kept[0].children->size(), 1);
 
     store.setFavorite(id, "src/main.c", false, true);
     store.setFavorite(id, "srcx/a", false, true);
-    EXPECT_EQ(paths(store.visibleFavoriteFiles(id)), QStringList{"srcx/a"});
+    EXPECT_EQ(pinnedPaths(store.visibleFavoriteFiles(id)), QStringList{"srcx/a"});
     EXPECT_EQ(store.favoriteFiles(id).size(), 2);
 }
 
@@ -271,7 +271,7 @@ TEST_F(ProjectStoreTest, AFailedWriteIsReportedLoggedAndWrittenAgainByTheNextSav
     EXPECT_EQ(store.setFavorite(id, "a.txt", false, true), ProjectSaveResult::Failed);
     EXPECT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().first().toString(), profilePath(id));
-    EXPECT_EQ(paths(store.favoriteFiles(id)), QStringList{"a.txt"}) << "the change holds in memory";
+    EXPECT_EQ(pinnedPaths(store.favoriteFiles(id)), QStringList{"a.txt"}) << "the change holds in memory";
     EXPECT_TRUE(logMentions("projects.profile.save"));
 
     // Once the disk lets it, the next change writes the earlier one too.
@@ -279,7 +279,7 @@ TEST_F(ProjectStoreTest, AFailedWriteIsReportedLoggedAndWrittenAgainByTheNextSav
     EXPECT_EQ(store.addExclusion(id, "vendor"), ProjectSaveResult::Saved);
     const auto reloaded = ProjectProfileFiles::loadProjects();
     ASSERT_EQ(reloaded.profiles.size(), 1);
-    EXPECT_EQ(paths(reloaded.profiles[0].favoriteFiles), QStringList{"a.txt"});
+    EXPECT_EQ(pinnedPaths(reloaded.profiles[0].favoriteFiles), QStringList{"a.txt"});
     EXPECT_EQ(reloaded.profiles[0].excludedPaths, QStringList{"vendor"});
 }
 
@@ -315,7 +315,7 @@ TEST_F(ProjectStoreTest, LoadingSkipsWhatCannotBeReadAndRebuildsALostIndex)
         store.load();
         ASSERT_EQ(store.projects().size(), 1);
         EXPECT_EQ(store.projects()[0].id, a);
-        EXPECT_EQ(paths(store.favoriteFiles(a)), QStringList{"two.txt"});
+        EXPECT_EQ(pinnedPaths(store.favoriteFiles(a)), QStringList{"two.txt"});
         EXPECT_EQ(store.activeProjectId(), a) << "the active id named the skipped project";
         EXPECT_TRUE(logMentions("projects.profile.favorites.load"));
         EXPECT_TRUE(logMentions("projects.index.load"));
@@ -383,12 +383,12 @@ TEST_F(ProjectStoreTest, AnOlderWalkNeverReplacesANewerTreeAndADeletedProjectSta
     while (!store.snapshot(id) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(store.snapshot(id));
-    EXPECT_EQ(names(store.snapshot(id)->tree), QStringList{"walk1"});
+    EXPECT_EQ(nodeNames(store.snapshot(id)->tree), QStringList{"walk1"});
     EXPECT_FALSE(store.isIndexing(id)) << "the newest walk has ended";
     walks->gates[0]->open();
     store.waitForWalks();
     settle();
-    EXPECT_EQ(names(store.snapshot(id)->tree), QStringList{"walk1"}) << "the older walk is thrown away";
+    EXPECT_EQ(nodeNames(store.snapshot(id)->tree), QStringList{"walk1"}) << "the older walk is thrown away";
 
     // A walk that ends after its project was deleted brings nothing back.
     walkNumber(2);

@@ -2,7 +2,7 @@
 // The quick-insert panel's animations: the search's selection moving from
 // row to row and the list scrolling it to the middle, the hints that more
 // results lie above or below, the "inserted" check mark, the search field,
-// and the rows' hover fills. Each animation is checked by its state, curve,
+// and the rows' hoverOver fills. Each animation is checked by its state, curve,
 // duration and end value and driven by hand (paused, then set to a time),
 // never by waiting; with reduced motion each end state shows at once.
 #include "QuickInsertPanelFixture.h"
@@ -30,20 +30,20 @@ using namespace qrv;
 namespace {
 
 // Stops the clock of a running animation and moves it to a point of its own.
-void driveTo(QVariantAnimation& animation, int milliseconds)
+void driveAnimationTo(QVariantAnimation& animation, int milliseconds)
 {
     animation.pause();
     animation.setCurrentTime(milliseconds);
 }
 
-void driveToEnd(QVariantAnimation& animation)
+void driveFlagToEnd(QVariantAnimation& animation)
 {
-    driveTo(animation, animation.duration());
+    driveAnimationTo(animation, animation.duration());
 }
 
-void driveToEnd(AnimatedFlag& flag)
+void driveFlagToEnd(AnimatedFlag& flag)
 {
-    driveToEnd(flag.animation());
+    driveFlagToEnd(flag.animation());
 }
 
 // The animation runs towards `end` over `milliseconds` along `curve`.
@@ -55,7 +55,7 @@ void expectRunning(const QVariantAnimation& animation, double end, int milliseco
     EXPECT_DOUBLE_EQ(animation.endValue().toDouble(), end);
 }
 
-void hover(QWidget& widget)
+void hoverOver(QWidget& widget)
 {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(&widget, &enter);
@@ -126,12 +126,12 @@ TEST_F(QuickInsertPanelMotion, MovingTheSelectionEasesBothRowsAndScrollsTheNewOn
     EXPECT_EQ(resultRow(0), first.data());
     expectRunning(first->highlight().selection().animation(), 0.0, 120, QEasingCurve::InOutQuad);
     expectRunning(second->highlight().selection().animation(), 1.0, 120, QEasingCurve::InOutQuad);
-    driveTo(second->highlight().selection().animation(), 60);
+    driveAnimationTo(second->highlight().selection().animation(), 60);
     const qreal halfway = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(0.5);
     EXPECT_NEAR(second->returnSymbolOpacity(), halfway, 1e-9);
     EXPECT_NEAR(second->highlight().fillOpacity(0.16, 0.10), 0.16 * halfway, 1e-9);
-    driveToEnd(first->highlight().selection());
-    driveToEnd(second->highlight().selection());
+    driveFlagToEnd(first->highlight().selection());
+    driveFlagToEnd(second->highlight().selection());
     EXPECT_DOUBLE_EQ(first->returnSymbolOpacity(), 0.0);
     EXPECT_DOUBLE_EQ(first->highlight().fillOpacity(0.16, 0.10), 0.0);
     EXPECT_DOUBLE_EQ(second->returnSymbolOpacity(), 1.0);
@@ -147,7 +147,7 @@ TEST_F(QuickInsertPanelMotion, MovingTheSelectionEasesBothRowsAndScrollsTheNewOn
     ASSERT_EQ(scroll.state(), QAbstractAnimation::Running);
     EXPECT_EQ(scroll.duration(), 120);
     EXPECT_EQ(scroll.easingCurve().type(), QEasingCurve::InOutQuad);
-    driveToEnd(scroll);
+    driveFlagToEnd(scroll);
     QCoreApplication::processEvents();
     EXPECT_EQ(scrollBar()->value(), scroll.endValue().toInt());
     const int viewportMiddle = view->listArea()->viewport()->height() / 2;
@@ -176,9 +176,9 @@ TEST_F(QuickInsertPanelMotion, TheScrollHintsFadeInAndOutWithTheSelectionAndTake
     EXPECT_FALSE(view->showsScrollUpHint());
     ASSERT_TRUE(view->showsScrollDownHint());
     expectRunning(view->scrollDownHintLook().animation(), 1.0, 120, QEasingCurve::InOutQuad);
-    driveTo(view->scrollDownHintLook().animation(), 60);
+    driveAnimationTo(view->scrollDownHintLook().animation(), 60);
     EXPECT_NEAR(view->scrollDownHintOpacity(), QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(0.5), 1e-9);
-    driveToEnd(view->scrollDownHintLook());
+    driveFlagToEnd(view->scrollDownHintLook());
     EXPECT_DOUBLE_EQ(view->scrollDownHintOpacity(), 1.0);
     EXPECT_DOUBLE_EQ(view->scrollUpHintOpacity(), 0.0);
 
@@ -187,7 +187,7 @@ TEST_F(QuickInsertPanelMotion, TheScrollHintsFadeInAndOutWithTheSelectionAndTake
     EXPECT_TRUE(view->showsScrollUpHint());
     EXPECT_TRUE(view->showsScrollDownHint());
     expectRunning(view->scrollUpHintLook().animation(), 1.0, 120, QEasingCurve::InOutQuad);
-    driveToEnd(view->scrollUpHintLook());
+    driveFlagToEnd(view->scrollUpHintLook());
     EXPECT_DOUBLE_EQ(view->scrollUpHintOpacity(), 1.0);
 
     // The last result: only the up hint; the down hint fades out and goes.
@@ -198,7 +198,7 @@ TEST_F(QuickInsertPanelMotion, TheScrollHintsFadeInAndOutWithTheSelectionAndTake
     EXPECT_FALSE(view->showsScrollDownHint());
     expectRunning(view->scrollDownHintLook().animation(), 0.0, 120, QEasingCurve::InOutQuad);
     EXPECT_GT(view->scrollDownHintOpacity(), 0.0) << "it fades, it does not vanish";
-    driveToEnd(view->scrollDownHintLook());
+    driveFlagToEnd(view->scrollDownHintLook());
     EXPECT_DOUBLE_EQ(view->scrollDownHintOpacity(), 0.0);
     EXPECT_DOUBLE_EQ(view->scrollUpHintOpacity(), 1.0);
 
@@ -215,7 +215,7 @@ TEST_F(QuickInsertPanelMotion, TheScrollHintsFadeInAndOutWithTheSelectionAndTake
     // The search closed: no hint.
     presenter.handleEscape();
     presenter.handleEscape();
-    driveToEnd(view->scrollUpHintLook());
+    driveFlagToEnd(view->scrollUpHintLook());
     EXPECT_DOUBLE_EQ(view->scrollUpHintOpacity(), 0.0);
     EXPECT_FALSE(upHint->isVisible());
 }
@@ -237,10 +237,10 @@ TEST_F(QuickInsertPanelMotion, APickedFilesMarkGrowsAsItFadesInAndGoesWithAnEase
     EXPECT_TRUE(readme->showsMarkOnPath());
     EXPECT_FALSE(readme->showsMarkOnName());
     ASSERT_NE(readme->pathMarkLook(), nullptr);
-    driveTo(marks.comingIn(), 0);
+    driveAnimationTo(marks.comingIn(), 0);
     EXPECT_DOUBLE_EQ(readme->pathMarkLook()->scale(), 0.9);
     EXPECT_DOUBLE_EQ(readme->pathMarkLook()->opacity(), 0.0);
-    driveTo(marks.comingIn(), 90);
+    driveAnimationTo(marks.comingIn(), 90);
     const qreal halfway = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.5);
     EXPECT_NEAR(readme->pathMarkLook()->opacity(), halfway, 1e-9);
     EXPECT_NEAR(readme->pathMarkLook()->scale(), 0.9 + 0.1 * halfway, 1e-9);
@@ -254,7 +254,7 @@ TEST_F(QuickInsertPanelMotion, APickedFilesMarkGrowsAsItFadesInAndGoesWithAnEase
     EXPECT_TRUE(rebuilt->showsMarkOnPath());
     ASSERT_NE(rebuilt->pathMarkLook(), nullptr);
     EXPECT_NEAR(rebuilt->pathMarkLook()->opacity(), halfway, 1e-9);
-    driveToEnd(marks.comingIn());
+    driveFlagToEnd(marks.comingIn());
     EXPECT_DOUBLE_EQ(rebuilt->pathMarkLook()->scale(), 1.0);
     EXPECT_DOUBLE_EQ(rebuilt->pathMarkLook()->opacity(), 1.0);
 
@@ -266,8 +266,8 @@ TEST_F(QuickInsertPanelMotion, APickedFilesMarkGrowsAsItFadesInAndGoesWithAnEase
     expectRunning(marks.comingIn(), 1.0, 180, QEasingCurve::OutCubic);
     expectRunning(marks.going(), 0.0, 180, QEasingCurve::OutCubic);
     EXPECT_TRUE(rebuilt->showsMarkOnPath()) << "the first mark fades, it does not vanish";
-    driveToEnd(marks.going());
-    driveToEnd(marks.comingIn());
+    driveFlagToEnd(marks.going());
+    driveFlagToEnd(marks.comingIn());
     EXPECT_FALSE(rebuilt->showsMarkOnPath());
     EXPECT_EQ(marks.goingMark(), std::nullopt);
     EXPECT_TRUE(makefile->showsMarkOnName());
@@ -278,11 +278,11 @@ TEST_F(QuickInsertPanelMotion, APickedFilesMarkGrowsAsItFadesInAndGoesWithAnEase
     presenter.view()->clearFeedbackIfStill(QuickInsertFeedback{"Makefile", false});
     EXPECT_EQ(presenter.view()->insertFeedback(), std::nullopt);
     expectRunning(marks.going(), 0.0, 220, QEasingCurve::InCubic);
-    driveTo(marks.going(), 110);
+    driveAnimationTo(marks.going(), 110);
     const qreal left = 1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(0.5);
     EXPECT_NEAR(makefile->nameMarkLook()->opacity(), left, 1e-9);
     EXPECT_NEAR(makefile->nameMarkLook()->scale(), 0.9 + 0.1 * left, 1e-9);
-    driveToEnd(marks.going());
+    driveFlagToEnd(marks.going());
     EXPECT_FALSE(makefile->showsMarkOnName());
     EXPECT_EQ(marks.goingMark(), std::nullopt);
 }
@@ -301,12 +301,12 @@ TEST_F(QuickInsertPanelMotion, TheSearchFieldEasesWhenItsTextChangesAndOtherwise
     expectRunning(field->openLook().animation(), 1.0, 140, QEasingCurve::InOutQuad);
     expectRunning(field->typedLook().animation(), 1.0, 140, QEasingCurve::InOutQuad);
     EXPECT_EQ(field->textLabel()->text(), "r");
-    driveTo(field->openLook().animation(), 70);
+    driveAnimationTo(field->openLook().animation(), 70);
     const qreal halfway = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(0.5);
     EXPECT_NEAR(field->fillOpacity(), 0.62 + (0.88 - 0.62) * halfway, 1e-9);
     EXPECT_NEAR(field->escHintOpacity(), halfway, 1e-9);
-    driveToEnd(field->openLook());
-    driveToEnd(field->typedLook());
+    driveFlagToEnd(field->openLook());
+    driveFlagToEnd(field->typedLook());
     EXPECT_DOUBLE_EQ(field->fillOpacity(), QuickInsertSearchField::kOpenFillOpacity);
     EXPECT_DOUBLE_EQ(field->borderOpacity(), QuickInsertSearchField::kOpenBorderOpacity);
     EXPECT_DOUBLE_EQ(field->escHintOpacity(), 1.0);
@@ -318,7 +318,7 @@ TEST_F(QuickInsertPanelMotion, TheSearchFieldEasesWhenItsTextChangesAndOtherwise
     expectRunning(field->typedLook().animation(), 0.0, 140, QEasingCurve::InOutQuad);
     EXPECT_EQ(field->openLook().animation().state(), QAbstractAnimation::Stopped);
     EXPECT_EQ(field->textLabel()->text(), localizedString("projects.search_placeholder", InterfaceLanguage::english));
-    driveToEnd(field->typedLook());
+    driveFlagToEnd(field->typedLook());
     EXPECT_EQ(field->textLabel()->palette().color(QPalette::WindowText), Palette::secondary(field));
 
     // Escape on the empty search hides it, and a click opens it again: no
@@ -340,9 +340,9 @@ TEST_F(QuickInsertPanelMotion, RowsEaseTheirHoverFillSearchResultsFasterThanFile
     const auto expectHoverEases = [](QuickInsertRowBase* row, int milliseconds) {
         ASSERT_NE(row, nullptr);
         row->repaint(); // on screen: from now on the pointer's moves ease
-        hover(*row);
+        hoverOver(*row);
         expectRunning(row->highlight().hover().animation(), 1.0, milliseconds, QEasingCurve::InOutQuad);
-        driveToEnd(row->highlight().hover());
+        driveFlagToEnd(row->highlight().hover());
         EXPECT_DOUBLE_EQ(row->highlight().fillOpacity(0.16, 0.10), 0.10);
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(row, &leave);

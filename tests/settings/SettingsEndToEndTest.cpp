@@ -61,7 +61,7 @@ using qrv::test::waitUntil;
 
 namespace {
 
-const QString kTiny = QStringLiteral("openai_whisper-tiny");
+const QString kTinyModel = QStringLiteral("openai_whisper-tiny");
 
 class SettingsToDictation : public ::testing::Test {
 protected:
@@ -196,11 +196,11 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     EXPECT_EQ(settingsView()->selectedPage(), SettingsPage::speechRecognition);
 
     // The tiny model downloads from the hub with its progress shown.
-    QPushButton* download = inSettings(QStringLiteral("qrv-model-action-") + kTiny);
+    QPushButton* download = inSettings(QStringLiteral("qrv-model-action-") + kTinyModel);
     ASSERT_NE(download, nullptr);
     EXPECT_EQ(download->property("modelAction").toString(), QStringLiteral("download"));
     download->click();
-    QWidget* row = inSettings<QWidget>(QStringLiteral("qrv-model-row-") + kTiny);
+    QWidget* row = inSettings<QWidget>(QStringLiteral("qrv-model-row-") + kTinyModel);
     ASSERT_NE(row, nullptr);
     auto* progress = row->findChild<QProgressBar*>();
     ASSERT_NE(progress, nullptr);
@@ -217,9 +217,9 @@ TEST_F(SettingsToDictation, AModelDownloadedAndSelectedInTheSettingsDictatesInto
     auto* radio = row->findChild<HoverHighlightButton*>();
     ASSERT_NE(radio, nullptr);
     radio->click();
-    EXPECT_EQ(settings->whisperModel(), kTiny);
+    EXPECT_EQ(settings->whisperModel(), kTinyModel);
     LocalWhisperService& whisper = delegate->services().whisperService();
-    EXPECT_EQ(whisper.modelName(), kTiny);
+    EXPECT_EQ(whisper.modelName(), kTinyModel);
     EXPECT_EQ(whisper.status().kind, ModelStatus::Kind::installed);
     settingsView()->window()->close();
 

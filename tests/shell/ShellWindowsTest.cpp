@@ -24,7 +24,7 @@ using qrv::test::waitUntil;
 
 namespace {
 
-void setSetupDone(bool done)
+void storeSetupDone(bool done)
 {
     const auto store = AppPaths::openSettings();
     store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
@@ -37,7 +37,7 @@ protected:
     {
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
-        setSetupDone(true);
+        storeSetupDone(true);
         host.completeSetup = [this] { SetupGate::markSetupDone(*this->settings); };
         windows = std::make_unique<WindowHost>(*settings);
         shell = std::make_unique<ShellWindows>(ShellWindowsParts{.settings = *settings,
@@ -116,7 +116,7 @@ TEST_F(Windows, ClosingSettingsProjectsOrPermissionsForgetsThemAndTheNextOpenBui
 
 TEST_F(Windows, TheSetupWindowCannotBeClosedBeforeSetupIsDoneButClosesFreelyWhileQuitting)
 {
-    setSetupDone(false);
+    storeSetupDone(false);
     shell->showSettings(SettingsPage::general); // the gate opens setup instead
     EXPECT_EQ(window(AppWindow::settings), nullptr);
     HostedWindow* setup = window(AppWindow::setup);
@@ -133,7 +133,7 @@ TEST_F(Windows, TheSetupWindowCannotBeClosedBeforeSetupIsDoneButClosesFreelyWhil
 
 TEST_F(Windows, FinishingSetupStoresItClosesTheWindowAndShowsTheMainWindow)
 {
-    setSetupDone(false);
+    storeSetupDone(false);
     shell->showSetup();
     ASSERT_NE(window(AppWindow::setup), nullptr);
     auto* finish = window(AppWindow::setup)->findChild<QPushButton*>();

@@ -16,7 +16,7 @@ using qrv::test::waitUntil;
 
 namespace {
 
-void setSetupDone(bool done)
+void markSetupDone(bool done)
 {
     const auto store = AppPaths::openSettings();
     store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
@@ -27,7 +27,7 @@ class Popup : public ::testing::Test {
 protected:
     Popup()
     {
-        setSetupDone(true);
+        markSetupDone(true);
         presenter = std::make_unique<TrayPopupPresenter>(setupGate, host);
     }
 
@@ -113,7 +113,7 @@ TEST_F(Popup, ARecordingStoppedWithTheWindowsButtonLeavesTheWindowOpenForItsResu
 
 TEST_F(Popup, BeforeSetupARecordingLeavesThePopupAloneAndShowingItOpensSetup)
 {
-    setSetupDone(false);
+    markSetupDone(false);
     setRecording(true);
     EXPECT_EQ(presenter->popup(), nullptr);
     EXPECT_FALSE(presenter->isInRecordingMode());

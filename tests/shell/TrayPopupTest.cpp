@@ -13,8 +13,8 @@ using namespace qrv;
 
 namespace {
 
-struct Window {
-    Window()
+struct PopupWindow {
+    PopupWindow()
     {
         auto desktops = std::make_unique<test::FakeWindowDesktops>();
         requests = desktops->requests();
@@ -28,7 +28,7 @@ struct Window {
 
 TEST(TrayPopupDesktops, TheStatusLevelPutsAShownWindowOnEveryDesktopAndBringingItForwardRepeatsThat)
 {
-    Window window;
+    PopupWindow window;
     window.popup->showRelativeTo(QRect(), false);
     EXPECT_TRUE(window.requests->isEmpty()) << "a normal window stays on its own desktop";
 
@@ -42,7 +42,7 @@ TEST(TrayPopupDesktops, TheStatusLevelPutsAShownWindowOnEveryDesktopAndBringingI
 
 TEST(TrayPopupDesktops, TheNormalLevelAndAHiddenWindowAskForNothing)
 {
-    Window window;
+    PopupWindow window;
     window.popup->showRelativeTo(QRect(), false);
     window.popup->orderFrontRegardless();
     window.popup->setLevel(TrayPopup::Level::status);

@@ -21,7 +21,7 @@ using namespace qrv;
 
 namespace {
 
-QRect availableArea()
+QRect screenArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
@@ -89,7 +89,7 @@ TEST_F(Registry, EachIdOpensOneWindowOfItsSizeAndAskingAgainOnlyBringsItForward)
         EXPECT_EQ(window->windowTitle(), title(id));
         EXPECT_NE(window->windowTitle(), QString::fromLatin1(spec.titleKey)) << "the title is localised";
         EXPECT_EQ(window->minimumSize(), *spec.minimumSize) << name(id);
-        if (availableArea().height() >= spec.size.height() + 60) {
+        if (screenArea().height() >= spec.size.height() + 60) {
             EXPECT_EQ(window->size(), spec.size) << name(id);
         }
 
@@ -154,7 +154,7 @@ TEST_F(Registry, AMinimisedWindowIsClosedAndReplacedWhenAskedForAgain)
 
 TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
 {
-    const QRect area = availableArea();
+    const QRect area = screenArea();
     QWidget anchor;
     anchor.setWindowTitle(QStringLiteral("anchor"));
     anchor.resize(300, 200);
@@ -185,7 +185,7 @@ TEST_F(Registry, AWindowOpensCentredOnTheActiveWindowWithinTheScreen)
 
 TEST_F(Registry, WithoutAnotherWindowItOpensInTheMiddleOfTheScreenWithItsTitleBarReachable)
 {
-    const QRect area = availableArea();
+    const QRect area = screenArea();
     present(AppWindow::help);
     HostedWindow* window = registry->window(AppWindow::help);
     ASSERT_TRUE(waitShown(window));

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-using qrv::mt::int8::InstructionSet;
+using Int8Set = qrv::mt::int8::InstructionSet;
 
 namespace {
 
@@ -41,8 +41,7 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
                     sum += x[k] * w[r * columns + k];
                 expected[r] = sum;
             }
-            for (const InstructionSet set :
-                 {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512Vnni}) {
+            for (const Int8Set set : {Int8Set::Portable, Int8Set::Avx2, Int8Set::Avx512Vnni}) {
                 if (!qrv::mt::int8::isSupported(set))
                     continue;
                 std::vector<std::int32_t> out(rows, -1);
@@ -54,7 +53,7 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
     // The largest magnitudes in every position at once.
     const std::vector<std::int8_t> x(2048, -127);
     const std::vector<std::int8_t> w(17 * 2048, -128);
-    for (const InstructionSet set : {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512Vnni}) {
+    for (const Int8Set set : {Int8Set::Portable, Int8Set::Avx2, Int8Set::Avx512Vnni}) {
         if (!qrv::mt::int8::isSupported(set))
             continue;
         std::vector<std::int32_t> out(17);
@@ -83,15 +82,14 @@ TEST(Int8Kernels, WeightsOffAVectorBoundaryGiveTheSameDotProducts)
             matrix[0] = -128;
             matrix[rows * columns - 1] = -128;
             std::vector<std::int32_t> expected(rows);
-            qrv::mt::int8::dotRows(InstructionSet::Portable, x.data(), matrix.data(), columns, rows, expected.data());
+            qrv::mt::int8::dotRows(Int8Set::Portable, x.data(), matrix.data(), columns, rows, expected.data());
             // The bytes around the matrix hold values the products must not take in.
             std::vector<std::int8_t> buffer(rows * columns + 256, 99);
             const std::size_t toBoundary = (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64;
             for (const std::size_t shift : {0u, 1u, 17u, 63u}) {
                 std::int8_t* w = buffer.data() + toBoundary + 64 + shift;
                 std::copy(matrix.begin(), matrix.end(), w);
-                for (const InstructionSet set :
-                     {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512Vnni}) {
+                for (const Int8Set set : {Int8Set::Portable, Int8Set::Avx2, Int8Set::Avx512Vnni}) {
                     if (!qrv::mt::int8::isSupported(set))
                         continue;
                     std::vector<std::int32_t> out(rows, -1);
@@ -149,12 +147,12 @@ TEST(Int8Kernels, ARowIsQuantisedWithinHalfAStep)
 
 TEST(Int8Kernels, ThisProcessorGetsTheBestSetItRuns)
 {
-    const InstructionSet best = qrv::mt::int8::bestInstructionSet();
+    const Int8Set best = qrv::mt::int8::bestInstructionSet();
     EXPECT_TRUE(qrv::mt::int8::isSupported(best));
-    if (qrv::mt::int8::isSupported(InstructionSet::Avx512Vnni)) {
-        EXPECT_EQ(best, InstructionSet::Avx512Vnni);
-    } else if (qrv::mt::int8::isSupported(InstructionSet::Avx2)) {
-        EXPECT_EQ(best, InstructionSet::Avx2);
+    if (qrv::mt::int8::isSupported(Int8Set::Avx512Vnni)) {
+        EXPECT_EQ(best, Int8Set::Avx512Vnni);
+    } else if (qrv::mt::int8::isSupported(Int8Set::Avx2)) {
+        EXPECT_EQ(best, Int8Set::Avx2);
     }
 }
 

@@ -29,7 +29,7 @@ void leave(QWidget& widget)
     QCoreApplication::sendEvent(&widget, &event);
 }
 
-void driveTo(AnimatedFlag& flag, int milliseconds)
+void driveFlagTo(AnimatedFlag& flag, int milliseconds)
 {
     flag.animation().pause();
     flag.animation().setCurrentTime(milliseconds);
@@ -58,12 +58,12 @@ TEST(RowHighlight, ARowAppearingUnderThePointerIsHoveredAtOnceAndLaterMovesEase)
     EXPECT_EQ(fade.state(), QAbstractAnimation::Running);
     EXPECT_EQ(fade.duration(), 140);
     EXPECT_EQ(fade.easingCurve().type(), QEasingCurve::InOutQuad);
-    driveTo(highlight.hover(), 70);
+    driveFlagTo(highlight.hover(), 70);
     const qreal shown = highlight.hover().value();
     EXPECT_NEAR(shown, 1.0 - QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(0.5), 1e-9);
     enter(row);
     EXPECT_NEAR(highlight.hover().animation().startValue().toDouble(), shown, 1e-9);
-    driveTo(highlight.hover(), 140);
+    driveFlagTo(highlight.hover(), 140);
     EXPECT_DOUBLE_EQ(highlight.fillOpacity(0.16, 0.10), 0.10);
 }
 
@@ -103,7 +103,7 @@ TEST(RowHighlight, TheFillBlendsSelectionOverHover)
     row.show();
     enter(row);
     highlight.setSelected(true);
-    driveTo(highlight.selection(), 50);
+    driveFlagTo(highlight.selection(), 50);
     EXPECT_NEAR(highlight.fillOpacity(0.18, 0.10), 0.5 * 0.18 + 0.5 * 0.10, 1e-9);
 }
 
