@@ -9,6 +9,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
+#include "support/OpenAIBaseUrl.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,6 @@ namespace {
 
 const QString kWorkingKey = QStringLiteral("sk-working-0a1b2c3d4e5f");
 const QString kTypedKey = QStringLiteral("sk-typed-9f8e7d6c5b4a");
-
-class BaseUrlOverride {
-public:
-    explicit BaseUrlOverride(const QString& url) { qputenv("QRV_OPENAI_BASE_URL", url.toUtf8()); }
-    ~BaseUrlOverride() { qunsetenv("QRV_OPENAI_BASE_URL"); }
-};
 
 // The API stand-in: answers the model list with a status, or holds the
 // answer until the gate opens.
@@ -49,7 +44,7 @@ public:
                                   response.set_content("{\"data\":[]}", "application/json");
                               });
         m_server.start();
-        m_base = std::make_unique<BaseUrlOverride>(m_server.baseUrl());
+        m_base = std::make_unique<OpenAIBaseUrl>(m_server.baseUrl());
     }
     ~ModelListStandIn()
     {
@@ -65,7 +60,7 @@ public:
 private:
     HandlerGate m_gate;
     LocalHttpServer m_server;
-    std::unique_ptr<BaseUrlOverride> m_base;
+    std::unique_ptr<OpenAIBaseUrl> m_base;
     std::atomic<int> m_requests{0};
     std::atomic<int> m_injected{0};
 };

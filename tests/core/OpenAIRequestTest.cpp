@@ -5,6 +5,7 @@
 #include "core/OpenAIRequest.h"
 #include "core/OpenAIApi.h"
 #include "support/LocalHttpServer.h"
+#include "support/OpenAIBaseUrl.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kKey = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
-
-class RequestBaseUrl {
-public:
-    explicit RequestBaseUrl(const QString& url) { qputenv("QRV_OPENAI_BASE_URL", url.toUtf8()); }
-    ~RequestBaseUrl() { qunsetenv("QRV_OPENAI_BASE_URL"); }
-};
 
 // Sends one request and waits for its end.
 OpenAIReply exchange(const QString& path, OpenAIRequest::Limits limits, bool post = true)
@@ -66,7 +61,7 @@ TEST(OpenAIRequest, AnAnswerThatTricklesForeverEndsAtTheWholeDeadlineAndSaysSo)
         });
     });
     server.start();
-    RequestBaseUrl base(server.baseUrl());
+    OpenAIBaseUrl base(server.baseUrl());
 
     const OpenAIReply reply = exchange(QStringLiteral("/v1/slow"), OpenAIRequest::Limits{1500ms, 10s});
     stop = true;
@@ -113,7 +108,7 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
             });
         });
         server.start();
-        RequestBaseUrl base(server.baseUrl());
+        OpenAIBaseUrl base(server.baseUrl());
         const OpenAIReply reply = exchange(QStringLiteral("/v1/big"), OpenAIRequest::Limits{30s});
         EXPECT_EQ(reply.outcome, row.expected) << reply.failureText().toStdString();
         EXPECT_EQ(reply.status, row.status);
@@ -137,7 +132,7 @@ TEST(OpenAIRequest, ASuccessThatIsNotUtf8IsAnErrorWithAMessage)
         response.set_content("Привіт, світ", "text/plain; charset=utf-8");
     });
     server.start();
-    RequestBaseUrl base(server.baseUrl());
+    OpenAIBaseUrl base(server.baseUrl());
 
     const OpenAIReply bad = exchange(QStringLiteral("/v1/text"), OpenAIRequest::Limits{30s});
     EXPECT_EQ(bad.outcome, OpenAIReply::Outcome::InvalidText);
@@ -177,7 +172,7 @@ TEST(OpenAIRequest, RedirectsAreNeverFollowedSoTheKeyStaysHome)
         api.server().Post("/v1/audio/transcriptions", redirect);
         api.server().Get("/v1/models", redirect);
         api.start();
-        RequestBaseUrl base(api.baseUrl());
+        OpenAIBaseUrl base(api.baseUrl());
 
         const OpenAIReply reply = exchange(QStringLiteral("/v1/audio/transcriptions"), OpenAIRequest::Limits{30s});
         EXPECT_EQ(reply.outcome, OpenAIReply::Outcome::Answered);
@@ -202,7 +197,7 @@ TEST(OpenAIRequest, AnAnswerThatEchoesTheKeyNeverBringsItBack)
         response.set_content("You said " + key + ", twice: " + key, "text/plain");
     });
     server.start();
-    RequestBaseUrl base(server.baseUrl());
+    OpenAIBaseUrl base(server.baseUrl());
 
     const OpenAIReply reply = exchange(QStringLiteral("/v1/echo"), OpenAIRequest::Limits{30s});
     ASSERT_TRUE(reply.isSuccess());
@@ -222,7 +217,7 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
         return httplib::Server::HandlerResponse::Handled;
     });
     server.start();
-    RequestBaseUrl base(server.baseUrl());
+    OpenAIBaseUrl base(server.baseUrl());
 
     const QString key = QStringLiteral("sk-inject0123456789\r\nX-Injected: yes");
     QNetworkAccessManager network;

@@ -188,14 +188,18 @@ TEST_F(SetupWindow, TheNoticesWindowIsMadeOnceShowsTheNoticesRenderedAndComesBac
     EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("## ")));
     notices->click();
     EXPECT_EQ(view().noticesWindow(), window);
-    window->move(window->pos() + QPoint(40, 30));
-    const QPoint moved = window->pos();
+    // The window manager answers a move a little later: the window is closed
+    // only once it stands where it was moved, so that is where it was left.
+    const QPoint moved = window->pos() + QPoint(40, 30);
+    window->move(moved);
+    ASSERT_TRUE(waitUntil([&] { return window->pos() == moved; }));
     window->findChild<QPushButton*>(QStringLiteral("closeNotices"))->click();
     EXPECT_FALSE(window->isVisible());
     notices->click();
     EXPECT_EQ(view().noticesWindow(), window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->pos(), moved);
+    EXPECT_TRUE(waitUntil([&] { return window->pos() == moved; }))
+        << "at " << window->x() << "," << window->y() << " instead of " << moved.x() << "," << moved.y();
 }
 
 TEST_F(SetupWindow, ChoosingALanguageRedrawsTheWholeWindowAndEveryOptionKeepsItsOwnName)

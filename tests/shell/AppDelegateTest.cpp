@@ -45,6 +45,7 @@
 #include "support/ManualClock.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SessionServices.h"
+#include "support/StoredSetup.h"
 #include "support/TestUtil.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 
@@ -79,19 +80,12 @@ using qrv::test::waitUntil;
 
 namespace {
 
-void setSetupDone(bool done)
-{
-    const auto store = AppPaths::openSettings();
-    store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
-    store->sync();
-}
-
 class Delegate : public ::testing::Test {
 protected:
     // The session's permissions unless the test brings its own.
     explicit Delegate(bool setupDone = true, PermissionsService* permissions = nullptr)
     {
-        setSetupDone(setupDone);
+        test::storeSetupDone(setupDone);
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
         openAIKey.migrateLegacyKey();

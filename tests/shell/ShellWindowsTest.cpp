@@ -9,6 +9,7 @@
 #include "shell/WindowHost.h"
 #include "support/FakeShellWindowsHost.h"
 #include "support/SessionServices.h"
+#include "support/StoredSetup.h"
 #include "support/TestUtil.h"
 #include "widgets/ScreenFit.h"
 
@@ -24,20 +25,13 @@ using qrv::test::waitUntil;
 
 namespace {
 
-void storeSetupDone(bool done)
-{
-    const auto store = AppPaths::openSettings();
-    store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
-    store->sync();
-}
-
 class Windows : public ::testing::Test {
 protected:
     Windows()
     {
         AppSettingsEnvironment environment;
         settings = std::make_unique<AppSettings>(std::move(environment));
-        storeSetupDone(true);
+        test::storeSetupDone(true);
         host.completeSetup = [this] { SetupGate::markSetupDone(*this->settings); };
         windows = std::make_unique<WindowHost>(*settings);
         shell = std::make_unique<ShellWindows>(ShellWindowsParts{.settings = *settings,
@@ -116,7 +110,7 @@ TEST_F(Windows, ClosingSettingsProjectsOrPermissionsForgetsThemAndTheNextOpenBui
 
 TEST_F(Windows, TheSetupWindowCannotBeClosedBeforeSetupIsDoneButClosesFreelyWhileQuitting)
 {
-    storeSetupDone(false);
+    test::storeSetupDone(false);
     shell->showSettings(SettingsPage::general); // the gate opens setup instead
     EXPECT_EQ(window(AppWindow::settings), nullptr);
     HostedWindow* setup = window(AppWindow::setup);
@@ -133,7 +127,7 @@ TEST_F(Windows, TheSetupWindowCannotBeClosedBeforeSetupIsDoneButClosesFreelyWhil
 
 TEST_F(Windows, FinishingSetupStoresItClosesTheWindowAndShowsTheMainWindow)
 {
-    storeSetupDone(false);
+    test::storeSetupDone(false);
     shell->showSetup();
     ASSERT_NE(window(AppWindow::setup), nullptr);
     auto* finish = window(AppWindow::setup)->findChild<QPushButton*>();

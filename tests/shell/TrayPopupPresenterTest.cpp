@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "shell/SetupGate.h"
 #include "support/FakeTrayPopupPresenterHost.h"
+#include "support/StoredSetup.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -16,18 +17,11 @@ using qrv::test::waitUntil;
 
 namespace {
 
-void markSetupDone(bool done)
-{
-    const auto store = AppPaths::openSettings();
-    store->setValue(SetupGate::kSetupCompletedVersionKey, done ? 1 : 0);
-    store->sync();
-}
-
 class Popup : public ::testing::Test {
 protected:
     Popup()
     {
-        markSetupDone(true);
+        test::storeSetupDone(true);
         presenter = std::make_unique<TrayPopupPresenter>(setupGate, host);
     }
 
@@ -113,7 +107,7 @@ TEST_F(Popup, ARecordingStoppedWithTheWindowsButtonLeavesTheWindowOpenForItsResu
 
 TEST_F(Popup, BeforeSetupARecordingLeavesThePopupAloneAndShowingItOpensSetup)
 {
-    markSetupDone(false);
+    test::storeSetupDone(false);
     setRecording(true);
     EXPECT_EQ(presenter->popup(), nullptr);
     EXPECT_FALSE(presenter->isInRecordingMode());

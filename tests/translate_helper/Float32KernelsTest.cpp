@@ -19,6 +19,17 @@ namespace {
 
 constexpr InstructionSet kSets[] = {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512};
 
+// Values drawn from the standard normal distribution: the scale of a model's
+// activations and weights.
+std::vector<float> normalValues(std::size_t count, std::mt19937& random)
+{
+    std::normal_distribution<float> normal;
+    std::vector<float> values(count);
+    for (float& v : values)
+        v = normal(random);
+    return values;
+}
+
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
@@ -27,16 +38,11 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 TEST(Float32Kernels, EveryInstructionSetGivesThePortableResultsBitForBit)
 {
     std::mt19937 random(5);
-    std::normal_distribution<float> normal;
     for (const std::size_t columns : {1u, 15u, 16u, 17u, 33u, 512u, 2048u, 2051u}) {
         for (const std::size_t xRows : {1u, 2u, 3u, 4u, 5u, 8u, 16u}) {
             for (const std::size_t weightRows : {1u, 2u, 3u, 4u, 5u, 7u, 16u}) {
-                std::vector<float> x(xRows * columns);
-                std::vector<float> w(weightRows * columns);
-                for (float& v : x)
-                    v = normal(random);
-                for (float& v : w)
-                    v = normal(random);
+                const std::vector<float> x = normalValues(xRows * columns, random);
+                const std::vector<float> w = normalValues(weightRows * columns, random);
                 // A wider output row than the product fills: the kernels write only their columns.
                 const std::size_t stride = weightRows + 3;
                 std::vector<float> expected(xRows * stride, -7.0f);
@@ -73,16 +79,11 @@ TEST(Float32Kernels, EveryInstructionSetGivesThePortableResultsBitForBit)
 TEST(Float32Kernels, WeightRowsCutIntoSlicesGiveTheSameResults)
 {
     std::mt19937 random(9);
-    std::normal_distribution<float> normal;
     const std::size_t columns = 512;
     const std::size_t xRows = 3;
     const std::size_t weightRows = 37;
-    std::vector<float> x(xRows * columns);
-    std::vector<float> w(weightRows * columns);
-    for (float& v : x)
-        v = normal(random);
-    for (float& v : w)
-        v = normal(random);
+    const std::vector<float> x = normalValues(xRows * columns, random);
+    const std::vector<float> w = normalValues(weightRows * columns, random);
     const InstructionSet set = qrv::mt::float32::bestInstructionSet();
     std::vector<float> whole(xRows * weightRows);
     qrv::mt::float32::multiplyRows(set, x.data(), xRows, w.data(), columns, weightRows, whole.data(), weightRows);
@@ -98,16 +99,11 @@ TEST(Float32Kernels, WeightRowsCutIntoSlicesGiveTheSameResults)
 TEST(Float32Kernels, WeightsOffAFloatBoundaryGiveTheSameResults)
 {
     std::mt19937 random(13);
-    std::normal_distribution<float> normal;
     const std::size_t columns = 67;
     const std::size_t xRows = 5;
     const std::size_t weightRows = 9;
-    std::vector<float> x(xRows * columns);
-    std::vector<float> w(weightRows * columns);
-    for (float& v : x)
-        v = normal(random);
-    for (float& v : w)
-        v = normal(random);
+    const std::vector<float> x = normalValues(xRows * columns, random);
+    const std::vector<float> w = normalValues(weightRows * columns, random);
     std::vector<float> expected(xRows * weightRows);
     qrv::mt::float32::multiplyRows(InstructionSet::Portable, x.data(), xRows, w.data(), columns, weightRows,
                                    expected.data(), weightRows);
