@@ -14,6 +14,10 @@ endfunction()
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
+# A source whose header declares a Qt object ends with
+# `#include "moc_<Name>.cpp"`, so moc's output compiles in the source's group;
+# otherwise automoc gathers it into one more unit per library, which reads the
+# Qt headers all over again.
 # Sources that include the X11 headers (directly, or through the tests'
 # XTestKeyboard.h) stay on their own: Xlib defines macros (Bool, Status,
 # None, ...) that break any Qt header read after it.

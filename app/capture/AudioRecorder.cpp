@@ -410,3 +410,5 @@ QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded()
 }
 
 } // namespace qrv
+
+#include "moc_AudioRecorder.cpp"

@@ -248,3 +248,5 @@ std::pair<ChipFamily, ChipTier> HardwareProfiler::parseChip(const QString& brand
 }
 
 } // namespace qrv
+
+#include "moc_HardwareProfiler.cpp"

@@ -374,3 +374,5 @@ QStringList LocalWhisperService::diagnosticsLines(const QString& audioPath, cons
 }
 
 } // namespace qrv
+
+#include "moc_LocalWhisperService.cpp"

@@ -168,3 +168,5 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
 }
 
 } // namespace qrv
+
+#include "moc_OpenAIWhisperService.cpp"

@@ -450,3 +450,5 @@ QFuture<void> WhisperModelStore::removeModel(const QString& name)
 }
 
 } // namespace qrv
+
+#include "moc_WhisperModelStore.cpp"

@@ -582,3 +582,5 @@ void AppSettings::resetAll()
 }
 
 } // namespace qrv
+
+#include "moc_AppSettings.cpp"

@@ -74,3 +74,5 @@ QString DeveloperLogStore::redactSecrets(const QString& text)
 }
 
 } // namespace qrv
+
+#include "moc_DeveloperLogStore.cpp"

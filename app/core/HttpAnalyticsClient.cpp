@@ -78,3 +78,5 @@ void HttpAnalyticsClient::sendNext()
 }
 
 } // namespace qrv
+
+#include "moc_HttpAnalyticsClient.cpp"

@@ -122,3 +122,5 @@ void LoginItemSetting::reset()
 }
 
 } // namespace qrv
+
+#include "moc_LoginItemSetting.cpp"

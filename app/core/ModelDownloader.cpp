@@ -375,3 +375,5 @@ QString notEnoughSpaceText(qint64 neededBytes, qint64 availableBytes, InterfaceL
 }
 
 } // namespace qrv
+
+#include "moc_ModelDownloader.cpp"

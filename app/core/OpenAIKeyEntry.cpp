@@ -215,3 +215,5 @@ void OpenAIKeyEntry::replaceInput(const QString& text)
 }
 
 } // namespace qrv
+
+#include "moc_OpenAIKeyEntry.cpp"

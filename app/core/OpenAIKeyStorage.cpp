@@ -272,3 +272,5 @@ void OpenAIKeyStorage::removeAll(std::function<void()> done)
 }
 
 } // namespace qrv
+
+#include "moc_OpenAIKeyStorage.cpp"

@@ -238,3 +238,5 @@ void OpenAIRequest::finish(OpenAIReply reply)
 }
 
 } // namespace qrv
+
+#include "moc_OpenAIRequest.cpp"

@@ -56,3 +56,5 @@ QList<StorageFailures::Kind> StorageFailures::takePending()
 }
 
 } // namespace qrv
+
+#include "moc_StorageFailures.cpp"

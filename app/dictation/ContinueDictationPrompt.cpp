@@ -65,3 +65,5 @@ void ContinueDictationPrompt::resolve(bool goOn)
 }
 
 } // namespace qrv
+
+#include "moc_ContinueDictationPrompt.cpp"

@@ -562,3 +562,5 @@ void DictationCoordinator::deliverResult(const QString& output, const QString& o
 }
 
 } // namespace qrv
+
+#include "moc_DictationCoordinator.cpp"

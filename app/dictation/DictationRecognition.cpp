@@ -102,3 +102,5 @@ CancelRequest DictationRecognition::recognizeWithMarkers(const QString& audioPat
 }
 
 } // namespace qrv
+
+#include "moc_DictationRecognition.cpp"

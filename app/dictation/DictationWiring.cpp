@@ -107,3 +107,5 @@ InterfaceLanguage DictationWiring::interfaceLanguage() const
 }
 
 } // namespace qrv
+
+#include "moc_DictationWiring.cpp"

@@ -239,3 +239,5 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
 }
 
 } // namespace qrv
+
+#include "moc_HistoryActions.cpp"

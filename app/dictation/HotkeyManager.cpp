@@ -500,3 +500,5 @@ void HotkeyManager::logDiagnostics(const QString& decision, const QString& reaso
 }
 
 } // namespace qrv
+
+#include "moc_HotkeyManager.cpp"

@@ -133,3 +133,5 @@ void HotkeyMonitorControl::requestInputMonitoringAccess()
 }
 
 } // namespace qrv
+
+#include "moc_HotkeyMonitorControl.cpp"

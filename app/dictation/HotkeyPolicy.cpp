@@ -165,3 +165,5 @@ void HotkeyPolicy::confirmCancelRecording()
 }
 
 } // namespace qrv
+
+#include "moc_HotkeyPolicy.cpp"

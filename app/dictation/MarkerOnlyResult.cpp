@@ -158,3 +158,5 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
 }
 
 } // namespace qrv
+
+#include "moc_MarkerOnlyResult.cpp"

@@ -270,3 +270,5 @@ QString RecognitionTask::localized(const QString& key) const
 }
 
 } // namespace qrv
+
+#include "moc_RecognitionTask.cpp"

@@ -87,3 +87,5 @@ void RecordingInsertions::insertProjectFile(const PinnedProjectFile& file, bool 
 }
 
 } // namespace qrv
+
+#include "moc_RecordingInsertions.cpp"

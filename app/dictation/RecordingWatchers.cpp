@@ -126,3 +126,5 @@ void RecordingWatchers::maximumDurationReached()
 }
 
 } // namespace qrv
+
+#include "moc_RecordingWatchers.cpp"

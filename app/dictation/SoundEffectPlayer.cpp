@@ -176,3 +176,5 @@ void SoundEffectPlayer::release(QSoundEffect* effect)
 }
 
 } // namespace qrv
+
+#include "moc_SoundEffectPlayer.cpp"

@@ -121,3 +121,5 @@ void TextInjector::restoreNow()
 }
 
 } // namespace qrv
+
+#include "moc_TextInjector.cpp"

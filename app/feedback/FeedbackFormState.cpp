@@ -155,3 +155,5 @@ void FeedbackFormState::showResult(Result result)
 }
 
 } // namespace qrv
+
+#include "moc_FeedbackFormState.cpp"

@@ -324,3 +324,5 @@ void FeedbackService::enqueue(const FeedbackRequestPayload& payload)
 }
 
 } // namespace qrv
+
+#include "moc_FeedbackService.cpp"

@@ -39,3 +39,5 @@ void QtNetworkReachability::start()
 }
 
 } // namespace qrv
+
+#include "moc_QtNetworkReachability.cpp"

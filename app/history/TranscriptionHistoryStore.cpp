@@ -443,3 +443,5 @@ bool TranscriptionHistoryStore::deleteAudioFiles(const QList<TranscriptionHistor
 }
 
 } // namespace qrv
+
+#include "moc_TranscriptionHistoryStore.cpp"

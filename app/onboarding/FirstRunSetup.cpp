@@ -656,3 +656,5 @@ QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const
 }
 
 } // namespace qrv
+
+#include "moc_FirstRunSetup.cpp"

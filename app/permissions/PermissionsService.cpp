@@ -237,3 +237,5 @@ void PermissionsService::openSystemSettingsURL(const QString& pane)
 }
 
 } // namespace qrv
+
+#include "moc_PermissionsService.cpp"

@@ -73,3 +73,5 @@ void DesktopFileManager::openWithXdgOpen(const QString& folder, const QString& p
 }
 
 } // namespace qrv
+
+#include "moc_DesktopFileManager.cpp"

@@ -157,3 +157,5 @@ void KeychainSecretStore::remove(const QString& service, const QString& account,
 }
 
 } // namespace qrv
+
+#include "moc_KeychainSecretStore.cpp"

@@ -311,3 +311,5 @@ QString LLMCorrector::estimatedCostText(const QString& input, const QString& out
 }
 
 } // namespace qrv
+
+#include "moc_LLMCorrector.cpp"

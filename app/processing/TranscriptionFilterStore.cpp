@@ -343,3 +343,5 @@ void TranscriptionFilterStore::removeRule(qsizetype index)
 }
 
 } // namespace qrv
+
+#include "moc_TranscriptionFilterStore.cpp"

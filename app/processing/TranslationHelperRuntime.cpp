@@ -263,3 +263,5 @@ QFuture<QString> TranslationHelperRuntime::run(const QByteArray& request, const 
 }
 
 } // namespace qrv
+
+#include "moc_TranslationHelperRuntime.cpp"

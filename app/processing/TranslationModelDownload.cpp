@@ -119,3 +119,5 @@ void TranslationModelDownload::end(Outcome outcome, const QString& description)
 }
 
 } // namespace qrv
+
+#include "moc_TranslationModelDownload.cpp"

@@ -266,3 +266,5 @@ void TranslationModelStore::deleteModel(LocalTranslationModel model)
 }
 
 } // namespace qrv
+
+#include "moc_TranslationModelStore.cpp"

@@ -429,3 +429,5 @@ QString ProjectProfileStore::addProjectErrorText(AddProjectError error, const QS
 }
 
 } // namespace qrv
+
+#include "moc_ProjectProfileStore.cpp"

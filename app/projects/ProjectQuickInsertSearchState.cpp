@@ -110,3 +110,5 @@ QString ProjectQuickInsertSearchState::removingLastCharacter(const QString& text
 }
 
 } // namespace qrv
+
+#include "moc_ProjectQuickInsertSearchState.cpp"

@@ -268,3 +268,5 @@ void ProjectsWindowState::setError(const QString& message)
 }
 
 } // namespace qrv
+
+#include "moc_ProjectsWindowState.cpp"

@@ -545,3 +545,5 @@ bool AppDelegate::dismissCancelQuestion()
 }
 
 } // namespace qrv
+
+#include "moc_AppDelegate.cpp"

@@ -55,3 +55,5 @@ void AppFeedback::startRetryLoop()
 }
 
 } // namespace qrv
+
+#include "moc_AppFeedback.cpp"

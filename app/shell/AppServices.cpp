@@ -84,3 +84,5 @@ SoundPlayer& AppServices::sounds()
 }
 
 } // namespace qrv
+
+#include "moc_AppServices.cpp"

@@ -196,3 +196,5 @@ std::optional<UpdateItem> AppUpdater::parseFeed(const QByteArray& json, QString*
 }
 
 } // namespace qrv
+
+#include "moc_AppUpdater.cpp"

@@ -159,3 +159,5 @@ void AppUtilityWindows::revealPermissionsIfAsked()
 }
 
 } // namespace qrv
+
+#include "moc_AppUtilityWindows.cpp"

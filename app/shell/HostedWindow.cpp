@@ -55,3 +55,5 @@ void HostedWindow::closeEvent(QCloseEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_HostedWindow.cpp"

@@ -97,3 +97,5 @@ void LaunchSequence::presentWhatsNewIfReady()
 }
 
 } // namespace qrv
+
+#include "moc_LaunchSequence.cpp"

@@ -63,3 +63,5 @@ bool MenuEscapes::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_MenuEscapes.cpp"

@@ -45,3 +45,5 @@ bool QtTranslations::apply(InterfaceLanguage language)
 }
 
 } // namespace qrv
+
+#include "moc_QtTranslations.cpp"

@@ -124,3 +124,5 @@ void ShellNavigator::closeFeedback()
 }
 
 } // namespace qrv
+
+#include "moc_ShellNavigator.cpp"

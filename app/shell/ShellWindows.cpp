@@ -137,3 +137,5 @@ void ShellWindows::closePermissions()
 }
 
 } // namespace qrv
+
+#include "moc_ShellWindows.cpp"

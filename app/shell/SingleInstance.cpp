@@ -162,3 +162,5 @@ bool SingleInstance::listen()
 }
 
 } // namespace qrv
+
+#include "moc_SingleInstance.cpp"

@@ -41,3 +41,5 @@ void StorageFailureToasts::show(StorageFailures::Kind kind)
 }
 
 } // namespace qrv
+
+#include "moc_StorageFailureToasts.cpp"

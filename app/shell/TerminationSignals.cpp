@@ -46,3 +46,5 @@ TerminationSignals::~TerminationSignals()
 }
 
 } // namespace qrv
+
+#include "moc_TerminationSignals.cpp"

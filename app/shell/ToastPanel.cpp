@@ -66,3 +66,5 @@ void ToastPanel::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_ToastPanel.cpp"

@@ -79,3 +79,5 @@ QPoint ToastPresenter::panelOrigin(int width, int height) const
 }
 
 } // namespace qrv
+
+#include "moc_ToastPresenter.cpp"

@@ -148,3 +148,5 @@ void TrayIcon::advanceAIFixPulse()
 }
 
 } // namespace qrv
+
+#include "moc_TrayIcon.cpp"

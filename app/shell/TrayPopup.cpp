@@ -190,3 +190,5 @@ void TrayPopup::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_TrayPopup.cpp"

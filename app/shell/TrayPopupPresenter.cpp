@@ -102,3 +102,5 @@ void TrayPopupPresenter::exitRecordingPopupMode(bool keepOpen)
 }
 
 } // namespace qrv
+
+#include "moc_TrayPopupPresenter.cpp"

@@ -270,3 +270,5 @@ void UpdateController::willNotScheduleUpdateChecks()
 }
 
 } // namespace qrv
+
+#include "moc_UpdateController.cpp"

@@ -32,3 +32,5 @@ void UpdateState::recordNoUpdate()
 }
 
 } // namespace qrv
+
+#include "moc_UpdateState.cpp"

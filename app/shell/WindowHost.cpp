@@ -215,3 +215,5 @@ void WindowHost::centerOnMainScreen(QWidget* window)
 }
 
 } // namespace qrv
+
+#include "moc_WindowHost.cpp"

@@ -101,3 +101,5 @@ bool ActionButton::event(QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_ActionButton.cpp"

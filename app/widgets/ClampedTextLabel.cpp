@@ -69,3 +69,5 @@ void ClampedTextLabel::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_ClampedTextLabel.cpp"

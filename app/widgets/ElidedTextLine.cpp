@@ -46,3 +46,5 @@ void ElidedTextLine::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_ElidedTextLine.cpp"

@@ -47,3 +47,5 @@ InterfaceFileDialog::InterfaceFileDialog(QWidget* parent, const QString& title, 
 }
 
 } // namespace qrv
+
+#include "moc_InterfaceFileDialog.cpp"

@@ -194,3 +194,5 @@ void LazyRowColumn::showEvent(QShowEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_LazyRowColumn.cpp"

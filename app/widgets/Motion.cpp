@@ -128,3 +128,5 @@ bool AnimatedFlag::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_Motion.cpp"

@@ -126,3 +126,5 @@ void PillButton::changeEvent(QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_PillButton.cpp"

@@ -135,3 +135,5 @@ bool RowHighlight::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_RowHighlight.cpp"

@@ -65,3 +65,5 @@ void ScaleFadeEffect::draw(QPainter* painter)
 }
 
 } // namespace qrv
+
+#include "moc_ScaleFadeEffect.cpp"

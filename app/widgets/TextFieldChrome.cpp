@@ -94,3 +94,5 @@ void TextFieldChrome::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_TextFieldChrome.cpp"

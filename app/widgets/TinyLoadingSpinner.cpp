@@ -63,3 +63,5 @@ void TinyLoadingSpinner::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_TinyLoadingSpinner.cpp"

@@ -55,3 +55,5 @@ void FakeSecretStore::remove(const QString& service, const QString& account, Sta
 }
 
 } // namespace qrv::test
+
+#include "moc_FakeSecretStore.cpp"

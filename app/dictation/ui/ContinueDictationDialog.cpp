@@ -79,3 +79,5 @@ void ContinueDictationDialog::close()
 }
 
 } // namespace qrv
+
+#include "moc_ContinueDictationDialog.cpp"

@@ -449,3 +449,5 @@ void FeedbackForm::changeEvent(QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_FeedbackForm.cpp"

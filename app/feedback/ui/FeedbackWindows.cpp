@@ -44,3 +44,5 @@ void FeedbackWindows::close()
 }
 
 } // namespace qrv
+
+#include "moc_FeedbackWindows.cpp"

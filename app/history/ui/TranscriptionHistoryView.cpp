@@ -536,3 +536,5 @@ void TranscriptionHistoryView::showDeleteFailedToast()
 }
 
 } // namespace qrv
+
+#include "moc_TranscriptionHistoryView.cpp"

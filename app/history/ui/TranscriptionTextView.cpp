@@ -156,3 +156,5 @@ void TranscriptionTextView::resizeEvent(QResizeEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_TranscriptionTextView.cpp"

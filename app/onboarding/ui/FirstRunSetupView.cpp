@@ -373,3 +373,5 @@ void FirstRunSetupView::closeThirdPartyNotices()
 }
 
 } // namespace qrv
+
+#include "moc_FirstRunSetupView.cpp"

@@ -223,3 +223,5 @@ void ClickableCard::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_SetupPieces.cpp"

@@ -80,3 +80,5 @@ QString ThirdPartyNoticesView::noticesText(const QString& fallback)
 }
 
 } // namespace qrv
+
+#include "moc_ThirdPartyNoticesView.cpp"

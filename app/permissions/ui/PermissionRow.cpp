@@ -116,3 +116,5 @@ void PermissionRow::redraw()
 }
 
 } // namespace qrv
+
+#include "moc_PermissionRow.cpp"

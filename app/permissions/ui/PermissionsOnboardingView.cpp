@@ -95,3 +95,5 @@ void PermissionsOnboardingView::showEvent(QShowEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_PermissionsOnboardingView.cpp"

@@ -228,3 +228,5 @@ QString X11ActiveWindowTracker::desktopIdForWmClass(const QString& wmClass, cons
 }
 
 } // namespace qrv
+
+#include "moc_X11ActiveWindowTracker.cpp"

@@ -660,3 +660,5 @@ QString X11KeyEventSource::typedText(int keycode, std::optional<unsigned int> co
 }
 
 } // namespace qrv
+
+#include "moc_X11KeyEventSource.cpp"

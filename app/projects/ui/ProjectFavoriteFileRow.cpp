@@ -77,3 +77,5 @@ void ProjectFavoriteFileRow::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_ProjectFavoriteFileRow.cpp"

@@ -302,3 +302,5 @@ ProjectFavoriteFileRow* ProjectFileList::favoriteRow(const QString& relativePath
 }
 
 } // namespace qrv
+
+#include "moc_ProjectFileList.cpp"

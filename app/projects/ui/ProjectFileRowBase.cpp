@@ -114,3 +114,5 @@ void ProjectFileRowBase::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_ProjectFileRowBase.cpp"

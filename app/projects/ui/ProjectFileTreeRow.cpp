@@ -135,3 +135,5 @@ void ProjectFileTreeRow::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_ProjectFileTreeRow.cpp"

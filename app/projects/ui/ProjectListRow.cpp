@@ -100,3 +100,5 @@ void ProjectListRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_ProjectListRow.cpp"

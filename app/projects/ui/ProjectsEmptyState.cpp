@@ -54,3 +54,5 @@ QString ProjectsEmptyState::subtitle() const
 }
 
 } // namespace qrv
+
+#include "moc_ProjectsEmptyState.cpp"

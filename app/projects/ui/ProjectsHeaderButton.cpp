@@ -109,3 +109,5 @@ void ProjectsHeaderButton::leaveEvent(QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_ProjectsHeaderButton.cpp"

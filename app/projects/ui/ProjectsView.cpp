@@ -431,3 +431,5 @@ ProjectListRow* ProjectsView::projectRow(const QUuid& id) const
 }
 
 } // namespace qrv
+
+#include "moc_ProjectsView.cpp"

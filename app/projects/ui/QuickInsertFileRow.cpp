@@ -171,3 +171,5 @@ void QuickInsertFileRow::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertFileRow.cpp"

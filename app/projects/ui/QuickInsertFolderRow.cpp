@@ -69,3 +69,5 @@ void QuickInsertFolderRow::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertFolderRow.cpp"

@@ -104,3 +104,5 @@ bool QuickInsertMarks::isShown(const QString& relativePath, bool insertFullPath)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertMarks.cpp"

@@ -134,3 +134,5 @@ QRect QuickInsertPanelPresenter::restoreFrame()
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertPanelPresenter.cpp"

@@ -717,3 +717,5 @@ void QuickInsertPanelView::exclude(const QString& relativePath)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertPanelView.cpp"

@@ -52,3 +52,5 @@ void QuickInsertPanelWindow::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertPanelWindow.cpp"

@@ -59,3 +59,5 @@ void QuickInsertRowBase::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertRowBase.cpp"

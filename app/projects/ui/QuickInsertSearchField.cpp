@@ -122,3 +122,5 @@ void QuickInsertSearchField::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertSearchField.cpp"

@@ -174,3 +174,5 @@ void QuickInsertSearchResultRow::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_QuickInsertSearchResultRow.cpp"

@@ -114,3 +114,5 @@ void DeveloperPage::setDeveloperModeEnabled(bool enabled)
 }
 
 } // namespace qrv
+
+#include "moc_DeveloperPage.cpp"

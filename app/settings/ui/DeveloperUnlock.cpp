@@ -56,3 +56,5 @@ bool DeveloperUnlock::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_DeveloperUnlock.cpp"

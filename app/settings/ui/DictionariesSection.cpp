@@ -118,3 +118,5 @@ void DictionariesSection::refresh()
 }
 
 } // namespace qrv
+
+#include "moc_DictionariesSection.cpp"

@@ -501,3 +501,5 @@ void ExclusionRulesSection::restoreDefaults()
 }
 
 } // namespace qrv
+
+#include "moc_ExclusionRulesSection.cpp"

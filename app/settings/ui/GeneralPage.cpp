@@ -224,3 +224,5 @@ void GeneralPage::setAnalyticsEnabled(bool enabled)
 }
 
 } // namespace qrv
+
+#include "moc_GeneralPage.cpp"

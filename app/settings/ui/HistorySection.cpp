@@ -138,3 +138,5 @@ void HistorySection::showPending()
 }
 
 } // namespace qrv
+
+#include "moc_HistorySection.cpp"

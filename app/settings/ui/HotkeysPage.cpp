@@ -479,3 +479,5 @@ QLabel* HotkeysPage::ruleIcon(const QString& appId) const
 }
 
 } // namespace qrv
+
+#include "moc_HotkeysPage.cpp"

@@ -154,3 +154,5 @@ QColor HoverTint::accent(const QWidget* widget)
 }
 
 } // namespace qrv
+
+#include "moc_HoverHighlightButton.cpp"

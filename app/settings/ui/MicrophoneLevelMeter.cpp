@@ -92,3 +92,5 @@ void MicrophoneLevelMeter::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_MicrophoneLevelMeter.cpp"

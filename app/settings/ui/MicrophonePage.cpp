@@ -176,3 +176,5 @@ void MicrophonePage::showDevices()
 }
 
 } // namespace qrv
+
+#include "moc_MicrophonePage.cpp"

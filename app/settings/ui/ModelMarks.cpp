@@ -106,3 +106,5 @@ void StateMark::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_ModelMarks.cpp"

@@ -153,3 +153,5 @@ void OpenAIKeySection::refresh()
 }
 
 } // namespace qrv
+
+#include "moc_OpenAIKeySection.cpp"

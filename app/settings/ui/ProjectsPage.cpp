@@ -40,3 +40,5 @@ ProjectsPage::ProjectsPage(AppNavigator& navigator, InterfaceLanguage language, 
 }
 
 } // namespace qrv
+
+#include "moc_ProjectsPage.cpp"

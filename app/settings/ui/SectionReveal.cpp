@@ -113,3 +113,5 @@ void SectionReveal::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_SectionReveal.cpp"

@@ -120,3 +120,5 @@ void followSetting(QCheckBox* box, AppSettings& settings, void (AppSettings::*ch
 }
 
 } // namespace qrv
+
+#include "moc_SettingsSection.cpp"

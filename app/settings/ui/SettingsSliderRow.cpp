@@ -90,3 +90,5 @@ void SettingsSliderRow::showValue(double value)
 }
 
 } // namespace qrv
+
+#include "moc_SettingsSliderRow.cpp"

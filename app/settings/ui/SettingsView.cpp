@@ -557,3 +557,5 @@ void SettingsView::startMonitoring()
 }
 
 } // namespace qrv
+
+#include "moc_SettingsView.cpp"

@@ -126,3 +126,5 @@ bool ShortcutKeyFilter::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_ShortcutKeyFilter.cpp"

@@ -192,3 +192,5 @@ bool ShortcutRecorder::handle(const KeyCombo::Event& event, std::optional<bool> 
 }
 
 } // namespace qrv
+
+#include "moc_ShortcutRecorder.cpp"

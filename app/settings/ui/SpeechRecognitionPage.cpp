@@ -342,3 +342,5 @@ QProgressBar* SpeechRecognitionPage::translationProgress(int index) const
 }
 
 } // namespace qrv
+
+#include "moc_SpeechRecognitionPage.cpp"

@@ -69,3 +69,5 @@ void TooltipHelpIcon::toggleHelp()
 }
 
 } // namespace qrv
+
+#include "moc_TooltipHelpIcon.cpp"

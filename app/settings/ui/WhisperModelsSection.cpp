@@ -372,3 +372,5 @@ QWidget* WhisperModelsSection::badge(WhisperModel model) const
 }
 
 } // namespace qrv
+
+#include "moc_WhisperModelsSection.cpp"

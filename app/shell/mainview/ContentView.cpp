@@ -507,3 +507,5 @@ void ContentView::refreshOnboardingOverlay()
 }
 
 } // namespace qrv
+
+#include "moc_ContentView.cpp"

@@ -97,3 +97,5 @@ void CurrentResultActions::cancelPendingDelete()
 }
 
 } // namespace qrv
+
+#include "moc_CurrentResultActions.cpp"

@@ -136,3 +136,5 @@ QWidget* showDeveloperLogPanel(InterfaceLanguage language)
 }
 
 } // namespace qrv
+
+#include "moc_DeveloperLogView.cpp"

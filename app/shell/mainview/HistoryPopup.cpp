@@ -96,3 +96,5 @@ void HistoryPopup::close()
 }
 
 } // namespace qrv
+
+#include "moc_HistoryPopup.cpp"

@@ -192,3 +192,5 @@ void HotkeyWarningRow::refresh()
 }
 
 } // namespace qrv
+
+#include "moc_MainHeader.cpp"

@@ -265,3 +265,5 @@ void MainOnboardingOverlay::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_MainOnboardingOverlay.cpp"

@@ -117,3 +117,5 @@ void MainOnboardingTour::refreshOverlay()
 }
 
 } // namespace qrv
+
+#include "moc_MainOnboardingTour.cpp"

@@ -101,3 +101,5 @@ void OpenedUtilityWindows::closeAll()
 }
 
 } // namespace qrv
+
+#include "moc_OpenedUtilityWindows.cpp"

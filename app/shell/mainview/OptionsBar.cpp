@@ -457,3 +457,5 @@ void OptionsBar::toggleTranslation()
 }
 
 } // namespace qrv
+
+#include "moc_OptionsBar.cpp"

@@ -44,3 +44,5 @@ void ProjectMenuClickArea::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace qrv
+
+#include "moc_ProjectMenuClickArea.cpp"

@@ -404,3 +404,5 @@ void RecordingIndicatorView::layoutChildren()
 }
 
 } // namespace qrv
+
+#include "moc_RecordingIndicatorView.cpp"

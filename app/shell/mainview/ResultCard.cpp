@@ -156,3 +156,5 @@ void ResultCard::refresh(const QString& shown, ResultActivity activity)
 }
 
 } // namespace qrv
+
+#include "moc_ResultCard.cpp"

@@ -292,3 +292,5 @@ QWidget* StateArea::makeTranscribingView()
 }
 
 } // namespace qrv
+
+#include "moc_StateArea.cpp"

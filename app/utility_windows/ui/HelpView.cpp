@@ -249,3 +249,5 @@ QList<PermissionRow*> HelpView::permissionRows() const
 }
 
 } // namespace qrv
+
+#include "moc_HelpView.cpp"

@@ -79,3 +79,5 @@ QString LegalDocumentView::documentText() const
 }
 
 } // namespace qrv
+
+#include "moc_LegalDocumentView.cpp"

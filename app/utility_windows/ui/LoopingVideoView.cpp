@@ -72,3 +72,5 @@ void LoopingVideoView::play(const QUrl& url)
 }
 
 } // namespace qrv
+
+#include "moc_LoopingVideoView.cpp"

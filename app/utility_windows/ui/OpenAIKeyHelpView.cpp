@@ -80,3 +80,5 @@ OpenAIKeyHelpView::OpenAIKeyHelpView(InterfaceLanguage language, QWidget* parent
 }
 
 } // namespace qrv
+
+#include "moc_OpenAIKeyHelpView.cpp"

@@ -219,3 +219,5 @@ void WhatsNewMediaView::paintEvent(QPaintEvent*)
 }
 
 } // namespace qrv
+
+#include "moc_WhatsNewMediaView.cpp"

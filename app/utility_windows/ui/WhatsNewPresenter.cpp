@@ -168,3 +168,5 @@ void WhatsNewPresenter::windowClosedByUser(QWidget* window)
 }
 
 } // namespace qrv
+
+#include "moc_WhatsNewPresenter.cpp"

@@ -139,3 +139,5 @@ QList<WhatsNewItemView*> WhatsNewView::itemViews() const
 }
 
 } // namespace qrv
+
+#include "moc_WhatsNewView.cpp"
