@@ -2,6 +2,7 @@
 #include "dictation/PostProcessingChain.h"
 
 #include "core/AppSettings.h"
+#include "core/BoolText.h"
 #include "core/DeveloperLogStore.h"
 #include "dictation/DictationAnalytics.h"
 #include "dictation/InsertionText.h"
@@ -235,8 +236,7 @@ void PostProcessingChain::translate(const QString& text, RecognitionLanguage lan
         m_analytics.logTranslationUsed(source, QStringLiteral("failed"), language);
         DeveloperLogStore::shared().log(QStringLiteral("Prompt translation failed"),
                                         {QStringLiteral("Source: ") + label,
-                                         QStringLiteral("Force local: ")
-                                             + (forceLocal ? QStringLiteral("true") : QStringLiteral("false")),
+                                         QStringLiteral("Force local: ") + boolText(forceLocal),
                                          QStringLiteral("Source language: ") + rawValue(from),
                                          QStringLiteral("Target language: en"),
                                          QStringLiteral("Error: ") + outcome.failure.description});

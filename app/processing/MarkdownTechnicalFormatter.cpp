@@ -2,6 +2,7 @@
 #include "processing/MarkdownTechnicalFormatter.h"
 
 #include "processing/AddressScan.h"
+#include "processing/AsciiCharacters.h"
 #include "processing/IcuRegex.h"
 #include "processing/TechnicalTokenScan.h"
 #include "processing/TextClasses.h"
@@ -230,7 +231,7 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
 bool isTokenCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'@'
+    return isAsciiAlphanumeric(u) || u == u'_' || u == u'@'
            || u == u'+' || u == u'.' || u == u'-' || u == u'/' || u == u'~' || u == u'(' || u == u')';
 }
 
@@ -317,8 +318,7 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
             return std::all_of(step.begin(), step.end(),
                                [](QChar ch) { return TechnicalTokenScan::isNameCharacter(ch); })
                    && std::any_of(step.begin(), step.end(), [](QChar ch) {
-                          return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-                                 || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+                          return isAsciiLetter(ch.unicode());
                       });
         };
         qsizetype steps = 0;
@@ -341,11 +341,7 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
         if (steps < 2 || !allNamed)
             continue;
         const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-        const auto asciiAlphanumeric = [](QChar ch) {
-            return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-                   || (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
-                   || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'));
-        };
+        const auto asciiAlphanumeric = [](QChar ch) { return isAsciiAlphanumeric(ch.unicode()); };
         const bool extension = dot > 0 && dot + 1 < last.size()
                                && std::all_of(last.begin() + dot + 1, last.end(), asciiAlphanumeric);
         // A folder of ASCII letters below a non-ASCII one ("Проект/src");
@@ -387,7 +383,7 @@ bool mayHoldFileName(QStringView run)
 bool mayHoldIdentifier(QStringView run)
 {
     return std::any_of(run.begin(), run.end(), [](QChar c) {
-        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_') || c == QLatin1Char('(');
+        return isAsciiUpper(c.unicode()) || c == QLatin1Char('_') || c == QLatin1Char('(');
     });
 }
 
@@ -434,8 +430,7 @@ bool mayFollowBranchWord(QStringView after)
         const char16_t c = ch.unicode();
         if (c == u' ' || (c >= u'\t' && c <= u'\r'))
             return Kind::Space;
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_'
-            || c == u'/' || c == u'-')
+        if (isAsciiAlphanumeric(c) || c == u'.' || c == u'_' || c == u'/' || c == u'-')
             return Kind::Name;
         if (c < 0x80)
             return Kind::OtherAscii;
