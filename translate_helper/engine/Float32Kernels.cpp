@@ -2,6 +2,7 @@
 #include "Float32Kernels.h"
 
 #include "RowBlocks.h"
+#include "VectorSums.h"
 
 #include <cmath>
 #include <cstring>
@@ -69,25 +70,6 @@ void portableRows(const float* x, std::size_t xRows, const float* weights, std::
 
 #ifdef QRV_X86_KERNELS
 
-// Lanes 0-7 of the running sums in `low`, 8-15 in `high`, combined as combine() does.
-__attribute__((target("avx2,fma"))) inline float combineHalves(__m256 low, __m256 high)
-{
-    const __m256 eight = _mm256_add_ps(low, high);
-    const __m128 four = _mm_add_ps(_mm256_castps256_ps128(eight), _mm256_extractf128_ps(eight, 1));
-    const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
-    return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
-}
-
-__attribute__((target("avx512f,avx2,fma"))) inline float combine512(__m512 sums)
-{
-    // Masked extractions: the unmasked forms (the cast to the low half
-    // included) trip a false warning about an undefined vector in this
-    // compiler's headers.
-    const __m256 low = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sums), 0));
-    const __m256 high = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(sums), 1));
-    return combineHalves(low, high);
-}
-
 // One block of W weight rows by X input rows: W · X running sums held in
 // registers, each weight vector loaded once for all X input rows. While a
 // block is read, the block after it is asked for (a prefetch never faults,
@@ -130,7 +112,7 @@ struct Avx512 {
         for (std::size_t r = 0; r < X; ++r)
 #pragma GCC unroll 8
             for (std::size_t j = 0; j < W; ++j)
-                y[r * yStride + j] = addTail(combine512(sums[r][j]), x + r * columns, w + j * columns, vectorEnd,
+                y[r * yStride + j] = addTail(sumLanes(sums[r][j]), x + r * columns, w + j * columns, vectorEnd,
                                              columns);
     }
 };
@@ -173,7 +155,7 @@ struct Avx2 {
         for (std::size_t r = 0; r < X; ++r)
 #pragma GCC unroll 4
             for (std::size_t j = 0; j < W; ++j)
-                y[r * yStride + j] = addTail(combineHalves(low[r][j], high[r][j]), x + r * columns, w + j * columns,
+                y[r * yStride + j] = addTail(sumLanes(low[r][j], high[r][j]), x + r * columns, w + j * columns,
                                              vectorEnd, columns);
     }
 };

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "TransformerDecoder.h"
 
+#include "Float32Kernels.h"
 #include "Ops.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "VectorSums.h"
 
 #include <limits>
 #include <stdexcept>
@@ -47,31 +45,20 @@ float dot(const float* a, const float* b, std::size_t n)
 
 #if defined(__x86_64__)
 
-__attribute__((target("avx512f"))) inline float sum512(__m512 v)
-{
-    // Masked extractions: the unmasked forms trip a false warning about an
-    // undefined vector in this compiler's headers.
-    const __m256 low = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(v), 0));
-    const __m256 high = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(v), 1));
-    const __m256 eight = _mm256_add_ps(low, high);
-    const __m128 four = _mm_add_ps(_mm256_castps256_ps128(eight), _mm256_extractf128_ps(eight, 1));
-    const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
-    return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
-}
-
 // attendHead with AVX-512, for a head depth that is a multiple of sixteen
 // (64 in the converted models): a decoding step of one sentence spends a
 // tenth of its time in attention when it is left to plain loops.
-__attribute__((target("avx512f"))) void attendHeadAvx512(const float* query, const float* keys, const float* values,
-                                                         std::size_t count, std::size_t stride, std::size_t headDepth,
-                                                         float scale, std::vector<float>& weights, float* out)
+__attribute__((target("avx512f,avx2,fma"))) void attendHeadAvx512(const float* query, const float* keys,
+                                                                  const float* values, std::size_t count,
+                                                                  std::size_t stride, std::size_t headDepth,
+                                                                  float scale, std::vector<float>& weights, float* out)
 {
     for (std::size_t j = 0; j < count; ++j) {
         const float* key = keys + j * stride;
         __m512 sum = _mm512_setzero_ps();
         for (std::size_t i = 0; i < headDepth; i += 16)
             sum = _mm512_fmadd_ps(_mm512_loadu_ps(query + i), _mm512_loadu_ps(key + i), sum);
-        weights[j] = scale * sum512(sum);
+        weights[j] = scale * sumLanes(sum);
     }
     ops::softmax(weights.data(), count);
     for (std::size_t i = 0; i < headDepth; i += 16) {
@@ -80,12 +67,6 @@ __attribute__((target("avx512f"))) void attendHeadAvx512(const float* query, con
             sum = _mm512_fmadd_ps(_mm512_set1_ps(weights[j]), _mm512_loadu_ps(values + j * stride + i), sum);
         _mm512_storeu_ps(out + i, sum);
     }
-}
-
-bool hasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
 }
 
 #endif
@@ -97,7 +78,7 @@ void attendHead(const float* query, const float* keys, const float* values, std:
 {
     weights.resize(count);
 #if defined(__x86_64__)
-    if (headDepth % 16 == 0 && hasAvx512()) {
+    if (headDepth % 16 == 0 && float32::bestInstructionSet() == float32::InstructionSet::Avx512) {
         attendHeadAvx512(query + offset, keys + offset, values + offset, count, stride, headDepth, scale, weights,
                          context + offset);
         return;
