@@ -18,6 +18,7 @@ endif()
 # `#include "moc_<Name>.cpp"`, so moc's output compiles in the source's group;
 # otherwise automoc gathers it into one more unit per library, which reads the
 # Qt headers all over again.
+#
 # Sources that include the X11 headers (directly, or through the tests'
 # XTestKeyboard.h) stay on their own: Xlib defines macros (Bool, Status,
 # None, ...) that break any Qt header read after it.
@@ -161,22 +162,20 @@ function(qrv_test_run_properties test source)
   set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
-# qrv_add_test_run(<name> <folder> <Source.cpp> COMMAND <command...> [GUI] [XCB]
-#                  [TIMEOUT seconds] [ENVIRONMENT VAR=value ...])
+# qrv_add_test_run(<name> <folder> <Source.cpp> [GUI] [XCB] [TIMEOUT seconds]
+#                  [ENVIRONMENT VAR=value ...] COMMAND <command...>)
 # One more ctest entry, <folder>.<name>, for a source already added with
 # qrv_add_test: its tests once more, under other services, screens or
-# arguments. COMMAND is the whole command line, the folder's program in it.
+# arguments. COMMAND comes last and is the whole command line, the folder's
+# program in it; what stands before it goes to qrv_test_run_properties.
 function(qrv_add_test_run name folder source)
-  cmake_parse_arguments(ARG "GUI;XCB" "TIMEOUT" "COMMAND;ENVIRONMENT" ${ARGN})
-  add_test(NAME ${folder}.${name} COMMAND ${ARG_COMMAND})
-  set(options)
-  foreach(flag GUI XCB)
-    if(ARG_${flag})
-      list(APPEND options ${flag})
-    endif()
-  endforeach()
-  if(ARG_TIMEOUT)
-    list(APPEND options TIMEOUT ${ARG_TIMEOUT})
+  list(FIND ARGN COMMAND at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "qrv_add_test_run(${name}): COMMAND is missing")
   endif()
-  qrv_test_run_properties(${folder}.${name} ${source} ${options} ENVIRONMENT ${ARG_ENVIRONMENT})
+  list(SUBLIST ARGN 0 ${at} options)
+  math(EXPR first "${at} + 1")
+  list(SUBLIST ARGN ${first} -1 command)
+  add_test(NAME ${folder}.${name} COMMAND ${command})
+  qrv_test_run_properties(${folder}.${name} ${source} ${options})
 endfunction()
