@@ -6,31 +6,75 @@
 
 #include <ggml.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace qrv {
 
 namespace {
 
+// Reads the file through a buffer of its own. The vocabulary is some fifty
+// thousand short records, each a length and the bytes it skips: skipping
+// within the buffer costs nothing, where a seek of the file would be a system
+// call for every token (tens of milliseconds at every load of the model).
+// Only a skip past the buffer, over a tensor's data, seeks the file.
 class Reader {
 public:
-    explicit Reader(QFile& file) : m_file(file), m_size(file.size()) {}
+    explicit Reader(QFile& file) : m_file(file), m_size(file.size()), m_buffer(kBufferBytes, Qt::Uninitialized) {}
 
     bool i32(int32_t& value) { return bytes(&value, sizeof value); }
     bool u32(uint32_t& value) { return bytes(&value, sizeof value); }
-    bool bytes(void* out, qint64 count) { return m_file.read(static_cast<char*>(out), count) == count; }
+    bool bytes(void* out, qint64 count)
+    {
+        char* to = static_cast<char*>(out);
+        while (count > 0) {
+            if (m_next == m_end && !fill())
+                return false;
+            const qint64 n = std::min(count, m_end - m_next);
+            std::memcpy(to, m_buffer.constData() + m_next, static_cast<size_t>(n));
+            m_next += n;
+            to += n;
+            count -= n;
+        }
+        return true;
+    }
     bool skip(qint64 count)
     {
-        const qint64 target = m_file.pos() + count;
-        if (count < 0 || target > m_size)
+        if (count < 0 || count > remaining())
             return false;
+        if (count <= m_end - m_next) {
+            m_next += count;
+            return true;
+        }
+        const qint64 target = position() + count;
+        m_next = m_end = 0;
+        m_filePos = target;
         return m_file.seek(target);
     }
-    qint64 remaining() const { return m_size - m_file.pos(); }
+    qint64 remaining() const { return m_size - position(); }
 
 private:
+    static constexpr qint64 kBufferBytes = 64 * 1024;
+
+    qint64 position() const { return m_filePos - (m_end - m_next); }
+    bool fill()
+    {
+        const qint64 n = m_file.read(m_buffer.data(), kBufferBytes);
+        if (n <= 0)
+            return false;
+        m_next = 0;
+        m_end = n;
+        m_filePos += n;
+        return true;
+    }
+
     QFile& m_file;
     qint64 m_size;
+    QByteArray m_buffer;
+    qint64 m_next = 0;    // the next unread byte in the buffer
+    qint64 m_end = 0;     // one past the last byte the buffer holds
+    qint64 m_filePos = 0; // the file's offset just past the buffered bytes
 };
 
 QString truncated(const QString& where)
@@ -49,7 +93,8 @@ QString damaged(const QString& what)
 QString WhisperModelFile::check(const QString& path)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // Unbuffered: the reader keeps a buffer of its own.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QStringLiteral("The model file %1 cannot be read.").arg(path);
     Reader in(file);
 

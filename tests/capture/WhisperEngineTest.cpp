@@ -215,6 +215,10 @@ TEST_F(WhisperEngineTest, DamagedModelFilesAreRejectedWithAClearMessage)
         {"an_empty_file", QByteArray(), "truncated"},
         {"a_file_cut_in_its_header", good.left(20), "truncated"},
         {"a_file_cut_in_its_vocabulary", good.left(200'000), "truncated"},
+        // The checker reads through a 64 KiB buffer: cuts on and just past
+        // its edge, inside the vocabulary.
+        {"a_file_cut_at_a_read_buffer_edge", good.left(3 * 65'536), "truncated"},
+        {"a_file_cut_just_past_a_read_buffer_edge", good.left(3 * 65'536 + 2), "truncated"},
         {"a_file_cut_in_its_last_tensor", good.left(good.size() - 10), "truncated"},
         {"a_file_missing_whole_tensors", good.left(good.size() / 2), "truncated"},
         {"a_file_that_is_not_a_model", badMagic, "not a ggml Whisper model"},
