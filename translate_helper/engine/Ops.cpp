@@ -270,6 +270,66 @@ void softmax(float* x, std::size_t count)
         x[i] *= inverse;
 }
 
+namespace {
+
+std::size_t firstLargestPortable(const float* x, std::size_t count)
+{
+    std::size_t choice = count;
+    float top = -std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (x[i] > top) {
+            top = x[i];
+            choice = i;
+        }
+    }
+    return choice;
+}
+
+#if defined(__x86_64__)
+// Two passes over values that stay in the cache: the largest, then where it
+// first stands. A NaN never becomes the largest: the maximum instruction
+// returns its second operand, the running maximum, when either is NaN. (The
+// masked form: the unmasked one trips a false warning about an undefined
+// vector in this compiler's headers.)
+__attribute__((target("avx512f"))) std::size_t firstLargestAvx512(const float* x, std::size_t count)
+{
+    const std::size_t vectorEnd = count / 16 * 16;
+    __m512 tops = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
+    for (std::size_t i = 0; i < vectorEnd; i += 16)
+        tops = _mm512_maskz_max_ps(0xFFFF, _mm512_loadu_ps(x + i), tops);
+    float lanes[16];
+    _mm512_storeu_ps(lanes, tops);
+    float top = -std::numeric_limits<float>::infinity();
+    for (const float lane : lanes)
+        top = std::max(top, lane);
+    for (std::size_t i = vectorEnd; i < count; ++i)
+        top = x[i] > top ? x[i] : top;
+    if (!(top > -std::numeric_limits<float>::infinity()))
+        return count;
+    const __m512 wanted = _mm512_set1_ps(top);
+    for (std::size_t i = 0; i < vectorEnd; i += 16) {
+        if (const __mmask16 equal = _mm512_cmp_ps_mask(_mm512_loadu_ps(x + i), wanted, _CMP_EQ_OQ))
+            return i + static_cast<std::size_t>(__builtin_ctz(equal));
+    }
+    for (std::size_t i = vectorEnd; i < count; ++i)
+        if (x[i] == top)
+            return i;
+    return count;
+}
+#endif
+
+} // namespace
+
+std::size_t firstLargest(const float* x, std::size_t count)
+{
+#if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512)
+        return firstLargestAvx512(x, count);
+#endif
+    return firstLargestPortable(x, count);
+}
+
 void addPositionEncoding(float* row, std::size_t depth, std::size_t position, const Matrix* stored)
 {
     if (stored) {

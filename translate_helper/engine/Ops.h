@@ -50,6 +50,10 @@ void addResidual(float* x, const float* sublayer, std::size_t rows, std::size_t 
 // Softmax over `count` values, in place; -infinity entries get 0.
 void softmax(float* x, std::size_t count);
 
+// The index of the first of the largest of `count` values, NaNs passed
+// over; `count` when no value is above -infinity.
+std::size_t firstLargest(const float* x, std::size_t count);
+
 // Adds the position encoding of `position` to one row: the stored table's
 // row when the model has one, else the sinusoidal encoding (sines in the
 // first half, cosines in the second).

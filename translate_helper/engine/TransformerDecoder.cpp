@@ -5,6 +5,7 @@
 #include "Ops.h"
 #include "VectorSums.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -45,6 +46,29 @@ float dot(const float* a, const float* b, std::size_t n)
 
 #if defined(__x86_64__)
 
+// out[0, 16·V) = Σⱼ weights[j] · values[j · stride + (0, 16·V)]: V vectors
+// summed side by side, key by key, so V chains of additions run at once
+// while each lane is still summed in key order.
+template <std::size_t V>
+__attribute__((target("avx512f,avx2,fma"))) inline void sumWeightedValues(const float* weights, const float* values,
+                                                                         std::size_t count, std::size_t stride,
+                                                                         float* out)
+{
+    __m512 sums[V];
+#pragma GCC unroll 4
+    for (std::size_t v = 0; v < V; ++v)
+        sums[v] = _mm512_setzero_ps();
+    for (std::size_t j = 0; j < count; ++j) {
+        const __m512 weight = _mm512_set1_ps(weights[j]);
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < V; ++v)
+            sums[v] = _mm512_fmadd_ps(weight, _mm512_loadu_ps(values + j * stride + 16 * v), sums[v]);
+    }
+#pragma GCC unroll 4
+    for (std::size_t v = 0; v < V; ++v)
+        _mm512_storeu_ps(out + 16 * v, sums[v]);
+}
+
 // attendHead with AVX-512, for a head depth that is a multiple of sixteen
 // (64 in the converted models): a decoding step of one sentence spends a
 // tenth of its time in attention when it is left to plain loops.
@@ -61,11 +85,21 @@ __attribute__((target("avx512f,avx2,fma"))) void attendHeadAvx512(const float* q
         weights[j] = scale * sumLanes(sum);
     }
     ops::softmax(weights.data(), count);
-    for (std::size_t i = 0; i < headDepth; i += 16) {
-        __m512 sum = _mm512_setzero_ps();
-        for (std::size_t j = 0; j < count; ++j)
-            sum = _mm512_fmadd_ps(_mm512_set1_ps(weights[j]), _mm512_loadu_ps(values + j * stride + i), sum);
-        _mm512_storeu_ps(out + i, sum);
+    for (std::size_t first = 0; first < headDepth; first += 64) {
+        switch (std::min<std::size_t>(4, (headDepth - first) / 16)) {
+        case 4:
+            sumWeightedValues<4>(weights.data(), values + first, count, stride, out + first);
+            break;
+        case 3:
+            sumWeightedValues<3>(weights.data(), values + first, count, stride, out + first);
+            break;
+        case 2:
+            sumWeightedValues<2>(weights.data(), values + first, count, stride, out + first);
+            break;
+        default:
+            sumWeightedValues<1>(weights.data(), values + first, count, stride, out + first);
+            break;
+        }
     }
 }
 

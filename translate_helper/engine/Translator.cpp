@@ -59,18 +59,11 @@ void constrainLogits(float* logits, std::size_t vocabulary, const std::vector<st
         logits[model.targetEosId()] = kBanned;
 }
 
-// The highest-scoring token, or none when every token is banned.
+// The highest-scoring token (the first of equals), or none when every token is banned.
 std::optional<std::size_t> best(const float* logits, std::size_t vocabulary)
 {
-    std::optional<std::size_t> choice;
-    float top = kBanned;
-    for (std::size_t i = 0; i < vocabulary; ++i) {
-        if (logits[i] > top) {
-            top = logits[i];
-            choice = i;
-        }
-    }
-    return choice;
+    const std::size_t choice = ops::firstLargest(logits, vocabulary);
+    return choice < vocabulary ? std::optional<std::size_t>(choice) : std::nullopt;
 }
 
 void decodeGreedily(const TranslationModel& model, const std::vector<std::vector<std::size_t>>& ids,
