@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The 8-bit kernels: every build this processor runs gives exactly the
-// integer dot products of the plain one, for row counts and lengths that
-// reach every tail of the vector loops, and the row quantisation keeps
-// values within their 8-bit step.
+// integer dot products of the plain one, for one row of x or several, with
+// row counts and lengths that reach every tail of the vector loops, and the
+// row quantisation keeps values within their 8-bit step.
 #include "translate_helper/engine/Int8Kernels.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +98,48 @@ TEST(Int8Kernels, WeightsOffAVectorBoundaryGiveTheSameDotProducts)
                                              << " starting " << shift << " bytes past a 64-byte boundary";
                 }
                 std::fill(buffer.begin(), buffer.end(), 99);
+            }
+        }
+    }
+}
+
+// Several rows of x at once (an encoder's sentence, a batch's decoding
+// step): each output row holds that row's dot products, in its own place of
+// a wider output, for row counts that reach every tail of the blocks.
+TEST(Int8Kernels, ABatchOfRowsGivesEachRowItsOwnDotProducts)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> weight(-128, 127);
+    std::uniform_int_distribution<int> input(-127, 127);
+    for (const std::size_t columns : {1u, 63u, 64u, 512u, 2051u}) {
+        for (const std::size_t rows : {1u, 3u, 4u, 9u, 16u}) {
+            for (const std::size_t xRows : {2u, 4u, 5u, 11u}) {
+                std::vector<std::int8_t> x(xRows * columns);
+                std::vector<std::int8_t> w(rows * columns);
+                for (auto& v : x)
+                    v = static_cast<std::int8_t>(input(random));
+                for (auto& v : w)
+                    v = static_cast<std::int8_t>(weight(random));
+                w[0] = -128;
+                x[x.size() - 1] = -127;
+                // Output rows spaced wider than the weight rows: the gap between them stays as it was.
+                const std::size_t stride = rows + 3;
+                std::vector<std::int32_t> expected(xRows * stride, -7);
+                for (std::size_t i = 0; i < xRows; ++i)
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        std::int32_t sum = 0;
+                        for (std::size_t k = 0; k < columns; ++k)
+                            sum += x[i * columns + k] * w[r * columns + k];
+                        expected[i * stride + r] = sum;
+                    }
+                for (const Int8Set set : {Int8Set::Portable, Int8Set::Avx2, Int8Set::Avx512Vnni}) {
+                    if (!qrv::mt::int8::isSupported(set))
+                        continue;
+                    std::vector<std::int32_t> out(xRows * stride, -7);
+                    qrv::mt::int8::dotRows(set, x.data(), xRows, w.data(), columns, rows, out.data(), stride);
+                    EXPECT_EQ(out, expected) << qrv::mt::int8::name(set) << ", " << xRows << " rows of x against "
+                                             << rows << " rows of " << columns;
+                }
             }
         }
     }

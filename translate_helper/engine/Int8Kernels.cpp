@@ -234,6 +234,66 @@ vnniDotRows(const std::int8_t* x, const std::int8_t* weights, std::size_t column
     });
 }
 
+// The dot products of X rows of x with W weight rows: W · X running sums
+// in registers, and each weight vector, loaded once, goes to all X rows and
+// to the weights' own sum (the 128 · Σw that Vnni takes back off).
+template <std::size_t W, std::size_t X>
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) inline void
+vnniBatchBlock(const std::int8_t* x, const std::int8_t* w, std::size_t columns, std::int32_t* out,
+               std::size_t outStride)
+{
+    const std::size_t vectorEnd = columns / Vnni::kBytes * Vnni::kBytes;
+    const __m512i ones = _mm512_set1_epi8(1);
+    const __m512i flip = _mm512_set1_epi8(static_cast<char>(0x80));
+    __m512i products[X][W];
+    __m512i weightSums[W];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < W; ++j) {
+        weightSums[j] = _mm512_setzero_si512();
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < X; ++r)
+            products[r][j] = _mm512_setzero_si512();
+    }
+    for (std::size_t k = 0; k < vectorEnd; k += Vnni::kBytes) {
+        __m512i xv[X];
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < X; ++r)
+            xv[r] = _mm512_xor_si512(_mm512_loadu_si512(x + r * columns + k), flip);
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < W; ++j) {
+            _mm_prefetch(reinterpret_cast<const char*>(w + (W + j) * columns + k), _MM_HINT_T0);
+            const __m512i wv = _mm512_loadu_si512(w + j * columns + k);
+            weightSums[j] = _mm512_dpbusd_epi32(weightSums[j], ones, wv);
+#pragma GCC unroll 4
+            for (std::size_t r = 0; r < X; ++r)
+                products[r][j] = _mm512_dpbusd_epi32(products[r][j], xv[r], wv);
+        }
+    }
+    const std::size_t tail = columns - vectorEnd;
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < W; ++j) {
+        const __m512i taken = _mm512_maskz_slli_epi32(0xFFFF, weightSums[j], 7);
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < X; ++r)
+            out[r * outStride + j] = vnniSum(_mm512_sub_epi32(products[r][j], taken))
+                                     + portableDot(x + r * columns + vectorEnd, w + j * columns + vectorEnd, tail);
+    }
+}
+
+// Four weight rows at a time, every row of x passing over them (four at a
+// time) while they are in the cache.
+__attribute__((target("avx512f,avx512bw,avx512vnni"), flatten)) void
+vnniDotRowBatch(const std::int8_t* x, std::size_t xRows, const std::int8_t* weights, std::size_t columns,
+                std::size_t rows, std::int32_t* out, std::size_t outStride)
+{
+    forEachRowBlock<4>(rows, [&]<std::size_t W>(std::size_t j) {
+        forEachRowBlock<4>(xRows, [&]<std::size_t X>(std::size_t i) {
+            vnniBatchBlock<W, X>(x + i * columns, weights + j * columns, columns, out + i * outStride + j,
+                                 outStride);
+        });
+    });
+}
+
 __attribute__((target("avx2"), flatten)) void avx2DotRows(const std::int8_t* x, const std::int8_t* weights,
                                                           std::size_t columns, std::size_t rows, std::int32_t* out)
 {
@@ -334,6 +394,19 @@ void dotRows(InstructionSet set, const std::int8_t* x, const std::int8_t* weight
         portableDotRows(x, weights, columns, rows, out);
         return;
     }
+}
+
+void dotRows(InstructionSet set, const std::int8_t* x, std::size_t xRows, const std::int8_t* weights,
+             std::size_t columns, std::size_t rows, std::int32_t* out, std::size_t outStride)
+{
+#ifdef QRV_X86_KERNELS
+    if (set == InstructionSet::Avx512Vnni) {
+        vnniDotRowBatch(x, xRows, weights, columns, rows, out, outStride);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < xRows; ++i)
+        dotRows(set, x + i * columns, weights, columns, rows, out + i * outStride);
 }
 
 } // namespace qrv::mt::int8

@@ -28,4 +28,10 @@ float quantiseRow(const float* x, std::size_t count, std::int8_t* q);
 void dotRows(InstructionSet set, const std::int8_t* x, const std::int8_t* weights, std::size_t columns,
              std::size_t rows, std::int32_t* out);
 
+// The same for `xRows` rows of x, each `columns` long:
+// out[i · outStride + r] = Σₖ x[i · columns + k] · weights[r · columns + k].
+// Each load of a weight vector serves several rows of x.
+void dotRows(InstructionSet set, const std::int8_t* x, std::size_t xRows, const std::int8_t* weights,
+             std::size_t columns, std::size_t rows, std::int32_t* out, std::size_t outStride);
+
 } // namespace qrv::mt::int8

@@ -64,6 +64,30 @@ void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std
     }
 }
 
+// out[j] = dots[j] / (xScale · scales[j]) + bias[j] for j in [0, count);
+// no bias when `bias` is null.
+void scaleDots(const std::int32_t* dots, std::size_t count, float xScale, const float* scales, const float* bias,
+               float* out)
+{
+    std::size_t j = 0;
+#if defined(__x86_64__)
+    // Four at a time: the same divisions and additions, in vector lanes.
+    const __m128 xScales4 = _mm_set1_ps(xScale);
+    for (; j + 4 <= count; j += 4) {
+        const __m128 dot = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dots + j)));
+        __m128 value = _mm_div_ps(dot, _mm_mul_ps(xScales4, _mm_loadu_ps(scales + j)));
+        if (bias)
+            value = _mm_add_ps(value, _mm_loadu_ps(bias + j));
+        _mm_storeu_ps(out + j, value);
+    }
+#endif
+    for (; j < count; ++j) {
+        out[j] = static_cast<float>(dots[j]) / (xScale * scales[j]);
+        if (bias)
+            out[j] += bias[j];
+    }
+}
+
 // The same with 8-bit weights and the input rows already quantised:
 // y = (xq · Wqᵀ) / (x scale · row scale) + b.
 void multiplySliceInt8(const std::int8_t* xq, const float* xScales, std::size_t rows, const LinearWeights& w,
@@ -75,45 +99,23 @@ void multiplySliceInt8(const std::int8_t* xq, const float* xScales, std::size_t 
     const float* scales = m.int8->scales.data();
     const float* bias = w.biasData();
     const int8::InstructionSet set = int8::bestInstructionSet();
+    thread_local std::vector<std::int32_t> dots;
     if (rows == 1) {
         // One input row (a decoding step of one sentence): the whole slice in
         // one call, so the kernel streams its weight rows without a break.
-        thread_local std::vector<std::int32_t> dots;
         dots.resize(count);
         int8::dotRows(set, xq, values + first * in, in, count, dots.data());
-        float* out = y + first;
-        const float xScale = xScales[0];
-        std::size_t j = 0;
-#if defined(__x86_64__)
-        // Four at a time: the same divisions and additions, in vector lanes.
-        const __m128 xScales4 = _mm_set1_ps(xScale);
-        for (; j + 4 <= count; j += 4) {
-            const __m128 dot = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dots.data() + j)));
-            __m128 value = _mm_div_ps(dot, _mm_mul_ps(xScales4, _mm_loadu_ps(scales + first + j)));
-            if (bias)
-                value = _mm_add_ps(value, _mm_loadu_ps(bias + first + j));
-            _mm_storeu_ps(out + j, value);
-        }
-#endif
-        for (; j < count; ++j) {
-            out[j] = static_cast<float>(dots[j]) / (xScale * scales[first + j]);
-            if (bias)
-                out[j] += bias[first + j];
-        }
+        scaleDots(dots.data(), count, xScales[0], scales + first, bias ? bias + first : nullptr, y + first);
         return;
     }
-    std::int32_t dots[kRowBlock];
+    // A block of weight rows at a time, every input row passing over it.
+    dots.resize(rows * kRowBlock);
     for (std::size_t block = first; block < first + count; block += kRowBlock) {
         const std::size_t n = std::min(kRowBlock, first + count - block);
-        for (std::size_t r = 0; r < rows; ++r) {
-            int8::dotRows(set, xq + r * in, values + block * in, in, n, dots);
-            float* out = y + r * m.rows + block;
-            for (std::size_t j = 0; j < n; ++j) {
-                out[j] = static_cast<float>(dots[j]) / (xScales[r] * scales[block + j]);
-                if (bias)
-                    out[j] += bias[block + j];
-            }
-        }
+        int8::dotRows(set, xq, rows, values + block * in, in, n, dots.data(), n);
+        for (std::size_t r = 0; r < rows; ++r)
+            scaleDots(dots.data() + r * n, n, xScales[r], scales + block, bias ? bias + block : nullptr,
+                      y + r * m.rows + block);
     }
 }
 
