@@ -155,6 +155,21 @@ TEST(Int8Kernels, ARowIsQuantisedWithinHalfAStep)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    // The same rules over rows long enough for sixteen values at a time:
+    // halves and NaNs in every lane position, and the largest magnitude
+    // found among the first sixteen.
+    std::vector<float> longHalves;
+    std::vector<std::int8_t> longHalvesQ;
+    for (int copy = 0; copy < 4; ++copy) {
+        longHalves.insert(longHalves.end(), {127.0f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 3.5f, 4.5f, nan});
+        longHalvesQ.insert(longHalvesQ.end(), {127, 0, 2, 2, 0, -2, -2, 4, 4, 0});
+    }
+    std::vector<float> largestFirst(33, 0.5f);
+    largestFirst[6] = -2.0f;
+    largestFirst[32] = nan;
+    std::vector<std::int8_t> largestFirstQ(33, 32);
+    largestFirstQ[6] = -127;
+    largestFirstQ[32] = 0;
     const Row rows[] = {
         {"the largest magnitude becomes 127", {0.5f, -1.0f, 0.25f}, 127.0f, {64, -127, 32}},
         {"a row of zeros keeps the scale 1", {0.0f, 0.0f}, 1.0f, {0, 0}},
@@ -167,6 +182,8 @@ TEST(Int8Kernels, ARowIsQuantisedWithinHalfAStep)
          {inf, -inf, 1.0f, nan, 2.0f, -3.0f, 0.0f, 5.0f, nan},
          1.0f,
          {127, -127, 1, 0, 2, -3, 0, 5, 0}},
+        {"forty values: halves and NaNs in every lane", longHalves, 1.0f, longHalvesQ},
+        {"the largest magnitude among the first sixteen", largestFirst, 63.5f, largestFirstQ},
     };
     for (const Row& row : rows) {
         std::vector<std::int8_t> q(row.x.size());

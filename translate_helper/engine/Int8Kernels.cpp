@@ -294,6 +294,48 @@ vnniDotRowBatch(const std::int8_t* x, std::size_t xRows, const std::int8_t* weig
     });
 }
 
+// quantiseRow's two passes sixteen at a time, up to the last whole sixteen;
+// each returns how many values it did. The largest magnitude passes NaNs
+// over as std::max does: the maximum instruction returns its second
+// operand, the running maximum, when either is NaN. The rounding is the
+// one of the four-at-a-time loop below. (Masked forms: the unmasked ones
+// trip a false warning about an undefined vector in this compiler's headers.)
+constexpr __mmask16 kAllLanes = 0xFFFF;
+
+__attribute__((target("avx512f"))) std::size_t largestMagnitudeAvx512(const float* x, std::size_t count,
+                                                                      float& maximum)
+{
+    const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
+    __m512 largest = _mm512_set1_ps(maximum);
+    std::size_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        const __m512 v = _mm512_castsi512_ps(_mm512_and_si512(_mm512_loadu_si512(x + k), magnitude));
+        largest = _mm512_maskz_max_ps(kAllLanes, v, largest);
+    }
+    float lanes[16];
+    _mm512_storeu_ps(lanes, largest);
+    for (const float lane : lanes)
+        maximum = std::max(maximum, lane);
+    return k;
+}
+
+__attribute__((target("avx512f"))) std::size_t quantiseAvx512(const float* x, std::size_t count, float scale,
+                                                              std::int8_t* q)
+{
+    const __m512 scale16 = _mm512_set1_ps(scale);
+    const __m512 lowest = _mm512_set1_ps(-127.0f);
+    const __m512 highest = _mm512_set1_ps(127.0f);
+    std::size_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        __m512 v = _mm512_maskz_mul_ps(kAllLanes, _mm512_loadu_ps(x + k), scale16);
+        v = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, v, _CMP_ORD_Q), v);
+        v = _mm512_maskz_min_ps(kAllLanes, _mm512_maskz_max_ps(kAllLanes, v, lowest), highest);
+        const __m128i bytes = _mm512_maskz_cvtsepi32_epi8(kAllLanes, _mm512_maskz_cvtps_epi32(kAllLanes, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), bytes);
+    }
+    return k;
+}
+
 __attribute__((target("avx2"), flatten)) void avx2DotRows(const std::int8_t* x, const std::int8_t* weights,
                                                           std::size_t columns, std::size_t rows, std::int32_t* out)
 {
@@ -349,12 +391,22 @@ const char* name(InstructionSet set)
 
 float quantiseRow(const float* x, std::size_t count, std::int8_t* q)
 {
+#ifdef QRV_X86_KERNELS
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+#endif
     float maximum = 0.0f;
-    for (std::size_t k = 0; k < count; ++k)
-        maximum = std::max(maximum, std::fabs(x[k]));
-    const float scale = maximum > 0.0f && std::isfinite(maximum) ? 127.0f / maximum : 1.0f;
     std::size_t k = 0;
 #ifdef QRV_X86_KERNELS
+    if (avx512)
+        k = largestMagnitudeAvx512(x, count, maximum);
+#endif
+    for (; k < count; ++k)
+        maximum = std::max(maximum, std::fabs(x[k]));
+    const float scale = maximum > 0.0f && std::isfinite(maximum) ? 127.0f / maximum : 1.0f;
+    k = 0;
+#ifdef QRV_X86_KERNELS
+    if (avx512)
+        k = quantiseAvx512(x, count, scale, q);
     // Four at a time with the same result: NaN to 0, clamped to ±127, then
     // rounded to the nearest integer, ties to even, as nearbyint rounds in
     // the default rounding mode (which the helper never changes).

@@ -66,11 +66,36 @@ void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std
 
 // out[j] = dots[j] / (xScale · scales[j]) + bias[j] for j in [0, count);
 // no bias when `bias` is null.
+#if defined(__x86_64__)
+// scaleDots sixteen at a time, up to the last whole sixteen; returns how many
+// it did. (Masked forms: the unmasked ones trip a false warning about an
+// undefined vector in this compiler's headers.)
+__attribute__((target("avx512f"))) std::size_t scaleDotsAvx512(const std::int32_t* dots, std::size_t count,
+                                                               float xScale, const float* scales, const float* bias,
+                                                               float* out)
+{
+    constexpr __mmask16 all = 0xFFFF;
+    const __m512 xScales16 = _mm512_set1_ps(xScale);
+    std::size_t j = 0;
+    for (; j + 16 <= count; j += 16) {
+        const __m512 dot = _mm512_maskz_cvtepi32_ps(all, _mm512_loadu_si512(dots + j));
+        __m512 value = _mm512_maskz_div_ps(all, dot, _mm512_maskz_mul_ps(all, xScales16, _mm512_loadu_ps(scales + j)));
+        if (bias)
+            value = _mm512_maskz_add_ps(all, value, _mm512_loadu_ps(bias + j));
+        _mm512_storeu_ps(out + j, value);
+    }
+    return j;
+}
+#endif
+
 void scaleDots(const std::int32_t* dots, std::size_t count, float xScale, const float* scales, const float* bias,
                float* out)
 {
     std::size_t j = 0;
 #if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512)
+        j = scaleDotsAvx512(dots, count, xScale, scales, bias, out);
     // Four at a time: the same divisions and additions, in vector lanes.
     const __m128 xScales4 = _mm_set1_ps(xScale);
     for (; j + 4 <= count; j += 4) {
