@@ -32,9 +32,17 @@ constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 15;
 constexpr std::size_t kRowBlock = 16;
 // Products of up to this many rows (a decoding step, one row per sentence)
 // run on our own kernels, which stream each weight row once for all input
-// rows; larger ones (the encoder's) go to the BLAS library, whose packing
-// pays off only when many rows share it.
+// rows. Larger ones (an encoded sentence or text) go to the BLAS library,
+// whose packing pays off only when many rows share it, except where our
+// kernels are the AVX-512 build: on one core they took 0.4 of the library's
+// time for a sentence of 21 rows against 1536 × 512 weights, 0.65 for 400
+// rows, and as long or less against 512 × 2048 weights.
 constexpr std::size_t kStreamedRows = 16;
+
+bool blasMultiplies(std::size_t rows, const Matrix& m)
+{
+    return rows > kStreamedRows && m.aligned() && float32::bestInstructionSet() != float32::InstructionSet::Avx512;
+}
 
 std::unique_ptr<WorkerPool> g_pool;
 
@@ -45,12 +53,12 @@ void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std
     const Matrix& m = w.weight;
     const auto in = static_cast<blasint>(m.columns);
     const float* slice = m.data() + first * m.columns;
-    if (rows > kStreamedRows && m.aligned()) {
+    if (blasMultiplies(rows, m)) {
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), static_cast<blasint>(count),
                     in, 1.0f, x, in, slice, in, 0.0f, y + first, static_cast<blasint>(m.rows));
     } else {
-        // Weights off a float boundary are read in place by our kernels,
-        // which load floats from any address, a group of input rows at a time.
+        // Our kernels load floats from any address, so weights off a float
+        // boundary are read in place too; a group of input rows at a time.
         for (std::size_t r = 0; r < rows; r += kStreamedRows)
             float32::multiplyRows(float32::bestInstructionSet(), x + r * m.columns, std::min(kStreamedRows, rows - r),
                                   slice, m.columns, count, y + r * m.rows + first, m.rows);

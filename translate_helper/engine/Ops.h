@@ -5,12 +5,13 @@
 
 #include <cstddef>
 
-// The numeric building blocks of the Transformer. Products with float
-// weights go through the BLAS library on one thread per slice, products with
-// 8-bit weights through our own integer kernels; either way a product worth
-// sharing is cut by weight rows among the threads of one worker pool, which
-// also runs the encoder's and the decoder's attention head by head. The rest are plain loops on the calling
-// thread. Activations are row-major [rows × depth].
+// The numeric building blocks of the Transformer. Products run on our own
+// float and integer kernels (products of many rows with float weights on the
+// BLAS library where our kernels are not the AVX-512 build), one thread per
+// slice: a product worth sharing is cut by weight rows among the threads of
+// one worker pool, which also runs the encoder's and the decoder's attention
+// head by head. The rest are plain loops on the calling thread. Activations
+// are row-major [rows × depth].
 namespace qrv::mt::ops {
 
 // y = x · Wᵀ + b for `rows` rows of x; y must not alias x. With 8-bit
