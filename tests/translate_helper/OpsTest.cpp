@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The choice of the next token: the first of the largest scores, scores that
-// are not numbers passed over, and no choice when every token is banned.
+// are not numbers passed over, and no choice when every token is banned. The
+// swish activation, sixteen values at a time where the processor can: within
+// a few units in the last place of x / (1 + e^-x), infinities and NaNs as
+// that formula gives them.
 #include "translate_helper/engine/Ops.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -45,6 +49,47 @@ TEST(Ops, TheFirstLargestScoreIsChosen)
     };
     for (const Case& c : cases)
         EXPECT_EQ(qrv::mt::ops::firstLargest(c.scores.data(), c.scores.size()), c.expected) << c.name;
+}
+
+TEST(Ops, SwishStaysWithinAFewUnitsInTheLastPlace)
+{
+    // Every value from -110 to 110 in steps of 1/128 (past the ends e^-x is
+    // 0 or infinite in single precision), then a row that is not a whole
+    // number of sixteen.
+    std::vector<float> x;
+    for (int i = -110 * 128; i <= 110 * 128; ++i)
+        x.push_back(static_cast<float>(i) / 128.0f);
+    x.push_back(1e-30f);
+    x.push_back(-3.5e-39f);
+    const std::vector<float> input = x;
+    qrv::mt::ops::activate(x.data(), x.size(), qrv::mt::Activation::Swish);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double v = input[i];
+        const double expected = v / (1.0 + std::exp(-v));
+        // Near -90, where e^-x passes the largest float, the result may also be 0.
+        const double tolerance = 4.0 * std::numeric_limits<float>::epsilon() * std::fabs(expected) + 1e-36;
+        ASSERT_NEAR(x[i], expected, tolerance) << "swish(" << v << ")";
+    }
+
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    // The special values at the start, in the middle and in the tail.
+    std::vector<float> special(37, 1.0f);
+    for (const std::size_t at : {0u, 20u, 34u}) {
+        special[at] = nan;
+        special[at + 1] = inf;
+        special[at + 2] = -inf;
+    }
+    special[5] = -0.0f;
+    qrv::mt::ops::activate(special.data(), special.size(), qrv::mt::Activation::Swish);
+    for (const std::size_t at : {0u, 20u, 34u}) {
+        EXPECT_TRUE(std::isnan(special[at])) << at;
+        EXPECT_EQ(special[at + 1], inf) << at + 1;
+        EXPECT_TRUE(std::isnan(special[at + 2])) << "-inf / (1 + inf) at " << at + 2;
+    }
+    EXPECT_EQ(special[5], 0.0f);
+    EXPECT_TRUE(std::signbit(special[5])) << "swish(-0) is -0";
+    EXPECT_NEAR(special[3], 1.0 / (1.0 + std::exp(-1.0)), 1e-6);
 }
 
 } // namespace

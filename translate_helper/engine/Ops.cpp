@@ -252,6 +252,52 @@ void addResidual(float* x, const float* sublayer, std::size_t rows, std::size_t 
         layerNorm(x, rows, depth, norm, epsilon, x);
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// x / (1 + e^-x) sixteen at a time, up to the last whole sixteen; returns how
+// many it did. e^t is 2^n · e^r with n = t / ln 2 rounded and |r| ≤ ln 2 / 2,
+// e^r a degree-7 polynomial (the classic single-precision one, within about
+// one unit in the last place) and 2^n put in by scaling the exponent. t is
+// first held within [-104, 89], past which e^t is 0 or infinite in single
+// precision anyway, so infinities and NaNs come out as the plain formula
+// gives them. (Masked forms: the unmasked ones trip a false warning about an
+// undefined vector in this compiler's headers.)
+__attribute__((target("avx512f,fma"))) std::size_t swishAvx512(float* x, std::size_t count)
+{
+    constexpr __mmask16 all = 0xFFFF;
+    constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    const __m512 lowest = _mm512_set1_ps(-104.0f);
+    const __m512 highest = _mm512_set1_ps(89.0f);
+    const __m512 log2e = _mm512_set1_ps(1.44269504088896341f);
+    const __m512 ln2High = _mm512_set1_ps(0.693359375f);
+    const __m512 ln2Low = _mm512_set1_ps(-2.12194440e-4f);
+    const __m512 one = _mm512_set1_ps(1.0f);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 v = _mm512_loadu_ps(x + i);
+        // The bound first, the value second: a NaN value passes through.
+        __m512 t = _mm512_maskz_max_ps(all, lowest, _mm512_sub_ps(_mm512_setzero_ps(), v));
+        t = _mm512_maskz_min_ps(all, highest, t);
+        const __m512 n = _mm512_maskz_roundscale_ps(all, _mm512_mul_ps(t, log2e), nearest);
+        __m512 r = _mm512_fnmadd_ps(n, ln2High, t);
+        r = _mm512_fnmadd_ps(n, ln2Low, r);
+        __m512 p = _mm512_set1_ps(1.9875691500e-4f);
+        p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.3981999507e-3f));
+        p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(8.3334519073e-3f));
+        p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(4.1665795894e-2f));
+        p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.6666665459e-1f));
+        p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(5.0000001201e-1f));
+        p = _mm512_add_ps(_mm512_fmadd_ps(p, _mm512_mul_ps(r, r), r), one);
+        const __m512 e = _mm512_maskz_scalef_ps(all, p, n);
+        _mm512_storeu_ps(x + i, _mm512_div_ps(v, _mm512_add_ps(one, e)));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void activate(float* x, std::size_t count, Activation activation)
 {
     constexpr float kSqrt2OverPi = 0.7978845608028654f;
@@ -267,10 +313,17 @@ void activate(float* x, std::size_t count, Activation activation)
             x[i] = 0.5f * v * (1.0f + std::tanh(kSqrt2OverPi * (v + 0.044715f * v * v * v)));
         }
         break;
-    case Activation::Swish:
-        for (std::size_t i = 0; i < count; ++i)
+    case Activation::Swish: {
+        std::size_t i = 0;
+#if defined(__x86_64__)
+        static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
+        if (avx512)
+            i = swishAvx512(x, count);
+#endif
+        for (; i < count; ++i)
             x[i] = x[i] / (1.0f + std::exp(-x[i]));
         break;
+    }
     case Activation::Gelu:
         for (std::size_t i = 0; i < count; ++i)
             x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * kInvSqrt2));
