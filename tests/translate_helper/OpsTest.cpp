@@ -3,13 +3,16 @@
 // are not numbers passed over, and no choice when every token is banned. The
 // swish activation, sixteen values at a time where the processor can: within
 // a few units in the last place of x / (1 + e^-x), infinities and NaNs as
-// that formula gives them.
+// that formula gives them. Layer normalisation: a row's mean and spread taken
+// out within float rounding, for rows that end in and off a whole sixteen.
 #include "translate_helper/engine/Ops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -90,6 +93,50 @@ TEST(Ops, SwishStaysWithinAFewUnitsInTheLastPlace)
     EXPECT_EQ(special[5], 0.0f);
     EXPECT_TRUE(std::signbit(special[5])) << "swish(-0) is -0";
     EXPECT_NEAR(special[3], 1.0 / (1.0 + std::exp(-1.0)), 1e-6);
+}
+
+TEST(Ops, LayerNormalisationTakesEachRowsMeanAndSpreadOut)
+{
+    std::mt19937 random(29);
+    std::normal_distribution<float> normal;
+    for (const std::size_t depth : {1u, 16u, 37u, 512u}) {
+        // A row of the scale of activations, one far off zero (its spread
+        // is a thousandth of its mean), and one that is constant.
+        std::vector<float> x(3 * depth);
+        for (std::size_t i = 0; i < depth; ++i) {
+            x[i] = normal(random);
+            x[depth + i] = 1000.0f + normal(random);
+            x[2 * depth + i] = 7.0f;
+        }
+        auto gamma = std::make_shared<std::vector<float>>(depth);
+        auto beta = std::make_shared<std::vector<float>>(depth);
+        for (std::size_t i = 0; i < depth; ++i) {
+            (*gamma)[i] = 1.0f + 0.01f * static_cast<float>(i % 7);
+            (*beta)[i] = 0.1f * static_cast<float>(i % 5);
+        }
+        const qrv::mt::LayerNormWeights weights{
+            std::make_shared<const qrv::mt::FloatValues>(gamma->data(), depth, gamma),
+            std::make_shared<const qrv::mt::FloatValues>(beta->data(), depth, beta)};
+        const float epsilon = 1e-5f;
+        std::vector<float> y(x.size());
+        qrv::mt::ops::layerNorm(x.data(), 3, depth, weights, epsilon, y.data());
+        for (std::size_t r = 0; r < 3; ++r) {
+            double mean = 0.0;
+            for (std::size_t i = 0; i < depth; ++i)
+                mean += x[r * depth + i];
+            mean /= static_cast<double>(depth);
+            double variance = 0.0;
+            for (std::size_t i = 0; i < depth; ++i)
+                variance += (x[r * depth + i] - mean) * (x[r * depth + i] - mean);
+            variance /= static_cast<double>(depth);
+            for (std::size_t i = 0; i < depth; ++i) {
+                const double expected = (x[r * depth + i] - mean) / std::sqrt(variance + epsilon) * (*gamma)[i] + (*beta)[i];
+                // The row far off zero keeps only float's precision of its differences.
+                ASSERT_NEAR(y[r * depth + i], expected, r == 1 ? 2e-3 : 1e-5)
+                    << "row " << r << " of depth " << depth << ", value " << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -212,24 +212,104 @@ void forEachPart(std::size_t count, void (*part)(const void*, std::size_t, std::
                     [&](std::size_t piece) { part(context, count * piece / pieces, count * (piece + 1) / pieces); });
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// The sum of a row's first `count` values (a whole number of sixteens) and
+// the sum of their squares about `mean`, in doubles, as layerNorm takes them:
+// sixteen running sums (two vectors of eight) instead of one chain of
+// dependent additions. (Masked conversions: the unmasked one trips a false
+// warning about an undefined vector in this compiler's headers.)
+__attribute__((target("avx512f"))) double sumLanesDouble(__m512d a, __m512d b)
+{
+    double lanes[8];
+    _mm512_storeu_pd(lanes, _mm512_add_pd(a, b));
+    double sum = 0.0;
+    for (const double lane : lanes)
+        sum += lane;
+    return sum;
+}
+
+__attribute__((target("avx512f"))) double rowSumAvx512(const float* in, std::size_t count)
+{
+    __m512d low = _mm512_setzero_pd();
+    __m512d high = _mm512_setzero_pd();
+    for (std::size_t i = 0; i + 16 <= count; i += 16) {
+        low = _mm512_add_pd(low, _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(in + i)));
+        high = _mm512_add_pd(high, _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(in + i + 8)));
+    }
+    return sumLanesDouble(low, high);
+}
+
+__attribute__((target("avx512f"))) double rowSquaresAvx512(const float* in, std::size_t count, float mean)
+{
+    const __m256 mean8 = _mm256_set1_ps(mean);
+    __m512d low = _mm512_setzero_pd();
+    __m512d high = _mm512_setzero_pd();
+    for (std::size_t i = 0; i + 16 <= count; i += 16) {
+        const __m512d a = _mm512_maskz_cvtps_pd(0xFF, _mm256_sub_ps(_mm256_loadu_ps(in + i), mean8));
+        const __m512d b = _mm512_maskz_cvtps_pd(0xFF, _mm256_sub_ps(_mm256_loadu_ps(in + i + 8), mean8));
+        low = _mm512_add_pd(low, _mm512_mul_pd(a, a));
+        high = _mm512_add_pd(high, _mm512_mul_pd(b, b));
+    }
+    return sumLanesDouble(low, high);
+}
+
+// out = (in - mean) · inverse · gamma + beta over the first `count` values
+// (a whole number of sixteens): the plain loop's operations in its order,
+// so the same results.
+__attribute__((target("avx512f"))) void normaliseRowAvx512(const float* in, std::size_t count, float mean,
+                                                           float inverse, const float* gamma, const float* beta,
+                                                           float* out)
+{
+    const __m512 mean16 = _mm512_set1_ps(mean);
+    const __m512 inverse16 = _mm512_set1_ps(inverse);
+    for (std::size_t i = 0; i + 16 <= count; i += 16) {
+        const __m512 centred = _mm512_sub_ps(_mm512_loadu_ps(in + i), mean16);
+        const __m512 scaled = _mm512_mul_ps(_mm512_mul_ps(centred, inverse16), _mm512_loadu_ps(gamma + i));
+        _mm512_storeu_ps(out + i, _mm512_add_ps(scaled, _mm512_loadu_ps(beta + i)));
+    }
+}
+#endif
+
+} // namespace
+
 void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerNormWeights& w, float epsilon, float* y)
 {
     const float* gamma = w.gamma->data();
     const float* beta = w.beta->data();
+#if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    const std::size_t vectorEnd = avx512 ? depth / 16 * 16 : 0;
+#else
+    const std::size_t vectorEnd = 0;
+#endif
     for (std::size_t r = 0; r < rows; ++r) {
         const float* in = x + r * depth;
         float* out = y + r * depth;
         double sum = 0.0;
-        for (std::size_t i = 0; i < depth; ++i)
+#if defined(__x86_64__)
+        if (vectorEnd > 0)
+            sum = rowSumAvx512(in, vectorEnd);
+#endif
+        for (std::size_t i = vectorEnd; i < depth; ++i)
             sum += in[i];
         const float mean = static_cast<float>(sum / static_cast<double>(depth));
         double squares = 0.0;
-        for (std::size_t i = 0; i < depth; ++i) {
+#if defined(__x86_64__)
+        if (vectorEnd > 0)
+            squares = rowSquaresAvx512(in, vectorEnd, mean);
+#endif
+        for (std::size_t i = vectorEnd; i < depth; ++i) {
             const float centred = in[i] - mean;
             squares += static_cast<double>(centred) * centred;
         }
         const float inverse = 1.0f / std::sqrt(static_cast<float>(squares / static_cast<double>(depth)) + epsilon);
-        for (std::size_t i = 0; i < depth; ++i)
+#if defined(__x86_64__)
+        if (vectorEnd > 0)
+            normaliseRowAvx512(in, vectorEnd, mean, inverse, gamma, beta, out);
+#endif
+        for (std::size_t i = vectorEnd; i < depth; ++i)
             out[i] = (in[i] - mean) * inverse * gamma[i] + beta[i];
     }
 }
