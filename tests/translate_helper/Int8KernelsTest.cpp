@@ -18,29 +18,46 @@ using Int8Set = qrv::mt::int8::InstructionSet;
 
 namespace {
 
+// Weights take every 8-bit value; inputs stay within ±127, as quantised rows do.
+std::vector<std::int8_t> randomWeights(std::size_t count, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> weight(-128, 127);
+    std::vector<std::int8_t> values(count);
+    for (auto& v : values)
+        v = static_cast<std::int8_t>(weight(random));
+    return values;
+}
+
+std::vector<std::int8_t> randomInputs(std::size_t count, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> input(-127, 127);
+    std::vector<std::int8_t> values(count);
+    for (auto& v : values)
+        v = static_cast<std::int8_t>(input(random));
+    return values;
+}
+
+std::int32_t plainDot(const std::int8_t* x, const std::int8_t* w, std::size_t columns)
+{
+    std::int32_t sum = 0;
+    for (std::size_t k = 0; k < columns; ++k)
+        sum += x[k] * w[k];
+    return sum;
+}
+
 TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
 {
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> weight(-128, 127);
-    std::uniform_int_distribution<int> input(-127, 127);
     for (const std::size_t columns : {1u, 31u, 32u, 63u, 64u, 65u, 512u, 2048u, 2051u}) {
         for (const std::size_t rows : {1u, 3u, 4u, 5u, 16u, 17u, 35u}) {
-            std::vector<std::int8_t> x(columns);
-            std::vector<std::int8_t> w(rows * columns);
-            for (auto& v : x)
-                v = static_cast<std::int8_t>(input(random));
-            for (auto& v : w)
-                v = static_cast<std::int8_t>(weight(random));
+            std::vector<std::int8_t> x = randomInputs(columns, random);
+            std::vector<std::int8_t> w = randomWeights(rows * columns, random);
             // The extremes, where a 16-bit intermediate sum would overflow.
             w[0] = -128;
             x[0] = -127;
             std::vector<std::int32_t> expected(rows);
-            for (std::size_t r = 0; r < rows; ++r) {
-                std::int32_t sum = 0;
-                for (std::size_t k = 0; k < columns; ++k)
-                    sum += x[k] * w[r * columns + k];
-                expected[r] = sum;
-            }
+            for (std::size_t r = 0; r < rows; ++r)
+                expected[r] = plainDot(x.data(), w.data() + r * columns, columns);
             for (const Int8Set set : {Int8Set::Portable, Int8Set::Avx2, Int8Set::Avx512Vnni}) {
                 if (!qrv::mt::int8::isSupported(set))
                     continue;
@@ -68,17 +85,11 @@ TEST(Int8Kernels, EveryInstructionSetGivesThePortableDotProducts)
 TEST(Int8Kernels, WeightsOffAVectorBoundaryGiveTheSameDotProducts)
 {
     std::mt19937 random(17);
-    std::uniform_int_distribution<int> weight(-128, 127);
-    std::uniform_int_distribution<int> input(-127, 127);
     for (const std::size_t columns : {64u, 512u, 100u}) {
         for (const std::size_t rows : {63u, 64u, 75u, 130u}) {
-            std::vector<std::int8_t> x(columns);
-            for (auto& v : x)
-                v = static_cast<std::int8_t>(input(random));
+            std::vector<std::int8_t> x = randomInputs(columns, random);
             x[columns - 1] = -127;
-            std::vector<std::int8_t> matrix(rows * columns);
-            for (auto& v : matrix)
-                v = static_cast<std::int8_t>(weight(random));
+            std::vector<std::int8_t> matrix = randomWeights(rows * columns, random);
             matrix[0] = -128;
             matrix[rows * columns - 1] = -128;
             std::vector<std::int32_t> expected(rows);
@@ -109,29 +120,19 @@ TEST(Int8Kernels, WeightsOffAVectorBoundaryGiveTheSameDotProducts)
 TEST(Int8Kernels, ABatchOfRowsGivesEachRowItsOwnDotProducts)
 {
     std::mt19937 random(23);
-    std::uniform_int_distribution<int> weight(-128, 127);
-    std::uniform_int_distribution<int> input(-127, 127);
     for (const std::size_t columns : {1u, 63u, 64u, 512u, 2051u}) {
         for (const std::size_t rows : {1u, 3u, 4u, 9u, 16u}) {
             for (const std::size_t xRows : {2u, 4u, 5u, 11u}) {
-                std::vector<std::int8_t> x(xRows * columns);
-                std::vector<std::int8_t> w(rows * columns);
-                for (auto& v : x)
-                    v = static_cast<std::int8_t>(input(random));
-                for (auto& v : w)
-                    v = static_cast<std::int8_t>(weight(random));
+                std::vector<std::int8_t> x = randomInputs(xRows * columns, random);
+                std::vector<std::int8_t> w = randomWeights(rows * columns, random);
                 w[0] = -128;
                 x[x.size() - 1] = -127;
                 // Output rows spaced wider than the weight rows: the gap between them stays as it was.
                 const std::size_t stride = rows + 3;
                 std::vector<std::int32_t> expected(xRows * stride, -7);
                 for (std::size_t i = 0; i < xRows; ++i)
-                    for (std::size_t r = 0; r < rows; ++r) {
-                        std::int32_t sum = 0;
-                        for (std::size_t k = 0; k < columns; ++k)
-                            sum += x[i * columns + k] * w[r * columns + k];
-                        expected[i * stride + r] = sum;
-                    }
+                    for (std::size_t r = 0; r < rows; ++r)
+                        expected[i * stride + r] = plainDot(x.data() + i * columns, w.data() + r * columns, columns);
                 for (const Int8Set set : {Int8Set::Portable, Int8Set::Avx2, Int8Set::Avx512Vnni}) {
                     if (!qrv::mt::int8::isSupported(set))
                         continue;
