@@ -39,9 +39,16 @@ constexpr std::size_t kRowBlock = 16;
 // rows, and as long or less against 512 × 2048 weights.
 constexpr std::size_t kStreamedRows = 16;
 
+// Whether the vector paths below may use AVX-512: the float kernels' own
+// choice, made once (AVX-512 with AVX2 and FMA).
+bool hasAvx512()
+{
+    return float32::bestInstructionSet() == float32::InstructionSet::Avx512;
+}
+
 bool blasMultiplies(std::size_t rows, const Matrix& m)
 {
-    return rows > kStreamedRows && m.aligned() && float32::bestInstructionSet() != float32::InstructionSet::Avx512;
+    return rows > kStreamedRows && m.aligned() && !hasAvx512();
 }
 
 std::unique_ptr<WorkerPool> g_pool;
@@ -72,8 +79,6 @@ void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std
     }
 }
 
-// out[j] = dots[j] / (xScale · scales[j]) + bias[j] for j in [0, count);
-// no bias when `bias` is null.
 #if defined(__x86_64__)
 // scaleDots sixteen at a time, up to the last whole sixteen; returns how many
 // it did. (Masked forms: the unmasked ones trip a false warning about an
@@ -96,13 +101,14 @@ __attribute__((target("avx512f"))) std::size_t scaleDotsAvx512(const std::int32_
 }
 #endif
 
+// out[j] = dots[j] / (xScale · scales[j]) + bias[j] for j in [0, count);
+// no bias when `bias` is null.
 void scaleDots(const std::int32_t* dots, std::size_t count, float xScale, const float* scales, const float* bias,
                float* out)
 {
     std::size_t j = 0;
 #if defined(__x86_64__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512)
+    if (hasAvx512())
         j = scaleDotsAvx512(dots, count, xScale, scales, bias, out);
     // Four at a time: the same divisions and additions, in vector lanes.
     const __m128 xScales4 = _mm_set1_ps(xScale);
@@ -279,8 +285,7 @@ void layerNorm(const float* x, std::size_t rows, std::size_t depth, const LayerN
     const float* gamma = w.gamma->data();
     const float* beta = w.beta->data();
 #if defined(__x86_64__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    const std::size_t vectorEnd = avx512 ? depth / 16 * 16 : 0;
+    const std::size_t vectorEnd = hasAvx512() ? depth / 16 * 16 : 0;
 #else
     const std::size_t vectorEnd = 0;
 #endif
@@ -396,8 +401,7 @@ void activate(float* x, std::size_t count, Activation activation)
     case Activation::Swish: {
         std::size_t i = 0;
 #if defined(__x86_64__)
-        static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
-        if (avx512)
+        if (hasAvx512())
             i = swishAvx512(x, count);
 #endif
         for (; i < count; ++i)
@@ -491,8 +495,7 @@ __attribute__((target("avx512f"))) std::size_t firstLargestAvx512(const float* x
 std::size_t firstLargest(const float* x, std::size_t count)
 {
 #if defined(__x86_64__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512)
+    if (hasAvx512())
         return firstLargestAvx512(x, count);
 #endif
     return firstLargestPortable(x, count);
