@@ -149,7 +149,7 @@ TEST(ProjectFileTreeWalk, AFolderThatCannotBeReadHasNoChildren)
 
 TEST(ProjectFileTreeWalk, NamesThatAreNotUtf8ShowTheirBytesAndAreMarked)
 {
-    QTemporaryDir root;
+    qrv::test::RawTemporaryDir root;
     using qrv::test::makeRawNamedEntry;
     ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("caf\xe9-latin1.txt")));
     ASSERT_TRUE(makeRawNamedEntry(root.path(), QByteArray("caf\xc3\xa9.txt")));       // "café.txt" in UTF-8

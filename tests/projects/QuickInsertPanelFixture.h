@@ -97,7 +97,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_rootDir;
+    RawTemporaryDir m_rootDir; // a test adds a name that is not UTF-8
     QString root;
     ProjectProfileStore store;
     DesktopFileManager fileManager;

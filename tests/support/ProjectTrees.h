@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +40,21 @@ inline bool makeRawNamedEntry(const QString& root, const QByteArray& name, bool 
     const bool written = ::write(fd, "x", 1) == 1;
     return ::close(fd) == 0 && written;
 }
+
+// A temporary folder that goes with everything below it, names that are
+// not UTF-8 too: Qt's own removal cannot spell them and leaves them, and
+// their folders, behind.
+class RawTemporaryDir final : public QTemporaryDir {
+public:
+    RawTemporaryDir() = default;
+    ~RawTemporaryDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path()).toStdString()), ignored);
+    }
+    RawTemporaryDir(const RawTemporaryDir&) = delete;
+    RawTemporaryDir& operator=(const RawTemporaryDir&) = delete;
+};
 
 // Runs the following code as an unprivileged user when the tests run as
 // root, whose reads no folder mode can stop; does nothing for other users.
