@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace qrv::threads {
@@ -45,7 +46,25 @@ std::vector<std::uint64_t> readIdleTicks(const std::vector<int>& processors)
     return ticks;
 }
 
+// The processor time this process has used, all of its threads.
+double processSeconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0)
+        return 0.0;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 } // namespace
+
+double idleProcessorsOver(double idleSeconds, double ownSeconds, double windowSeconds, int processors)
+{
+    const double all = static_cast<double>(std::max(processors, 0));
+    if (!(windowSeconds > 0.0))
+        return all;
+    const double idle = (std::max(idleSeconds, 0.0) + std::max(ownSeconds, 0.0)) / windowSeconds;
+    return std::isnan(idle) ? all : std::clamp(idle, 0.0, all);
+}
 
 int chooseThreadCount(int allowedProcessors, double idleProcessors, int cap)
 {
@@ -79,7 +98,7 @@ std::vector<int> allowedProcessors()
 
 IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow)
     : m_processors(allowedProcessors()), m_idleTicks(readIdleTicks(m_processors)),
-      m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
+      m_ownSeconds(processSeconds()), m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
 {}
 
 double IdleProcessorSampler::idleProcessors() const
@@ -98,7 +117,8 @@ double IdleProcessorSampler::idleProcessors() const
     std::uint64_t idle = 0;
     for (std::size_t i = 0; i < now.size(); ++i)
         idle += now[i] >= m_idleTicks[i] ? now[i] - m_idleTicks[i] : 0;
-    return std::clamp(static_cast<double>(idle) / static_cast<double>(ticksPerSecond) / seconds, 0.0, all);
+    return idleProcessorsOver(static_cast<double>(idle) / static_cast<double>(ticksPerSecond),
+                              processSeconds() - m_ownSeconds, seconds, static_cast<int>(m_processors.size()));
 }
 
 int IdleProcessorSampler::threadCount(int cap) const

@@ -20,11 +20,18 @@ namespace qrv::threads {
 // processors count.
 int chooseThreadCount(int allowedProcessors, double idleProcessors, int cap);
 
+// Idle processors over a window of `windowSeconds`: the processors' idle
+// time plus the time this process itself ran on them (its own work in the
+// window, such as loading what the computation needs, is not load that will
+// compete with it), in processors, between 0 and `processors`.
+double idleProcessorsOver(double idleSeconds, double ownSeconds, double windowSeconds, int processors);
+
 // The processors this process may run on (its affinity mask); at least 1.
 std::vector<int> allowedProcessors();
 
 // Measures how many of the allowed processors are idle, from the idle time
-// the kernel counts per processor (/proc/stat). Construct it, do other work,
+// the kernel counts per processor (/proc/stat) and this process's own
+// processor time (see idleProcessorsOver). Construct it, do other work,
 // then ask: the window is the time between the two, stretched to at least
 // `minimumWindow` by waiting, so it costs nothing when the work in between
 // takes that long. Reads two small files; never fails: where the counts
@@ -42,6 +49,7 @@ public:
 private:
     std::vector<int> m_processors;
     std::vector<std::uint64_t> m_idleTicks;
+    double m_ownSeconds = 0.0;
     std::chrono::steady_clock::time_point m_start;
     std::chrono::milliseconds m_minimumWindow;
 };

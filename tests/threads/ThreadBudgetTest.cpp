@@ -54,6 +54,37 @@ TEST(ThreadBudget, AnIdleCountThatIsNotANumberGivesOneThread)
     EXPECT_EQ(chooseThreadCount(8, std::numeric_limits<double>::infinity(), 4), 4);
 }
 
+struct WindowRow {
+    const char* name;
+    double idleSeconds;
+    double ownSeconds;
+    double windowSeconds;
+    int processors;
+    double idleProcessors;
+};
+
+// This process's own work in the window (loading a model while the window
+// runs) is not load: on two quiet processors, one busy loading, the count is
+// two, not one.
+TEST(ThreadBudget, ThisProcessesOwnWorkInTheWindowCountsAsIdle)
+{
+    const WindowRow rows[] = {
+        {"two quiet processors, this process loading on one the whole window", 0.020, 0.020, 0.020, 2, 2.0},
+        {"two processors, the other busy with another program", 0.0, 0.020, 0.020, 2, 1.0},
+        {"nothing ran at all", 0.040, 0.0, 0.020, 2, 2.0},
+        {"this process ran half of the window, another program the rest", 0.020, 0.010, 0.020, 2, 1.5},
+        {"every processor busy with other programs", 0.0, 0.0, 0.020, 8, 0.0},
+        {"counts that add up above the processors are bounded by them", 0.040, 0.015, 0.020, 2, 2.0},
+        {"a clock that went back counts for nothing", 0.020, -0.5, 0.020, 2, 1.0},
+        {"a window of no length counts every processor", 0.0, 0.0, 0.0, 4, 4.0},
+        {"a window that is not a number counts every processor", 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 4, 4.0},
+    };
+    for (const WindowRow& row : rows)
+        EXPECT_DOUBLE_EQ(qrv::threads::idleProcessorsOver(row.idleSeconds, row.ownSeconds, row.windowSeconds, row.processors),
+                         row.idleProcessors)
+            << row.name;
+}
+
 // The sampler on this machine: the processors are the thread's affinity,
 // and what it reports stays within them, whatever the load is.
 TEST(ThreadBudget, TheSamplerMeasuresWithinTheProcessorsTheThreadMayUse)
