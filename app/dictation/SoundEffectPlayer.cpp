@@ -2,12 +2,12 @@
 #include "dictation/SoundEffectPlayer.h"
 
 #include "capture/WavFormat.h"
+#include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulsePlaybackStream.h"
 
 #include <QFile>
-#include <QSoundEffect>
-#include <QTemporaryDir>
+#include <QMetaObject>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +16,13 @@
 
 namespace qrv {
 
-namespace {
-
-// How many copies an effect stands for, kept on the effect itself.
-constexpr char kCopiesProperty[] = "qrvCopies";
-// The mixed file an effect plays, removed with the effect.
-constexpr char kFileProperty[] = "qrvMixFile";
-
-} // namespace
-
 SoundEffectPlayer::SoundEffectPlayer(QObject* parent) : QObject(parent) {}
 
 SoundEffectPlayer::~SoundEffectPlayer()
 {
-    // The effects read the mixed files: they go first.
-    qDeleteAll(findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly));
+    // Each stream stops under the connection's lock: after this, none of
+    // them reports its end to this object.
+    m_playing.clear();
 }
 
 const SoundEffectPlayer::Samples* SoundEffectPlayer::samples(const QString& name)
@@ -54,23 +46,15 @@ const SoundEffectPlayer::Samples* SoundEffectPlayer::samples(const QString& name
     return &*m_samples.insert(name, sound);
 }
 
-std::optional<QUrl> SoundEffectPlayer::writeMix(const Samples& sound, const QList<float>& volumes)
+QByteArray SoundEffectPlayer::mix(const Samples& sound, const QList<float>& volumes)
 {
-    if (!m_mixes) {
-        m_mixes = std::make_unique<QTemporaryDir>();
-        if (!m_mixes->isValid()) {
-            m_mixes.reset();
-            return std::nullopt;
-        }
-    }
     // Every copy is the same sound, so their sum is the sound at the sum of
     // their volumes.
     double gain = 0.0;
     for (float volume : volumes)
         gain += volume;
     const qsizetype count = sound.data.size() / 2;
-    const qint64 silenceFrames = qint64(sound.sampleRate) * kTrailingSilence.count() / 1000;
-    QByteArray mixed(count * 2 + silenceFrames * sound.channels * 2, '\0');
+    QByteArray mixed(count * 2, '\0');
     for (qsizetype i = 0; i < count; ++i) {
         std::int16_t sample = 0;
         std::memcpy(&sample, sound.data.constData() + i * 2, 2);
@@ -78,16 +62,7 @@ std::optional<QUrl> SoundEffectPlayer::writeMix(const Samples& sound, const QLis
         const auto out = static_cast<std::int16_t>(scaled);
         std::memcpy(mixed.data() + i * 2, &out, 2);
     }
-    QFile file(m_mixes->filePath(QStringLiteral("mix-%1.wav").arg(++m_mixSerial)));
-    if (!file.open(QIODevice::WriteOnly))
-        return std::nullopt;
-    const QByteArray data = WavFormat::header(sound.sampleRate, sound.channels, std::uint32_t(mixed.size())) + mixed;
-    if (file.write(data) != data.size()) {
-        file.remove();
-        return std::nullopt;
-    }
-    file.close();
-    return QUrl::fromLocalFile(file.fileName());
+    return mixed;
 }
 
 QString SoundEffectPlayer::resourcePath(const QString& name)
@@ -130,49 +105,39 @@ void SoundEffectPlayer::startPending()
     m_pendingCopies = 0;
     for (const auto& [name, volumes] : pending) {
         const Samples* sound = samples(name);
-        const std::optional<QUrl> mix = sound ? writeMix(*sound, volumes) : std::nullopt;
-        if (!mix)
+        if (!sound)
             continue;
-        auto* effect = new QSoundEffect(this);
-        effect->setProperty(kCopiesProperty, int(volumes.size()));
-        effect->setProperty(kFileProperty, mix->toLocalFile());
+        if (!m_connection)
+            m_connection = std::make_shared<pulse::PulseConnection>();
+        const quint64 id = ++m_nextId;
+        // The end is told on the sound server's thread; the stream goes on
+        // this one.
+        auto ended = [this, id] { QMetaObject::invokeMethod(this, [this, id] { release(id); }, Qt::QueuedConnection); };
+        QString error;
+        std::unique_ptr<pulse::PulsePlaybackStream> stream = pulse::PulsePlaybackStream::start(
+            m_connection, mix(*sound, volumes), sound->sampleRate, sound->channels, std::move(ended), &error);
+        if (!stream) {
+            qWarning("A sound could not be played: %s", qUtf8Printable(error));
+            continue;
+        }
+        m_playing.emplace(id, Playing{std::move(stream), int(volumes.size())});
         m_playingCopies += int(volumes.size());
-        effect->setVolume(1.0f);
-        effect->setLoopCount(1);
-        // It plays once it has loaded; it goes when it has played or failed.
-        connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
-            if (effect->status() == QSoundEffect::Error)
-                release(effect);
-        });
-        connect(effect, &QSoundEffect::playingChanged, this, [this, effect] {
-            if (effect->status() == QSoundEffect::Ready && !effect->isPlaying())
-                release(effect);
-        });
-        effect->setSource(*mix);
-        effect->play();
-        // Qt's effect reports its end when its audio output falls idle with
-        // nothing left to read; on a busy machine that report has been seen
-        // never to come. A copy that never ends would hold its place among
-        // kMaxCopies for good, so the effect goes anyway once its sound is
-        // long over.
+        // A stream whose end the server never reports would hold its place
+        // among kMaxCopies for good, so it goes anyway once its sound is long
+        // over.
         const qint64 frames = sound->data.size() / 2 / sound->channels;
         const std::chrono::milliseconds length{frames * 1000 / sound->sampleRate};
-        QTimer::singleShot(length + kTrailingSilence + kLateEndLimit, effect, [this, effect] { release(effect); });
+        QTimer::singleShot(length + kLateEndLimit, this, [this, id] { release(id); });
     }
 }
 
-void SoundEffectPlayer::release(QSoundEffect* effect)
+void SoundEffectPlayer::release(quint64 id)
 {
-    const QVariant copies = effect->property(kCopiesProperty);
-    if (!copies.isValid())
+    const auto it = m_playing.find(id);
+    if (it == m_playing.end())
         return; // released already
-    m_playingCopies -= copies.toInt();
-    effect->setProperty(kCopiesProperty, QVariant());
-    const QString file = effect->property(kFileProperty).toString();
-    effect->stop();
-    effect->deleteLater();
-    // The effect reads its file until it is gone.
-    connect(effect, &QObject::destroyed, this, [file] { QFile::remove(file); });
+    m_playingCopies -= it->second.copies;
+    m_playing.erase(it);
 }
 
 } // namespace qrv

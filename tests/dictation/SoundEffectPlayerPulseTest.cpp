@@ -119,4 +119,25 @@ TEST(SoundEffectPlayerPulse, anUnknownSoundOrSilenceSendsNothing)
     EXPECT_FALSE(listener.heardAnythingWithin(kRate / 2));
 }
 
+// With no sound server to reach, a copy is dropped at once: it holds no
+// place among the copies in flight, and the player plays again once there
+// is a server.
+TEST(SoundEffectPlayerPulse, aCopyWithoutASoundServerIsDroppedAndTheNextServerIsUsed)
+{
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    {
+        SoundEffectPlayer player;
+        qputenv("PULSE_SERVER", "unix:/nonexistent/qrv-no-server");
+        EXPECT_TRUE(player.play(QStringLiteral("Pop"), 1.0f)) << "the sound is known; playing it is tried";
+        EXPECT_EQ(player.copiesInFlight(), 1);
+        EXPECT_TRUE(waitUntil([&] { return player.copiesInFlight() == 0; }, kWaitLimit));
+        if (server.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", server);
+        const Heard heard = hear(player, QStringLiteral("Pop"), 1.0f);
+        EXPECT_GT(heard.peak, 0.3) << "the same player reaches the server once it is there";
+    }
+}
+
 } // namespace
