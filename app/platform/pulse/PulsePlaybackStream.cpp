@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/pulse/PulsePlaybackStream.h"
 
+#include "platform/AudioSourceBackend.h"
 #include "platform/pulse/PulseConnection.h"
 
 #include <pulse/context.h>
@@ -30,7 +31,7 @@ std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::start(std::shared_ptr<
     spec.channels = static_cast<uint8_t>(std::clamp(channels, 0, 255));
     if (!pa_sample_spec_valid(&spec) || samples.isEmpty()) {
         if (error)
-            *error = QStringLiteral("invalid sample format");
+            *error = CaptureReasons::invalidFormat;
         return nullptr;
     }
 
