@@ -72,7 +72,10 @@ QString SoundEffectPlayer::resourcePath(const QString& name)
 
 int SoundEffectPlayer::copiesInFlight() const
 {
-    return m_pendingCopies + m_playingCopies;
+    int copies = m_pendingCopies;
+    for (const auto& [id, playing] : m_playing)
+        copies += playing.copies;
+    return copies;
 }
 
 bool SoundEffectPlayer::play(const QString& name, float volume)
@@ -121,7 +124,6 @@ void SoundEffectPlayer::startPending()
             continue;
         }
         m_playing.emplace(id, Playing{std::move(stream), int(volumes.size())});
-        m_playingCopies += int(volumes.size());
         // A stream whose end the server never reports would hold its place
         // among kMaxCopies for good, so it goes anyway once its sound is long
         // over.
@@ -133,11 +135,7 @@ void SoundEffectPlayer::startPending()
 
 void SoundEffectPlayer::release(quint64 id)
 {
-    const auto it = m_playing.find(id);
-    if (it == m_playing.end())
-        return; // released already
-    m_playingCopies -= it->second.copies;
-    m_playing.erase(it);
+    m_playing.erase(id); // nothing when released already
 }
 
 } // namespace qrv

@@ -92,7 +92,6 @@ private:
     // Copies asked for in this turn, by sound, in the order asked.
     QList<std::pair<QString, QList<float>>> m_pending;
     int m_pendingCopies = 0;
-    int m_playingCopies = 0;
 };
 
 } // namespace qrv
