@@ -223,8 +223,10 @@ std::vector<std::vector<std::string>> splitPieces(const std::vector<std::string>
 
 void loadSentencePiece(sentencepiece::SentencePieceProcessor& processor, const std::string& path)
 {
-    mt::refuseIrregularFile(path);
-    if (!processor.Load(path).ok())
+    // Read here rather than by the tokenizer library, which would open the
+    // name without checking what it is or how large it is.
+    const std::optional<mt::FileBytes> bytes = mt::readRegularFile(path);
+    if (!bytes || !processor.LoadFromSerializedProto(bytes->view()).ok())
         throw std::runtime_error("Could not load SentencePiece model: " + path);
 }
 

@@ -236,6 +236,47 @@ TEST_F(QrvTranslateProgram, AModelFileThatIsNotARegularFileIsAnsweredWithAnError
     }
 }
 
+// A vocabulary, tokenizer model or config.json is read whole; one of
+// gigabytes (a sparse file here) would take the helper's memory with it. A
+// file past the helper's bound is refused with an error answer before it is
+// read, in bounded memory.
+TEST_F(QrvTranslateProgram, AnOversizedModelFileIsAnsweredWithAnErrorInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr rlim_t kAddressSpace = RLIM_INFINITY; // the sanitizer's shadow memory needs terabytes
+#else
+    constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
+#endif
+    namespace fs = std::filesystem;
+    constexpr std::uintmax_t kBound = std::uintmax_t{64} << 20;
+    const struct {
+        const char* file;
+        std::uintmax_t size;
+    } rows[] = {
+        {"shared_vocabulary.json", std::uintmax_t{6} << 30},
+        {"source.spm", std::uintmax_t{6} << 30},
+        {"target.spm", kBound + 1},
+        {"config.json", kBound + 1},
+    };
+    for (const auto& row : rows) {
+        const std::string folder = qrv::test::testTempDir().toStdString() + "/oversized-" + row.file;
+        fs::create_directories(folder);
+        fs::copy(s_model, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string file = folder + "/" + row.file;
+        fs::resize_file(file, row.size);
+        const Outcome outcome = runBoundedHelper(R"({"modelPath":")" + jsonEscapedPath(folder)
+                                                     + R"(","text":"кот спит."})",
+                                                 60000, kAddressSpace);
+        EXPECT_EQ(outcome.out.toStdString(),
+                  R"({"translatedText":null,"error":"The translation model file is larger than the 67108864 bytes )"
+                  R"(this helper reads: )"
+                      + jsonEscapedPath(file) + R"("})")
+            << row.file;
+        EXPECT_EQ(outcome.status, 0) << row.file;
+        fs::remove_all(folder);
+    }
+}
+
 // One word of a megabyte would take the tokenizer past a gigabyte and many
 // minutes; a word longer than the helper accepts is answered with an error
 // that says so, in little memory: the helper runs with its address space

@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <stdexcept>
 
 namespace qrv::mt {
@@ -40,14 +39,14 @@ ModelConfig ModelConfig::load(const std::string& modelFolder)
 {
     ModelConfig config;
     const std::string path = modelFolder + "/config.json";
-    refuseIrregularFile(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<FileBytes> bytes = readRegularFile(path);
+    if (!bytes)
         return config;
 
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(in);
+        const std::string_view text = bytes->view();
+        json = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error("The translation model's config.json is not valid JSON: " + std::string(e.what()));
     }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -242,22 +241,13 @@ bool readPlainTokenList(std::string_view text, const std::function<void(std::str
 
 Vocabulary Vocabulary::fromJsonFile(const std::string& path)
 {
-    refuseIrregularFile(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Could not open the translation model's vocabulary: " + path);
     // Read in one piece, into memory that is not cleared first: the parser
     // walks a buffer much faster than a stream.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in || size < 0)
-        throw std::runtime_error("Could not read the translation model's vocabulary: " + path);
-    const auto length = static_cast<std::size_t>(size);
-    const std::unique_ptr<char[]> buffer(new char[std::max<std::size_t>(length, 1)]);
-    if (length > 0 && !in.read(buffer.get(), size))
-        throw std::runtime_error("Could not read the translation model's vocabulary: " + path);
-    const std::string_view text(buffer.get(), length);
+    const std::optional<FileBytes> bytes = readRegularFile(path);
+    if (!bytes)
+        throw std::runtime_error("Could not open the translation model's vocabulary: " + path);
+    const std::string_view text = bytes->view();
+    const std::size_t length = text.size();
     Vocabulary vocabulary;
     // Every token takes at least its quotes and a comma in the file.
     vocabulary.reserve(length, length / 3 + 1);
@@ -282,15 +272,20 @@ Vocabulary Vocabulary::fromJsonFile(const std::string& path)
 
 Vocabulary Vocabulary::fromTextFile(const std::string& path)
 {
-    refuseIrregularFile(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<FileBytes> bytes = readRegularFile(path);
+    if (!bytes)
         throw std::runtime_error("Could not open the translation model's vocabulary: " + path);
+    // One token a line; a final line feed ends the last line rather than
+    // starting an empty one, and a carriage return before a line feed is
+    // dropped.
     Vocabulary vocabulary;
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string_view rest = bytes->view();
+    while (!rest.empty()) {
+        const std::size_t feed = rest.find('\n');
+        std::string_view line = rest.substr(0, feed);
+        rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         vocabulary.add(line);
     }
     vocabulary.index();
