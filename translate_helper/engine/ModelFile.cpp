@@ -2,6 +2,7 @@
 #include "ModelFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,92 @@ std::size_t elementSize(DataType type)
     return 0;
 }
 
+// A mapped file that another program cuts short while it is read faults
+// with SIGBUS at the first page past its new end, which would end the
+// helper without an answer. Every mapping of a model file is listed here;
+// the fault handler puts zero-filled memory in place of the mapping from
+// the faulting page to its end and marks the mapping as cut, and the
+// reading goes on. Whoever reads the mapping asks for the mark when it is
+// done (and when it fails) and answers that the file changed: what was read
+// from the zeros is never used. A fault anywhere else goes to the handler
+// that was there before, or ends the process as it would have.
+struct GuardedMapping {
+    std::atomic<bool> used{false};
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> cut{false};
+};
+
+constexpr std::size_t kGuardedMappings = 64;
+GuardedMapping g_guarded[kGuardedMappings];
+struct sigaction g_previousBusAction {};
+std::uintptr_t g_pageSize = 4096;
+
+void onBusFault(int signal, siginfo_t* info, void* context)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (GuardedMapping& mapping : g_guarded) {
+        const std::uintptr_t begin = mapping.begin.load(std::memory_order_acquire);
+        const std::uintptr_t end = mapping.end.load(std::memory_order_acquire);
+        if (begin == 0 || address < begin || address >= end)
+            continue;
+        const std::uintptr_t from = address & ~(g_pageSize - 1);
+        mapping.cut.store(true, std::memory_order_seq_cst);
+        if (mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+            != MAP_FAILED)
+            return;
+        break;
+    }
+    if ((g_previousBusAction.sa_flags & SA_SIGINFO) != 0 && g_previousBusAction.sa_sigaction != nullptr) {
+        g_previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (g_previousBusAction.sa_handler != SIG_DFL && g_previousBusAction.sa_handler != SIG_IGN) {
+        g_previousBusAction.sa_handler(signal);
+        return;
+    }
+    // The fault repeats as the handler returns, now with the default action.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGBUS, &fallback, nullptr);
+}
+
+// Lists a mapping; returns its slot, or kGuardedMappings when every slot is
+// taken (the mapping is then read unguarded).
+std::size_t guardMapping(const void* data, std::uint64_t size)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        g_pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = onBusFault;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+    for (std::size_t slot = 0; slot < kGuardedMappings; ++slot) {
+        bool expected = false;
+        if (!g_guarded[slot].used.compare_exchange_strong(expected, true))
+            continue;
+        g_guarded[slot].cut.store(false);
+        const auto begin = reinterpret_cast<std::uintptr_t>(data);
+        g_guarded[slot].end.store(begin + size, std::memory_order_release);
+        g_guarded[slot].begin.store(begin, std::memory_order_release);
+        return slot;
+    }
+    return kGuardedMappings;
+}
+
+void releaseMapping(std::size_t slot)
+{
+    if (slot >= kGuardedMappings)
+        return;
+    g_guarded[slot].begin.store(0, std::memory_order_release);
+    g_guarded[slot].end.store(0, std::memory_order_release);
+    g_guarded[slot].used.store(false, std::memory_order_release);
+}
+
 // The whole file mapped read-only. It is opened without waiting, so a FIFO
 // or a device under the file's name is refused at once instead of blocking
 // the open or never ending. Its pages are mapped all at once: a translation
@@ -63,6 +150,7 @@ public:
                 throw std::runtime_error("Could not map the translation model file into memory: " + path);
             }
             m_data = static_cast<const std::uint8_t*>(mapped);
+            m_slot = guardMapping(m_data, m_size);
         }
         close(fd);
     }
@@ -71,9 +159,15 @@ public:
         m_stop.store(true, std::memory_order_relaxed);
         if (m_warmer.joinable())
             m_warmer.join();
-        if (m_data)
+        if (m_data) {
+            releaseMapping(m_slot);
             munmap(const_cast<std::uint8_t*>(m_data), m_size);
+        }
     }
+
+    // Whether the file was cut short while mapped (see onBusFault): some of
+    // what was read from it since may have been zeros in place of its bytes.
+    bool cut() const { return m_slot < kGuardedMappings && g_guarded[m_slot].cut.load(std::memory_order_seq_cst); }
 
     // Reads one byte of every page, first to last, on a thread of its own;
     // only the first call starts it.
@@ -106,6 +200,7 @@ private:
 
     const std::uint8_t* m_data = nullptr;
     std::uint64_t m_size = 0;
+    std::size_t m_slot = kGuardedMappings;
     mutable std::once_flag m_warmingStarted;
     mutable std::thread m_warmer;
     std::atomic<bool> m_stop{false};
@@ -289,7 +384,28 @@ float bfloat16ToFloat(std::uint16_t bits)
 
 ModelFile::ModelFile(const std::string& path) : m_path(path)
 {
-    read();
+    try {
+        read();
+    } catch (const std::exception&) {
+        throwIfChanged();
+        throw;
+    }
+    throwIfChanged();
+}
+
+void ModelFile::throwIfChanged() const
+{
+    if (const auto file = std::static_pointer_cast<const MappedFile>(m_mapping); file && file->cut())
+        throw std::runtime_error("The translation model file changed while it was in use: " + m_path);
+}
+
+std::function<void()> ModelFile::changeCheck() const
+{
+    std::shared_ptr<const MappedFile> file = std::static_pointer_cast<const MappedFile>(m_mapping);
+    return [file, path = m_path] {
+        if (file && file->cut())
+            throw std::runtime_error("The translation model file changed while it was in use: " + path);
+    };
 }
 
 const Variable& ModelFile::get(const std::string& name) const

@@ -123,6 +123,13 @@ public:
     // and may be called after this object is gone.
     std::function<void()> pageWarmer() const;
 
+    // Throws when the file was cut short while it was mapped: the pages past
+    // its new end read as zeros from then on, so whatever was read from them
+    // must not be used. The returned function asks the same, keeps the
+    // mapping alive and may be called after this object is gone.
+    void throwIfChanged() const;
+    std::function<void()> changeCheck() const;
+
     bool has(const std::string& name) const { return m_variables.count(name) != 0; }
     // Throws when the model lacks the variable.
     const Variable& get(const std::string& name) const;

@@ -252,6 +252,7 @@ TransformerWeights TransformerWeights::fromModelFile(const ModelFile& file)
     Builder b(file);
     TransformerWeights w;
     w.warmPages = file.pageWarmer();
+    w.checkFile = file.changeCheck();
 
     if (b.has("encoder/embeddings_1/weight"))
         throw b.unsupported("several source embeddings (source factors)");

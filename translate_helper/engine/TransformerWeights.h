@@ -126,6 +126,9 @@ struct TransformerWeights {
     // Starts bringing the model file's pages in on a thread of its own (see
     // ModelFile::pageWarmer); empty for weights not read from a file.
     std::function<void()> warmPages;
+    // Throws when the model file was cut short while it was mapped (see
+    // ModelFile::throwIfChanged); empty for weights not read from a file.
+    std::function<void()> checkFile;
 
     static TransformerWeights fromModelFile(const ModelFile& file);
 };

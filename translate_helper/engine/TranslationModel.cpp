@@ -12,7 +12,14 @@ TransformerWeights loadWeights(const std::string& folder)
 {
     // The file's own structures are dropped once the weights hold their data.
     const ModelFile file(folder + "/model.bin");
-    return TransformerWeights::fromModelFile(file);
+    try {
+        TransformerWeights weights = TransformerWeights::fromModelFile(file);
+        file.throwIfChanged();
+        return weights;
+    } catch (const std::exception&) {
+        file.throwIfChanged();
+        throw;
+    }
 }
 
 std::size_t requireToken(const Vocabulary& vocabulary, const std::string& token, const char* side)

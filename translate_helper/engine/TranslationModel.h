@@ -46,6 +46,14 @@ public:
             m_weights.warmPages();
     }
 
+    // Throws when the model file was cut short while it was in use: what
+    // was computed since may rest on zeros in place of its weights.
+    void checkFileUnchanged() const
+    {
+        if (m_weights.checkFile)
+            m_weights.checkFile();
+    }
+
 private:
     ModelConfig m_config;
     VocabularyPair m_vocabularies;

@@ -238,10 +238,18 @@ std::vector<TranslationResult> Translator::translate_batch(const std::vector<std
             batchBounds.push_back(bounds[pending[k]]);
         }
         std::vector<TranslationResult> batchResults(batchIds.size());
-        decodeGreedily(model, batchIds, batchBounds, options, batchResults);
+        try {
+            decodeGreedily(model, batchIds, batchBounds, options, batchResults);
+        } catch (const std::exception&) {
+            model.checkFileUnchanged();
+            throw;
+        }
         for (std::size_t k = start; k < end; ++k)
             results[pending[k]] = std::move(batchResults[k - start]);
     }
+    // A model file cut short while it was read gave zeros in place of
+    // weights: no result computed from them is given back.
+    model.checkFileUnchanged();
     return results;
 }
 
