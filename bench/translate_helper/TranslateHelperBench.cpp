@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -676,6 +677,155 @@ void BM_RequestInt8(benchmark::State& state)
     request(state, Weights::Int8);
 }
 BENCHMARK(BM_RequestInt8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Runs `program` with `argument` (none when empty) straight from this
+// process, writes `input` to it and reads its output to the end; returns
+// the milliseconds from the start to its exit, or a negative value when it
+// failed. `output` gets what it wrote.
+double timeProgram(const std::string& program, const std::string& argument, const std::string& input,
+                   std::string& output)
+{
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return -1.0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string name = program;
+    std::string arg = argument;
+    char* argv[] = {name.data(), argument.empty() ? nullptr : arg.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (spawned != 0) {
+        close(in[1]);
+        close(out[0]);
+        return -1.0;
+    }
+    const ssize_t written = input.empty() ? 0 : write(in[1], input.data(), input.size());
+    close(in[1]);
+    output.clear();
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (written != static_cast<ssize_t>(input.size()) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+}
+
+// The whole request beside the least it can cost on this machine, in the
+// same run: the floor is a fresh process of a program linked as the helper
+// is that maps the model file as the helper does and reads one byte of
+// every page (its start and its page reads), plus the warm translation of
+// the sentence on one thread in this process. Each iteration is one set,
+// in turn: the whole request, the probe's bare start, the probe with the
+// model, a blank request and the warm sentence, the order turned about
+// every other set; the ratios are the medians of the sets' own ratios.
+// Run it on one core (taskset -c N), where the helper also takes one
+// thread. The old divisor (a blank request plus the warm sentence) is
+// reported too.
+void floorBeside(benchmark::State& state, Weights weights)
+{
+    const std::string folder = modelFolder(weights, Ending::AtOnce);
+    const std::string text = twentyWords();
+    const std::string request = R"({"modelPath":")" + folder + R"(","text":")" + text + R"("})";
+    const std::string blank = R"({"modelPath":")" + folder + R"(","text":" "})";
+    const std::string modelFile = folder + "/model.bin";
+    sentencepiece::SentencePieceProcessor tokenizer;
+    qrv::translate::loadSentencePiece(tokenizer, folder + "/source.spm");
+    std::vector<std::string> pieces;
+    tokenizer.Encode(text, &pieces);
+    pieces.push_back("</s>");
+    qrv::mt::ReplicaPoolConfig oneThread;
+    oneThread.num_threads_per_replica = 1;
+    const qrv::mt::Translator translator{qrv::mt::ModelLoader(folder), oneThread};
+    const auto decode = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        translator.translate_batch({pieces}, helperOptions(), 0, qrv::mt::BatchType::Examples,
+                                   {qrv::translate::decodingBound(pieces.size())});
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    decode(); // the weights' pages in this process
+
+    std::vector<double> whole, start, mapped, blankRequest, sentence, overFloor, overOld;
+    std::string output;
+    int set = 0;
+    for (auto _ : state) {
+        double w = 0, s = 0, m = 0, b = 0, d = 0;
+        const std::vector<std::function<void()>> steps = {
+            [&] { w = timeProgram(QRV_TRANSLATE_PROGRAM, "", request, output); },
+            [&] { s = timeProgram(QRV_FLOOR_PROBE_PROGRAM, "", "", output); },
+            [&] { m = timeProgram(QRV_FLOOR_PROBE_PROGRAM, modelFile, "", output); },
+            [&] { b = timeProgram(QRV_TRANSLATE_PROGRAM, "", blank, output); },
+            [&] { d = decode(); },
+        };
+        if (set++ % 2 == 0) {
+            for (const auto& step : steps)
+                step();
+        } else {
+            for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+                (*it)();
+        }
+        if (w < 0 || s < 0 || m < 0 || b < 0) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+        whole.push_back(w);
+        start.push_back(s);
+        mapped.push_back(m);
+        blankRequest.push_back(b);
+        sentence.push_back(d);
+        overFloor.push_back(w / (m + d));
+        overOld.push_back(w / (b + d));
+    }
+    const std::string name = weightsName(weights);
+    const auto keep = [&](const std::string& key, double value) {
+        state.counters[key] = value;
+        g_values["floor " + name + " " + key] = value;
+    };
+    keep("whole_ms", median(whole));
+    keep("probe_start_ms", median(start));
+    std::vector<double> pageReads(mapped.size());
+    for (std::size_t i = 0; i < mapped.size(); ++i)
+        pageReads[i] = mapped[i] - start[i];
+    keep("page_reads_ms", median(pageReads));
+    keep("warm_sentence_ms", median(sentence));
+    keep("floor_ms", median(mapped) + median(sentence));
+    keep("blank_request_ms", median(blankRequest));
+    keep("whole_over_floor", median(overFloor));
+    keep("whole_over_blank_and_sentence", median(overOld));
+    keep("sets", static_cast<double>(whole.size()));
+}
+
+void BM_FloorFloat32(benchmark::State& state)
+{
+    floorBeside(state, Weights::Float32);
+}
+BENCHMARK(BM_FloorFloat32)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
+
+void BM_FloorInt8(benchmark::State& state)
+{
+    floorBeside(state, Weights::Int8);
+}
+BENCHMARK(BM_FloorInt8)->Unit(benchmark::kMillisecond)->Iterations(12)->UseRealTime();
 
 // Keeps each run's rates for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
