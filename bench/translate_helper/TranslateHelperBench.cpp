@@ -11,7 +11,9 @@
 // buffer the size of those weights and one far larger than the last-level
 // cache; "of_weights_bound" and "of_dram_bound" are the row's rate over the
 // two bounds. The goals at one thread, one sentence: float32 at least 0.8
-// and int8 at least 0.6 of the weights-sized bound. The end token is pushed far
+// and int8 at least 0.6 of the weights-sized bound. At one thread a float32
+// row is also set beside plain matrix-vector products over the very weights
+// the decoder reads, on the same thread ("of_matrix_vector"). The end token is pushed far
 // down so every sentence decodes to its bound, which fixes the tokens per
 // run. The paragraph figures compare with the format's reference runtime on
 // this shape, 4 threads, batched: 525 tokens/s in float32, 696 in int8.
@@ -394,6 +396,84 @@ double readBandwidth(std::size_t threads, std::size_t bytes, int passes)
     return best;
 }
 
+// y = W·x over one float matrix, four rows at a time with one running sum
+// per row: the plainest matrix-vector walk over the weights.
+__attribute__((target("avx2,fma"))) void plainMatrixVector(const float* w, std::size_t rows, std::size_t columns,
+                                                           const float* x, float* y)
+{
+    std::size_t r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        __m256 a = _mm256_setzero_ps();
+        __m256 b = _mm256_setzero_ps();
+        __m256 c = _mm256_setzero_ps();
+        __m256 d = _mm256_setzero_ps();
+        const float* row = w + r * columns;
+        std::size_t k = 0;
+        for (; k + 8 <= columns; k += 8) {
+            const __m256 v = _mm256_loadu_ps(x + k);
+            a = _mm256_fmadd_ps(_mm256_loadu_ps(row + k), v, a);
+            b = _mm256_fmadd_ps(_mm256_loadu_ps(row + columns + k), v, b);
+            c = _mm256_fmadd_ps(_mm256_loadu_ps(row + 2 * columns + k), v, c);
+            d = _mm256_fmadd_ps(_mm256_loadu_ps(row + 3 * columns + k), v, d);
+        }
+        alignas(32) float lanes[4][8];
+        _mm256_store_ps(lanes[0], a);
+        _mm256_store_ps(lanes[1], b);
+        _mm256_store_ps(lanes[2], c);
+        _mm256_store_ps(lanes[3], d);
+        for (int i = 0; i < 4; ++i) {
+            float sum = 0.0f;
+            for (const float lane : lanes[i])
+                sum += lane;
+            for (std::size_t tail = k; tail < columns; ++tail)
+                sum += row[i * columns + tail] * x[tail];
+            y[r + i] = sum;
+        }
+    }
+    for (; r < rows; ++r) {
+        float sum = 0.0f;
+        for (std::size_t k = 0; k < columns; ++k)
+            sum += w[r * columns + k] * x[k];
+        y[r] = sum;
+    }
+}
+
+// Bytes per second of plain matrix-vector products over the weights one
+// decoding step reads (the same matrices, in place), on the calling thread,
+// best of `passes`; 0 for a model with 8-bit weights.
+double plainMatrixVectorRate(const qrv::mt::TransformerWeights& weights, int passes)
+{
+    std::vector<const qrv::mt::Matrix*> matrices{&weights.decoder.projection.weight};
+    for (const auto& layer : weights.decoder.layers) {
+        for (const auto* w :
+             {&layer.selfAttention.queryKeyValue, &layer.selfAttention.output, &layer.crossAttention->query,
+              &layer.crossAttention->output, &layer.feedForward.inner, &layer.feedForward.outer})
+            matrices.push_back(&w->weight);
+    }
+    double bytes = 0.0;
+    std::size_t widest = 0;
+    std::size_t tallest = 0;
+    for (const auto* m : matrices) {
+        if (m->isInt8())
+            return 0.0;
+        bytes += 4.0 * static_cast<double>(m->rows * m->columns);
+        widest = std::max(widest, m->columns);
+        tallest = std::max(tallest, m->rows);
+    }
+    std::vector<float> x(widest, 0.5f);
+    std::vector<float> y(tallest);
+    double best = 0.0;
+    for (int pass = 0; pass < passes; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto* m : matrices)
+            plainMatrixVector(m->data(), m->rows, m->columns, x.data(), y.data());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(y.data());
+        best = std::max(best, bytes / seconds);
+    }
+    return best;
+}
+
 std::vector<std::vector<std::string>> sentences(std::size_t count, std::size_t pieces)
 {
     std::vector<std::vector<std::string>> batch(count);
@@ -425,6 +505,7 @@ struct Figures {
     double bytesPerToken = 0.0;
     double weightsSizedBandwidth = 0.0; // read from a buffer the size of the weights one step reads
     double dramBandwidth = 0.0;         // read from a buffer far larger than the last-level cache
+    double matrixVectorRate = 0.0;      // plain matrix-vector products over the same weights, one thread
 };
 std::map<std::string, Figures> g_figures;
 std::map<std::string, double> g_values;
@@ -455,6 +536,9 @@ void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount,
     const double weightsSized =
         readBandwidth(used, static_cast<std::size_t>(weightBytesPerToken(translator.model().weights())), 9);
     const double dram = readBandwidth(used, dramProbeBytes(), 3);
+    // At one thread, the plainest walk over the very weights the decoder
+    // reads, on the same processor (the calling thread decodes too).
+    const double matrixVector = used == 1 ? plainMatrixVectorRate(translator.model().weights(), 5) : 0.0;
     qrv::mt::ops::setThreadCount(static_cast<int>(used));
     double tokens = 0;
     for (auto _ : state) {
@@ -472,10 +556,13 @@ void decode(benchmark::State& state, Weights weights, std::size_t sentenceCount,
     state.counters["of_weights_bound"] = benchmark::Counter(tokens * bytesPerToken / weightsSized,
                                                             benchmark::Counter::kIsRate);
     state.counters["of_dram_bound"] = benchmark::Counter(tokens * bytesPerToken / dram, benchmark::Counter::kIsRate);
+    if (matrixVector > 0.0)
+        state.counters["of_matrix_vector"] = benchmark::Counter(tokens * bytesPerToken / matrixVector,
+                                                                benchmark::Counter::kIsRate);
     state.SetLabel(std::string(weightsName(weights)) + ", "
                    + qrv::mt::float32::name(qrv::mt::float32::bestInstructionSet()) + " / "
                    + qrv::mt::int8::name(qrv::mt::int8::bestInstructionSet()));
-    g_figures[label + "/" + std::to_string(threads)] = Figures{0.0, bytesPerToken, weightsSized, dram};
+    g_figures[label + "/" + std::to_string(threads)] = Figures{0.0, bytesPerToken, weightsSized, dram, matrixVector};
 }
 
 void BM_SentenceFloat32(benchmark::State& state)
@@ -861,6 +948,10 @@ void printSummary()
                     name.c_str(), f.tokensPerSecond, f.bytesPerToken / 1e6, bytesPerSecond / 1e9,
                     f.weightsSizedBandwidth / 1e9, bytesPerSecond / f.weightsSizedBandwidth, f.dramBandwidth / 1e9,
                     bytesPerSecond / f.dramBandwidth);
+        if (f.matrixVectorRate > 0.0)
+            std::printf("  %-22s plain matrix-vector over the same weights on the same thread %5.1f GB/s: decoding "
+                        "at %.2f of it\n",
+                        "", f.matrixVectorRate / 1e9, bytesPerSecond / f.matrixVectorRate);
     }
     const auto rate = [](const std::string& key) {
         const auto it = g_figures.find(key);
