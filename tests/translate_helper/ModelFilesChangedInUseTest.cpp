@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Model files that another program changes while the helper uses them: a
-// weights file cut short while it is mapped, and a small file whose name is
+// weights file cut short or written while it is mapped, and a small file whose name is
 // swapped between a regular file and a FIFO while it is being opened. Each
 // ends in an answer (a translation or an error that says what happened),
 // never in a signal or a hang.
@@ -45,17 +45,22 @@ std::string freshFolder(const std::string& name)
 // Pages of the weights file past its new end fault as they are read; the
 // translation goes on over zeros and the translator then refuses to give
 // back what it computed, with the reason, instead of the process ending
-// by SIGBUS.
-TEST(ModelFilesChangedInUse, AWeightsFileCutShortWhileMappedIsAnsweredWithAnError)
+// by SIGBUS. A file written in place gives no fault but new bytes, and is
+// refused the same way.
+TEST(ModelFilesChangedInUse, AWeightsFileCutShortOrWrittenWhileMappedIsAnsweredWithAnError)
 {
+    enum class Change { Cut, WrittenInPlace };
     const struct {
         const char* name;
+        Change change;
         double keptFraction;
         std::size_t threads;
     } rows[] = {
-        {"cut to nothing", 0.0, 1},
-        {"cut in half", 0.5, 1},
-        {"cut to a page with two threads", 0.0, 2},
+        {"cut to nothing", Change::Cut, 0.0, 1},
+        {"cut in half", Change::Cut, 0.5, 1},
+        {"cut to a page with two threads", Change::Cut, 0.0, 2},
+        // No fault: the mapping shows the new bytes of a file written in place.
+        {"written in place", Change::WrittenInPlace, 1.0, 1},
     };
     const std::string model = freshFolder("cut-model");
     qrv::test::writeMapModel(model);
@@ -67,6 +72,10 @@ TEST(ModelFilesChangedInUse, AWeightsFileCutShortWhileMappedIsAnsweredWithAnErro
     for (const auto& row : rows) {
         const std::string folder = freshFolder(std::string("cut-") + row.name);
         fs::copy(model, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // A modification time well in the past, so a write after the load
+        // changes it whatever the clock's grain.
+        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/model.bin").c_str(), past, 0), 0);
 
         qrv::mt::ReplicaPoolConfig config;
         config.num_threads_per_replica = row.threads;
@@ -83,7 +92,7 @@ TEST(ModelFilesChangedInUse, AWeightsFileCutShortWhileMappedIsAnsweredWithAnErro
         options.max_decoding_length = 16;
         try {
             (void)translator.translate_batch({pieces}, options);
-            ADD_FAILURE() << row.name << ": a translation came back from a cut weights file";
+            ADD_FAILURE() << row.name << ": a translation came back from a changed weights file";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), "The translation model file changed while it was in use: " + weights)
                 << row.name;

@@ -152,7 +152,9 @@ public:
             m_data = static_cast<const std::uint8_t*>(mapped);
             m_slot = guardMapping(m_data, m_size);
         }
-        close(fd);
+        // Kept open to tell, later, whether the file was written meanwhile.
+        m_fd = fd;
+        m_modified = info.st_mtim;
     }
     ~MappedFile()
     {
@@ -163,11 +165,21 @@ public:
             releaseMapping(m_slot);
             munmap(const_cast<std::uint8_t*>(m_data), m_size);
         }
+        close(m_fd);
     }
 
-    // Whether the file was cut short while mapped (see onBusFault): some of
-    // what was read from it since may have been zeros in place of its bytes.
-    bool cut() const { return m_slot < kGuardedMappings && g_guarded[m_slot].cut.load(std::memory_order_seq_cst); }
+    // Whether the file was cut short (see onBusFault) or written while
+    // mapped: what was read from it since may be zeros in place of its bytes
+    // or a mix of two files. The mapping shows the file's current pages, so
+    // a file written in place changes what is read without any fault.
+    bool changed() const
+    {
+        if (m_slot < kGuardedMappings && g_guarded[m_slot].cut.load(std::memory_order_seq_cst))
+            return true;
+        struct stat info {};
+        return fstat(m_fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != m_size
+               || info.st_mtim.tv_sec != m_modified.tv_sec || info.st_mtim.tv_nsec != m_modified.tv_nsec;
+    }
 
     // Reads one byte of every page, first to last, on a thread of its own;
     // only the first call starts it.
@@ -201,6 +213,8 @@ private:
     const std::uint8_t* m_data = nullptr;
     std::uint64_t m_size = 0;
     std::size_t m_slot = kGuardedMappings;
+    int m_fd = -1;
+    timespec m_modified{};
     mutable std::once_flag m_warmingStarted;
     mutable std::thread m_warmer;
     std::atomic<bool> m_stop{false};
@@ -395,7 +409,7 @@ ModelFile::ModelFile(const std::string& path) : m_path(path)
 
 void ModelFile::throwIfChanged() const
 {
-    if (const auto file = std::static_pointer_cast<const MappedFile>(m_mapping); file && file->cut())
+    if (const auto file = std::static_pointer_cast<const MappedFile>(m_mapping); file && file->changed())
         throw std::runtime_error("The translation model file changed while it was in use: " + m_path);
 }
 
@@ -403,7 +417,7 @@ std::function<void()> ModelFile::changeCheck() const
 {
     std::shared_ptr<const MappedFile> file = std::static_pointer_cast<const MappedFile>(m_mapping);
     return [file, path = m_path] {
-        if (file && file->cut())
+        if (file && file->changed())
             throw std::runtime_error("The translation model file changed while it was in use: " + path);
     };
 }

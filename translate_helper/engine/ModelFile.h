@@ -123,8 +123,9 @@ public:
     // and may be called after this object is gone.
     std::function<void()> pageWarmer() const;
 
-    // Throws when the file was cut short while it was mapped: the pages past
-    // its new end read as zeros from then on, so whatever was read from them
+    // Throws when the file was cut short or written while it was mapped:
+    // the pages past a new end read as zeros from then on, and a file
+    // written in place shows its new bytes, so whatever was read from them
     // must not be used. The returned function asks the same, keeps the
     // mapping alive and may be called after this object is gone.
     void throwIfChanged() const;
