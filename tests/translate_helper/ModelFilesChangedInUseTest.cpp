@@ -188,7 +188,10 @@ TEST(ModelFilesChangedInUse, AFileSwappedForAFifoWhileOpenedIsRefusedWithoutHang
         std::string fault;
         {
             const Swapper swapper(path, regular, fifo);
-            for (int round = 0; round < kRounds && fault.empty(); ++round) {
+            // Rounds go on past kRounds until one load has read the regular
+            // file, should the swapper have left the FIFO in place while
+            // the system ran other work.
+            for (int round = 0; fault.empty() && (round < kRounds || (loaded == 0 && round < 100 * kRounds)); ++round) {
                 try {
                     row.load(folder, path);
                     ++loaded;
