@@ -136,6 +136,16 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 break;
             }
             case OpenAIReply::Outcome::TooLarge:
+                if (reply.status < 200 || reply.status > 299) {
+                    // A refusal whose body is too long to read is still told
+                    // by its status, only without the service's words.
+                    qCWarning(lcCapture) << "Recognition request answered with status" << reply.status
+                                         << "and a body too large to read";
+                    promise->setException(
+                        std::make_exception_ptr(TranscriptionError::serviceError(reply.status, QString())));
+                    break;
+                }
+                [[fallthrough]];
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
                 promise->setException(std::make_exception_ptr(TranscriptionError::networkError(reply.failureText())));
@@ -144,19 +154,17 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 if (reply.isSuccess()) {
                     promise->addResult(utf8Text(reply.body).value_or(QString()).trimmed());
                 } else {
-                    // The service's own message when it sends one
-                    // ({"error": {"message": ...}}), else the body as it came.
-                    const QJsonValue said = QJsonDocument::fromJson(reply.body)
-                                                .object()
-                                                .value(QStringLiteral("error"))
-                                                .toObject()
-                                                .value(QStringLiteral("message"));
-                    const QString text = said.isString() && !said.toString().trimmed().isEmpty()
-                                             ? said.toString().trimmed()
-                                             : utf8Text(reply.body).value_or(QStringLiteral("Unknown error"));
-                    qCWarning(lcCapture) << "Recognition request answered with status" << reply.status;
-                    promise->setException(std::make_exception_ptr(
-                        TranscriptionError::serviceError(reply.status, OpenAIApi::redactSecrets(text, key))));
+                    // The status says what kind of failure it is; the
+                    // service's own message, when its JSON carries one (a
+                    // proxy's page gives its title at most), is the detail.
+                    const QString detail = OpenAIApi::answerDetail(reply.body, key);
+                    // The log keeps what came (the first 2 KB, quoted with
+                    // its control characters escaped), secrets redacted.
+                    qCWarning(lcCapture) << "Recognition request answered with status" << reply.status << "and"
+                                         << reply.body.size() << "bytes:"
+                                         << OpenAIApi::redactSecrets(QString::fromUtf8(reply.body.left(2048)), key);
+                    promise->setException(
+                        std::make_exception_ptr(TranscriptionError::serviceError(reply.status, detail)));
                 }
                 break;
             }

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace qrv::OpenAIApi {
@@ -41,12 +42,81 @@ QString redactSecrets(const QString& text, const QString& apiKey)
     return result;
 }
 
+QString shownDetail(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\s*:?\\s*<redacted>"));
+    QString redactedOut = text;
+    redactedOut.replace(placeholder, QString());
+
+    QString result;
+    result.reserve(std::min<qsizetype>(redactedOut.size(), kMaxShownDetail + 1));
+    bool pendingBlank = false;
+    for (const QChar c : std::as_const(redactedOut)) {
+        const char16_t u = c.unicode();
+        // Direction marks, embeddings, overrides and isolates.
+        const bool directional = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+                                 || (u >= 0x2066 && u <= 0x2069);
+        if (directional)
+            continue;
+        if (c.category() == QChar::Other_Control || c.isSpace() || u == 0x2028 || u == 0x2029) {
+            pendingBlank = !result.isEmpty();
+            continue;
+        }
+        if (pendingBlank)
+            result += QLatin1Char(' ');
+        pendingBlank = false;
+        result += c;
+        if (result.size() > kMaxShownDetail)
+            break;
+    }
+    if (result.size() <= kMaxShownDetail)
+        return result;
+    // Cut at the last blank that leaves most of the text; a text without one
+    // is cut where it is (never inside a surrogate pair).
+    qsizetype cut = result.lastIndexOf(QLatin1Char(' '), kMaxShownDetail - 1);
+    if (cut < kMaxShownDetail / 2)
+        cut = kMaxShownDetail - 1;
+    if (cut > 0 && result.at(cut - 1).isHighSurrogate())
+        --cut;
+    QString shortened = result.left(cut);
+    while (!shortened.isEmpty() && (shortened.back().isSpace() || shortened.back().isPunct()))
+        shortened.chop(1);
+    return shortened + QChar(0x2026);
+}
+
+QString answerDetail(const QByteArray& body, const QString& apiKey)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonValue message = doc.object().value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
+    if (message.isString())
+        return shownDetail(redactSecrets(message.toString(), apiKey));
+    if (doc.isObject() || doc.isArray())
+        return {};
+    // A proxy's error page: its title at most, never its markup.
+    static const QRegularExpression title(QStringLiteral("<title[^>]*>([^<]*)</title>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(body.left(16 * 1024));
+    const QRegularExpressionMatch match = title.match(text);
+    if (!match.hasMatch())
+        return {};
+    QString words = match.captured(1);
+    words.replace(QLatin1String("&amp;"), QLatin1String("&"))
+        .replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"));
+    return shownDetail(redactSecrets(words, apiKey));
+}
+
 QString errorMessage(int status, const QByteArray& body, const QString& apiKey)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     const QJsonValue message = doc.object().value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
-    if (message.isString() && !message.toString().trimmed().isEmpty())
-        return redactSecrets(message.toString().trimmed(), apiKey);
+    if (message.isString()) {
+        const QString said = shownDetail(redactSecrets(message.toString(), apiKey));
+        if (!said.isEmpty())
+            return said;
+    }
     if (status >= 300 && status <= 399)
         return QStringLiteral("OpenAI answered with a redirect (HTTP status %1), which is not followed.").arg(status);
     return QStringLiteral("OpenAI request failed with HTTP status %1.").arg(status);
@@ -72,14 +142,42 @@ std::optional<FirstChoice> firstChoice(const QByteArray& body, bool* isJson)
     return choice;
 }
 
-QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::milliseconds timeout)
+KeyCheck keyCheckOf(const OpenAIReply& reply)
 {
-    auto promise = std::make_shared<QPromise<OpenAIKeyValidationResult>>();
-    QFuture<OpenAIKeyValidationResult> future = promise->future();
+    using Failure = KeyCheck::Failure;
+    const bool answered = reply.outcome == OpenAIReply::Outcome::Answered
+                          || reply.outcome == OpenAIReply::Outcome::TooLarge
+                          || reply.outcome == OpenAIReply::Outcome::InvalidText;
+    if (!answered)
+        return {OpenAIKeyValidationResult::failed, Failure::noAnswer};
+    const int status = reply.status;
+    if (status == 401 || status == 403)
+        return {OpenAIKeyValidationResult::invalid, Failure::none};
+    if (reply.outcome == OpenAIReply::Outcome::TooLarge)
+        return {OpenAIKeyValidationResult::failed, Failure::tooLarge};
+    if (status >= 200 && status <= 299)
+        return {OpenAIKeyValidationResult::valid, Failure::none};
+    if (status >= 300 && status <= 399)
+        return {OpenAIKeyValidationResult::failed, Failure::redirect};
+    if (status == 429)
+        return {OpenAIKeyValidationResult::failed, Failure::rateLimited};
+    if (status >= 500)
+        return {OpenAIKeyValidationResult::failed, Failure::serverError};
+    return {OpenAIKeyValidationResult::failed, Failure::refused};
+}
+
+namespace {
+
+// The check itself; `verdict` turns its outcome into the future's value.
+template <typename T>
+QFuture<T> runKeyCheck(const QString& key, std::chrono::milliseconds timeout, std::function<T(const KeyCheck&)> verdict)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
     promise->start();
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty() || !isSendableKey(trimmed)) {
-        promise->addResult(OpenAIKeyValidationResult::invalid);
+        promise->addResult(verdict(KeyCheck{OpenAIKeyValidationResult::invalid, KeyCheck::Failure::none}));
         promise->finish();
         return future;
     }
@@ -87,21 +185,27 @@ QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::
     // A manager of its own for each check: nothing is shared with, or kept
     // for, other requests.
     auto* network = new QNetworkAccessManager();
-    OpenAIRequest* request = OpenAIRequest::get(
-        *network, QStringLiteral("/v1/models"), trimmed,
-        OpenAIRequest::Limits{std::max(kKeyCheckDeadline, timeout), timeout},
-        [network, promise](const OpenAIReply& reply) {
-            OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
-            if (reply.isSuccess())
-                result = OpenAIKeyValidationResult::valid;
-            else if (reply.outcome == OpenAIReply::Outcome::Answered && (reply.status == 401 || reply.status == 403))
-                result = OpenAIKeyValidationResult::invalid;
-            promise->addResult(result);
-            promise->finish();
-            network->deleteLater();
-        });
+    OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed,
+                                                OpenAIRequest::Limits{std::max(kKeyCheckDeadline, timeout), timeout},
+                                                [network, promise, verdict](const OpenAIReply& reply) {
+                                                    promise->addResult(verdict(keyCheckOf(reply)));
+                                                    promise->finish();
+                                                    network->deleteLater();
+                                                });
     request->cancelWith(future);
     return future;
+}
+
+} // namespace
+
+QFuture<KeyCheck> checkKey(const QString& key, std::chrono::milliseconds timeout)
+{
+    return runKeyCheck<KeyCheck>(key, timeout, [](const KeyCheck& check) { return check; });
+}
+
+QFuture<OpenAIKeyValidationResult> validateKey(const QString& key, std::chrono::milliseconds timeout)
+{
+    return runKeyCheck<OpenAIKeyValidationResult>(key, timeout, [](const KeyCheck& check) { return check.result; });
 }
 
 } // namespace qrv::OpenAIApi

@@ -11,6 +11,7 @@
 namespace qrv {
 
 enum class OpenAIKeyValidationResult { valid, invalid, failed };
+struct OpenAIReply;
 
 // What every request to the OpenAI API shares: the base address, what
 // counts as a secret in a text that may be shown, logged or sent with a
@@ -35,6 +36,23 @@ QString baseUrl();
 // layer says before it reaches an error text or a log.
 QString redactSecrets(const QString& text, const QString& apiKey);
 
+// The longest detail from a server that reaches a label, in characters.
+inline constexpr qsizetype kMaxShownDetail = 300;
+
+// A server's own words made fit for a label: control characters (line
+// breaks, escape, bell, NUL and the like) become blanks and runs of blanks
+// one, the characters that turn the direction of text (embeddings,
+// overrides, isolates and marks) go, the "<redacted>" placeholder goes with
+// the colon before it, and a text longer than kMaxShownDetail is cut at a
+// word with "…". The log keeps the words as they came.
+QString shownDetail(const QString& text);
+
+// What a refused request's answer says, fit for a label (shownDetail): the
+// API's error.message when the body is its JSON error, else the title of an
+// HTML page (a proxy's), else nothing: any other body is not the service's
+// message. Secrets are redacted first.
+QString answerDetail(const QByteArray& body, const QString& apiKey);
+
 // The user-facing message of a refused chat request: the API's error.message
 // when the body carries one, else a short text with the status (a 3xx says
 // that redirects are not followed). Never the
@@ -57,6 +75,24 @@ std::optional<FirstChoice> firstChoice(const QByteArray& body, bool* isJson = nu
 // and start another) and no letter of another script. An empty key counts
 // as sendable (it says nothing). A key that cannot be sent is never sent.
 bool isSendableKey(const QString& key);
+
+// How a key check ended, and, when it could not decide, why: no answer at
+// all, a redirect (never followed), an answer far longer than the API's
+// (not read), the account's rate limit, OpenAI's own failure (5xx), or
+// another refusal of the request.
+struct KeyCheck {
+    enum class Failure { none, noAnswer, redirect, tooLarge, rateLimited, serverError, refused };
+    OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
+    Failure failure = Failure::noAnswer;
+};
+
+// The key check's verdict on one answer. The status decides, whatever the
+// body: 2xx valid, 401/403 invalid (also when the body was too long to
+// read), anything else failed with its reason.
+KeyCheck keyCheckOf(const OpenAIReply& reply);
+
+// validateKey with the reason of a failed check.
+QFuture<KeyCheck> checkKey(const QString& key, std::chrono::milliseconds timeout = kKeyCheckTimeout);
 
 // Checks a key the user typed with "GET <base>/v1/models": 2xx valid,
 // 401/403 invalid, anything else (a redirect included, which is not

@@ -32,6 +32,16 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QStringLiteral("openai_key_malformed");
     case Problem::CheckFailed:
         return QStringLiteral("openai_key_validation_failed");
+    case Problem::CheckRedirected:
+        return QStringLiteral("openai_key_check_redirect");
+    case Problem::CheckAnswerTooLarge:
+        return QStringLiteral("openai_key_check_too_large");
+    case Problem::CheckRateLimited:
+        return QStringLiteral("openai_key_check_rate_limited");
+    case Problem::CheckServerFailed:
+        return QStringLiteral("openai_key_check_server_error");
+    case Problem::CheckRefused:
+        return QStringLiteral("openai_key_check_refused");
     case Problem::NotStored:
         return QStringLiteral("openai_key_store_failed");
     case Problem::NoKeyringCollection:
@@ -106,25 +116,53 @@ void OpenAIKeyEntry::save()
     // What the keyring holds now: the result is applied only while it still
     // holds that.
     const QString storedBefore = m_storage.keyProvider()();
-    m_check = OpenAIApi::validateKey(key, m_checkTimeout);
+    m_check = OpenAIApi::checkKey(key, m_checkTimeout);
     // A watcher owned by this entry hears the answer: it goes with the entry,
     // so an answer that arrives after the window closed reaches nobody (a
     // continuation bound to a destroyed context asserts in Qt 6.4).
-    auto* watcher = new QFutureWatcher<OpenAIKeyValidationResult>(this);
+    auto* watcher = new QFutureWatcher<OpenAIApi::KeyCheck>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, storedBefore] {
         watcher->deleteLater();
         if (watcher->isCanceled())
             return;
-        const OpenAIKeyValidationResult result = watcher->result();
-        m_check = QFuture<OpenAIKeyValidationResult>();
-        applyResult(result, key, storedBefore);
+        const OpenAIApi::KeyCheck check = watcher->result();
+        m_check = QFuture<OpenAIApi::KeyCheck>();
+        applyResult(check, key, storedBefore);
     });
     watcher->setFuture(m_check);
 }
 
-void OpenAIKeyEntry::applyResult(OpenAIKeyValidationResult result, const QString& key, const QString& storedBefore)
+namespace {
+
+// Why a check could not decide, as the entry tells it.
+OpenAIKeyEntry::Problem checkProblem(OpenAIApi::KeyCheck::Failure failure)
+{
+    using Failure = OpenAIApi::KeyCheck::Failure;
+    using Problem = OpenAIKeyEntry::Problem;
+    switch (failure) {
+    case Failure::redirect:
+        return Problem::CheckRedirected;
+    case Failure::tooLarge:
+        return Problem::CheckAnswerTooLarge;
+    case Failure::rateLimited:
+        return Problem::CheckRateLimited;
+    case Failure::serverError:
+        return Problem::CheckServerFailed;
+    case Failure::refused:
+        return Problem::CheckRefused;
+    case Failure::none:
+    case Failure::noAnswer:
+        break;
+    }
+    return Problem::CheckFailed;
+}
+
+} // namespace
+
+void OpenAIKeyEntry::applyResult(const OpenAIApi::KeyCheck& check, const QString& key, const QString& storedBefore)
 {
     std::weak_ptr<bool> alive = m_alive;
+    const OpenAIKeyValidationResult result = check.result;
     switch (result) {
     case OpenAIKeyValidationResult::valid:
         m_storage.replaceKey(storedBefore, key, [this, alive, result, key](OpenAIKeyStorage::Update update) {
@@ -160,7 +198,7 @@ void OpenAIKeyEntry::applyResult(OpenAIKeyValidationResult result, const QString
         });
         return;
     case OpenAIKeyValidationResult::failed:
-        finish(result, Problem::CheckFailed, false, key);
+        finish(result, checkProblem(check.failure), false, key);
         return;
     }
 }

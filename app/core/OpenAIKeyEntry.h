@@ -45,7 +45,12 @@ public:
         None,
         Invalid,             // the API refused the key (or it was blank)
         Malformed,           // a line break, blank or control character inside: never sent, never stored
-        CheckFailed,         // no usable answer: network, timeout, other status
+        CheckFailed,         // no answer: network, timeout
+        CheckRedirected,     // the address answered with a redirect, which is not followed
+        CheckAnswerTooLarge, // an answer far longer than the API's, not read
+        CheckRateLimited,    // the account's rate limit (429)
+        CheckServerFailed,   // OpenAI's own failure (5xx)
+        CheckRefused,        // another status that decides nothing about the key
         NotStored,           // the key passed, but the keyring did not keep it
         NoKeyringCollection, // the key passed, but the keyring has no collection to keep it in
         NotDeleted,          // the keyring still holds the key after a deletion
@@ -106,7 +111,7 @@ signals:
     void checkFinished(OpenAIKeyValidationResult result);
 
 private:
-    void applyResult(OpenAIKeyValidationResult result, const QString& key, const QString& storedBefore);
+    void applyResult(const OpenAIApi::KeyCheck& check, const QString& key, const QString& storedBefore);
     void finish(OpenAIKeyValidationResult result, Problem problem, bool clearInput, const QString& key);
     void setProblem(Problem problem);
     void replaceInput(const QString& text);
@@ -122,7 +127,7 @@ private:
     // past the entry's life) finds it gone and does nothing. The key check's
     // answer needs no such guard: its watcher is a child of the entry.
     std::shared_ptr<bool> m_alive;
-    QFuture<OpenAIKeyValidationResult> m_check;
+    QFuture<OpenAIApi::KeyCheck> m_check;
 };
 
 } // namespace qrv

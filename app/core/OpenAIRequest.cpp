@@ -53,6 +53,9 @@ QNetworkRequest OpenAIRequest::makeRequest(const QString& path, const QString& a
     QNetworkRequest request(QUrl(OpenAIApi::baseUrl() + path));
     // Callers have checked the key with OpenAIApi::isSendableKey.
     request.setRawHeader("Authorization", "Bearer " + apiKey.trimmed().toUtf8());
+    // Bodies come as they are, so their caps count the bytes that are read:
+    // a compressed answer would be unpacked before it is counted.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

@@ -17,8 +17,15 @@ QString TranscriptionError::localizationKey() const
     case Kind::audioFileError:
         return QStringLiteral("transcription.error.audio_file");
     case Kind::serviceError:
-        return isServerError() ? QStringLiteral("transcription.error.server")
-                               : QStringLiteral("transcription.error.refused");
+        if (m_httpStatus >= 300 && m_httpStatus <= 399)
+            return QStringLiteral("transcription.error.redirect");
+        if (isKeyRefused())
+            return QStringLiteral("transcription.error.key_refused");
+        if (m_httpStatus == 429)
+            return QStringLiteral("transcription.error.rate_limited");
+        if (isServerError())
+            return QStringLiteral("transcription.error.server");
+        return QStringLiteral("transcription.error.refused");
     }
     return {};
 }
@@ -29,7 +36,7 @@ QStringList TranscriptionError::localizationArguments() const
     case Kind::networkError:
         return {m_message};
     case Kind::serviceError:
-        return {QString::number(m_httpStatus), m_message};
+        return {QString::number(m_httpStatus)};
     case Kind::noAPIKey:
     case Kind::modelNotReady:
     case Kind::audioFileError:
@@ -38,9 +45,22 @@ QStringList TranscriptionError::localizationArguments() const
     return {};
 }
 
-QString TranscriptionError::description(InterfaceLanguage language) const
+QString TranscriptionError::summary(InterfaceLanguage language) const
 {
     return localizedText(localizationKey(), localizationArguments(), language);
+}
+
+QString TranscriptionError::description(InterfaceLanguage language) const
+{
+    return withServiceDetail(summary(language), detail(), language);
+}
+
+QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language)
+{
+    if (detail.isEmpty())
+        return sentence;
+    return sentence + QLatin1Char(' ')
+           + localizedText(QStringLiteral("transcription.error.service_detail"), {detail}, language);
 }
 
 QString localizedText(const QString& key, const QStringList& arguments, InterfaceLanguage language)

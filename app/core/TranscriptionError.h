@@ -18,7 +18,7 @@ public:
         noAPIKey,
         modelNotReady,
         audioFileError,
-        serviceError, // an answer outside 200...299: its status and the service's own message
+        serviceError, // an answer outside 200...299: its status and the service's own words, if any
     };
 
     static TranscriptionError networkError(const QString& message) { return {Kind::networkError, message, 0}; }
@@ -31,22 +31,35 @@ public:
     }
 
     Kind kind() const { return m_kind; }
-    // The message of a networkError or serviceError; empty for the other cases.
+    // The message of a networkError, or the service's own words of a
+    // serviceError (fit for a label, possibly empty); empty for the other
+    // cases.
     const QString& message() const { return m_message; }
     // The HTTP status of a serviceError; 0 for the other cases.
     int httpStatus() const { return m_httpStatus; }
     // A serviceError with a 5xx status: the service failed, not the request.
     bool isServerError() const { return m_kind == Kind::serviceError && m_httpStatus >= 500; }
+    // A serviceError that refuses the key (401 or 403): the user mends it in
+    // the speech recognition settings.
+    bool isKeyRefused() const { return m_kind == Kind::serviceError && (m_httpStatus == 401 || m_httpStatus == 403); }
 
-    // The string-table key of the description and its arguments, for a view
-    // that words it in its own language.
+    // The string-table key of the sentence that says what happened and what
+    // to do, and its arguments, for a view that words it in its own
+    // language. The status decides a serviceError's sentence: a redirect, a
+    // refused key, the account's rate limit, OpenAI's own failure, or
+    // another refused request.
     QString localizationKey() const;
     QStringList localizationArguments() const;
-    // The description in `language`: "Network error: <message>", "OpenAI
-    // server error (HTTP 500): <message>", "OpenAI refused the request (HTTP
-    // 401): <message>", "OpenAI API key is missing. Add it in Settings.",
-    // "Whisper model is not ready. Wait for the download to finish." or
-    // "Audio file error." in English.
+    // The service's own words of a serviceError, for the main window and the
+    // log; empty when the answer had none (or for the other cases).
+    QString detail() const { return m_kind == Kind::serviceError ? m_message : QString(); }
+    // The sentence in `language`, without the detail: what a notice shows.
+    QString summary(InterfaceLanguage language) const;
+    // The sentence followed by the detail ("OpenAI said: ..."), when there
+    // is one: what the main window and the log show. In English, for
+    // example: "Network error: <message>", "OpenAI API key is missing. Add it
+    // in Settings.", "Whisper model is not ready. Wait for the download to
+    // finish." or "Audio file error.".
     QString description(InterfaceLanguage language) const;
     // The English description (for logs and analytics).
     QString localizedDescription() const { return description(InterfaceLanguage::english); }
@@ -65,5 +78,9 @@ private:
 
 // A string-table text with its arguments put in, each once and literally.
 QString localizedText(const QString& key, const QStringList& arguments, InterfaceLanguage language);
+
+// `sentence` followed by a service's own words as a detail in `language`
+// ("… OpenAI said: “…”"), or `sentence` alone when `detail` is empty.
+QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language);
 
 } // namespace qrv

@@ -61,7 +61,11 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
             type = QStringLiteral("audio_file_error");
             break;
         }
-        return {e.localizedDescription(), type, false, e.localizationKey(), e.localizationArguments()};
+        ServiceFailure failure{e.localizedDescription(), type, false, e.localizationKey(), e.localizationArguments()};
+        failure.serviceDetail = e.detail();
+        if (e.isKeyRefused())
+            failure.remedy = FailureRemedy::checkOpenAIKey;
+        return failure;
     } catch (const AudioRecorderError& e) {
         return ServiceFailure::withDetail(e.description(), QStringLiteral("audio_recorder_error"), recorderKey(e),
                                           e.detail());

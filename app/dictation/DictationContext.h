@@ -84,6 +84,9 @@ public:
     // --- Published state ---------------------------------------------------
     virtual void setState(const TranscriptionState& state) = 0;
     virtual void setErrorMessage(const std::optional<QString>& message) = 0;
+    // A failure shown as the error message, with the service's words and
+    // what the user can do about it.
+    virtual void setFailureMessage(const ServiceFailure& failure) = 0;
     virtual void setStatusMessage(const QString& text, StatusLifetime lifetime = StatusLifetime::brief) = 0;
     // A toast of the first 60 characters.
     virtual void showToast(const QString& message) = 0;

@@ -86,7 +86,16 @@ void DictationCoordinator::setState(const TranscriptionState& state)
 void DictationCoordinator::setErrorMessage(const std::optional<QString>& message)
 {
     m_errorUnavailableEngine.reset();
+    m_errorRemedy = FailureRemedy::none;
     m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void DictationCoordinator::setFailureMessage(const ServiceFailure& failure)
+{
+    m_errorUnavailableEngine.reset();
+    m_errorRemedy = failure.remedy;
+    m_errorMessage = failure.message(m_settings.interfaceLanguage());
     emit errorMessageChanged();
 }
 

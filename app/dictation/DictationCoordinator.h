@@ -91,6 +91,8 @@ public:
     // Published state.
     const TranscriptionState& state() const { return m_state; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // What the user can do about the shown error message.
+    FailureRemedy errorRemedy() const { return m_errorRemedy; }
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     bool isAIFixing() const { return m_isAIFixing; }
     const std::optional<QUuid>& currentHistoryItemID() const { return m_currentHistoryItemID; }
@@ -183,6 +185,7 @@ private:
     void announceResultDelivered() override { emit resultDelivered(); }
     void setState(const TranscriptionState& state) override;
     void setErrorMessage(const std::optional<QString>& message) override;
+    void setFailureMessage(const ServiceFailure& failure) override;
     void setUnavailableError(TranscriptionEngine engine, const std::optional<QString>& message);
     void setStatusMessage(const QString& text, StatusLifetime lifetime) override;
     void showToast(const QString& message) override;
@@ -215,6 +218,7 @@ private:
     std::optional<QString> m_errorMessage;
     // The engine the shown error says cannot be used, if it says that.
     std::optional<TranscriptionEngine> m_errorUnavailableEngine;
+    FailureRemedy m_errorRemedy = FailureRemedy::none;
     bool m_stoppedInMainWindow = false;
     std::optional<QString> m_statusMessage;
     quint64 m_statusGeneration = 0;

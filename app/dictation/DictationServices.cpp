@@ -15,4 +15,9 @@ QString ServiceFailure::text(InterfaceLanguage language) const
     return localizedText(localizationKey, localizationArguments, language);
 }
 
+QString ServiceFailure::message(InterfaceLanguage language) const
+{
+    return withServiceDetail(text(language), serviceDetail, language);
+}
+
 } // namespace qrv

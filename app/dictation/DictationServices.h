@@ -18,6 +18,12 @@ namespace qrv {
 // needs it: the text shown to the user, the analytics error type and whether
 // the request was cancelled. A failure that the string tables word carries
 // its key and arguments, so that it is shown in the interface language.
+// What the user can do about a failure where the main window shows it.
+enum class FailureRemedy {
+    none,
+    checkOpenAIKey, // the key was refused: the speech recognition settings hold it
+};
+
 struct ServiceFailure {
     QString description;
     QString analyticsType; // "network_error", "server_error", "no_api_key", ..., or the error type's name
@@ -29,10 +35,17 @@ struct ServiceFailure {
     // brackets when empty, and a detail the app words itself is shown in
     // the interface language too.
     bool wordedWithDetail = false;
+    // A service's own words about it (fit for a label), shown after the
+    // text in the main window only; empty when it said nothing usable.
+    QString serviceDetail{};
+    FailureRemedy remedy = FailureRemedy::none;
 
     // The text for the user in `language`: the worded failure, else the
-    // description.
+    // description. What a notice shows.
     QString text(InterfaceLanguage language) const;
+    // The text followed by the service's own words, when there are any:
+    // what the main window shows.
+    QString message(InterfaceLanguage language) const;
 
     // A failure worded by `key` with `detail` in brackets (see
     // wordedWithDetail); `description` stays the English text for logs.

@@ -76,12 +76,13 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
     const bool translate = settings.translateToEnglish();
     const QString path = item.audioFileURL->toLocalFile();
     m_retrying.insert(item.id, {std::move(finished)});
+    m_retryFailures.remove(item.id);
     QPointer<HistoryActions> self(this);
 
     const auto failed = [self, item](const ServiceFailure& failure) {
         if (!self)
             return;
-        self->m_context.setStatusMessage(failure.text(self->m_tools.settings.interfaceLanguage()));
+        self->retryFailed(item.id, failure);
         self->endRetry(item.id);
     };
 
@@ -135,6 +136,29 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
         });
 }
 
+void HistoryActions::retryFailed(const QUuid& id, const ServiceFailure& failure)
+{
+    const InterfaceLanguage language = m_tools.settings.interfaceLanguage();
+    m_context.setStatusMessage(failure.text(language));
+    if (failure.cancelled)
+        return;
+    // Told where the user clicked: on the item's row, in the main window
+    // (unless a dictation owns it now) and as a notice, since the main
+    // window may be hidden behind the history list or closed.
+    m_retryFailures.insert(id, failure.text(language));
+    if (!m_context.isDictating())
+        m_context.setFailureMessage(failure);
+    m_context.showToast(failure.text(language));
+}
+
+std::optional<QString> HistoryActions::retryFailure(const QUuid& id) const
+{
+    const auto found = m_retryFailures.constFind(id);
+    if (found == m_retryFailures.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 void HistoryActions::retryRecognized(const TranscriptionHistoryItem& item, const QString& rawText,
                                      const QString& source, RecognitionLanguage language, bool translate)
 {
@@ -165,6 +189,9 @@ void HistoryActions::finishRetry(const TranscriptionHistoryItem& item, const QSt
     chain.logFinalMarkdownOutput(output, kRetryLabel);
     m_tools.history.update(item.id, rawText, output, language);
     m_context.setCurrentHistoryItemID(item.id);
+    // An older failure no longer stands in the main window for this result.
+    if (!m_context.isDictating())
+        m_context.setErrorMessage(std::nullopt);
     if (output.isEmpty()) {
         setStateUnlessDictating(TranscriptionState::idle());
         // Nothing was recognised: saying "updated" would claim a result.

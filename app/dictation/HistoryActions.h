@@ -60,6 +60,9 @@ public:
     void improveTranscription(const TranscriptionHistoryItem& item);
 
     bool isRetrying(const QUuid& id) const { return m_retrying.contains(id); }
+    // What the last retry of the item failed with, in the interface language
+    // of that moment; nothing once a retry of it starts again.
+    std::optional<QString> retryFailure(const QUuid& id) const;
 
 signals:
     // A text was produced: the app shell shows the main window.
@@ -71,6 +74,7 @@ private:
     void finishRetry(const TranscriptionHistoryItem& item, const QString& rawText, const QString& source,
                      const std::optional<QString>& translation, RecognitionLanguage language);
     void setStateUnlessDictating(const TranscriptionState& state);
+    void retryFailed(const QUuid& id, const ServiceFailure& failure);
     QString localized(const QString& key) const;
 
     DictationContext& m_context;
@@ -81,6 +85,7 @@ private:
 
     // The items being retried, each with the callers waiting for its end.
     QHash<QUuid, QList<std::function<void()>>> m_retrying;
+    QHash<QUuid, QString> m_retryFailures;
 };
 
 } // namespace qrv

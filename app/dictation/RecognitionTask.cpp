@@ -252,11 +252,12 @@ void RecognitionTask::endWithError(const ServiceFailure& failure)
         // hotkey: its failure is also said where the user looks.
         const bool byHotkey = m_context.injectsResult();
         clearFields();
-        const QString message = failure.text(m_tools.settings.interfaceLanguage());
-        m_context.setErrorMessage(message);
+        // The main window keeps the service's own words; the notice says
+        // only what happened and what to do.
+        m_context.setFailureMessage(failure);
         m_context.setState(TranscriptionState::idle());
         if (byHotkey)
-            m_context.showToast(message);
+            m_context.showToast(failure.text(m_tools.settings.interfaceLanguage()));
     } else if (m_cancelled) {
         endCancelled();
         return;

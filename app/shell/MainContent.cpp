@@ -94,6 +94,8 @@ public:
         m_actions.retryTranscription(item, std::move(done));
     }
 
+    std::optional<QString> retryFailure(const QUuid& id) const override { return m_actions.retryFailure(id); }
+
     void improve(const TranscriptionHistoryItem& item, std::function<void()> done) override
     {
         m_actions.improveTranscription(item);

@@ -19,8 +19,28 @@ ToastPresenter::~ToastPresenter() = default;
 
 void ToastPresenter::show(const QString& message)
 {
-    m_queue.append(message);
+    if (auto* panel = qobject_cast<ToastPanel*>(m_currentPanel.get()); panel && panel->message() == message) {
+        // Said again: the toast on screen stays for its whole time from now.
+        scheduleDismissal(message);
+        return;
+    }
+    if (m_queue.contains(message))
+        return;
+    // The newest goes right after the toast on screen; the oldest waiting
+    // give way when too many wait.
+    m_queue.prepend(message);
+    while (m_queue.size() > kMaxWaiting)
+        m_queue.removeLast();
     presentNext();
+}
+
+void ToastPresenter::scheduleDismissal(const QString& message)
+{
+    const quint64 generation = ++m_shownGeneration;
+    m_clock.runAfter(displayDuration(message), this, [this, generation] {
+        if (generation == m_shownGeneration)
+            dismissCurrent();
+    });
 }
 
 std::chrono::milliseconds ToastPresenter::displayDuration(const QString& message)
@@ -42,7 +62,7 @@ void ToastPresenter::presentNext()
     panel->raise();
     m_currentPanel = std::move(panel);
 
-    m_clock.runAfter(displayDuration(message), this, [this] { dismissCurrent(); });
+    scheduleDismissal(message);
 }
 
 void ToastPresenter::dismissCurrent()

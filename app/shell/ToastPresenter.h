@@ -22,6 +22,13 @@ class Clock;
 // enough to be read: 2 s at least, longer by its length. Then the next
 // follows at once. The panel never takes the focus: the user's application
 // stays active. Main thread only.
+//
+// The queue stays short however fast messages come (a failure repeated at
+// every hotkey press, say): a message equal to the one on screen restarts
+// that one's time instead of queueing; one equal to a waiting message is
+// not queued again; and the newest message waits only for the one on
+// screen, ahead of older waiting ones, of which at most kMaxWaiting - 1 are
+// kept (the oldest give way).
 class ToastPresenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ToastPresenter)
@@ -36,6 +43,8 @@ public:
     // The panel's width, and its height for one line.
     static constexpr int kWidth = 280;
     static constexpr int kHeight = 38;
+    // The most messages that wait behind the one on screen.
+    static constexpr qsizetype kMaxWaiting = 3;
 
     explicit ToastPresenter(Clock& clock, QObject* parent = nullptr);
     ~ToastPresenter() override;
@@ -58,6 +67,7 @@ public:
     // panel is moved inside the available area of the anchor's screen.
     QPoint panelOrigin(int width, int height) const;
 
+    // The waiting messages, the next to be shown first.
     const QStringList& queue() const { return m_queue; }
     bool isPresenting() const { return m_isPresenting; }
     QWidget* currentPanel() const { return m_currentPanel.get(); }
@@ -68,6 +78,11 @@ private:
     QStringList m_queue;
     std::unique_ptr<QWidget> m_currentPanel;
     bool m_isPresenting = false;
+    // Counts the panels shown and the restarts of their time: a dismissal
+    // scheduled for an earlier count does nothing.
+    quint64 m_shownGeneration = 0;
+
+    void scheduleDismissal(const QString& message);
 };
 
 } // namespace qrv

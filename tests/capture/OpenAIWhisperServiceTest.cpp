@@ -284,26 +284,37 @@ INSTANTIATE_TEST_SUITE_P(
                    QString("you said <redacted>")},
         AnswerCase{"ARevokedKeyCarriesTheServicesOwnMessageWithTheMaskedKeyRedacted", 401, kInvalidKeyJson,
                    TranscriptionError::serviceError(
-                       401, QStringLiteral("Incorrect API key provided: <redacted>. You can find your API key at "
+                       401, QStringLiteral("Incorrect API key provided. You can find your API key at "
                                            "https://platform.openai.com/account/api-keys."))},
         AnswerCase{"ARateLimitCarriesItsMessage", 429, kRateLimitJson,
                    TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"))},
-        AnswerCase{"AServerErrorCarriesItsText", 500, "Internal Server Error",
-                   TranscriptionError::serviceError(500, QStringLiteral("Internal Server Error"))},
+        AnswerCase{"AServerErrorInPlainTextIsAServerErrorWithoutWords", 500, "Internal Server Error",
+                   TranscriptionError::serviceError(500, QString())},
         AnswerCase{"AServerErrorCarriesTheMessageOutOfItsJson", 500,
                    "{\"error\": {\"message\": \"The server had an error while processing your request.\", "
                    "\"type\": \"server_error\"}}",
                    TranscriptionError::serviceError(
                        500, QStringLiteral("The server had an error while processing your request."))},
-        AnswerCase{"ANonJsonBadRequestCarriesItsBody", 400, "<html>bad</html>\n",
-                   TranscriptionError::serviceError(400, QStringLiteral("<html>bad</html>\n"))},
-        AnswerCase{"AnErrorBodyThatIsNotUtf8IsUnknownError", 502, QByteArray("\xc3\x28", 2),
-                   TranscriptionError::serviceError(502, QStringLiteral("Unknown error"))},
-        AnswerCase{"AnEchoedKeyIsRedacted", 401, "{\"error\":\"bad key sk-test-4f1c9a0b7e2d44c1a9f3\"}",
-                   TranscriptionError::serviceError(401, QStringLiteral("{\"error\":\"bad key <redacted>\"}"))},
-        AnswerCase{"AnEchoedAuthorizationHeaderIsRedacted", 400, "rejected header Authorization: Bearer tok.en/123\n",
-                   TranscriptionError::serviceError(
-                       400, QStringLiteral("rejected header Authorization: Bearer <redacted>\n"))}),
+        AnswerCase{"AProxysPageGivesItsTitleNeverItsMarkup", 500,
+                   "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>",
+                   TranscriptionError::serviceError(500, QStringLiteral("502 Bad Gateway"))},
+        AnswerCase{"APageWithoutATitleGivesNoWords", 400, "<html>bad</html>\n",
+                   TranscriptionError::serviceError(400, QString())},
+        AnswerCase{"AnErrorBodyThatIsNotUtf8GivesNoWords", 502, QByteArray("\xc3\x28", 2),
+                   TranscriptionError::serviceError(502, QString())},
+        AnswerCase{"AnEchoedKeyOutsideTheServicesMessageIsNotShown", 401,
+                   "{\"error\":\"bad key sk-test-4f1c9a0b7e2d44c1a9f3\"}",
+                   TranscriptionError::serviceError(401, QString())},
+        AnswerCase{"AnEchoedAuthorizationHeaderIsNotShown", 400, "rejected header Authorization: Bearer tok.en/123\n",
+                   TranscriptionError::serviceError(400, QString())},
+        AnswerCase{"ARedirectIsARedirectNeverFollowed", 307, "", TranscriptionError::serviceError(307, QString())},
+        AnswerCase{"ALongMessageWithControlCharactersIsCutAndCleaned", 500,
+                   "{\"error\": {\"message\": \"Overloaded\\r\\n\\u001b[1m now\\u0007\\u0000 \\u202e"
+                       + QByteArray(15000, 'w') + "\"}}",
+                   TranscriptionError::serviceError(500, QStringLiteral("Overloaded [1m now ")
+                                                             + QString(299 - 19, QLatin1Char('w')) + QChar(0x2026))},
+        AnswerCase{"ARefusalTooLargeToReadIsStillToldByItsStatus", 500, QByteArray(10 * 1024 * 1024, 'x'),
+                   TranscriptionError::serviceError(500, QString())}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)

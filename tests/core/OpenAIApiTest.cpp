@@ -77,11 +77,79 @@ TEST(OpenAIApi, TheErrorMessageIsTheApisMessageRedactedOrTheStatus)
 {
     const QString key = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
     EXPECT_EQ(OpenAIApi::errorMessage(401, R"({"error":{"message":" Incorrect key sk-test-****a9f3. "}})", key),
-              QStringLiteral("Incorrect key <redacted>."));
+              QStringLiteral("Incorrect key."));
     EXPECT_EQ(OpenAIApi::errorMessage(502, "<html>sk-test-4f1c9a0b7e2d44c1a9f3</html>", key),
               QStringLiteral("OpenAI request failed with HTTP status 502."));
     EXPECT_EQ(OpenAIApi::errorMessage(500, R"({"error":{"message":"  "}})", key),
               QStringLiteral("OpenAI request failed with HTTP status 500."));
+}
+
+namespace {
+
+struct DetailCase {
+    const char* name;
+    QString said;
+    QString shown;
+};
+
+class ShownDetail : public ::testing::TestWithParam<DetailCase> {};
+
+QString longText()
+{
+    QString text;
+    while (text.size() < 15000)
+        text += QStringLiteral("overloaded shard ");
+    return text;
+}
+
+} // namespace
+
+TEST_P(ShownDetail, KeepsOnlyWhatALabelShouldShow)
+{
+    const DetailCase& c = GetParam();
+    EXPECT_EQ(OpenAIApi::shownDetail(c.said), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenAIApi, ShownDetail,
+    ::testing::Values(
+        DetailCase{"line_breaks_and_tabs_become_one_blank", QStringLiteral("first line\r\n\tsecond  line\n"),
+                   QStringLiteral("first line second line")},
+        DetailCase{"escape_and_bell_go", QStringLiteral("\x1b[31mred\x1b[0m\a text"),
+                   QStringLiteral("[31mred [0m text")},
+        DetailCase{"a_nul_does_not_cut_the_rest", QStringLiteral("before") + QChar(0) + QStringLiteral("after"),
+                   QStringLiteral("before after")},
+        DetailCase{"direction_overrides_isolates_and_marks_go",
+                   QStringLiteral("abc") + QChar(0x202E) + QStringLiteral("def") + QChar(0x2067) + QChar(0x200F)
+                       + QStringLiteral("ghi") + QChar(0x2069),
+                   QStringLiteral("abcdefghi")},
+        DetailCase{"the_key_placeholder_goes_with_its_colon",
+                   QStringLiteral("Incorrect API key provided: <redacted>. You can find your API key elsewhere."),
+                   QStringLiteral("Incorrect API key provided. You can find your API key elsewhere.")},
+        DetailCase{"a_long_text_is_cut_at_a_word_with_an_ellipsis", longText(),
+                   longText().left(OpenAIApi::kMaxShownDetail).section(QLatin1Char(' '), 0, -2).trimmed()
+                       + QChar(0x2026)},
+        DetailCase{"a_long_word_is_cut_where_it_must_be", QString(1000, QLatin1Char('x')),
+                   QString(OpenAIApi::kMaxShownDetail - 1, QLatin1Char('x')) + QChar(0x2026)},
+        DetailCase{"ordinary_text_stays", QStringLiteral("Rate limit reached for requests"),
+                   QStringLiteral("Rate limit reached for requests")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenAIApi, OnlyTheServicesOwnMessageOrAPagesTitleIsADetail)
+{
+    const QString key = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
+    EXPECT_EQ(OpenAIApi::answerDetail(R"({"error":{"message":"Bad key sk-test-****a9f3\nreally"}})", key),
+              QStringLiteral("Bad key really"));
+    EXPECT_EQ(OpenAIApi::answerDetail("<html><head><title>502 Bad Gateway</title></head><body><h1>502</h1></body>"
+                                      "</html>",
+                                      key),
+              QStringLiteral("502 Bad Gateway"));
+    EXPECT_EQ(OpenAIApi::answerDetail("<HTML><TITLE>Access &amp; denied</TITLE>", key),
+              QStringLiteral("Access & denied"));
+    EXPECT_EQ(OpenAIApi::answerDetail("<html><body>no title, only markup</body></html>", key), QString());
+    EXPECT_EQ(OpenAIApi::answerDetail("Internal Server Error", key), QString());
+    EXPECT_EQ(OpenAIApi::answerDetail(R"({"error":"bad key sk-test-4f1c9a0b7e2d44c1a9f3"})", key), QString());
+    EXPECT_EQ(OpenAIApi::answerDetail(QByteArray("\xc3\x28", 2), key), QString());
 }
 
 TEST(OpenAIApi, TheBaseAddressDefaultsToThePublicApi)
@@ -97,7 +165,9 @@ namespace {
 struct KeyCheckCase {
     const char* name;
     int status;
+    qint64 bodyBytes;
     OpenAIKeyValidationResult expected;
+    OpenAIApi::KeyCheck::Failure failure;
 };
 
 class KeyCheck : public ::testing::TestWithParam<KeyCheckCase> {};
@@ -116,25 +186,42 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
             authorization = request.get_header_value("Authorization");
         }
         response.status = c.status;
-        response.set_content("{}", "application/json");
+        if (c.status >= 300 && c.status <= 399)
+            response.set_header("Location", "http://127.0.0.1:9/v1/models");
+        response.set_content(c.bodyBytes > 0 ? std::string(c.bodyBytes, ' ') + "{}" : std::string("{}"),
+                             "application/json");
     });
     server.start();
     BaseUrlOverride base(server.baseUrl());
     QFuture<OpenAIKeyValidationResult> check = OpenAIApi::validateKey(QStringLiteral("  sk-typed \n"));
-    ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+    QFuture<OpenAIApi::KeyCheck> reasoned = OpenAIApi::checkKey(QStringLiteral("sk-typed"));
+    ASSERT_TRUE(waitUntil([&] { return check.isFinished() && reasoned.isFinished(); }));
     EXPECT_EQ(check.result(), c.expected);
+    EXPECT_EQ(reasoned.result().result, c.expected);
+    EXPECT_EQ(reasoned.result().failure, c.failure);
     std::lock_guard lock(mutex);
     EXPECT_EQ(authorization, "Bearer sk-typed") << "the typed key is checked without its blanks";
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, KeyCheck,
-                         ::testing::Values(KeyCheckCase{"OkIsValid", 200, OpenAIKeyValidationResult::valid},
-                                           KeyCheckCase{"UnauthorisedIsInvalid", 401,
-                                                        OpenAIKeyValidationResult::invalid},
-                                           KeyCheckCase{"ForbiddenIsInvalid", 403, OpenAIKeyValidationResult::invalid},
-                                           KeyCheckCase{"RateLimitIsFailed", 429, OpenAIKeyValidationResult::failed},
-                                           KeyCheckCase{"ServerErrorIsFailed", 500, OpenAIKeyValidationResult::failed}),
-                         [](const auto& info) { return std::string(info.param.name); });
+using Failure = OpenAIApi::KeyCheck::Failure;
+constexpr qint64 kTenMegabytes = 10 * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, KeyCheck,
+    ::testing::Values(
+        KeyCheckCase{"OkIsValid", 200, 0, OpenAIKeyValidationResult::valid, Failure::none},
+        KeyCheckCase{"UnauthorisedIsInvalid", 401, 0, OpenAIKeyValidationResult::invalid, Failure::none},
+        KeyCheckCase{"ForbiddenIsInvalid", 403, 0, OpenAIKeyValidationResult::invalid, Failure::none},
+        KeyCheckCase{"UnauthorisedWithAHugeBodyIsStillInvalid", 401, kTenMegabytes, OpenAIKeyValidationResult::invalid,
+                     Failure::none},
+        KeyCheckCase{"RateLimitIsFailedAsARateLimit", 429, 0, OpenAIKeyValidationResult::failed, Failure::rateLimited},
+        KeyCheckCase{"ServerErrorIsFailedAsOpenAIsOwn", 500, 0, OpenAIKeyValidationResult::failed,
+                     Failure::serverError},
+        KeyCheckCase{"AnotherRefusalIsFailedAsARefusal", 400, 0, OpenAIKeyValidationResult::failed, Failure::refused},
+        KeyCheckCase{"ARedirectIsFailedAsARedirect", 302, 0, OpenAIKeyValidationResult::failed, Failure::redirect},
+        KeyCheckCase{"AnOverLongAnswerIsFailedAsSuch", 200, kTenMegabytes, OpenAIKeyValidationResult::failed,
+                     Failure::tooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenAIKeyCheck, AKeyOfBlanksIsInvalidWithoutARequest)
 {

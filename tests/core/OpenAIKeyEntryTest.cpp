@@ -165,15 +165,17 @@ TEST_P(KeyEntryAnswers, ANewKeyReplacesTheWorkingOneOnlyWhenTheApiAcceptsIt)
     EXPECT_EQ(m_storage->keyProvider()(), c.typedKeyStored ? kTypedKey : kWorkingKey);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, KeyEntryAnswers,
-    ::testing::Values(
-        AnswerCase{"OkStoresTheTypedKey", 200, false, Problem::None, true, false},
-        AnswerCase{"UnauthorisedKeepsTheWorkingKeyAndEmptiesTheField", 401, false, Problem::Invalid, false, true},
-        AnswerCase{"ForbiddenKeepsTheWorkingKeyAndEmptiesTheField", 403, false, Problem::Invalid, false, true},
-        AnswerCase{"ServerErrorKeepsBothKeyAndInput", 500, false, Problem::CheckFailed, false, false},
-        AnswerCase{"AnAnswerSlowerThanTheTimeoutKeepsBothKeyAndInput", 200, true, Problem::CheckFailed, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
+                         ::testing::Values(AnswerCase{"OkStoresTheTypedKey", 200, false, Problem::None, true, false},
+                                           AnswerCase{"UnauthorisedKeepsTheWorkingKeyAndEmptiesTheField", 401, false,
+                                                      Problem::Invalid, false, true},
+                                           AnswerCase{"ForbiddenKeepsTheWorkingKeyAndEmptiesTheField", 403, false,
+                                                      Problem::Invalid, false, true},
+                                           AnswerCase{"ServerErrorKeepsBothKeyAndInputAndSaysItWasOpenAIs", 500, false,
+                                                      Problem::CheckServerFailed, false, false},
+                                           AnswerCase{"AnAnswerSlowerThanTheTimeoutKeepsBothKeyAndInput", 200, true,
+                                                      Problem::CheckFailed, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyEntryTest, AStoredKeyThatTheApiRejectsIsDeleted)
 {

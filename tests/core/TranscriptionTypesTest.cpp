@@ -130,13 +130,23 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
          QStringLiteral("Whisper model is not ready. Wait for the download to finish.")},
         {TranscriptionError::audioFileError(), QStringLiteral("Audio file error.")},
         {TranscriptionError::serviceError(500, QStringLiteral("The server had an error.")),
-         QStringLiteral("OpenAI server error (HTTP 500): The server had an error.")},
-        {TranscriptionError::serviceError(503, QStringLiteral("Overloaded")),
-         QStringLiteral("OpenAI server error (HTTP 503): Overloaded")},
+         QStringLiteral("OpenAI had a problem on its side (HTTP 500). Try again in a minute. OpenAI said: "
+                        "\u201cThe server had an error.\u201d")},
+        {TranscriptionError::serviceError(503, QString()),
+         QStringLiteral("OpenAI had a problem on its side (HTTP 503). Try again in a minute.")},
         {TranscriptionError::serviceError(401, QStringLiteral("Incorrect API key provided")),
-         QStringLiteral("OpenAI refused the request (HTTP 401): Incorrect API key provided")},
+         QStringLiteral("OpenAI did not accept the API key (HTTP 401). Check the key in Settings\u00a0\u2192 "
+                        "Speech\u00a0recognition. OpenAI said: \u201cIncorrect API key provided\u201d")},
         {TranscriptionError::serviceError(429, QStringLiteral("50% of %1 used")),
-         QStringLiteral("OpenAI refused the request (HTTP 429): 50% of %1 used")},
+         QStringLiteral("OpenAI refused the request: your account has reached its usage limit (HTTP 429). Try again "
+                        "later, or check your plan and billing with OpenAI. OpenAI said: \u201c50% of %1 "
+                        "used\u201d")},
+        {TranscriptionError::serviceError(307, QString()),
+         QStringLiteral("The OpenAI address answered with a redirect (HTTP 307), which is not followed so that the "
+                        "key goes nowhere else. Check your network or proxy.")},
+        {TranscriptionError::serviceError(400, QString()),
+         QStringLiteral("OpenAI refused the request (HTTP 400). Try again; if it keeps happening, report the "
+                        "problem.")},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.error.localizedDescription(), row.description);
@@ -152,11 +162,22 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
 // stays as it came.
 TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
 {
+    // The notice's sentence is all in the interface language; the
+    // service's own words follow it only where the detail is shown.
     const TranscriptionError server = TranscriptionError::serviceError(500, QStringLiteral("The server had an error."));
+    EXPECT_EQ(server.summary(InterfaceLanguage::ukrainian),
+              QStringLiteral("Збій на боці OpenAI (HTTP 500). Спробуйте ще раз за хвилину."));
     EXPECT_EQ(server.description(InterfaceLanguage::ukrainian),
-              QStringLiteral("Помилка сервера OpenAI (HTTP 500): The server had an error."));
+              QStringLiteral("Збій на боці OpenAI (HTTP 500). Спробуйте ще раз за хвилину. Відповідь OpenAI: "
+                             "«The server had an error.»"));
     EXPECT_EQ(server.description(InterfaceLanguage::russian),
-              QStringLiteral("Ошибка сервера OpenAI (HTTP 500): The server had an error."));
+              QStringLiteral("Сбой на стороне OpenAI (HTTP 500). Попробуйте ещё раз через минуту. Ответ OpenAI: "
+                             "«The server had an error.»"));
+    EXPECT_EQ(TranscriptionError::serviceError(401, QString()).summary(InterfaceLanguage::russian),
+              QStringLiteral("OpenAI не принял ключ API (HTTP 401). Проверьте ключ в разделе "
+                             "«Настройки\u00a0\u2192 Распознавание\u00a0речи»."));
+    EXPECT_TRUE(TranscriptionError::serviceError(403, QString()).isKeyRefused());
+    EXPECT_FALSE(TranscriptionError::serviceError(429, QString()).isKeyRefused());
     EXPECT_EQ(TranscriptionError::noAPIKey().description(InterfaceLanguage::ukrainian),
               QStringLiteral("Немає ключа OpenAI. Додайте його в налаштуваннях."));
     EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("%2")).description(InterfaceLanguage::russian),

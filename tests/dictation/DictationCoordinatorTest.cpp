@@ -651,19 +651,22 @@ TEST_F(Coordinator, ARecognitionErrorEndsIdleWithItsMessageAndKeepsTheRecordingF
 TEST_F(Coordinator, AHotkeyDictationsFailureIsToastedInTheInterfaceLanguage)
 {
     settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
-    const ServiceFailure serverError{QStringLiteral("OpenAI server error (HTTP 500): Overloaded"),
-                                     QStringLiteral("server_error"),
-                                     false,
-                                     QStringLiteral("transcription.error.server"),
-                                     {QStringLiteral("500"), QStringLiteral("Overloaded")}};
-    const QString worded = QStringLiteral("Помилка сервера OpenAI (HTTP 500): Overloaded");
+    ServiceFailure serverError{QStringLiteral("OpenAI had a problem on its side (HTTP 500)."),
+                               QStringLiteral("server_error"),
+                               false,
+                               QStringLiteral("transcription.error.server"),
+                               {QStringLiteral("500")}};
+    serverError.serviceDetail = QStringLiteral("Overloaded");
+    const QString notice = QStringLiteral("Збій на боці OpenAI (HTTP 500). Спробуйте ще раз за хвилину.");
+    const QString worded = notice + QStringLiteral(" Відповідь OpenAI: «Overloaded»");
 
-    // A server error, named so, with the service's own message.
+    // A server error, named so and told what to do in the interface
+    // language; the service's own words only in the main window.
     startFromHotkey();
     vm->stopRecording();
     pendingRecognitions.takeFirst()(TextOutcome::failed(serverError));
     EXPECT_EQ(vm->errorMessage(), worded);
-    EXPECT_EQ(host.toasts, QStringList{worded});
+    EXPECT_EQ(host.toasts, QStringList{notice});
     EXPECT_EQ(lastEvent(QStringLiteral("Dictation.Failed"))->parameters.value("error_type"), "server_error");
 
     // The same failure of a dictation from the main window's button: no toast.

@@ -168,15 +168,41 @@ TEST_F(History, ARetryThatRecognisesNothingOrOnlyRejectedTextSaysNoSpeechAndKeep
     }
 }
 
-TEST_F(History, ARecognitionErrorIsShownAndChangesNothingElse)
+TEST_F(History, ARecognitionErrorIsToldOnTheItemInTheMainWindowAndAsANoticeAndChangesNothingElse)
 {
     const auto item = itemWithAudio(QStringLiteral("old text"));
     actions->retryTranscription(item);
-    pending.takeFirst()(TextOutcome::failed({QStringLiteral("Network error: 502"), QStringLiteral("network_error")}));
-    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Network error: 502"));
+    ServiceFailure refused{QStringLiteral("OpenAI did not accept the API key (HTTP 401)."),
+                           QStringLiteral("network_error"),
+                           false,
+                           QStringLiteral("transcription.error.key_refused"),
+                           {QStringLiteral("401")}};
+    refused.serviceDetail = QStringLiteral("Incorrect API key provided.");
+    refused.remedy = FailureRemedy::checkOpenAIKey;
+    pending.takeFirst()(TextOutcome::failed(refused));
+    const QString notice = refused.text(InterfaceLanguage::english);
+    EXPECT_EQ(vm->statusMessage(), notice);
+    EXPECT_EQ(vm->errorMessage(), refused.message(InterfaceLanguage::english)) << "in place of any older message";
+    EXPECT_EQ(vm->errorRemedy(), FailureRemedy::checkOpenAIKey);
+    EXPECT_EQ(toasts, QStringList{notice});
+    EXPECT_EQ(actions->retryFailure(item.id), notice);
     EXPECT_EQ(history->item(item.id)->text, QStringLiteral("old text"));
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_FALSE(actions->isRetrying(item.id));
+
+    // The next retry starts without the failure; its text replaces the message.
+    actions->retryTranscription(item);
+    EXPECT_FALSE(actions->retryFailure(item.id).has_value());
+    answer(QStringLiteral("new text"));
+    EXPECT_FALSE(vm->errorMessage().has_value());
+    EXPECT_EQ(vm->errorRemedy(), FailureRemedy::none);
+
+    // A retry whose request was given up is no failure to tell.
+    toasts.clear();
+    actions->retryTranscription(item);
+    pending.takeFirst()(TextOutcome::failed(ServiceFailure::cancellation()));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_FALSE(actions->retryFailure(item.id).has_value());
 }
 
 TEST_F(History, ItemsWithoutTheirRecordingAreNotRetriedAndOneItemRetriesOnceAtATime)

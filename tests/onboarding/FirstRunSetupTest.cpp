@@ -290,7 +290,7 @@ TEST_F(FirstRunSetupTest, ACheckWithoutVerdictKeepsTheFieldAndTheStoredKey)
     EXPECT_FALSE(s.isStoredKeyShown());
     s.handlePrimaryAction();
     ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
-    EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_validation_failed"));
+    EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_check_server_error"));
     EXPECT_EQ(s.apiKeyInput(), QStringLiteral("sk-down"));
     EXPECT_EQ(storedKey(), QStringLiteral("sk-good"));
     EXPECT_EQ(s.step(), S::cloudKey);

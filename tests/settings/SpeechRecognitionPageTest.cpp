@@ -16,6 +16,7 @@
 #include "settings/ui/SpeechRecognitionPage.h"
 #include "settings/ui/WhisperModelsSection.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScreenshotChecks.h"
 #include "widgets/TinyLoadingSpinner.h"
 
 #include <QCheckBox>
@@ -135,6 +136,64 @@ TEST_F(SpeechPageTest, ARejectedNewKeyKeepsTheStoredOneAndShowsWhy)
     EXPECT_FALSE(key->deleteButton()->isHidden()) << "the working key is still there";
     QTest::keyClick(key->field(), Qt::Key_S);
     EXPECT_EQ(key->statusText(), QString()) << "the first typed character clears the message";
+}
+
+// A check that decides nothing about the key says what answered, in the
+// interface language: never "did not answer" for an answer that came.
+TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey)
+{
+    struct Row {
+        const char* name;
+        int status;
+        qint64 bodyBytes;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"redirect", 302, 0, "openai_key_check_redirect"},
+        {"ten-megabytes", 200, 10 * 1024 * 1024, "openai_key_check_too_large"},
+        {"rate-limit", 429, 0, "openai_key_check_rate_limited"},
+        {"server-error", 503, 0, "openai_key_check_server_error"},
+        {"bad-request", 400, 0, "openai_key_check_refused"},
+    };
+    const QString shots = artifactsDir(QStringLiteral("settings-key-check"));
+    for (const Row& row : rows) {
+        LocalHttpServer server;
+        server.server().Get("/v1/models", [&row](const httplib::Request&, httplib::Response& response) {
+            response.status = row.status;
+            if (row.status == 302)
+                response.set_header("Location", "http://127.0.0.1:9/v1/models");
+            response.set_content(std::string(static_cast<size_t>(row.bodyBytes), ' ') + "{\"data\":[]}",
+                                 "application/json");
+        });
+        server.start();
+        qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+        for (const InterfaceLanguage language :
+             {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+            const std::string where = std::string(row.name) + " in " + rawValue(language).toStdString();
+            SCOPED_TRACE(where);
+            settings->setInterfaceLanguage(language);
+            view.reset();
+            makeView(SettingsPage::speechRecognition);
+            view->resize(view->sizeHint().expandedTo(QSize(640, 600)));
+            view->show();
+            OpenAIKeySection* key = page()->keySection();
+            QTest::keyClicks(key->field(), QStringLiteral("sk-typed-0123456789"));
+            key->saveButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
+            EXPECT_EQ(key->statusText(), text(row.message));
+            EXPECT_EQ(key->field()->text(), QStringLiteral("sk-typed-0123456789"));
+            EXPECT_EQ(storedKey(), QString());
+            // The message's row has just appeared: let the page lay it out.
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+            expectNothingClipped(key, where);
+            key->grab().save(shots
+                             + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(row.name), rawValue(language)));
+        }
+        qunsetenv("QRV_OPENAI_BASE_URL");
+    }
 }
 
 TEST_F(SpeechPageTest, TheHelpButtonOpensTheKeyHelpWindow)

@@ -29,7 +29,7 @@ QString shownText(const ToastPresenter& presenter)
 }
 } // namespace
 
-TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachInTheOrderGiven)
+TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachTheNewestWaitingFirst)
 {
     test::ManualClock clock;
     ToastPresenter presenter(clock);
@@ -38,23 +38,67 @@ TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachInTheOrderGiven)
     presenter.show(QStringLiteral("three"));
 
     EXPECT_EQ(shownText(presenter), QStringLiteral("one"));
-    // Only the waiting messages are queued, never the one on screen.
-    EXPECT_EQ(presenter.queue(), (QStringList{"two", "three"}));
+    // Only the waiting messages are queued, never the one on screen; the
+    // newest waits only for the one on screen.
+    EXPECT_EQ(presenter.queue(), (QStringList{"three", "two"}));
     clock.advance(1999ms);
     EXPECT_EQ(shownText(presenter), QStringLiteral("one"));
     clock.advance(1ms);
-    EXPECT_EQ(shownText(presenter), QStringLiteral("two"));
-    clock.advance(2s);
     EXPECT_EQ(shownText(presenter), QStringLiteral("three"));
+    clock.advance(2s);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("two"));
     EXPECT_TRUE(presenter.queue().isEmpty());
     clock.advance(2s); // 6 s after the first
     EXPECT_EQ(presenter.currentPanel(), nullptr);
     EXPECT_FALSE(presenter.isPresenting());
 
-    // The same text twice is shown twice.
+    // The same text said twice while it is shown is shown once.
     presenter.show(QStringLiteral("again"));
     presenter.show(QStringLiteral("again"));
-    EXPECT_EQ(presenter.queue(), QStringList{"again"});
+    EXPECT_TRUE(presenter.queue().isEmpty());
+}
+
+TEST(ToastPresenter, RepeatedMessagesNeverPileUpAndTheNewestIsNextAfterTheOneOnScreen)
+{
+    test::ManualClock clock;
+    ToastPresenter presenter(clock);
+    const QString failure = QStringLiteral("OpenAI had a problem on its side. Try again in a minute.");
+    const QString refused = QStringLiteral("Dictation does not start in this application.");
+
+    // 200 dictations failing the same way over six minutes, one press every
+    // 1.8 s, with another notice now and then.
+    for (int press = 0; press < 200; ++press) {
+        presenter.show(failure);
+        if (press % 10 == 0)
+            presenter.show(refused);
+        EXPECT_LE(presenter.queue().size(), ToastPresenter::kMaxWaiting);
+        EXPECT_EQ(presenter.queue().count(failure) + (shownText(presenter) == failure ? 1 : 0), 1)
+            << "the failure is on screen or waiting once, at press " << press;
+        clock.advance(1800ms);
+    }
+    // 15 s after the last failure nothing is on screen any more, and nothing waits.
+    clock.advance(15s - 1800ms);
+    EXPECT_EQ(presenter.currentPanel(), nullptr);
+    EXPECT_TRUE(presenter.queue().isEmpty());
+
+    // A message said again while on screen stays for its whole time from then on.
+    presenter.show(QStringLiteral("one"));
+    clock.advance(1500ms);
+    presenter.show(QStringLiteral("one"));
+    clock.advance(1999ms);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("one"));
+    clock.advance(1ms);
+    EXPECT_EQ(presenter.currentPanel(), nullptr);
+
+    // Many different messages: the newest waits only for the one on screen;
+    // older waiting ones give way beyond the few that are kept.
+    presenter.show(QStringLiteral("on screen"));
+    for (int i = 1; i <= 10; ++i)
+        presenter.show(QStringLiteral("message %1").arg(i));
+    EXPECT_EQ(shownText(presenter), QStringLiteral("on screen"));
+    EXPECT_EQ(presenter.queue(), (QStringList{"message 10", "message 9", "message 8"}));
+    clock.advance(2s);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("message 10"));
 }
 
 TEST(ToastPresenter, WithoutATrayIconTheToastSitsAtTheTopCentreOfThePrimaryScreen)

@@ -373,13 +373,25 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         areaColumn->addWidget(new StaticWaveformPlaceholder(area));
         const QString status = item.cancelled ? QStringLiteral("history.cancelled_click_to_retry")
                                               : QStringLiteral("transcription_failed_tap_to_retry");
-        auto* label = new QLabel(localizedString(status, language), area);
+        const auto retryFailure = m_retryFailures.constFind(item.id);
+        const bool retryFailed = retryFailure != m_retryFailures.constEnd() && !retrying;
+        // After a failed retry the card says why, and that a click tries again.
+        const QString shown = retryFailed ? *retryFailure + QLatin1Char('\n')
+                                                + localizedString(QStringLiteral("history.retry_failed_click_to_retry"),
+                                                                  language)
+                                          : localizedString(status, language);
+        // A card without text is read out by what it says instead.
+        area->setAccessibleName(shown);
+        auto* label = new QLabel(shown, area);
         label->setObjectName(QStringLiteral("historyItemStatus"));
         label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
+        label->setStyleSheet(
+            QStringLiteral("color: %1;").arg(Palette::css(retryFailed ? Palette::orange() : Palette::secondary(this))));
         areaColumn->addWidget(label);
     } else {
+        area->setAccessibleName(localizedString(QStringLiteral("no_speech_detected"), language));
         auto* label = new QLabel(localizedString(QStringLiteral("no_speech_detected"), language), area);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
@@ -458,13 +470,16 @@ void TranscriptionHistoryView::retryItem(const TranscriptionHistoryItem& item)
     if (!item.hasAudioFile() || m_retrying.contains(item.id))
         return;
     m_retrying.insert(item.id);
+    m_retryFailures.remove(item.id);
     rebuild();
     emit retryRequested(item);
 }
 
-void TranscriptionHistoryView::finishRetry(const QUuid& id)
+void TranscriptionHistoryView::finishRetry(const QUuid& id, const std::optional<QString>& failure)
 {
-    if (m_retrying.remove(id))
+    if (failure)
+        m_retryFailures.insert(id, *failure);
+    if (m_retrying.remove(id) || failure)
         rebuild();
 }
 

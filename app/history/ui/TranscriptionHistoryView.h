@@ -71,8 +71,10 @@ public:
     void cancelPendingDelete();
     void clearAllHistory();
     // The work asked for by retryRequested or improveRequested has finished
-    // for the item, whatever its outcome: its card is no longer busy.
-    void finishRetry(const QUuid& id);
+    // for the item, whatever its outcome: its card is no longer busy. A
+    // retry that failed gives its failure, which the card then shows in
+    // place of its "failed" text.
+    void finishRetry(const QUuid& id, const std::optional<QString>& failure = std::nullopt);
     void finishImprove(const QUuid& id);
 
     const QSet<QUuid>& retryingItemIDs() const { return m_retrying; }
@@ -108,6 +110,7 @@ private:
     TranscriptionHistoryStore& m_store;
     AppSettings& m_settings;
     QSet<QUuid> m_retrying;
+    QHash<QUuid, QString> m_retryFailures;
     QSet<QUuid> m_improving;
     std::optional<QUuid> m_pendingDelete;
     std::optional<QUuid> m_copiedItemID;

@@ -356,9 +356,9 @@ void ContentView::openHistoryPopup()
     // busy mark goes with the list.
     const QPointer<TranscriptionHistoryView> list(view);
     connect(view, &TranscriptionHistoryView::retryRequested, this, [this, list](const TranscriptionHistoryItem& item) {
-        m_env.rework.retry(item, [list, id = item.id] {
+        m_env.rework.retry(item, [this, list, id = item.id] {
             if (list)
-                list->finishRetry(id);
+                list->finishRetry(id, m_env.rework.retryFailure(id));
         });
     });
     connect(view, &TranscriptionHistoryView::improveRequested, this,

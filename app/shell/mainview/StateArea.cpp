@@ -136,7 +136,7 @@ void StateArea::refresh()
     } else if (content == Content::engineNotReady) {
         signature += *engineMessage() + QString::number(static_cast<int>(m_settings.transcriptionEngine()));
     } else if (content == Content::error) {
-        signature += *m_coordinator.errorMessage();
+        signature += *m_coordinator.errorMessage() + QString::number(static_cast<int>(m_coordinator.errorRemedy()));
     } else if (content == Content::hint) {
         signature += keyDisplayName(m_settings.toggleHotkey(), m_settings.interfaceLanguage());
     }
@@ -252,6 +252,16 @@ QWidget* StateArea::makeIdlePanel(Content content)
         auto* message = captionLabel(*m_coordinator.errorMessage(), secondary, 11, panel);
         message->setObjectName(QStringLiteral("errorMessage"));
         column->addWidget(message);
+        if (m_coordinator.errorRemedy() == FailureRemedy::checkOpenAIKey) {
+            // The refused key is mended where it is kept.
+            auto* settings = new QPushButton(text("go_to_settings"), panel);
+            settings->setObjectName(QStringLiteral("settingsShortcut"));
+            settings->setToolTip(text("openai_api"));
+            settings->setDefault(true);
+            connect(settings, &QPushButton::clicked, this, &StateArea::speechRecognitionSettingsRequested);
+            column->addSpacing(4);
+            column->addWidget(settings, 0, Qt::AlignHCenter);
+        }
         break;
     }
     default: {

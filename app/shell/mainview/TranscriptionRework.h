@@ -3,7 +3,11 @@
 
 #include "history/TranscriptionHistoryItem.h"
 
+#include <QString>
+#include <QUuid>
+
 #include <functional>
+#include <optional>
 
 namespace qrv {
 
@@ -17,6 +21,13 @@ public:
 
     virtual void retry(const TranscriptionHistoryItem& item, std::function<void()> done) = 0;
     virtual void improve(const TranscriptionHistoryItem& item, std::function<void()> done) = 0;
+    // What the last retry of the item failed with, for its row; nothing
+    // when it did not fail.
+    virtual std::optional<QString> retryFailure(const QUuid& id) const
+    {
+        Q_UNUSED(id);
+        return std::nullopt;
+    }
 
 protected:
     TranscriptionRework() = default;
