@@ -391,3 +391,57 @@ TEST_F(ProjectFileEndToEnd, WithTheSecondOfTwoLayoutsLockedTypedCyrillicGoesToTh
     EXPECT_EQ(field.count(QStringLiteral("итог")), 1) << "the typed search reached the editor: " << field.toStdString();
     EXPECT_EQ(activeWindow(), editor);
 }
+
+// Right Alt alone is the toggle hotkey and Right Alt with Super the
+// project-file hotkey: pressed during a recording, the combination opens the
+// search and keeps recording whichever key goes down or up first.
+TEST_F(ProjectFileEndToEnd, TheProjectCombinationDuringARecordingOpensTheSearchInEveryKeyOrder)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target(/*ownClipboard=*/true);
+    ASSERT_TRUE(target.waitUntilActive());
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+
+    struct Order {
+        const char* name;
+        KeySym firstDown, secondDown, firstUp, secondUp;
+    };
+    const Order orders[] = {
+        {"Alt down first, Alt up first", XK_Alt_R, XK_Super_L, XK_Alt_R, XK_Super_L},
+        {"Alt down first, Super up first", XK_Alt_R, XK_Super_L, XK_Super_L, XK_Alt_R},
+        {"Super down first, Alt up first", XK_Super_L, XK_Alt_R, XK_Alt_R, XK_Super_L},
+        {"Super down first, Super up first", XK_Super_L, XK_Alt_R, XK_Super_L, XK_Alt_R},
+    };
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        keyboard.tap(XK_Alt_R); // the toggle hotkey starts a recording
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
+            << vm->errorMessage().value_or("").toStdString();
+
+        keyboard.down(order.firstDown);
+        keyboard.down(order.secondDown);
+        keyboard.up(order.firstUp);
+        keyboard.up(order.secondUp);
+        ASSERT_TRUE(waitUntil([&] { return panel.isShowing(); }))
+            << "no search opened; recording: " << vm->state().isRecording();
+        // A letter typed next goes to the search while it shows, otherwise
+        // to the editor: either way, every key before it has been decided.
+        keyboard.tap(XK_r);
+        ASSERT_TRUE(waitUntil([&] {
+            return panel.searchState().text() == QStringLiteral("r") || target.text().contains(QLatin1Char('r'));
+        })) << target.text().toStdString();
+        EXPECT_TRUE(vm->state().isRecording());
+        EXPECT_TRUE(vm->isTemporaryProjectFileMode());
+        EXPECT_TRUE(panel.isShowing());
+        EXPECT_EQ(panel.searchState().text(), QStringLiteral("r"));
+        EXPECT_EQ(target.text(), QString()) << "the search reached the editor";
+
+        keyboard.tap(XK_Alt_R); // the toggle hotkey ends it; nothing was said
+        ASSERT_TRUE(waitUntil([&] { return !vm->state().isRecording() && !vm->state().isTranscribing(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return !panel.isShowing(); }));
+        EXPECT_EQ(target.text(), QString());
+    }
+}
