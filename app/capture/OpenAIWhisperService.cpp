@@ -116,7 +116,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
     QFuture<QString> future = promise->future();
     promise->start();
 
-    const OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout};
+    const OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout,
+                                       kMaxTranscriptBytes};
     auto* request = OpenAIRequest::postForm(
         *m_network, QStringLiteral("/v1/audio/transcriptions"), key, multiPart, limits,
         [promise, key](const OpenAIReply& reply) {
@@ -136,6 +137,12 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 break;
             }
             case OpenAIReply::Outcome::TooLarge:
+                if (reply.status >= 200 && reply.status <= 299) {
+                    qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
+                    promise->setException(std::make_exception_ptr(TranscriptionError::answerTooLong()));
+                    break;
+                }
+                [[fallthrough]];
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
                 promise->setException(std::make_exception_ptr(TranscriptionError::networkError(reply.failureText())));

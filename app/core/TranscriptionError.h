@@ -19,12 +19,16 @@ public:
         modelNotReady,
         audioFileError,
         serviceError, // an answer outside 200...299: its status and the service's own message
+        // a text far longer than any recording could hold (a proxy or a
+        // broken endpoint): it is not used
+        answerTooLong,
     };
 
     static TranscriptionError networkError(const QString& message) { return {Kind::networkError, message, 0}; }
     static TranscriptionError noAPIKey() { return {Kind::noAPIKey, {}, 0}; }
     static TranscriptionError modelNotReady() { return {Kind::modelNotReady, {}, 0}; }
     static TranscriptionError audioFileError() { return {Kind::audioFileError, {}, 0}; }
+    static TranscriptionError answerTooLong() { return {Kind::answerTooLong, {}, 0}; }
     static TranscriptionError serviceError(int httpStatus, const QString& message)
     {
         return {Kind::serviceError, message, httpStatus};

@@ -303,7 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
                    TranscriptionError::serviceError(401, QStringLiteral("{\"error\":\"bad key <redacted>\"}"))},
         AnswerCase{"AnEchoedAuthorizationHeaderIsRedacted", 400, "rejected header Authorization: Bearer tok.en/123\n",
                    TranscriptionError::serviceError(
-                       400, QStringLiteral("rejected header Authorization: Bearer <redacted>\n"))}),
+                       400, QStringLiteral("rejected header Authorization: Bearer <redacted>\n"))},
+        // Longer than an hour of fast speech in Cyrillic, still a text.
+        AnswerCase{"ALongDictationIsTaken", 200, QString("слово ").repeated(30000).toUtf8(),
+                   QString("слово ").repeated(30000).trimmed()},
+        // What no recording holds: a proxy's or a broken endpoint's answer.
+        AnswerCase{"AnAnswerJustOverWhatARecordingCanHoldIsRefused", 200,
+                   QByteArray(OpenAIWhisperService::kMaxTranscriptBytes + 1, 'a'), TranscriptionError::answerTooLong()},
+        AnswerCase{"ASevenMegabyteAnswerIsRefused", 200, QByteArray("word ").repeated(7 * 1024 * 1024 / 5),
+                   TranscriptionError::answerTooLong()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)
