@@ -89,11 +89,7 @@ void TrayPopup::setLevel(Level level)
     const bool visible = isVisible();
     const QPoint position = pos();
     // Changing the flags re-creates the native window; a shown one is shown
-    // again in place, without taking the focus. The old window losing the
-    // focus on the way is none of the user's doing, so it must not close a
-    // transient window (a window the user had clicked into would vanish
-    // the moment a recording stopped with its button ends).
-    m_wasActive = false;
+    // again in place, without taking the focus.
     setWindowFlag(Qt::WindowStaysOnTopHint, level == Level::status);
     if (visible) {
         setShowWithoutActivating(Activation::keepFocusElsewhere);

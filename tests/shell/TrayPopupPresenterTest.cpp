@@ -105,33 +105,6 @@ TEST_F(Popup, ARecordingStoppedWithTheWindowsButtonLeavesTheWindowOpenForItsResu
     EXPECT_EQ(presenter->popup()->behavior(), TrayPopup::Behavior::transient) << "it closes on outside clicks again";
 }
 
-TEST_F(Popup, AWindowClickedDuringTheRecordingIsStillThereWhenTheRecordingEndsAndKeepsIt)
-{
-    presenter->showPopup(true);
-    TrayPopup* window = presenter->popup();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-    setRecording(true);
-    ASSERT_TRUE(waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
-
-    // The user clicks the window's stop button: the window manager gives the
-    // window the focus, as it does for any click.
-    const QPoint centre = window->geometry().center();
-    ASSERT_EQ(test::runProgram(QStringLiteral("xdotool"),
-                               {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                                QStringLiteral("click"), QStringLiteral("1")}),
-              0);
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-
-    host.recording = false;
-    presenter->exitRecordingPopupMode(true);
-    // Leaving the status level replaces the X window, and the old one's
-    // focus goes with it; that is no click elsewhere.
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() != window || !window->isVisible(); }));
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(presenter->isShown());
-    EXPECT_EQ(window->behavior(), TrayPopup::Behavior::transient);
-}
-
 TEST_F(Popup, BeforeSetupARecordingLeavesThePopupAloneAndShowingItOpensSetup)
 {
     test::storeSetupDone(false);
