@@ -415,11 +415,17 @@ TEST_F(ProjectFileEndToEnd, TheProjectCombinationDuringARecordingOpensTheSearchI
         {"Super down first, Alt up first", XK_Super_L, XK_Alt_R, XK_Alt_R, XK_Super_L},
         {"Super down first, Super up first", XK_Super_L, XK_Alt_R, XK_Super_L, XK_Alt_R},
     };
+    int delivered = 0;
+    QObject::connect(vm.get(), &DictationCoordinator::resultDelivered, [&] { ++delivered; });
     for (const Order& order : orders) {
         SCOPED_TRACE(order.name);
         keyboard.tap(XK_Alt_R); // the toggle hotkey starts a recording
         ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
             << vm->errorMessage().value_or("").toStdString();
+        // Something said: a stop now would go on to recognition.
+        speak(QStringLiteral("open the file"));
+        const QString before = target.text();
+        const int deliveredBefore = delivered;
 
         keyboard.down(order.firstDown);
         keyboard.down(order.secondDown);
@@ -429,19 +435,23 @@ TEST_F(ProjectFileEndToEnd, TheProjectCombinationDuringARecordingOpensTheSearchI
             << "no search opened; recording: " << vm->state().isRecording();
         // A letter typed next goes to the search while it shows, otherwise
         // to the editor: either way, every key before it has been decided.
-        keyboard.tap(XK_r);
+        // (No answer of the recognition server has a "z".)
+        keyboard.tap(XK_z);
         ASSERT_TRUE(waitUntil([&] {
-            return panel.searchState().text() == QStringLiteral("r") || target.text().contains(QLatin1Char('r'));
+            return panel.searchState().text() == QStringLiteral("z") || target.text().contains(QLatin1Char('z'));
         })) << target.text().toStdString();
         EXPECT_TRUE(vm->state().isRecording());
         EXPECT_TRUE(vm->isTemporaryProjectFileMode());
-        EXPECT_TRUE(panel.isShowing());
-        EXPECT_EQ(panel.searchState().text(), QStringLiteral("r"));
-        EXPECT_EQ(target.text(), QString()) << "the search reached the editor";
+        EXPECT_EQ(panel.searchState().text(), QStringLiteral("z"));
+        EXPECT_EQ(target.text(), before) << "the search reached the editor";
 
-        keyboard.tap(XK_Alt_R); // the toggle hotkey ends it; nothing was said
-        ASSERT_TRUE(waitUntil([&] { return !vm->state().isRecording() && !vm->state().isTranscribing(); }, 30s));
-        ASSERT_TRUE(waitUntil([&] { return !panel.isShowing(); }));
-        EXPECT_EQ(target.text(), QString());
+        keyboard.tap(XK_Alt_R); // the toggle hotkey ends it, and the words are pasted
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s))
+            << vm->errorMessage().value_or("").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return target.text().size() > before.size(); }, 30s));
+        EXPECT_FALSE(target.text().contains(QLatin1Char('z')));
+        EXPECT_FALSE(panel.isShowing());
+        // The paste is over before the next press.
+        ASSERT_TRUE(waitUntil([&] { return delivered == deliveredBefore + 1; }, 30s));
     }
 }
