@@ -116,7 +116,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
     QFuture<QString> future = promise->future();
     promise->start();
 
-    const OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout};
+    const OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout,
+                                       kMaxTranscriptBytes};
     auto* request = OpenAIRequest::postForm(
         *m_network, QStringLiteral("/v1/audio/transcriptions"), key, multiPart, limits,
         [promise, key](const OpenAIReply& reply) {
@@ -136,16 +137,18 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 break;
             }
             case OpenAIReply::Outcome::TooLarge:
-                if (reply.status < 200 || reply.status > 299) {
-                    // A refusal whose body is too long to read is still told
-                    // by its status, only without the service's words.
-                    qCWarning(lcCapture) << "Recognition request answered with status" << reply.status
-                                         << "and a body too large to read";
-                    promise->setException(
-                        std::make_exception_ptr(TranscriptionError::serviceError(reply.status, QString())));
+                if (reply.status >= 200 && reply.status <= 299) {
+                    // A text longer than any recording can hold is not used.
+                    qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
+                    promise->setException(std::make_exception_ptr(TranscriptionError::answerTooLong()));
                     break;
                 }
-                [[fallthrough]];
+                // A refusal whose body is too long to read is still told by
+                // its status, only without the service's words.
+                qCWarning(lcCapture) << "Recognition request answered with status" << reply.status
+                                     << "and a body too large to read";
+                promise->setException(std::make_exception_ptr(TranscriptionError::serviceError(reply.status, QString())));
+                break;
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
                 promise->setException(std::make_exception_ptr(TranscriptionError::networkError(reply.failureText())));

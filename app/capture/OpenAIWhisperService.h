@@ -29,6 +29,11 @@ class OpenAIWhisperService final : public QObject, public TranscriptionService {
 public:
     using KeyProvider = std::function<QString()>;
     static constexpr std::chrono::milliseconds kRequestTimeout{60000};
+    // The longest transcript taken from an answer. An hour of fast speech
+    // is well under 200 KB even in a script of two bytes a letter; a longer
+    // answer comes from a proxy or a broken endpoint, and laying it out would
+    // only freeze the windows that show it.
+    static constexpr qint64 kMaxTranscriptBytes = 512 * 1024;
 
     // How long a whole recognition request may take: `floor` plus
     // `perAudioSecond` seconds for each second of audio, at most `cap`. The
@@ -55,8 +60,9 @@ public:
     // NetworkTransportError (no answer at all).
     // A request that has no whole answer within its deadline fails with
     // NetworkTransportError (timedOut, and a message that says so); an answer
-    // larger than the request layer's cap or not UTF-8 fails with
-    // TranscriptionError::networkError saying which.
+    // not UTF-8 fails with TranscriptionError::networkError saying so, and a
+    // successful one longer than kMaxTranscriptBytes with
+    // TranscriptionError::answerTooLong.
     QFuture<QString> transcribe(const QString& audioPath, const std::optional<QString>& language,
                                 const std::optional<QString>& prompt) override;
 

@@ -157,7 +157,7 @@ bool OpenAIRequest::overCap(qint64 bytes) const
 {
     const QVariant status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
-    return bytes > (success ? kMaxAnswerBytes : kMaxErrorBytes);
+    return bytes > (success ? m_limits.maxAnswerBytes : kMaxErrorBytes);
 }
 
 void OpenAIRequest::finishTooLarge()
@@ -168,7 +168,7 @@ void OpenAIRequest::finishTooLarge()
     const bool success = result.status >= 200 && result.status <= 299;
     result.transportMessage = QStringLiteral("The answer (HTTP status %1) is larger than %2 and was not read.")
                                   .arg(result.status)
-                                  .arg(sizeText(success ? kMaxAnswerBytes : kMaxErrorBytes));
+                                  .arg(sizeText(success ? m_limits.maxAnswerBytes : kMaxErrorBytes));
     m_body.clear();
     finish(result);
 }

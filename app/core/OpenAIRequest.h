@@ -75,6 +75,8 @@ public:
     struct Limits {
         std::chrono::milliseconds whole;
         std::chrono::milliseconds stall{0};
+        // The largest 2xx body read; a larger one ends as TooLarge.
+        qint64 maxAnswerBytes = kMaxAnswerBytes;
     };
     using Done = std::function<void(const OpenAIReply&)>;
 

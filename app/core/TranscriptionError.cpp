@@ -16,6 +16,8 @@ QString TranscriptionError::localizationKey() const
         return QStringLiteral("transcription.error.model_not_ready");
     case Kind::audioFileError:
         return QStringLiteral("transcription.error.audio_file");
+    case Kind::answerTooLong:
+        return QStringLiteral("transcription.error.too_long");
     case Kind::serviceError:
         if (m_httpStatus >= 300 && m_httpStatus <= 399)
             return QStringLiteral("transcription.error.redirect");
@@ -40,6 +42,7 @@ QStringList TranscriptionError::localizationArguments() const
     case Kind::noAPIKey:
     case Kind::modelNotReady:
     case Kind::audioFileError:
+    case Kind::answerTooLong:
         break;
     }
     return {};

@@ -25,6 +25,7 @@ public:
     static TranscriptionError noAPIKey() { return {Kind::noAPIKey, {}, 0}; }
     static TranscriptionError modelNotReady() { return {Kind::modelNotReady, {}, 0}; }
     static TranscriptionError audioFileError() { return {Kind::audioFileError, {}, 0}; }
+    static TranscriptionError answerTooLong() { return {Kind::answerTooLong, {}, 0}; }
     static TranscriptionError serviceError(int httpStatus, const QString& message)
     {
         return {Kind::serviceError, message, httpStatus};

@@ -44,6 +44,7 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
         QString type;
         switch (e.kind()) {
         case TranscriptionError::Kind::networkError:
+        case TranscriptionError::Kind::answerTooLong:
             type = QStringLiteral("network_error");
             break;
         case TranscriptionError::Kind::serviceError:

@@ -220,7 +220,6 @@ void DictationCoordinator::startProjectFileDictation()
 void DictationCoordinator::toggleRecordingFromMainWindow()
 {
     if (m_state.isRecording()) {
-        m_stoppedInMainWindow = true;
         stopRecording();
         return;
     }
@@ -257,7 +256,9 @@ void DictationCoordinator::startRecording()
         return;
     }
     m_isStartingRecording = true;
-    m_stoppedInMainWindow = false;
+    // Every way in but the main window's button marks the dictation for
+    // pasting before it gets here.
+    m_startedInMainWindow = !m_shouldInjectResult;
     setErrorMessage(std::nullopt);
     ++m_statusGeneration;
     m_statusMessage.reset();

@@ -120,9 +120,10 @@ public:
     // The main window's record button: stops while recording, otherwise
     // starts a dictation that is never pasted.
     void toggleRecordingFromMainWindow();
-    // Whether the last recording was stopped with the main window's button
-    // (the window then stays open to show its result).
-    bool wasStoppedInMainWindow() const { return m_stoppedInMainWindow; }
+    // Whether the last recording was started with the main window's button.
+    // Such a dictation is never pasted, so the window stays open when it
+    // ends, however it was stopped, to show its result.
+    bool wasStartedInMainWindow() const { return m_startedInMainWindow; }
     void startRecording();
     void stopRecording();
     void cancelRecording();
@@ -219,7 +220,7 @@ private:
     // The engine the shown error says cannot be used, if it says that.
     std::optional<TranscriptionEngine> m_errorUnavailableEngine;
     FailureRemedy m_errorRemedy = FailureRemedy::none;
-    bool m_stoppedInMainWindow = false;
+    bool m_startedInMainWindow = false;
     std::optional<QString> m_statusMessage;
     quint64 m_statusGeneration = 0;
     bool m_isAIFixing = false;

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace qrv {
 
@@ -156,6 +157,7 @@ void HotkeyManager::clearFlags()
     m_isToggleRecording = false;
     m_isToggleHotkeyDown = false;
     m_isProjectFileHotkeyDown = false;
+    m_isTogglePending = false;
 }
 
 void HotkeyManager::reset()
@@ -305,6 +307,7 @@ bool HotkeyManager::handleClipboardInsertion(const KeyEvent& event, const std::o
         return false;
     }
     logDiagnostics(QStringLiteral("accepted"), QStringLiteral("clipboard insertion hotkey matched"), event, frontmost);
+    m_isTogglePending = false;
     // A held key repeats its press: it stays swallowed, but one press makes
     // one marker.
     if (!event.isAutoRepeat)
@@ -325,6 +328,9 @@ bool HotkeyManager::handleProjectFile(const KeyEvent& event, const std::optional
         case ModifierMatch::Match:
             break;
         }
+        // The held toggle key became part of this combination: the toggle
+        // press it started is not a press of its own.
+        m_isTogglePending = false;
         if (m_isProjectFileHotkeyDown)
             return true;
         if (startRefused())
@@ -335,6 +341,7 @@ bool HotkeyManager::handleProjectFile(const KeyEvent& event, const std::optional
     }
     if (!matchKeyCombination(combo, event))
         return false;
+    m_isTogglePending = false;
     if (event.isAutoRepeat)
         return true; // the held press already acted
     if (startRefused())
@@ -353,6 +360,13 @@ bool HotkeyManager::handleToggle(const KeyEvent& event, const std::optional<Appl
         case ModifierMatch::NoMatch:
             if (m_isToggleHotkeyDown) {
                 m_isToggleHotkeyDown = false;
+                // A press that waited for its release acts when its keys go
+                // up, unless the keys pressed with it made another hotkey (or
+                // another modifier joined it: then it is a different press).
+                const bool pending = std::exchange(m_isTogglePending, false);
+                const quint64 own = combo.modifiers & kModifierMask;
+                if (pending && (event.flags & own) != own)
+                    toggleRecording(frontmost);
                 return true;
             }
             return false;
@@ -362,7 +376,14 @@ bool HotkeyManager::handleToggle(const KeyEvent& event, const std::optional<Appl
         if (m_isToggleHotkeyDown)
             return true;
         m_isToggleHotkeyDown = true;
-        toggleRecording(frontmost);
+        // Acting at the press would decide before the next key shows whether
+        // the user is pressing the toggle alone or a longer hotkey starting
+        // with the same key; the answer would then hang on how fast the
+        // second key follows. Such a press acts at its release instead.
+        if (toggleWaitsForRelease())
+            m_isTogglePending = true;
+        else
+            toggleRecording(frontmost);
         return true;
     }
     if (!matchKeyCombination(combo, event))
@@ -372,6 +393,21 @@ bool HotkeyManager::handleToggle(const KeyEvent& event, const std::optional<Appl
     if (!event.isAutoRepeat)
         toggleRecording(frontmost);
     return true;
+}
+
+bool HotkeyManager::toggleWaitsForRelease() const
+{
+    const KeyCombo toggle = m_settings.toggleHotkey();
+    const quint64 own = toggle.modifiers & kModifierMask;
+    const auto extends = [own](const KeyCombo& other) {
+        const quint64 theirs = other.modifiers & kModifierMask;
+        // Holding the toggle's modifiers is a step on the way to `other`.
+        return (theirs & own) == own && (theirs != own || !isModifierOnly(other));
+    };
+    if (extends(m_settings.projectFileHotkey()))
+        return true;
+    return m_settings.clipboardInsertionEnabled() && recordingActive()
+           && !isModifierOnly(m_settings.clipboardInsertionHotkey()) && extends(m_settings.clipboardInsertionHotkey());
 }
 
 void HotkeyManager::toggleRecording(const std::optional<ApplicationWindow>& frontmost)

@@ -95,6 +95,10 @@ private:
     bool handleClipboardInsertion(const KeyEvent& event, const std::optional<ApplicationWindow>& frontmost);
     bool handleProjectFile(const KeyEvent& event, const std::optional<ApplicationWindow>& frontmost);
     bool handleToggle(const KeyEvent& event, const std::optional<ApplicationWindow>& frontmost);
+    // Whether a press of the modifier-only toggle hotkey may still grow into
+    // another hotkey (the project-file or clipboard hotkey holds the same
+    // modifiers and more): then the toggle acts only at its release.
+    bool toggleWaitsForRelease() const;
     void toggleRecording(const std::optional<ApplicationWindow>& frontmost);
     bool startRefused();
     bool recordingActive() const;
@@ -119,6 +123,9 @@ private:
     bool m_isToggleRecording = false;
     bool m_isToggleHotkeyDown = false;
     bool m_isProjectFileHotkeyDown = false;
+    // A press of the toggle hotkey that acts at its release, unless another
+    // hotkey acted while it was held.
+    bool m_isTogglePending = false;
     QSet<qint64> m_pressedModifierKeyCodes;
 };
 

@@ -16,12 +16,27 @@
 
 namespace qrv {
 
-SoundEffectPlayer::SoundEffectPlayer(QObject* parent) : QObject(parent) {}
+namespace {
+void scheduleWithTimer(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)
+{
+    QTimer::singleShot(delay, context, std::move(work));
+}
+} // namespace
+
+SoundEffectPlayer::SoundEffectPlayer(QObject* parent) : SoundEffectPlayer(scheduleWithTimer, parent) {}
+
+SoundEffectPlayer::SoundEffectPlayer(Scheduler scheduler, QObject* parent)
+    : QObject(parent), m_schedule(scheduler ? std::move(scheduler) : Scheduler(scheduleWithTimer))
+{}
 
 SoundEffectPlayer::~SoundEffectPlayer()
 {
-    // Each stream stops under the connection's lock: after this, none of
-    // them reports its end to this object.
+    // After this the connection tells this object nothing more; each stream
+    // stops under the connection's lock, and none of them reports its end.
+    if (m_connection) {
+        pulse::PulseConnection::Lock lock(*m_connection);
+        m_connection->setStateListener({});
+    }
     m_playing.clear();
 }
 
@@ -110,27 +125,78 @@ void SoundEffectPlayer::startPending()
         const Samples* sound = samples(name);
         if (!sound)
             continue;
-        if (!m_connection)
-            m_connection = std::make_shared<pulse::PulseConnection>();
         const quint64 id = ++m_nextId;
-        // The end is told on the sound server's thread; the stream goes on
-        // this one.
-        auto ended = [this, id] { QMetaObject::invokeMethod(this, [this, id] { release(id); }, Qt::QueuedConnection); };
-        QString error;
-        std::unique_ptr<pulse::PulsePlaybackStream> stream = pulse::PulsePlaybackStream::start(
-            m_connection, mix(*sound, volumes), sound->sampleRate, sound->channels, std::move(ended), &error);
-        if (!stream) {
-            qWarning("A sound could not be played: %s", qUtf8Printable(error));
-            continue;
-        }
-        m_playing.emplace(id, Playing{std::move(stream), int(volumes.size())});
+        m_playing.emplace(id, Playing{nullptr, int(volumes.size()), mix(*sound, volumes), sound->sampleRate,
+                                      sound->channels});
+        // A copy the server cannot take in time is not played late.
+        m_schedule(kServerWaitLimit, this, [this, id] { giveUp(id); });
         // A stream whose end the server never reports would hold its place
         // among kMaxCopies for good, so it goes anyway once its sound is long
         // over.
         const qint64 frames = sound->data.size() / 2 / sound->channels;
         const std::chrono::milliseconds length{frames * 1000 / sound->sampleRate};
-        QTimer::singleShot(length + kLateEndLimit, this, [this, id] { release(id); });
+        m_schedule(kServerWaitLimit + length + kLateEndLimit, this, [this, id] { release(id); });
     }
+    startWaiting(true);
+}
+
+void SoundEffectPlayer::startWaiting(bool connect)
+{
+    const bool anyWaiting = std::any_of(m_playing.begin(), m_playing.end(),
+                                        [](const auto& entry) { return !entry.second.stream; });
+    if (!anyWaiting)
+        return;
+    if (!m_connection) {
+        m_connection = std::make_shared<pulse::PulseConnection>();
+        pulse::PulseConnection::Lock lock(*m_connection);
+        // Told on the sound server's thread; acted on on this one.
+        m_connection->setStateListener([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { startWaiting(false); }, Qt::QueuedConnection);
+        });
+    }
+    pulse::PulseConnection::Lock lock(*m_connection);
+    QString error;
+    const auto state = connect ? m_connection->startConnecting(&error) : m_connection->serverState(&error);
+    if (state == pulse::PulseConnection::ServerState::connecting)
+        return; // the connection's news comes back here
+    for (auto it = m_playing.begin(); it != m_playing.end();) {
+        Playing& playing = it->second;
+        if (playing.stream) {
+            ++it;
+            continue;
+        }
+        if (state == pulse::PulseConnection::ServerState::ready) {
+            const quint64 id = it->first;
+            // The end is told on the sound server's thread; the stream goes
+            // on this one. The connection is ready, so nothing here waits.
+            auto ended = [this, id] {
+                QMetaObject::invokeMethod(
+                    this, [this, id] { release(id); }, Qt::QueuedConnection);
+            };
+            QString streamError;
+            playing.stream = pulse::PulsePlaybackStream::start(m_connection, std::exchange(playing.waitingSamples, {}),
+                                                               playing.sampleRate, playing.channels, std::move(ended),
+                                                               &streamError);
+            if (playing.stream) {
+                ++it;
+                continue;
+            }
+            qWarning("A sound could not be played: %s", qUtf8Printable(streamError));
+        } else {
+            qWarning("A sound could not be played: %s", qUtf8Printable(error));
+        }
+        it = m_playing.erase(it);
+    }
+}
+
+void SoundEffectPlayer::giveUp(quint64 id)
+{
+    const auto it = m_playing.find(id);
+    if (it == m_playing.end() || it->second.stream)
+        return;
+    qWarning("A sound was skipped: the sound server did not take it in time");
+    m_playing.erase(it);
 }
 
 void SoundEffectPlayer::release(quint64 id)

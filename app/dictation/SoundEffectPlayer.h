@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -32,6 +33,10 @@ class PulsePlaybackStream;
 // sound, so the user would hear an echo rather than one louder sound. A copy
 // asked for in a later turn starts a stream of its own and overlaps the
 // ones playing.
+// Nothing here waits for the sound server: connecting to it goes on in the
+// background, and copies asked for meanwhile wait for the connection, at most
+// kServerWaitLimit; a copy the server cannot take by then (a hung server) is
+// skipped, as is one whose server cannot be reached at all.
 // A stream is released when the server has played it, when it fails, or at
 // the latest kLateEndLimit after its sound should have ended.
 // At most kMaxCopies copies are pending or playing at once; more are
@@ -47,8 +52,16 @@ public:
     // How long after its sound should have ended a stream is released even
     // when the server never reports its end.
     static constexpr std::chrono::milliseconds kLateEndLimit{10000};
+    // How long a copy may wait for the connection to the sound server.
+    static constexpr std::chrono::milliseconds kServerWaitLimit{2000};
+
+    // Runs `work` once after `delay` on the player's thread, unless `context`
+    // is gone by then. The default uses a Qt timer; tests pass their own.
+    using Scheduler =
+        std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> work)>;
 
     explicit SoundEffectPlayer(QObject* parent = nullptr);
+    explicit SoundEffectPlayer(Scheduler scheduler, QObject* parent = nullptr);
     ~SoundEffectPlayer() override;
 
     // `volume` is clamped to 0...1; a volume of 0 plays nothing and counts
@@ -70,10 +83,14 @@ private:
         int channels = 0;
     };
 
-    // A stream playing, and how many copies it stands for.
+    // A stream playing, and how many copies it stands for. Without a stream
+    // it waits for the connection to the server, with its mixed samples.
     struct Playing {
         std::unique_ptr<pulse::PulsePlaybackStream> stream;
         int copies = 0;
+        QByteArray waitingSamples;
+        int sampleRate = 0;
+        int channels = 0;
     };
 
     const Samples* samples(const QString& name);
@@ -84,7 +101,14 @@ private:
     // Stops a stream that has ended (or not in time) and frees its place;
     // nothing when it went already.
     void release(quint64 id);
+    // Connects when needed and starts the streams of the copies waiting for
+    // the server; drops them when it cannot be reached. `connect` says
+    // whether a new connection attempt may begin.
+    void startWaiting(bool connect);
+    // A copy that still waits for the server: skipped.
+    void giveUp(quint64 id);
 
+    Scheduler m_schedule;
     std::shared_ptr<pulse::PulseConnection> m_connection; // made at the first sound
     std::map<quint64, Playing> m_playing;
     quint64 m_nextId = 0;

@@ -7,13 +7,17 @@
 #include "platform/PlatformFactory.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProcess>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace qrv {
 
@@ -66,14 +70,20 @@ bool openDesktopSettings(const QString& pane)
 
 PermissionProbes PermissionProbes::session()
 {
-    return PermissionProbes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone,
+    PermissionProbes probes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone,
                             openDesktopSettings, hasDesktopSettings};
+    // Opening a record stream waits on the sound server (seconds, when it
+    // hangs); that wait never happens on the main thread.
+    probes.microphoneProbeWaits = true;
+    return probes;
 }
 
 PermissionsService::PermissionsService(PermissionProbes probes, Clock& clock, QObject* parent)
     : QObject(parent), m_probes(std::move(probes)), m_clock(clock)
 {
-    refresh();
+    // The first reading is there when the service is: the launch reads it
+    // before any hotkey can be pressed.
+    readAll(true);
 }
 
 bool PermissionsService::allPermissionsGranted() const
@@ -94,17 +104,62 @@ void PermissionsService::refresh()
             Qt::QueuedConnection);
         return;
     }
+    readAll(false);
+}
+
+void PermissionsService::readAll(bool waitForMicrophone)
+{
     const InputCapabilities capabilities = readInputCapabilities();
     m_accessibility = capabilities.canInjectInput;
     emit accessibilityGrantedChanged(m_accessibility);
     m_inputMonitoring = capabilities.canObserveKeys;
     emit inputMonitoringGrantedChanged(m_inputMonitoring);
-    m_microphone = m_probes.microphoneAuthorization ? m_probes.microphoneAuthorization()
-                                                    : MicrophoneAuthorization::notDetermined;
-    emit microphoneAuthorizationStatusChanged(m_microphone);
+    if (m_probes.microphoneAuthorization && m_probes.microphoneProbeWaits && !waitForMicrophone) {
+        // The last answer stands until the probe's comes.
+        emit microphoneAuthorizationStatusChanged(m_microphone);
+        probeMicrophoneInBackground();
+    } else {
+        m_microphone = m_probes.microphoneAuthorization ? m_probes.microphoneAuthorization()
+                                                        : MicrophoneAuthorization::notDetermined;
+        emit microphoneAuthorizationStatusChanged(m_microphone);
+    }
     noteChangeAfterRequest();
     if (!m_inputMonitoring && m_accessibility)
         scheduleInputMonitoringFollowUp();
+}
+
+void PermissionsService::probeMicrophoneInBackground()
+{
+    if (m_microphoneProbeRunning) {
+        m_microphoneProbeAgain = true;
+        return;
+    }
+    m_microphoneProbeRunning = true;
+    auto promise = std::make_shared<QPromise<MicrophoneAuthorization>>();
+    auto* watcher = new QFutureWatcher<MicrophoneAuthorization>(this);
+    connect(watcher, &QFutureWatcher<MicrophoneAuthorization>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_microphoneProbeRunning = false;
+        const QFuture<MicrophoneAuthorization> future = watcher->future();
+        setMicrophone(future.resultCount() > 0 ? future.result() : MicrophoneAuthorization::notDetermined);
+        if (std::exchange(m_microphoneProbeAgain, false))
+            probeMicrophoneInBackground();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThread* probe = QThread::create([probeOnce = m_probes.microphoneAuthorization, promise] {
+        promise->addResult(probeOnce());
+        promise->finish();
+    });
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
+}
+
+void PermissionsService::setMicrophone(MicrophoneAuthorization status)
+{
+    m_microphone = status;
+    emit microphoneAuthorizationStatusChanged(m_microphone);
+    noteChangeAfterRequest();
 }
 
 InputCapabilities PermissionsService::readInputCapabilities()

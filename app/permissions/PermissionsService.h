@@ -34,6 +34,10 @@ struct PermissionProbes {
     // Whether the desktop has settings for the pane: a program that
     // openSettingsPane would start is installed. Unset: none has.
     std::function<bool(const QString& pane)> hasSettingsPane{};
+    // Whether the microphone probe may wait (on a sound server that hangs,
+    // for seconds): it then runs off the main thread, and its answer is
+    // published when it comes; until then the last one stands.
+    bool microphoneProbeWaits = false;
 };
 
 // Watches the three things the app needs of the session: Accessibility
@@ -68,6 +72,8 @@ public:
     bool allPermissionsGranted() const;
     bool isInputMonitoringFollowUpScheduled() const { return m_followUpScheduled; }
     bool isPolling() const { return m_pollingDeadline.has_value(); }
+    // Whether a microphone probe that may wait is still under way.
+    bool isProbingMicrophone() const { return m_microphoneProbeRunning; }
 
     void refresh();
     void refreshAfterDelay();
@@ -105,6 +111,13 @@ private:
     void stopPolling();
     void watchForChangeAfterRequest();
     void noteChangeAfterRequest();
+    // Reads the three; `waitForMicrophone` probes the microphone here even
+    // when the probe may wait.
+    void readAll(bool waitForMicrophone);
+    // Runs a probe that may wait off the main thread; a refresh asked for
+    // meanwhile runs one more when it is back.
+    void probeMicrophoneInBackground();
+    void setMicrophone(MicrophoneAuthorization status);
 
     PermissionProbes m_probes;
     Clock& m_clock;
@@ -112,6 +125,8 @@ private:
     bool m_inputMonitoring = false;
     InputSession m_inputSession = InputSession::x11;
     MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;
+    bool m_microphoneProbeRunning = false;
+    bool m_microphoneProbeAgain = false;
     bool m_followUpScheduled = false;
     int m_followUpGeneration = 0;
     int m_pollingGeneration = 0;

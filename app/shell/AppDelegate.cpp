@@ -213,7 +213,7 @@ void AppDelegate::onDictationStateChanged()
     if (state.isRecording())
         m_popup->enterRecordingPopupMode();
     else
-        m_popup->exitRecordingPopupMode(coordinator().wasStoppedInMainWindow());
+        m_popup->exitRecordingPopupMode(coordinator().wasStartedInMainWindow());
 }
 
 void AppDelegate::reopen()

@@ -38,7 +38,8 @@ public:
     void closePopup();
     void enterRecordingPopupMode();
     // Ends the recording's look; the window closes unless `keepOpen` (a
-    // recording stopped with the window's own button shows its result).
+    // dictation started with the window's own button is never pasted, so
+    // the window stays to show its result).
     void exitRecordingPopupMode(bool keepOpen = false);
     void raisePopupForRecording();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/ClampedTextLabel.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -18,7 +20,15 @@ QStringList ClampedTextLabel::visibleLines(int width) const
 {
     QStringList lines;
     const QFontMetrics metrics(font());
-    const QString text = QString(m_text).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // Only the beginning can be shown: no line holds more characters than
+    // it is pixels wide, so a prefix of that many for each line (and one
+    // more, for the ellipsis) lays out exactly what the whole text would,
+    // and a text of megabytes costs no more than a short one.
+    const qsizetype shownAtMost = qsizetype(m_maximumLines) * std::max(width, 64) + 1;
+    QString text = m_text.left(shownAtMost);
+    if (text.size() < m_text.size() && text.back().isHighSurrogate())
+        text.chop(1);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -8,6 +8,7 @@
 #include "capture/WavFormat.h"
 #include "core/DiagnosticLog.h"
 #include "platform/PlatformFactory.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -352,57 +353,7 @@ TEST_F(AudioRecorderPulse, TheMicrophoneIsAuthorisedWhenAStreamOpens)
 }
 
 // A daemon of the test's own, so it can be killed mid-recording.
-class PrivateDaemon {
-public:
-    PrivateDaemon()
-    {
-        const QString runtime = testTempDir() + QStringLiteral("/private-pulse");
-        QDir().mkpath(runtime);
-        m_socket = runtime + QStringLiteral("/native");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
-        // The test's own daemon already holds the session bus name; this one
-        // runs without a bus.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=") + runtime + QStringLiteral("/no-bus"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QStringLiteral("pulseaudio"));
-        m_process.setArguments({QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                                QStringLiteral("-L"),
-                                QStringLiteral("module-native-protocol-unix socket=") + m_socket});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        m_previousServer = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
-        m_ready = m_process.waitForStarted() && waitUntil([] {
-                      QByteArray out;
-                      return runProgram(QStringLiteral("pactl"), {QStringLiteral("info")}, &out) == 0;
-                  });
-    }
-    ~PrivateDaemon()
-    {
-        kill();
-        if (m_previousServer.isEmpty())
-            qunsetenv("PULSE_SERVER");
-        else
-            qputenv("PULSE_SERVER", m_previousServer);
-    }
-    bool isReady() const { return m_ready; }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_process;
-    QString m_socket;
-    QByteArray m_previousServer;
-    bool m_ready = false;
-};
+using PrivateDaemon = PrivateSoundServer;
 
 TEST_F(AudioRecorderPulse, ADaemonThatDiesMidRecordingGivesAClearErrorAndKeepsWhatWasRecorded)
 {

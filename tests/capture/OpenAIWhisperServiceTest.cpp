@@ -314,7 +314,15 @@ INSTANTIATE_TEST_SUITE_P(
                    TranscriptionError::serviceError(500, QStringLiteral("Overloaded [1m now ")
                                                              + QString(299 - 19, QLatin1Char('w')) + QChar(0x2026))},
         AnswerCase{"ARefusalTooLargeToReadIsStillToldByItsStatus", 500, QByteArray(10 * 1024 * 1024, 'x'),
-                   TranscriptionError::serviceError(500, QString())}),
+                   TranscriptionError::serviceError(500, QString())},
+        // Longer than an hour of fast speech in Cyrillic, still a text.
+        AnswerCase{"ALongDictationIsTaken", 200, QString("слово ").repeated(30000).toUtf8(),
+                   QString("слово ").repeated(30000).trimmed()},
+        // What no recording holds: a proxy's or a broken endpoint's answer.
+        AnswerCase{"AnAnswerJustOverWhatARecordingCanHoldIsRefused", 200,
+                   QByteArray(OpenAIWhisperService::kMaxTranscriptBytes + 1, 'a'), TranscriptionError::answerTooLong()},
+        AnswerCase{"ASevenMegabyteAnswerIsRefused", 200, QByteArray("word ").repeated(7 * 1024 * 1024 / 5),
+                   TranscriptionError::answerTooLong()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)

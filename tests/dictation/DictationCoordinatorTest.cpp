@@ -484,25 +484,47 @@ TEST_F(Coordinator, WithoutSyntheticInputTheResultIsCopiedAndNeverCalledInserted
     EXPECT_FALSE(vm->lastInjection().has_value());
 }
 
-TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPasted)
+TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedAndKeepsTheWindowForItsResultHoweverItStops)
 {
-    vm->toggleRecordingFromMainWindow();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(vm->state().isRecording());
-    vm->toggleRecordingFromMainWindow();
-    answerRecognition(QStringLiteral("from the window"));
-    EXPECT_EQ(injector.posts, 0);
-    EXPECT_EQ(clipboard.text(), QStringLiteral("from the window"));
-    EXPECT_EQ(vm->statusMessage(), text("copied"));
-    EXPECT_TRUE(vm->state().isResult());
-    EXPECT_TRUE(vm->wasStoppedInMainWindow()) << "the window stays open to show the result";
-
-    // A dictation stopped otherwise leaves the window to close.
-    startFromHotkey();
-    EXPECT_FALSE(vm->wasStoppedInMainWindow());
-    vm->stopRecording();
-    answerRecognition(QStringLiteral("from the hotkey"));
-    EXPECT_FALSE(vm->wasStoppedInMainWindow());
+    // Started by the hotkey or the window's button, stopped by either: only
+    // where it started decides whether it is pasted and whether the window
+    // stays open to show the result.
+    struct Row {
+        const char* name;
+        bool startInWindow;
+        bool stopInWindow;
+    };
+    const Row rows[] = {
+        {"button, button", true, true},
+        {"button, hotkey", true, false},
+        {"hotkey, hotkey", false, false},
+        {"hotkey, button", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int postsBefore = injector.posts;
+        if (row.startInWindow) {
+            vm->toggleRecordingFromMainWindow();
+            QCoreApplication::processEvents();
+        } else {
+            startFromHotkey();
+        }
+        ASSERT_TRUE(vm->state().isRecording());
+        if (row.stopInWindow)
+            vm->toggleRecordingFromMainWindow();
+        else
+            vm->stopRecording(); // what the toggle hotkey calls
+        const QString words = QString::fromLatin1(row.name);
+        answerRecognition(words);
+        clock.advance(1s); // the target's reactivation and the paste
+        EXPECT_TRUE(vm->state().isResult());
+        EXPECT_EQ(injector.posts > postsBefore, !row.startInWindow);
+        if (row.startInWindow) {
+            EXPECT_EQ(clipboard.text(), words);
+            EXPECT_EQ(vm->statusMessage(), text("copied"));
+        }
+        EXPECT_EQ(vm->wasStartedInMainWindow(), row.startInWindow) << "the window stays open to show the result";
+    }
 }
 
 TEST_F(Coordinator, AFailedTranslationTheUserAskedForIsReported)

@@ -133,11 +133,18 @@ const std::vector<Row> kRows = {
      "+55 +61 -61 -55",
      ".h..",
      {"project"}},
-    {"right Option, then Command fires the toggle and then the project-file hotkey",
-     {},
-     "+61 +55 -55 -61",
-     "hh.h",
-     {"start", "project"}},
+    {"right Option, then Command fires only the project-file hotkey", {}, "+61 +55 -55 -61", "hh.h", {"project"}},
+    {"during a recording right Option, then Command opens the project search and does not stop",
+     [](Monitor& m) { m.actions.recording = true; },
+     "+61 +55 -61 -55",
+     "hhh.",
+     {"project"}},
+    {"during a recording right Option alone stops at its release",
+     [](Monitor& m) { m.actions.recording = true; },
+     "+61 -61",
+     "hh",
+     {"stop"}},
+    {"a character typed with the toggle key held still toggles at the release", {}, "+61 k2 u2 -61", "h..h", {"start"}},
     {"Option with Command from the left keys misses the project-file hotkey that needs right Option",
      {},
      "+58 +55 -55 -58",
@@ -197,10 +204,10 @@ const std::vector<Row> kRows = {
      "+55 +56 k9 u9 -56 -55",
      "......",
      {}},
-    {"a refused start calls the blocked reaction and starts nothing",
+    {"a refused start calls the blocked reaction at the release and starts nothing",
      [](Monitor& m) { m.actions.blocked = true; },
      "+61 -61",
-     "h.",
+     "hh",
      {"blocked"}},
     {"a refused project-file start is taken and keeps no latch",
      [](Monitor& m) { m.actions.blocked = true; },
@@ -332,7 +339,8 @@ TEST(HotkeyMonitor, ChangingAHotkeyClearsEveryFlag)
     EXPECT_TRUE(m.manager->pressedModifierKeyCodes().isEmpty());
 
     Monitor t;
-    t.play(QStringLiteral("+61"));
+    // A press and release start; the key held again is a press under way.
+    t.play(QStringLiteral("+61 -61 +61"));
     EXPECT_TRUE(t.manager->isToggleRecording());
     EXPECT_TRUE(t.manager->isToggleHotkeyDown());
     t.settings->setToggleHotkey(controlOptionD());
@@ -355,7 +363,7 @@ TEST(HotkeyMonitor, TakenEscapeClearsTheFlagsButKeepsTheHeldKeys)
 {
     Monitor m;
     m.actions.escape = test::FakeHotkeyActions::Escape::taken;
-    m.play(QStringLiteral("+61"));
+    m.play(QStringLiteral("+61 -61 +61"));
     ASSERT_TRUE(m.manager->isToggleRecording());
     m.play(QStringLiteral("k53"));
     EXPECT_FALSE(m.manager->isToggleRecording());

@@ -3,18 +3,23 @@
 // the daemon's null sink, and the test records the sink's monitor with parec
 // to hear it.
 #include "dictation/SoundEffectPlayer.h"
+#include "support/PrivateSoundServer.h"
 #include "support/SinkListener.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -138,6 +143,40 @@ TEST(SoundEffectPlayerPulse, aCopyWithoutASoundServerIsDroppedAndTheNextServerIs
         const Heard heard = hear(player, QStringLiteral("Pop"), 1.0f);
         EXPECT_GT(heard.peak, 0.3) << "the same player reaches the server once it is there";
     }
+}
+
+// A sound server that hangs (stopped with SIGSTOP: it takes the connection
+// and never answers) holds nothing up: the event queued right after the
+// sound's start runs while the sound still waits for the server, the sound is
+// skipped when its time is up, and once the server answers again the next
+// sound is heard.
+TEST(SoundEffectPlayerPulse, aHungSoundServerHoldsNothingUpAndItsSoundIsSkipped)
+{
+    PrivateSoundServer server(QStringLiteral("hung-pulse"));
+    ASSERT_TRUE(server.isReady());
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> scheduled;
+    SoundEffectPlayer player([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+        scheduled.emplace_back(delay, std::move(work));
+    });
+    ASSERT_TRUE(server.hang());
+
+    ASSERT_TRUE(player.play(QStringLiteral("Pop"), 1.0f));
+    std::optional<int> inFlightWhenTheNextEventRan;
+    QTimer::singleShot(0, [&] { inFlightWhenTheNextEventRan = player.copiesInFlight(); });
+    ASSERT_TRUE(waitUntil([&] { return inFlightWhenTheNextEventRan.has_value(); }));
+    EXPECT_EQ(*inFlightWhenTheNextEventRan, 1) << "the event loop waited for the hung server";
+
+    // Its time is up: the copy is skipped, not played late.
+    const auto giveUp = std::find_if(scheduled.begin(), scheduled.end(), [](const auto& entry) {
+        return entry.first == SoundEffectPlayer::kServerWaitLimit;
+    });
+    ASSERT_NE(giveUp, scheduled.end());
+    giveUp->second();
+    EXPECT_EQ(player.copiesInFlight(), 0);
+
+    server.resume();
+    const Heard heard = hear(player, QStringLiteral("Pop"), 1.0f);
+    EXPECT_GT(heard.peak, 0.3) << "the server that answers again plays the next sound";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 
@@ -70,4 +71,35 @@ TEST_F(ResultCopy, TwoQuickClicksEndTheConfirmationTwoSecondsAfterTheFirst)
     EXPECT_FALSE(textView.isShowingCopiedHint());
     clock.advance(2s);
     EXPECT_FALSE(textView.isShowingCopiedHint());
+}
+
+TEST_F(ResultCopy, AVeryLongResultShowsItsBeginningAndTheClickCopiesItWhole)
+{
+    installModel();
+    SystemClipboard system;
+    MainViewEnvironment env = environment();
+    env.clipboard = &system;
+    view = std::make_unique<ContentView>(env);
+    view->resize(494, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
+    const QString whole = QStringLiteral("Слово за словом, ").repeated(12000); // 200 000 characters
+    finishWithText(whole);
+
+    TranscriptionTextView* textView = view->stateArea()->resultCard()->textView();
+    ASSERT_NE(textView, nullptr);
+    const QLabel* shown = nullptr;
+    for (const QLabel* label : textView->findChildren<QLabel*>())
+        if (label->objectName() != QStringLiteral("copyHint"))
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LE(shown->text().size(), TranscriptionTextView::kPreviewCharacters + 1);
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(whole.startsWith(shown->text().chopped(1)));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(textView, Qt::LeftButton, {}, textView->rect().center());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return QGuiApplication::clipboard()->text().size() == whole.trimmed().size(); }, 30s));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole.trimmed());
 }

@@ -7,9 +7,11 @@
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/RecordingDownload.h"
+#include "history/ui/TranscriptionTextView.h"
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 #include "widgets/ActionButton.h"
+#include "widgets/ClampedTextLabel.h"
 #include "widgets/Motion.h"
 
 #include <QAbstractButton>
@@ -196,6 +198,28 @@ TEST_F(HistoryList, ClickingTheTextCopiesItAsStoredAndMarksTheCardFor1point5Seco
     EXPECT_EQ(view->copiedItemID(), second.id); // the first copy's timer changes nothing
     clock.advance(500ms);
     EXPECT_FALSE(view->copiedItemID().has_value());
+}
+
+TEST_F(HistoryList, AVeryLongTextShowsFourLinesOfItsBeginningAndIsCopiedWhole)
+{
+    const QString whole = QStringLiteral("word by word, ").repeated(15000); // 210 000 characters
+    const auto item = add(whole, QString(), std::nullopt);
+    makeView();
+    view->resize(494, 400);
+    auto* label = view->rowFor(item.id)->findChild<ClampedTextLabel*>(QStringLiteral("historyItemText"));
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = label->visibleLines(300);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(whole.startsWith(lines.first()));
+    // What assistive tools read is the beginning too, not the megabytes.
+    const QString spoken = textArea(item.id)->accessibleName();
+    EXPECT_LE(spoken.size(), TranscriptionTextView::kPreviewCharacters + 1);
+    EXPECT_TRUE(whole.startsWith(spoken.chopped(1)));
+    textArea(item.id)->click();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies.first(), item.text);
+    EXPECT_GE(item.text.size(), whole.trimmed().size());
 }
 
 namespace {

@@ -391,3 +391,67 @@ TEST_F(ProjectFileEndToEnd, WithTheSecondOfTwoLayoutsLockedTypedCyrillicGoesToTh
     EXPECT_EQ(field.count(QStringLiteral("итог")), 1) << "the typed search reached the editor: " << field.toStdString();
     EXPECT_EQ(activeWindow(), editor);
 }
+
+// Right Alt alone is the toggle hotkey and Right Alt with Super the
+// project-file hotkey: pressed during a recording, the combination opens the
+// search and keeps recording whichever key goes down or up first.
+TEST_F(ProjectFileEndToEnd, TheProjectCombinationDuringARecordingOpensTheSearchInEveryKeyOrder)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target(/*ownClipboard=*/true);
+    ASSERT_TRUE(target.waitUntilActive());
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+
+    struct Order {
+        const char* name;
+        KeySym firstDown, secondDown, firstUp, secondUp;
+    };
+    const Order orders[] = {
+        {"Alt down first, Alt up first", XK_Alt_R, XK_Super_L, XK_Alt_R, XK_Super_L},
+        {"Alt down first, Super up first", XK_Alt_R, XK_Super_L, XK_Super_L, XK_Alt_R},
+        {"Super down first, Alt up first", XK_Super_L, XK_Alt_R, XK_Alt_R, XK_Super_L},
+        {"Super down first, Super up first", XK_Super_L, XK_Alt_R, XK_Super_L, XK_Alt_R},
+    };
+    int delivered = 0;
+    QObject::connect(vm.get(), &DictationCoordinator::resultDelivered, [&] { ++delivered; });
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        keyboard.tap(XK_Alt_R); // the toggle hotkey starts a recording
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
+            << vm->errorMessage().value_or("").toStdString();
+        // Something said: a stop now would go on to recognition.
+        speak(QStringLiteral("open the file"));
+        const QString before = target.text();
+        const int deliveredBefore = delivered;
+
+        keyboard.down(order.firstDown);
+        keyboard.down(order.secondDown);
+        keyboard.up(order.firstUp);
+        keyboard.up(order.secondUp);
+        ASSERT_TRUE(waitUntil([&] { return panel.isShowing(); }))
+            << "no search opened; recording: " << vm->state().isRecording();
+        // A letter typed next goes to the search while it shows, otherwise
+        // to the editor: either way, every key before it has been decided.
+        // (No answer of the recognition server has a "z".)
+        keyboard.tap(XK_z);
+        ASSERT_TRUE(waitUntil([&] {
+            return panel.searchState().text() == QStringLiteral("z") || target.text().contains(QLatin1Char('z'));
+        })) << target.text().toStdString();
+        EXPECT_TRUE(vm->state().isRecording());
+        EXPECT_TRUE(vm->isTemporaryProjectFileMode());
+        EXPECT_EQ(panel.searchState().text(), QStringLiteral("z"));
+        EXPECT_EQ(target.text(), before) << "the search reached the editor";
+
+        keyboard.tap(XK_Alt_R); // the toggle hotkey ends it, and the words are pasted
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s))
+            << vm->errorMessage().value_or("").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return target.text().size() > before.size(); }, 30s));
+        EXPECT_FALSE(target.text().contains(QLatin1Char('z')));
+        EXPECT_FALSE(panel.isShowing());
+        // The paste is over before the next press.
+        ASSERT_TRUE(waitUntil([&] { return delivered == deliveredBefore + 1; }, 30s));
+    }
+}

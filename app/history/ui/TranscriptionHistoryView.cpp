@@ -5,6 +5,7 @@
 #include "core/Localizer.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/DeleteHistoryItemConfirmation.h"
+#include "history/ui/TranscriptionTextView.h"
 #include "widgets/ActionButton.h"
 #include "widgets/ClampedTextLabel.h"
 #include "widgets/Motion.h"
@@ -356,8 +357,8 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
     auto* area = new HistoryTextArea(card);
     area->setObjectName(QStringLiteral("historyText"));
     // Read by assistive tools as the dictation itself; its tooltip says
-    // that a click copies it.
-    area->setAccessibleName(item.text);
+    // that a click copies it (the beginning of a very long one).
+    area->setAccessibleName(TranscriptionTextView::preview(item.text));
     auto* areaColumn = new QVBoxLayout(area);
     areaColumn->setContentsMargins(0, 0, 0, 0);
     areaColumn->setSpacing(5);

@@ -34,7 +34,7 @@ TranscriptionTextView::TranscriptionTextView(QString text, QString copiedText, Q
     hintMetricsFont.setPixelSize(10);
     const int hintHeight = QFontMetrics(hintMetricsFont).height() + 6;
     layout->setContentsMargins(12, 12, 12, std::max(12, hintHeight + 6));
-    m_label->setText(m_text);
+    m_label->setText(preview(m_text));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -68,6 +68,22 @@ TranscriptionTextView::~TranscriptionTextView()
     // would otherwise end a fade into handlers of this already-destroyed part.
     delete m_hintFade;
     delete m_hoverFade;
+}
+
+QString TranscriptionTextView::preview(const QString& text)
+{
+    if (text.size() <= kPreviewCharacters)
+        return text;
+    qsizetype cut = kPreviewCharacters;
+    // Never between the two halves of a surrogate pair.
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString TranscriptionTextView::shownText() const
+{
+    return m_label->text();
 }
 
 QString TranscriptionTextView::hintText() const

@@ -19,6 +19,8 @@ class Clipboard;
 // for 2 s after a click. The hover look fades over 0.15 s; the hint fades in
 // and out over 0.15 s with the hover and over 0.18 s with the copy
 // confirmation (both ease-in-out), growing from 96 % of its size as it comes.
+// A text longer than kPreviewCharacters shows its beginning and an ellipsis
+// (laying out megabytes would freeze the window); the click copies it whole.
 class TranscriptionTextView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranscriptionTextView)
@@ -26,6 +28,7 @@ public:
     static constexpr std::chrono::milliseconds kCopiedHintDuration{2000};
     static constexpr int kHoverFadeMilliseconds = 150;
     static constexpr int kCopiedHintFadeMilliseconds = 180;
+    static constexpr qsizetype kPreviewCharacters = 2000;
 
     TranscriptionTextView(QString text, QString copiedText, QString clickToCopyText,
                           MarkdownFormattingMode markdownMode, Clipboard& clipboard,
@@ -33,6 +36,9 @@ public:
     ~TranscriptionTextView() override;
 
     QString text() const { return m_text; }
+    // What the block shows: the text, or its beginning and an ellipsis.
+    QString shownText() const;
+    static QString preview(const QString& text);
     bool isHovered() const { return m_hovered; }
     bool isShowingCopiedHint() const { return m_showCopiedHint; }
     // The hint's text while it is shown; empty when no hint is shown (a

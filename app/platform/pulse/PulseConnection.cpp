@@ -17,7 +17,7 @@ namespace {
 
 void contextStateChanged(pa_context*, void* userdata)
 {
-    static_cast<PulseConnection*>(userdata)->signal();
+    static_cast<PulseConnection*>(userdata)->stateChanged();
 }
 
 struct Deadline {
@@ -107,6 +107,77 @@ QString PulseConnection::lastError() const
     return QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
 }
 
+void PulseConnection::stateChanged()
+{
+    signal();
+    if (m_stateListener)
+        m_stateListener();
+}
+
+void PulseConnection::setStateListener(std::function<void()> listener)
+{
+    m_stateListener = std::move(listener);
+}
+
+bool PulseConnection::connectNewContext(QString* error)
+{
+    dropContext();
+    const QByteArray clientName = QCoreApplication::applicationName().toUtf8();
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop),
+                               clientName.isEmpty() ? "Quorvellantis" : clientName.constData());
+    if (!m_context) {
+        if (error)
+            *error = CaptureReasons::clientNotStarted;
+        return false;
+    }
+    pa_context_set_state_callback(m_context, contextStateChanged, this);
+    // No autospawn: a desktop without a running sound server must get a
+    // clear error, not a daemon started behind its back.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (error)
+            *error = lastError();
+        dropContext();
+        return false;
+    }
+    return true;
+}
+
+PulseConnection::ServerState PulseConnection::serverState(QString* error) const
+{
+    if (!m_mainloop) {
+        if (error)
+            *error = CaptureReasons::clientNotStarted;
+        return ServerState::failed;
+    }
+    if (!m_context) {
+        if (error)
+            *error = lastError();
+        return ServerState::failed;
+    }
+    const pa_context_state_t state = pa_context_get_state(m_context);
+    if (state == PA_CONTEXT_READY)
+        return ServerState::ready;
+    if (PA_CONTEXT_IS_GOOD(state))
+        return ServerState::connecting;
+    if (error)
+        *error = lastError();
+    return ServerState::failed;
+}
+
+PulseConnection::ServerState PulseConnection::startConnecting(QString* error)
+{
+    if (!m_mainloop) {
+        if (error)
+            *error = CaptureReasons::clientNotStarted;
+        return ServerState::failed;
+    }
+    if (m_context && serverState(nullptr) != ServerState::failed)
+        return serverState(error);
+    if (!connectNewContext(error))
+        return ServerState::failed;
+    return serverState(error);
+}
+
 pa_context* PulseConnection::ensureConnected(QString* error)
 {
     if (!m_mainloop) {
@@ -116,25 +187,8 @@ pa_context* PulseConnection::ensureConnected(QString* error)
     }
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
         return m_context;
-    dropContext();
-
-    const QByteArray clientName = QCoreApplication::applicationName().toUtf8();
-    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop),
-                               clientName.isEmpty() ? "Quorvellantis" : clientName.constData());
-    if (!m_context) {
-        if (error)
-            *error = CaptureReasons::clientNotStarted;
+    if (!connectNewContext(error))
         return nullptr;
-    }
-    pa_context_set_state_callback(m_context, contextStateChanged, this);
-    // No autospawn: a desktop without a running sound server must get a
-    // clear error, not a daemon started behind its back.
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        if (error)
-            *error = lastError();
-        dropContext();
-        return nullptr;
-    }
     const auto settled = [this] {
         const pa_context_state_t state = pa_context_get_state(m_context);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);

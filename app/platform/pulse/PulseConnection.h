@@ -49,6 +49,22 @@ public:
     // context is ready. Returns the context, or nullptr with `error` set.
     pa_context* ensureConnected(QString* error);
 
+    // Where the connection stands, as far as it can be told without waiting.
+    enum class ServerState { ready, connecting, failed };
+    // Lock held. Never waits: `failed` (with `error` set) when there is no
+    // connection or it broke.
+    ServerState serverState(QString* error) const;
+    // Lock held. Never waits: starts connecting (or reconnecting after a
+    // failure) unless the connection is ready or an attempt is under way,
+    // and says where it stands. A hung server leaves it connecting.
+    ServerState startConnecting(QString* error);
+    // Lock held. `listener` runs on the PulseAudio thread, with the lock
+    // held, each time the connection's state changes; it must only hand the
+    // news over (a queued call). Empty removes it: after that it never runs.
+    void setStateListener(std::function<void()> listener);
+    // PulseAudio thread: the context's state changed.
+    void stateChanged();
+
     // Lock held. Waits until `done` is true or `limit` passed; returns `done()`.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
@@ -64,9 +80,12 @@ public:
 
 private:
     void dropContext();
+    // Lock held: a new context, connecting; false with `error` set.
+    bool connectNewContext(QString* error);
 
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
+    std::function<void()> m_stateListener;
 };
 
 } // namespace qrv::pulse

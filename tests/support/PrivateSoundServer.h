@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+
+namespace qrv::test {
+
+// A PulseAudio daemon of the test's own, with a null sink, that the test may
+// kill or stop: PULSE_SERVER points at it while the object lives. A daemon
+// stopped with SIGSTOP (a hung server: it accepts connections and answers
+// nothing) is resumed again whenever the object goes, so no test leaves a
+// frozen process behind, whatever way it ends.
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const QString& name = QStringLiteral("private-pulse"))
+    {
+        const QString runtime = testTempDir() + QLatin1Char('/') + name;
+        QDir().mkpath(runtime);
+        m_socket = runtime + QStringLiteral("/native");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
+        // The test's own daemon already holds the session bus name; this one
+        // runs without a bus.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + runtime + QStringLiteral("/no-bus"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(QStringLiteral("pulseaudio"));
+        m_process.setArguments({QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                                QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=") + m_socket,
+                                QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=qrv_null_sink")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_previousServer = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
+        m_ready = m_process.waitForStarted() && waitUntil([] {
+                      QByteArray out;
+                      return runProgram(QStringLiteral("pactl"), {QStringLiteral("info")}, &out) == 0;
+                  });
+    }
+    ~PrivateSoundServer()
+    {
+        resume();
+        kill();
+        if (m_previousServer.isEmpty())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", m_previousServer);
+    }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    bool isReady() const { return m_ready; }
+    void kill()
+    {
+        resume();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // Freezes the daemon (SIGSTOP) until resume() or the end of the object.
+    bool hang()
+    {
+        if (m_process.state() != QProcess::Running || ::kill(pid_t(m_process.processId()), SIGSTOP) != 0)
+            return false;
+        m_stopped = true;
+        return true;
+    }
+    void resume()
+    {
+        if (m_stopped && m_process.state() == QProcess::Running)
+            ::kill(pid_t(m_process.processId()), SIGCONT);
+        m_stopped = false;
+    }
+
+private:
+    QProcess m_process;
+    QString m_socket;
+    QByteArray m_previousServer;
+    bool m_ready = false;
+    bool m_stopped = false;
+};
+
+} // namespace qrv::test
