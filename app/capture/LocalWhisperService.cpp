@@ -33,7 +33,9 @@ QString fixed3(double value)
 } // namespace
 
 LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QString& modelName, QObject* parent)
-    : QObject(parent), m_models(models), m_modelName(modelName)
+    : QObject(parent), m_models(models), m_modelName(modelName),
+      m_run([](WhisperEngine& engine, const std::vector<float>& samples, const WhisperDecodingOptions& options,
+               const std::function<bool()>& isCancelled) { return engine.transcribe(samples, options, isCancelled); })
 {
     m_workers.setMaxThreadCount(4);
     connect(&m_models, &WhisperModelStore::downloadStarted, this, [this] { setStatus(ModelStatus::downloading()); });
@@ -250,7 +252,7 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
     };
     background::inBackground(
         m_workers, this,
-        [this, engine, options, audioPath, promise]() mutable {
+        [this, engine, options, audioPath, promise, run = m_run]() mutable {
             Outcome outcome;
             // How busy the processors are is measured while the audio is read.
             const threads::IdleProcessorSampler idle;
@@ -262,9 +264,8 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
                 outcome.run.error = audio.error;
                 return outcome;
             }
-            outcome.run = engine->transcribe(audio.samples, options, [this, promise]() {
-                return promise->isCanceled() || m_shuttingDown.load();
-            });
+            outcome.run = run(*engine, audio.samples, options,
+                              [this, promise]() { return promise->isCanceled() || m_shuttingDown.load(); });
             return outcome;
         },
         [this, promise, audioPath, language, modelName,

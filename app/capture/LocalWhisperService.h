@@ -94,6 +94,12 @@ public:
     // A fixed thread count for recognition; 0 (the default) chooses one for
     // each recognition from the processors that are idle at its start.
     void setThreadCount(int threads) { m_threadCount = threads; }
+    // What a recognition runs on its worker once the audio is read: the
+    // engine's transcribe (tests hold a run to quit the app under it).
+    using RunFunction = std::function<WhisperEngine::Run(WhisperEngine& engine, const std::vector<float>& samples,
+                                                         const WhisperDecodingOptions& options,
+                                                         const std::function<bool()>& isCancelled)>;
+    void setRunFunction(RunFunction run) { m_run = std::move(run); }
 
 signals:
     void isReadyChanged();
@@ -125,6 +131,7 @@ private:
     std::function<bool()> m_developerModeEnabled;
     DeveloperLogWriter m_developerLog;
     int m_threadCount = 0;
+    RunFunction m_run;
     std::atomic<bool> m_shuttingDown{false};
     QThreadPool m_workers;
 };

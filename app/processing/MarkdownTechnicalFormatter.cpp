@@ -129,9 +129,25 @@ bool isTrimmable(char32_t c)
     return text::isWhitespaceOrNewline(c) || text::isPunctuation(c);
 }
 
+// Whether `c` can stand in a path next to a slash: a character of a step's
+// name, another slash or a home folder's tilde.
+bool isPathCharacter(char32_t c)
+{
+    return (c < 0x80 && isAsciiAlphanumeric(char16_t(c))) || c == U'_' || c == U'@' || c == U'+' || c == U'.'
+           || c == U'-' || c == U'/' || c == U'~';
+}
+
+// Whether the "/" at `pos` begins an absolute path: nothing of a path stands
+// before it. After "a/" or "x~" it is the middle of one ("a//b", "x~/a"), and
+// a span opened there would cut the token between its characters.
+bool beginsAbsolutePath(const QString& segment, qsizetype pos)
+{
+    return pos == 0 || !isPathCharacter(text::codePointBefore(segment, pos));
+}
+
 // Drops whitespace and punctuation from both edges of a match. A leading "."
-// (dotfiles, "./"), a leading "/" (absolute paths) and underscores at either
-// edge ("__init__()", "name_") belong to the token and stay; so does a
+// (dotfiles, "./"), the leading "/" of an absolute path and underscores at
+// either edge ("__init__()", "name_") belong to the token and stay; so does a
 // trailing ")".
 Candidate trimmedRange(Candidate range, const QString& segment, const Graphemes& graphemes)
 {
@@ -143,7 +159,8 @@ Candidate trimmedRange(Candidate range, const QString& segment, const Graphemes&
         const qsizetype next = graphemes.next(begin);
         const char32_t first = text::codePointAt(segment, begin);
         const bool single = next - begin == 1;
-        const bool kept = single && (first == U'.' || first == U'/' || first == U'_');
+        const bool kept = single
+                          && (first == U'.' || first == U'_' || (first == U'/' && beginsAbsolutePath(segment, begin)));
         if (kept || !isTrimmable(first))
             break;
         begin = next;
@@ -183,6 +200,14 @@ bool holdsAddressMark(QStringView token)
     return false;
 }
 
+// Whether a token stands right against a backtick of the text around the
+// segment: a span opened or closed there would double that backtick.
+bool touchesBacktick(const QString& segment, const Candidate& c)
+{
+    return (c.location > 0 && segment.at(c.location - 1) == QLatin1Char('`'))
+           || (c.end() < segment.size() && segment.at(c.end()) == QLatin1Char('`'));
+}
+
 bool isBlank(QStringView token)
 {
     return std::all_of(token.begin(), token.end(), [](QChar c) { return text::isWhitespaceOrNewline(c.unicode()); });
@@ -195,7 +220,8 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
                                         const Graphemes& graphemes, const std::vector<IcuRegex::Span>& addresses)
 {
     std::erase_if(candidates, [&](const Candidate& c) {
-        if (c.length <= 0 || !mapsOnto(graphemes, segment, c.location, c.length) || overlapsAddress(c, addresses))
+        if (c.length <= 0 || !mapsOnto(graphemes, segment, c.location, c.length) || overlapsAddress(c, addresses)
+            || touchesBacktick(segment, c))
             return true;
         const QStringView token = QStringView(segment).mid(c.location, c.length);
         return holdsAddressMark(token) || isBlank(token) || isIgnoredWord(token);
@@ -231,8 +257,8 @@ std::vector<Candidate> selectCandidates(std::vector<Candidate> candidates, const
 bool isTokenCharacter(QChar c)
 {
     const char16_t u = c.unicode();
-    return isAsciiAlphanumeric(u) || u == u'_' || u == u'@'
-           || u == u'+' || u == u'.' || u == u'-' || u == u'/' || u == u'~' || u == u'(' || u == u')';
+    return isAsciiAlphanumeric(u) || u == u'_' || u == u'@' || u == u'+' || u == u'.' || u == u'-' || u == u'/'
+           || u == u'~' || u == u'(' || u == u')';
 }
 
 struct Run {
@@ -317,9 +343,7 @@ std::vector<Candidate> nonAsciiPathCandidates(const QString& segment, int priori
         const auto isAsciiStep = [](QStringView step) {
             return std::all_of(step.begin(), step.end(),
                                [](QChar ch) { return TechnicalTokenScan::isNameCharacter(ch); })
-                   && std::any_of(step.begin(), step.end(), [](QChar ch) {
-                          return isAsciiLetter(ch.unicode());
-                      });
+                   && std::any_of(step.begin(), step.end(), [](QChar ch) { return isAsciiLetter(ch.unicode()); });
         };
         qsizetype steps = 0;
         bool allNamed = true;
@@ -604,7 +628,10 @@ QString MarkdownTechnicalFormatter::format(const QString& text)
     if (!text.contains(QLatin1Char('`')))
         return formatSegment(text);
     // Every other segment lies between backticks and stays as it is. The
-    // others are read in place, not copied out of the text.
+    // others are read in place, not copied out of the text, together with
+    // the backticks that border them: the rules see those as the patterns
+    // do, so a token glued to a code span ("fooBar`x`") is no token, and no
+    // span is opened or closed against a backtick, which would double it.
     QString result;
     result.reserve(text.size());
     bool between = false;
@@ -613,10 +640,15 @@ QString MarkdownTechnicalFormatter::format(const QString& text)
         if (to < 0)
             to = text.size();
         const QStringView part = QStringView(text).mid(from, to - from);
-        if (between || part.isEmpty())
+        if (between || part.isEmpty()) {
             result += part;
-        else
-            result += formatSegment(QString::fromRawData(part.data(), part.size()));
+        } else {
+            const qsizetype before = from > 0 ? 1 : 0;
+            const qsizetype after = to < text.size() ? 1 : 0;
+            const QString formatted = formatSegment(
+                QString::fromRawData(part.data() - before, part.size() + before + after));
+            result += QStringView(formatted).mid(before, formatted.size() - before - after);
+        }
         if (to < text.size())
             result += QLatin1Char('`');
         from = to + 1;

@@ -116,6 +116,9 @@ public:
     // The refresh timer's tick: walks the active project unless a walk runs.
     void refreshActiveProjectIndex();
     bool isRefreshTimerRunning() const { return m_refreshTimer.isActive(); }
+    // How far apart the timer's ticks are (tests bring them closer).
+    std::chrono::milliseconds refreshInterval() const { return m_refreshTimer.intervalAsDuration(); }
+    void setRefreshInterval(std::chrono::milliseconds interval) { m_refreshTimer.setInterval(interval); }
     // Walks stop at this many entries (tests lower it).
     void setNodeCap(qsizetype cap) { m_nodeCap = cap; }
     // What a walk runs on its worker (tests hold walks to order them).

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -43,6 +44,31 @@ QString speechWav()
     }();
     return path;
 }
+
+// Makes a file immutable (chattr +i) and clears the flag again on every way
+// out of the test, a failed assertion included: a file left immutable could
+// be deleted by nobody, and the test's folder would stay behind with it.
+class ImmutableFlag final {
+public:
+    explicit ImmutableFlag(QString path) : m_path(std::move(path))
+    {
+        m_set = runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+    }
+    ~ImmutableFlag() { clear(); }
+    ImmutableFlag(const ImmutableFlag&) = delete;
+    ImmutableFlag& operator=(const ImmutableFlag&) = delete;
+
+    bool isSet() const { return m_set; }
+    void clear()
+    {
+        if (m_set)
+            m_set = runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path}) != 0;
+    }
+
+private:
+    QString m_path;
+    bool m_set = false;
+};
 
 class LocalWhisperServiceTest : public WhisperModelHubTest {
 protected:
@@ -299,7 +325,8 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     installByHand(QStringLiteral("openai_whisper-large-v3-v20240930"), QStringLiteral("ggml-large-v3-q5_0.bin"), bytes);
     const QString stuck = repository() + QStringLiteral("/openai_whisper-large-v3-v20240930/ggml-large-v3-q5_0.bin");
     // The second copy cannot be deleted (immutable), even by root.
-    if (runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0)
+    ImmutableFlag immutable(stuck);
+    if (!immutable.isSet())
         GTEST_SKIP() << "this file system cannot make a file immutable";
 
     WhisperModelStore store;
@@ -309,7 +336,7 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     const qint64 before = store.downloadedModelsSizeBytes();
     const QFuture<void> deleted = store.deleteModel(kLarge);
     ASSERT_TRUE(waitForFuture(deleted));
-    runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+    immutable.clear();
 
     EXPECT_EQ(service.status().kind, StatusKind::clearCacheFailed) << service.status().englishText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(repository() + QStringLiteral("/openai_whisper-large-v3")));

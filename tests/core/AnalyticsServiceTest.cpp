@@ -73,9 +73,9 @@ private:
     std::vector<SentEvent> m_events;
 };
 
-QString writeServiceInfo(const QString& endpoint)
+QString writeServiceInfo(const QString& endpoint, const QString& fileName = QStringLiteral("service-info.json"))
 {
-    const QString path = test::testTempDir() + QStringLiteral("/service-info.json");
+    const QString path = test::testTempDir() + u'/' + fileName;
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QJsonDocument(QJsonObject{{"endpoint", endpoint}}).toJson());
@@ -111,13 +111,23 @@ TEST_F(AnalyticsServiceTest, WithAnalyticsOffNothingIsConfiguredOrSent)
 
 TEST_F(AnalyticsServiceTest, WithoutAServiceInfoFileEveryEventIsDroppedAndFirstLaunchIsTriedAgain)
 {
-    HttpAnalyticsClient client(test::testTempDir() + QStringLiteral("/missing.json"));
+    HttpAnalyticsClient client(test::testTempDir() + QStringLiteral("/appears-later.json"));
     AnalyticsService analytics(*m_settings, client);
     analytics.setCollectionEnabled(true);
     analytics.log(QStringLiteral("App.Launched"));
     analytics.logFirstLaunchIfNeeded();
     EXPECT_FALSE(analytics.isAnalyticsConfigured());
     EXPECT_FALSE(m_settings->store().contains(AnalyticsService::kFirstLaunchKey));
+
+    // Once the file is there, the next try configures the service and sends
+    // the first launch; the events of before were dropped, not kept back.
+    writeServiceInfo(m_collector.endpoint(), QStringLiteral("appears-later.json"));
+    analytics.logFirstLaunchIfNeeded();
+    EXPECT_TRUE(analytics.isAnalyticsConfigured());
+    const auto sent = m_collector.eventsAfter(client, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, QStringLiteral("app_first_launch"));
+    EXPECT_EQ(m_settings->store().value(AnalyticsService::kFirstLaunchKey).toBool(), true);
 }
 
 TEST_F(AnalyticsServiceTest, TheFirstLaunchSendsBothLaunchEventsAndTheNextOnlyOne)

@@ -12,6 +12,7 @@
 #include "core/StorageFailures.h"
 #include "platform/AtomicFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ProjectTrees.h"
 #include "support/TestUtil.h"
 #include "tests/core/ProcessRestart.h"
 
@@ -22,8 +23,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +100,18 @@ mode_t modeOf(const QString& path)
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
+}
+
+// Makes `uid` the owner of `root` and of everything below it.
+bool giveToUser(const QString& root, uid_t uid)
+{
+    std::error_code error;
+    const std::filesystem::path top(QFile::encodeName(root).toStdString());
+    bool all = ::lchown(top.c_str(), uid, uid) == 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(top, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        all = ::lchown(it->path().c_str(), uid, uid) == 0 && all;
+    return all && !error;
 }
 
 AppSettingsEnvironment quietEnvironment()
@@ -244,13 +261,23 @@ TEST_F(StoredFileSafety, APreferencesPathThatIsAFolderIsReportedAndNeverWritten)
 
 TEST_F(StoredFileSafety, AnUnreadablePreferencesFileIsReportedAndNeverOverwritten)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every file: an unreadable file cannot be made here";
+    // The superuser reads every file, so as root the app runs here as an
+    // unprivileged user who owns the config folder and its file, as a user
+    // owns them on a desktop; the folder lies where that user can reach it.
+    QTemporaryDir home(test::sharedTemporaryTemplate());
+    ASSERT_TRUE(home.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
     writeStoredPreferences(5);
     const QString path = AppPaths::settingsFilePath();
     const QByteArray before = contentOf(path);
-    ::chmod(QFile::encodeName(path).constData(), 0200);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(giveToUser(home.path(), test::UnprivilegedScope::kUser));
+    }
     {
+        test::UnprivilegedScope user;
+        ASSERT_TRUE(user.bound()) << "could not give up the superuser's rights";
         AppSettings settings(quietEnvironment());
         settings.setAlwaysOnTop(false);
     }

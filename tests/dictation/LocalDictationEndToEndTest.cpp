@@ -26,10 +26,15 @@
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -232,21 +237,54 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
     install(kTiny);
     makeEngine();
     ASSERT_TRUE(waitUntil([&] { return services->whisperService().isReady(); }, 60s));
-    const qsizetype requests = developerLogEntries(QStringLiteral("Recognition request")).size();
+    // The recognition is held on its worker, with the audio read, until the
+    // service calls it off; only then does the engine run, and its outcome is
+    // kept. A service that never calls it off lets it through after a minute,
+    // and the engine then decodes to the end.
+    struct HeldRun {
+        std::atomic<bool> started{false};
+        std::atomic<int> outcome{-1};
+    };
+    const auto held = std::make_shared<HeldRun>();
+    services->whisperService().setRunFunction([held](WhisperEngine& whisper, const std::vector<float>& samples,
+                                                     const WhisperDecodingOptions& options,
+                                                     const std::function<bool()>& isCancelled) {
+        held->started = true;
+        const QDeadlineTimer limit(60s);
+        while (!isCancelled() && !limit.hasExpired())
+            QThread::msleep(1);
+        const WhisperEngine::Run run = whisper.transcribe(samples, options, isCancelled);
+        held->outcome = int(run.outcome);
+        return run;
+    });
     dictate();
-    // The request is logged just before the service is asked.
-    ASSERT_TRUE(
-        waitUntil([&] { return developerLogEntries(QStringLiteral("Recognition request")).size() > requests; }));
-    // The app goes away with the recognition under way: the service stops
-    // its workers (cancelling the engine) and nothing calls back into the
-    // coordinator that is gone.
+    ASSERT_TRUE(waitUntil([&] { return held->started.load(); }));
+    ASSERT_TRUE(vm->state().isTranscribing());
+
+    // The app goes away with the recognition under way.
+    const QList<DeveloperLogEntry> logBefore = DeveloperLogStore::shared().entries();
+    const QStringList toastsBefore = host.toasts;
+    const qsizetype eventsBefore = host.events.size();
     engine.reset();
     services.reset();
     vm = nullptr;
     recorder = nullptr;
+
+    // The service stopped its worker on the way out, and the engine was
+    // cancelled rather than left to finish.
+    EXPECT_EQ(held->outcome.load(), int(WhisperEngine::Outcome::Cancelled));
+    // Whatever was still queued for the coordinator that is gone comes to
+    // nothing: no recognition is logged, no toast, no analytics event.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SUCCEED();
+    QCoreApplication::processEvents();
+    QStringList added;
+    for (const DeveloperLogEntry& entry : DeveloperLogStore::shared().entries())
+        if (!logBefore.contains(entry))
+            added << entry.message.section(u'\n', 0, 0);
+    EXPECT_EQ(added, QStringList{});
+    EXPECT_EQ(host.toasts, toastsBefore);
+    EXPECT_EQ(host.events.size(), eventsBefore);
 }
 
 TEST_F(LocalDictation, CancellingStopsTheDecoderAndTheNextDictationRunsUndisturbed)

@@ -4,6 +4,7 @@
 #include "FeedbackServiceRig.h"
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
+#include "support/ChildEntry.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -392,12 +394,11 @@ TEST(FeedbackQueue, AResetEmptiesTheQueueAndAnAttemptStillOutBringsNothingBack)
     EXPECT_EQ(received.load(), 2);
 }
 
-// The child half of the restart test: run as a process of its own, it
-// queues a report in the real preferences file and exits.
-TEST(FeedbackQueueRestart, ChildQueuesAReport)
+// The first run of the restart test, in a process of its own (a child
+// entry, not a test): it queues a report in the real preferences file and
+// exits.
+QRV_TEST_CHILD_ENTRY(feedbackQueuesAReportAndExits)
 {
-    if (qEnvironmentVariable("QRV_FEEDBACK_CHILD") != QStringLiteral("queue"))
-        GTEST_SKIP() << "only run by FeedbackQueueRestart.TheQueueOutlivesTheProcess";
     std::unique_ptr<SettingsFile> settings = AppPaths::openSettings();
     SystemClock clock;
     FakeNetworkReachability reachability;
@@ -414,24 +415,25 @@ TEST(FeedbackQueueRestart, ChildQueuesAReport)
     std::optional<FeedbackSubmission> result;
     service.submit(samplePayload(QStringLiteral("from the last run")), nullptr,
                    [&](const FeedbackSubmission& submission) { result = submission; });
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    ASSERT_EQ(result->outcome, FeedbackSubmission::Outcome::queued);
+    if (!waitUntil([&] { return result.has_value(); })) {
+        std::fprintf(stderr, "the report was never answered\n");
+        return 1;
+    }
+    if (result->outcome != FeedbackSubmission::Outcome::queued) {
+        std::fprintf(stderr, "the report was not queued (outcome %d)\n", int(result->outcome));
+        return 1;
+    }
+    return 0;
 }
 
 TEST(FeedbackQueueRestart, TheQueueOutlivesTheProcess)
 {
     ScriptedServer server;
     server.script({{503, "0"}});
-    {
-        // The first run meets a server error and exits with the report queued.
-        qputenv("QRV_FEEDBACK_CHILD", "queue");
-        qputenv("QRV_FEEDBACK_BASE_URL", server.baseUrl().toUtf8());
-        const int exit = runProgram(QCoreApplication::applicationFilePath(),
-                                    {QStringLiteral("--gtest_filter=FeedbackQueueRestart.ChildQueuesAReport")});
-        qunsetenv("QRV_FEEDBACK_CHILD");
-        qunsetenv("QRV_FEEDBACK_BASE_URL");
-        ASSERT_EQ(exit, 0);
-    }
+    // The first run meets a server error and exits with the report queued.
+    ASSERT_EQ(test::runChildEntry("feedbackQueuesAReportAndExits",
+                                  {{QStringLiteral("QRV_FEEDBACK_BASE_URL"), server.baseUrl()}}),
+              0);
     ASSERT_EQ(server.messages().size(), 1);
 
     // The next launch finds it in the preferences file and sends it.

@@ -2,6 +2,8 @@
 // The setup's step list for every combination of mode, machine and offers.
 #include "onboarding/SetupStep.h"
 
+#include "core/Localizer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,8 +94,21 @@ TEST(SetupSteps, everyCombinationOfModeMachineAndOffersGivesItsList)
 
 TEST(SetupSteps, everyStepHasASidebarTitle)
 {
-    for (int i = int(S::welcome); i <= int(S::finish); ++i)
-        EXPECT_TRUE(setupStepTitleKey(SetupStep(i)).startsWith(QStringLiteral("setup.step."))) << i;
+    // What the sidebar shows for each step: a text, never the bare key, and
+    // in Russian and Ukrainian a text of their own rather than the English
+    // one the lookup falls back to.
+    for (int i = int(S::welcome); i <= int(S::finish); ++i) {
+        const QString key = setupStepTitleKey(SetupStep(i));
+        const QString english = localizedString(key, InterfaceLanguage::english);
+        EXPECT_FALSE(english.trimmed().isEmpty()) << "step " << i;
+        EXPECT_NE(english, key) << "step " << i;
+        for (const InterfaceLanguage language : {InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+            const QString text = localizedString(key, language);
+            EXPECT_FALSE(text.trimmed().isEmpty()) << "step " << i << ", language " << int(language);
+            EXPECT_NE(text, key) << "step " << i << ", language " << int(language);
+            EXPECT_NE(text, english) << "step " << i << ", language " << int(language);
+        }
+    }
 }
 
 } // namespace

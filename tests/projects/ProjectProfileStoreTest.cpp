@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 using namespace qrv;
 using qrv::test::writeTreeFile;
@@ -420,10 +421,30 @@ TEST_F(ProjectStoreTest, AWalkThatReachesTheNodeCapIsKeptAndLogged)
 TEST_F(ProjectStoreTest, AVanishedRootIsIndexedAsMissingAndTheTimerWalksOnlyTheActiveProject)
 {
     ProjectProfileStore store(clock());
+    // The roots the walks went through, in the order they were walked.
+    struct Walked {
+        std::mutex mutex;
+        QStringList roots;
+        QStringList take()
+        {
+            std::lock_guard lock(mutex);
+            return std::exchange(roots, {});
+        }
+    };
+    const auto walked = std::make_shared<Walked>();
+    store.setWalkFunction([walked](const QString& root, qsizetype cap, const std::atomic_bool* cancelled) {
+        {
+            std::lock_guard lock(walked->mutex);
+            walked->roots << root;
+        }
+        return ProjectFileTreeWalk::walk(root, cap, cancelled);
+    });
     store.load();
     EXPECT_TRUE(store.isRefreshTimerRunning());
-    EXPECT_EQ(ProjectProfileStore::kRefreshInterval, std::chrono::seconds(600));
-    store.refreshActiveProjectIndex(); // nothing active: nothing happens
+    EXPECT_EQ(store.refreshInterval(), std::chrono::minutes(10));
+    store.refreshActiveProjectIndex(); // a tick with nothing active walks nothing
+    store.waitForWalks();
+    EXPECT_EQ(walked->take(), QStringList{});
 
     const QUuid gone = store.addProject(folder("gone")).project->id;
     waitUntilIndexed(store, gone);
@@ -436,10 +457,25 @@ TEST_F(ProjectStoreTest, AVanishedRootIsIndexedAsMissingAndTheTimerWalksOnlyTheA
     EXPECT_TRUE(store.fileTree(gone).isEmpty());
     EXPECT_FALSE(store.isIndexing(gone)) << "an empty tree starts no new walk";
 
+    // The timer, its ticks now a millisecond apart, walks the active project
+    // again and again and never the other one.
+    const quint64 goneGeneration = store.snapshot(gone)->generation;
     const quint64 otherGeneration = store.snapshot(other)->generation;
-    store.refreshActiveProjectIndex();
-    EXPECT_TRUE(store.isIndexing(gone));
-    EXPECT_FALSE(store.isIndexing(other));
+    walked->take();
+    store.setRefreshInterval(std::chrono::milliseconds(1));
+    QStringList ticks;
+    const QDeadlineTimer deadline(30'000);
+    while (ticks.size() < 3 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ticks += walked->take();
+    }
+    store.setRefreshInterval(ProjectProfileStore::kRefreshInterval);
+    store.waitForWalks();
     waitUntilIndexed(store, gone);
+    ticks += walked->take();
+    ASSERT_GE(ticks.size(), 3) << "the timer walked nothing";
+    ticks.removeDuplicates();
+    EXPECT_EQ(ticks, QStringList{m_root.path() + "/gone"});
+    EXPECT_GT(store.snapshot(gone)->generation, goneGeneration);
     EXPECT_EQ(store.snapshot(other)->generation, otherGeneration);
 }

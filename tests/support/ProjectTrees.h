@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "support/TestUtil.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -61,10 +63,13 @@ public:
 // The folders the code reads must be open to others (mode 0755).
 class UnprivilegedScope final {
 public:
+    // The user (and group) the code runs as: nobody.
+    static constexpr uid_t kUser = 65534;
+
     UnprivilegedScope()
     {
         if (::geteuid() == 0)
-            m_switched = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+            m_switched = ::setegid(kUser) == 0 && ::seteuid(kUser) == 0;
     }
     ~UnprivilegedScope()
     {
@@ -82,11 +87,14 @@ private:
     bool m_switched = false;
 };
 
-// A temporary folder directly in /tmp (open to every user, unlike a test's
-// private temporary folder), so an unprivileged user can walk below it.
+// A temporary folder in the test's own folder that an unprivileged user can
+// reach: the test's folder (private, mode 0700) lets others pass through it
+// (mode 0711) without listing it, so the way in is only the path itself.
 inline QString sharedTemporaryTemplate()
 {
-    return QStringLiteral("/tmp/qrv-tree-XXXXXX");
+    const QString base = testTempDir();
+    ::chmod(QFile::encodeName(base).constData(), 0711);
+    return base + QStringLiteral("/shared-XXXXXX");
 }
 
 // Gives others read and search rights on `path` (not its parents).

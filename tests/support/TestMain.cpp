@@ -6,6 +6,8 @@
 // faster than a program per source. QRV_TEST_SOURCE names one source ("Foo.cpp")
 // and picks its tests, so each source still runs in a process of its own with
 // the services its test entry asked for. A --gtest_filter narrows them further.
+#include "ChildEntry.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -93,7 +95,14 @@ bool selectTestsOf(std::string_view source)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
-    if (const char* source = std::getenv("QRV_TEST_SOURCE"); source && *source && !selectTestsOf(source)) {
+    // A child entry runs instead of the tests (see ChildEntry.h).
+    const char* child = std::getenv(qrv::test::kChildEntryVariable);
+    const bool asChild = child && *child;
+    if (asChild && !qrv::test::childEntries().contains(child)) {
+        std::fprintf(stderr, "this program has no child entry named %s\n", child);
+        return 2;
+    }
+    if (const char* source = std::getenv("QRV_TEST_SOURCE"); !asChild && source && *source && !selectTestsOf(source)) {
         std::fprintf(stderr, "no test of %s matches the filter \"%s\"\n", source, GTEST_FLAG_GET(filter).c_str());
         return 1;
     }
@@ -103,5 +112,7 @@ int main(int argc, char** argv)
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvellantis"));
+    if (asChild)
+        return qrv::test::childEntries().at(child)();
     return RUN_ALL_TESTS();
 }

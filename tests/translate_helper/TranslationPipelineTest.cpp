@@ -197,9 +197,27 @@ TEST_F(PipelineWithModel, MissingTokenizerFilesAreNamed)
 
 TEST_F(PipelineWithModel, AWordOfTheLongestLengthIsTranslatedAndALongerOneIsRefusedBeforeTheModelIsRead)
 {
-    // The longest word accepted goes through the tokenizer and the decoder.
+    // The longest word accepted goes through the tokenizer and the decoder
+    // with the text around it. The known-output model has no word for a run
+    // of Latin letters: the tokenizer makes it an unknown piece, for which
+    // the model writes its end token, so nothing of the word itself comes out.
     const std::string longest(kMaxWordBytes, 'a');
-    EXPECT_NO_THROW(translateText(s_folder, "кот " + longest + " спит."));
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string translation;
+    };
+    const Row rows[] = {
+        {"the words before it in its sentence", "кот спит " + longest, "cat sleeps"},
+        {"the lines around its own line", "кот спит.\n" + longest + "\nгде дом?", "cat sleeps.\n\nwhere home?"},
+    };
+    for (const Row& row : rows) {
+        try {
+            EXPECT_EQ(translateText(s_folder, row.text), row.translation) << row.name;
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << row.name << ": " << e.what();
+        }
+    }
 
     // One byte more is refused before the folder is looked at: the missing
     // model is never reported.
