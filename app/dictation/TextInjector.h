@@ -38,9 +38,11 @@ enum class PasteOutcome {
 // X11 serves the clipboard lazily: the target fetches the text from us when
 // it handles the shortcut, which a busy application may do later than
 // `kRestoreDelay`. Where the clipboard counts those fetches, the user's
-// content comes back only once the text was fetched, or `kFetchDeadline`
-// after the shortcut when nothing ever asks for it (the focus was not on a
-// text field). The paste is reported done at `kRestoreDelay` all the same.
+// content comes back only once the text was fetched by the application the
+// shortcut went to (the window with the focus then; any application when
+// the display does not say which), or `kFetchDeadline` after the shortcut
+// when it never asks (the focus was not on a text field). A clipboard
+// manager's fetches do not count: it reads every new content at once. The paste is reported done at `kRestoreDelay` all the same.
 // A restore still waiting is made at once when the next text is inserted or
 // the injector is destroyed, so the user's content is never lost.
 class TextInjector final : public QObject {
@@ -74,10 +76,13 @@ private:
     struct PendingRestore {
         std::shared_ptr<QMimeData> saved;
         const QMimeData* ours = nullptr;
+        std::optional<quint64> pastedInto; // the window that had the focus at the shortcut
         std::optional<int> fetchesBeforePaste;
         QDateTime deadline; // kFetchDeadline after the shortcut
     };
 
+    void paste(const QString& text, MarkdownFormattingMode mode, std::shared_ptr<QMimeData> saved,
+               const std::function<void(PasteOutcome)>& done);
     bool ourTextFetched() const;
     void checkAgainLater();
     void restoreNow();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 #include <optional>
 
@@ -28,8 +30,14 @@ public:
     // fetched since it was written, or nullopt where the clipboard hands its
     // data over when it is written. On X11 another application fetches the
     // data from its owner only when it pastes, so until this count grows a
-    // paste may still be coming.
-    virtual std::optional<int> fetchesOfWrittenContent() const { return std::nullopt; }
+    // paste may still be coming. With `byClientOf`, only the fetches of the
+    // application that created that window count: a clipboard manager reads
+    // every new content at once, which says nothing about the paste.
+    virtual std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf = std::nullopt) const
+    {
+        Q_UNUSED(byClientOf);
+        return std::nullopt;
+    }
 };
 
 } // namespace qrv

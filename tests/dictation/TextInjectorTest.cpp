@@ -13,11 +13,16 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <algorithm>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,29 @@ QByteArray pngBytes()
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// A clipboard manager as every desktop runs one: a second X client that
+// reads each new clipboard content as soon as it sees it (here by asking
+// over and over, as a polling manager does).
+class ClipboardManager final {
+public:
+    ClipboardManager()
+    {
+        m_process.start(QStringLiteral("sh"),
+                        {"-c", "while :; do xclip -selection clipboard -o >/dev/null 2>&1; sleep 0.1; done"});
+        m_process.waitForStarted();
+    }
+    ~ClipboardManager()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    ClipboardManager(const ClipboardManager&) = delete;
+    ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+private:
+    QProcess m_process;
+};
 
 struct Injection {
     std::optional<PasteOutcome> outcome;
@@ -132,6 +160,34 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
     EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
     EXPECT_EQ(skipped.count(), 1);
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
+}
+
+TEST(TextInjector, AClipboardManagerReadingTheTextDoesNotBringTheUsersContentBackBeforeASlowTargetPasted)
+{
+    test::PasteTarget target(false, 1500); // handles Ctrl+V 1.5 s late
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "the user's text");
+    ClipboardManager manager;
+
+    SystemClipboard clipboard;
+    X11PasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated into a busy editor"), MarkdownFormattingMode::plain,
+                        injection.callback());
+    // The manager has read our text: that is no paste.
+    ASSERT_TRUE(waitUntil([&] { return clipboard.fetchesOfWrittenContent().value_or(0) > 0; }));
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_TRUE(textInjector.restorePending());
+
+    ASSERT_TRUE(waitUntil([&] { return !target.text().isEmpty(); }));
+    EXPECT_EQ(target.text(), QStringLiteral("dictated into a busy editor"));
+    // The user's content comes back once the target has taken the text.
+    clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_FALSE(textInjector.restorePending());
+    EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
 }
 
 TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipboard)
