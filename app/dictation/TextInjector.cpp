@@ -49,12 +49,23 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
     // The previous paste's restore first, so what is kept now is the user's
     // content and not our last text.
     restoreNow();
-    paste(text, mode, std::shared_ptr<QMimeData>(snapshot(m_clipboard.mimeData())), done);
+    // The copy of the user's content never holds up the app: an owner that
+    // answers slowly or never (a hung application) gets one bound in all,
+    // and the paste goes on with what it gave.
+    QPointer<TextInjector> self(this);
+    m_clipboard.readContent(kSnapshotBudget, this,
+                            [self, text, mode, done = std::move(done)](std::unique_ptr<QMimeData> saved) {
+                                if (self)
+                                    self->paste(text, mode, std::shared_ptr<QMimeData>(std::move(saved)), done);
+                            });
 }
 
 void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::shared_ptr<QMimeData> saved,
                          const std::function<void(PasteOutcome)>& done)
 {
+    // A restore left waiting by an earlier paste (made while the copy was
+    // being read) goes first.
+    restoreNow();
     if (MarkdownClipboardWriter::write(text, mode, m_clipboard) != MarkdownClipboardWriter::WriteResult::Written) {
         done(PasteOutcome::Failed);
         return;

@@ -30,8 +30,9 @@ enum class PasteOutcome {
 
 // Pastes a text into the focused window through the clipboard: it keeps a
 // copy of everything the clipboard offers (every format of its current
-// owner), puts the text there as the rich-paste writer says, sends the paste
-// shortcut, and after `kRestoreDelay` reports the paste done and puts the
+// owner, read without holding up the app and within `kSnapshotBudget`; a
+// slow owner's text formats first), puts the text there as the rich-paste
+// writer says, sends the paste shortcut, and after `kRestoreDelay` reports the paste done and puts the
 // user's content back, but only while the clipboard still holds our text:
 // something the user copied in the meantime is left alone.
 //
@@ -53,6 +54,9 @@ public:
     static constexpr std::chrono::milliseconds kFetchDeadline{5000};
     // How often a restore waiting for the fetch looks again.
     static constexpr std::chrono::milliseconds kFetchCheckInterval{50};
+    // How long the owner of the user's content may take to give a copy of
+    // it before the paste goes on without the formats it has not given.
+    static constexpr std::chrono::milliseconds kSnapshotBudget{1000};
 
     TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent = nullptr);
     ~TextInjector() override;

@@ -3,10 +3,13 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QMimeData;
+class QObject;
 
 namespace qrv {
 
@@ -23,8 +26,17 @@ public:
     virtual bool setMimeData(std::unique_ptr<QMimeData> data) = 0;
 
     // The current content, whoever owns it; nullptr when there is none. The
-    // object stays valid until the clipboard changes.
+    // object stays valid until the clipboard changes. Reading the formats of
+    // another application's content waits for that application.
     virtual const QMimeData* mimeData() const = 0;
+
+    // A copy of every format of the current content, handed to `done` on the
+    // main thread unless `context` is gone by then (at once where the
+    // content is at hand). It never holds up the calling thread: an owner
+    // that answers slowly or never is given `budget` in all, the text
+    // formats first, and the copy holds what it gave by then.
+    virtual void readContent(std::chrono::milliseconds budget, QObject* context,
+                             std::function<void(std::unique_ptr<QMimeData>)> done);
 
     // How many times the content of the last successful setMimeData was
     // fetched since it was written, or nullopt where the clipboard hands its

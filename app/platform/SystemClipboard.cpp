@@ -2,6 +2,7 @@
 #include "platform/SystemClipboard.h"
 
 #include "platform/x11/X11ClipboardOwnership.h"
+#include "platform/x11/X11ClipboardReader.h"
 #include "platform/x11/X11ClipboardRequestWatch.h"
 
 #include <QClipboard>
@@ -54,7 +55,38 @@ std::unique_ptr<QMimeData> countedCopyOf(const QMimeData& data, const std::share
 
 SystemClipboard::SystemClipboard() = default;
 
-SystemClipboard::~SystemClipboard() = default;
+SystemClipboard::~SystemClipboard()
+{
+    for (const QPointer<QThread>& reader : std::as_const(m_readers))
+        if (reader)
+            reader->wait();
+}
+
+void SystemClipboard::readContent(std::chrono::milliseconds budget, QObject* context,
+                                  std::function<void(std::unique_ptr<QMimeData>)> done)
+{
+    if (!systemClipboard() || !onX11() || X11ClipboardOwnership::ownedByUs()) {
+        // Our own content (or none) is at hand.
+        Clipboard::readContent(budget, context, std::move(done));
+        return;
+    }
+    // Another application serves it: asking through Qt would wait for it on
+    // this thread, up to Qt's clipboard timeout for every format.
+    auto content = std::make_shared<ClipboardContent>();
+    QThread* reader = QThread::create([content, budget, display = X11ClipboardOwnership::displayName()] {
+        *content = X11ClipboardReader::read(display, budget);
+    });
+    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    QObject::connect(reader, &QThread::finished, context, [content, done = std::move(done)] {
+        auto copy = std::make_unique<QMimeData>();
+        for (const auto& [format, bytes] : std::as_const(content->formats))
+            copy->setData(format, bytes);
+        done(std::move(copy));
+    });
+    m_readers.removeAll(nullptr);
+    m_readers.append(reader);
+    reader->start();
+}
 
 bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
 {

@@ -3,6 +3,10 @@
 
 #include "platform/Clipboard.h"
 
+#include <QList>
+#include <QPointer>
+#include <QThread>
+
 namespace qrv {
 
 class X11ClipboardRequestWatch;
@@ -23,10 +27,16 @@ public:
     // application of `byClientOf` (another one, as the X server tells by the
     // window each request comes from, or this one).
     std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf = std::nullopt) const override;
+    // On X11, another application's content is read on a thread of its own
+    // with a connection of its own (X11ClipboardReader); the destructor
+    // waits for a read still under way, which is bounded by its budget.
+    void readContent(std::chrono::milliseconds budget, QObject* context,
+                     std::function<void(std::unique_ptr<QMimeData>)> done) override;
 
 private:
     std::shared_ptr<int> m_fetches;
     std::unique_ptr<X11ClipboardRequestWatch> m_requests;
+    QList<QPointer<QThread>> m_readers;
 };
 
 } // namespace qrv

@@ -101,6 +101,70 @@ private:
     QProcess m_process;
 };
 
+// An application that owns the clipboard and has stopped answering: it names
+// its formats and never sends their data; given a text, it still gives that.
+class HungClipboardOwner final {
+public:
+    explicit HungClipboardOwner(const QString& textItGives)
+    {
+        QStringList args;
+        if (!textItGives.isEmpty())
+            args << textItGives;
+        m_process.start(test::binaryDir() + QStringLiteral("/tests/platform/qrv-hung-clipboard-owner"), args);
+        m_owns = waitUntil([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; })
+                 && m_process.readLine().trimmed() == "owner";
+    }
+    ~HungClipboardOwner()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    HungClipboardOwner(const HungClipboardOwner&) = delete;
+    HungClipboardOwner& operator=(const HungClipboardOwner&) = delete;
+    bool ownsTheClipboard() const { return m_owns; }
+
+private:
+    QProcess m_process;
+    bool m_owns = false;
+};
+
+// The real keystroke, counted.
+class CountedX11PasteInjector final : public PasteInjector {
+public:
+    bool canInject() const override { return m_real.canInject(); }
+    bool postPaste() override
+    {
+        ++posts;
+        return m_real.postPaste();
+    }
+    std::optional<quint64> lastPasteWindow() const override { return m_real.lastPasteWindow(); }
+    int posts = 0;
+
+private:
+    X11PasteInjector m_real;
+};
+
+// The longest time the main thread's event loop went without turning, seen
+// by a timer that fires every few milliseconds. Only reported: a busy
+// machine may stretch it, what the test decides on is the order of events.
+class LoopStallMeter final {
+public:
+    LoopStallMeter()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceLastTurn.restart()); });
+        m_sinceLastTurn.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLastTurn;
+    qint64 m_longest = 0;
+};
+
 struct Injection {
     std::optional<PasteOutcome> outcome;
     std::function<void(PasteOutcome)> callback()
@@ -190,6 +254,54 @@ TEST(TextInjector, AClipboardManagerReadingTheTextDoesNotBringTheUsersContentBac
     EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
 }
 
+TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheApp)
+{
+    struct Case {
+        const char* name;
+        QString textTheOwnerGives;
+        QByteArray clipboardAfterThePaste; // what the restore could put back
+    };
+    const Case cases[] = {
+        {"an owner that gives no data at all", QString(), QByteArray()},
+        {"an owner that gives its text and hangs on the other formats", QStringLiteral("text the hung editor gives"),
+         QByteArray("text the hung editor gives")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        HungClipboardOwner owner(c.textTheOwnerGives);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+
+        SystemClipboard clipboard;
+        CountedX11PasteInjector injector;
+        test::ManualClock clock;
+        TextInjector textInjector(clipboard, injector, clock);
+        Injection injection;
+        LoopStallMeter stalls;
+        QElapsedTimer sinceInsert;
+        sinceInsert.start();
+        textInjector.insert(QStringLiteral("dictated past a hung owner"), MarkdownFormattingMode::plain,
+                            injection.callback());
+        // The app goes on handling events while the owner is asked.
+        bool loopTurnedBeforeThePaste = false;
+        QTimer::singleShot(0, [&] { loopTurnedBeforeThePaste = injector.posts == 0; });
+
+        ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated past a hung owner"); }))
+            << target.text().toStdString();
+        std::cout << "[ figures  ] " << c.name << ": pasted " << sinceInsert.elapsed()
+                  << " ms after the paste began; longest stall of the main loop " << stalls.longestMs() << " ms"
+                  << std::endl;
+        EXPECT_TRUE(loopTurnedBeforeThePaste);
+        EXPECT_EQ(injector.posts, 1);
+
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+        EXPECT_FALSE(textInjector.restorePending());
+        EXPECT_EQ(clipboardText(), c.clipboardAfterThePaste);
+    }
+}
+
 TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipboard)
 {
     SystemClipboard clipboard;
@@ -199,6 +311,7 @@ TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipb
     EXPECT_FALSE(textInjector.canPaste());
     Injection injection;
     textInjector.insert(QStringLiteral("copy me"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return injection.outcome.has_value(); }));
     EXPECT_EQ(injection.outcome, PasteOutcome::CopiedInstead);
     clock.advance(1s);
     EXPECT_EQ(clipboardText(), QByteArray("copy me"));
@@ -234,7 +347,9 @@ struct LatePaste : ::testing::Test {
         const int posted = noTarget.posts;
         injection = {};
         textInjector->insert(text, MarkdownFormattingMode::plain, injection.callback());
-        ASSERT_EQ(noTarget.posts, posted + 1);
+        // The copy of another application's content is read off the main
+        // thread; the keystroke follows it.
+        ASSERT_TRUE(waitUntil([&] { return noTarget.posts == posted + 1; }));
     }
 };
 
