@@ -7,6 +7,7 @@
 #include "platform/SystemClipboard.h"
 #include "platform/x11/X11PasteInjector.h"
 #include "support/DictationFakes.h"
+#include "support/HungClipboardOwner.h"
 #include "support/ManualClock.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <algorithm>
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -101,33 +101,6 @@ private:
     QProcess m_process;
 };
 
-// An application that owns the clipboard and has stopped answering: it names
-// its formats and never sends their data; given a text, it still gives that.
-class HungClipboardOwner final {
-public:
-    explicit HungClipboardOwner(const QString& textItGives)
-    {
-        QStringList args;
-        if (!textItGives.isEmpty())
-            args << textItGives;
-        m_process.start(test::binaryDir() + QStringLiteral("/tests/platform/qrv-hung-clipboard-owner"), args);
-        m_owns = waitUntil([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; })
-                 && m_process.readLine().trimmed() == "owner";
-    }
-    ~HungClipboardOwner()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    HungClipboardOwner(const HungClipboardOwner&) = delete;
-    HungClipboardOwner& operator=(const HungClipboardOwner&) = delete;
-    bool ownsTheClipboard() const { return m_owns; }
-
-private:
-    QProcess m_process;
-    bool m_owns = false;
-};
-
 // The real keystroke, counted.
 class CountedX11PasteInjector final : public PasteInjector {
 public:
@@ -142,27 +115,6 @@ public:
 
 private:
     X11PasteInjector m_real;
-};
-
-// The longest time the main thread's event loop went without turning, seen
-// by a timer that fires every few milliseconds. Only reported: a busy
-// machine may stretch it, what the test decides on is the order of events.
-class LoopStallMeter final {
-public:
-    LoopStallMeter()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceLastTurn.restart()); });
-        m_sinceLastTurn.start();
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLastTurn;
-    qint64 m_longest = 0;
 };
 
 struct Injection {
@@ -270,7 +222,7 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
         SCOPED_TRACE(c.name);
         test::PasteTarget target;
         ASSERT_TRUE(target.waitUntilActive());
-        HungClipboardOwner owner(c.textTheOwnerGives);
+        test::HungClipboardOwner owner(c.textTheOwnerGives);
         ASSERT_TRUE(owner.ownsTheClipboard());
 
         SystemClipboard clipboard;
@@ -278,7 +230,7 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
         test::ManualClock clock;
         TextInjector textInjector(clipboard, injector, clock);
         Injection injection;
-        LoopStallMeter stalls;
+        test::LoopStallMeter stalls;
         QElapsedTimer sinceInsert;
         sinceInsert.start();
         textInjector.insert(QStringLiteral("dictated past a hung owner"), MarkdownFormattingMode::plain,
