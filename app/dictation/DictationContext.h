@@ -80,6 +80,10 @@ public:
     virtual void recordPaste(const LastInjection& paste) = 0;
     // Tells the views a result was pasted or copied.
     virtual void announceResultDelivered() = 0;
+    // A paste the part makes itself begins or has ended (from bringing the
+    // target back until the paste is reported done). A hotkey press in
+    // between is kept and acted on when it ends.
+    virtual void setPasteUnderWay(bool underWay) = 0;
 
     // --- Published state ---------------------------------------------------
     virtual void setState(const TranscriptionState& state) = 0;

@@ -181,8 +181,42 @@ void DictationCoordinator::releaseTask(const QObject* task)
 
 // --- Starting and stopping ---------------------------------------------------
 
+bool DictationCoordinator::keepPressUntilPasteEnds(bool projectFile,
+                                                   const std::optional<ApplicationWindow>& frontmostApp)
+{
+    if (!m_state.isTranscribing() || !m_pasteUnderWay)
+        return false;
+    // A second press before the paste ends asks for the same start.
+    m_keptPress = KeptPress{projectFile, frontmostApp};
+    return true;
+}
+
+void DictationCoordinator::setPasteUnderWay(bool underWay)
+{
+    m_pasteUnderWay = underWay;
+    if (underWay || !m_keptPress)
+        return;
+    const KeptPress press = *m_keptPress;
+    m_keptPress.reset();
+    // On a later turn: the paste's ending publishes the result first.
+    QPointer<DictationCoordinator> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, press] {
+            if (!self)
+                return;
+            if (press.projectFile)
+                self->handleProjectFileHotkey(press.frontmostApp);
+            else
+                self->startRecordingFromHotkey(press.frontmostApp);
+        },
+        Qt::QueuedConnection);
+}
+
 void DictationCoordinator::startRecordingFromHotkey(const std::optional<ApplicationWindow>& frontmostApp)
 {
+    if (keepPressUntilPasteEnds(false, frontmostApp))
+        return;
     if (m_state.isRecording() || m_state.isTranscribing())
         return;
     m_previousFrontmostApp = frontmostApp;
@@ -192,8 +226,10 @@ void DictationCoordinator::startRecordingFromHotkey(const std::optional<Applicat
 
 void DictationCoordinator::handleProjectFileHotkey(const std::optional<ApplicationWindow>& frontmostApp)
 {
-    if (m_state.isTranscribing())
+    if (m_state.isTranscribing()) {
+        keepPressUntilPasteEnds(true, frontmostApp);
         return;
+    }
     if (m_state.isRecording()) {
         if (m_isTemporaryProjectFileMode) {
             stopRecording();
@@ -556,6 +592,7 @@ void DictationCoordinator::deliverResult(const QString& output, const QString& o
     QPointer<DictationCoordinator> self(this);
     m_deliveryInFlight = true;
     m_resetAfterDelivery = false;
+    setPasteUnderWay(true);
     m_delivery->deliver(request, [self, done](std::optional<LastInjection> record) {
         if (!self)
             return;
@@ -564,10 +601,13 @@ void DictationCoordinator::deliverResult(const QString& output, const QString& o
             self->m_lastInjection = record;
         emit self->resultDelivered();
         done();
-        if (self && self->m_resetAfterDelivery) {
+        if (!self)
+            return;
+        if (self->m_resetAfterDelivery) {
             self->m_resetAfterDelivery = false;
             self->setState(TranscriptionState::idle());
         }
+        self->setPasteUnderWay(false);
     });
 }
 

@@ -184,6 +184,7 @@ private:
     bool copyResult(const QString& text) override { return copyResultToClipboard(text); }
     void recordPaste(const LastInjection& paste) override { m_lastInjection = paste; }
     void announceResultDelivered() override { emit resultDelivered(); }
+    void setPasteUnderWay(bool underWay) override;
     void setState(const TranscriptionState& state) override;
     void setErrorMessage(const std::optional<QString>& message) override;
     void setFailureMessage(const ServiceFailure& failure) override;
@@ -192,6 +193,11 @@ private:
     void showToast(const QString& message) override;
     void setAIFixing(bool value) override;
     void setCurrentHistoryItemID(const std::optional<QUuid>& id) override;
+
+    // A hotkey press while the last dictation's text is being pasted: the
+    // paste cannot be taken back, so the press is kept and acted on when the
+    // paste has ended (true when it was kept).
+    bool keepPressUntilPasteEnds(bool projectFile, const std::optional<ApplicationWindow>& frontmostApp);
 
     QString localized(const QString& key) const;
     RecognitionLanguage currentLanguage() const;
@@ -240,6 +246,13 @@ private:
     // clipboard); a reset asked for meanwhile is applied when it ends.
     bool m_deliveryInFlight = false;
     bool m_resetAfterDelivery = false;
+    // From bringing the target back until the paste is reported done.
+    bool m_pasteUnderWay = false;
+    struct KeptPress {
+        bool projectFile = false;
+        std::optional<ApplicationWindow> frontmostApp;
+    };
+    std::optional<KeptPress> m_keptPress;
 };
 
 } // namespace qrv

@@ -103,6 +103,7 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
     }
 
     m_context.setState(TranscriptionState::transcribing());
+    m_context.setPasteUnderWay(true);
     // The paste is this dictation's task while it runs; a cancel replaces
     // it, which the paste checks before it sends the keystroke.
     auto* task = new QObject(this);
@@ -114,6 +115,7 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
             return;
         if (!guard || !self->m_context.isRunningTask(guard.data())) {
             delete guard.data(); // cancelled: no keystroke
+            self->m_context.setPasteUnderWay(false);
             return;
         }
         self->m_tools.textInjector.insert(
@@ -148,6 +150,7 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
                 }
                 if (guard)
                     guard->deleteLater();
+                self->m_context.setPasteUnderWay(false);
             });
     };
     if (target) {

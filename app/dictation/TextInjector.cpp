@@ -49,14 +49,28 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
     // The previous paste's restore first, so what is kept now is the user's
     // content and not our last text.
     restoreNow();
-    std::shared_ptr<QMimeData> saved(snapshot(m_clipboard.mimeData()));
+    // The copy of the user's content never holds up the app: an owner that
+    // answers slowly or never (a hung application) gets one bound in all,
+    // and the paste goes on with what it gave.
+    QPointer<TextInjector> self(this);
+    m_clipboard.readContent(kSnapshotBudget, this,
+                            [self, text, mode, done = std::move(done)](std::unique_ptr<QMimeData> saved) {
+                                if (self)
+                                    self->paste(text, mode, std::shared_ptr<QMimeData>(std::move(saved)), done);
+                            });
+}
 
+void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::shared_ptr<QMimeData> saved,
+                         const std::function<void(PasteOutcome)>& done)
+{
+    // A restore left waiting by an earlier paste (made while the copy was
+    // being read) goes first.
+    restoreNow();
     if (MarkdownClipboardWriter::write(text, mode, m_clipboard) != MarkdownClipboardWriter::WriteResult::Written) {
         done(PasteOutcome::Failed);
         return;
     }
     const QMimeData* ours = m_clipboard.mimeData();
-    const std::optional<int> fetchesBeforePaste = m_clipboard.fetchesOfWrittenContent();
 
     if (!m_injector.postPaste()) {
         // Nothing can be typed here: the text stays on the clipboard for the
@@ -64,11 +78,17 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
         done(PasteOutcome::CopiedInstead);
         return;
     }
+    // Only the window the keys went to pastes; a clipboard manager may have
+    // read the text already, and reads it again whenever it likes. Its
+    // fetches until now are the count the paste's fetch must raise.
+    const std::optional<quint64> pastedInto = m_injector.lastPasteWindow();
+    const std::optional<int> fetchesBeforePaste = m_clipboard.fetchesOfWrittenContent(pastedInto);
 
-    m_pending = PendingRestore{saved, ours, fetchesBeforePaste, m_clock.now().addMSecs(kFetchDeadline.count())};
+    m_pending = PendingRestore{std::move(saved), ours, pastedInto, fetchesBeforePaste,
+                               m_clock.now().addMSecs(kFetchDeadline.count())};
     const quint64 generation = ++m_generation;
     QPointer<TextInjector> self(this);
-    m_clock.runAfter(kRestoreDelay, this, [self, generation, done = std::move(done)] {
+    m_clock.runAfter(kRestoreDelay, this, [self, generation, done] {
         if (!self)
             return;
         if (generation == self->m_generation && self->m_pending) {
@@ -83,7 +103,7 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
 
 bool TextInjector::ourTextFetched() const
 {
-    const std::optional<int> fetches = m_clipboard.fetchesOfWrittenContent();
+    const std::optional<int> fetches = m_clipboard.fetchesOfWrittenContent(m_pending->pastedInto);
     if (!fetches || !m_pending->fetchesBeforePaste)
         return true;
     return *fetches > *m_pending->fetchesBeforePaste;

@@ -30,17 +30,20 @@ enum class PasteOutcome {
 
 // Pastes a text into the focused window through the clipboard: it keeps a
 // copy of everything the clipboard offers (every format of its current
-// owner), puts the text there as the rich-paste writer says, sends the paste
-// shortcut, and after `kRestoreDelay` reports the paste done and puts the
+// owner, read without holding up the app and within `kSnapshotBudget`; a
+// slow owner's text formats first), puts the text there as the rich-paste
+// writer says, sends the paste shortcut, and after `kRestoreDelay` reports the paste done and puts the
 // user's content back, but only while the clipboard still holds our text:
 // something the user copied in the meantime is left alone.
 //
 // X11 serves the clipboard lazily: the target fetches the text from us when
 // it handles the shortcut, which a busy application may do later than
 // `kRestoreDelay`. Where the clipboard counts those fetches, the user's
-// content comes back only once the text was fetched, or `kFetchDeadline`
-// after the shortcut when nothing ever asks for it (the focus was not on a
-// text field). The paste is reported done at `kRestoreDelay` all the same.
+// content comes back only once the text was fetched by the application the
+// shortcut went to (the window with the focus then; any application when
+// the display does not say which), or `kFetchDeadline` after the shortcut
+// when it never asks (the focus was not on a text field). A clipboard
+// manager's fetches do not count: it reads every new content at once. The paste is reported done at `kRestoreDelay` all the same.
 // A restore still waiting is made at once when the next text is inserted or
 // the injector is destroyed, so the user's content is never lost.
 class TextInjector final : public QObject {
@@ -51,6 +54,9 @@ public:
     static constexpr std::chrono::milliseconds kFetchDeadline{5000};
     // How often a restore waiting for the fetch looks again.
     static constexpr std::chrono::milliseconds kFetchCheckInterval{50};
+    // How long the owner of the user's content may take to give a copy of
+    // it before the paste goes on without the formats it has not given.
+    static constexpr std::chrono::milliseconds kSnapshotBudget{1000};
 
     TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent = nullptr);
     ~TextInjector() override;
@@ -74,10 +80,13 @@ private:
     struct PendingRestore {
         std::shared_ptr<QMimeData> saved;
         const QMimeData* ours = nullptr;
+        std::optional<quint64> pastedInto; // the window that had the focus at the shortcut
         std::optional<int> fetchesBeforePaste;
         QDateTime deadline; // kFetchDeadline after the shortcut
     };
 
+    void paste(const QString& text, MarkdownFormattingMode mode, std::shared_ptr<QMimeData> saved,
+               const std::function<void(PasteOutcome)>& done);
     bool ourTextFetched() const;
     void checkAgainLater();
     void restoreNow();

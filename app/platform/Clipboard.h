@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QtGlobal>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QMimeData;
+class QObject;
 
 namespace qrv {
 
@@ -21,15 +26,30 @@ public:
     virtual bool setMimeData(std::unique_ptr<QMimeData> data) = 0;
 
     // The current content, whoever owns it; nullptr when there is none. The
-    // object stays valid until the clipboard changes.
+    // object stays valid until the clipboard changes. Reading the formats of
+    // another application's content waits for that application.
     virtual const QMimeData* mimeData() const = 0;
+
+    // A copy of every format of the current content, handed to `done` on the
+    // main thread unless `context` is gone by then (at once where the
+    // content is at hand). It never holds up the calling thread: an owner
+    // that answers slowly or never is given `budget` in all, the text
+    // formats first, and the copy holds what it gave by then.
+    virtual void readContent(std::chrono::milliseconds budget, QObject* context,
+                             std::function<void(std::unique_ptr<QMimeData>)> done);
 
     // How many times the content of the last successful setMimeData was
     // fetched since it was written, or nullopt where the clipboard hands its
     // data over when it is written. On X11 another application fetches the
     // data from its owner only when it pastes, so until this count grows a
-    // paste may still be coming.
-    virtual std::optional<int> fetchesOfWrittenContent() const { return std::nullopt; }
+    // paste may still be coming. With `byClientOf`, only the fetches of the
+    // application that created that window count: a clipboard manager reads
+    // every new content at once, which says nothing about the paste.
+    virtual std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf = std::nullopt) const
+    {
+        Q_UNUSED(byClientOf);
+        return std::nullopt;
+    }
 };
 
 } // namespace qrv

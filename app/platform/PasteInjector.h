@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QtGlobal>
+
+#include <optional>
+
 namespace qrv {
 
 // Types the paste shortcut into whatever window has the keyboard focus.
@@ -14,6 +18,10 @@ public:
     virtual ~PasteInjector() = default;
     virtual bool canInject() const = 0;
     virtual bool postPaste() = 0;
+    // The window that held the keyboard focus when postPaste() last sent the
+    // shortcut: the one that will ask for the clipboard's content. Nothing
+    // where the display does not say (or no window had the focus).
+    virtual std::optional<quint64> lastPasteWindow() const { return std::nullopt; }
 };
 
 } // namespace qrv

@@ -2,6 +2,8 @@
 #include "platform/SystemClipboard.h"
 
 #include "platform/x11/X11ClipboardOwnership.h"
+#include "platform/x11/X11ClipboardReader.h"
+#include "platform/x11/X11ClipboardRequestWatch.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -51,6 +53,41 @@ std::unique_ptr<QMimeData> countedCopyOf(const QMimeData& data, const std::share
 
 } // namespace
 
+SystemClipboard::SystemClipboard() = default;
+
+SystemClipboard::~SystemClipboard()
+{
+    for (const QPointer<QThread>& reader : std::as_const(m_readers))
+        if (reader)
+            reader->wait();
+}
+
+void SystemClipboard::readContent(std::chrono::milliseconds budget, QObject* context,
+                                  std::function<void(std::unique_ptr<QMimeData>)> done)
+{
+    if (!systemClipboard() || !onX11() || X11ClipboardOwnership::ownedByUs()) {
+        // Our own content (or none) is at hand.
+        Clipboard::readContent(budget, context, std::move(done));
+        return;
+    }
+    // Another application serves it: asking through Qt would wait for it on
+    // this thread, up to Qt's clipboard timeout for every format.
+    auto content = std::make_shared<ClipboardContent>();
+    QThread* reader = QThread::create([content, budget, display = X11ClipboardOwnership::displayName()] {
+        *content = X11ClipboardReader::read(display, budget);
+    });
+    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    QObject::connect(reader, &QThread::finished, context, [content, done = std::move(done)] {
+        auto copy = std::make_unique<QMimeData>();
+        for (const auto& [format, bytes] : std::as_const(content->formats))
+            copy->setData(format, bytes);
+        done(std::move(copy));
+    });
+    m_readers.removeAll(nullptr);
+    m_readers.append(reader);
+    reader->start();
+}
+
 bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
 {
     QClipboard* clipboard = systemClipboard();
@@ -66,6 +103,9 @@ bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
     // On X11 the claim takes only when the server made us the selection's
     // owner, and QClipboard does not notice a refusal: ask the server. A claim
     // refused for a stale timestamp is made once more with a fresh one.
+    if (!m_requests)
+        m_requests = std::make_unique<X11ClipboardRequestWatch>();
+    m_requests->restart();
     auto fetches = std::make_shared<int>(0);
     clipboard->setMimeData(countedCopyOf(*data, fetches).release(), QClipboard::Clipboard);
     if (!X11ClipboardOwnership::ownedByUs()) {
@@ -84,10 +124,14 @@ const QMimeData* SystemClipboard::mimeData() const
     return clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
 }
 
-std::optional<int> SystemClipboard::fetchesOfWrittenContent() const
+std::optional<int> SystemClipboard::fetchesOfWrittenContent(std::optional<quint64> byClientOf) const
 {
     if (!onX11())
         return std::nullopt;
+    // Another application asks through the X server, which names the window
+    // it asks from; this application reads its own content directly.
+    if (byClientOf && m_requests && !m_requests->isOwnWindow(*byClientOf))
+        return m_requests->dataRequestsFrom(*byClientOf);
     return m_fetches ? *m_fetches : 0;
 }
 

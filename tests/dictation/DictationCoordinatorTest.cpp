@@ -457,6 +457,64 @@ TEST_F(Coordinator, AResetDuringThePasteLetsItFinishAndOnlyThenShowsIdle)
     EXPECT_FALSE(vm->currentHistoryItemID().has_value());
 }
 
+TEST_F(Coordinator, AHotkeyPressWhileTheTextIsBeingPastedStartsTheNextDictationOnceThePasteEnds)
+{
+    // Times are counted from the moment the paste begins (the target is
+    // brought back, the keystroke follows 180 ms later, the paste is done
+    // 500 ms after that).
+    struct Case {
+        const char* name;
+        bool projectFileHotkey;
+        bool clipboardOnlyTake;
+        std::chrono::milliseconds pressAt;
+    };
+    const Case cases[] = {
+        {"the dictation hotkey 0.3 s after the keystroke", false, false, 480ms},
+        {"the dictation hotkey while the target is brought back", false, false, 100ms},
+        {"the project hotkey 0.3 s after the keystroke", true, false, 480ms},
+        {"the dictation hotkey during the paste of a clipboard-only take", false, true, 480ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.external(QStringLiteral("user clipboard"));
+        startFromHotkey();
+        ASSERT_TRUE(vm->state().isRecording());
+        if (c.clipboardOnlyTake) {
+            clipboard.external(QStringLiteral("snippet"));
+            vm->insertClipboardDuringRecording();
+            clipboard.external(QStringLiteral("user clipboard"));
+            recorder.speech = 0.0;
+            vm->stopRecording();
+            recorder.speech = 2.0;
+        } else {
+            vm->stopRecording();
+            answerRecognition(QStringLiteral("The first sentence."));
+        }
+        const int postsBefore = injector.posts;
+        const int popsBefore = int(sounds.played.count(QStringLiteral("Pop")));
+        clock.advance(c.pressAt);
+        ASSERT_TRUE(vm->state().isTranscribing());
+        if (c.projectFileHotkey)
+            vm->handleProjectFileHotkey(target);
+        else
+            vm->startRecordingFromHotkey(target);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(vm->state().isTranscribing()); // the paste is not cut short
+        clock.advance(680ms - c.pressAt);
+        EXPECT_EQ(injector.posts, postsBefore + 1);
+        EXPECT_FALSE(vm->state().isTranscribing());
+        EXPECT_EQ(vm->statusMessage(), text("inserted"));
+        QCoreApplication::processEvents(); // the kept press, then the begin steps
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(vm->state().isRecording());
+        EXPECT_EQ(sounds.played.count(QStringLiteral("Pop")), popsBefore + 1);
+        EXPECT_EQ(vm->isTemporaryProjectFileMode(), c.projectFileHotkey);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+        vm->cancelRecording();
+        ASSERT_TRUE(vm->state().isIdle());
+    }
+}
+
 TEST_F(Coordinator, ATargetThatHasQuitGetsTheTextCopiedInsteadOfAKeystrokeElsewhere)
 {
     startFromHotkey();

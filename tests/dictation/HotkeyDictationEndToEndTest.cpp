@@ -31,17 +31,20 @@
 #include "support/FakeDictationServices.h"
 #include "support/FakeDictationShell.h"
 #include "support/FakeSecretStore.h"
+#include "support/HungClipboardOwner.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <mutex>
 
 // Xlib last: its macros clash with Qt and GoogleTest names.
@@ -281,4 +284,39 @@ TEST_F(HotkeyEndToEnd, ARuleBlockingTheFocusedApplicationMakesTheSamePressesDoNo
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_TRUE(history->items().isEmpty());
     EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(HotkeyEndToEnd, AHungClipboardOwnerHoldsUpNeitherThePasteNorThePressForTheNextSentence)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    // An editor that hung while holding the clipboard.
+    test::HungClipboardOwner owner;
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+
+    pressRightAlt();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
+    speak(QStringLiteral("first part of the prompt"));
+    test::LoopStallMeter stalls;
+    QElapsedTimer sinceStop;
+    pressRightAlt();
+    sinceStop.start();
+    ASSERT_TRUE(waitUntil([&] { return target.text().contains(QStringLiteral("First part of the prompt.")); }))
+        << target.text().toStdString() << "; " << vm->errorMessage().value_or("").toStdString();
+    const qint64 stopToPaste = sinceStop.elapsed();
+
+    // The user starts the next sentence as soon as the text appears: the
+    // press is not lost to the paste that is still being finished.
+    pressRightAlt();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
+    std::cout << "[ figures  ] pasted " << stopToPaste << " ms after the stop; longest stall of the main loop "
+              << stalls.longestMs() << " ms" << std::endl;
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_EQ(history->items().size(), 1);
+    vm->cancelRecording();
 }

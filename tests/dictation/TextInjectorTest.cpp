@@ -7,17 +7,22 @@
 #include "platform/SystemClipboard.h"
 #include "platform/x11/X11PasteInjector.h"
 #include "support/DictationFakes.h"
+#include "support/HungClipboardOwner.h"
 #include "support/ManualClock.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,45 @@ QByteArray pngBytes()
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// A clipboard manager as every desktop runs one: a second X client that
+// reads each new clipboard content as soon as it sees it (here by asking
+// over and over, as a polling manager does).
+class ClipboardManager final {
+public:
+    ClipboardManager()
+    {
+        m_process.start(QStringLiteral("sh"),
+                        {"-c", "while :; do xclip -selection clipboard -o >/dev/null 2>&1; sleep 0.1; done"});
+        m_process.waitForStarted();
+    }
+    ~ClipboardManager()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    ClipboardManager(const ClipboardManager&) = delete;
+    ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+private:
+    QProcess m_process;
+};
+
+// The real keystroke, counted.
+class CountedX11PasteInjector final : public PasteInjector {
+public:
+    bool canInject() const override { return m_real.canInject(); }
+    bool postPaste() override
+    {
+        ++posts;
+        return m_real.postPaste();
+    }
+    std::optional<quint64> lastPasteWindow() const override { return m_real.lastPasteWindow(); }
+    int posts = 0;
+
+private:
+    X11PasteInjector m_real;
+};
 
 struct Injection {
     std::optional<PasteOutcome> outcome;
@@ -134,6 +178,82 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
 }
 
+TEST(TextInjector, AClipboardManagerReadingTheTextDoesNotBringTheUsersContentBackBeforeASlowTargetPasted)
+{
+    test::PasteTarget target(false, 1500); // handles Ctrl+V 1.5 s late
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "the user's text");
+    ClipboardManager manager;
+
+    SystemClipboard clipboard;
+    X11PasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated into a busy editor"), MarkdownFormattingMode::plain,
+                        injection.callback());
+    // The manager has read our text: that is no paste.
+    ASSERT_TRUE(waitUntil([&] { return clipboard.fetchesOfWrittenContent().value_or(0) > 0; }));
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_TRUE(textInjector.restorePending());
+
+    ASSERT_TRUE(waitUntil([&] { return !target.text().isEmpty(); }));
+    EXPECT_EQ(target.text(), QStringLiteral("dictated into a busy editor"));
+    // The user's content comes back once the target has taken the text.
+    clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_FALSE(textInjector.restorePending());
+    EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
+}
+
+TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheApp)
+{
+    struct Case {
+        const char* name;
+        QString textTheOwnerGives;
+        QByteArray clipboardAfterThePaste; // what the restore could put back
+    };
+    const Case cases[] = {
+        {"an owner that gives no data at all", QString(), QByteArray()},
+        {"an owner that gives its text and hangs on the other formats", QStringLiteral("text the hung editor gives"),
+         QByteArray("text the hung editor gives")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        test::HungClipboardOwner owner(c.textTheOwnerGives);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+
+        SystemClipboard clipboard;
+        CountedX11PasteInjector injector;
+        test::ManualClock clock;
+        TextInjector textInjector(clipboard, injector, clock);
+        Injection injection;
+        test::LoopStallMeter stalls;
+        QElapsedTimer sinceInsert;
+        sinceInsert.start();
+        textInjector.insert(QStringLiteral("dictated past a hung owner"), MarkdownFormattingMode::plain,
+                            injection.callback());
+        // The app goes on handling events while the owner is asked.
+        bool loopTurnedBeforeThePaste = false;
+        QTimer::singleShot(0, [&] { loopTurnedBeforeThePaste = injector.posts == 0; });
+
+        ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated past a hung owner"); }))
+            << target.text().toStdString();
+        std::cout << "[ figures  ] " << c.name << ": pasted " << sinceInsert.elapsed()
+                  << " ms after the paste began; longest stall of the main loop " << stalls.longestMs() << " ms"
+                  << std::endl;
+        EXPECT_TRUE(loopTurnedBeforeThePaste);
+        EXPECT_EQ(injector.posts, 1);
+
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+        EXPECT_FALSE(textInjector.restorePending());
+        EXPECT_EQ(clipboardText(), c.clipboardAfterThePaste);
+    }
+}
+
 TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipboard)
 {
     SystemClipboard clipboard;
@@ -143,6 +263,7 @@ TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipb
     EXPECT_FALSE(textInjector.canPaste());
     Injection injection;
     textInjector.insert(QStringLiteral("copy me"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return injection.outcome.has_value(); }));
     EXPECT_EQ(injection.outcome, PasteOutcome::CopiedInstead);
     clock.advance(1s);
     EXPECT_EQ(clipboardText(), QByteArray("copy me"));
@@ -178,7 +299,9 @@ struct LatePaste : ::testing::Test {
         const int posted = noTarget.posts;
         injection = {};
         textInjector->insert(text, MarkdownFormattingMode::plain, injection.callback());
-        ASSERT_EQ(noTarget.posts, posted + 1);
+        // The copy of another application's content is read off the main
+        // thread; the keystroke follows it.
+        ASSERT_TRUE(waitUntil([&] { return noTarget.posts == posted + 1; }));
     }
 };
 

@@ -3,15 +3,19 @@
 // application that dictated text is pasted into. Every change of the field
 // is written to the file given with --output (the whole text, rewritten).
 // With --own-clipboard it puts an image and a text on the clipboard at start,
-// so that the clipboard is owned by another client than the test.
+// so that the clipboard is owned by another client than the test. With
+// --paste-delay MS it handles Ctrl+V that much later, as a busy editor does:
+// it asks the clipboard's owner for the text only then.
 #include <QApplication>
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +24,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("file"), QStringLiteral("path"));
     const QCommandLineOption ownClipboard(QStringLiteral("own-clipboard"), QStringLiteral("own the clipboard"));
-    parser.addOptions({output, ownClipboard});
+    const QCommandLineOption pasteDelay(QStringLiteral("paste-delay"), QStringLiteral("handle Ctrl+V late"),
+                                        QStringLiteral("ms"));
+    parser.addOptions({output, ownClipboard, pasteDelay});
     parser.process(app);
 
     QLineEdit field;
@@ -34,6 +40,23 @@ int main(int argc, char** argv)
             file.commit();
         }
     });
+    // Takes Ctrl+V from the field and pastes later.
+    struct LatePaste final : QObject {
+        QLineEdit* field = nullptr;
+        int delayMs = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+                return false;
+            QTimer::singleShot(delayMs, field, [f = field] { f->paste(); });
+            return true;
+        }
+    } latePaste;
+    if (parser.isSet(pasteDelay)) {
+        latePaste.field = &field;
+        latePaste.delayMs = parser.value(pasteDelay).toInt();
+        field.installEventFilter(&latePaste);
+    }
     if (parser.isSet(ownClipboard)) {
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::red);

@@ -8,12 +8,14 @@
 
 namespace qrv::test {
 
-PasteTarget::PasteTarget(bool ownClipboard)
+PasteTarget::PasteTarget(bool ownClipboard, int pasteDelayMs)
 {
     m_outputPath = testTempDir() + QStringLiteral("/paste-target-") + QUuid::createUuid().toString(QUuid::Id128);
     QStringList args{QStringLiteral("--output"), m_outputPath};
     if (ownClipboard)
         args << QStringLiteral("--own-clipboard");
+    if (pasteDelayMs > 0)
+        args << QStringLiteral("--paste-delay") << QString::number(pasteDelayMs);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(binaryDir() + QStringLiteral("/tests/platform/qrv-paste-target"), args);
 }

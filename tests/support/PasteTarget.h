@@ -12,7 +12,9 @@ namespace qrv::test {
 // test's display; text() reads what the field holds now.
 class PasteTarget final {
 public:
-    explicit PasteTarget(bool ownClipboard = false);
+    // With `pasteDelayMs` the field handles Ctrl+V that much later (a busy
+    // editor), fetching the clipboard's text only then.
+    explicit PasteTarget(bool ownClipboard = false, int pasteDelayMs = 0);
     ~PasteTarget();
     PasteTarget(const PasteTarget&) = delete;
     PasteTarget& operator=(const PasteTarget&) = delete;

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <memory>
 
+// Xlib last: its macros clash with Qt names.
+#include <X11/Xlib.h>
+
 namespace qrv::X11ClipboardOwnership {
 
 namespace {
@@ -56,6 +59,15 @@ private:
 };
 
 } // namespace
+
+QByteArray displayName()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display())
+        return qgetenv("DISPLAY");
+    return QByteArray(XDisplayString(x11->display()));
+}
 
 bool ownedByUs()
 {

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+
 namespace qrv::X11ClipboardOwnership {
+
+// The name of the display Qt is connected to, for a connection of one's
+// own to the same display.
+QByteArray displayName();
 
 // Whether a window of this application's own X connection (the one Qt uses)
 // owns the CLIPBOARD selection right now. Asks the server; main thread.

@@ -42,6 +42,16 @@ bool X11PasteInjector::postPaste()
         XFreeModifiermap(modifiers);
     }
 
+    // The window with the focus now gets the keys, and it is the one that
+    // will ask us for the clipboard's content.
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    if (focus != None && focus != PointerRoot)
+        m_lastPasteWindow = focus;
+    else
+        m_lastPasteWindow.reset();
+
     XTestFakeKeyEvent(display, control, True, CurrentTime);
     XTestFakeKeyEvent(display, v, True, CurrentTime);
     XTestFakeKeyEvent(display, v, False, CurrentTime);

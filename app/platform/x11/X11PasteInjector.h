@@ -13,9 +13,11 @@ public:
 
     bool canInject() const override;
     bool postPaste() override;
+    std::optional<quint64> lastPasteWindow() const override { return m_lastPasteWindow; }
 
 private:
     X11Connection m_connection;
+    std::optional<quint64> m_lastPasteWindow;
 };
 
 } // namespace qrv
