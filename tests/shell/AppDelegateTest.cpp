@@ -754,8 +754,12 @@ TEST_F(Delegate, TheSettingsWindowOpensOnTheAskedPageAndAnOpenOneSwitchesToIt)
     auto* view = qobject_cast<SettingsView*>(panels.window(AppWindow::settings)->content());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->selectedPage(), SettingsPage::speechRecognition);
-    EXPECT_EQ(panels.window(AppWindow::settings)->size(), QSize(960, 760)) << "the window takes the view's size";
+    // The window takes the view's size, lowered where the work area (the
+    // screen less the tray's strip) has less room.
+    EXPECT_EQ(panels.window(AppWindow::settings)->width(), 960);
+    EXPECT_LE(panels.window(AppWindow::settings)->height(), 760);
     ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings)->isVisible(); }));
+    test::expectInsideAvailableArea(panels.window(AppWindow::settings), "settings", {view->closeButton()});
 
     // The open window switches; no second one is built.
     navigator.showSettings(SettingsPage::hotkeys);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -83,8 +84,21 @@ QString pageDescription(const QWidget* page)
                        + widget->toolTip() + u'|' + widget->styleSheet() + u'|'
                        + QString::number(widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden())
                        + QString::number(widget->testAttribute(Qt::WA_ForceDisabled));
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
+        description += u'|' + widget->accessibleName() + u'|' + widget->accessibleDescription();
+        for (const QByteArray& name : widget->dynamicPropertyNames())
+            description += u'|' + QString::fromLatin1(name) + u'=' + widget->property(name.constData()).toString();
+        if (widget->testAttribute(Qt::WA_SetPalette))
+            description += u'|' + widget->palette().color(QPalette::WindowText).name(QColor::HexArgb);
+        if (widget->testAttribute(Qt::WA_SetFont))
+            description += u'|' + widget->font().toString();
+        if (const auto* card = qobject_cast<const ClickableCard*>(widget))
+            description += u'|' + QString::number(card->isChosen());
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             description += u'|' + label->text();
+            // Symbols are drawn pictures: what they show is in their pixels.
+            if (const QImage image = label->pixmap().toImage(); !image.isNull())
+                description += u'|' + QString::number(qHashBits(image.constBits(), size_t(image.sizeInBytes())));
+        }
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             description += u'|' + button->text() + QString::number(button->isChecked());
         if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
