@@ -717,13 +717,14 @@ TEST_F(Delegate, EveryWindowFitsTheAvailableAreaOfTheScreen)
         shoot(panels.window(AppWindow::permissions), QStringLiteral("permissions"), language);
         delegate->shellWindows().closePermissions();
 
+        // Without notes for this version the preview shows a stand-in card.
         delegate->whatsNew().showManually();
-        if (QWidget* whatsNew = delegate->whatsNew().window()) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(whatsNew, qrv::test::kWindowWaitMs));
-            test::expectInsideAvailableArea(whatsNew, "what's new " + where);
-            shoot(whatsNew, QStringLiteral("whats-new"), language);
-            delegate->whatsNew().closeWindow(std::nullopt);
-        }
+        QWidget* whatsNew = delegate->whatsNew().window();
+        ASSERT_NE(whatsNew, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(whatsNew, qrv::test::kWindowWaitMs));
+        test::expectInsideAvailableArea(whatsNew, "what's new " + where);
+        shoot(whatsNew, QStringLiteral("whats-new"), language);
+        delegate->whatsNew().closeWindow(std::nullopt);
 
         // A toast has no frame of its own and goes by itself a moment later.
         toasts.show(localizedString(QStringLiteral("history_delete_failed"), language));
