@@ -386,6 +386,10 @@ void WhisperModelStore::endDownload(const QString& name, const std::optional<QSt
     }
     // Partial files go, whatever happens to the deletion.
     whenFinished(deletePaths(cacheLeftovers(name, true)), this, [this, name, error, done](QString) {
+        // The folder the download made for the model goes too when nothing
+        // else is in it; rmdir leaves a folder that holds anything alone.
+        if (const QString repository = modelRepositoryDirectory(); !repository.isEmpty())
+            QDir(repository).rmdir(name);
         m_downloadingModelName.reset();
         setDownloadProgress(0.0);
         refreshModelStates();

@@ -599,6 +599,17 @@ void FirstRunSetup::cancelSelectedModelDownload(std::function<void()> then)
     watcher->setFuture(m_parts.whisperModels.cancelDownload(name));
 }
 
+void FirstRunSetup::stopSelectedModelDownload()
+{
+    m_showLocalDownloadCancelConfirmation = false;
+    notify();
+    cancelSelectedModelDownload([this] {
+        m_didStartSelectedModelDownload = false;
+        m_highlightedRequirement.reset();
+        notify();
+    });
+}
+
 void FirstRunSetup::chooseAnotherModel()
 {
     m_showLocalDownloadCancelConfirmation = false;

@@ -160,6 +160,9 @@ public:
     // --- The two confirmations ---
     void dismissCloudKeySkipConfirmation();
     void dismissLocalDownloadCancelConfirmation();
+    // Stops the chosen model's download and stays on the page, which then
+    // offers the download again.
+    void stopSelectedModelDownload();
     void switchToLocalSetup();
     void chooseAnotherModel();
     void connectOpenAIInstead();

@@ -7,6 +7,8 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace qrv {
 
@@ -54,33 +56,36 @@ QRect QuickInsertPanelPlacement::clampedFrame(const QRect& frame, const QRect& v
     return QRect(x, y, width, height);
 }
 
-QRect QuickInsertPanelPlacement::clearOf(const QRect& centred, const QRect& other, const QRect& visible)
+QRect QuickInsertPanelPlacement::clearOf(const QRect& frame, const QRect& other, const QRect& visible)
 {
-    if (!centred.intersects(other))
-        return centred;
+    const QRect start = clampedFrame(frame, visible);
+    if (!start.intersects(other))
+        return start;
     constexpr int kGap = 8;
-    const QSize size = centred.size();
-    const QRect candidates[] = {
-        centred,
-        QRect(QPoint(other.left() - kGap - size.width(), centred.top()), size),
-        QRect(QPoint(other.right() + 1 + kGap, centred.top()), size),
-        QRect(QPoint(centred.left(), other.bottom() + 1 + kGap), size),
-        QRect(QPoint(centred.left(), other.top() - kGap - size.height()), size),
+    const QRect strips[] = {
+        QRect(visible.topLeft(), QPoint(other.left() - kGap - 1, visible.bottom())),
+        QRect(QPoint(other.right() + kGap + 1, visible.top()), visible.bottomRight()),
+        QRect(QPoint(visible.left(), other.bottom() + kGap + 1), visible.bottomRight()),
+        QRect(visible.topLeft(), QPoint(visible.right(), other.top() - kGap - 1)),
     };
-    const auto covered = [&other](const QRect& frame) {
-        const QRect shared = frame.intersected(other);
-        return qint64(shared.width()) * shared.height();
+    std::optional<QRect> best;
+    const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    const auto moved = [&start](const QRect& r) {
+        return qint64(std::abs(r.x() - start.x())) + std::abs(r.y() - start.y());
     };
-    QRect best = centred;
-    qint64 bestCovered = covered(centred);
-    for (const QRect& candidate : candidates) {
-        const QRect moved = clampedFrame(candidate, visible);
-        if (const qint64 area = covered(moved); area < bestCovered) {
-            best = moved;
-            bestCovered = area;
-        }
+    for (const QRect& strip : strips) {
+        if (strip.width() < kMinimumSize.width() || strip.height() < kMinimumSize.height())
+            continue;
+        const int width = std::min(start.width(), strip.width());
+        const int height = std::min(start.height(), strip.height());
+        const int x = std::clamp(start.x(), strip.left(), strip.right() + 1 - width);
+        const int y = std::clamp(start.y(), strip.top(), strip.bottom() + 1 - height);
+        const QRect candidate(x, y, width, height);
+        if (!best || area(candidate) > area(*best)
+            || (area(candidate) == area(*best) && moved(candidate) < moved(*best)))
+            best = candidate;
     }
-    return best;
+    return best.value_or(start);
 }
 
 QString QuickInsertPanelPlacement::frameText(const QRect& frame)

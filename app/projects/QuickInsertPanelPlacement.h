@@ -37,12 +37,15 @@ public:
     // that it lies wholly inside.
     static QRect clampedFrame(const QRect& frame, const QRect& visible);
 
-    // Where a panel with no stored frame opens when another window of the
-    // app (the main window) is on screen: the centred frame when it is
-    // clear of `other`, else whichever of the frame centred, beside `other`
-    // on its left or right, or under or over it, moved into `visible`,
-    // covers the least of `other` (the first of them on a tie).
-    static QRect clearOf(const QRect& centred, const QRect& other, const QRect& visible);
+    // Where the panel goes when another window of the app (the main window)
+    // is on screen: `frame`, moved into `visible`, when that is clear of
+    // `other`; else the frame moved into the free strip of `visible` to the
+    // left or right of `other`, or under or over it, narrowed or lowered to
+    // the strip when it has to be (never below the minimum size): the one
+    // that keeps the most of the frame's size, then the one that moves it
+    // least. Where no strip has room for the panel it keeps its place, and
+    // the caller puts it over the other window.
+    static QRect clearOf(const QRect& frame, const QRect& other, const QRect& visible);
 
     static QString frameText(const QRect& frame);
     static std::optional<QRect> frameFromText(const QString& text);

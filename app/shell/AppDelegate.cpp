@@ -85,7 +85,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     });
     m_wiring = m_services->makeDictation(m_openAIKey, *m_dictationHost, m_permissions);
     coordinator().setQuickInsertPanel(m_quickInsert.get());
-    // A panel opening while the main window is shown does not cover it.
+    // The quick-insert panel and the main window do not cover each other.
     m_quickInsert->setKeepClearOf([this]() -> std::optional<QRect> {
         TrayPopup* mainWindow = m_popup ? m_popup->popup() : nullptr;
         if (!mainWindow || !m_popup->isShown())
@@ -106,6 +106,10 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     connect(m_trayIcon.get(), &TrayIcon::contextMenuRequested, this, [this] { trayIconClicked(true); });
 
     m_popup = std::make_unique<TrayPopupPresenter>(*m_setupGate, *this);
+    // The main window appearing over a shown quick-insert panel (a recording
+    // opens both) moves the panel out of its way.
+    connect(m_popup.get(), &TrayPopupPresenter::popupShown, m_quickInsert.get(),
+            &QuickInsertPanelPresenter::keepClearOfOtherWindow);
     m_shellWindows = std::make_unique<ShellWindows>(ShellWindowsParts{.settings = m_settings,
                                                                       .setupGate = *m_setupGate,
                                                                       .host = *this,

@@ -41,6 +41,7 @@ void TrayPopupPresenter::showPopup(bool activate)
     if (m_popup->isShown())
         return; // already there: the app is not activated either
     m_popup->showRelativeTo(m_host.trayIconRect(), activate);
+    emit popupShown();
 }
 
 void TrayPopupPresenter::togglePopup()
@@ -86,6 +87,7 @@ void TrayPopupPresenter::raisePopupForRecording()
         m_originalLevel = m_popup->level();
     m_popup->setLevel(TrayPopup::Level::status);
     m_popup->orderFrontRegardless();
+    emit popupShown();
 }
 
 void TrayPopupPresenter::exitRecordingPopupMode(bool keepOpen)

@@ -47,6 +47,10 @@ public:
     const std::optional<TrayPopup::Behavior>& recordingPopupOriginalBehavior() const { return m_originalBehavior; }
     const std::optional<TrayPopup::Level>& recordingPopupOriginalLevel() const { return m_originalLevel; }
 
+signals:
+    // The main window has appeared, or come to the front for a recording.
+    void popupShown();
+
 private:
     const SetupGate& m_setupGate;
     TrayPopupPresenterHost& m_host;

@@ -4,8 +4,10 @@
 // A local model hub and a data folder of its own for each test of the
 // on-device models: the hub serves a synthetic ggml model as ggml-tiny.bin
 // and ggml-base.bin (ggml-small.bin is missing), at once or, with m_slow,
-// holding the body back after a first chunk until the test ends; with
-// serveInstead() it answers 200 with other bytes in place of the model.
+// holding the body back after a first chunk until the test ends, or, with
+// m_trickle, one piece (a fiftieth) more each time the test lets one go
+// (letPiecesGo); with serveInstead() it answers 200 with other bytes in
+// place of the model.
 #include "TinyWhisperModel.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -75,6 +77,21 @@ protected:
                       }
                   }
                   const std::string& body = modelBytes();
+                  if (m_trickle) {
+                      res.set_content_provider(body.size(), "application/octet-stream",
+                                               [this, &body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                                   std::unique_lock<std::mutex> lock(m_mutex);
+                                                   // About fifty pieces: each moves the progress on.
+                                                   const size_t pieceSize = body.size() / 50 + 1;
+                                                   const size_t piece = offset / pieceSize;
+                                                   m_cv.wait(lock, [this, piece] {
+                                                       return m_released || int(piece) < m_piecesLetGo;
+                                                   });
+                                                   sink.write(body.data() + offset, std::min(length, pieceSize));
+                                                   return true;
+                                               });
+                      return;
+                  }
                   if (!m_slow) {
                       res.set_content(body, "application/octet-stream");
                       return;
@@ -102,11 +119,25 @@ protected:
         m_cv.notify_all();
     }
 
+    // Lets `count` more pieces of a trickled model go to the downloader.
+    void letPiecesGo(int count)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_piecesLetGo += count;
+        m_cv.notify_all();
+    }
+
     // Answers every model request with `body` (status 200, its true length).
     void serveInstead(std::string body)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_instead = std::move(body);
+    }
+    // The model again, after serveInstead().
+    void serveTheModel()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_instead.reset();
     }
 
     QString repository() const
@@ -135,6 +166,8 @@ protected:
     LocalHttpServer m_server;
     std::atomic<int> m_requests{0};
     std::atomic<bool> m_slow{false};
+    std::atomic<bool> m_trickle{false};
+    int m_piecesLetGo = 0;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_released = false;

@@ -238,3 +238,58 @@ TEST_F(WhisperModelStoreTest, ADownloadThatDoesNotFitTheFreeSpaceFailsBeforeWrit
     EXPECT_EQ(notEnoughSpaceText(2'000'000'000, 160'000'000, InterfaceLanguage::ukrainian).left(29),
               QStringLiteral("Недостатньо вільного місця: п"));
 }
+
+TEST_F(WhisperModelStoreTest, ADownloadThatEndsWithoutAModelLeavesNoFolderBehind)
+{
+    enum class How { cancelledFromSettings, cancelledFromSetup, pageInstead, missingOnTheHub };
+    const struct {
+        const char* name;
+        How how;
+        QString model;
+        bool somethingElseInTheFolder;
+    } rows[] = {
+        {"cancelled in the settings window", How::cancelledFromSettings, kTiny, false},
+        {"cancelled in the setup", How::cancelledFromSetup, kTiny, false},
+        {"a web page in place of the model", How::pageInstead, kTiny, false},
+        {"a model the hub does not have", How::missingOnTheHub, kSmall, false},
+        {"cancelled beside a file the user put there", How::cancelledFromSettings, kTiny, true},
+    };
+    for (const auto& row : rows) {
+        QDir(repository()).removeRecursively();
+        m_slow = row.how == How::cancelledFromSettings || row.how == How::cancelledFromSetup;
+        if (row.how == How::pageInstead)
+            serveInstead("<!DOCTYPE html><html><body>Sign in</body></html>");
+        const QString folder = repository() + u'/' + row.model;
+        if (row.somethingElseInTheFolder) {
+            QDir().mkpath(folder);
+            QFile note(folder + QStringLiteral("/notes.txt"));
+            ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+            note.write("mine");
+        }
+        WhisperModelStore store;
+        std::optional<WhisperModelStore::DownloadEnd> end;
+        QObject::connect(&store, &WhisperModelStore::downloadEnded,
+                         [&](const QString&, WhisperModelStore::DownloadEnd e, const QString&) { end = e; });
+        store.download(row.model);
+        if (m_slow) {
+            ASSERT_TRUE(waitUntil([&] {
+                return QFileInfo::exists(folder + QStringLiteral("/ggml-tiny.bin.incomplete"));
+            })) << row.name;
+            if (row.how == How::cancelledFromSettings)
+                store.deleteModel(row.model);
+            else
+                store.cancelDownload(row.model);
+        }
+        ASSERT_TRUE(waitUntil([&end] { return end.has_value(); })) << row.name;
+        EXPECT_NE(end, WhisperModelStore::DownloadEnd::installed) << row.name;
+        if (row.somethingElseInTheFolder) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("notes.txt")})
+                << row.name;
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder)) << row.name << ": the download left its folder behind";
+        }
+        EXPECT_EQ(store.modelState(row.model), LocalWhisperModelState::notDownloaded()) << row.name;
+        serveTheModel();
+    }
+}

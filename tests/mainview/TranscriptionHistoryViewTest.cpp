@@ -122,7 +122,7 @@ TEST_F(HistoryList, AnEmptyStoreSaysSoWithoutAClearButton)
 {
     makeView();
     EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("historyEmpty"))->isVisibleTo(view.get()));
-    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("historyCount"))->text(), QStringLiteral("0/10"));
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("historyCount"))->text(), QStringLiteral("Kept: 0 of 10"));
     EXPECT_FALSE(view->findChild<QPushButton*>(QStringLiteral("historyClearAll"))->isVisibleTo(view.get()));
     EXPECT_EQ(view->size(), QSize(510, 360));
 }
@@ -134,7 +134,7 @@ TEST_F(HistoryList, TheCountShowsTheStoreWhileTheListKeepsToTheLimit)
     makeView();
     settings->setTranscriptionHistoryLimit(3); // the store trims a moment later
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("historyCount"))->text(),
-              QStringLiteral("%1/3").arg(store->items().size()));
+              QStringLiteral("Kept: %1 of 3").arg(store->items().size()));
     int rows = 0;
     for (const auto& item : store->items())
         rows += view->rowFor(item.id) ? 1 : 0;

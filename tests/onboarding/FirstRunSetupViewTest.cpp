@@ -9,6 +9,8 @@
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -17,6 +19,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -24,6 +28,8 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -240,6 +246,101 @@ TEST_F(SetupWindow, TypingAKeyKeepsTheFieldAndItsFocusAcrossRedraws)
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&v] { return v.setup().step() == S::finish; }));
     EXPECT_EQ(storedKey(), QStringLiteral("sk-good"));
+}
+
+// A download goes on while the user walks back to the welcome page to
+// change the language: its progress does not close the open list.
+TEST_F(SetupWindow, TheLanguageListStaysOpenWhileADownloadsProgressArrives)
+{
+    m_trickle = true;
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::local, &s);
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_EQ(m_models->downloadingModelName(), kTiny);
+    while (s.step() != S::welcome)
+        s.goBack();
+    v.refreshNow();
+    auto* list = v.currentPage()->findChild<QComboBox*>(QStringLiteral("interfaceLanguage"));
+    ASSERT_NE(list, nullptr);
+    const QPointer<QComboBox> shown(list);
+    list->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return list->view()->isVisible(); }));
+    for (int piece = 1; piece <= 4; ++piece) {
+        const double before = m_models->downloadProgress();
+        letPiecesGo(1);
+        ASSERT_TRUE(waitUntil([&] { return m_models->downloadProgress() > before; })) << piece;
+        // The window's own redraw, and one more for certain.
+        QCoreApplication::processEvents();
+        v.refreshNow();
+        ASSERT_FALSE(shown.isNull()) << "piece " << piece << ": the page with the list was built anew";
+        EXPECT_TRUE(shown->view()->isVisible()) << "piece " << piece << ": the list closed";
+    }
+    shown->hidePopup();
+
+    // On the download page itself the bar moves, and the button to cancel
+    // stays the one the pointer is on.
+    s.goToNextStep();
+    s.goToNextStep();
+    s.goToNextStep();
+    s.goToNextStep();
+    s.goToNextStep();
+    ASSERT_EQ(s.step(), S::localDownload);
+    v.refreshNow();
+    const QPointer<QPushButton> cancel = button("cancelDownload");
+    auto* bar = v.currentPage()->findChild<QProgressBar*>(QStringLiteral("downloadProgress"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(bar, nullptr);
+    const int value = bar->value();
+    const double before = m_models->downloadProgress();
+    letPiecesGo(1);
+    ASSERT_TRUE(waitUntil([&] { return m_models->downloadProgress() > before; }));
+    v.refreshNow();
+    ASSERT_FALSE(cancel.isNull());
+    EXPECT_GT(bar->value(), value);
+    EXPECT_EQ(bar, v.currentPage()->findChild<QProgressBar*>(QStringLiteral("downloadProgress")));
+}
+
+// The question on cancelling a download: stopping it comes first, and the
+// text speaks of the model in hand.
+TEST_F(SetupWindow, TheDownloadQuestionOffersAPlainStopFirstAndStoppingStaysOnThePage)
+{
+    m_slow = true;
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::local, &s);
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([this] { return !partialFiles().isEmpty(); }));
+    v.refreshNow();
+    button("cancelDownload")->click();
+    v.refreshNow();
+    QMessageBox* question = v.openConfirmation();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question, qrv::test::kWindowWaitMs));
+    EXPECT_TRUE(question->informativeText().contains(QStringLiteral("Whisper Tiny")))
+        << question->informativeText().toStdString();
+    EXPECT_FALSE(question->informativeText().contains(QStringLiteral("smaller")));
+    QList<QAbstractButton*> answers = question->buttons();
+    std::sort(answers.begin(), answers.end(), [](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
+    });
+    QStringList order;
+    for (QAbstractButton* answer : answers)
+        order << answer->text();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Stop download"), QStringLiteral("Choose another model"),
+                                  QStringLiteral("Use OpenAI instead"), QStringLiteral("Keep downloading")}));
+    EXPECT_EQ(question->defaultButton()->text(), QStringLiteral("Keep downloading"));
+
+    answers.front()->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_models->downloadingModelName() && !s.didStartSelectedModelDownload(); }));
+    EXPECT_EQ(partialFiles(), QStringList());
+    EXPECT_EQ(m_models->modelState(kTiny), LocalWhisperModelState::notDownloaded());
+    v.refreshNow();
+    EXPECT_EQ(s.step(), S::localDownload) << "stopping stays on the page";
+    EXPECT_EQ(v.openConfirmation(), nullptr);
+    ASSERT_NE(button("download"), nullptr) << "the page offers the download again";
 }
 
 TEST_F(SetupWindow, HidingTheWindowBeforeTheEndCancelsItsDownload)

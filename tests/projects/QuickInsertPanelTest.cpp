@@ -60,7 +60,7 @@ struct ClearCase {
 
 class PanelBesideTheMainWindow : public ::testing::TestWithParam<ClearCase> {};
 
-TEST_P(PanelBesideTheMainWindow, AnUnplacedPanelCoversAsLittleOfTheMainWindowAsTheScreenAllows)
+TEST_P(PanelBesideTheMainWindow, ThePanelGoesBesideTheMainWindowWhereTheScreenHasRoomAndElseKeepsItsPlace)
 {
     const auto& row = GetParam();
     const QRect visible = row.visible;
@@ -79,9 +79,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, PanelBesideTheMainWindow,
                              // 1366 x 768: beside the main window on its left, wholly clear of it.
                              ClearCase{"laptop_screen_moves_left_of_it", QRect(0, 0, 1366, 768),
                                        QRect(862, 30, 494, 560), QRect(214, 154, 640, 460)},
-                             // 1024 x 768: no room beside it; pushed to the left edge, the least it can cover.
-                             ClearCase{"small_screen_covers_the_least", QRect(0, 0, 1024, 768),
-                                       QRect(520, 30, 494, 560), QRect(0, 154, 640, 460)},
+                             // 1024 x 768: beside it on its left, narrowed to the room there.
+                             ClearCase{"small_screen_narrows_it_beside_it", QRect(0, 0, 1024, 768),
+                                       QRect(520, 30, 494, 560), QRect(0, 154, 512, 460)},
+                             // The main window of a recording under a tray along the top of a
+                             // 1024 x 768 screen: under it, at full width, lowered to the room.
+                             ClearCase{"under_a_short_main_window", QRect(0, 28, 1024, 740), QRect(526, 32, 494, 300),
+                                       QRect(192, 340, 640, 428)},
+                             // No strip has room for the panel: it keeps its place (and is raised).
+                             ClearCase{"no_room_keeps_its_place", QRect(0, 0, 800, 600), QRect(300, 30, 494, 560),
+                                       QRect(80, 70, 640, 460)},
                              // A main window low on the screen: the panel goes over it.
                              ClearCase{"over_a_low_main_window", QRect(0, 0, 1024, 1200), QRect(200, 700, 600, 480),
                                        QRect(192, 232, 640, 460)}),

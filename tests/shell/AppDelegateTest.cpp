@@ -500,6 +500,82 @@ TEST_F(Delegate, AQuickInsertPanelOpeningWhileTheMainWindowIsShownStaysClearOfIt
     panel.close();
 }
 
+// A project-file dictation shows the quick-insert panel and the main window
+// at once. On the usual screen and, in the run CMakeLists.txt adds, on a
+// 1024 x 768 one, both with a tray along the top that reserves its strip:
+// neither covers the other and both lie in the work area the window manager
+// announces, whether the panel opens for the first time or at a frame stored
+// by an earlier run right where the main window opens. The pictures of the
+// screen are kept under artifacts/screen-<size>/.
+class DelegateRecordingIntoAProject : public Delegate {
+protected:
+    void recordAndLook(const char* name)
+    {
+        test::PipeSource microphone(QStringLiteral("qrv_side_by_side_mic"));
+        ASSERT_TRUE(microphone.isLoaded());
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setSelectedMicrophoneUID(microphone.name());
+        settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
+        settings->setHotkeyAppRules({});
+        bool stored = false;
+        openAIKey.setKey(QStringLiteral("sk-side-by-side-0123456789"), [&](auto) { stored = true; });
+        ASSERT_TRUE(waitUntil([&] { return stored; }));
+        launch();
+        const QString root = test::testTempDir() + QStringLiteral("/side-by-side-project");
+        ASSERT_TRUE(QDir().mkpath(root));
+        for (const char* file : {"README.md", "main.cpp", "notes.txt"}) {
+            QFile out(root + u'/' + QString::fromLatin1(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        }
+        if (!delegate->projects().activeProject())
+            delegate->projects().setActiveProject(delegate->projects().addProject(root).project->id);
+        delegate->projects().waitForWalks();
+
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize size = screen->size();
+        EXPECT_LT(screen->availableGeometry().height(), size.height()) << "the tray reserves its strip";
+        QuickInsertPanelPresenter& panel = delegate->quickInsertPanel();
+        delegate->hotkeyPolicy().projectFileHotkey(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] {
+            return delegate->coordinator().state().isRecording() && panel.isShowing() && delegate->popup().isShown();
+        })) << delegate->coordinator().errorMessage().value_or("").toStdString();
+        EXPECT_TRUE(delegate->popup().isInRecordingMode());
+        QWidget* mainWindow = delegate->popup().popup();
+        QWidget* panelWindow = panel.window();
+        // The window manager places windows after mapping them: the verdict
+        // is on where they come to rest.
+        waitUntil([&] { return !mainWindow->frameGeometry().intersects(panelWindow->frameGeometry()); },
+                  std::chrono::seconds(5));
+        const auto text = [](const QRect& r) {
+            return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+"
+                   + std::to_string(r.y());
+        };
+        EXPECT_FALSE(mainWindow->frameGeometry().intersects(panelWindow->frameGeometry()))
+            << "the main window " << text(mainWindow->frameGeometry()) << " and the panel "
+            << text(panelWindow->frameGeometry()) << " overlap";
+        test::expectInsideAvailableArea(mainWindow, "main window");
+        test::expectInsideAvailableArea(panelWindow, "quick-insert panel");
+        const QString folder = test::artifactsDir(QStringLiteral("screen-%1x%2").arg(size.width()).arg(size.height()));
+        test::runProgram(QStringLiteral("import"),
+                         {"-window", "root", folder + QStringLiteral("/recording-%1.png").arg(QLatin1String(name))});
+        delegate->coordinator().cancelRecording();
+        ASSERT_TRUE(waitUntil([&] { return delegate->coordinator().state().isIdle() && !panel.isShowing(); }));
+    }
+};
+
+TEST_F(DelegateRecordingIntoAProject, DuringARecordingTheQuickInsertPanelOpensBesideTheMainWindow)
+{
+    AppPaths::openSettings()->remove(QStringLiteral("projectQuickInsertPanelFrame"));
+    recordAndLook("panel-first-time");
+}
+
+TEST_F(DelegateRecordingIntoAProject, DuringARecordingAPanelStoredWhereTheMainWindowOpensMovesOutOfItsWay)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QuickInsertPanelPlacement::saveFrame(QRect(area.right() + 1 - 700, area.top(), 700, 500));
+    recordAndLook("panel-stored-under-the-main-window");
+}
+
 TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)
 {
     launch();
@@ -633,6 +709,29 @@ TEST_F(Delegate, EveryWindowFitsTheAvailableAreaOfTheScreen)
         ASSERT_TRUE(waitUntil([&] { return delegate->popup().isShown(); }));
         test::expectInsideAvailableArea(delegate->popup().popup(), "main window " + where);
         delegate->popup().closePopup();
+
+        delegate->shellWindows().showPermissions();
+        ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::permissions) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panels.window(AppWindow::permissions), qrv::test::kWindowWaitMs));
+        test::expectInsideAvailableArea(panels.window(AppWindow::permissions), "permissions " + where);
+        shoot(panels.window(AppWindow::permissions), QStringLiteral("permissions"), language);
+        delegate->shellWindows().closePermissions();
+
+        // Without notes for this version the preview shows a stand-in card.
+        delegate->whatsNew().showManually();
+        QWidget* whatsNew = delegate->whatsNew().window();
+        ASSERT_NE(whatsNew, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(whatsNew, qrv::test::kWindowWaitMs));
+        test::expectInsideAvailableArea(whatsNew, "what's new " + where);
+        shoot(whatsNew, QStringLiteral("whats-new"), language);
+        delegate->whatsNew().closeWindow(std::nullopt);
+
+        // A toast has no frame of its own and goes by itself a moment later.
+        toasts.show(localizedString(QStringLiteral("history_delete_failed"), language));
+        ASSERT_NE(toasts.currentPanel(), nullptr);
+        const QRect toast = toasts.currentPanel()->geometry();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(toast))
+            << "toast " << where << " at " << toast.x() << "," << toast.y();
     }
 }
 
@@ -656,8 +755,12 @@ TEST_F(Delegate, TheSettingsWindowOpensOnTheAskedPageAndAnOpenOneSwitchesToIt)
     auto* view = qobject_cast<SettingsView*>(panels.window(AppWindow::settings)->content());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->selectedPage(), SettingsPage::speechRecognition);
-    EXPECT_EQ(panels.window(AppWindow::settings)->size(), QSize(960, 760)) << "the window takes the view's size";
+    // The window takes the view's size, lowered where the work area (the
+    // screen less the tray's strip) has less room.
+    EXPECT_EQ(panels.window(AppWindow::settings)->width(), 960);
+    EXPECT_LE(panels.window(AppWindow::settings)->height(), 760);
     ASSERT_TRUE(waitUntil([&] { return panels.window(AppWindow::settings)->isVisible(); }));
+    test::expectInsideAvailableArea(panels.window(AppWindow::settings), "settings", {view->closeButton()});
 
     // The open window switches; no second one is built.
     navigator.showSettings(SettingsPage::hotkeys);

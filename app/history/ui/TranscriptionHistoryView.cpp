@@ -300,7 +300,10 @@ QWidget* TranscriptionHistoryView::rowFor(const QUuid& id) const
 void TranscriptionHistoryView::refreshHeader()
 {
     m_title->setText(text("history"));
-    m_count->setText(QStringLiteral("%1/%2").arg(m_store.items().size()).arg(m_settings.transcriptionHistoryLimit()));
+    // What the numbers count is said in words: the dictations the history
+    // holds, of how many it keeps.
+    m_count->setText(text("history.count").arg(m_store.items().size()).arg(m_settings.transcriptionHistoryLimit()));
+    m_count->setToolTip(text("history_limit"));
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
     m_clearAll->setText(text("clear_all_history"));
     m_clearAll->setToolTip(m_clearAll->text());

@@ -70,6 +70,7 @@ private:
     QVBoxLayout* m_sidebarLayout = nullptr;
     QScrollArea* m_content = nullptr;
     QWidget* m_page = nullptr;
+    SetupStep m_pageStep = SetupStep::welcome;
     QLineEdit* m_keyField = nullptr;
     QPushButton* m_secondary = nullptr;
     QPushButton* m_back = nullptr;

@@ -118,19 +118,37 @@ QRect QuickInsertPanelPresenter::restoreFrame()
     std::optional<QRect> candidate = m_rememberedFrame;
     if (!candidate)
         candidate = QuickInsertPanelPlacement::loadFrame();
+    const std::optional<QRect> other = m_keepClearOf ? m_keepClearOf() : std::nullopt;
     if (!candidate) {
         const QSize size = QuickInsertPanelPlacement::kDefaultSize;
         QRect frame(visible.x() + (visible.width() - size.width()) / 2,
                     visible.y() + (visible.height() - size.height()) / 2, size.width(), size.height());
-        if (const std::optional<QRect> other = m_keepClearOf ? m_keepClearOf() : std::nullopt)
+        if (other)
             frame = QuickInsertPanelPlacement::clearOf(frame, *other, visible);
         m_window->setGeometry(frame);
         return frame;
     }
-    const QRect clamped = QuickInsertPanelPlacement::clampedFrame(*candidate, visible);
+    QRect clamped = QuickInsertPanelPlacement::clampedFrame(*candidate, visible);
+    if (other)
+        clamped = QuickInsertPanelPlacement::clearOf(clamped, *other, visible);
     m_rememberedFrame = clamped;
     m_window->setGeometry(clamped);
     return clamped;
+}
+
+void QuickInsertPanelPresenter::keepClearOfOtherWindow()
+{
+    if (!isShowing() || !m_keepClearOf)
+        return;
+    const std::optional<QRect> other = m_keepClearOf();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!other || !screen)
+        return;
+    const QRect current = m_window->geometry();
+    const QRect clear = QuickInsertPanelPlacement::clearOf(current, *other, screen->availableGeometry());
+    if (clear != current)
+        m_window->setGeometry(clear);
+    m_window->raise();
 }
 
 } // namespace qrv

@@ -51,9 +51,15 @@ public:
     QuickInsertPanelWindow* window() const { return m_window; }
     QuickInsertPanelView* view() const;
     std::optional<QRect> rememberedFrame() const { return m_rememberedFrame; }
-    // The frame of another window of the app the panel should not cover
-    // when it opens without a frame of its own (the main window, when shown).
+    // The frame of another window of the app (the main window, when shown)
+    // that the panel and it should not cover each other: the panel opens
+    // clear of it, and moves out of its way when it appears.
     void setKeepClearOf(std::function<std::optional<QRect>()> frame) { m_keepClearOf = std::move(frame); }
+    // That window has appeared or come to the front: a shown panel moves
+    // out of its way where the screen has room, and comes over it where it
+    // has none (the panel is what the user works in while it shows). The
+    // focus stays where it is.
+    void keepClearOfOtherWindow();
 
 signals:
     // The panel appeared or went away.
