@@ -126,4 +126,12 @@ QString keyDisplayName(const KeyCombo& combo, InterfaceLanguage language)
     return parts.join(QLatin1Char('+'));
 }
 
+QString keyLabel(const KeyCombo& combo, InterfaceLanguage language)
+{
+    QString name = keyDisplayName(combo, language);
+    if (!name.isEmpty())
+        name.replace(0, 1, name.at(0).toUpper());
+    return name;
+}
+
 } // namespace qrv

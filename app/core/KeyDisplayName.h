@@ -21,4 +21,9 @@ struct KeyCombo;
 // recognised is shown as stored.
 QString keyDisplayName(const KeyCombo& combo, InterfaceLanguage language);
 
+// The same name as a label standing on its own (a button's title), which
+// starts with a capital: "Правый Alt", while running text keeps the name as
+// it reads inside a sentence ("нажмите правый Alt").
+QString keyLabel(const KeyCombo& combo, InterfaceLanguage language);
+
 } // namespace qrv

@@ -64,6 +64,11 @@ QColor green()
 {
     return QColor(0x28, 0xa7, 0x45);
 }
+
+QColor yellow()
+{
+    return QColor(0xff, 0xcc, 0x00);
+}
 QColor blue()
 {
     return QColor(0x0a, 0x84, 0xff);

@@ -27,6 +27,7 @@ QColor windowBackground(const QWidget* widget);
 QColor orange();     // #ff9500: warnings and the report action
 QColor red();        // #ff3b30: recording, deleting, the recording tray icon
 QColor green();      // #28a745: done and copied
+QColor yellow();     // #ffcc00: a model that works on this machine, without being its best fit
 QColor blue();       // #0a84ff: the tray icon while the text is being fixed
 QColor inkOnColor(); // white: text and symbols on a coloured or dark fill
 QColor shadow();     // black at 40 of 255: the soft shadow under a raised shape

@@ -112,26 +112,57 @@ TEST_F(HotkeyAppRuleCatalogueTest, RefreshingRunningAppsMarksThemAndKeepsEveryRu
         EXPECT_FALSE(r.isRunning) << r.appId.toStdString();
 }
 
-TEST(HotkeyAppRuleRowName, ANameOtherRowsShareIsFollowedByTheId)
+// One row per application: the rules of one application known under several
+// ids (names that differ only in case included) are shown together, the
+// running ids first, with one tick for the flag of the mode.
+TEST(HotkeyAppRows, OneRowPerApplicationWithItsIdsAndTheRunningOneFirst)
 {
-    auto rule = [](const char* id, const char* name) {
-        return HotkeyAppRule{QString::fromLatin1(id), QString::fromLatin1(name), true, false, false};
+    auto rule = [](const char* id, const char* name, bool enabled, bool blocked, bool running) {
+        return HotkeyAppRule{QString::fromLatin1(id), QString::fromLatin1(name), enabled, blocked, running};
     };
-    const QList<HotkeyAppRule> rules{rule("cursor", "Cursor"), rule("Cursor", "Cursor"), rule("firefox", "Firefox"),
-                                     rule("org.example.Notes", "notes"), rule("Notes", "Notes")};
-    QStringList names;
-    for (qsizetype i = 0; i < rules.size(); ++i)
-        names << HotkeyAppRuleCatalogue::rowName(rules, i);
-    EXPECT_EQ(names, (QStringList{"Cursor (cursor)", "Cursor (Cursor)", "Firefox",
-                                  // Read aloud, names that differ only in case sound alike.
-                                  "notes (org.example.Notes)", "Notes (Notes)"}));
+    const QList<HotkeyAppRule> rules{
+        rule("cursor", "Cursor", true, false, false),   rule("Cursor", "Cursor", true, false, true),
+        rule("firefox", "Firefox", false, true, false), rule("org.example.Notes", "notes", true, true, false),
+        rule("Notes", "Notes", false, false, false),
+    };
+    using S = HotkeyAppRow::Selection;
+    EXPECT_EQ(
+        HotkeyAppRuleCatalogue::rows(rules, HotkeyAppActivationMode::selectedOnly),
+        (QList<HotkeyAppRow>{
+            {QStringLiteral("Cursor"), {QStringLiteral("Cursor"), QStringLiteral("cursor")}, true, S::all},
+            {QStringLiteral("Firefox"), {QStringLiteral("firefox")}, false, S::none},
+            {QStringLiteral("notes"), {QStringLiteral("org.example.Notes"), QStringLiteral("Notes")}, false, S::some},
+        }));
+    // The other mode reads the other flag of the same rules.
+    const QList<HotkeyAppRow> blocked = HotkeyAppRuleCatalogue::rows(rules, HotkeyAppActivationMode::allExceptSelected);
+    ASSERT_EQ(blocked.size(), 3);
+    EXPECT_EQ(blocked[0].selection, S::none);
+    EXPECT_EQ(blocked[1].selection, S::all);
+    EXPECT_EQ(blocked[2].selection, S::some);
 
-    // The built-in list: every row reads differently.
-    const QList<HotkeyAppRule>& builtIn = HotkeyAppRule::defaultRules();
-    QSet<QString> distinct;
-    for (qsizetype i = 0; i < builtIn.size(); ++i)
-        distinct.insert(HotkeyAppRuleCatalogue::rowName(builtIn, i));
-    EXPECT_EQ(distinct.size(), builtIn.size());
+    // A running window may name a built-in id by its desktop entry's longer
+    // name; it is still that application's row, under the first rule's name.
+    QList<HotkeyAppRule> telegram = HotkeyAppRule::defaultRules();
+    telegram.prepend(rule("org.telegram.desktop", "Telegram Desktop", true, false, true));
+    telegram = HotkeyAppRule::merge(telegram, {});
+    QList<HotkeyAppRow> telegramRows;
+    for (const HotkeyAppRow& row : HotkeyAppRuleCatalogue::rows(telegram, HotkeyAppActivationMode::selectedOnly))
+        if (row.appIds.contains(QStringLiteral("org.telegram.desktop")))
+            telegramRows << row;
+    ASSERT_EQ(telegramRows.size(), 1);
+    EXPECT_EQ(telegramRows[0].displayName, QStringLiteral("Telegram"));
+    EXPECT_EQ(telegramRows[0].appIds, (QStringList{"org.telegram.desktop", "telegram-desktop", "TelegramDesktop"}));
+    EXPECT_TRUE(telegramRows[0].isRunning);
+
+    // The built-in list: one row per application, every name once.
+    QStringList names;
+    for (const HotkeyAppRow& row :
+         HotkeyAppRuleCatalogue::rows(HotkeyAppRule::defaultRules(), HotkeyAppActivationMode::selectedOnly)) {
+        names << row.displayName;
+        EXPECT_EQ(row.selection, S::all) << row.displayName.toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"Cursor", "Claude", "Codex", "ChatGPT", "Telegram", "WhatsApp", "Firefox",
+                                  "Google Chrome"}));
 }
 
 } // namespace

@@ -73,6 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"a stored name of an unknown form is shown as stored",
             KeyCombo{vk::kV, kCommand, QStringLiteral("Paste"), std::nullopt}, en, QStringLiteral("Paste")}));
 
+// On its own (a button's title) the name starts with a capital; inside a
+// sentence it keeps its lower-case side word.
+TEST(KeyDisplayName, aLabelStandingAloneStartsWithACapital)
+{
+    struct LabelRow {
+        KeyCombo combo;
+        InterfaceLanguage language;
+        QString label;
+    };
+    const LabelRow rows[] = {
+        {KeyCombo::defaultToggleHotkey(), ru, QStringLiteral("Правый Alt")},
+        {KeyCombo::defaultToggleHotkey(), uk, QStringLiteral("Правий Alt")},
+        {KeyCombo::defaultProjectFileHotkey(), ru, QStringLiteral("Правый Alt+Super")},
+        {KeyCombo{vk::kLeftCommand, kCommand, QStringLiteral("Left Command"), std::nullopt}, uk,
+         QStringLiteral("Лівий Super")},
+        {KeyCombo::defaultToggleHotkey(), en, QStringLiteral("Right Alt")},
+        {KeyCombo::defaultClipboardInsertionHotkey(), ru, QStringLiteral("Super+V")},
+    };
+    for (const LabelRow& row : rows) {
+        EXPECT_EQ(keyLabel(row.combo, row.language), row.label);
+        EXPECT_EQ(keyDisplayName(row.combo, row.language).toLower(), row.label.toLower());
+    }
+}
+
 TEST(KeyDisplayName, leavesTheStoredFormAsItWas)
 {
     const KeyCombo combo = KeyCombo::defaultProjectFileHotkey();

@@ -303,6 +303,44 @@ TEST(Localizer, CoreTablesAgreeAcrossLanguages)
     }
 }
 
+// A path into the settings ("Settings → Hotkeys") is written with no-break
+// spaces before the arrow and inside the page's name, so a wrapping line
+// breaks only after the arrow and never leaves the arrow or half a name
+// at the start of a line.
+TEST(Localizer, SettingsPathsBreakOnlyAfterTheArrow)
+{
+    const QChar noBreak(0x00A0);
+    const QString arrow = QString(QChar(0x2192));
+    int paths = 0;
+    for (InterfaceLanguage language : kAllInterfaceLanguages) {
+        const QString settings = localizedString(QStringLiteral("settings"), language);
+        QStringList twoWordPages;
+        for (const char* key : {"general_settings", "speech_recognition", "microphone", "hotkeys", "projects"}) {
+            const QString title = localizedString(QString::fromLatin1(key), language);
+            if (title.contains(QLatin1Char(' ')))
+                twoWordPages << title;
+        }
+        ASSERT_FALSE(twoWordPages.isEmpty()) << rawValue(language).toStdString();
+        const QDir folder(QStringLiteral(":/strings/") + rawValue(language));
+        for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+            for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+                const QString text = it.value().toString();
+                if (!text.contains(settings + noBreak + arrow) && !text.contains(settings + QLatin1Char(' ') + arrow))
+                    continue;
+                ++paths;
+                const std::string where = rawValue(language).toStdString() + " " + it.key().toStdString();
+                EXPECT_FALSE(text.contains(settings + QLatin1Char(' ') + arrow)) << where;
+                for (const QString& page : twoWordPages)
+                    EXPECT_FALSE(text.contains(arrow + QLatin1Char(' ') + page)) << where << ": " << page.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(paths, 3 * 8) << "every language names the settings path in its texts";
+}
+
 TEST(LocalizedText, FormattersFillTheirOneArgument)
 {
     EXPECT_EQ(resultPlaceholderText("Right Option", L::english),

@@ -32,14 +32,14 @@ TEST(RefusedHotkeyNotices, EachApplicationIsToldOncePerSessionByItsName)
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, localizedString(QStringLiteral("hotkey.refused_in_app"), InterfaceLanguage::ukrainian)
                           .arg(QStringLiteral("Example Notes")));
-    EXPECT_TRUE(first->contains(QStringLiteral("«Налаштування → Гарячі клавіші»"))) << first->toStdString();
+    EXPECT_TRUE(first->contains(QStringLiteral("«Налаштування\u00a0→ Гарячі\u00a0клавіші»"))) << first->toStdString();
     EXPECT_EQ(notices.noticeFor(notes, InterfaceLanguage::ukrainian), std::nullopt) << "told once per session";
     EXPECT_EQ(notices.noticeFor(notes, InterfaceLanguage::english), std::nullopt);
 
     // Without a desktop entry the id names the application.
     const auto other = notices.noticeFor(terminal, InterfaceLanguage::english);
     ASSERT_TRUE(other.has_value());
-    EXPECT_EQ(*other, QStringLiteral("Hotkeys are off in xterm. Allow it in Settings → Hotkeys."));
+    EXPECT_EQ(*other, QStringLiteral("Hotkeys are off in xterm. Allow them there in Settings\u00a0→ Hotkeys."));
 
     // An unknown application cannot be named: nothing is said.
     EXPECT_EQ(notices.noticeFor(std::nullopt, InterfaceLanguage::english), std::nullopt);

@@ -398,6 +398,12 @@ TEST_F(MainView, TheEngineMenuListsInstalledModelsInDisplayOrderAndStoresTheChoi
 
     QMenu menu;
     bar->buildEngineMenu(menu);
+    // The provider stands in the menu's right-hand column, not after a run
+    // of spaces.
+    QAction* cloudItem = menuAction(menu, QStringLiteral("engineCloud"));
+    ASSERT_NE(cloudItem, nullptr);
+    EXPECT_EQ(cloudItem->text().split(QLatin1Char('\t')),
+              (QStringList{text("engine.cloud_label"), QStringLiteral("(OpenAI)")}));
     QAction* local = menuAction(menu, QStringLiteral("engineLocal"));
     ASSERT_NE(local, nullptr);
     // The stored base model is not installed; the title still names it.

@@ -192,6 +192,8 @@ TEST_F(SetupWindow, TheNoticesWindowIsMadeOnceShowsTheNoticesRenderedAndComesBac
     EXPECT_EQ(text->document()->firstBlock().blockFormat().headingLevel(), 1);
     EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("```")));
     EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("## ")));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("noticesOriginalNote")), nullptr)
+        << "an English window needs no word that the text is English";
     notices->click();
     EXPECT_EQ(view().noticesWindow(), window);
     // The window manager answers a move a little later: the window is closed
@@ -206,6 +208,21 @@ TEST_F(SetupWindow, TheNoticesWindowIsMadeOnceShowsTheNoticesRenderedAndComesBac
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(waitUntil([&] { return window->pos() == moved; }))
         << "at " << window->x() << "," << window->y() << " instead of " << moved.x() << "," << moved.y();
+}
+
+TEST_F(SetupWindow, TheNoticesWindowOfARussianSetupSaysTheNoticesAreTheEnglishOriginal)
+{
+    m_settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    view().setup().handlePrimaryAction();
+    view().refreshNow();
+    button("thirdPartyNotices")->click();
+    QPointer<QWidget> window = view().noticesWindow();
+    ASSERT_NE(window, nullptr);
+    auto* note = window->findChild<QLabel*>(QStringLiteral("noticesOriginalNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), localizedString(QStringLiteral("legal.english_original"), InterfaceLanguage::russian));
+    EXPECT_EQ(window->windowTitle(),
+              localizedString(QStringLiteral("setup.license.third_party_button"), InterfaceLanguage::russian));
 }
 
 TEST_F(SetupWindow, ChoosingALanguageRedrawsTheWholeWindowAndEveryOptionKeepsItsOwnName)

@@ -202,7 +202,7 @@ TEST(PromptTranslationErrors, AreShownInTheInterfaceLanguage)
     };
     const Row rows[] = {
         {PromptTranslationError::localRuntimeMissing(), InterfaceLanguage::russian,
-         "Нет программы локального перевода."},
+         "Не найден модуль локального перевода."},
         {PromptTranslationError::localRuntimeMissing(), InterfaceLanguage::ukrainian,
          "Немає модуля локального перекладу."},
         {PromptTranslationError::localRuntimeMissing(), InterfaceLanguage::english,

@@ -434,24 +434,55 @@ TEST_F(HotkeysPageTest, TheApplicationRulesFollowTheModeAndTheRunningApplication
     EXPECT_TRUE(ruleOf(QStringLiteral("org.example.Editor")).isEnabled) << "its flags are kept";
 }
 
-TEST_F(HotkeysPageTest, RowsOfOneApplicationUnderSeveralIdsAreReadApartByTheirIds)
+TEST_F(HotkeysPageTest, AnApplicationKnownUnderSeveralIdsHasOneRowAndOneTick)
 {
     settings->setHotkeyAppRules(HotkeyAppRule::defaultRules());
     running = {RunningApplication{QStringLiteral("org.telegram.desktop"), QStringLiteral("Telegram"), true, {}}};
     auto page = makePage();
+
+    // One row per application, each read by its own name.
     QStringList names;
-    for (const HotkeyAppRule& rule : settings->hotkeyAppRules()) {
-        QCheckBox* check = page->ruleCheckBox(rule.appId);
-        ASSERT_NE(check, nullptr) << rule.appId.toStdString();
-        names << QAccessible::queryAccessibleInterface(check)->text(QAccessible::Name);
-    }
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u'|').toStdString();
-    EXPECT_TRUE(names.contains(QStringLiteral("Telegram (TelegramDesktop)")));
-    EXPECT_TRUE(names.contains(QStringLiteral("Claude (claude-desktop)")));
-    EXPECT_TRUE(names.contains(QStringLiteral("Firefox"))) << "a name no other row shows is read alone";
-    // The running mark is read too, after what the tick means.
-    QAccessibleInterface* telegram = QAccessible::queryAccessibleInterface(
-        page->ruleCheckBox(QStringLiteral("org.telegram.desktop")));
-    EXPECT_EQ(telegram->text(QAccessible::Description),
+    for (QWidget* row : page->ruleRows())
+        names << QAccessible::queryAccessibleInterface(row->findChild<QCheckBox*>())->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{"ChatGPT", "Claude", "Codex", "Cursor", "Firefox", "Google Chrome", "Telegram",
+                                  "WhatsApp"}));
+    QWidget* telegram = page->ruleRow(QStringLiteral("TelegramDesktop"));
+    ASSERT_NE(telegram, nullptr);
+    EXPECT_EQ(page->ruleRow(QStringLiteral("telegram-desktop")), telegram);
+    EXPECT_EQ(page->ruleRow(QStringLiteral("org.telegram.desktop")), telegram);
+    // The running id comes first and the row is marked running, also for
+    // whoever reads it aloud.
+    EXPECT_EQ(telegram->findChild<QLabel*>(QStringLiteral("qrv-hotkey-app-ids"))->text(),
+              QStringLiteral("org.telegram.desktop, telegram-desktop, TelegramDesktop"));
+    EXPECT_NE(telegram->findChild<QLabel*>(QStringLiteral("qrv-hotkey-app-running")), nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page->ruleCheckBox(QStringLiteral("telegram-desktop")))
+                  ->text(QAccessible::Description),
               text("hotkey_apps_selected_means_allowed") + QStringLiteral(". ") + text("hotkey_apps_running"));
+
+    // The one tick stands for every id of the application.
+    auto flags = [&](const char* name) {
+        QList<bool> enabled;
+        for (const HotkeyAppRule& rule : settings->hotkeyAppRules())
+            if (rule.displayName == QLatin1String(name))
+                enabled << rule.isEnabled;
+        return enabled;
+    };
+    EXPECT_TRUE(page->ruleCheckBox(QStringLiteral("Cursor"))->isChecked());
+    page->ruleCheckBox(QStringLiteral("Cursor"))->click();
+    EXPECT_EQ(flags("Cursor"), (QList<bool>{false, false}));
+    EXPECT_EQ(flags("Telegram"), (QList<bool>{true, true, true})) << "other applications are left alone";
+
+    // A list stored with only some of an application's ids ticked shows a
+    // half tick, and a click ticks them all.
+    QList<HotkeyAppRule> mixed = settings->hotkeyAppRules();
+    for (HotkeyAppRule& rule : mixed)
+        if (rule.appId == QLatin1String("TelegramDesktop"))
+            rule.isEnabled = false;
+    settings->setHotkeyAppRules(mixed);
+    QCheckBox* half = page->ruleCheckBox(QStringLiteral("org.telegram.desktop"));
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->checkState(), Qt::PartiallyChecked);
+    half->click();
+    EXPECT_EQ(flags("Telegram"), (QList<bool>{true, true, true}));
+    EXPECT_EQ(page->ruleCheckBox(QStringLiteral("org.telegram.desktop"))->checkState(), Qt::Checked);
 }

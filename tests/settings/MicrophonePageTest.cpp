@@ -147,6 +147,31 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
     EXPECT_EQ(picker->findText(name + QStringLiteral(" (unavailable)")), -1);
 }
 
+TEST_F(MicrophonePageTest, ADeviceUnpluggedWhileThePageIsOpenIsStillCalledByItsName)
+{
+    const QString id = QStringLiteral("qrv_settings_mic_unplugged");
+    QString listedName;
+    {
+        PipeSource source(id);
+        ASSERT_TRUE(source.isLoaded());
+        settings->setSelectedMicrophoneUID(id);
+        recorder->refreshAvailableMicrophones();
+        makePage();
+        QComboBox* picker = page->devicePicker();
+        ASSERT_EQ(picker->itemData(picker->currentIndex()).toString(), id);
+        listedName = picker->currentText();
+        ASSERT_NE(listedName, id) << "the sound server describes its sources";
+    }
+    page->refreshButton()->click();
+    QComboBox* picker = page->devicePicker();
+    const int gone = picker->currentIndex();
+    ASSERT_GE(gone, 0);
+    EXPECT_EQ(picker->itemData(gone).toString(), id);
+    EXPECT_EQ(picker->currentText(), listedName + QStringLiteral(" (unavailable)"));
+    EXPECT_EQ(picker->itemData(gone, Qt::ToolTipRole).toString(), id) << "the id stays at hand";
+    EXPECT_FALSE(isEnabled(picker, gone));
+}
+
 TEST_F(MicrophonePageTest, TheSlidersStoreEachValueAndTheThresholdReachesTheRecorderAtOnce)
 {
     makePage();

@@ -17,10 +17,12 @@
 #include "settings/ui/WhisperModelsSection.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScreenshotChecks.h"
+#include "widgets/Palette.h"
 #include "widgets/TinyLoadingSpinner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -209,14 +211,14 @@ TEST_F(SpeechPageTest, TheModelRowsComeInSizeOrderWithTheRatingOfThisMachine)
     const struct {
         WhisperModel model;
         ModelCompatibility rating;
-        int dots;
+        QColor mark;
     } rows[] = {
-        {WhisperModel::tiny, ModelCompatibility::recommended, 3},
-        {WhisperModel::base, ModelCompatibility::recommended, 3},
-        {WhisperModel::small, ModelCompatibility::recommended, 3},
-        {WhisperModel::medium, ModelCompatibility::workable, 2},
-        {WhisperModel::turbo, ModelCompatibility::workable, 2},
-        {WhisperModel::largeV3, ModelCompatibility::notRecommended, 1},
+        {WhisperModel::tiny, ModelCompatibility::recommended, Palette::green()},
+        {WhisperModel::base, ModelCompatibility::recommended, Palette::green()},
+        {WhisperModel::small, ModelCompatibility::recommended, Palette::green()},
+        {WhisperModel::medium, ModelCompatibility::workable, Palette::yellow()},
+        {WhisperModel::turbo, ModelCompatibility::workable, Palette::yellow()},
+        {WhisperModel::largeV3, ModelCompatibility::notRecommended, Palette::red()},
     };
     int index = 0;
     for (const auto& row : rows) {
@@ -224,7 +226,12 @@ TEST_F(SpeechPageTest, TheModelRowsComeInSizeOrderWithTheRatingOfThisMachine)
         auto* badge = qobject_cast<FitnessBadge*>(modelsSection()->badge(row.model));
         ASSERT_NE(badge, nullptr);
         EXPECT_EQ(badge->compatibility(), row.rating) << row.model.rawValue().toStdString();
-        EXPECT_EQ(badge->filledDots(), row.dots);
+        // One dot of the rating's colour, as the setup marks the same model.
+        QImage drawn(badge->size(), QImage::Format_ARGB32);
+        drawn.fill(Qt::transparent);
+        badge->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        EXPECT_EQ(drawn.pixelColor(6, drawn.height() / 2), row.mark) << row.model.rawValue().toStdString();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() - 4, drawn.height() / 2).alpha(), 0) << "nothing beside the dot";
         EXPECT_TRUE(badge->toolTip().contains(QStringLiteral("Ryzen 5 5600U")));
     }
     EXPECT_EQ(action(WhisperModel::tiny), QStringLiteral("download"));

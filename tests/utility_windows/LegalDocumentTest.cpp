@@ -6,6 +6,7 @@
 #include "support/TestUtil.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -90,6 +91,35 @@ TEST(LegalDocuments, TheNoticesAreShownRenderedAndTheLicenceAsItsPlainText)
 
     LegalDocumentView license(LegalDocument::licenseAgreement, InterfaceLanguage::english);
     EXPECT_TRUE(license.documentText().startsWith(QStringLiteral("MIT License")));
+}
+
+// The licences stay in their original English; a window in Russian or
+// Ukrainian says so in one line under its title, an English one needs not,
+// and a document that could not be read has no English to speak of.
+TEST(LegalDocuments, AWindowInAnotherLanguageSaysTheTextIsTheEnglishOriginal)
+{
+    const struct {
+        LegalDocument document;
+        InterfaceLanguage language;
+        bool note;
+    } rows[] = {
+        {LegalDocument::thirdPartyNotices, InterfaceLanguage::russian, true},
+        {LegalDocument::licenseAgreement, InterfaceLanguage::ukrainian, true},
+        {LegalDocument::thirdPartyNotices, InterfaceLanguage::english, false},
+    };
+    for (const auto& row : rows) {
+        LegalDocumentView view(row.document, row.language);
+        const std::string where = rawValue(row.language).toStdString();
+        ASSERT_EQ(view.originalNote() != nullptr, row.note) << where;
+        if (row.note) {
+            const QString note = localizedString(QStringLiteral("legal.english_original"), row.language);
+            EXPECT_NE(note, localizedString(QStringLiteral("legal.english_original"), InterfaceLanguage::english));
+            EXPECT_EQ(view.originalNote()->text(), note) << where;
+        }
+    }
+    LegalDocumentView unreadable(LegalDocument::thirdPartyNotices, InterfaceLanguage::russian,
+                                 test::testTempDir() + QStringLiteral("/no-such-notices"));
+    EXPECT_EQ(unreadable.originalNote(), nullptr);
 }
 
 TEST(LegalDocuments, TheTextCanBeSelectedButNotEditedAndReturnPressesClose)

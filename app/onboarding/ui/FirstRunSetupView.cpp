@@ -427,9 +427,14 @@ void FirstRunSetupView::openThirdPartyNotices()
         return;
     }
     const QString title = text("setup.license.third_party_button");
-    auto* window = new ThirdPartyNoticesView(title, text("close"),
-                                             ThirdPartyNoticesView::noticesText(
-                                                 text("setup.license.third_party_text")));
+    const QString fallback = text("setup.license.third_party_text");
+    const QString notices = ThirdPartyNoticesView::noticesText(fallback);
+    // The shipped notices are the English original; another language's
+    // window says so under its title.
+    const bool englishOriginal = notices != fallback
+                                 && m_setup->parts().settings.interfaceLanguage() != InterfaceLanguage::english;
+    auto* window = new ThirdPartyNoticesView(title, text("close"), notices,
+                                             englishOriginal ? text("legal.english_original") : QString());
     connect(window, &ThirdPartyNoticesView::closeRequested, this, &FirstRunSetupView::closeThirdPartyNotices);
     window->setObjectName(QStringLiteral("thirdPartyNoticesWindow"));
     window->setWindowFlag(Qt::Window);

@@ -378,7 +378,7 @@ QWidget* SetupPages::localModelPage()
         auto* markLayout = new QHBoxLayout(markHolder);
         markLayout->setContentsMargins(0, 0, 0, 0);
         QLabel* mark = dotLabel(compatibility == ModelCompatibility::recommended ? Palette::green()
-                                : compatibility == ModelCompatibility::workable  ? QColor(0xff, 0xcc, 0x00)
+                                : compatibility == ModelCompatibility::workable  ? Palette::yellow()
                                                                                  : Palette::red(),
                                 12);
         markLayout->addWidget(mark);

@@ -2,6 +2,7 @@
 #include "onboarding/ui/ThirdPartyNoticesView.h"
 
 #include "onboarding/ui/SetupPieces.h"
+#include "widgets/Palette.h"
 
 #include <QFile>
 #include <QFrame>
@@ -15,7 +16,7 @@
 namespace qrv {
 
 ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString& closeTitle, const QString& text,
-                                             QWidget* parent)
+                                             const QString& note, QWidget* parent)
     : QWidget(parent)
 {
     setMinimumSize(560, 420);
@@ -30,6 +31,18 @@ ThirdPartyNoticesView::ThirdPartyNoticesView(const QString& title, const QString
     titleRow->addWidget(titleLabel);
     titleRow->addStretch(1);
     layout->addLayout(titleRow);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note);
+        noteLabel->setObjectName(QStringLiteral("noticesOriginalNote"));
+        noteLabel->setWordWrap(true);
+        applyTextStyle(noteLabel, TypeScale::Stepped::caption);
+        setTextColor(noteLabel, Palette::secondary(nullptr));
+        titleRow->setContentsMargins(20, 20, 20, 4);
+        auto* noteRow = new QHBoxLayout;
+        noteRow->setContentsMargins(20, 0, 20, 14);
+        noteRow->addWidget(noteLabel, 1);
+        layout->addLayout(noteRow);
+    }
 
     auto divider = [] {
         auto* line = new QFrame;

@@ -16,8 +16,10 @@ class ThirdPartyNoticesView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ThirdPartyNoticesView)
 public:
+    // `note`, when not empty, is a line under the title (that the notices
+    // are the English original).
     ThirdPartyNoticesView(const QString& title, const QString& closeTitle, const QString& text,
-                          QWidget* parent = nullptr);
+                          const QString& note = QString(), QWidget* parent = nullptr);
 
     // The notices the app ships (":/legal/THIRD_PARTY_NOTICES"), or
     // `fallback` when this build carries none.

@@ -258,7 +258,7 @@ void HotkeysPage::refreshRecordButtons()
             continue;
         button->setText(m_recorder->target() == target
                             ? text("press_shortcut")
-                            : keyDisplayName(ShortcutRecorder::hotkey(m_parts.settings, target), m_language));
+                            : keyLabel(ShortcutRecorder::hotkey(m_parts.settings, target), m_language));
     }
 }
 
@@ -389,39 +389,52 @@ void HotkeysPage::rebuildRules()
         }
         delete item;
     }
-    const QList<HotkeyAppRule> rules = m_parts.settings.hotkeyAppRules();
-    const bool selectedOnly = m_parts.settings.hotkeyAppActivationMode() == HotkeyAppActivationMode::selectedOnly;
-    const QString checkboxHelp = text(selectedOnly ? "hotkey_apps_selected_means_allowed"
-                                                   : "hotkey_apps_selected_means_blocked");
-    for (qsizetype i = 0; i < rules.size(); ++i) {
-        const HotkeyAppRule& rule = rules.at(i);
+    const HotkeyAppActivationMode mode = m_parts.settings.hotkeyAppActivationMode();
+    const QList<HotkeyAppRow> rows = HotkeyAppRuleCatalogue::rows(m_parts.settings.hotkeyAppRules(), mode);
+    const QString checkboxHelp = text(mode == HotkeyAppActivationMode::selectedOnly
+                                          ? "hotkey_apps_selected_means_allowed"
+                                          : "hotkey_apps_selected_means_blocked");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const HotkeyAppRow& application = rows.at(i);
         auto* row = new QWidget(m_rules);
-        row->setObjectName(QStringLiteral("qrv-hotkey-app-") + rule.appId);
+        row->setObjectName(QStringLiteral("qrv-hotkey-app-") + application.appIds.first());
+        row->setProperty("appIds", application.appIds);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 6, 8, 6);
         rowLayout->setSpacing(10);
 
+        // One tick for all the application's ids; a half tick when only some
+        // of them carry the flag (a list stored before they were shown
+        // together), which the next click completes.
         auto* check = new QCheckBox(row);
         check->setObjectName(QStringLiteral("qrv-hotkey-app-check"));
-        check->setChecked(selectedOnly ? rule.isEnabled : rule.isBlocked);
+        check->setCheckState(application.selection == HotkeyAppRow::Selection::all    ? Qt::Checked
+                             : application.selection == HotkeyAppRow::Selection::some ? Qt::PartiallyChecked
+                                                                                      : Qt::Unchecked);
         check->setToolTip(checkboxHelp);
-        check->setAccessibleName(HotkeyAppRuleCatalogue::rowName(rules, i));
+        check->setAccessibleName(application.displayName);
         check->setAccessibleDescription(
-            rule.isRunning ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running") : checkboxHelp);
-        const QString appId = rule.appId;
-        connect(check, &QCheckBox::toggled, this,
-                [this, appId](bool on) { HotkeyAppRuleCatalogue(m_parts.settings).setSelected(appId, on); });
+            application.isRunning ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running") : checkboxHelp);
+        const QStringList appIds = application.appIds;
+        const bool select = application.selection != HotkeyAppRow::Selection::all;
+        connect(check, &QCheckBox::clicked, this,
+                [this, appIds, select] { HotkeyAppRuleCatalogue(m_parts.settings).setSelected(appIds, select); });
         rowLayout->addWidget(check);
 
         auto* icon = new QLabel(row);
         icon->setObjectName(QStringLiteral("qrv-hotkey-app-icon"));
         icon->setFixedSize(kIconSize, kIconSize);
-        const QImage image = iconFor(rule.appId);
+        QImage image;
+        for (const QString& appId : application.appIds) {
+            image = iconFor(appId);
+            if (!image.isNull())
+                break;
+        }
         if (!image.isNull()) {
-            icon->setPixmap(fittedIcon(image, rule.isRunning ? 1.0 : 0.72, devicePixelRatioF()));
+            icon->setPixmap(fittedIcon(image, application.isRunning ? 1.0 : 0.72, devicePixelRatioF()));
             icon->setProperty("symbol", QString());
         } else {
-            const QColor ink = rule.isRunning ? Palette::accent(this) : Palette::secondary(this);
+            const QColor ink = application.isRunning ? Palette::accent(this) : Palette::secondary(this);
             icon->setPixmap(symbolPixmap(QStringLiteral("macwindow"), ink, 16, devicePixelRatioF()));
             icon->setAlignment(Qt::AlignCenter);
             icon->setProperty("symbol", QStringLiteral("macwindow"));
@@ -432,8 +445,8 @@ void HotkeysPage::rebuildRules()
         texts->setSpacing(2);
         auto* nameRow = new QHBoxLayout;
         nameRow->setSpacing(6);
-        nameRow->addWidget(new QLabel(rule.displayName, row));
-        if (rule.isRunning) {
+        nameRow->addWidget(new QLabel(application.displayName, row));
+        if (application.isRunning) {
             QLabel* running = SettingsLabels::caption(text("hotkey_apps_running"), Palette::green(), row);
             running->setObjectName(QStringLiteral("qrv-hotkey-app-running"));
             running->setWordWrap(false);
@@ -442,7 +455,10 @@ void HotkeysPage::rebuildRules()
         }
         nameRow->addStretch(1);
         texts->addLayout(nameRow);
-        QLabel* id = SettingsLabels::caption(rule.appId, Palette::secondary(this), row);
+        // The ids, the running one first.
+        QLabel* id = SettingsLabels::caption(application.appIds.join(QStringLiteral(", ")), Palette::secondary(this),
+                                             row);
+        id->setObjectName(QStringLiteral("qrv-hotkey-app-ids"));
         id->setWordWrap(false);
         QFont mono = id->font();
         mono.setFamily(QStringLiteral("monospace"));
@@ -451,31 +467,40 @@ void HotkeysPage::rebuildRules()
         texts->addWidget(id);
         rowLayout->addLayout(texts, 1);
         m_rulesLayout->addWidget(row);
-        if (i + 1 < rules.size())
+        if (i + 1 < rows.size())
             m_rulesLayout->addWidget(makeSeparatorRule(m_rules));
     }
 }
 
-QCheckBox* HotkeysPage::ruleCheckBox(const QString& appId) const
+QWidget* HotkeysPage::ruleRow(const QString& appId) const
 {
-    for (QWidget* row :
-         m_rules->findChildren<QWidget*>(QStringLiteral("qrv-hotkey-app-") + appId, Qt::FindDirectChildrenOnly)) {
-        if (row->isHidden())
-            continue;
-        return row->findChild<QCheckBox*>(QStringLiteral("qrv-hotkey-app-check"));
+    for (QWidget* row : m_rules->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!row->isHidden() && row->property("appIds").toStringList().contains(appId))
+            return row;
     }
     return nullptr;
 }
 
+QList<QWidget*> HotkeysPage::ruleRows() const
+{
+    QList<QWidget*> rows;
+    for (QWidget* row : m_rules->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!row->isHidden() && row->property("appIds").isValid())
+            rows.append(row);
+    }
+    return rows;
+}
+
+QCheckBox* HotkeysPage::ruleCheckBox(const QString& appId) const
+{
+    QWidget* row = ruleRow(appId);
+    return row ? row->findChild<QCheckBox*>(QStringLiteral("qrv-hotkey-app-check")) : nullptr;
+}
+
 QLabel* HotkeysPage::ruleIcon(const QString& appId) const
 {
-    for (QWidget* row :
-         m_rules->findChildren<QWidget*>(QStringLiteral("qrv-hotkey-app-") + appId, Qt::FindDirectChildrenOnly)) {
-        if (row->isHidden())
-            continue;
-        return row->findChild<QLabel*>(QStringLiteral("qrv-hotkey-app-icon"));
-    }
-    return nullptr;
+    QWidget* row = ruleRow(appId);
+    return row ? row->findChild<QLabel*>(QStringLiteral("qrv-hotkey-app-icon")) : nullptr;
 }
 
 } // namespace qrv

@@ -66,9 +66,13 @@ public:
     QPushButton* resetButton() const { return m_reset; }
     QComboBox* activationMode() const { return m_mode; }
     QPushButton* refreshButton() const { return m_refresh; }
-    // The check box of an application's rule, or null.
+    // The row of the application one of whose ids is `appId`, or null.
+    QWidget* ruleRow(const QString& appId) const;
+    // The rows of the list, one per application, in their order.
+    QList<QWidget*> ruleRows() const;
+    // The check box of the application one of whose ids is `appId`, or null.
     QCheckBox* ruleCheckBox(const QString& appId) const;
-    // The icon shown for an application's rule, or null.
+    // The icon shown for that application, or null.
     QLabel* ruleIcon(const QString& appId) const;
     QWidget* rulesList() const { return m_rules; }
 

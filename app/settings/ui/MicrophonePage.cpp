@@ -149,6 +149,7 @@ void MicrophonePage::showDevices()
                 current = m_devices->count() - 1;
         } else {
             m_devices->addItem(device.name, device.id);
+            m_deviceNames.insert(device.id, device.name);
             if (stored && *stored == device.id)
                 current = m_devices->count() - 1;
         }
@@ -165,10 +166,14 @@ void MicrophonePage::showDevices()
     if (current < 0 && stored) {
         // A stored device that is gone stays the choice until the user makes
         // another; it cannot be chosen again from the list.
+        // Called by its name when it was listed while the page was open (the
+        // sound server forgets an unplugged device's name), else by its id;
+        // the id is always in the tooltip.
+        const QString name = m_deviceNames.value(*stored, *stored);
         m_devices->addItem(
-            localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage).arg(*stored),
-            *stored);
+            localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage).arg(name), *stored);
         current = m_devices->count() - 1;
+        m_devices->setItemData(current, *stored, Qt::ToolTipRole);
         if (auto* model = qobject_cast<QStandardItemModel*>(m_devices->model()))
             model->item(current)->setEnabled(false);
     }

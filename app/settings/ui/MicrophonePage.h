@@ -3,6 +3,7 @@
 
 #include "core/InterfaceLanguage.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QComboBox;
@@ -60,6 +61,9 @@ private:
     SettingsSliderRow* m_gain = nullptr;
     MicrophoneLevelMeter* m_meter = nullptr;
     TextHoverButton* m_refresh = nullptr;
+    // The names of the devices listed while the page lives, by id, so a
+    // device unplugged meanwhile is still called by its name.
+    QHash<QString, QString> m_deviceNames;
 };
 
 } // namespace qrv

@@ -13,26 +13,13 @@ FitnessBadge::FitnessBadge(ModelCompatibility compatibility, QWidget* parent)
     setFixedSize(28, 14);
 }
 
-int FitnessBadge::filledDots() const
-{
-    switch (m_compatibility) {
-    case ModelCompatibility::recommended:
-        return 3;
-    case ModelCompatibility::workable:
-        return 2;
-    case ModelCompatibility::notRecommended:
-        return 1;
-    }
-    return 1;
-}
-
 QColor FitnessBadge::dotColor() const
 {
     switch (m_compatibility) {
     case ModelCompatibility::recommended:
         return Palette::green();
     case ModelCompatibility::workable:
-        return QColor(0xe6, 0xb4, 0x00);
+        return Palette::yellow();
     case ModelCompatibility::notRecommended:
         return Palette::red();
     }
@@ -43,20 +30,10 @@ void FitnessBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal diameter = 6;
-    const qreal gap = 3;
-    const qreal top = (height() - diameter) / 2.0;
-    for (int i = 0; i < 3; ++i) {
-        const QRectF dot(i * (diameter + gap) + 0.5, top, diameter, diameter);
-        if (i < filledDots()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(dotColor());
-        } else {
-            painter.setPen(QPen(Palette::separator(this), 1));
-            painter.setBrush(Qt::NoBrush);
-        }
-        painter.drawEllipse(dot);
-    }
+    const qreal diameter = 12;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dotColor());
+    painter.drawEllipse(QRectF(0.5, (height() - diameter) / 2.0, diameter, diameter));
 }
 
 StateMark::StateMark(Shape shape, QWidget* parent) : QWidget(parent), m_shape(shape)

@@ -7,9 +7,9 @@
 
 namespace qrv {
 
-// How well a Whisper model suits this machine, as three painted dots: three
-// green for recommended, two yellow for workable, one red for not
-// recommended (the colour and the count both tell it).
+// How well a Whisper model suits this machine, as one painted dot, the same
+// mark the setup shows: green for recommended, yellow for workable, red for
+// not recommended. Its tooltip says it in words.
 class FitnessBadge final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FitnessBadge)
@@ -17,7 +17,6 @@ class FitnessBadge final : public QWidget {
 public:
     explicit FitnessBadge(ModelCompatibility compatibility, QWidget* parent = nullptr);
     ModelCompatibility compatibility() const { return m_compatibility; }
-    int filledDots() const;
     QColor dotColor() const;
     QSize sizeHint() const override { return {28, 14}; }
 

@@ -353,8 +353,10 @@ QList<WhisperModel> OptionsBar::installedWhisperModels() const
 void OptionsBar::buildEngineMenu(QMenu& menu)
 {
     const bool cloud = m_settings.transcriptionEngine() == TranscriptionEngine::openai;
+    // After a tab the menu draws the provider in its own column at the
+    // right edge, so the label and the provider stand apart at any width.
     QAction* cloudItem = menu.addAction(checkIcon(cloud, this),
-                                        text("engine.cloud_label") + QStringLiteral("    (OpenAI)"));
+                                        text("engine.cloud_label") + QStringLiteral("\t(OpenAI)"));
     cloudItem->setObjectName(QStringLiteral("engineCloud"));
     connect(cloudItem, &QAction::triggered, this, [this] { selectCloudEngine(); });
 

@@ -2,6 +2,7 @@
 #include "utility_windows/ui/LegalDocumentView.h"
 
 #include "core/Localizer.h"
+#include "widgets/Palette.h"
 #include "widgets/TypeScale.h"
 #include "widgets/ViewParts.h"
 
@@ -31,6 +32,22 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
     header->addWidget(title);
     header->addStretch(1);
     root->addLayout(header);
+    const LegalDocumentContent content = path.isEmpty() ? readLegalDocument(document) : readLegalDocument(path);
+    m_state = content.state;
+    // The licences are legal texts and stay in their original English; a
+    // window in another language says so under its title.
+    if (language != InterfaceLanguage::english && m_state != LegalDocumentContent::State::unavailable) {
+        m_originalNote = new QLabel(localizedString(QStringLiteral("legal.english_original"), language), this);
+        m_originalNote->setObjectName(QStringLiteral("qrv-legal-original-note"));
+        m_originalNote->setWordWrap(true);
+        applyTextStyle(m_originalNote, TypeScale::Scaled::caption);
+        setTextColor(m_originalNote, Palette::secondary(this));
+        header->setContentsMargins(16, 16, 16, 4);
+        auto* note = new QHBoxLayout;
+        note->setContentsMargins(16, 0, 16, 12);
+        note->addWidget(m_originalNote, 1);
+        root->addLayout(note);
+    }
     root->addWidget(makeDivider(this));
 
     m_text = new QTextEdit(this);
@@ -43,8 +60,6 @@ LegalDocumentView::LegalDocumentView(LegalDocument document, InterfaceLanguage l
     m_text->setLineWrapMode(QTextEdit::WidgetWidth);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->document()->setDocumentMargin(16);
-    const LegalDocumentContent content = path.isEmpty() ? readLegalDocument(document) : readLegalDocument(path);
-    m_state = content.state;
     if (m_state == LegalDocumentContent::State::unavailable) {
         m_text->setPlainText(localizedString(QStringLiteral("legal.document_unavailable"), language));
     } else if (document == LegalDocument::thirdPartyNotices) {

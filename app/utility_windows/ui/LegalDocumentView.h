@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QTextEdit;
 class QPushButton;
 
@@ -33,6 +34,9 @@ public:
     QString documentText() const;
     QTextEdit* textField() const { return m_text; }
     QPushButton* closeButton() const { return m_close; }
+    // The line saying the text is the English original, or null where none
+    // is shown (an English window, or a document that could not be read).
+    QLabel* originalNote() const { return m_originalNote; }
 
 signals:
     void closeRequested();
@@ -42,6 +46,7 @@ private:
     LegalDocumentContent::State m_state = LegalDocumentContent::State::unavailable;
     QTextEdit* m_text = nullptr;
     QPushButton* m_close = nullptr;
+    QLabel* m_originalNote = nullptr;
 };
 
 } // namespace qrv
