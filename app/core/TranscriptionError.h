@@ -19,6 +19,9 @@ public:
         modelNotReady,
         audioFileError,
         serviceError, // an answer outside 200...299: its status and the service's own words, if any
+        // a text far longer than any recording could hold (a proxy or a
+        // broken endpoint): it is not used
+        answerTooLong,
     };
 
     static TranscriptionError networkError(const QString& message) { return {Kind::networkError, message, 0}; }

@@ -116,12 +116,12 @@ const AnswerCase kAnswers[] = {
      "half of the text",
      {},
      Error::truncatedResponse()},
-    {"unauthorized_gives_the_redacted_api_message",
+    {"unauthorized_gives_the_api_message_without_the_key",
      401,
      kUnauthorized,
      "text",
      {},
-     Error::apiError(QStringLiteral("Incorrect API key provided: <redacted>. You can find your API key in your "
+     Error::apiError(QStringLiteral("Incorrect API key provided. You can find your API key in your "
                                     "account settings."))},
     {"rate_limited_gives_the_api_message",
      429,

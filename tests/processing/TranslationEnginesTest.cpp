@@ -78,9 +78,9 @@ TEST_P(CloudTranslation, AnswersAreJudgedAsExpected)
 const CloudCase kCloudCases[] = {
     {"the_translation_is_trimmed", 200, chatAnswer(QStringLiteral("  Hello, world\n")), "Привет, мир", "Hello, world",
      false},
-    {"a_refusal_gives_the_apis_message_with_the_key_redacted", 401,
+    {"a_refusal_gives_the_apis_message_without_the_key", 401,
      R"({"error":{"message":"Incorrect API key provided: sk-cloud-key-123456789.","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})",
-     "text", "Network error: Incorrect API key provided: <redacted>.", true},
+     "text", "Network error: Incorrect API key provided.", true},
     {"a_server_error_gives_the_status_never_the_raw_body", 500, "<h1>upstream sk-cloud-key-123456789</h1>", "text",
      "Network error: OpenAI request failed with HTTP status 500.", true},
     {"no_choices_is_an_error_not_an_empty_translation", 200, R"({"choices":[]})", "Привет",
