@@ -320,6 +320,33 @@ TEST_F(HotkeysPageTest, ARefusalStandsUnderTheRowBeingRecordedAndGoesWhenAValidH
     }
 }
 
+TEST_F(HotkeysPageTest, LettingGoOfTheModifiersOfARefusedCombinationRecordsNothing)
+{
+    // Super+Shift+D is the dictation hotkey already: recorded for the project
+    // row it is refused, and the Super and Shift that go up afterwards are no
+    // chord of their own.
+    settings->setToggleHotkey(KeyCombo{kD, kCmd | kShift, QStringLiteral("Super+Shift+D"), std::nullopt});
+    const KeyCombo projectBefore = settings->projectFileHotkey();
+    auto page = makePage();
+    page->recordButton(ShortcutTarget::projectFileMode)->click();
+    auto& recorder = page->recorder();
+    recorder.handle(modifier(vk::kLeftCommand, kCmd));
+    recorder.handle(modifier(vk::kLeftShift, kCmd | kShift));
+    recorder.handle(key(kD, kCmd | kShift, QStringLiteral("D")));
+    ASSERT_FALSE(page->refusalLabel()->isHidden());
+    recorder.handle(modifier(vk::kLeftCommand, kShift));
+    recorder.handle(modifier(vk::kLeftShift, 0));
+    EXPECT_EQ(settings->projectFileHotkey(), projectBefore);
+    EXPECT_TRUE(settings->isCapturingHotkey()) << "the row still waits for a hotkey";
+    EXPECT_FALSE(page->refusalLabel()->isHidden()) << "the refusal stays until a hotkey is taken";
+
+    // A modifier alone, pressed and let go afterwards, is still recorded.
+    recorder.handle(modifier(vk::kRightOption, kAlt));
+    recorder.handle(modifier(vk::kRightOption, 0));
+    EXPECT_EQ(settings->projectFileHotkey().keyCode, vk::kRightOption);
+    EXPECT_TRUE(page->refusalLabel()->isHidden());
+}
+
 TEST_F(HotkeysPageTest, ResetPutsBackTheThreeDefaultsAndEndsTheRecording)
 {
     settings->setToggleHotkey(KeyCombo{kF5, 0, QStringLiteral("F5"), std::nullopt});
