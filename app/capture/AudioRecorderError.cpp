@@ -44,7 +44,7 @@ QString AudioRecorderError::localizationKey() const
 {
     switch (m_kind) {
     case Kind::MicrophonePermissionDenied:
-        return {};
+        return kInputRefusedKey;
     case Kind::SoundServerUnavailable:
         return QStringLiteral("capture.error.sound_server_unavailable");
     case Kind::CaptureFailed:
@@ -67,10 +67,7 @@ QString AudioRecorderError::localizationKey() const
 
 QString AudioRecorderError::localizedDescription(InterfaceLanguage language) const
 {
-    const QString key = localizationKey();
-    if (key.isEmpty())
-        return localizedString(QStringLiteral("microphone_permission_required"), language);
-    return localizedText(key, m_detail, language);
+    return localizedText(localizationKey(), m_detail, language);
 }
 
 QString AudioRecorderError::localizedText(const QString& key, const QString& detail, InterfaceLanguage language)

@@ -32,15 +32,16 @@ public:
     QString detail() const { return m_detail; }
     QString path() const { return m_path; }
 
-    // The English text for logs and, for the permission case, the user (that
-    // text is fixed: "Microphone permission is required.").
+    // The English text for logs (for the permission case it is fixed:
+    // "Microphone permission is required.").
     QString description() const;
     // The string-table key of the text shown to the user; its "%1" takes
-    // detail(). Empty for the permission case.
+    // detail(). The permission case is a sound server that will not open an
+    // input (no source, or none it lets us use): its text says so and what to
+    // do, as the help's microphone row does.
     QString localizationKey() const;
     // The text shown to the user in `language`: the table's text of
-    // localizationKey() with detail() in it; for the permission case the
-    // table's "microphone_permission_required".
+    // localizationKey() with detail() in it.
     QString localizedDescription(InterfaceLanguage language) const;
     // `text` (a table text with "%1") with `detail` in place of "%1"; without
     // a detail the "(%1)" or ": %1" around it is left out.
@@ -53,6 +54,9 @@ public:
     // Details the recorder words itself.
     static inline const QString kNot16BitDetail = QStringLiteral("not a 16-bit recording");
     static inline const QString kShortSliceDetail = QStringLiteral("the slice was written short (the disk is full)");
+
+    // The table key of a refused input, shared with the permissions' help.
+    static inline const QString kInputRefusedKey = QStringLiteral("permission.missing.input_refused");
 
     const char* what() const noexcept override { return m_what.constData(); }
 

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "capture/ModelCompatibility.h"
 
+#include "core/LocalizedText.h"
+#include "core/Localizer.h"
+
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <array>
 
@@ -127,6 +132,42 @@ ModelCompatibility ModelCompatibility::evaluate(WhisperModel model, const Hardwa
     if (profile.memoryGB == 8 && model == WhisperModel::largeV3)
         return rating == notRecommended ? notRecommended : workable;
     return rating;
+}
+
+QString ModelCompatibility::processorName(const HardwareProfile& profile, InterfaceLanguage language)
+{
+    // The brand text of /proc/cpuinfo carries trademark marks and the clock
+    // speed ("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"): the name is the rest.
+    static const QRegularExpression noise(QStringLiteral(
+                                              "\\((R|TM|tm)\\)|\\bCPU\\b|\\bProcessor\\b|@.*$|\\b\\d+-Core\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString name = profile.chipDisplayName;
+    name.remove(noise);
+    name = name.simplified();
+    return name.isEmpty() ? localizedString(QStringLiteral("model.this_computer"), language) : name;
+}
+
+QString ModelCompatibility::machineLabel(const HardwareProfile& profile, InterfaceLanguage language)
+{
+    const QString name = processorName(profile, language);
+    if (profile.memoryGB <= 0)
+        return name;
+    return localizedString(QStringLiteral("model.machine_with_memory"), language)
+        .arg(name, QLocale(qrv::rawValue(language)).toString(profile.memoryGB));
+}
+
+QString ModelCompatibility::help(WhisperModel model, const HardwareProfile& profile, InterfaceLanguage language)
+{
+    const QString machine = machineLabel(profile, language);
+    switch (evaluate(model, profile)) {
+    case recommended:
+        return modelRecommendedForChipText(machine, language);
+    case workable:
+        return modelWorkableForChipText(machine, language);
+    case notRecommended:
+        return modelNotRecommendedForChipText(machine, language);
+    }
+    return QString();
 }
 
 } // namespace qrv

@@ -3,6 +3,7 @@
 
 #include "capture/HardwareProfile.h"
 #include "capture/WhisperModel.h"
+#include "core/InterfaceLanguage.h"
 
 #include <QString>
 
@@ -25,6 +26,16 @@ public:
     // of its chip family and tier (Apple chips) or of its tier (Linux CPU
     // classes), a family fallback row, then the memory rules.
     static ModelCompatibility evaluate(WhisperModel model, const HardwareProfile& profile);
+
+    // The machine's processor as people read it ("Intel Core i5-8250U"):
+    // the brand without trademark marks and clock, or "this computer" in
+    // `language` when the brand is missing.
+    static QString processorName(const HardwareProfile& profile, InterfaceLanguage language);
+    // The machine as the ratings' tooltips name it in `language`: the
+    // processor with its memory when known.
+    static QString machineLabel(const HardwareProfile& profile, InterfaceLanguage language);
+    // The rating of `model` on that machine as a sentence in `language`.
+    static QString help(WhisperModel model, const HardwareProfile& profile, InterfaceLanguage language);
 
 private:
     Value m_value;

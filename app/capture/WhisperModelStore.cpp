@@ -275,6 +275,10 @@ void WhisperModelStore::download(const QString& modelName)
 {
     if (m_downloadingModelName)
         return;
+    // A refusal before any transfer leaves no downloader's failure behind,
+    // nor an older one.
+    if (downloadBaseDirectory().isEmpty() || ggmlFileOf(modelName).isEmpty())
+        m_lastDownloadFailure = {};
     // Without a data folder the file would land where no one finds it.
     if (downloadBaseDirectory().isEmpty()) {
         emit downloadEnded(modelName, DownloadEnd::failed,

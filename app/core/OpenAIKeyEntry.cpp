@@ -213,8 +213,9 @@ void OpenAIKeyEntry::finish(OpenAIKeyValidationResult result, Problem problem, b
             replaceInput(key);
         emit focusWanted(false);
     } else if (clearInput && inputIsTheTestedKey) {
-        // The emptied field keeps the message until the user types.
-        replaceInput(QString());
+        // The emptied (or kept) field keeps the message until the user types.
+        if (m_rejectedInput == RejectedInput::cleared)
+            replaceInput(QString());
         emit focusWanted(true);
     }
     emit changed();

@@ -100,6 +100,12 @@ public:
     // the focus. Ignored while a check runs.
     void deleteKey();
 
+    // What a rejected key leaves in the field: emptied (the default), or kept
+    // so that a typo can be mended where it is (the field then takes the
+    // focus with the key selected).
+    enum class RejectedInput { cleared, kept };
+    void setRejectedInput(RejectedInput rejected) { m_rejectedInput = rejected; }
+
 signals:
     // Any of input, checking, problem or the stored state changed.
     void changed();
@@ -121,6 +127,7 @@ private:
     QString m_input;
     Problem m_problem = Problem::None;
     bool m_checking = false;
+    RejectedInput m_rejectedInput = RejectedInput::cleared;
     // Edits made by the user, so a keyring read never overwrites them.
     quint64 m_userEdits = 0;
     // Lives as long as the entry; a keyring callback (which the storage holds

@@ -27,13 +27,6 @@ namespace {
 
 const QString kUnexpected = QStringLiteral("dictation.error.unexpected");
 
-// The recorder's table key; its permission case has a text of its own.
-QString recorderKey(const AudioRecorderError& error)
-{
-    const QString key = error.localizationKey();
-    return key.isEmpty() ? QStringLiteral("microphone_permission_required") : key;
-}
-
 } // namespace
 
 ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
@@ -68,7 +61,7 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
             failure.remedy = FailureRemedy::checkOpenAIKey;
         return failure;
     } catch (const AudioRecorderError& e) {
-        return ServiceFailure::withDetail(e.description(), QStringLiteral("audio_recorder_error"), recorderKey(e),
+        return ServiceFailure::withDetail(e.description(), QStringLiteral("audio_recorder_error"), e.localizationKey(),
                                           e.detail());
     } catch (const NetworkTransportError& e) {
         const bool cancelled = e.code == QNetworkReply::OperationCanceledError && !e.timedOut;

@@ -339,26 +339,25 @@ void DictationCoordinator::begin(quint64 generation)
 void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
 {
     m_isTemporaryProjectFileMode = false;
-    if (failure.microphoneRefused) {
+    QString key = failure.localizationKey;
+    if (key.isEmpty() && failure.microphoneRefused)
+        key = AudioRecorderError::kInputRefusedKey;
+    const QString message = key.isEmpty() ? failure.description
+                                          : AudioRecorderError::localizedText(key, failure.detail,
+                                                                              m_settings.interfaceLanguage());
+    setErrorMessage(message);
+    if (failure.microphoneRefused)
         m_parts.permissions.refresh();
-        m_shouldInjectResult = false;
-        m_previousFrontmostApp.reset();
-        const QString message = localized(QStringLiteral("microphone_permission_required"));
-        setErrorMessage(message);
+    // A recording the hotkey asked for that cannot start (no sound server, no
+    // input) is said in a notice, which leaves the focus with the application
+    // the user is in. A press of the main window's button is answered there;
+    // a refused input also gets the alert that leads to the sound settings.
+    if (m_shouldInjectResult)
+        showToast(message);
+    else if (failure.microphoneRefused)
         m_parts.host.showMicrophonePermissionAlert(message);
-    } else {
-        const QString message = failure.localizationKey.isEmpty()
-                                    ? failure.description
-                                    : AudioRecorderError::localizedText(failure.localizationKey, failure.detail,
-                                                                        m_settings.interfaceLanguage());
-        setErrorMessage(message);
-        // A recording the hotkey asked for that cannot start (no sound
-        // server, no input) is said where the user looks.
-        if (m_shouldInjectResult)
-            showToast(message);
-        m_shouldInjectResult = false;
-        m_previousFrontmostApp.reset();
-    }
+    m_shouldInjectResult = false;
+    m_previousFrontmostApp.reset();
     m_isStartingRecording = false;
 }
 

@@ -211,7 +211,9 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
 {
     const DictationServices& services = m_tools.services;
     if (!services.hasOpenAIKey()) {
-        m_context.showToast(localized(QStringLiteral("ai_correction_unavailable")));
+        // Says what is missing and where to add it, as a dictation without a
+        // key does.
+        m_context.showToast(localized(QStringLiteral("ai_correction_key_required")));
         return;
     }
     QString source = item.text.trimmed();

@@ -20,10 +20,7 @@ namespace {
 ServiceFailure sliceFailure(const AudioRecorderError& error)
 {
     return ServiceFailure::withDetail(error.description(), QStringLiteral("AudioRecorderError"),
-                                      error.localizationKey().isEmpty()
-                                          ? QStringLiteral("microphone_permission_required")
-                                          : error.localizationKey(),
-                                      error.detail());
+                                      error.localizationKey(), error.detail());
 }
 
 // One run: the slices are made and recognised one after another; each step

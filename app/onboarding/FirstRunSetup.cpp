@@ -23,6 +23,9 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)),
       m_keyEntry(new OpenAIKeyEntry(m_parts.keyStorage, OpenAIApi::kKeyCheckTimeout, this))
 {
+    // A rejected key stays in the field, selected, so that a typo is mended
+    // rather than the whole key pasted again.
+    m_keyEntry->setRejectedInput(OpenAIKeyEntry::RejectedInput::kept);
     connect(m_keyEntry, &OpenAIKeyEntry::changed, this, &FirstRunSetup::changed);
     connect(m_keyEntry, &OpenAIKeyEntry::focusWanted, this, [this](bool focus) {
         if (focus)
@@ -44,13 +47,13 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     connect(&m_parts.whisperModels, &WhisperModelStore::downloadEnded, this,
             [this](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
                 if (end == WhisperModelStore::DownloadEnd::failed)
-                    m_failedWhisperDownload = std::pair(name, error);
-                else if (m_failedWhisperDownload && m_failedWhisperDownload->first == name)
+                    m_failedWhisperDownload = FailedDownload{name, error, m_parts.whisperModels.lastDownloadFailure()};
+                else if (m_failedWhisperDownload && m_failedWhisperDownload->model == name)
                     m_failedWhisperDownload.reset();
                 notify();
             });
     connect(&m_parts.whisperModels, &WhisperModelStore::downloadStarted, this, [this](const QString& name) {
-        if (m_failedWhisperDownload && m_failedWhisperDownload->first == name)
+        if (m_failedWhisperDownload && m_failedWhisperDownload->model == name)
             m_failedWhisperDownload.reset();
         notify();
     });
@@ -101,6 +104,7 @@ QList<SetupStep> FirstRunSetup::steps() const
 void FirstRunSetup::setStep(SetupStep step)
 {
     m_step = step;
+    m_unopenedAddress.reset();
     notify();
 }
 
@@ -400,9 +404,22 @@ void FirstRunSetup::acceptLocalOffer()
 
 std::optional<QString> FirstRunSetup::selectedModelDownloadFailure() const
 {
-    if (!m_failedWhisperDownload || m_failedWhisperDownload->first != m_selectedWhisperModel.rawValue())
+    if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
         return std::nullopt;
-    return text("setup.local_download.failed").arg(m_failedWhisperDownload->second);
+    // Worded as the settings word it: the downloader's English reason is
+    // kept for the tooltip and the log.
+    const ModelDownloader::Failure& failure = m_failedWhisperDownload->failure;
+    if (failure.kind == ModelDownloader::FailureKind::NoSpace)
+        return text("setup.local_download.failed")
+            .arg(notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_parts.settings.interfaceLanguage()));
+    return text("settings.models.failed");
+}
+
+QString FirstRunSetup::selectedModelDownloadFailureDetail() const
+{
+    if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
+        return {};
+    return m_failedWhisperDownload->detail;
 }
 
 std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslationModel model) const
@@ -410,10 +427,11 @@ std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslatio
     const TranslationModelStore& service = m_parts.translationModels;
     if (service.failedModel() != model)
         return std::nullopt;
-    const QString failure = service.localizedDownloadFailure(m_parts.settings.interfaceLanguage());
-    if (failure.isEmpty())
+    // Said as the settings say it; the downloader's English reason is the
+    // tooltip's.
+    if (service.downloadFailureMessage().isEmpty())
         return std::nullopt;
-    return failure;
+    return text("settings.translation_models.failed");
 }
 
 void FirstRunSetup::selectWhisperModel(WhisperModel model)
@@ -551,8 +569,12 @@ void FirstRunSetup::openExternalURL(const QString& address)
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return;
-    if (m_parts.openUrl)
-        m_parts.openUrl(url);
+    const bool opened = m_parts.openUrl && m_parts.openUrl(url);
+    const std::optional<QString> unopened = opened ? std::nullopt : std::optional(url.toString());
+    if (unopened == m_unopenedAddress)
+        return;
+    m_unopenedAddress = unopened;
+    notify();
 }
 
 // ---- the two confirmations ----
@@ -650,20 +672,8 @@ void FirstRunSetup::abandon()
 
 QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const
 {
-    const HardwareProfile profile = hardwareProfile();
-    QString chip = profile.chipFamily == ChipFamily::intel ? QStringLiteral("Mac") : profile.chipDisplayName.trimmed();
-    if (chip.isEmpty())
-        chip = chipFamilyRawValue(profile.chipFamily);
-    const InterfaceLanguage language = m_parts.settings.interfaceLanguage();
-    switch (ModelCompatibility::evaluate(model, profile)) {
-    case ModelCompatibility::recommended:
-        return modelRecommendedForChipText(chip, language);
-    case ModelCompatibility::workable:
-        return modelWorkableForChipText(chip, language);
-    case ModelCompatibility::notRecommended:
-        return modelNotRecommendedForChipText(chip, language);
-    }
-    return QString();
+    // The machine is named as the settings name it.
+    return ModelCompatibility::help(model, hardwareProfile(), m_parts.settings.interfaceLanguage());
 }
 
 } // namespace qrv

@@ -3,6 +3,7 @@
 
 #include "capture/HardwareProfile.h"
 #include "capture/WhisperModel.h"
+#include "core/ModelDownloader.h"
 #include "core/OpenAIApi.h"
 #include "onboarding/SetupStep.h"
 #include "processing/LocalTranslationModel.h"
@@ -37,8 +38,9 @@ struct FirstRunSetupParts {
     Clock& clock;
     // The machine profile, read at each use.
     std::function<HardwareProfile()> hardwareProfile;
-    // Opens an address in the default browser.
-    std::function<void(const QUrl&)> openUrl;
+    // Opens an address in the default browser; false when nothing could
+    // open it (no browser found).
+    std::function<bool(const QUrl&)> openUrl;
     // Runs once when setup completes (the shell closes the window then).
     std::function<void()> onDone;
 };
@@ -84,9 +86,13 @@ public:
     std::optional<SetupRequirement> highlightedRequirement() const { return m_highlightedRequirement; }
     bool isCompleted() const { return m_completed; }
     // Why the selected model's last download failed, in the interface
-    // language with the downloader's reason, until it is downloaded again or
-    // another model is chosen.
+    // language (no space says how much is needed and free, the rest that it
+    // could not be downloaded), until it is downloaded again or another model
+    // is chosen.
     std::optional<QString> selectedModelDownloadFailure() const;
+    // The downloader's own English reason for that failure (for the tooltip
+    // and the log); empty when there is none.
+    QString selectedModelDownloadFailureDetail() const;
     // Why the last download of a translation model failed, likewise; nothing
     // for a model whose download did not fail.
     std::optional<QString> translationDownloadFailure(LocalTranslationModel model) const;
@@ -154,8 +160,11 @@ public:
     // The field shows the key the keyring holds, and no error.
     bool isStoredKeyShown() const;
     void deleteStoredOpenAIKey();
-    // Opens a web address; a string that is not one opens nothing.
+    // Opens a web address; a string that is not one opens nothing. When no
+    // browser opens it, the address is kept for the page to show as text to
+    // copy, until a link opens or the step changes.
     void openExternalURL(const QString& address);
+    std::optional<QString> unopenedAddress() const { return m_unopenedAddress; }
 
     // --- The two confirmations ---
     void dismissCloudKeySkipConfirmation();
@@ -215,7 +224,13 @@ private:
     std::optional<QString> m_startedWhisperDownload;
     // The reason (the downloader's words) and the model of the last failed
     // model download.
-    std::optional<std::pair<QString, QString>> m_failedWhisperDownload;
+    struct FailedDownload {
+        QString model;
+        QString detail; // the downloader's English reason
+        ModelDownloader::Failure failure;
+    };
+    std::optional<FailedDownload> m_failedWhisperDownload;
+    std::optional<QString> m_unopenedAddress;
     bool m_startedTranslationDownload = false;
 };
 

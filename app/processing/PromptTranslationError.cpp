@@ -43,13 +43,13 @@ QString PromptTranslationError::localizationKey() const
 
 QStringList PromptTranslationError::localizationArguments() const
 {
+    // The language codes stay in the English description: the shown texts
+    // name the languages the local models take instead.
     switch (m_kind) {
-    case Kind::unsupportedLanguage:
-        return {rawValue(m_source)};
-    case Kind::unsupportedLanguagePair:
-        return {rawValue(m_source), rawValue(m_target)};
     case Kind::localRuntimeFailed:
         return {m_text};
+    case Kind::unsupportedLanguage:
+    case Kind::unsupportedLanguagePair:
     case Kind::localModelNotInstalled:
     case Kind::localRuntimeMissing:
         return {};

@@ -451,7 +451,7 @@ QWidget* AppDelegate::makeSetupView(std::function<void()> onDone)
                            .keyStorage = m_openAIKey,
                            .clock = m_clock,
                            .hardwareProfile = [profiler = &m_hardwareProfiler] { return profiler->profile(); },
-                           .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                           .openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); },
                            .onDone =
                                [loginItem = m_loginItem, onDone = std::move(onDone)] {
                                    // Launch at login is offered only to a set-up app.

@@ -4,6 +4,7 @@
 #include "capture/AudioRecorder.h"
 #include "capture/AudioLevel.h"
 #include "capture/WavFormat.h"
+#include "core/Localizer.h"
 #include "support/FakeAudioSourceBackend.h"
 #include "support/TestUtil.h"
 
@@ -254,7 +255,10 @@ TEST_F(Recorder, PermissionIsDeniedWhenTheServerRefusesTheMicrophone)
     } catch (const AudioRecorderError& error) {
         EXPECT_EQ(error.kind(), AudioRecorderError::Kind::MicrophonePermissionDenied);
         EXPECT_EQ(error.description(), QStringLiteral("Microphone permission is required."));
-        EXPECT_TRUE(error.localizationKey().isEmpty());
+        // What the user reads says the server opens no input and what to do,
+        // not that a permission is missing.
+        EXPECT_EQ(error.localizedDescription(InterfaceLanguage::russian),
+                  localizedString(QStringLiteral("permission.missing.input_refused"), InterfaceLanguage::russian));
     }
 }
 

@@ -780,15 +780,40 @@ TEST_F(Coordinator, AHotkeyDictationsFailureIsToastedInTheInterfaceLanguage)
     EXPECT_TRUE(vm->errorMessage()->startsWith(host.toasts.first().chopped(1))) << host.toasts.first().toStdString();
 }
 
-TEST_F(Coordinator, AMicrophoneRefusalShowsThePermissionMessageAndForgetsTheTarget)
+TEST_F(Coordinator, ARefusedInputSaysTheServerOpensNoInputAndOnlyAlertsInTheAppsOwnWindow)
 {
-    recorder.permissionFailure = RecorderStartFailure{true, QStringLiteral("denied"), {}, {}};
-    startFromHotkey();
-    EXPECT_TRUE(vm->state().isIdle());
-    EXPECT_EQ(vm->errorMessage(), text("microphone_permission_required"));
-    EXPECT_FALSE(vm->isStartingRecording());
-    // The app is asked to alert the user once, with the same message.
-    EXPECT_EQ(host.microphoneAlerts, QStringList{text("microphone_permission_required")});
+    // The sound server will not open an input: the message says so and what
+    // to do. After a hotkey press it is a notice, so the application the user
+    // is in keeps the focus; after the main window's button (the user is in
+    // our window) the alert that leads to the sound settings comes up.
+    struct Row {
+        const char* sentence;
+        bool fromHotkey;
+        QStringList toasts;
+        QStringList alerts;
+    };
+    const QString reason = text("permission.missing.input_refused");
+    const Row rows[] = {
+        {"a hotkey press gets a notice and no window", true, {reason}, {}},
+        {"the main window's button gets the alert", false, {}, {reason}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        host.toasts.clear();
+        host.microphoneAlerts.clear();
+        recorder.permissionFailure = RecorderStartFailure{true, QStringLiteral("denied"), {}, {}};
+        if (row.fromHotkey) {
+            startFromHotkey();
+        } else {
+            vm->toggleRecordingFromMainWindow();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(vm->errorMessage(), reason);
+        EXPECT_FALSE(vm->isStartingRecording());
+        EXPECT_EQ(host.toasts, row.toasts);
+        EXPECT_EQ(host.microphoneAlerts, row.alerts);
+    }
 }
 
 TEST_F(Coordinator, AMicrophoneThatWillNotOpenIsReportedInTheInterfaceLanguageWithTheSystemsDetail)

@@ -249,6 +249,57 @@ TEST_F(EndToEnd, WithoutACloudKeyOrALocalModelTheDictationEndsIdleWithTheReason)
     EXPECT_EQ(requests.load(), 0);
 }
 
+TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensNoWindow)
+{
+    // Every source goes: the test's microphone and the null sink whose
+    // monitor would otherwise serve as the default input. The sink comes back
+    // for the tests after this one.
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    struct SinkBack {
+        ~SinkBack()
+        {
+            test::runProgram(QStringLiteral("pactl"),
+                             {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=qrv_null_sink")});
+        }
+    } sinkBack;
+    QByteArray modules;
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules),
+              0);
+    for (const QByteArray& line : modules.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && (fields[1] == "module-null-sink" || fields[1] == "module-pipe-source")) {
+            ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                                       {QStringLiteral("unload-module"), QString::fromLatin1(fields[0])}),
+                      0);
+        }
+    }
+    QByteArray sources;
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}, &sources),
+              0);
+    ASSERT_TRUE(sources.trimmed().isEmpty()) << sources.toStdString();
+
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        settings->setInterfaceLanguage(language);
+        host.toasts.clear();
+        vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
+        ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
+        // The true reason and what to do, as the help's microphone row says,
+        // in a notice: no window comes up to take the focus from the target.
+        const QString reason = localizedString(QStringLiteral("permission.missing.input_refused"), language);
+        EXPECT_EQ(host.toasts, QStringList{reason});
+        EXPECT_EQ(vm->errorMessage(), reason);
+        EXPECT_TRUE(host.microphoneAlerts.isEmpty());
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_FALSE(recorder->isRecording());
+    }
+    EXPECT_EQ(requests.load(), 0);
+}
+
 TEST_F(EndToEnd, CancellingDuringRecognitionAbortsTheRequestAndTheNextDictationRunsUndisturbed)
 {
     ASSERT_TRUE(source.isLoaded());

@@ -347,7 +347,8 @@ TEST_F(History, TheAIFixSaysWhenThereIsNothingToDo)
         const char* toast;
     };
     const std::vector<Row> rows{
-        {"no key", QStringLiteral("words"), QStringLiteral("Words."), false, "ai_correction_unavailable"},
+        {"no key says so and where to add it", QStringLiteral("words"), QStringLiteral("Words."), false,
+         "ai_correction_key_required"},
         {"blank item", QStringLiteral(" \n"), QStringLiteral("x"), true, "nothing_to_fix"},
         {"failed request", QStringLiteral("words"), std::nullopt, true, "ai_correction_unavailable"},
         {"same text back", QStringLiteral("words"), QStringLiteral("words"), true, "looks_correct_already"},

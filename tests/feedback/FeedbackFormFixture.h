@@ -125,6 +125,7 @@ public:
     QPushButton* sendButton() { return find<QPushButton>("feedbackSend"); }
     QPlainTextEdit* messageEdit() { return find<QPlainTextEdit>("feedbackMessage"); }
     QLineEdit* emailEdit() { return find<QLineEdit>("feedbackEmail"); }
+    QColor counterColour() { return find<QLabel>("feedbackCounter")->palette().color(QPalette::WindowText); }
 
     std::size_t received()
     {

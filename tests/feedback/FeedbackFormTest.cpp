@@ -6,6 +6,7 @@
 #include "FeedbackFormFixture.h"
 #include "core/DiagnosticLog.h"
 #include "feedback/ui/FeedbackWindows.h"
+#include "widgets/Palette.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -330,9 +332,37 @@ TEST_F(UnconfiguredFeedbackFormTest, SaysBeforeAnyInputThatReportsCannotBeSentAn
     EXPECT_EQ(find<QLabel>("notConfiguredNotice")->text(), english("feedback.not_configured_notice"));
     EXPECT_FALSE(sendButton()->isEnabled());
     EXPECT_TRUE(messageEdit()->isReadOnly());
+    // Nothing typed here could be sent: every field is greyed out, the empty
+    // counter is not an error, and Close is offered.
+    for (const char* name : {"feedbackEmail", "feedbackTitle", "feedbackMessage", "feedbackType"})
+        EXPECT_FALSE(find<QWidget>(name)->isEnabled()) << name;
+    EXPECT_FALSE(find<QCheckBox>("includeAppLog")->isEnabled());
+    EXPECT_EQ(counterColour(), Palette::secondary(&form));
+    auto* close = find<QPushButton>("feedbackFormClose");
+    ASSERT_TRUE(close->isVisibleTo(&form));
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_EQ(close->text(), english("close"));
     form.state().submit();
     EXPECT_FALSE(form.state().isSubmitting());
     EXPECT_TRUE(rig->storedQueue().isEmpty());
+    QSignalSpy closing(&form, &FeedbackForm::closeRequested);
+    close->click();
+    EXPECT_EQ(closing.count(), 1);
+}
+
+TEST_F(FeedbackFormTest, TheCounterTurnsRedOnlyOnceTheMessageIsTypedOrASendIsRefused)
+{
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    EXPECT_EQ(counterColour(), Palette::secondary(&form)) << "an empty new form is not wrong yet";
+    EXPECT_FALSE(find<QPushButton>("feedbackFormClose")->isVisibleTo(&form));
+    messageEdit()->setPlainText(QStringLiteral("too short"));
+    EXPECT_EQ(counterColour(), Palette::red());
+    messageEdit()->setPlainText(QStringLiteral("After a pause the last word of the sentence goes missing."));
+    EXPECT_EQ(counterColour(), Palette::secondary(&form));
+
+    open(FeedbackInitialContext::general());
+    sendButton()->click();
+    EXPECT_EQ(counterColour(), Palette::red()) << "a refused send shows what is wrong";
 }
 
 TEST_F(FeedbackFormTest, OpeningAgainBringsAFormWithInputForward)

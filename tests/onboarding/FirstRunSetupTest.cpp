@@ -5,6 +5,8 @@
 // a local stand-in for the OpenAI key check.
 #include "SetupFixture.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace qrv;
@@ -270,7 +272,7 @@ TEST_F(FirstRunSetupTest, ARejectedKeyRemovesTheStoredKeyOnlyWhenItIsThatKey)
         ASSERT_TRUE(waitUntil([&settled] { return settled; }));
         EXPECT_EQ(s.step(), S::cloudKey);
         EXPECT_EQ(storedKey(), c.storedAfter);
-        EXPECT_EQ(s.apiKeyInput(), QString()) << "the field is emptied";
+        EXPECT_EQ(s.apiKeyInput(), c.typed) << "the rejected key stays to be mended";
         EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_invalid"));
         EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::openAIKey);
         s.setApiKeyInput(QStringLiteral("s"));
@@ -357,6 +359,26 @@ TEST_F(FirstRunSetupTest, DeletingTheStoredKeyEmptiesTheFieldAndTheKeyring)
     s.openExternalURL(FirstRunSetup::kSignupUrl);
     s.openExternalURL(QStringLiteral("not a web address"));
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl(FirstRunSetup::kSignupUrl)});
+    EXPECT_EQ(s.unopenedAddress(), std::nullopt);
+}
+
+TEST_F(FirstRunSetupTest, ALinkNoBrowserOpensLeavesItsAddressToCopyUntilALinkOpensOrTheStepChanges)
+{
+    m_profile = oldMachine();
+    walkThroughMode(SetupMode::cloud);
+    FirstRunSetup& s = setup();
+    m_browserFound = false;
+    s.openExternalURL(FirstRunSetup::kApiKeysUrl);
+    EXPECT_EQ(s.unopenedAddress(), QUrl(FirstRunSetup::kApiKeysUrl).toString());
+    s.openExternalURL(FirstRunSetup::kSignupUrl);
+    EXPECT_EQ(s.unopenedAddress(), QUrl(FirstRunSetup::kSignupUrl).toString()) << "the last link tried is shown";
+    m_browserFound = true;
+    s.openExternalURL(FirstRunSetup::kApiKeysUrl);
+    EXPECT_EQ(s.unopenedAddress(), std::nullopt) << "a link that opened needs no copy";
+    m_browserFound = false;
+    s.openExternalURL(FirstRunSetup::kApiKeysUrl);
+    s.goBack();
+    EXPECT_EQ(s.unopenedAddress(), std::nullopt) << "another page does not show it";
 }
 
 // ---- local models ----
@@ -449,9 +471,12 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     s.handlePrimaryAction();
     ASSERT_EQ(s.step(), S::localDownload);
     ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    // Said in the interface language as the settings say it; the hub's
+    // English reason is kept for the tooltip.
     const QString failure = *s.selectedModelDownloadFailure();
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Не вдалося завантажити модель: "))) << failure.toStdString();
-    EXPECT_TRUE(failure.contains(QStringLiteral("404"))) << failure.toStdString();
+    EXPECT_EQ(failure, localizedString(QStringLiteral("settings.models.failed"), InterfaceLanguage::ukrainian));
+    EXPECT_TRUE(s.selectedModelDownloadFailureDetail().contains(QStringLiteral("404")))
+        << s.selectedModelDownloadFailureDetail().toStdString();
     EXPECT_FALSE(s.canContinue()) << "the page still waits for a model or a skip";
 
     s.goBack();
@@ -467,8 +492,39 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     s.startTranslationModelDownload(LocalTranslationModel::opusMtRuEn);
     ASSERT_TRUE(waitUntil([&s] { return s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn).has_value(); },
                           std::chrono::seconds(60)));
-    EXPECT_FALSE(s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn)->isEmpty());
+    EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
+              localizedString(QStringLiteral("settings.translation_models.failed"), InterfaceLanguage::ukrainian));
     EXPECT_EQ(s.translationDownloadFailure(LocalTranslationModel::opusMtUkEn), std::nullopt);
+}
+
+// A model that does not fit the disk says how much it needs and how much is
+// free, in the interface language and its number format.
+TEST_F(FirstRunSetupTest, AModelThatDoesNotFitSaysTheSizesInTheInterfaceLanguage)
+{
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    m_models->setFreeSpaceProbe([](const QString&) { return std::optional<qint64>(12'500'000); });
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        m_settings->setInterfaceLanguage(language);
+        s.selectWhisperModel(WhisperModel::tiny);
+        if (s.step() != S::localDownload)
+            s.handlePrimaryAction();
+        else
+            s.restartSelectedModelDownload();
+        ASSERT_EQ(s.step(), S::localDownload);
+        ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+        const ModelDownloader::Failure& why = m_models->lastDownloadFailure();
+        ASSERT_EQ(why.kind, ModelDownloader::FailureKind::NoSpace);
+        const QString shown = *s.selectedModelDownloadFailure();
+        EXPECT_EQ(shown, localizedString(QStringLiteral("setup.local_download.failed"), language)
+                             .arg(notEnoughSpaceText(why.neededBytes, why.availableBytes, language)));
+        if (language != InterfaceLanguage::english) {
+            EXPECT_FALSE(shown.contains(QStringLiteral("Not enough"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\d\\.\\d")))) << shown.toStdString();
+        }
+    }
 }
 
 TEST_F(FirstRunSetupTest, SkippingADownloadAndFinishingLetsTheDownloadGoOn)
@@ -499,7 +555,44 @@ TEST_F(FirstRunSetupTest, AMachineWithoutLocalModelsNeverTouchesTheModelSettings
     EXPECT_EQ(m_settings->whisperModel(), before);
     EXPECT_EQ(m_models->downloadingModelName(), std::nullopt);
     EXPECT_EQ(s.modelCompatibilityHelp(WhisperModel::largeV3),
-              modelNotRecommendedForChipText(QStringLiteral("Intel Core i5-2400"), m_settings->interfaceLanguage()));
+              modelNotRecommendedForChipText(QStringLiteral("Intel Core i5-2400 with 16 GB of memory"),
+                                             m_settings->interfaceLanguage()));
+}
+
+// The model marks' tooltips name the machine as the settings do: the
+// processor without marks and clock, its memory, or "this computer", in the
+// interface language; never another kind of computer.
+TEST_F(FirstRunSetupTest, TheModelTooltipsNameThisMachineInTheInterfaceLanguage)
+{
+    struct Row {
+        const char* sentence;
+        ChipFamily family;
+        QString brand;
+        int memoryGB;
+        InterfaceLanguage language;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"an x86 processor older than v2 is named by its brand", ChipFamily::intel,
+         QStringLiteral("Intel(R) Core(TM)2 Duo CPU E8400 @ 3.00GHz"), 4, InterfaceLanguage::russian,
+         QStringLiteral("Не рекомендуется для Intel Core2 Duo E8400 с 4\u00a0ГБ памяти")},
+        {"the raw brand loses its marks and its clock", ChipFamily::x86_64_v2,
+         QStringLiteral("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"), 8, InterfaceLanguage::ukrainian,
+         QStringLiteral("Не рекомендовано для Intel Core i5-8250U з 8\u00a0ГБ пам’яті")},
+        {"a machine without a brand is this computer", ChipFamily::x86_64_v2, QString(), 0, InterfaceLanguage::russian,
+         QStringLiteral("Не рекомендуется для этого компьютера")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        HardwareProfile profile = oldMachine();
+        profile.chipFamily = row.family;
+        profile.chipDisplayName = row.brand;
+        profile.memoryGB = row.memoryGB;
+        m_profile = profile;
+        m_settings->setInterfaceLanguage(row.language);
+        const QString shown = setup().modelCompatibilityHelp(WhisperModel::largeV3);
+        EXPECT_EQ(shown, row.expected) << shown.toStdString();
+    }
 }
 
 } // namespace

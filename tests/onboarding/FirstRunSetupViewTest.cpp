@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,100 @@ TEST_P(SetupScreenshots, EveryPageOfBothPaths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SetupScreenshots,
+                         ::testing::Values(InterfaceLanguage::russian, InterfaceLanguage::english,
+                                           InterfaceLanguage::ukrainian),
+                         [](const auto& info) { return rawValue(info.param).toStdString(); });
+
+// The pages after something went wrong, in the three languages: a download
+// the hub refused, an installed model, a link no browser opened and a key
+// the check refused.
+class SetupTroubleScreenshots : public SetupWindow, public ::testing::WithParamInterface<InterfaceLanguage> {
+protected:
+    // The text of the labels inside the widget called `name`, or nothing
+    // when the page shows no such widget.
+    std::optional<QStringList> labelsOf(const char* name)
+    {
+        auto* holder = view().findChild<QWidget*>(QString::fromLatin1(name));
+        if (!holder)
+            return std::nullopt;
+        QStringList texts;
+        if (auto* label = qobject_cast<QLabel*>(holder))
+            texts << label->text();
+        for (QLabel* label : holder->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }
+};
+
+TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterfaceLanguageAndNothingStale)
+{
+    const InterfaceLanguage language = GetParam();
+    m_settings->setInterfaceLanguage(language);
+    const auto tr = [language](const char* key) { return localizedString(QString::fromLatin1(key), language); };
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::local, &s);
+    s.selectWhisperModel(WhisperModel::small); // the hub has no ggml-small.bin
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    v.refreshNow();
+    // The failure in the interface language with what to do; the hub's
+    // English words only in the tooltip; no promise of a download going on.
+    const auto error = labelsOf("downloadError");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(tr("settings.models.failed"))) << error->join('|').toStdString();
+    EXPECT_TRUE(view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip().contains(QStringLiteral("404")));
+    EXPECT_TRUE(labelsOf("downloadWayOn").has_value());
+    EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "the background download is not going on";
+    shoot(&v, QStringLiteral("06-local-download-failed"));
+
+    // A model that is there: nothing more to say about a download.
+    s.goBack();
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; },
+                  std::chrono::seconds(60)));
+    v.refreshNow();
+    EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "an installed model is not downloaded in the background";
+    EXPECT_FALSE(labelsOf("downloadError").has_value());
+
+    // No browser opens the link: the address is there to copy.
+    s.goToNextStep();
+    ASSERT_EQ(s.step(), S::offerCloud);
+    s.acceptCloudOffer();
+    ASSERT_EQ(s.step(), S::cloudKey);
+    v.refreshNow();
+    m_browserFound = false;
+    QPushButton* keysLink = nullptr;
+    for (QPushButton* candidate : v.findChildren<QPushButton*>()) {
+        if (candidate->text() == tr("openai_key_help.api_keys_link"))
+            keysLink = candidate;
+    }
+    ASSERT_NE(keysLink, nullptr);
+    keysLink->click();
+    v.refreshNow();
+    EXPECT_EQ(labelsOf("unopenedAddress"), QStringList{QUrl(FirstRunSetup::kApiKeysUrl).toString()});
+    EXPECT_EQ(labelsOf("linkNotOpened"), QStringList{tr("setup.cloud.link_not_opened")});
+
+    // A refused key stays in the field, selected, to be mended.
+    QLineEdit* field = v.keyField();
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v, qrv::test::kWindowWaitMs));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("sk-bad"));
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.openAIKeyValidationError().has_value(); }));
+    ASSERT_TRUE(waitUntil([field] { return field->hasSelectedText(); }));
+    v.refreshNow();
+    EXPECT_EQ(field->text(), QStringLiteral("sk-bad"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("sk-bad"));
+    EXPECT_TRUE(field->hasFocus());
+    shoot(&v, QStringLiteral("08-cloud-key-refused-kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SetupTroubleScreenshots,
                          ::testing::Values(InterfaceLanguage::russian, InterfaceLanguage::english,
                                            InterfaceLanguage::ukrainian),
                          [](const auto& info) { return rawValue(info.param).toStdString(); });

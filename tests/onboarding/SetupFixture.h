@@ -95,7 +95,10 @@ protected:
                                   *m_keys,
                                   m_clock,
                                   [this] { return m_profile; },
-                                  [this](const QUrl& url) { m_opened << url; },
+                                  [this](const QUrl& url) {
+                                      m_opened << url;
+                                      return m_browserFound;
+                                  },
                                   [this] { ++m_doneCalls; }};
     }
 
@@ -181,6 +184,7 @@ protected:
     std::unique_ptr<PermissionsService> m_permissions;
     std::unique_ptr<FirstRunSetup> m_setup;
     QList<QUrl> m_opened;
+    bool m_browserFound = true; // whether the desktop finds a browser for a link
     int m_doneCalls = 0;
 };
 

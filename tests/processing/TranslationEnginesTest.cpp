@@ -190,9 +190,9 @@ TEST(PromptTranslationErrors, DescribeThemselvesInFixedEnglish)
 }
 
 // What the user reads of a failed translation (in the toast and on the
-// status line) is worded in the interface language; only the details the
-// error carries (a language code, the helper's message) stay as they came;
-// the model is named in the interface language too.
+// status line) is worded in the interface language; only the helper's
+// message stays as it came; languages and models are named in the interface
+// language, never by their codes.
 TEST(PromptTranslationErrors, AreShownInTheInterfaceLanguage)
 {
     struct Row {
@@ -215,9 +215,18 @@ TEST(PromptTranslationErrors, AreShownInTheInterfaceLanguage)
         {PromptTranslationError::localRuntimeFailed(QStringLiteral("boom")), InterfaceLanguage::russian,
          "Сбой локального перевода: boom"},
         {PromptTranslationError::unsupportedLanguagePair(RecognitionLanguage::english, RecognitionLanguage::english),
-         InterfaceLanguage::russian, "Локальный перевод не поддерживает en \xe2\x86\x92 en."},
+         InterfaceLanguage::russian, "Локальный перевод работает только с русского или украинского на английский."},
+        {PromptTranslationError::unsupportedLanguagePair(RecognitionLanguage::russian, RecognitionLanguage::russian),
+         InterfaceLanguage::ukrainian, "Локальний переклад працює лише з російської або української на англійську."},
         {PromptTranslationError::unsupportedLanguage(RecognitionLanguage::automatic), InterfaceLanguage::ukrainian,
-         "Локальний переклад не підтримує мову «auto»: виберіть російську або українську мову розпізнавання."},
+         "Локальний переклад працює лише з російським і українським мовленням: виберіть російську або українську "
+         "мову розпізнавання."},
+        {PromptTranslationError::unsupportedLanguage(RecognitionLanguage::automatic), InterfaceLanguage::russian,
+         "Локальный перевод работает только с русской и украинской речью: выберите русский или украинский язык "
+         "распознавания."},
+        {PromptTranslationError::unsupportedLanguage(RecognitionLanguage::automatic), InterfaceLanguage::english,
+         "Local translation works only from Russian or Ukrainian speech: choose one of them as the recognition "
+         "language."},
     };
     for (const Row& row : rows)
         EXPECT_EQ(localizedText(row.error.localizationKey(), row.error.localizationArguments(), row.language),

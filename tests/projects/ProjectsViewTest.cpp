@@ -15,6 +15,7 @@
 #include "support/RecordingFileManager.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -252,6 +253,37 @@ TEST_F(ProjectsViewTest, RefreshingFromTheHeaderOrTheRowMenuReadsTheFolderAgain)
     EXPECT_TRUE(store->isIndexing(a));
     waitIndexed(a);
     EXPECT_EQ(shownTree(), (QStringList{"docs", "src", "CHANGELOG.md", "README.md"}));
+}
+
+TEST_F(ProjectsViewTest, AFolderRemovedWhileTheWindowIsOpenIsSaidAtOnceAndItsReturnBringsTheTreeBack)
+{
+    const QString root = makeFolder("alpha", kDemoFiles);
+    const QUuid a = addProject(root);
+    showView();
+    ASSERT_EQ(shownTree(), (QStringList{"docs", "src", "Makefile", "README.md"}));
+    const QString gone = text("projects.folder_missing_message").arg(root);
+    const auto saysGone = [&] {
+        return shownTree().isEmpty() && files().emptyState() && files().emptyState()->title() == gone;
+    };
+
+    // The folder goes while the window shows it: the tree goes with it and
+    // the window says why, without a press of Refresh.
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    EXPECT_TRUE(waitUntil(saysGone)) << shownTree().join(',').toStdString();
+
+    // Refresh reads it again and still says why, never an empty list alone.
+    view->refreshButton()->click();
+    waitIndexed(a);
+    EXPECT_TRUE(saysGone());
+
+    // The folder comes back (restored from the trash, say): the message goes
+    // and the tree is shown again.
+    const QString restored = makeFolder("alpha-restored", kDemoFiles);
+    ASSERT_TRUE(QDir().rename(restored, root));
+    EXPECT_TRUE(waitUntil([&] {
+        return shownTree() == QStringList{"docs", "src", "Makefile", "README.md"};
+    })) << shownTree().join(',').toStdString();
+    EXPECT_EQ(files().emptyState(), nullptr);
 }
 
 TEST_F(ProjectsViewTest, RemovingTheSelectedProjectSelectsTheActiveOneAndRemovingAnotherKeepsTheSelection)

@@ -283,6 +283,70 @@ TEST_F(HotkeysPageTest, ARefusalIsShownUnderTheRowsAndANewRecordingHidesIt)
     EXPECT_TRUE(page->refusalLabel()->isHidden());
 }
 
+TEST_F(HotkeysPageTest, ARefusalStandsUnderTheRowBeingRecordedAndGoesWhenAValidHotkeyIsTaken)
+{
+    settings->setClipboardInsertionEnabled(true);
+    auto page = makePage();
+    const ShortcutTarget targets[] = {ShortcutTarget::voiceInput, ShortcutTarget::projectFileMode,
+                                      ShortcutTarget::clipboardInsertion};
+    for (const ShortcutTarget target : targets) {
+        SCOPED_TRACE(static_cast<int>(target));
+        page->recordButton(target)->click();
+        page->recorder().handle(key(0, 0, QStringLiteral("A")));
+        ASSERT_FALSE(page->refusalLabel()->isHidden());
+        // The refusal is the row right below the one being recorded.
+        QWidget* row = page->hotkeyRow(target);
+        QWidget* refusal = page->refusalLabel();
+        ASSERT_EQ(row->parentWidget(), refusal->parentWidget());
+        auto* body = qobject_cast<QBoxLayout*>(row->parentWidget()->layout());
+        QLayout* holder = body;
+        if (!body || body->indexOf(row) < 0) {
+            for (QBoxLayout* inner : row->parentWidget()->findChildren<QBoxLayout*>()) {
+                if (inner->indexOf(row) >= 0)
+                    holder = inner;
+            }
+        }
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->indexOf(refusal), holder->indexOf(row) + 1);
+
+        // Ctrl+Shift+D is a valid hotkey: it is taken, and the refusal about
+        // the bare A goes with it.
+        page->recorder().handle(key(kD, vk::kControlFlag | kShift, QStringLiteral("D")));
+        EXPECT_EQ(ShortcutRecorder::hotkey(*settings, target).keyCode, kD);
+        EXPECT_FALSE(settings->isCapturingHotkey());
+        EXPECT_TRUE(page->refusalLabel()->isHidden());
+        // Back to a distinct key for the next row.
+        ShortcutRecorder::setHotkey(*settings, target, KeyCombo{kF5 + static_cast<int>(target), 0, {}, std::nullopt});
+    }
+}
+
+TEST_F(HotkeysPageTest, LettingGoOfTheModifiersOfARefusedCombinationRecordsNothing)
+{
+    // Super+Shift+D is the dictation hotkey already: recorded for the project
+    // row it is refused, and the Super and Shift that go up afterwards are no
+    // chord of their own.
+    settings->setToggleHotkey(KeyCombo{kD, kCmd | kShift, QStringLiteral("Super+Shift+D"), std::nullopt});
+    const KeyCombo projectBefore = settings->projectFileHotkey();
+    auto page = makePage();
+    page->recordButton(ShortcutTarget::projectFileMode)->click();
+    auto& recorder = page->recorder();
+    recorder.handle(modifier(vk::kLeftCommand, kCmd));
+    recorder.handle(modifier(vk::kLeftShift, kCmd | kShift));
+    recorder.handle(key(kD, kCmd | kShift, QStringLiteral("D")));
+    ASSERT_FALSE(page->refusalLabel()->isHidden());
+    recorder.handle(modifier(vk::kLeftCommand, kShift));
+    recorder.handle(modifier(vk::kLeftShift, 0));
+    EXPECT_EQ(settings->projectFileHotkey(), projectBefore);
+    EXPECT_TRUE(settings->isCapturingHotkey()) << "the row still waits for a hotkey";
+    EXPECT_FALSE(page->refusalLabel()->isHidden()) << "the refusal stays until a hotkey is taken";
+
+    // A modifier alone, pressed and let go afterwards, is still recorded.
+    recorder.handle(modifier(vk::kRightOption, kAlt));
+    recorder.handle(modifier(vk::kRightOption, 0));
+    EXPECT_EQ(settings->projectFileHotkey().keyCode, vk::kRightOption);
+    EXPECT_TRUE(page->refusalLabel()->isHidden());
+}
+
 TEST_F(HotkeysPageTest, ResetPutsBackTheThreeDefaultsAndEndsTheRecording)
 {
     settings->setToggleHotkey(KeyCombo{kF5, 0, QStringLiteral("F5"), std::nullopt});

@@ -252,8 +252,12 @@ void FeedbackForm::build()
     m_spinner->hide();
     m_privacy = noteLabel(m_formPanel);
     connect(m_send, &QPushButton::clicked, m_state, &FeedbackFormState::submit);
+    m_formClose = new QPushButton(m_formPanel);
+    m_formClose->setObjectName(QStringLiteral("feedbackFormClose"));
+    connect(m_formClose, &QPushButton::clicked, this, &FeedbackForm::closeRequested);
     footer->addWidget(m_send, 0, Qt::AlignTop);
     footer->addWidget(m_privacy, 1);
+    footer->addWidget(m_formClose, 0, Qt::AlignTop);
     form->addLayout(footer);
     column->addWidget(m_formPanel);
 
@@ -320,6 +324,7 @@ void FeedbackForm::retranslate()
     m_send->setMinimumWidth(m_send->sizeHint().width()); // keeps its width while the spinner shows
     m_privacy->setText(text("feedback.privacy_note"));
     m_close->setText(text("close"));
+    m_formClose->setText(text("close"));
     m_refreshing = false;
     refresh();
 }
@@ -353,8 +358,10 @@ void FeedbackForm::refresh()
         QStringLiteral("QPlainTextEdit#feedbackMessage { border: %1; border-radius: 6px; padding: 4px; }")
             .arg(outline));
     m_counter->setText(QString::number(draft.messageLength()) + QStringLiteral("/10000"));
+    // An empty form is not yet wrong: the counter turns red once the message
+    // has been typed in or a send was refused.
     QPalette counter = m_counter->palette();
-    counter.setColor(QPalette::WindowText, draft.isMessageValid() ? Palette::secondary(this) : Palette::red());
+    counter.setColor(QPalette::WindowText, state.showsMessageError() ? Palette::red() : Palette::secondary(this));
     m_counter->setPalette(counter);
 
     m_toggles->setVisible(draft.type == FeedbackType::bugReport);
@@ -381,6 +388,13 @@ void FeedbackForm::refresh()
     m_message->setReadOnly(!editable);
     m_toggles->setEnabled(editable);
     m_type->setEnabled(editable && !state.context().isRecognition());
+    // Without a service nothing typed here could go anywhere: the fields are
+    // greyed out, and Close is the one thing to do.
+    const bool sendable = state.canSend();
+    for (QWidget* field : std::initializer_list<QWidget*>{m_email, m_title, m_message})
+        field->setEnabled(sendable);
+    m_privacy->setVisible(sendable);
+    m_formClose->setVisible(!sendable);
     m_refreshing = false;
     fitHeight();
 }

@@ -118,6 +118,7 @@ private:
     QLabel* m_resultTitle = nullptr;
     QLabel* m_resultMessage = nullptr;
     QPushButton* m_close = nullptr;
+    QPushButton* m_formClose = nullptr; // the form's own way out when nothing can be sent
 };
 
 } // namespace qrv

@@ -205,7 +205,12 @@ FirstRunSetupView::FirstRunSetupView(FirstRunSetupParts parts, QWidget* parent) 
 
     connect(m_setup, &FirstRunSetup::changed, this, &FirstRunSetupView::scheduleRefresh);
     connect(m_setup, &FirstRunSetup::focusKeyFieldRequested, this, [this] {
-        QTimer::singleShot(0, m_keyField, [field = m_keyField] { field->setFocus(Qt::OtherFocusReason); });
+        // The key it holds (a rejected one, say) is selected: typing replaces
+        // it, an arrow key mends it.
+        QTimer::singleShot(0, m_keyField, [field = m_keyField] {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        });
     });
     refreshNow();
 }
@@ -328,6 +333,10 @@ void FirstRunSetupView::refreshPage()
         }
     }
     const bool keyFieldFocused = m_keyField->hasFocus();
+    // The field's selection (a refused key, selected to be mended) outlives
+    // the redraw as the field does.
+    const int selectionStart = m_keyField->selectionStart();
+    const int selectionLength = int(m_keyField->selectedText().size());
     // A control of the page that has the focus (a card chosen with Space or
     // through an assistive tool) keeps it in the new page when that page
     // has it again: the focus is not lost to each redraw.
@@ -348,9 +357,11 @@ void FirstRunSetupView::refreshPage()
     delete m_content->takeWidget();
     m_content->setWidget(holder);
     m_keyField->setVisible(step == SetupStep::cloudKey);
-    if (keyFieldFocused && m_keyField->parent())
+    if (keyFieldFocused && m_keyField->parent()) {
         m_keyField->setFocus(Qt::OtherFocusReason);
-    else if (!focusedName.isEmpty()) {
+        if (selectionStart >= 0 && selectionLength > 0)
+            m_keyField->setSelection(selectionStart, selectionLength);
+    } else if (!focusedName.isEmpty()) {
         if (QWidget* again = m_page->findChild<QWidget*>(focusedName))
             again->setFocus(Qt::OtherFocusReason);
     }

@@ -464,11 +464,13 @@ QWidget* SetupPages::localDownloadPage()
         cardLayout->addWidget(download);
     }
     layout->addWidget(card);
-    if (const auto failure = m_setup.selectedModelDownloadFailure();
-        failure && !installed && state.kind() != LocalWhisperModelState::Kind::downloading) {
+    const auto failure = m_setup.selectedModelDownloadFailure();
+    const bool failed = failure && !installed && state.kind() != LocalWhisperModelState::Kind::downloading;
+    if (failed) {
         QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(),
                                      TypeScale::Stepped::caption);
         error->setObjectName(QStringLiteral("downloadError"));
+        error->setToolTip(m_setup.selectedModelDownloadFailureDetail());
         layout->addWidget(error);
         QLabel* wayOn = wrappingLabel(text("setup.local_download.failed_way_on"), TypeScale::Stepped::caption);
         wayOn->setObjectName(QStringLiteral("downloadWayOn"));
@@ -487,9 +489,15 @@ QWidget* SetupPages::localDownloadPage()
         frame->contentLayout()->addWidget(bar);
         layout->addWidget(frame);
     }
-    QLabel* note = wrappingLabel(text("setup.local_download.note"), TypeScale::Stepped::caption);
-    setTextColor(note, Palette::secondary(nullptr));
-    layout->addWidget(note);
+    // "It goes on in the background" holds only while a download is to come
+    // or runs: not once the model is there, nor beside a failure, which says
+    // what to do instead.
+    if (!installed && !failed) {
+        QLabel* note = wrappingLabel(text("setup.local_download.note"), TypeScale::Stepped::caption);
+        note->setObjectName(QStringLiteral("downloadNote"));
+        setTextColor(note, Palette::secondary(nullptr));
+        layout->addWidget(note);
+    }
     if (!installed) {
         auto* skip = smallButton(text("setup.skip_download"), true, [setup] { setup->goToNextStep(); });
         skip->setObjectName(QStringLiteral("skipDownload"));
@@ -581,6 +589,7 @@ QWidget* SetupPages::translationPage()
             QWidget* error = statusLabel(*failure, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(),
                                          TypeScale::Stepped::caption);
             error->setObjectName(QStringLiteral("translationDownloadError"));
+            error->setToolTip(m_setup.parts().translationModels.downloadFailureMessage());
             rowColumn->addWidget(error);
             QLabel* wayOn = wrappingLabel(text("setup.translation.failed_way_on"), TypeScale::Stepped::caption);
             wayOn->setObjectName(QStringLiteral("translationDownloadWayOn"));
@@ -612,6 +621,19 @@ QWidget* SetupPages::cloudKeyPage()
     links->addWidget(keys);
     links->addStretch(1);
     layout->addLayout(links);
+    // No browser opened the link: the address, as text to copy.
+    if (const auto address = m_setup.unopenedAddress()) {
+        QLabel* why = wrappingLabel(text("setup.cloud.link_not_opened"), TypeScale::Stepped::caption);
+        why->setObjectName(QStringLiteral("linkNotOpened"));
+        layout->addWidget(why);
+        auto* shown = new QLabel(*address);
+        shown->setObjectName(QStringLiteral("unopenedAddress"));
+        shown->setTextFormat(Qt::PlainText);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        shown->setCursor(Qt::IBeamCursor);
+        applyTextStyle(shown, TypeScale::Stepped::caption);
+        layout->addWidget(shown);
+    }
 
     const bool highlighted = m_setup.highlightedRequirement() == SetupRequirement::openAIKey;
     m_keyField.setStyleSheet(

@@ -15,6 +15,9 @@
 #include "widgets/SymbolIcon.h"
 #include "widgets/TypeScale.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,8 +44,10 @@ const QColor kFavoriteYellow(0xff, 0xcc, 0x00);
 ProjectsView::ProjectsView(Parts parts, QWidget* parent)
     : QWidget(parent), m_parts(parts),
       m_state(new ProjectsWindowState(
-          parts.store, parts.fileManager, [&settings = parts.settings] { return settings.interfaceLanguage(); }, this))
+          parts.store, parts.fileManager, [&settings = parts.settings] { return settings.interfaceLanguage(); }, this)),
+      m_folderWatcher(new QFileSystemWatcher(this))
 {
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &ProjectsView::shownFolderChanged);
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -259,6 +264,43 @@ void ProjectsView::refresh()
     } while (m_refreshAgain);
     m_refreshing = false;
     m_refreshPending = false;
+    watchShownFolder();
+}
+
+void ProjectsView::watchShownFolder()
+{
+    const auto project = m_state->selectedProject();
+    const QString folder = project ? QDir::cleanPath(project->rootPath) : QString();
+    if (folder == m_watchedFolder)
+        return;
+    if (const QStringList watched = m_folderWatcher->directories(); !watched.isEmpty())
+        m_folderWatcher->removePaths(watched);
+    m_watchedFolder = folder;
+    if (folder.isEmpty())
+        return;
+    m_watchedFolderExists = QFileInfo(folder).isDir();
+    // The folder above sees the project's folder go and come back; the
+    // folder itself, that it was removed when the one above goes too.
+    const QString above = QFileInfo(folder).absolutePath();
+    for (const QString& path : {above, folder}) {
+        if (QFileInfo(path).isDir())
+            m_folderWatcher->addPath(path);
+    }
+}
+
+void ProjectsView::shownFolderChanged()
+{
+    if (m_watchedFolder.isEmpty())
+        return;
+    const bool exists = QFileInfo(m_watchedFolder).isDir();
+    // A removed folder is no longer watched: one that came back is again.
+    if (exists && !m_folderWatcher->directories().contains(m_watchedFolder))
+        m_folderWatcher->addPath(m_watchedFolder);
+    if (exists == m_watchedFolderExists)
+        return;
+    m_watchedFolderExists = exists;
+    if (const auto project = m_state->selectedProject())
+        m_parts.store.startIndexing(project->id, IndexStart::Forced);
 }
 
 void ProjectsView::refreshFileList()

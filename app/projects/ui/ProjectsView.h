@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <QWidget>
 
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -93,6 +94,11 @@ private:
     // the favourite, then the exclusion button show their symbol only.
     void fitHeader();
     void refreshFileList();
+    // Follows the shown project's folder: when it goes away or comes back
+    // while the window is open, the folder is read again, so the tree and
+    // the "folder is gone" message follow it without a press of Refresh.
+    void watchShownFolder();
+    void shownFolderChanged();
     void retranslate();
     void showError();
     QString text(const char* key) const;
@@ -100,6 +106,9 @@ private:
 
     Parts m_parts;
     ProjectsWindowState* m_state;
+    QFileSystemWatcher* m_folderWatcher;
+    QString m_watchedFolder;
+    bool m_watchedFolderExists = false;
     bool m_shownOnce = false;
     bool m_refreshing = false;
     bool m_refreshAgain = false;

@@ -97,6 +97,7 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     auto* section = new SettingsSection(text("hotkeys"), this);
     section->setObjectName(QStringLiteral("qrv-section-hotkeys"));
+    m_hotkeySection = section;
 
     section->addRow(makeHotkeyRow(ShortcutTarget::voiceInput));
     section->addRow(makeHotkeyRow(ShortcutTarget::projectFileMode));
@@ -193,6 +194,8 @@ HotkeysPage::HotkeysPage(Parts parts, InterfaceLanguage language, QWidget* paren
         refreshRecordButtons();
     });
     connect(m_recorder, &ShortcutRecorder::refused, this, &HotkeysPage::showRefusal);
+    // A hotkey that was taken ends what a refused try said about it.
+    connect(m_recorder, &ShortcutRecorder::saved, m_refusal, &QWidget::hide);
     for (auto signal : {&AppSettings::toggleHotkeyChanged, &AppSettings::projectFileHotkeyChanged,
                         &AppSettings::clipboardInsertionHotkeyChanged})
         connect(&settings, signal, this, &HotkeysPage::refreshRecordButtons);
@@ -269,6 +272,15 @@ void HotkeysPage::showRefusal(ShortcutRecorder::Refusal reason, const KeyCombo& 
         m_refusal->setText(text("hotkey_refused_bare_key").arg(name));
     else
         m_refusal->setText(text("hotkey_refused_taken").arg(name, text(titleKey(other))));
+    // Said under the row being recorded, where the user looks.
+    if (const auto recording = m_recorder->target()) {
+        QVBoxLayout* body = m_hotkeySection->body();
+        QWidget* row = hotkeyRow(*recording);
+        if (row && body->indexOf(row) >= 0 && body->indexOf(m_refusal) != body->indexOf(row) + 1) {
+            body->removeWidget(m_refusal);
+            body->insertWidget(body->indexOf(row) + 1, m_refusal);
+        }
+    }
     m_refusal->show();
 }
 

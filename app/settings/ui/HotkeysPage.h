@@ -21,6 +21,7 @@ namespace qrv {
 
 class AppSettings;
 class ShortcutKeyFilter;
+class SettingsSection;
 struct HotkeyAppRule;
 
 // The hotkeys page of the settings window: the three hotkeys with their
@@ -100,6 +101,7 @@ private:
     QPushButton* m_recordButtons[3] = {};
     QWidget* m_hotkeyRows[3] = {};
     QLabel* m_refusal = nullptr;
+    SettingsSection* m_hotkeySection = nullptr; // holds the hotkey rows and the refusal under one of them
     QCheckBox* m_clipboardInsertion = nullptr;
     QLineEdit* m_timeout = nullptr;
     QCheckBox* m_autoPaste = nullptr;

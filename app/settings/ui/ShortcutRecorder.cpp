@@ -106,6 +106,7 @@ void ShortcutRecorder::start(ShortcutTarget target)
     stop();
     m_pressedModifiers.clear();
     m_pendingChord.reset();
+    m_keyPressedWithModifiers = false;
     m_settings.setIsCapturingHotkey(true);
     m_target = target;
     emit targetChanged(m_target);
@@ -115,6 +116,7 @@ void ShortcutRecorder::stop()
 {
     m_pendingChord.reset();
     m_pressedModifiers.clear();
+    m_keyPressedWithModifiers = false;
     if (!m_target)
         return;
     m_target.reset();
@@ -163,6 +165,11 @@ bool ShortcutRecorder::handle(const KeyCombo::Event& event, std::optional<bool> 
     switch (event.type) {
     case KeyCombo::Event::Type::flagsChanged: {
         updatePressedModifiers(event, modifierKeyDown);
+        if (m_keyPressedWithModifiers) {
+            if (m_pressedModifiers.isEmpty())
+                m_keyPressedWithModifiers = false;
+            return true;
+        }
         if (!m_pressedModifiers.isEmpty()) {
             if (const std::optional<KeyCombo> chord = KeyCombo::fromEvent(event, m_pressedModifiers)) {
                 const qsizetype size = chord->modifierKeyCodes ? chord->modifierKeyCodes->size() : 0;
@@ -180,6 +187,7 @@ bool ShortcutRecorder::handle(const KeyCombo::Event& event, std::optional<bool> 
     }
     case KeyCombo::Event::Type::keyDown: {
         m_pendingChord.reset();
+        m_keyPressedWithModifiers = !m_pressedModifiers.isEmpty();
         if (const std::optional<KeyCombo> combo = KeyCombo::fromEvent(event, std::nullopt))
             offer(*combo);
         return true;

@@ -91,6 +91,10 @@ private:
     std::optional<ShortcutTarget> m_target;
     QSet<qint64> m_pressedModifiers;
     std::optional<KeyCombo> m_pendingChord;
+    // A key was pressed with the modifiers now held: letting them go records
+    // nothing, whatever became of that key (a refused one keeps the recording
+    // going, and its modifiers' release is no chord of their own).
+    bool m_keyPressedWithModifiers = false;
 };
 
 } // namespace qrv

@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -134,38 +133,9 @@ QString WhisperModelsSection::text(const char* key) const
     return localizedString(QString::fromLatin1(key), m_language);
 }
 
-QString WhisperModelsSection::processorName() const
-{
-    // The brand text of /proc/cpuinfo carries trademark marks and the clock
-    // speed ("Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz"): the name is the rest.
-    static const QRegularExpression noise(QStringLiteral(
-                                              "\\((R|TM|tm)\\)|\\bCPU\\b|\\bProcessor\\b|@.*$|\\b\\d+-Core\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString name = m_parts.profile.chipDisplayName;
-    name.remove(noise);
-    name = name.simplified();
-    return name.isEmpty() ? text("model.this_computer") : name;
-}
-
-QString WhisperModelsSection::machineLabel() const
-{
-    if (m_parts.profile.memoryGB <= 0)
-        return processorName();
-    return text("model.machine_with_memory")
-        .arg(processorName(), QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB));
-}
-
 QString WhisperModelsSection::compatibilityHelp(WhisperModel model) const
 {
-    switch (ModelCompatibility::evaluate(model, m_parts.profile)) {
-    case ModelCompatibility::recommended:
-        return modelRecommendedForChipText(machineLabel(), m_language);
-    case ModelCompatibility::workable:
-        return modelWorkableForChipText(machineLabel(), m_language);
-    case ModelCompatibility::notRecommended:
-        return modelNotRecommendedForChipText(machineLabel(), m_language);
-    }
-    return QString();
+    return ModelCompatibility::help(model, m_parts.profile, m_language);
 }
 
 void WhisperModelsSection::buildRow(size_t index, QWidget* list)
@@ -319,7 +289,7 @@ void WhisperModelsSection::selectModel(WhisperModel model)
     Confirmation question;
     question.title = text("slow_model_alert_title");
     question.message = text("slow_model_alert_message")
-                           .arg(chosen, processorName(),
+                           .arg(chosen, ModelCompatibility::processorName(m_parts.profile, m_language),
                                 QLocale(rawValue(m_language)).toString(m_parts.profile.memoryGB), recommended);
     question.cancelTitle = text("cancel");
     question.destructiveTitle = text("use_anyway");

@@ -80,10 +80,6 @@ private:
     };
 
     QString text(const char* key) const;
-    // This machine's processor as people read it ("Intel Core i5-8250U").
-    QString processorName() const;
-    // The processor and the memory, for the ratings' tooltips.
-    QString machineLabel() const;
     QString compatibilityHelp(WhisperModel model) const;
     void buildRow(size_t index, QWidget* list);
     void refresh();

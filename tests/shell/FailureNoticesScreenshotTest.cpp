@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// The notices of a dictation that cannot record (the sound server opens no
+// input) and of an AI fix without a key, as the user sees them, in the three
+// interface languages, written under the build tree (artifacts/toasts/):
+// each is shown whole, in the interface language, on the screen, and leaves
+// the focus with the window the user is in.
+#include "shell/ToastPresenter.h"
+
+#include "core/Localizer.h"
+#include "shell/ToastPanel.h"
+#include "support/ManualClock.h"
+#include "support/ScreenshotChecks.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace qrv;
+using qrv::test::waitUntil;
+
+namespace {
+
+class FailureNotices : public ::testing::TestWithParam<InterfaceLanguage> {};
+
+TEST_P(FailureNotices, AreShownWholeInTheInterfaceLanguageWithoutTakingTheFocus)
+{
+    const InterfaceLanguage language = GetParam();
+    const QSet<QString> english = test::englishTexts({QStringLiteral("hotkeys"), QStringLiteral("utility_windows")});
+    QWidget focused;
+    focused.setWindowTitle(QStringLiteral("the user's window"));
+    focused.show();
+    focused.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &focused; }));
+
+    struct Notice {
+        const char* key;
+        const char* picture;
+    };
+    const Notice notices[] = {
+        {"permission.missing.input_refused", "no-input"},
+        {"ai_correction_key_required", "ai-fix-without-key"},
+    };
+    for (const Notice& notice : notices) {
+        SCOPED_TRACE(notice.key);
+        test::ManualClock clock;
+        ToastPresenter presenter(clock);
+        const QString message = localizedString(QString::fromLatin1(notice.key), language);
+        ASSERT_FALSE(message.isEmpty());
+        ASSERT_NE(message, QString::fromLatin1(notice.key)) << "the text is in the tables";
+        if (language != InterfaceLanguage::english) {
+            EXPECT_FALSE(english.contains(message)) << "an English text on a translated screen";
+        }
+        presenter.show(message);
+        auto* panel = qobject_cast<ToastPanel*>(presenter.currentPanel());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+        EXPECT_EQ(panel->shownText(), message) << "nothing cut";
+        auto* label = panel->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "every line fits the panel";
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->geometry()));
+        const std::string where = std::string(notice.picture) + '-' + rawValue(language).toStdString();
+        test::expectNothingClipped(panel, where);
+        ASSERT_TRUE(panel->grab().save(
+            test::artifactsDir(QStringLiteral("toasts"))
+            + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(notice.picture), rawValue(language))));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &focused) << "the notice left the focus where it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailureNotices,
+                         ::testing::Values(InterfaceLanguage::russian, InterfaceLanguage::english,
+                                           InterfaceLanguage::ukrainian),
+                         [](const auto& info) { return rawValue(info.param).toStdString(); });
+
+} // namespace
