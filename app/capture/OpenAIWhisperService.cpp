@@ -147,7 +147,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 // its status, only without the service's words.
                 qCWarning(lcCapture) << "Recognition request answered with status" << reply.status
                                      << "and a body too large to read";
-                promise->setException(std::make_exception_ptr(TranscriptionError::serviceError(reply.status, QString())));
+                promise->setException(
+                    std::make_exception_ptr(TranscriptionError::serviceError(reply.status, QString())));
                 break;
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();

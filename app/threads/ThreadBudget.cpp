@@ -97,8 +97,8 @@ std::vector<int> allowedProcessors()
 }
 
 IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow)
-    : m_processors(allowedProcessors()), m_idleTicks(readIdleTicks(m_processors)),
-      m_ownSeconds(processSeconds()), m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
+    : m_processors(allowedProcessors()), m_idleTicks(readIdleTicks(m_processors)), m_ownSeconds(processSeconds()),
+      m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
 {}
 
 double IdleProcessorSampler::idleProcessors() const

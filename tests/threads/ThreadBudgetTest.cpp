@@ -77,10 +77,12 @@ TEST(ThreadBudget, ThisProcessesOwnWorkInTheWindowCountsAsIdle)
         {"counts that add up above the processors are bounded by them", 0.040, 0.015, 0.020, 2, 2.0},
         {"a clock that went back counts for nothing", 0.020, -0.5, 0.020, 2, 1.0},
         {"a window of no length counts every processor", 0.0, 0.0, 0.0, 4, 4.0},
-        {"a window that is not a number counts every processor", 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 4, 4.0},
+        {"a window that is not a number counts every processor", 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 4,
+         4.0},
     };
     for (const WindowRow& row : rows)
-        EXPECT_DOUBLE_EQ(qrv::threads::idleProcessorsOver(row.idleSeconds, row.ownSeconds, row.windowSeconds, row.processors),
+        EXPECT_DOUBLE_EQ(qrv::threads::idleProcessorsOver(row.idleSeconds, row.ownSeconds, row.windowSeconds,
+                                                          row.processors),
                          row.idleProcessors)
             << row.name;
 }

@@ -114,9 +114,10 @@ TEST(Ops, LayerNormalisationTakesEachRowsMeanAndSpreadOut)
             (*gamma)[i] = 1.0f + 0.01f * static_cast<float>(i % 7);
             (*beta)[i] = 0.1f * static_cast<float>(i % 5);
         }
-        const qrv::mt::LayerNormWeights weights{
-            std::make_shared<const qrv::mt::FloatValues>(gamma->data(), depth, gamma),
-            std::make_shared<const qrv::mt::FloatValues>(beta->data(), depth, beta)};
+        const qrv::mt::LayerNormWeights weights{std::make_shared<const qrv::mt::FloatValues>(gamma->data(), depth,
+                                                                                             gamma),
+                                                std::make_shared<const qrv::mt::FloatValues>(beta->data(), depth,
+                                                                                             beta)};
         const float epsilon = 1e-5f;
         std::vector<float> y(x.size());
         qrv::mt::ops::layerNorm(x.data(), 3, depth, weights, epsilon, y.data());
@@ -130,7 +131,8 @@ TEST(Ops, LayerNormalisationTakesEachRowsMeanAndSpreadOut)
                 variance += (x[r * depth + i] - mean) * (x[r * depth + i] - mean);
             variance /= static_cast<double>(depth);
             for (std::size_t i = 0; i < depth; ++i) {
-                const double expected = (x[r * depth + i] - mean) / std::sqrt(variance + epsilon) * (*gamma)[i] + (*beta)[i];
+                const double expected = (x[r * depth + i] - mean) / std::sqrt(variance + epsilon) * (*gamma)[i]
+                                        + (*beta)[i];
                 // The row far off zero keeps only float's precision of its differences.
                 ASSERT_NEAR(y[r * depth + i], expected, r == 1 ? 2e-3 : 1e-5)
                     << "row " << r << " of depth " << depth << ", value " << i;

@@ -288,8 +288,7 @@ vnniDotRowBatch(const std::int8_t* x, std::size_t xRows, const std::int8_t* weig
 {
     forEachRowBlock<4>(rows, [&]<std::size_t W>(std::size_t j) {
         forEachRowBlock<4>(xRows, [&]<std::size_t X>(std::size_t i) {
-            vnniBatchBlock<W, X>(x + i * columns, weights + j * columns, columns, out + i * outStride + j,
-                                 outStride);
+            vnniBatchBlock<W, X>(x + i * columns, weights + j * columns, columns, out + i * outStride + j, outStride);
         });
     });
 }
@@ -302,8 +301,7 @@ vnniDotRowBatch(const std::int8_t* x, std::size_t xRows, const std::int8_t* weig
 // trip a false warning about an undefined vector in this compiler's headers.)
 constexpr __mmask16 kAllLanes = 0xFFFF;
 
-__attribute__((target("avx512f"))) std::size_t largestMagnitudeAvx512(const float* x, std::size_t count,
-                                                                      float& maximum)
+__attribute__((target("avx512f"))) std::size_t largestMagnitudeAvx512(const float* x, std::size_t count, float& maximum)
 {
     const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
     __m512 largest = _mm512_set1_ps(maximum);

@@ -50,9 +50,8 @@ float dot(const float* a, const float* b, std::size_t n)
 // summed side by side, key by key, so V chains of additions run at once
 // while each lane is still summed in key order.
 template <std::size_t V>
-__attribute__((target("avx512f,avx2,fma"))) inline void sumWeightedValues(const float* weights, const float* values,
-                                                                         std::size_t count, std::size_t stride,
-                                                                         float* out)
+__attribute__((target("avx512f,avx2,fma"))) inline void
+sumWeightedValues(const float* weights, const float* values, std::size_t count, std::size_t stride, float* out)
 {
     __m512 sums[V];
 #pragma GCC unroll 4

@@ -29,16 +29,15 @@ public:
     // when it is not connected yet) and starts the stream; the samples are
     // handed over as the server asks for them. Null with `error` set when
     // the server or the stream refused.
-    static std::unique_ptr<PulsePlaybackStream> start(std::shared_ptr<PulseConnection> connection,
-                                                      QByteArray samples, int sampleRate, int channels,
-                                                      std::function<void()> onEnded, QString* error);
+    static std::unique_ptr<PulsePlaybackStream> start(std::shared_ptr<PulseConnection> connection, QByteArray samples,
+                                                      int sampleRate, int channels, std::function<void()> onEnded,
+                                                      QString* error);
     ~PulsePlaybackStream();
     PulsePlaybackStream(const PulsePlaybackStream&) = delete;
     PulsePlaybackStream& operator=(const PulsePlaybackStream&) = delete;
 
 private:
-    PulsePlaybackStream(std::shared_ptr<PulseConnection> connection, QByteArray samples,
-                        std::function<void()> onEnded);
+    PulsePlaybackStream(std::shared_ptr<PulseConnection> connection, QByteArray samples, std::function<void()> onEnded);
 
     static void stateChanged(pa_stream* stream, void* userdata);
     static void writable(pa_stream* stream, size_t bytes, void* userdata);
