@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/X11ClipboardOwnership.h"
 
+#include "platform/x11/QtXcb.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -18,24 +20,6 @@
 namespace qrv::X11ClipboardOwnership {
 
 namespace {
-
-xcb_connection_t* qtConnection()
-{
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie,
-                                                                                               nullptr),
-                                                                         &std::free);
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
 
 class PropertyNotifyWatch final : public QAbstractNativeEventFilter {
 public:
@@ -71,10 +55,10 @@ QByteArray displayName()
 
 bool ownedByUs()
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = x11::qtXcbConnection();
     if (!connection)
         return false;
-    const xcb_atom_t clipboard = internAtom(connection, "CLIPBOARD");
+    const xcb_atom_t clipboard = x11::internXcbAtom(connection, "CLIPBOARD");
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, clipboard), nullptr), &std::free);
     if (!reply || reply->owner == XCB_NONE)
@@ -86,7 +70,7 @@ bool ownedByUs()
 
 void refreshServerTime()
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = x11::qtXcbConnection();
     if (!connection)
         return;
     // A window that is never shown; Qt selects property changes on its windows.
@@ -98,7 +82,7 @@ void refreshServerTime()
     const auto window = static_cast<xcb_window_t>(stamp->winId());
     PropertyNotifyWatch watch(window);
     QCoreApplication::instance()->installNativeEventFilter(&watch);
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, internAtom(connection, "_QRV_TIMESTAMP"),
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, x11::internXcbAtom(connection, "_QRV_TIMESTAMP"),
                         XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(connection);
     const QDeadlineTimer limit(1000);

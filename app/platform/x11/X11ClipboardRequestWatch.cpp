@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/X11ClipboardRequestWatch.h"
 
+#include "platform/x11/QtXcb.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -11,39 +13,17 @@
 
 namespace qrv {
 
-namespace {
-
-xcb_connection_t* qtConnection()
-{
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie,
-                                                                                               nullptr),
-                                                                         &std::free);
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-} // namespace
-
 X11ClipboardRequestWatch::X11ClipboardRequestWatch()
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = x11::qtXcbConnection();
     if (!connection)
         return;
     const xcb_setup_t* setup = xcb_get_setup(connection);
     m_resourceMask = setup->resource_id_mask;
     m_ownBase = setup->resource_id_base;
-    m_clipboard = internAtom(connection, "CLIPBOARD");
-    m_targets = internAtom(connection, "TARGETS");
-    m_timestamp = internAtom(connection, "TIMESTAMP");
+    m_clipboard = x11::internXcbAtom(connection, "CLIPBOARD");
+    m_targets = x11::internXcbAtom(connection, "TARGETS");
+    m_timestamp = x11::internXcbAtom(connection, "TIMESTAMP");
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
