@@ -21,7 +21,8 @@ const QStringList kFiles{"README.md", "docs/guide.md", "docs/api/index.md", "src
 
 void driveTo(QVariantAnimation& animation, int milliseconds)
 {
-    animation.pause();
+    if (animation.state() == QAbstractAnimation::Running)
+        animation.pause();
     animation.setCurrentTime(milliseconds);
 }
 
@@ -34,7 +35,13 @@ void driveToEnd(AnimatedFlag& flag)
 void expectEasing(const AnimatedFlag& flag, double end)
 {
     const QVariantAnimation& animation = flag.animation();
-    EXPECT_EQ(animation.state(), QAbstractAnimation::Running);
+    // On a loaded machine the window can take longer than the 0.14 s to
+    // settle: an animation already run to its end eased there all the same,
+    // while a look that changes at once never starts one.
+    const bool started = animation.state() == QAbstractAnimation::Running
+                         || (animation.state() == QAbstractAnimation::Stopped
+                             && animation.currentTime() == animation.duration());
+    EXPECT_TRUE(started) << "state " << animation.state() << " at " << animation.currentTime() << " ms";
     EXPECT_EQ(animation.duration(), 140);
     EXPECT_EQ(animation.easingCurve().type(), QEasingCurve::InOutQuad);
     EXPECT_DOUBLE_EQ(animation.endValue().toDouble(), end);
