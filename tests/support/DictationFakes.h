@@ -98,14 +98,18 @@ public:
     {
         done(permissionFailure);
     }
-    std::optional<RecorderStartFailure> startRecording(const QString& microphone) override
+    void startRecording(const QString& microphone,
+                        std::function<void(std::optional<RecorderStartFailure>)> done) override
     {
         startedWith = microphone;
-        if (startFailure)
-            return startFailure;
+        if (startFailure) {
+            done(startFailure);
+            return;
+        }
         recording = true;
-        return std::nullopt;
+        done(std::nullopt);
     }
+    void cancelStart() override {}
     std::optional<QString> stopRecording() override
     {
         if (!recording)
