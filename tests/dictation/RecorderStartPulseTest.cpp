@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -93,8 +94,15 @@ TEST(RecorderStartWithAHungSoundServer, AStartCancelledWhileTheServerIsAskedNeve
     EXPECT_FALSE(recorder.isStartPending());
     server.resume();
 
-    // A start after it records; the cancelled one, whenever its stream comes,
-    // neither answers nor takes the recording's place.
+    // The cancelled start's answer comes back (its stream, or the server's
+    // silence) and is dropped: no answer, no recording, no file.
+    ASSERT_TRUE(waitUntil([&] { return recorder.findChildren<QFutureWatcherBase*>().isEmpty(); }, 30s))
+        << "the cancelled start came back";
+    EXPECT_EQ(cancelledAnswers, 0);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recordingFiles(), before);
+
+    // A start after it records.
     std::optional<StartAnswer> answer;
     session.startRecording(QString(), [&](StartAnswer failure) { answer = failure; });
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30s));
@@ -104,6 +112,4 @@ TEST(RecorderStartWithAHungSoundServer, AStartCancelledWhileTheServerIsAskedNeve
     ASSERT_TRUE(file.has_value());
     QFile::remove(*file);
     EXPECT_EQ(cancelledAnswers, 0);
-    EXPECT_FALSE(recorder.isRecording());
-    EXPECT_EQ(recordingFiles(), before);
 }
