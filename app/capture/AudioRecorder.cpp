@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QThread>
 #include <QUuid>
+
+#include <mutex>
 
 namespace qrv {
 
@@ -73,9 +76,25 @@ QString AudioRecorder::recordingsDirectory()
     return folder;
 }
 
-std::optional<QString> AudioRecorder::resolveSource(const QString& uid, QString* error)
+// A start's stream and what it needs until the recording takes it over.
+struct AudioRecorder::PendingCapture {
+    // The stream's callbacks lead here. Until the recording takes the stream
+    // over, samples are dropped and a failure is kept for it; a stream whose
+    // start was dropped never reaches a recording.
+    struct Relay {
+        std::mutex mutex;
+        CaptureCallbacks target;
+        std::optional<QString> failure;
+    };
+    std::shared_ptr<Relay> relay = std::make_shared<Relay>();
+    std::optional<QString> source; // absent: no server answered
+    QString serverError;
+    CaptureOpenResult opened;
+};
+
+std::optional<QString> AudioRecorder::resolveSource(AudioSourceBackend& backend, const QString& uid, QString* error)
 {
-    const AudioSourceList list = m_backend->listSources();
+    const AudioSourceList list = backend.listSources();
     if (!list.serverReachable) {
         *error = list.error;
         return std::nullopt;
@@ -90,9 +109,34 @@ std::optional<QString> AudioRecorder::resolveSource(const QString& uid, QString*
     return QString();
 }
 
-QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
+void AudioRecorder::openRecordingStream(AudioSourceBackend& backend, const QString& uid, PendingCapture& pending)
 {
-    // The level meter and the warm-up give the input to the recording.
+    pending.source = resolveSource(backend, uid, &pending.serverError);
+    if (!pending.source)
+        return;
+    std::shared_ptr<PendingCapture::Relay> relay = pending.relay;
+    CaptureCallbacks callbacks;
+    callbacks.onSamples = [relay](const float* samples, std::size_t frames) {
+        const std::lock_guard<std::mutex> lock(relay->mutex);
+        if (relay->target.onSamples)
+            relay->target.onSamples(samples, frames);
+    };
+    callbacks.onFailure = [relay](const QString& reason) {
+        const std::lock_guard<std::mutex> lock(relay->mutex);
+        if (relay->target.onFailure)
+            relay->target.onFailure(reason);
+        else
+            relay->failure = reason;
+    };
+    CaptureFormat format;
+    format.sampleRate = kSampleRate;
+    format.channels = 1;
+    format.fragmentFrames = kRecordingBlockFrames;
+    pending.opened = backend.openCapture(*pending.source, format, std::move(callbacks));
+}
+
+void AudioRecorder::releaseInput()
+{
     stopMonitoring(false);
     if (m_warmUpStream) {
         m_warmUpTimer.stop();
@@ -100,14 +144,78 @@ QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
         m_isWarmingUpInput = false;
         m_hasWarmedUpInput = true;
     }
+}
+
+QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
+{
+    // The level meter and the warm-up give the input to the recording.
+    releaseInput();
+    cancelPendingStart();
     if (isRecording())
         stopRecording();
+    PendingCapture pending;
+    openRecordingStream(*m_backend, preferredMicrophoneUID, pending);
+    return finishStart(pending);
+}
 
-    QString serverError;
-    const std::optional<QString> source = resolveSource(preferredMicrophoneUID, &serverError);
-    if (!source)
-        throw AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable, serverError);
+void AudioRecorder::startRecordingInBackground(const QString& preferredMicrophoneUID, StartDone done)
+{
+    releaseInput();
+    cancelPendingStart();
+    if (isRecording())
+        stopRecording();
+    const quint64 start = ++m_startGeneration;
+    m_startPending = true;
 
+    auto pending = std::make_shared<PendingCapture>();
+    auto promise = std::make_shared<QPromise<void>>();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, pending, start, done = std::move(done)] {
+        watcher->deleteLater();
+        if (start != m_startGeneration) {
+            // Dropped while the server was asked: a stream that came is closed.
+            pending->opened.stream.reset();
+            return;
+        }
+        m_startPending = false;
+        try {
+            finishStart(*pending);
+        } catch (const AudioRecorderError& error) {
+            pending->opened.stream.reset();
+            done(error);
+            return;
+        }
+        done(std::nullopt);
+    });
+    promise->start();
+    watcher->setFuture(promise->future());
+    // Asking the server may wait for it; that wait happens off this thread.
+    std::shared_ptr<AudioSourceBackend> backend = m_backend;
+    QThread* opener = QThread::create([backend, preferredMicrophoneUID, pending, promise] {
+        openRecordingStream(*backend, preferredMicrophoneUID, *pending);
+        promise->finish();
+    });
+    connect(opener, &QThread::finished, opener, &QObject::deleteLater);
+    opener->start();
+}
+
+void AudioRecorder::cancelPendingStart()
+{
+    ++m_startGeneration;
+    m_startPending = false;
+}
+
+QString AudioRecorder::finishStart(PendingCapture& pending)
+{
+    if (!pending.source)
+        throw AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable, pending.serverError);
+    if (!pending.opened.stream)
+        throw openError(pending.opened);
+    // The level meter may have come back while the server was asked.
+    releaseInput();
+
+    // The file is made only now that the stream runs, so a failed start
+    // leaves nothing behind.
     const QString folder = recordingsDirectory();
     const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                          + QStringLiteral(".wav");
@@ -140,21 +248,13 @@ QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
             },
             Qt::QueuedConnection);
     };
-    CaptureFormat format;
-    format.sampleRate = kSampleRate;
-    format.channels = 1;
-    format.fragmentFrames = kRecordingBlockFrames;
-    CaptureOpenResult opened = m_backend->openCapture(*source, format, std::move(callbacks));
-    if (!opened.stream) {
-        // Nothing was captured: the empty file goes, so a failed start
-        // leaves nothing behind.
-        m_writer.finish();
-        QFile::remove(path);
-        m_processor.reset();
-        ++m_generation;
-        throw openError(opened);
+    {
+        const std::lock_guard<std::mutex> lock(pending.relay->mutex);
+        pending.relay->target = std::move(callbacks);
+        if (pending.relay->failure)
+            pending.relay->target.onFailure(*pending.relay->failure);
     }
-    m_recordingStream = std::move(opened.stream);
+    m_recordingStream = std::move(pending.opened.stream);
 
     m_tempPath = path;
     m_recordingStartedAt = now();
@@ -163,7 +263,8 @@ QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
     m_lastStopFailed = false;
     setLastVoiceActivityAt(QDateTime());
     setDetectedSpeechDuration(0.0);
-    qCInfo(lcCapture) << "Recording started" << (source->isEmpty() ? QStringLiteral("(default input)") : *source);
+    qCInfo(lcCapture) << "Recording started"
+                      << (pending.source->isEmpty() ? QStringLiteral("(default input)") : *pending.source);
     return path;
 }
 
@@ -177,6 +278,7 @@ void AudioRecorder::closeRecording()
 
 std::optional<QString> AudioRecorder::stopRecording()
 {
+    cancelPendingStart();
     if (!isRecording())
         return (m_tempPath.isEmpty() || m_lastStopFailed) ? std::nullopt : std::optional(m_tempPath);
 
@@ -303,10 +405,10 @@ void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
         return;
     // Busy input, or no sound server to ask: not marked done, a later call
     // may still run it.
-    if (isRecording() || m_monitoringStream)
+    if (isRecording() || m_startPending || m_monitoringStream)
         return;
     QString serverError;
-    const std::optional<QString> source = resolveSource(preferredMicrophoneUID, &serverError);
+    const std::optional<QString> source = resolveSource(*m_backend, preferredMicrophoneUID, &serverError);
     if (!source)
         return;
 
@@ -332,11 +434,11 @@ void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
 
 void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
 {
-    if (isRecording())
+    if (isRecording() || m_startPending)
         return;
     stopMonitoring(false);
     QString serverError;
-    const std::optional<QString> source = resolveSource(preferredMicrophoneUID, &serverError);
+    const std::optional<QString> source = resolveSource(*m_backend, preferredMicrophoneUID, &serverError);
     if (!source)
         return;
 

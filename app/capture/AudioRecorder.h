@@ -76,6 +76,16 @@ public:
     // default input when empty or unknown) and returns the file's path.
     // Throws AudioRecorderError; a start that fails leaves no file behind.
     QString startRecording(const QString& preferredMicrophoneUID);
+    // The same start, but the sound server is asked on a thread of its own,
+    // so a hung server never holds the owner's thread. `done` runs later on
+    // the owner's thread, with nothing when the recording runs or with the
+    // error startRecording() would have thrown (nothing is then left
+    // behind). Any other start, a stop or cancelPendingStart() drops it:
+    // `done` never runs and a stream that opens too late is closed.
+    using StartDone = std::function<void(std::optional<AudioRecorderError>)>;
+    void startRecordingInBackground(const QString& preferredMicrophoneUID, StartDone done);
+    void cancelPendingStart();
+    bool isStartPending() const { return m_startPending; }
     // Stops the recording, closes the file and returns its path. Returns
     // nothing when samples could not be written (the file is then not a
     // faithful recording); lastRecordingError() says why. A recording cut
@@ -138,7 +148,16 @@ private:
     QDateTime now() const;
     // The source to open for a device id: the id when such a source exists,
     // else "" (the default input). Fails when no server answers.
-    std::optional<QString> resolveSource(const QString& uid, QString* error);
+    static std::optional<QString> resolveSource(AudioSourceBackend& backend, const QString& uid, QString* error);
+    struct PendingCapture;
+    // Any thread: resolves the source and opens the recording's stream,
+    // which hands its samples to `pending`'s relay.
+    static void openRecordingStream(AudioSourceBackend& backend, const QString& uid, PendingCapture& pending);
+    // Gives the input to the recording: the level meter and the warm-up stop.
+    void releaseInput();
+    // Owner's thread: the recording runs on the opened stream, or the error
+    // is thrown and the stream closed.
+    QString finishStart(PendingCapture& pending);
     void closeRecording();
     void applyBlock(quint64 generation, const CaptureBlockProcessor::Block& block);
     void setLevel(double level);
@@ -168,6 +187,8 @@ private:
     std::optional<QString> m_interruption;
     std::optional<AudioRecorderError> m_lastRecordingError;
     bool m_lastStopFailed = false;
+    quint64 m_startGeneration = 0; // tags a start waiting for the server
+    bool m_startPending = false;
 
     // Level meter and warm-up.
     std::unique_ptr<CaptureBlockProcessor> m_monitorProcessor;

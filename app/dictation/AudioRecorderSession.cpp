@@ -26,17 +26,25 @@ void AudioRecorderSession::requestMicrophonePermission(std::function<void(std::o
     watcher->setFuture(m_recorder.requestMicrophonePermissionIfNeeded());
 }
 
-std::optional<RecorderStartFailure> AudioRecorderSession::startRecording(const QString& preferredMicrophoneUID)
+void AudioRecorderSession::startRecording(const QString& preferredMicrophoneUID,
+                                          std::function<void(std::optional<RecorderStartFailure>)> done)
 {
-    try {
-        m_recorder.startRecording(preferredMicrophoneUID);
-        return std::nullopt;
-    } catch (const AudioRecorderError& error) {
-        // The recorder reports every failure with its own error type; only a
-        // refused microphone counts as a permission problem.
-        return RecorderStartFailure{error.kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
-                                    error.description(), error.localizationKey(), error.detail()};
-    }
+    m_recorder.startRecordingInBackground(preferredMicrophoneUID, [done = std::move(done)](
+                                                                      std::optional<AudioRecorderError> error) {
+        if (!error) {
+            done(std::nullopt);
+            return;
+        }
+        // The recorder reports every failure with its own error type; only
+        // a refused microphone counts as a permission problem.
+        done(RecorderStartFailure{error->kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
+                                  error->description(), error->localizationKey(), error->detail()});
+    });
+}
+
+void AudioRecorderSession::cancelStart()
+{
+    m_recorder.cancelPendingStart();
 }
 
 std::optional<QString> AudioRecorderSession::stopRecording()

@@ -13,7 +13,9 @@ public:
     explicit AudioRecorderSession(AudioRecorder& recorder) : m_recorder(recorder) {}
 
     void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) override;
-    std::optional<RecorderStartFailure> startRecording(const QString& preferredMicrophoneUID) override;
+    void startRecording(const QString& preferredMicrophoneUID,
+                        std::function<void(std::optional<RecorderStartFailure>)> done) override;
+    void cancelStart() override;
     std::optional<QString> stopRecording() override;
     double speechDuration() const override;
     void setSilenceThreshold(float threshold) override;

@@ -217,6 +217,11 @@ void DictationCoordinator::startRecordingFromHotkey(const std::optional<Applicat
 {
     if (keepPressUntilPasteEnds(false, frontmostApp))
         return;
+    if (m_isStartingRecording) {
+        // A second press before the recording began takes the start back.
+        cancelPendingStart();
+        return;
+    }
     if (m_state.isRecording() || m_state.isTranscribing())
         return;
     m_previousFrontmostApp = frontmostApp;
@@ -228,6 +233,11 @@ void DictationCoordinator::handleProjectFileHotkey(const std::optional<Applicati
 {
     if (m_state.isTranscribing()) {
         keepPressUntilPasteEnds(true, frontmostApp);
+        return;
+    }
+    if (m_isStartingRecording) {
+        if (m_isTemporaryProjectFileMode)
+            cancelPendingStart();
         return;
     }
     if (m_state.isRecording()) {
@@ -257,6 +267,10 @@ void DictationCoordinator::toggleRecordingFromMainWindow()
 {
     if (m_state.isRecording()) {
         stopRecording();
+        return;
+    }
+    if (m_isStartingRecording) {
+        cancelPendingStart();
         return;
     }
     if (m_state.isTranscribing())
@@ -314,26 +328,52 @@ void DictationCoordinator::begin(quint64 generation)
     m_parts.recorder.requestMicrophonePermission([self, generation](std::optional<RecorderStartFailure> failure) {
         if (!self || generation != self->m_dictationGeneration)
             return;
-        if (!failure)
-            failure = self->m_parts.recorder.startRecording(
-                self->m_settings.selectedMicrophoneUID().value_or(QString()));
         if (failure) {
             self->beginFailed(*failure);
             return;
         }
-        self->m_parts.permissions.refresh();
-        self->setState(TranscriptionState::recording());
-        const QDateTime now = self->m_parts.clock.now();
-        self->m_counters = DictationCounters{now, self->m_isTemporaryProjectFileMode, 0, 0};
-        self->m_insertions->open(now);
-        self->m_didUseProjectSearchDuringRecording = false;
-        if (self->m_isTemporaryProjectFileMode)
-            self->showProjectQuickInsertPanel();
-        self->m_analytics->logDictationStarted(self->currentLanguage(), self->m_isTemporaryProjectFileMode);
-        self->startToggleWatchers();
-        self->playVoiceInputSound(QStringLiteral("Pop"), self->m_settings.voiceInputSoundVolumeMultiplier());
-        self->m_isStartingRecording = false;
+        // The recorder answers once the sound server did; the start stays
+        // pending (and may be cancelled) until then.
+        self->m_parts.recorder.startRecording(self->m_settings.selectedMicrophoneUID().value_or(QString()),
+                                              [self, generation](std::optional<RecorderStartFailure> failure) {
+                                                  if (!self || generation != self->m_dictationGeneration)
+                                                      return;
+                                                  if (failure) {
+                                                      self->beginFailed(*failure);
+                                                      return;
+                                                  }
+                                                  self->recordingBegan();
+                                              });
     });
+}
+
+void DictationCoordinator::recordingBegan()
+{
+    m_parts.permissions.refresh();
+    setState(TranscriptionState::recording());
+    const QDateTime now = m_parts.clock.now();
+    m_counters = DictationCounters{now, m_isTemporaryProjectFileMode, 0, 0};
+    m_insertions->open(now);
+    m_didUseProjectSearchDuringRecording = false;
+    if (m_isTemporaryProjectFileMode)
+        showProjectQuickInsertPanel();
+    m_analytics->logDictationStarted(currentLanguage(), m_isTemporaryProjectFileMode);
+    startToggleWatchers();
+    playVoiceInputSound(QStringLiteral("Pop"), m_settings.voiceInputSoundVolumeMultiplier());
+    m_isStartingRecording = false;
+}
+
+void DictationCoordinator::cancelPendingStart()
+{
+    if (!m_isStartingRecording)
+        return;
+    // The start's answer, when it comes, belongs to no dictation.
+    ++m_dictationGeneration;
+    m_parts.recorder.cancelStart();
+    m_isTemporaryProjectFileMode = false;
+    m_shouldInjectResult = false;
+    m_previousFrontmostApp.reset();
+    m_isStartingRecording = false;
 }
 
 void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
@@ -447,8 +487,10 @@ void DictationCoordinator::stopRecording()
 
 void DictationCoordinator::cancelRecording()
 {
-    if (!m_state.isRecording())
+    if (!m_state.isRecording()) {
+        cancelPendingStart();
         return;
+    }
     cancelToggleWatchers();
     closeQuickInsertPanel();
     const std::optional<QString> file = m_parts.recorder.stopRecording();

@@ -126,6 +126,9 @@ public:
     bool wasStartedInMainWindow() const { return m_startedInMainWindow; }
     void startRecording();
     void stopRecording();
+    // Drops a start that is not a recording yet (the sound server has not
+    // answered): its answer is ignored when it comes, and nothing is left.
+    void cancelPendingStart();
     void cancelRecording();
     void cancelTranscription();
     void insertClipboardDuringRecording();
@@ -204,6 +207,7 @@ private:
 
     void begin(quint64 generation);
     void beginFailed(const RecorderStartFailure& failure);
+    void recordingBegan();
     void resetRecordingSession();
     void startToggleWatchers();
     void cancelToggleWatchers();

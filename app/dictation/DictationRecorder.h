@@ -25,8 +25,14 @@ public:
     virtual ~DictationRecorder() = default;
     // Asks for microphone access when needed; `done` gets nothing on success.
     virtual void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) = 0;
-    // Starts recording; a failure is returned instead.
-    virtual std::optional<RecorderStartFailure> startRecording(const QString& preferredMicrophoneUID) = 0;
+    // Starts recording; `done` gets nothing once the recording runs, or the
+    // failure. It may run later: the sound server is never waited for on the
+    // calling thread.
+    virtual void startRecording(const QString& preferredMicrophoneUID,
+                                std::function<void(std::optional<RecorderStartFailure>)> done) = 0;
+    // Drops a start whose `done` has not run yet; it never runs then, and
+    // nothing of that start is left.
+    virtual void cancelStart() = 0;
     // Stops; the recording's file, or nothing when there is none.
     virtual std::optional<QString> stopRecording() = 0;
     // Seconds of speech heard in the last recording.

@@ -53,8 +53,12 @@ void HotkeyPolicy::startRecording(const std::optional<ApplicationWindow>& frontm
 void HotkeyPolicy::stopRecording()
 {
     runSoon(this, [this] {
-        if (m_shell.isSetupDone() && m_coordinator.state().isRecording())
+        if (!m_shell.isSetupDone())
+            return;
+        if (m_coordinator.state().isRecording())
             m_coordinator.stopRecording();
+        else
+            m_coordinator.cancelPendingStart();
     });
 }
 
@@ -149,6 +153,10 @@ bool HotkeyPolicy::escapePressed()
             else
                 m_coordinator.cancelRecording();
         });
+        return true;
+    }
+    if (m_coordinator.isStartingRecording()) {
+        runSoon(this, [this] { m_coordinator.cancelPendingStart(); });
         return true;
     }
     return m_shell.hideAllWindows();

@@ -253,6 +253,68 @@ TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)
     EXPECT_EQ(vm->errorMessage(), text("local_model_required"));
 }
 
+TEST_F(Coordinator, ARecordingWhoseStartIsAnsweredLateBeginsOrFailsOnlyThen)
+{
+    recorder.holdStart = true;
+    startFromHotkey();
+    ASSERT_TRUE(recorder.heldStart);
+    EXPECT_TRUE(vm->isStartingRecording());
+    EXPECT_FALSE(vm->state().isRecording());
+    EXPECT_TRUE(sounds.played.isEmpty());
+
+    recorder.heldStart(std::nullopt);
+    EXPECT_TRUE(vm->state().isRecording());
+    EXPECT_FALSE(vm->isStartingRecording());
+    EXPECT_EQ(sounds.played, QStringList{QStringLiteral("Pop")});
+    vm->cancelRecording();
+    ASSERT_TRUE(vm->state().isIdle());
+
+    // A late failure is told as any failed start.
+    sounds.played.clear();
+    startFromHotkey();
+    ASSERT_TRUE(recorder.heldStart);
+    recorder.heldStart(RecorderStartFailure{false, QStringLiteral("The sound server is not running: Timeout"),
+                                            QStringLiteral("capture.error.sound_server_unavailable"),
+                                            QStringLiteral("Timeout")});
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_FALSE(vm->isStartingRecording());
+    ASSERT_TRUE(vm->errorMessage().has_value());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), *vm->errorMessage());
+    EXPECT_TRUE(sounds.played.isEmpty());
+}
+
+TEST_F(Coordinator, ASecondPressOrEscapeBeforeTheStartIsAnsweredTakesTheStartBack)
+{
+    recorder.holdStart = true;
+    startFromHotkey();
+    ASSERT_TRUE(recorder.heldStart);
+    const auto late = recorder.heldStart;
+    vm->startRecordingFromHotkey(target); // the second press
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.cancelledStarts, 1);
+    EXPECT_FALSE(vm->isStartingRecording());
+    EXPECT_TRUE(vm->state().isIdle());
+    // An answer that comes anyway belongs to no dictation.
+    late(std::nullopt);
+    EXPECT_TRUE(vm->state().isIdle());
+    EXPECT_TRUE(sounds.played.isEmpty());
+
+    startFromHotkey();
+    ASSERT_TRUE(recorder.heldStart);
+    vm->cancelRecording(); // Escape
+    EXPECT_EQ(recorder.cancelledStarts, 2);
+    EXPECT_FALSE(vm->isStartingRecording());
+    EXPECT_TRUE(vm->state().isIdle());
+
+    // The next press starts afresh.
+    startFromHotkey();
+    ASSERT_TRUE(recorder.heldStart);
+    recorder.heldStart(std::nullopt);
+    EXPECT_TRUE(vm->state().isRecording());
+    EXPECT_EQ(sounds.played, QStringList{QStringLiteral("Pop")});
+}
+
 TEST_F(Coordinator, TheMissingKeyWarningFollowsTheLanguageAndGoesOnceAKeyIsStored)
 {
     storeKey(QString());

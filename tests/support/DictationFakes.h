@@ -98,13 +98,36 @@ public:
     {
         done(permissionFailure);
     }
-    std::optional<RecorderStartFailure> startRecording(const QString& microphone) override
+    void startRecording(const QString& microphone,
+                        std::function<void(std::optional<RecorderStartFailure>)> done) override
     {
         startedWith = microphone;
-        if (startFailure)
-            return startFailure;
+        if (holdStart) {
+            // The answer waits, as it does for a sound server slow to reply.
+            const int cancelsBefore = cancelledStarts;
+            heldStart = [this, cancelsBefore, done = std::move(done)](std::optional<RecorderStartFailure> failure) {
+                // This function may be the one held: everything it needs is
+                // copied out before it lets go of itself.
+                ScriptedRecorder* self = this;
+                const auto answer = done;
+                if (self->cancelledStarts == cancelsBefore)
+                    self->recording = !failure;
+                self->heldStart = nullptr;
+                answer(failure);
+            };
+            return;
+        }
+        if (startFailure) {
+            done(startFailure);
+            return;
+        }
         recording = true;
-        return std::nullopt;
+        done(std::nullopt);
+    }
+    void cancelStart() override
+    {
+        ++cancelledStarts;
+        heldStart = nullptr;
     }
     std::optional<QString> stopRecording() override
     {
@@ -127,6 +150,9 @@ public:
     std::optional<RecorderStartFailure> startFailure;
     bool noFile = false;
     bool recording = false;
+    bool holdStart = false;
+    std::function<void(std::optional<RecorderStartFailure>)> heldStart; // set while a held start waits
+    int cancelledStarts = 0;
     double speech = 2.0;
     QString startedWith;
 
