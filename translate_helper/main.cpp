@@ -4,23 +4,11 @@
 #include "HelperProtocol.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <iostream>
 
-int main(int, char** argv)
+int main()
 {
-    // The BLAS library starts a thread per processor as it is loaded, and
-    // those threads spin for a while before they sleep. The helper shares
-    // its products out with its own worker pool and calls the library on one
-    // thread at a time, so they would only take processors from the pool:
-    // the helper starts itself once more with the library told to use the
-    // calling thread alone (nothing has been read yet). Should that fail, it
-    // goes on as it is.
-    if (std::getenv("OPENBLAS_NUM_THREADS") == nullptr && setenv("OPENBLAS_NUM_THREADS", "1", 1) == 0)
-        execv("/proc/self/exe", argv);
-
     // Memory the load frees is kept for decoding rather than handed back to
     // the system, and blocks of up to 32 MiB come from the heap rather than a
     // mapping of their own: every page the system hands out anew must be

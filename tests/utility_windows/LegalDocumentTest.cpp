@@ -30,7 +30,7 @@ TEST(LegalDocuments, BothShipInTheAppsResources)
     const QString& notices = readNotices.text;
     // Every library the two programs link has its entry.
     for (const char* library : {"whisper.cpp", "Qt 6", "QtKeychain", "libsecret", "PulseAudio", "ICU", "libX11",
-                                "libXi", "libXtst", "libxkbcommon", "SentencePiece", "OpenBLAS", "nlohmann"})
+                                "libXi", "libXtst", "libxkbcommon", "SentencePiece", "nlohmann"})
         EXPECT_TRUE(notices.contains(QString::fromLatin1(library))) << library;
     for (const char* text : {"Apache License", "GNU LESSER GENERAL PUBLIC LICENSE"})
         EXPECT_TRUE(notices.contains(QString::fromLatin1(text))) << text << " is reproduced";

@@ -5,8 +5,6 @@
 #include "Int8Kernels.h"
 #include "WorkerPool.h"
 
-#include <cblas.h>
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -30,13 +28,8 @@ constexpr std::size_t kParallelMultiplyAdds = std::size_t{1} << 15;
 // lines of output, and a block of 8-bit weights small enough to stay in the
 // cache while every input row passes over it.
 constexpr std::size_t kRowBlock = 16;
-// Products of up to this many rows (a decoding step, one row per sentence)
-// run on our own kernels, which stream each weight row once for all input
-// rows. Larger ones (an encoded sentence or text) go to the BLAS library,
-// whose packing pays off only when many rows share it, except where our
-// kernels are the AVX-512 build: on one core they took 0.4 of the library's
-// time for a sentence of 21 rows against 1536 × 512 weights, 0.65 for 400
-// rows, and as long or less against 512 × 2048 weights.
+// Our float kernels take this many input rows at a time: each weight row is
+// read once for the group while it is in the cache.
 constexpr std::size_t kStreamedRows = 16;
 
 // Whether the vector paths below may use AVX-512: the float kernels' own
@@ -46,11 +39,6 @@ bool hasAvx512()
     return float32::bestInstructionSet() == float32::InstructionSet::Avx512;
 }
 
-bool blasMultiplies(std::size_t rows, const Matrix& m)
-{
-    return rows > kStreamedRows && m.aligned() && !hasAvx512();
-}
-
 std::unique_ptr<WorkerPool> g_pool;
 
 // y[:, first..first+count) = x · W[first..first+count)ᵀ + b, on one thread.
@@ -58,18 +46,12 @@ void multiplySlice(const float* x, std::size_t rows, const LinearWeights& w, std
                    float* y)
 {
     const Matrix& m = w.weight;
-    const auto in = static_cast<blasint>(m.columns);
     const float* slice = m.data() + first * m.columns;
-    if (blasMultiplies(rows, m)) {
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(rows), static_cast<blasint>(count),
-                    in, 1.0f, x, in, slice, in, 0.0f, y + first, static_cast<blasint>(m.rows));
-    } else {
-        // Our kernels load floats from any address, so weights off a float
-        // boundary are read in place too; a group of input rows at a time.
-        for (std::size_t r = 0; r < rows; r += kStreamedRows)
-            float32::multiplyRows(float32::bestInstructionSet(), x + r * m.columns, std::min(kStreamedRows, rows - r),
-                                  slice, m.columns, count, y + r * m.rows + first, m.rows);
-    }
+    // Our kernels load floats from any address, so weights off a float
+    // boundary are read in place too; a group of input rows at a time.
+    for (std::size_t r = 0; r < rows; r += kStreamedRows)
+        float32::multiplyRows(float32::bestInstructionSet(), x + r * m.columns, std::min(kStreamedRows, rows - r),
+                              slice, m.columns, count, y + r * m.rows + first, m.rows);
     if (const float* bias = w.biasData()) {
         for (std::size_t r = 0; r < rows; ++r) {
             float* row = y + r * m.rows;
@@ -522,8 +504,6 @@ void addPositionEncoding(float* row, std::size_t depth, std::size_t position, co
 void setThreadCount(int threads)
 {
     const auto wanted = static_cast<std::size_t>(std::max(1, threads));
-    // The library multiplies on the thread that calls it; sharing out is the pool's.
-    openblas_set_num_threads(1);
     if (!g_pool || g_pool->size() != wanted) {
         g_pool.reset();
         g_pool = std::make_unique<WorkerPool>(wanted, WorkerPool::kDefaultSpin,

@@ -6,9 +6,7 @@
 #include <cstddef>
 
 // The numeric building blocks of the Transformer. Products run on our own
-// float and integer kernels (products of many rows with float weights on the
-// BLAS library where our kernels are not the AVX-512 build), one thread per
-// slice: a product worth sharing is cut by weight rows among the threads of
+// float and integer kernels, one thread per slice: a product worth sharing is cut by weight rows among the threads of
 // one worker pool, which also runs the encoder's and the decoder's attention
 // head by head. The rest are plain loops on the calling thread. Activations
 // are row-major [rows × depth].

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TransformerEncoder.h"
 
+#include "Attention.h"
 #include "Ops.h"
-
-#include <cblas.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -70,29 +69,20 @@ EncodedBatch TransformerEncoder::encode(const std::vector<std::vector<std::size_
     for (const EncoderLayerWeights& layer : m_weights.layers) {
         const SelfAttentionWeights& attention = layer.selfAttention;
         ops::linear(sublayerInput(attention.norm), rows, attention.queryKeyValue, qkv.data());
-        const auto stride = static_cast<blasint>(3 * d);
-        // Each (sequence, head) pair is attended on its own, shared among the threads.
+        const std::size_t stride = 3 * d;
+        // Each (sequence, head) pair is attended on its own, shared among the
+        // threads; every query row of the sequence, padded ones included,
+        // looks at the sequence's real positions only.
         ops::forEachPart(batch * heads, [&](std::size_t begin, std::size_t end) {
-            std::vector<float> scores(length * length);
+            thread_local std::vector<float> weights;
             for (std::size_t pair = begin; pair < end; ++pair) {
                 const std::size_t b = pair / heads;
-                const std::size_t h = pair % heads;
+                const std::size_t offset = (pair % heads) * headDepth;
                 const std::size_t keys = out.lengths[b];
-                const float* base = qkv.data() + b * length * 3 * d;
-                const float* q = base + h * headDepth;
-                const float* k = base + d + h * headDepth;
-                const float* v = base + 2 * d + h * headDepth;
-                // Every query row of the sequence, padded ones included, looks
-                // at the sequence's real positions only.
-                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<blasint>(length),
-                            static_cast<blasint>(keys), static_cast<blasint>(headDepth), attention.queryScale, q,
-                            stride, k, stride, 0.0f, scores.data(), static_cast<blasint>(keys));
+                const float* base = qkv.data() + b * length * stride;
                 for (std::size_t t = 0; t < length; ++t)
-                    ops::softmax(scores.data() + t * keys, keys);
-                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<blasint>(length),
-                            static_cast<blasint>(headDepth), static_cast<blasint>(keys), 1.0f, scores.data(),
-                            static_cast<blasint>(keys), v, stride, 0.0f,
-                            context.data() + b * length * d + h * headDepth, static_cast<blasint>(d));
+                    ops::attendHead(base + t * stride, base + d, base + 2 * d, keys, stride, offset, headDepth,
+                                    attention.queryScale, weights, context.data() + (b * length + t) * d);
             }
         });
         ops::linear(context.data(), rows, attention.output, sublayer.data());
