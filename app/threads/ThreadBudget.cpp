@@ -123,6 +123,10 @@ double IdleProcessorSampler::idleProcessors() const
 
 int IdleProcessorSampler::threadCount(int cap) const
 {
+    // With one processor to run on, or one thread wanted, there is nothing
+    // to choose: the answer is one without waiting out the window.
+    if (std::min(allowedProcessorCount(), cap) <= 1)
+        return 1;
     return chooseThreadCount(allowedProcessorCount(), idleProcessors(), cap);
 }
 

@@ -124,4 +124,28 @@ TEST(ThreadBudget, TheSamplerMeasuresWithinTheProcessorsTheThreadMayUse)
     EXPECT_LE(idle, 1.0);
 }
 
+// With one processor to run on or one thread wanted there is nothing to
+// measure: the answer comes without waiting out the sampler's window, here
+// far longer than the test is given to run.
+TEST(ThreadBudget, WithNothingToChooseTheCountIsOneWithoutWaitingOutTheWindow)
+{
+    const auto window = std::chrono::hours(1);
+    {
+        const qrv::threads::IdleProcessorSampler sampler(window);
+        EXPECT_EQ(sampler.threadCount(1), 1);
+    }
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const qrv::threads::IdleProcessorSampler sampler(window);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(sampler.threadCount(8), 1);
+}
+
 } // namespace
