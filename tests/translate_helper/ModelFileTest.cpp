@@ -163,14 +163,16 @@ TEST(ModelFile, BringingPagesInStopsWhenTheFileIsDropped)
     writer.write(path);
     for (int round = 0; round < 20; ++round) {
         auto file = std::make_unique<ModelFile>(path);
-        const std::function<void()> warm = file->pageWarmer();
-        warm();
-        warm(); // only the first call starts the thread
+        const std::function<void(bool)> warm = file->pageWarmer();
+        warm(true);
+        warm(true); // only the first call starts the thread
         EXPECT_EQ(file->get("m").value(rows * columns - 1), matrix.back());
         file.reset(); // the warmer keeps the mapping until it is dropped too
     }
     const auto file = std::make_unique<ModelFile>(path);
-    file->pageWarmer()();
+    file->pageWarmer()(true);
+    expectValues(file->get("m"), matrix);
+    file->pageWarmer()(false); // on this thread, before it returns
     expectValues(file->get("m"), matrix);
 }
 

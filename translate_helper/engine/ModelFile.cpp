@@ -196,9 +196,8 @@ public:
     const std::uint8_t* data() const { return m_data; }
     std::uint64_t size() const { return m_size; }
 
-private:
-    static constexpr std::uint64_t kPage = 4096;
-
+    // Reads one byte of every page, first to last, on the calling thread
+    // (the warming thread's work); stops early when the mapping goes.
     void warm() const
     {
         std::uint8_t sum = 0;
@@ -209,6 +208,9 @@ private:
         }
         (void)sum;
     }
+
+private:
+    static constexpr std::uint64_t kPage = 4096;
 
     const std::uint8_t* m_data = nullptr;
     std::uint64_t m_size = 0;
@@ -430,12 +432,16 @@ const Variable& ModelFile::get(const std::string& name) const
     return it->second;
 }
 
-std::function<void()> ModelFile::pageWarmer() const
+std::function<void(bool inBackground)> ModelFile::pageWarmer() const
 {
     std::shared_ptr<const MappedFile> file = std::static_pointer_cast<const MappedFile>(m_mapping);
-    return [file] {
-        if (file)
+    return [file](bool inBackground) {
+        if (!file)
+            return;
+        if (inBackground)
             file->startWarming();
+        else
+            file->warm();
     };
 }
 

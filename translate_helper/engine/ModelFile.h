@@ -116,12 +116,15 @@ public:
     const std::string& modelKind() const { return m_modelKind; }
     std::uint32_t layoutRevision() const { return m_layoutRevision; }
 
-    // Starts, once, a thread that brings the mapped file's pages in from the
-    // first to the last while the caller goes on (a translation reads nearly
-    // every page, and the first read of each costs a fault); it stops early
-    // when the mapping goes. The returned function keeps the mapping alive
-    // and may be called after this object is gone.
-    std::function<void()> pageWarmer() const;
+    // Brings the mapped file's pages in from the first to the last (a
+    // translation reads nearly every page, and the first read of each costs
+    // a fault). In the background it starts, once, a thread that does it
+    // while the caller goes on, and stops early when the mapping goes;
+    // otherwise the caller reads them itself before it returns, which costs
+    // less than meeting each page first inside the products. The returned
+    // function keeps the mapping alive and may be called after this object
+    // is gone.
+    std::function<void(bool inBackground)> pageWarmer() const;
 
     // Throws when the file was cut short or written while it was mapped:
     // the pages past a new end read as zeros from then on, and a file

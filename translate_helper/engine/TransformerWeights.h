@@ -123,9 +123,10 @@ struct TransformerWeights {
     std::size_t modelDepth = 0; // d
     EncoderWeights encoder;
     DecoderWeights decoder;
-    // Starts bringing the model file's pages in on a thread of its own (see
-    // ModelFile::pageWarmer); empty for weights not read from a file.
-    std::function<void()> warmPages;
+    // Brings the model file's pages in, on a thread of its own or on the
+    // caller's (see ModelFile::pageWarmer); empty for weights not read from
+    // a file.
+    std::function<void(bool inBackground)> warmPages;
     // Throws when the model file was cut short while it was mapped (see
     // ModelFile::throwIfChanged); empty for weights not read from a file.
     std::function<void()> checkFile;

@@ -39,11 +39,12 @@ public:
     std::size_t decoderStartId() const { return m_decoderStart; }
     // The most source tokens the encoder can take, special tokens included.
     std::size_t sourcePositionLimit() const;
-    // Starts bringing the model file's pages in on a thread of its own.
-    void warmPages() const
+    // Brings the model file's pages in: on a thread of its own while the
+    // caller goes on, or on the caller's before it returns.
+    void warmPages(bool inBackground) const
     {
         if (m_weights.warmPages)
-            m_weights.warmPages();
+            m_weights.warmPages(inBackground);
     }
 
     // Throws when the model file was cut short while it was in use: what

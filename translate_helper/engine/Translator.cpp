@@ -158,9 +158,11 @@ Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& confi
     // A processor the threads leave free brings the model's pages in ahead
     // of them, from the file's start: the output projection, which is read
     // last in every step, is stored first. Started only now, so the count of
-    // idle processors above is not changed by it.
-    if (threads < cores)
-        m_model->warmPages();
+    // idle processors above is not changed by it. With none free, the
+    // calling thread reads them in file order first: a page met first inside
+    // a product cost a quarter more on a virtual machine's single processor
+    // than the same page read in order.
+    m_model->warmPages(threads < cores);
 }
 
 std::size_t Translator::maxSourceTokens(const TranslationOptions& options) const
