@@ -24,7 +24,7 @@
 //
 // Every side is timed by the wall clock (the work runs on the engine's
 // threads and in other processes, which the main thread's CPU time does not
-// see), one whole run per repetition, five repetitions each, the
+// see), one whole run per repetition, eleven repetitions each, the
 // repetitions of all sides run in random order so a change of the
 // machine's load falls on all of them alike. The medians are reported, and
 // at the end the ratios of our two sides to the tool. Both sides run on the
@@ -215,7 +215,7 @@ void BM_WhisperCli(benchmark::State& state)
     }
 }
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 11;
 
 BENCHMARK(BM_OurTranscription)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(kRepetitions);
 BENCHMARK(BM_OurTranscriptionAsProcess)
