@@ -87,6 +87,23 @@ TEST(ThreadBudget, ThisProcessesOwnWorkInTheWindowCountsAsIdle)
             << row.name;
 }
 
+int firstProcessor(const cpu_set_t& set)
+{
+    int first = 0;
+    while (!CPU_ISSET(first, &set))
+        ++first;
+    return first;
+}
+
+// Keeps the calling thread to one processor.
+bool keepToProcessor(int processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
 // The sampler on this machine: the processors are the thread's affinity,
 // and what it reports stays within them, whatever the load is.
 TEST(ThreadBudget, TheSamplerMeasuresWithinTheProcessorsTheThreadMayUse)
@@ -106,13 +123,8 @@ TEST(ThreadBudget, TheSamplerMeasuresWithinTheProcessorsTheThreadMayUse)
     }
 
     // Kept to its first allowed processor, the thread gets one thread.
-    int first = 0;
-    while (!CPU_ISSET(first, &before))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int first = firstProcessor(before);
+    ASSERT_TRUE(keepToProcessor(first));
     const std::vector<int> processors = qrv::threads::allowedProcessors();
     const qrv::threads::IdleProcessorSampler sampler(std::chrono::milliseconds(20));
     const int threads = sampler.threadCount(8);
@@ -136,13 +148,7 @@ TEST(ThreadBudget, WithNothingToChooseTheCountIsOneWithoutWaitingOutTheWindow)
     }
     cpu_set_t before;
     ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &before))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_TRUE(keepToProcessor(firstProcessor(before)));
     const qrv::threads::IdleProcessorSampler sampler(window);
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
     EXPECT_EQ(sampler.threadCount(8), 1);
