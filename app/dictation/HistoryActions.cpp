@@ -57,6 +57,9 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
         running->append(std::move(finished));
         return;
     }
+    // An older failure no longer says why this item has no text, even
+    // when this retry cannot start.
+    m_retryFailures.remove(item.id);
     const AppSettings& settings = m_tools.settings;
     if (const auto message = RecognitionChoices::unavailableMessage(settings, m_tools.services,
                                                                     settings.transcriptionEngine(), true)) {
@@ -76,7 +79,6 @@ void HistoryActions::retryTranscription(const TranscriptionHistoryItem& item, st
     const bool translate = settings.translateToEnglish();
     const QString path = item.audioFileURL->toLocalFile();
     m_retrying.insert(item.id, {std::move(finished)});
-    m_retryFailures.remove(item.id);
     QPointer<HistoryActions> self(this);
 
     const auto failed = [self, item](const ServiceFailure& failure) {
@@ -145,7 +147,7 @@ void HistoryActions::retryFailed(const QUuid& id, const ServiceFailure& failure)
     // Told where the user clicked: on the item's row, in the main window
     // (unless a dictation owns it now) and as a notice, since the main
     // window may be hidden behind the history list or closed.
-    m_retryFailures.insert(id, failure.text(language));
+    m_retryFailures.insert(id, failure);
     if (!m_context.isDictating())
         m_context.setFailureMessage(failure);
     m_context.showToast(failure.text(language));
@@ -156,7 +158,7 @@ std::optional<QString> HistoryActions::retryFailure(const QUuid& id) const
     const auto found = m_retryFailures.constFind(id);
     if (found == m_retryFailures.constEnd())
         return std::nullopt;
-    return *found;
+    return found->text(m_tools.settings.interfaceLanguage());
 }
 
 void HistoryActions::retryRecognized(const TranscriptionHistoryItem& item, const QString& rawText,

@@ -60,8 +60,9 @@ public:
     void improveTranscription(const TranscriptionHistoryItem& item);
 
     bool isRetrying(const QUuid& id) const { return m_retrying.contains(id); }
-    // What the last retry of the item failed with, in the interface language
-    // of that moment; nothing once a retry of it starts again.
+    // What the last retry of the item failed with, in the current interface
+    // language; nothing once a retry of it starts again. Kept for the
+    // session, so a history list opened later still says why.
     std::optional<QString> retryFailure(const QUuid& id) const;
 
 signals:
@@ -85,7 +86,7 @@ private:
 
     // The items being retried, each with the callers waiting for its end.
     QHash<QUuid, QList<std::function<void()>>> m_retrying;
-    QHash<QUuid, QString> m_retryFailures;
+    QHash<QUuid, ServiceFailure> m_retryFailures;
 };
 
 } // namespace qrv

@@ -509,9 +509,14 @@ bool FirstRunSetup::isValidatingOpenAIKey() const
 
 std::optional<QString> FirstRunSetup::openAIKeyValidationError() const
 {
-    if (m_keyEntry->problem() == OpenAIKeyEntry::Problem::None)
+    const OpenAIKeyEntry::Problem problem = m_keyEntry->problem();
+    if (problem == OpenAIKeyEntry::Problem::None)
         return std::nullopt;
-    return localizedString(OpenAIKeyEntry::messageKey(m_keyEntry->problem()), m_parts.settings.interfaceLanguage());
+    // Here a refused key stays in the field, selected, so the text asks to
+    // mend or replace it rather than to paste it again.
+    const QString key = problem == OpenAIKeyEntry::Problem::Invalid ? QStringLiteral("setup.openai_key_invalid")
+                                                                    : OpenAIKeyEntry::messageKey(problem);
+    return localizedString(key, m_parts.settings.interfaceLanguage());
 }
 
 void FirstRunSetup::setApiKeyInput(const QString& input)

@@ -14,7 +14,9 @@ namespace qrv {
 // that shows focus (accent colour) and errors (red, which wins over focus).
 // A change of either flag cross-fades the border over 0.18 s. The caller
 // passes its own focus and validation state; the frame changes neither the
-// field's text nor its focus.
+// field's text nor its focus. While the field is disabled the frame looks
+// it: a faint border over a greyed background, and muted text, whatever
+// the flags say.
 class TextFieldChrome final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TextFieldChrome)
@@ -38,15 +40,20 @@ public:
     void setFocused(bool focused);
     void setError(bool error);
 
-    // The border the flags ask for (what the animation moves towards).
-    static Border borderFor(bool isError, bool isFocused, const QPalette& palette);
-    Border targetBorder() const { return borderFor(m_isError, m_isFocused, palette()); }
+    // The border the flags ask for (what the animation moves towards); a
+    // disabled field's border is faint whatever the flags.
+    static Border borderFor(bool isError, bool isFocused, const QPalette& palette, bool isEnabled = true);
+    Border targetBorder() const;
+    // The fill behind the field: the field's own background, or a grey of
+    // the window's colour while it is disabled.
+    static QColor backgroundFor(bool isEnabled, const QPalette& palette);
     // The border as drawn now.
     Border currentBorder() const { return m_current; }
     const QVariantAnimation& animation() const { return m_animation; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void animateBorder();

@@ -186,6 +186,10 @@ TEST_F(History, ARecognitionErrorIsToldOnTheItemInTheMainWindowAndAsANoticeAndCh
     EXPECT_EQ(vm->errorRemedy(), FailureRemedy::checkOpenAIKey);
     EXPECT_EQ(toasts, QStringList{notice});
     EXPECT_EQ(actions->retryFailure(item.id), notice);
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    EXPECT_EQ(actions->retryFailure(item.id), refused.text(InterfaceLanguage::ukrainian))
+        << "told in the language the list is shown in";
+    settings->setInterfaceLanguage(InterfaceLanguage::english);
     EXPECT_EQ(history->item(item.id)->text, QStringLiteral("old text"));
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_FALSE(actions->isRetrying(item.id));
@@ -281,9 +285,18 @@ TEST_F(History, EveryRetryTellsItsCallerOnceThatItHasEnded)
 TEST_F(History, ARetryWithoutAUsableEngineSaysWhyAndEndsAtOnce)
 
 {
+    // An earlier retry failed for another reason.
+    const auto item = itemWithAudio();
+    actions->retryTranscription(item);
+    pending.takeFirst()(TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("network_error"), false,
+                                             QStringLiteral("transcription.error.timeout")}));
+    ASSERT_TRUE(actions->retryFailure(item.id).has_value());
+    toasts.clear();
+
     storeKey(QString());
     int ended = 0;
-    actions->retryTranscription(itemWithAudio(), [&] { ++ended; });
+    actions->retryTranscription(item, [&] { ++ended; });
+    EXPECT_FALSE(actions->retryFailure(item.id).has_value()) << "the older reason no longer stands";
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_EQ(vm->statusMessage(), text("openai_key_required"));

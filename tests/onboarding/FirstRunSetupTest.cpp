@@ -273,7 +273,7 @@ TEST_F(FirstRunSetupTest, ARejectedKeyRemovesTheStoredKeyOnlyWhenItIsThatKey)
         EXPECT_EQ(s.step(), S::cloudKey);
         EXPECT_EQ(storedKey(), c.storedAfter);
         EXPECT_EQ(s.apiKeyInput(), c.typed) << "the rejected key stays to be mended";
-        EXPECT_EQ(s.openAIKeyValidationError(), text("openai_key_invalid"));
+        EXPECT_EQ(s.openAIKeyValidationError(), text("setup.openai_key_invalid"));
         EXPECT_EQ(s.highlightedRequirement(), SetupRequirement::openAIKey);
         s.setApiKeyInput(QStringLiteral("s"));
         EXPECT_EQ(s.openAIKeyValidationError(), std::nullopt) << "the user's first keystroke clears the error";

@@ -263,6 +263,9 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     EXPECT_EQ(field->text(), QStringLiteral("sk-bad"));
     EXPECT_EQ(field->selectedText(), QStringLiteral("sk-bad"));
     EXPECT_TRUE(field->hasFocus());
+    // The text asks to mend or replace the selected key, not to paste it again.
+    const QStringList keyError = labelsOf("keyError").value_or(QStringList());
+    EXPECT_TRUE(keyError.contains(tr("setup.openai_key_invalid"))) << keyError.join('|').toStdString();
     shoot(&v, QStringLiteral("08-cloud-key-refused-kept"));
 }
 

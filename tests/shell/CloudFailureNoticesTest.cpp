@@ -161,6 +161,15 @@ protected:
         return row ? row->findChild<QAbstractButton*>(QStringLiteral("historyText")) : nullptr;
     }
 
+    // What the item's card in the open history list says in place of a text.
+    QString statusOnCard(const QUuid& id)
+    {
+        TranscriptionHistoryView* list = view->historyView();
+        QWidget* row = list ? list->rowFor(id) : nullptr;
+        auto* status = row ? row->findChild<QLabel*>(QStringLiteral("historyItemStatus")) : nullptr;
+        return status ? status->text() : QString();
+    }
+
     // Lets the windows lay out what just changed before they are looked at.
     static void settle()
     {
@@ -253,6 +262,7 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
             EXPECT_TRUE(status->text().startsWith(notice)) << status->text().toStdString();
             EXPECT_TRUE(status->text().endsWith(
                 localizedString(QStringLiteral("history.retry_failed_click_to_retry"), language)));
+            const QString cardSaid = status->text();
             settle();
             test::expectNothingClipped(view->historyView(), where + " history");
             view->historyView()->grab().save(
@@ -290,6 +300,20 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
             EXPECT_EQ(settingsButton != nullptr, answer.offersKeySettings);
             test::expectNothingClipped(view.get(), where + " main window");
             view->grab().save(shots + QStringLiteral("/main-%1-%2.png").arg(QString::fromLatin1(answer.name), lang));
+
+            // The list opened again still says why on the card.
+            view->setShowHistory(true);
+            ASSERT_NE(view->historyView(), nullptr);
+            EXPECT_EQ(statusOnCard(item.id), cardSaid);
+            view->setShowHistory(false);
         }
     }
+
+    // Opened after the interface language changed, the card says it in the
+    // new language.
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    view->setShowHistory(true);
+    const QString notice = localizedText(QString::fromLatin1(answers().back().noticeKey),
+                                         {QString::number(answers().back().status)}, InterfaceLanguage::russian);
+    EXPECT_TRUE(statusOnCard(item.id).startsWith(notice)) << statusOnCard(item.id).toStdString();
 }

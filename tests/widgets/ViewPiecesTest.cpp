@@ -111,3 +111,57 @@ TEST(TextFieldChrome, PadsTheFieldAndCrossFadesItsBorderWhenFocusChanges)
     EXPECT_DOUBLE_EQ(chrome.currentBorder().width, 1.0);
     EXPECT_EQ(field->text(), QStringLiteral("kept")); // the frame leaves the text alone
 }
+
+namespace {
+// How far apart two colours are, summed over the channels (0...765).
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The strongest contrast of any pixel of the field's text area with its
+// background.
+int textContrast(const QImage& image, const QRect& area, QRgb background)
+{
+    int strongest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, distance(image.pixel(x, y), background));
+    return strongest;
+}
+} // namespace
+
+TEST(TextFieldChrome, ADisabledFieldIsDrawnGreyedOutAndEnabledAgainAsBefore)
+{
+    QWidget host;
+    auto* field = new QLineEdit;
+    field->setText(QStringLiteral("name@example.com"));
+    auto* chrome = new TextFieldChrome(field, &host);
+    chrome->resize(260, chrome->sizeHint().height());
+    host.resize(chrome->size());
+    host.show();
+    const auto grab = [&] { return chrome->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // Inside the border, in the padding: the frame's own background.
+    const QPoint inside(TextFieldChrome::kHorizontalPadding / 2 + 1, chrome->height() / 2);
+    const QPoint border(chrome->width() / 2, 0);
+    const QRect textArea = field->geometry();
+
+    const QImage enabled = grab();
+    field->setEnabled(false);
+    const QImage disabled = grab();
+
+    EXPECT_GT(distance(enabled.pixel(inside), disabled.pixel(inside)), 12) << "the background is greyed";
+    EXPECT_GT(distance(enabled.pixel(border), disabled.pixel(border)), 12) << "the border is fainter";
+    const int enabledText = textContrast(enabled, textArea, enabled.pixel(inside));
+    const int disabledText = textContrast(disabled, textArea, disabled.pixel(inside));
+    EXPECT_GT(enabledText, 300) << "the enabled text stands out";
+    EXPECT_LT(disabledText * 2, enabledText) << "the disabled text is muted";
+
+    // A form that disables a whole group of fields gets the same look.
+    field->setEnabled(true);
+    EXPECT_EQ(grab(), enabled);
+    host.setEnabled(false);
+    EXPECT_EQ(grab(), disabled);
+    host.setEnabled(true);
+    EXPECT_EQ(grab(), enabled);
+}

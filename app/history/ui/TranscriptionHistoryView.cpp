@@ -377,8 +377,8 @@ QWidget* TranscriptionHistoryView::makeRow(const TranscriptionHistoryItem& item)
         areaColumn->addWidget(new StaticWaveformPlaceholder(area));
         const QString status = item.cancelled ? QStringLiteral("history.cancelled_click_to_retry")
                                               : QStringLiteral("transcription_failed_tap_to_retry");
-        const auto retryFailure = m_retryFailures.constFind(item.id);
-        const bool retryFailed = retryFailure != m_retryFailures.constEnd() && !retrying;
+        const std::optional<QString> retryFailure = retrying ? std::nullopt : lastRetryFailure(item.id);
+        const bool retryFailed = retryFailure.has_value();
         // After a failed retry the card says why, and that a click tries again.
         const QString shown = retryFailed ? *retryFailure + QLatin1Char('\n')
                                                 + localizedString(QStringLiteral("history.retry_failed_click_to_retry"),
@@ -477,6 +477,15 @@ void TranscriptionHistoryView::retryItem(const TranscriptionHistoryItem& item)
     m_retryFailures.remove(item.id);
     rebuild();
     emit retryRequested(item);
+}
+
+std::optional<QString> TranscriptionHistoryView::lastRetryFailure(const QUuid& id) const
+{
+    if (const auto found = m_retryFailures.constFind(id); found != m_retryFailures.constEnd())
+        return *found;
+    if (m_parts.retryFailure)
+        return m_parts.retryFailure(id);
+    return std::nullopt;
 }
 
 void TranscriptionHistoryView::finishRetry(const QUuid& id, const std::optional<QString>& failure)

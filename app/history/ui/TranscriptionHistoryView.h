@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -34,6 +35,10 @@ struct HistoryViewParts {
     ShowFileError showFileError = {};
     // The delay of the "copied" mark.
     RunAfter runAfter = timerRunAfter();
+    // Why the last retry of an item failed, when it did, for retries that
+    // ended before this list was opened; unset, only retries finished while
+    // the list is open are told on their cards.
+    std::function<std::optional<QString>(const QUuid& id)> retryFailure = {};
 };
 
 // The list of recent dictations shown in the main window's history popup:
@@ -103,6 +108,7 @@ private:
     void refreshHeader();
     QWidget* makeRow(const TranscriptionHistoryItem& item);
     void hideCopiedMark(const QUuid& id);
+    std::optional<QString> lastRetryFailure(const QUuid& id) const;
     void showDeleteFailedToast();
     QString text(const char* key) const;
 

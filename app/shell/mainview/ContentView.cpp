@@ -348,7 +348,8 @@ void ContentView::openHistoryPopup()
                                },
                            .chooseSaveFile = saveFileChooser(),
                            .showFileError = fileErrorShower(),
-                           .runAfter = m_env.runAfter};
+                           .runAfter = m_env.runAfter,
+                           .retryFailure = [this](const QUuid& id) { return m_env.rework.retryFailure(id); }};
     TranscriptionHistoryView* view = m_historyPopup->open(std::move(parts), m_optionsBar->historyButton());
     connect(view, &TranscriptionHistoryView::copyRequested, this,
             [this](const QString& text) { m_env.viewModel.copyResultToClipboard(text); });
