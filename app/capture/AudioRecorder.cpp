@@ -40,6 +40,8 @@ AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock 
       m_waveformLevels(flatWaveform(AudioLevel::kWaveformBarCount))
 {
     m_controls.silenceThreshold.store(kDefaultSilenceThreshold);
+    // The system default is listed before the server has answered.
+    m_availableMicrophones = {{QString(), kSystemDefaultName}};
     m_warmUpTimer.setSingleShot(true);
     connect(&m_warmUpTimer, &QTimer::timeout, this, [this] {
         m_warmUpStream.reset();
@@ -109,7 +111,8 @@ std::optional<QString> AudioRecorder::resolveSource(AudioSourceBackend& backend,
     return QString();
 }
 
-void AudioRecorder::openRecordingStream(AudioSourceBackend& backend, const QString& uid, PendingCapture& pending)
+void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
+                                      PendingCapture& pending)
 {
     pending.source = resolveSource(backend, uid, &pending.serverError);
     if (!pending.source)
@@ -131,14 +134,36 @@ void AudioRecorder::openRecordingStream(AudioSourceBackend& backend, const QStri
     CaptureFormat format;
     format.sampleRate = kSampleRate;
     format.channels = 1;
-    format.fragmentFrames = kRecordingBlockFrames;
+    format.fragmentFrames = fragmentFrames;
     pending.opened = backend.openCapture(*pending.source, format, std::move(callbacks));
+}
+
+void AudioRecorder::askServerInBackground(std::function<void()> ask, std::function<void()> answer)
+{
+    // The watcher is the recorder's child: once the recorder is gone, the
+    // answer has nowhere to go and is dropped with what it holds.
+    auto promise = std::make_shared<QPromise<void>>();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, answer = std::move(answer)] {
+        watcher->deleteLater();
+        answer();
+    });
+    promise->start();
+    watcher->setFuture(promise->future());
+    QThread* asker = QThread::create([ask = std::move(ask), promise] {
+        ask();
+        promise->finish();
+    });
+    connect(asker, &QThread::finished, asker, &QObject::deleteLater);
+    asker->start();
 }
 
 void AudioRecorder::releaseInput()
 {
     stopMonitoring(false);
-    if (m_warmUpStream) {
+    if (m_isWarmingUpInput) {
+        // A warm-up still waiting for the server is dropped too.
+        ++m_warmUpGeneration;
         m_warmUpTimer.stop();
         m_warmUpStream.reset();
         m_isWarmingUpInput = false;
@@ -154,7 +179,7 @@ QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
     if (isRecording())
         stopRecording();
     PendingCapture pending;
-    openRecordingStream(*m_backend, preferredMicrophoneUID, pending);
+    openCaptureStream(*m_backend, preferredMicrophoneUID, kRecordingBlockFrames, pending);
     return finishStart(pending);
 }
 
@@ -168,10 +193,12 @@ void AudioRecorder::startRecordingInBackground(const QString& preferredMicrophon
     m_startPending = true;
 
     auto pending = std::make_shared<PendingCapture>();
-    auto promise = std::make_shared<QPromise<void>>();
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, pending, start, done = std::move(done)] {
-        watcher->deleteLater();
+    // Asking the server may wait for it; that wait happens off this thread.
+    std::shared_ptr<AudioSourceBackend> backend = m_backend;
+    auto ask = [backend, preferredMicrophoneUID, pending] {
+        openCaptureStream(*backend, preferredMicrophoneUID, kRecordingBlockFrames, *pending);
+    };
+    askServerInBackground(std::move(ask), [this, pending, start, done = std::move(done)] {
         if (start != m_startGeneration) {
             // Dropped while the server was asked: a stream that came is closed.
             pending->opened.stream.reset();
@@ -187,16 +214,6 @@ void AudioRecorder::startRecordingInBackground(const QString& preferredMicrophon
         }
         done(std::nullopt);
     });
-    promise->start();
-    watcher->setFuture(promise->future());
-    // Asking the server may wait for it; that wait happens off this thread.
-    std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    QThread* opener = QThread::create([backend, preferredMicrophoneUID, pending, promise] {
-        openRecordingStream(*backend, preferredMicrophoneUID, *pending);
-        promise->finish();
-    });
-    connect(opener, &QThread::finished, opener, &QObject::deleteLater);
-    opener->start();
 }
 
 void AudioRecorder::cancelPendingStart()
@@ -385,51 +402,65 @@ void AudioRecorder::resetWaveform()
 
 void AudioRecorder::refreshAvailableMicrophones()
 {
-    QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
-    const AudioSourceList list = m_backend->listSources();
-    for (const AudioInputSource& source : list.sources) {
-        if (!source.name.isEmpty() && !source.description.isEmpty())
-            devices.append({source.name, source.description});
-    }
-    if (!list.serverReachable)
-        qCInfo(lcCapture) << "No input devices listed:" << list.error;
-    if (devices == m_availableMicrophones)
-        return;
-    m_availableMicrophones = devices;
-    emit availableMicrophonesChanged();
+    const quint64 refresh = ++m_listGeneration;
+    auto list = std::make_shared<AudioSourceList>();
+    std::shared_ptr<AudioSourceBackend> backend = m_backend;
+    askServerInBackground([backend, list] { *list = backend->listSources(); },
+                          [this, list, refresh] {
+                              if (refresh != m_listGeneration)
+                                  return; // a later refresh answers
+                              QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
+                              for (const AudioInputSource& source : list->sources) {
+                                  if (!source.name.isEmpty() && !source.description.isEmpty())
+                                      devices.append({source.name, source.description});
+                              }
+                              if (!list->serverReachable)
+                                  qCInfo(lcCapture) << "No input devices listed:" << list->error;
+                              const bool unreadable = !list->serverReachable;
+                              if (devices == m_availableMicrophones && unreadable == m_microphoneListUnreadable)
+                                  return;
+                              m_availableMicrophones = devices;
+                              m_microphoneListUnreadable = unreadable;
+                              emit availableMicrophonesChanged();
+                          });
 }
 
 void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
 {
     if (m_hasWarmedUpInput || m_isWarmingUpInput)
         return;
-    // Busy input, or no sound server to ask: not marked done, a later call
-    // may still run it.
-    if (isRecording() || m_startPending || m_monitoringStream)
-        return;
-    QString serverError;
-    const std::optional<QString> source = resolveSource(*m_backend, preferredMicrophoneUID, &serverError);
-    if (!source)
+    // Busy input: not marked done, a later call may still run it.
+    if (isRecording() || m_startPending || isMonitoring())
         return;
 
     m_isWarmingUpInput = true;
-    CaptureFormat format;
-    format.sampleRate = kSampleRate;
-    format.fragmentFrames = kMeterBlockFrames;
-    CaptureOpenResult opened = m_backend->openCapture(*source, format, CaptureCallbacks{});
-    if (opened.failure == CaptureOpenFailure::ServerUnreachable) {
-        m_isWarmingUpInput = false;
-        return;
-    }
-    if (!opened.stream) {
-        qCInfo(lcCapture) << "Input warm-up could not open the microphone:" << opened.detail;
-        m_isWarmingUpInput = false;
-        m_hasWarmedUpInput = true;
-        emit warmUpFinished();
-        return;
-    }
-    m_warmUpStream = std::move(opened.stream);
-    m_warmUpTimer.start(kWarmUpMilliseconds);
+    const quint64 warmUp = ++m_warmUpGeneration;
+    auto pending = std::make_shared<PendingCapture>();
+    std::shared_ptr<AudioSourceBackend> backend = m_backend;
+    auto ask = [backend, preferredMicrophoneUID, pending] {
+        openCaptureStream(*backend, preferredMicrophoneUID, kMeterBlockFrames, *pending);
+    };
+    askServerInBackground(std::move(ask), [this, pending, warmUp] {
+        if (warmUp != m_warmUpGeneration) {
+            pending->opened.stream.reset(); // a recording took the input meanwhile
+            return;
+        }
+        if (!pending->source || pending->opened.failure == CaptureOpenFailure::ServerUnreachable) {
+            // No sound server to ask: not marked done, a later call may
+            // still run it.
+            m_isWarmingUpInput = false;
+            return;
+        }
+        if (!pending->opened.stream) {
+            qCInfo(lcCapture) << "Input warm-up could not open the microphone:" << pending->opened.detail;
+            m_isWarmingUpInput = false;
+            m_hasWarmedUpInput = true;
+            emit warmUpFinished();
+            return;
+        }
+        m_warmUpStream = std::move(pending->opened.stream);
+        m_warmUpTimer.start(kWarmUpMilliseconds);
+    });
 }
 
 void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
@@ -437,45 +468,56 @@ void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
     if (isRecording() || m_startPending)
         return;
     stopMonitoring(false);
-    QString serverError;
-    const std::optional<QString> source = resolveSource(*m_backend, preferredMicrophoneUID, &serverError);
-    if (!source)
-        return;
 
     const quint64 generation = ++m_monitorGeneration;
-    m_monitorProcessor = std::make_unique<CaptureBlockProcessor>(
-        kSampleRate, kMeterBlockFrames, m_controls,
-        [this, generation](const CaptureBlockProcessor::Block& block) {
-            const double level = block.level;
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, level] {
-                    if (generation == m_monitorGeneration && m_monitoringStream)
-                        setLevel(level);
-                },
-                Qt::QueuedConnection);
-        },
-        CaptureBlockProcessor::PcmHandler{});
-    CaptureCallbacks callbacks;
-    CaptureBlockProcessor* processor = m_monitorProcessor.get();
-    callbacks.onSamples = [processor](const float* samples, std::size_t frames) { processor->push(samples, frames); };
-    CaptureFormat format;
-    format.sampleRate = kSampleRate;
-    format.fragmentFrames = kMeterBlockFrames;
-    CaptureOpenResult opened = m_backend->openCapture(*source, format, std::move(callbacks));
-    if (!opened.stream) {
-        qCInfo(lcCapture) << "Level meter could not open the microphone:" << opened.detail;
-        m_monitorProcessor.reset();
-        return;
-    }
-    m_monitoringStream = std::move(opened.stream);
+    m_monitorPending = true;
+    auto pending = std::make_shared<PendingCapture>();
+    std::shared_ptr<AudioSourceBackend> backend = m_backend;
+    auto ask = [backend, preferredMicrophoneUID, pending] {
+        openCaptureStream(*backend, preferredMicrophoneUID, kMeterBlockFrames, *pending);
+    };
+    askServerInBackground(std::move(ask), [this, pending, generation] {
+        if (generation != m_monitorGeneration) {
+            pending->opened.stream.reset(); // stopped or restarted meanwhile
+            return;
+        }
+        m_monitorPending = false;
+        if (!pending->opened.stream) {
+            qCInfo(lcCapture) << "Level meter could not open the microphone:"
+                              << (pending->source ? pending->opened.detail : pending->serverError);
+            return;
+        }
+        m_monitorProcessor = std::make_unique<CaptureBlockProcessor>(
+            kSampleRate, kMeterBlockFrames, m_controls,
+            [this, generation](const CaptureBlockProcessor::Block& block) {
+                const double level = block.level;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, level] {
+                        if (generation == m_monitorGeneration && m_monitoringStream)
+                            setLevel(level);
+                    },
+                    Qt::QueuedConnection);
+            },
+            CaptureBlockProcessor::PcmHandler{});
+        CaptureBlockProcessor* processor = m_monitorProcessor.get();
+        {
+            const std::lock_guard<std::mutex> lock(pending->relay->mutex);
+            pending->relay->target.onSamples = [processor](const float* samples, std::size_t frames) {
+                processor->push(samples, frames);
+            };
+        }
+        m_monitoringStream = std::move(pending->opened.stream);
+    });
 }
 
 void AudioRecorder::stopMonitoring(bool resetLevel)
 {
-    if (m_monitoringStream) {
+    if (m_monitoringStream || m_monitorPending) {
+        // The stream goes first, so no samples reach the processor after.
         m_monitoringStream.reset();
         m_monitorProcessor.reset();
+        m_monitorPending = false;
         ++m_monitorGeneration;
     }
     if (resetLevel)

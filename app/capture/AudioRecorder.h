@@ -108,14 +108,25 @@ public:
     // data folder), created with its parents. Throws AudioRecorderError.
     static QString recordingsDirectory();
 
-    // Input devices, warm-up, level meter, permission.
+    // Input devices, warm-up, level meter, permission. None of them waits
+    // for the sound server on the owner's thread: the server is asked on a
+    // thread of its own and the answer is taken on the owner's thread, so a
+    // hung server holds nothing up.
+    // Asks for the devices; availableMicrophones changes when the answer
+    // comes (a later refresh drops an earlier one's answer).
     void refreshAvailableMicrophones();
+    // The last answered refresh found no sound server (or none that
+    // answered in time): the list holds only the system default entry.
+    bool microphoneListUnreadable() const { return m_microphoneListUnreadable; }
     void warmUpInput(const QString& preferredMicrophoneUID);
     bool hasWarmedUpInput() const { return m_hasWarmedUpInput; }
     bool isWarmingUpInput() const { return m_isWarmingUpInput; }
+    // The meter publishes levels once its stream runs; until then (and when
+    // it cannot open) the level stays as it is.
     void startMonitoring(const QString& preferredMicrophoneUID);
     void stopMonitoring(bool resetLevel);
-    bool isMonitoring() const { return m_monitoringStream != nullptr; }
+    // The meter runs or waits for its stream.
+    bool isMonitoring() const { return m_monitoringStream != nullptr || m_monitorPending; }
     // Finishes when the microphone may be used; fails with
     // AudioRecorderError (MicrophonePermissionDenied, or
     // SoundServerUnavailable when no sound server runs).
@@ -131,6 +142,7 @@ public:
     static void deleteSegments(const std::vector<AudioSegment>& segments);
 
 signals:
+    // Also sent when microphoneListUnreadable() changes.
     void availableMicrophonesChanged();
     void waveformLevelsChanged();
     void currentMicrophoneLevelChanged();
@@ -150,9 +162,14 @@ private:
     // else "" (the default input). Fails when no server answers.
     static std::optional<QString> resolveSource(AudioSourceBackend& backend, const QString& uid, QString* error);
     struct PendingCapture;
-    // Any thread: resolves the source and opens the recording's stream,
-    // which hands its samples to `pending`'s relay.
-    static void openRecordingStream(AudioSourceBackend& backend, const QString& uid, PendingCapture& pending);
+    // Any thread: resolves the source and opens a capture stream delivering
+    // `fragmentFrames` at a time, which hands its samples to `pending`'s relay.
+    static void openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
+                                  PendingCapture& pending);
+    // Runs `ask` on a thread of its own, then `answer` on the owner's thread.
+    // `answer` never runs once the recorder is gone; neither may capture the
+    // recorder in `ask`.
+    void askServerInBackground(std::function<void()> ask, std::function<void()> answer);
     // Gives the input to the recording: the level meter and the warm-up stop.
     void releaseInput();
     // Owner's thread: the recording runs on the opened stream, or the error
@@ -193,9 +210,13 @@ private:
     // Level meter and warm-up.
     std::unique_ptr<CaptureBlockProcessor> m_monitorProcessor;
     std::unique_ptr<AudioCaptureStream> m_monitoringStream;
-    quint64 m_monitorGeneration = 0;
+    quint64 m_monitorGeneration = 0; // tags the meter's opening and its levels
+    bool m_monitorPending = false;
     std::unique_ptr<AudioCaptureStream> m_warmUpStream;
+    quint64 m_warmUpGeneration = 0; // tags a warm-up waiting for the server
     QTimer m_warmUpTimer;
+    quint64 m_listGeneration = 0; // tags the latest device refresh
+    bool m_microphoneListUnreadable = false;
     bool m_hasWarmedUpInput = false;
     bool m_isWarmingUpInput = false;
 };

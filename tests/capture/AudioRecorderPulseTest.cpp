@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -229,7 +230,9 @@ TEST_F(AudioRecorderPulse, TheChosenMicrophoneIsRecordedByNameAndTheDefaultInput
         return ids;
     };
     // System Default first, both microphones, and no monitor of an output.
-    ASSERT_FALSE(recorder.availableMicrophones().isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return names().contains(QStringLiteral("qrv_first")) && names().contains(QStringLiteral("qrv_second"));
+    }));
     EXPECT_EQ(recorder.availableMicrophones().first(), (MicrophoneDevice{QString(), QStringLiteral("System Default")}));
     EXPECT_TRUE(names().contains(QStringLiteral("qrv_first")));
     EXPECT_TRUE(names().contains(QStringLiteral("qrv_second")));
@@ -330,6 +333,10 @@ TEST_F(AudioRecorderPulse, TheLevelMeterFollowsTheChosenMicrophoneAndYieldsToARe
     recorder.startMonitoring(quiet.name());
     recorder.startMonitoring(loud.name()); // a restart switches the microphone
     ASSERT_TRUE(recorder.isMonitoring());
+    // The meter's stream opens off the main thread; what is played before it
+    // runs is not heard.
+    ASSERT_TRUE(waitUntil([&] { return recorder.findChildren<QFutureWatcherBase*>().isEmpty(); }));
+    ASSERT_TRUE(recorder.isMonitoring());
     quiet.write(silence(1.0));
     loud.write(speech);
     ASSERT_TRUE(waitUntil([&] { return loudest > 0.01; }));
@@ -398,6 +405,7 @@ TEST_F(AudioRecorderPulse, ADaemonThatDiesMidRecordingGivesAClearErrorAndKeepsWh
 
     // Devices: only the system default entry; permission: the server's absence, said plainly.
     recorder.refreshAvailableMicrophones();
+    ASSERT_TRUE(waitUntil([&] { return recorder.microphoneListUnreadable(); }));
     EXPECT_EQ(recorder.availableMicrophones(),
               QList<MicrophoneDevice>({MicrophoneDevice{QString(), QStringLiteral("System Default")}}));
     QFuture<void> permission = recorder.requestMicrophonePermissionIfNeeded();

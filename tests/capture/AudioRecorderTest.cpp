@@ -9,6 +9,7 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -49,13 +50,19 @@ protected:
 
 TEST_F(Recorder, ListsSystemDefaultFirstAndOnlyNamedDevices)
 {
-    EXPECT_EQ(recorder.availableMicrophones(),
-              (QList<MicrophoneDevice>{{QString(), QStringLiteral("System Default")},
-                                       {QStringLiteral("usb_mic"), QStringLiteral("USB Microphone")}}));
+    const QList<MicrophoneDevice> listed{{QString(), QStringLiteral("System Default")},
+                                         {QStringLiteral("usb_mic"), QStringLiteral("USB Microphone")}};
+    ASSERT_TRUE(waitUntil([&] { return recorder.availableMicrophones() == listed; }));
+    EXPECT_FALSE(recorder.microphoneListUnreadable());
     backend->serverRunning = false;
     recorder.refreshAvailableMicrophones();
+    ASSERT_TRUE(waitUntil([&] { return recorder.microphoneListUnreadable(); }));
     EXPECT_EQ(recorder.availableMicrophones(),
               (QList<MicrophoneDevice>{{QString(), QStringLiteral("System Default")}}));
+    backend->serverRunning = true;
+    recorder.refreshAvailableMicrophones();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.microphoneListUnreadable(); }));
+    EXPECT_EQ(recorder.availableMicrophones(), listed);
 }
 
 TEST_F(Recorder, RecordsTheChosenDeviceByNameAndAnUnknownOneFromTheDefault)
@@ -207,6 +214,9 @@ TEST_F(Recorder, TheLevelMeterOnlyMeasuresAndGivesWayToARecording)
 {
     recorder.startMonitoring(QStringLiteral("usb_mic"));
     ASSERT_TRUE(recorder.isMonitoring());
+    ASSERT_TRUE(waitUntil([&] { return recorder.findChildren<QFutureWatcherBase*>().isEmpty(); }))
+        << "the meter's stream opened";
+    ASSERT_TRUE(recorder.isMonitoring());
     EXPECT_EQ(backend->current()->sourceName, QStringLiteral("usb_mic"));
     backend->play(block(0.05f, AudioRecorder::kMeterBlockFrames));
     settle();
@@ -229,12 +239,14 @@ TEST_F(Recorder, WarmUpIsMarkedDoneOnlyWhenItCouldTry)
 {
     backend->serverRunning = false;
     recorder.warmUpInput(QString());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isWarmingUpInput(); }));
     EXPECT_FALSE(recorder.hasWarmedUpInput()) << "no server: a later call may still run it";
 
     backend->serverRunning = true;
     backend->refuseStreams = true;
     QSignalSpy finished(&recorder, &AudioRecorder::warmUpFinished);
     recorder.warmUpInput(QString());
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isWarmingUpInput(); }));
     EXPECT_TRUE(recorder.hasWarmedUpInput()) << "a failed warm-up counts as done";
     EXPECT_FALSE(recorder.isWarmingUpInput());
     EXPECT_EQ(finished.count(), 1);

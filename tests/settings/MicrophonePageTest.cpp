@@ -14,18 +14,24 @@
 #include "settings/ui/MicrophoneLevelMeter.h"
 #include "settings/ui/MicrophonePage.h"
 #include "settings/ui/SettingsSliderRow.h"
+#include "support/PrivateSoundServer.h"
+#include "support/ScreenshotChecks.h"
 
 #include <QComboBox>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace qrv;
 using namespace qrv::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -76,6 +82,20 @@ protected:
         page->resize(700, page->sizeHint().height());
     }
 
+    // The recorder asks the sound server off the main thread; these wait for
+    // its answer.
+    bool answered() const { return recorder->findChildren<QFutureWatcherBase*>().isEmpty(); }
+    void listDevices()
+    {
+        recorder->refreshAvailableMicrophones();
+        ASSERT_TRUE(waitUntil([&] { return answered(); }));
+    }
+    void clickRefresh()
+    {
+        page->refreshButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return answered(); }));
+    }
+
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<AudioRecorder> recorder;
     std::unique_ptr<MicrophonePage> page;
@@ -89,7 +109,7 @@ TEST_F(MicrophonePageTest, TheDefaultComesFirstThenTheCaptureSourcesWithoutMonit
     PipeSource second(QStringLiteral("qrv_settings_mic_b"));
     ASSERT_TRUE(first.isLoaded() && second.isLoaded());
     makePage();
-    page->refreshButton()->click();
+    clickRefresh();
     const QStringList ids = deviceIds(page->devicePicker());
     ASSERT_FALSE(ids.isEmpty());
     EXPECT_EQ(ids.first(), QStringLiteral("<default>"));
@@ -106,7 +126,7 @@ TEST_F(MicrophonePageTest, ChoosingADeviceStoresItsNameAndTheDefaultStoresNothin
 {
     PipeSource source(QStringLiteral("qrv_settings_mic_pick"));
     ASSERT_TRUE(source.isLoaded());
-    recorder->refreshAvailableMicrophones();
+    listDevices();
     makePage();
     QComboBox* picker = page->devicePicker();
     const int index = picker->findData(source.name());
@@ -124,7 +144,7 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
 {
     const QString name = QStringLiteral("qrv_settings_mic_later");
     settings->setSelectedMicrophoneUID(name);
-    recorder->refreshAvailableMicrophones();
+    listDevices();
     makePage();
     QComboBox* picker = page->devicePicker();
     const int gone = picker->currentIndex();
@@ -132,14 +152,14 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
     EXPECT_EQ(picker->itemData(gone).toString(), name);
     EXPECT_EQ(picker->currentText(), name + QStringLiteral(" (unavailable)"));
     EXPECT_FALSE(isEnabled(picker, gone)) << "it cannot be picked again";
-    page->refreshButton()->click();
+    clickRefresh();
     EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(name))
         << "never replaced behind the user's back";
 
     // The device is plugged in again: a refresh shows it, still chosen.
     PipeSource source(name);
     ASSERT_TRUE(source.isLoaded());
-    page->refreshButton()->click();
+    clickRefresh();
     const int back = picker->currentIndex();
     EXPECT_EQ(picker->itemData(back).toString(), name);
     EXPECT_TRUE(isEnabled(picker, back));
@@ -155,14 +175,14 @@ TEST_F(MicrophonePageTest, ADeviceUnpluggedWhileThePageIsOpenIsStillCalledByItsN
         PipeSource source(id);
         ASSERT_TRUE(source.isLoaded());
         settings->setSelectedMicrophoneUID(id);
-        recorder->refreshAvailableMicrophones();
+        listDevices();
         makePage();
         QComboBox* picker = page->devicePicker();
         ASSERT_EQ(picker->itemData(picker->currentIndex()).toString(), id);
         listedName = picker->currentText();
         ASSERT_NE(listedName, id) << "the sound server describes its sources";
     }
-    page->refreshButton()->click();
+    clickRefresh();
     QComboBox* picker = page->devicePicker();
     const int gone = picker->currentIndex();
     ASSERT_GE(gone, 0);
@@ -294,8 +314,9 @@ TEST_F(MicrophoneMonitoring, TheMeterReadsTheChosenSourcesLevelTimesTheGain)
 
     // Choosing the device restarts the monitoring on it.
     QComboBox* picker = microphonePage()->devicePicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->findData(source.name()) >= 0; }))
+        << "the window lists the devices when shown";
     const int index = picker->findData(source.name());
-    ASSERT_GE(index, 0) << "the window lists the devices when shown";
     picker->setCurrentIndex(index);
     emit picker->activated(index);
     ASSERT_TRUE(ownRecorder->isMonitoring());
@@ -344,4 +365,124 @@ TEST_F(MicrophoneMonitoring, TheMeterListensAgainAfterADictation)
     QFile::remove(second);
     QCoreApplication::processEvents();
     EXPECT_FALSE(ownRecorder->isMonitoring());
+}
+
+// ---- a sound server that answers nothing ------------------------------------
+
+// The window over a recorder on a PulseAudio daemon of the test's own, which
+// the test stops with SIGSTOP before the recorder is made (a stuck audio
+// device can leave a server so: it takes connections and answers nothing).
+class MicrophonePageWithAHungServer : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        server.emplace(QStringLiteral("hung-settings-pulse"));
+        ASSERT_TRUE(server->isReady());
+        microphone.emplace(QStringLiteral("qrv_hung_settings_mic"));
+        ASSERT_TRUE(microphone->isLoaded());
+        ASSERT_TRUE(server->hang());
+        ownRecorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
+        linkMicrophoneGain(*ownRecorder, *settings);
+        recorder = ownRecorder.get();
+    }
+
+    void TearDown() override
+    {
+        if (server)
+            server->resume(); // the source is unloaded through the server
+        view.reset();
+        ownRecorder.reset();
+        microphone.reset();
+        server.reset();
+        SettingsFixture::TearDown();
+    }
+
+    MicrophonePage* microphonePage() const { return qobject_cast<MicrophonePage*>(view->page()); }
+    bool answered() const { return ownRecorder->findChildren<QFutureWatcherBase*>().isEmpty(); }
+
+    std::optional<PrivateSoundServer> server;
+    std::optional<PipeSource> microphone;
+    std::unique_ptr<AudioRecorder> ownRecorder;
+};
+
+TEST_F(MicrophonePageWithAHungServer, ThePageOpensAtOnceSaysTheListCannotBeReadAndFillsInWhenTheServerAnswers)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    makeView(SettingsPage::microphone);
+    view->show();
+
+    // The window is there and the event loop runs while the server is asked.
+    struct Seen {
+        QStringList devices;
+        bool noteShown = true;
+        double level = -1;
+        bool waiting = false;
+    };
+    std::optional<Seen> seen;
+    QTimer::singleShot(0, [&] {
+        seen = Seen{deviceIds(microphonePage()->devicePicker()), microphonePage()->listUnreadableNote()->isVisible(),
+                    microphonePage()->meter()->level(), !answered()};
+    });
+    ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
+    EXPECT_TRUE(seen->waiting) << "the event loop waited for the hung sound server";
+    EXPECT_EQ(seen->devices, QStringList{QStringLiteral("<default>")}) << "what is known is shown";
+    EXPECT_FALSE(seen->noteShown) << "nothing is said before the server's time is up";
+    EXPECT_EQ(seen->level, 0.0) << "no level until the stream runs";
+    EXPECT_EQ(microphonePage()->devicePicker()->itemText(0), text("settings.microphone.system_default"));
+
+    // The server's time is up: the page says so, in the interface language.
+    QLabel* note = microphonePage()->listUnreadableNote();
+    ASSERT_TRUE(waitUntil([&] { return note->isVisible(); }, 30s));
+    EXPECT_EQ(note->text(), text("settings.microphone.list_unreadable"));
+    EXPECT_EQ(deviceIds(microphonePage()->devicePicker()), QStringList{QStringLiteral("<default>")});
+    ASSERT_TRUE(waitUntil([&] { return answered(); }, 30s));
+    QCoreApplication::processEvents();
+    expectReadable(view.get(), InterfaceLanguage::russian,
+                   englishTexts({QStringLiteral("settings_microphone"), QStringLiteral("settings_hotkeys")}),
+                   "hung-server microphone page");
+    const QString shot = artifactsDir(QStringLiteral("settings"))
+                         + QStringLiteral("/microphone-list-unreadable-ru.png");
+    EXPECT_TRUE(view->grab().save(shot)) << shot.toStdString();
+
+    // The server answers again: the list fills in and the note goes; the
+    // chosen microphone shows its level.
+    server->resume();
+    microphonePage()->refreshButton()->click();
+    QComboBox* picker = microphonePage()->devicePicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->findData(microphone->name()) >= 0; }, 30s));
+    EXPECT_FALSE(note->isVisible());
+    const int index = picker->findData(microphone->name());
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+    const bool shown = waitUntil([&] {
+        microphone->write(squareWave(0.01, AudioRecorder::kMeterBlockFrames * 4));
+        return std::abs(microphonePage()->meter()->level() - 0.01) < 0.01 * 0.05;
+    });
+    EXPECT_TRUE(shown) << microphonePage()->meter()->level();
+}
+
+TEST_F(MicrophonePageWithAHungServer, ClosingTheWindowWhileTheServerIsAskedDropsTheLateAnswers)
+{
+    makeView(SettingsPage::microphone);
+    view->show();
+    ASSERT_TRUE(ownRecorder->isMonitoring());
+    view->hide();
+    view.reset(); // the window goes while the list and the meter wait
+    EXPECT_FALSE(ownRecorder->isMonitoring());
+    EXPECT_EQ(ownRecorder->currentMicrophoneLevel(), 0.0);
+
+    server->resume();
+    ASSERT_TRUE(waitUntil([&] { return answered(); }, 30s));
+    EXPECT_FALSE(ownRecorder->isMonitoring()) << "a meter that opens late is closed";
+    EXPECT_EQ(ownRecorder->currentMicrophoneLevel(), 0.0);
+    EXPECT_TRUE(waitUntil([] {
+        QByteArray streams;
+        return runProgram(QStringLiteral("pactl"),
+                          {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &streams)
+                   == 0
+               && streams.trimmed().isEmpty();
+    })) << "the server records nothing for the closed window";
 }

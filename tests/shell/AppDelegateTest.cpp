@@ -43,6 +43,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
+#include "support/PrivateSoundServer.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SessionServices.h"
 #include "support/StoredSetup.h"
@@ -56,6 +57,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +65,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimeZone>
@@ -72,6 +75,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace qrv;
@@ -186,6 +190,36 @@ class DelegateWithoutMicrophone : public RefusedMicrophone, public Delegate {
 protected:
     DelegateWithoutMicrophone() : Delegate(true, &refusedMicrophone) {}
 };
+
+// A sound server of the test's own that is hung (stopped with SIGSTOP: it
+// takes connections and answers nothing) before the app is made. The
+// microphone counts as authorised, so the launch's warm-ups run.
+class HungSoundServer {
+protected:
+    static PermissionProbes probes()
+    {
+        PermissionProbes probes = PermissionProbes::session();
+        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.microphoneProbeWaits = false;
+        return probes;
+    }
+    test::PrivateSoundServer server{QStringLiteral("hung-launch-pulse")};
+    bool hung = server.isReady() && server.hang();
+    SystemClock permissionClock;
+    PermissionsService grantedMicrophone{probes(), permissionClock};
+};
+
+class DelegateWithAHungSoundServer : public HungSoundServer, public Delegate {
+protected:
+    DelegateWithAHungSoundServer() : Delegate(true, &grantedMicrophone) {}
+};
+
+// The recorder asks the sound server off the main thread; true once every
+// question it asked was answered.
+bool serverAnswered(const AudioRecorder& recorder)
+{
+    return recorder.findChildren<QFutureWatcherBase*>().isEmpty();
+}
 
 // How many record streams the sound server has open on the source of that
 // name (-1: no such source).
@@ -845,6 +879,7 @@ TEST_F(Delegate, TheLaunchWarmsUpTheChosenMicrophoneOnceAfterOneAndAHalfSeconds)
     clock.advance(1ms);
     EXPECT_EQ(delegate->launch().warmUpsStarted(), 1);
     ASSERT_TRUE(recorder.isWarmingUpInput());
+    ASSERT_TRUE(waitUntil([&] { return serverAnswered(recorder); }));
     EXPECT_EQ(recordStreamsOn(microphone.name()), 1) << "the chosen microphone is opened, not the default one";
     // The input is let go again once warm.
     ASSERT_TRUE(waitUntil([&] { return recorder.hasWarmedUpInput(); }));
@@ -868,6 +903,7 @@ TEST_F(Delegate, AWarmUpThatFindsTheMicrophoneBusyIsLeftToTheRoundAtFiveSeconds)
     AudioRecorder& recorder = delegate->services().recorder();
     // The settings window's level meter has the input at 1.5 s.
     recorder.startMonitoring(microphone.name());
+    ASSERT_TRUE(waitUntil([&] { return serverAnswered(recorder); }));
     ASSERT_EQ(recordStreamsOn(microphone.name()), 1);
     clock.advance(1500ms);
     EXPECT_EQ(delegate->launch().warmUpsStarted(), 1);
@@ -879,8 +915,34 @@ TEST_F(Delegate, AWarmUpThatFindsTheMicrophoneBusyIsLeftToTheRoundAtFiveSeconds)
     clock.advance(3500ms);
     EXPECT_EQ(delegate->launch().warmUpsStarted(), 2);
     EXPECT_TRUE(recorder.isWarmingUpInput());
+    ASSERT_TRUE(waitUntil([&] { return serverAnswered(recorder); }));
     EXPECT_EQ(recordStreamsOn(microphone.name()), 1);
     EXPECT_TRUE(waitUntil([&] { return recorder.hasWarmedUpInput(); }));
+}
+
+TEST_F(DelegateWithAHungSoundServer, TheLaunchReachesTheTrayAndTheWarmUpWaitsForTheServerOffTheEventLoop)
+{
+    ASSERT_TRUE(hung);
+    const auto resume = qScopeGuard([&] { server.resume(); });
+    launch();
+    EXPECT_TRUE(delegate->trayIcon().exists());
+    AudioRecorder& recorder = delegate->services().recorder();
+
+    clock.advance(1500ms);
+    ASSERT_EQ(delegate->launch().warmUpsStarted(), 1);
+    std::optional<bool> warmingWhenTheNextEventRan;
+    QTimer::singleShot(0, [&] { warmingWhenTheNextEventRan = recorder.isWarmingUpInput(); });
+    ASSERT_TRUE(waitUntil([&] { return warmingWhenTheNextEventRan.has_value(); }));
+    EXPECT_TRUE(*warmingWhenTheNextEventRan) << "the event loop waited for the hung sound server";
+    EXPECT_FALSE(recorder.hasWarmedUpInput());
+
+    // Once the server answers, the input is warmed up: by this round, or by
+    // the one at 5 s when the server's time ran out first.
+    server.resume();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isWarmingUpInput(); }, 30s));
+    clock.advance(3500ms);
+    EXPECT_EQ(delegate->launch().warmUpsStarted(), 2);
+    EXPECT_TRUE(waitUntil([&] { return recorder.hasWarmedUpInput() && !recorder.isWarmingUpInput(); }, 30s));
 }
 
 TEST_F(DelegateWithoutMicrophone, NoWarmUpTouchesAMicrophoneTheAppMayNotUse)

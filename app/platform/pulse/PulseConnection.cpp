@@ -187,21 +187,34 @@ pa_context* PulseConnection::ensureConnected(QString* error)
     }
     if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
         return m_context;
-    if (!connectNewContext(error))
-        return nullptr;
-    const auto settled = [this] {
-        const pa_context_state_t state = pa_context_get_state(m_context);
+    // Several threads may ask at once: an attempt still under way is waited
+    // for, not replaced, so no caller loses the context it waits on.
+    if (!m_context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+        if (!connectNewContext(error))
+            return nullptr;
+    }
+    // Held, so its state can still be read after another caller gave up on
+    // it and dropped it while this one waited.
+    pa_context* attempt = pa_context_ref(m_context);
+    const auto settled = [attempt] {
+        const pa_context_state_t state = pa_context_get_state(attempt);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     };
-    waitFor(settled, kServerTimeout);
-    if (pa_context_get_state(m_context) != PA_CONTEXT_READY) {
-        if (error) {
-            *error = settled() ? lastError() : CaptureReasons::serverTimeout;
-        }
-        dropContext();
-        return nullptr;
+    const bool inTime = waitFor(settled, kServerTimeout);
+    const pa_context_state_t state = pa_context_get_state(attempt);
+    const QString attemptError = QString::fromUtf8(pa_strerror(pa_context_errno(attempt)));
+    const bool current = attempt == m_context; // compared while held: the address is not reused
+    pa_context_unref(attempt);
+    if (state == PA_CONTEXT_READY && current)
+        return m_context;
+    if (error) {
+        // Terminated: another caller's time ran out and it dropped the
+        // attempt; the server did not answer in time for this one either.
+        *error = (!inTime || state == PA_CONTEXT_TERMINATED) ? CaptureReasons::serverTimeout : attemptError;
     }
-    return m_context;
+    if (current)
+        dropContext();
+    return nullptr;
 }
 
 } // namespace qrv::pulse

@@ -52,6 +52,11 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     m_devices->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     deviceRow->addWidget(m_devices, 1);
     section->addLayout(deviceRow);
+    // Shown while the sound server could not be asked for the devices.
+    m_listUnreadable = SettingsLabels::caption(text("settings.microphone.list_unreadable"), Palette::secondary(this),
+                                               section);
+    m_listUnreadable->setObjectName(QStringLiteral("qrv-microphone-list-unreadable"));
+    section->addRow(m_listUnreadable);
     showDevices();
     connect(m_devices, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_devices->itemData(index);
@@ -139,6 +144,7 @@ QString MicrophonePage::gainText(double gain, InterfaceLanguage language)
 
 void MicrophonePage::showDevices()
 {
+    m_listUnreadable->setVisible(m_recorder.microphoneListUnreadable());
     const std::optional<QString> stored = m_settings.selectedMicrophoneUID();
     m_devices->clear();
     int current = -1;

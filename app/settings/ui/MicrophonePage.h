@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 
 namespace qrv {
 
@@ -22,7 +23,8 @@ class TextHoverButton;
 // entry, and is never replaced behind the user's back), the silence
 // threshold (0.003–0.05) and the gain (1–5), each stored as it moves, the
 // live level meter against the threshold, and a button that lists the
-// devices again. The meter follows the recorder's published level; the
+// devices again; a note says when the sound server could not be asked for
+// them. The meter follows the recorder's published level; the
 // settings window starts and stops the recorder's monitoring.
 // Main thread only; the settings and the recorder outlive the page.
 class MicrophonePage final : public QWidget {
@@ -48,6 +50,7 @@ public:
     SettingsSliderRow* gain() const { return m_gain; }
     MicrophoneLevelMeter* meter() const { return m_meter; }
     TextHoverButton* refreshButton() const { return m_refresh; }
+    QLabel* listUnreadableNote() const { return m_listUnreadable; }
 
 private:
     void showDevices();
@@ -57,6 +60,7 @@ private:
     AudioRecorder& m_recorder;
     InterfaceLanguage m_interfaceLanguage;
     QComboBox* m_devices = nullptr;
+    QLabel* m_listUnreadable = nullptr;
     SettingsSliderRow* m_threshold = nullptr;
     SettingsSliderRow* m_gain = nullptr;
     MicrophoneLevelMeter* m_meter = nullptr;
