@@ -158,6 +158,16 @@ void AudioRecorder::askServerInBackground(std::function<void()> ask, std::functi
     asker->start();
 }
 
+void AudioRecorder::openCaptureInBackground(const QString& uid, int fragmentFrames,
+                                            std::function<void(PendingCapture&)> answer)
+{
+    auto pending = std::make_shared<PendingCapture>();
+    // Asking the server may wait for it; that wait happens off this thread.
+    std::shared_ptr<AudioSourceBackend> backend = m_backend;
+    auto ask = [backend, uid, fragmentFrames, pending] { openCaptureStream(*backend, uid, fragmentFrames, *pending); };
+    askServerInBackground(std::move(ask), [pending, answer = std::move(answer)] { answer(*pending); });
+}
+
 void AudioRecorder::releaseInput()
 {
     stopMonitoring(false);
@@ -192,28 +202,23 @@ void AudioRecorder::startRecordingInBackground(const QString& preferredMicrophon
     const quint64 start = ++m_startGeneration;
     m_startPending = true;
 
-    auto pending = std::make_shared<PendingCapture>();
-    // Asking the server may wait for it; that wait happens off this thread.
-    std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    auto ask = [backend, preferredMicrophoneUID, pending] {
-        openCaptureStream(*backend, preferredMicrophoneUID, kRecordingBlockFrames, *pending);
-    };
-    askServerInBackground(std::move(ask), [this, pending, start, done = std::move(done)] {
+    auto answer = [this, start, done = std::move(done)](PendingCapture& pending) {
         if (start != m_startGeneration) {
             // Dropped while the server was asked: a stream that came is closed.
-            pending->opened.stream.reset();
+            pending.opened.stream.reset();
             return;
         }
         m_startPending = false;
         try {
-            finishStart(*pending);
+            finishStart(pending);
         } catch (const AudioRecorderError& error) {
-            pending->opened.stream.reset();
+            pending.opened.stream.reset();
             done(error);
             return;
         }
         done(std::nullopt);
-    });
+    };
+    openCaptureInBackground(preferredMicrophoneUID, kRecordingBlockFrames, std::move(answer));
 }
 
 void AudioRecorder::cancelPendingStart()
@@ -435,30 +440,25 @@ void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
 
     m_isWarmingUpInput = true;
     const quint64 warmUp = ++m_warmUpGeneration;
-    auto pending = std::make_shared<PendingCapture>();
-    std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    auto ask = [backend, preferredMicrophoneUID, pending] {
-        openCaptureStream(*backend, preferredMicrophoneUID, kMeterBlockFrames, *pending);
-    };
-    askServerInBackground(std::move(ask), [this, pending, warmUp] {
+    openCaptureInBackground(preferredMicrophoneUID, kMeterBlockFrames, [this, warmUp](PendingCapture& pending) {
         if (warmUp != m_warmUpGeneration) {
-            pending->opened.stream.reset(); // a recording took the input meanwhile
+            pending.opened.stream.reset(); // a recording took the input meanwhile
             return;
         }
-        if (!pending->source || pending->opened.failure == CaptureOpenFailure::ServerUnreachable) {
+        if (!pending.source || pending.opened.failure == CaptureOpenFailure::ServerUnreachable) {
             // No sound server to ask: not marked done, a later call may
             // still run it.
             m_isWarmingUpInput = false;
             return;
         }
-        if (!pending->opened.stream) {
-            qCInfo(lcCapture) << "Input warm-up could not open the microphone:" << pending->opened.detail;
+        if (!pending.opened.stream) {
+            qCInfo(lcCapture) << "Input warm-up could not open the microphone:" << pending.opened.detail;
             m_isWarmingUpInput = false;
             m_hasWarmedUpInput = true;
             emit warmUpFinished();
             return;
         }
-        m_warmUpStream = std::move(pending->opened.stream);
+        m_warmUpStream = std::move(pending.opened.stream);
         m_warmUpTimer.start(kWarmUpMilliseconds);
     });
 }
@@ -471,20 +471,15 @@ void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
 
     const quint64 generation = ++m_monitorGeneration;
     m_monitorPending = true;
-    auto pending = std::make_shared<PendingCapture>();
-    std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    auto ask = [backend, preferredMicrophoneUID, pending] {
-        openCaptureStream(*backend, preferredMicrophoneUID, kMeterBlockFrames, *pending);
-    };
-    askServerInBackground(std::move(ask), [this, pending, generation] {
+    openCaptureInBackground(preferredMicrophoneUID, kMeterBlockFrames, [this, generation](PendingCapture& pending) {
         if (generation != m_monitorGeneration) {
-            pending->opened.stream.reset(); // stopped or restarted meanwhile
+            pending.opened.stream.reset(); // stopped or restarted meanwhile
             return;
         }
         m_monitorPending = false;
-        if (!pending->opened.stream) {
+        if (!pending.opened.stream) {
             qCInfo(lcCapture) << "Level meter could not open the microphone:"
-                              << (pending->source ? pending->opened.detail : pending->serverError);
+                              << (pending.source ? pending.opened.detail : pending.serverError);
             return;
         }
         m_monitorProcessor = std::make_unique<CaptureBlockProcessor>(
@@ -502,12 +497,12 @@ void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
             CaptureBlockProcessor::PcmHandler{});
         CaptureBlockProcessor* processor = m_monitorProcessor.get();
         {
-            const std::lock_guard<std::mutex> lock(pending->relay->mutex);
-            pending->relay->target.onSamples = [processor](const float* samples, std::size_t frames) {
+            const std::lock_guard<std::mutex> lock(pending.relay->mutex);
+            pending.relay->target.onSamples = [processor](const float* samples, std::size_t frames) {
                 processor->push(samples, frames);
             };
         }
-        m_monitoringStream = std::move(pending->opened.stream);
+        m_monitoringStream = std::move(pending.opened.stream);
     });
 }
 

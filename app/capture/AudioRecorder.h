@@ -170,6 +170,10 @@ private:
     // `answer` never runs once the recorder is gone; neither may capture the
     // recorder in `ask`.
     void askServerInBackground(std::function<void()> ask, std::function<void()> answer);
+    // Opens a capture stream as openCaptureStream does, on a thread of its
+    // own, then hands what came to `answer` on the owner's thread (never once
+    // the recorder is gone).
+    void openCaptureInBackground(const QString& uid, int fragmentFrames, std::function<void(PendingCapture&)> answer);
     // Gives the input to the recording: the level meter and the warm-up stop.
     void releaseInput();
     // Owner's thread: the recording runs on the opened stream, or the error
