@@ -32,6 +32,21 @@ QStringList recordingFiles()
     return QDir(AudioRecorder::recordingsDirectory()).entryList(QDir::Files);
 }
 
+// A start on the awake server answers without a failure, records, and its
+// stop leaves the recording's file.
+void expectANewStartRecords(AudioRecorder& recorder, AudioRecorderSession& session)
+{
+    std::optional<StartAnswer> answer;
+    session.startRecording(QString(), [&](StartAnswer failure) { answer = failure; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30s));
+    EXPECT_FALSE(answer->has_value()) << (*answer)->description.toStdString();
+    EXPECT_TRUE(recorder.isRecording());
+    const std::optional<QString> file = session.stopRecording();
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(QFile::exists(*file));
+    QFile::remove(*file);
+}
+
 } // namespace
 
 TEST(RecorderStartWithAHungSoundServer, TheEventLoopRunsWhileTheServerIsAskedAndTheStartFailsAsUsualLeavingNothing)
@@ -67,15 +82,7 @@ TEST(RecorderStartWithAHungSoundServer, TheEventLoopRunsWhileTheServerIsAskedAnd
 
     // Once the server wakes, a new start records.
     server.resume();
-    answer.reset();
-    session.startRecording(QString(), [&](StartAnswer failure) { answer = failure; });
-    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30s));
-    EXPECT_FALSE(answer->has_value()) << (*answer)->description.toStdString();
-    EXPECT_TRUE(recorder.isRecording());
-    const std::optional<QString> file = session.stopRecording();
-    ASSERT_TRUE(file.has_value());
-    EXPECT_TRUE(QFile::exists(*file));
-    QFile::remove(*file);
+    expectANewStartRecords(recorder, session);
 }
 
 TEST(RecorderStartWithAHungSoundServer, AStartCancelledWhileTheServerIsAskedNeverAnswersAndLeavesNothing)
@@ -103,13 +110,6 @@ TEST(RecorderStartWithAHungSoundServer, AStartCancelledWhileTheServerIsAskedNeve
     EXPECT_EQ(recordingFiles(), before);
 
     // A start after it records.
-    std::optional<StartAnswer> answer;
-    session.startRecording(QString(), [&](StartAnswer failure) { answer = failure; });
-    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30s));
-    EXPECT_FALSE(answer->has_value()) << (*answer)->description.toStdString();
-    EXPECT_TRUE(recorder.isRecording());
-    const std::optional<QString> file = session.stopRecording();
-    ASSERT_TRUE(file.has_value());
-    QFile::remove(*file);
+    expectANewStartRecords(recorder, session);
     EXPECT_EQ(cancelledAnswers, 0);
 }
