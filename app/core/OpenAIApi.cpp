@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/OpenAIApi.h"
 
+#include "core/GraphemeText.h"
 #include "core/HttpHeaderValue.h"
 #include "core/OpenAIRequest.h"
 #include "core/ServiceEndpoints.h"
@@ -76,9 +77,7 @@ QString shownDetail(const QString& text)
     qsizetype cut = result.lastIndexOf(QLatin1Char(' '), kMaxShownDetail - 1);
     if (cut < kMaxShownDetail / 2)
         cut = kMaxShownDetail - 1;
-    if (cut > 0 && result.at(cut - 1).isHighSurrogate())
-        --cut;
-    QString shortened = result.left(cut);
+    QString shortened = leftWholeCodePoints(result, cut);
     while (!shortened.isEmpty() && (shortened.back().isSpace() || shortened.back().isPunct()))
         shortened.chop(1);
     return shortened + QChar(0x2026);
