@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"a_long_text_is_cut_at_a_word_with_an_ellipsis", longText(),
                    QStringLiteral("overloaded shard ").repeated(17) + QStringLiteral("overloaded\u2026")},
         DetailCase{"a_long_word_is_cut_where_it_must_be", QString(1000, QLatin1Char('x')),
-                   QString(OpenAIApi::kMaxShownDetail - 1, QLatin1Char('x')) + QChar(0x2026)},
+                   QString(299, QLatin1Char('x')) + QChar(0x2026)},
         DetailCase{"ordinary_text_stays", QStringLiteral("Rate limit reached for requests"),
                    QStringLiteral("Rate limit reached for requests")}),
     [](const auto& info) { return std::string(info.param.name); });
