@@ -147,8 +147,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 // its status, only without the service's words.
                 qCWarning(lcCapture) << "Recognition request answered with status" << reply.status
                                      << "and a body too large to read";
-                promise->setException(
-                    std::make_exception_ptr(TranscriptionError::serviceError(reply.status, QString())));
+                promise->setException(std::make_exception_ptr(
+                    TranscriptionError::serviceError(reply.status, QString(), {false, false, reply.retryAfter})));
                 break;
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
@@ -158,17 +158,21 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 if (reply.isSuccess()) {
                     promise->addResult(utf8Text(reply.body).value_or(QString()).trimmed());
                 } else {
-                    // The status says what kind of failure it is; the
-                    // service's own message, when its JSON carries one (a
-                    // proxy's page gives its title at most), is the detail.
-                    const QString detail = OpenAIApi::answerDetail(reply.body, key);
+                    // The status says what kind of failure it is, the
+                    // answer's code whether a 429 is a rate limit or the
+                    // quota, and a page (not the service's JSON) that a
+                    // proxy or another device answered. The service's own
+                    // message, or the page's title, is the detail.
+                    const OpenAIApi::ErrorAnswer answer = OpenAIApi::readErrorAnswer(reply.body, key);
+                    const ServiceAnswer said{answer.form == OpenAIApi::ErrorAnswer::Form::page,
+                                             answer.isQuotaExhausted(), reply.retryAfter};
                     // The log keeps what came (the first 2 KB, quoted with
                     // its control characters escaped), secrets redacted.
                     qCWarning(lcCapture) << "Recognition request answered with status" << reply.status << "and"
                                          << reply.body.size() << "bytes:"
                                          << OpenAIApi::redactSecrets(QString::fromUtf8(reply.body.left(2048)), key);
                     promise->setException(
-                        std::make_exception_ptr(TranscriptionError::serviceError(reply.status, detail)));
+                        std::make_exception_ptr(TranscriptionError::serviceError(reply.status, answer.detail(), said)));
                 }
                 break;
             }

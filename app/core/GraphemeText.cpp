@@ -3,6 +3,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace qrv {
 
 QString leftGraphemes(const QString& text, int limit)
@@ -14,6 +16,16 @@ QString leftGraphemes(const QString& text, int limit)
             return text.left(finder.position());
     }
     return text;
+}
+
+QString leftWholeCodePoints(const QString& text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    qsizetype cut = std::max<qsizetype>(units, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
 }
 
 } // namespace qrv

@@ -10,4 +10,9 @@ namespace qrv {
 // two. The whole text when it is no longer than that.
 QString leftGraphemes(const QString& text, int limit);
 
+// The first `units` UTF-16 code units of `text`, one fewer when the cut would
+// leave the first half of a surrogate pair at the end: never half a
+// character. The whole text when it is no longer than that.
+QString leftWholeCodePoints(const QString& text, qsizetype units);
+
 } // namespace qrv

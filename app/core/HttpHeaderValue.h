@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace qrv::HttpHeaderValue {
 
@@ -11,5 +15,14 @@ namespace qrv::HttpHeaderValue {
 // no character outside ASCII). An empty value counts as one. Every header
 // the app builds from a typed or stored value is checked with this first.
 bool isOpaqueWord(const QString& value);
+
+// An HTTP date ("Wed, 21 Oct 2015 07:28:00 GMT": English names, always in
+// GMT) as a time in UTC; nothing for any other text.
+std::optional<QDateTime> httpDate(const QString& text);
+
+// The wait a "Retry-After" value asks for, in seconds: a decimal number of
+// seconds (blanks around it allowed), or an HTTP date counted from `now`
+// (negative when it has passed). Nothing for an empty or any other value.
+std::optional<double> retryAfterSeconds(const QByteArray& value, const QDateTime& now);
 
 } // namespace qrv::HttpHeaderValue

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/OpenAIApi.h"
 
+#include "core/GraphemeText.h"
 #include "core/HttpHeaderValue.h"
 #include "core/OpenAIRequest.h"
 #include "core/ServiceEndpoints.h"
@@ -76,47 +77,63 @@ QString shownDetail(const QString& text)
     qsizetype cut = result.lastIndexOf(QLatin1Char(' '), kMaxShownDetail - 1);
     if (cut < kMaxShownDetail / 2)
         cut = kMaxShownDetail - 1;
-    if (cut > 0 && result.at(cut - 1).isHighSurrogate())
-        --cut;
-    QString shortened = result.left(cut);
+    QString shortened = leftWholeCodePoints(result, cut);
     while (!shortened.isEmpty() && (shortened.back().isSpace() || shortened.back().isPunct()))
         shortened.chop(1);
     return shortened + QChar(0x2026);
 }
 
-QString answerDetail(const QByteArray& body, const QString& apiKey)
+ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonValue message = doc.object().value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
-    if (message.isString())
-        return shownDetail(redactSecrets(message.toString(), apiKey));
-    if (doc.isObject() || doc.isArray())
-        return {};
-    // A proxy's error page: its title at most, never its markup.
+    ErrorAnswer answer;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error == QJsonParseError::NoError) {
+        const QJsonObject error = doc.object().value(QStringLiteral("error")).toObject();
+        const QJsonValue message = error.value(QStringLiteral("message"));
+        if (!message.isString()) {
+            answer.form = ErrorAnswer::Form::otherJson;
+            return answer;
+        }
+        answer.form = ErrorAnswer::Form::apiError;
+        answer.message = shownDetail(redactSecrets(message.toString(), apiKey));
+        answer.code = error.value(QStringLiteral("code")).toString();
+        answer.type = error.value(QStringLiteral("type")).toString();
+        return answer;
+    }
+    // A page: its title at most, never its markup. Only its start is looked
+    // at (an error page says what it is in its head).
+    const QString text = QString::fromUtf8(body.left(16 * 1024));
+    static const QRegularExpression page(QStringLiteral("<(?:!doctype\\s+html|html|head|body|title)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!page.match(text).hasMatch())
+        return answer;
+    answer.form = ErrorAnswer::Form::page;
     static const QRegularExpression title(QStringLiteral("<title[^>]*>([^<]*)</title>"),
                                           QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromUtf8(body.left(16 * 1024));
     const QRegularExpressionMatch match = title.match(text);
     if (!match.hasMatch())
-        return {};
+        return answer;
     QString words = match.captured(1);
     words.replace(QLatin1String("&amp;"), QLatin1String("&"))
         .replace(QLatin1String("&lt;"), QLatin1String("<"))
         .replace(QLatin1String("&gt;"), QLatin1String(">"))
         .replace(QLatin1String("&quot;"), QLatin1String("\""))
         .replace(QLatin1String("&#39;"), QLatin1String("'"));
-    return shownDetail(redactSecrets(words, apiKey));
+    answer.pageTitle = shownDetail(redactSecrets(words, apiKey));
+    return answer;
+}
+
+QString answerDetail(const QByteArray& body, const QString& apiKey)
+{
+    return readErrorAnswer(body, apiKey).detail();
 }
 
 QString errorMessage(int status, const QByteArray& body, const QString& apiKey)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonValue message = doc.object().value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
-    if (message.isString()) {
-        const QString said = shownDetail(redactSecrets(message.toString(), apiKey));
-        if (!said.isEmpty())
-            return said;
-    }
+    const ErrorAnswer answer = readErrorAnswer(body, apiKey);
+    if (answer.form == ErrorAnswer::Form::apiError && !answer.message.isEmpty())
+        return answer.message;
     if (status >= 300 && status <= 399)
         return QStringLiteral("OpenAI answered with a redirect (HTTP status %1), which is not followed.").arg(status);
     return QStringLiteral("OpenAI request failed with HTTP status %1.").arg(status);
@@ -159,8 +176,15 @@ KeyCheck keyCheckOf(const OpenAIReply& reply)
         return {OpenAIKeyValidationResult::valid, Failure::none};
     if (status >= 300 && status <= 399)
         return {OpenAIKeyValidationResult::failed, Failure::redirect};
+    // The body carries the key at most as "<redacted>" (OpenAIRequest), and
+    // what else looks like a secret goes here.
+    const ErrorAnswer answer = readErrorAnswer(reply.body, QString());
+    if (answer.form == ErrorAnswer::Form::page)
+        return {OpenAIKeyValidationResult::failed, Failure::answeredByPage, std::nullopt, answer.pageTitle};
+    if (status == 429 && answer.isQuotaExhausted())
+        return {OpenAIKeyValidationResult::failed, Failure::quotaExhausted};
     if (status == 429)
-        return {OpenAIKeyValidationResult::failed, Failure::rateLimited};
+        return {OpenAIKeyValidationResult::failed, Failure::rateLimited, reply.retryAfter};
     if (status >= 500)
         return {OpenAIKeyValidationResult::failed, Failure::serverError};
     return {OpenAIKeyValidationResult::failed, Failure::refused};

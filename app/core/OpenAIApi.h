@@ -47,10 +47,36 @@ inline constexpr qsizetype kMaxShownDetail = 300;
 // word with "…". The log keeps the words as they came.
 QString shownDetail(const QString& text);
 
-// What a refused request's answer says, fit for a label (shownDetail): the
-// API's error.message when the body is its JSON error, else the title of an
-// HTML page (a proxy's), else nothing: any other body is not the service's
-// message. Secrets are redacted first.
+// What the body of a refused request is, read once: the API's JSON error
+// (its message and code), other JSON, an HTML page (a proxy's or another
+// network device's, answering in the API's place: its title), or anything
+// else. The texts are redacted (redactSecrets) and fit for a label
+// (shownDetail).
+struct ErrorAnswer {
+    enum class Form { apiError, otherJson, page, other };
+    Form form = Form::other;
+    // apiError: error.message (possibly empty), error.code and error.type
+    // ("" when missing or not strings).
+    QString message;
+    QString code;
+    QString type;
+    // page: the text of its <title>, entities decoded; "" without one.
+    QString pageTitle;
+
+    // The words a label may show after the sentence: the API's message, or
+    // the page's title.
+    QString detail() const { return form == Form::page ? pageTitle : message; }
+    // The API says the account's quota is used up, not that requests came
+    // too fast (both come as 429).
+    bool isQuotaExhausted() const
+    {
+        return code == QLatin1String("insufficient_quota") || type == QLatin1String("insufficient_quota");
+    }
+};
+ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey);
+
+// readErrorAnswer(body, apiKey).detail(): any other body is not the
+// service's message.
 QString answerDetail(const QByteArray& body, const QString& apiKey);
 
 // The user-facing message of a refused chat request: the API's error.message
@@ -78,17 +104,35 @@ bool isSendableKey(const QString& key);
 
 // How a key check ended, and, when it could not decide, why: no answer at
 // all, a redirect (never followed), an answer far longer than the API's
-// (not read), the account's rate limit, OpenAI's own failure (5xx), or
-// another refusal of the request.
+// (not read), too many requests (429), the account's quota used up (429
+// with "insufficient_quota"), a page in the API's place (a proxy's or
+// another network device's), OpenAI's own failure (5xx), or another refusal
+// of the request.
 struct KeyCheck {
-    enum class Failure { none, noAnswer, redirect, tooLarge, rateLimited, serverError, refused };
+    enum class Failure {
+        none,
+        noAnswer,
+        redirect,
+        tooLarge,
+        rateLimited,
+        quotaExhausted,
+        answeredByPage,
+        serverError,
+        refused
+    };
     OpenAIKeyValidationResult result = OpenAIKeyValidationResult::failed;
     Failure failure = Failure::noAnswer;
+    // rateLimited: the wait the answer asked for (OpenAIReply::retryAfter).
+    std::optional<std::chrono::seconds> retryAfter = std::nullopt;
+    // answeredByPage: the page's title ("" without one).
+    QString pageTitle = {};
 };
 
-// The key check's verdict on one answer. The status decides, whatever the
-// body: 2xx valid, 401/403 invalid (also when the body was too long to
-// read), anything else failed with its reason.
+// The key check's verdict on one answer. The status decides valid and
+// invalid, whatever the body: 2xx valid, 401/403 invalid (also when the
+// body was too long to read). Anything else failed, with its reason: a page
+// before the status's own reason, then 429 as quota or rate limit by the
+// API's error code.
 KeyCheck keyCheckOf(const OpenAIReply& reply);
 
 // validateKey with the reason of a failed check.

@@ -3,7 +3,9 @@
 
 #include <QFutureWatcher>
 
+#include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
+#include "core/TranscriptionError.h"
 
 #include <QFuture>
 
@@ -38,6 +40,10 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QStringLiteral("openai_key_check_too_large");
     case Problem::CheckRateLimited:
         return QStringLiteral("openai_key_check_rate_limited");
+    case Problem::CheckQuotaExhausted:
+        return QStringLiteral("openai_key_check_quota_exhausted");
+    case Problem::CheckAnsweredByPage:
+        return QStringLiteral("openai_key_check_proxy_page");
     case Problem::CheckServerFailed:
         return QStringLiteral("openai_key_check_server_error");
     case Problem::CheckRefused:
@@ -52,6 +58,20 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QStringLiteral("openai_key_changed_elsewhere");
     }
     return QString();
+}
+
+QString OpenAIKeyEntry::message(InterfaceLanguage language) const
+{
+    if (m_problem == Problem::CheckRateLimited && m_problemCheck.retryAfter) {
+        const WaitText wait = waitText(*m_problemCheck.retryAfter);
+        return localizedText(wait.inMinutes ? QStringLiteral("openai_key_check_rate_limited_minutes")
+                                            : QStringLiteral("openai_key_check_rate_limited_seconds"),
+                             {QString::number(wait.count)}, language);
+    }
+    const QString sentence = localizedString(messageKey(m_problem), language);
+    if (m_problem == Problem::CheckAnsweredByPage)
+        return withServiceDetail(sentence, m_problemCheck.pageTitle, language, DetailSource::page);
+    return sentence;
 }
 
 bool OpenAIKeyEntry::canSave() const
@@ -146,6 +166,10 @@ OpenAIKeyEntry::Problem checkProblem(OpenAIApi::KeyCheck::Failure failure)
         return Problem::CheckAnswerTooLarge;
     case Failure::rateLimited:
         return Problem::CheckRateLimited;
+    case Failure::quotaExhausted:
+        return Problem::CheckQuotaExhausted;
+    case Failure::answeredByPage:
+        return Problem::CheckAnsweredByPage;
     case Failure::serverError:
         return Problem::CheckServerFailed;
     case Failure::refused:
@@ -198,6 +222,7 @@ void OpenAIKeyEntry::applyResult(const OpenAIApi::KeyCheck& check, const QString
         });
         return;
     case OpenAIKeyValidationResult::failed:
+        m_problemCheck = check;
         finish(result, checkProblem(check.failure), false, key);
         return;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
 #include "core/OpenAIApi.h"
 
 #include <QFuture>
@@ -48,7 +49,9 @@ public:
         CheckFailed,         // no answer: network, timeout
         CheckRedirected,     // the address answered with a redirect, which is not followed
         CheckAnswerTooLarge, // an answer far longer than the API's, not read
-        CheckRateLimited,    // the account's rate limit (429)
+        CheckRateLimited,    // too many requests (429): wait and try again
+        CheckQuotaExhausted, // the account's quota is used up (429 "insufficient_quota")
+        CheckAnsweredByPage, // a page (a proxy's) answered in OpenAI's place
         CheckServerFailed,   // OpenAI's own failure (5xx)
         CheckRefused,        // another status that decides nothing about the key
         NotStored,           // the key passed, but the keyring did not keep it
@@ -65,6 +68,10 @@ public:
 
     // The string-table key of a problem's message ("" for None).
     static QString messageKey(Problem problem);
+    // The problem's message in `language` ("" for None), with what the last
+    // check's answer said: the wait it asked for (a rate limit), the title
+    // of a page that answered in OpenAI's place.
+    QString message(InterfaceLanguage language) const;
 
     const QString& input() const { return m_input; }
     bool isChecking() const { return m_checking; }
@@ -126,6 +133,8 @@ private:
     std::chrono::milliseconds m_checkTimeout;
     QString m_input;
     Problem m_problem = Problem::None;
+    // What the answer of the check that set m_problem said (a wait, a page's title).
+    OpenAIApi::KeyCheck m_problemCheck;
     bool m_checking = false;
     RejectedInput m_rejectedInput = RejectedInput::cleared;
     // Edits made by the user, so a keyring read never overwrites them.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/OpenAIRequest.h"
 
+#include "core/HttpHeaderValue.h"
 #include "core/OpenAIApi.h"
 
 #include <QHttpMultiPart>
@@ -11,11 +12,27 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace qrv {
 
 namespace {
+
+// See OpenAIReply::retryAfter. The longest wait taken is a day: a date years
+// ahead says nothing a user can act on.
+std::optional<std::chrono::seconds> retryAfterOf(const QNetworkReply& reply)
+{
+    const QByteArray header = reply.rawHeader("Retry-After");
+    const std::optional<QDateTime> sent = HttpHeaderValue::httpDate(QString::fromLatin1(reply.rawHeader("Date")));
+    const std::optional<double> seconds =
+        HttpHeaderValue::retryAfterSeconds(header, sent.value_or(QDateTime::currentDateTimeUtc()));
+    if (!seconds || std::isnan(*seconds))
+        return std::nullopt;
+    constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
+    return std::chrono::seconds(static_cast<qint64>(std::ceil(std::clamp(*seconds, 0.0, kLongestWait))));
+}
 
 bool isValidUtf8(const QByteArray& body)
 {
@@ -165,6 +182,7 @@ void OpenAIRequest::finishTooLarge()
     OpenAIReply result;
     result.outcome = OpenAIReply::Outcome::TooLarge;
     result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.retryAfter = retryAfterOf(*m_reply);
     const bool success = result.status >= 200 && result.status <= 299;
     result.transportMessage = QStringLiteral("The answer (HTTP status %1) is larger than %2 and was not read.")
                                   .arg(result.status)
@@ -197,6 +215,7 @@ void OpenAIRequest::onReplyFinished()
     if (status.isValid() && error != QNetworkReply::OperationCanceledError) {
         result.outcome = OpenAIReply::Outcome::Answered;
         result.status = status.toInt();
+        result.retryAfter = retryAfterOf(*m_reply);
         result.body = std::exchange(m_body, {});
         // The key never comes back into the app through an answer that
         // echoes it (it would land in the history or on the screen).

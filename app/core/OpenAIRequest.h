@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QHttpMultiPart;
 class QJsonObject;
@@ -40,6 +41,11 @@ struct OpenAIReply {
     // secrets redacted.
     QNetworkReply::NetworkError transportError = QNetworkReply::NoError;
     QString transportMessage;
+    // The wait an answer's "Retry-After" header asks for, rounded up to a
+    // whole second (0 for a date already past); a date counts from the
+    // answer's own "Date" when it has one. Nothing without the header, or
+    // with one that is neither a number nor a date.
+    std::optional<std::chrono::seconds> retryAfter;
 
     bool isSuccess() const { return outcome == Outcome::Answered && status >= 200 && status <= 299; }
     // A sentence for the user or the log about an outcome other than

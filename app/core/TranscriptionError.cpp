@@ -3,6 +3,8 @@
 
 #include "core/Localizer.h"
 
+#include <algorithm>
+
 namespace qrv {
 
 QString TranscriptionError::localizationKey() const
@@ -23,6 +25,14 @@ QString TranscriptionError::localizationKey() const
             return QStringLiteral("transcription.error.redirect");
         if (isKeyRefused())
             return QStringLiteral("transcription.error.key_refused");
+        if (m_answer.fromPage)
+            return QStringLiteral("transcription.error.proxy_page");
+        if (m_httpStatus == 429 && m_answer.quotaExhausted)
+            return QStringLiteral("transcription.error.quota_exhausted");
+        if (m_httpStatus == 429 && m_answer.retryAfter)
+            return waitText(*m_answer.retryAfter).inMinutes
+                       ? QStringLiteral("transcription.error.rate_limited_minutes")
+                       : QStringLiteral("transcription.error.rate_limited_seconds");
         if (m_httpStatus == 429)
             return QStringLiteral("transcription.error.rate_limited");
         if (isServerError())
@@ -38,6 +48,8 @@ QStringList TranscriptionError::localizationArguments() const
     case Kind::networkError:
         return {m_message};
     case Kind::serviceError:
+        if (m_httpStatus == 429 && !m_answer.fromPage && !m_answer.quotaExhausted && m_answer.retryAfter)
+            return {QString::number(m_httpStatus), QString::number(waitText(*m_answer.retryAfter).count)};
         return {QString::number(m_httpStatus)};
     case Kind::noAPIKey:
     case Kind::modelNotReady:
@@ -55,15 +67,26 @@ QString TranscriptionError::summary(InterfaceLanguage language) const
 
 QString TranscriptionError::description(InterfaceLanguage language) const
 {
-    return withServiceDetail(summary(language), detail(), language);
+    return withServiceDetail(summary(language), detail(), language, detailSource());
 }
 
-QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language)
+WaitText waitText(std::chrono::seconds wait)
+{
+    constexpr qint64 kSecondsUpTo = 119;
+    const qint64 seconds = std::max<qint64>(wait.count(), 1);
+    if (seconds <= kSecondsUpTo)
+        return {false, seconds};
+    return {true, (seconds + 59) / 60};
+}
+
+QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language,
+                          DetailSource source)
 {
     if (detail.isEmpty())
         return sentence;
-    return sentence + QLatin1Char(' ')
-           + localizedText(QStringLiteral("transcription.error.service_detail"), {detail}, language);
+    const QString key = source == DetailSource::page ? QStringLiteral("transcription.error.page_title")
+                                                     : QStringLiteral("transcription.error.service_detail");
+    return sentence + QLatin1Char(' ') + localizedText(key, {detail}, language);
 }
 
 QString localizedText(const QString& key, const QStringList& arguments, InterfaceLanguage language)

@@ -6,7 +6,36 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
+
 namespace qrv {
+
+// Whose words a detail after a failure's sentence are: the service's own, or
+// the title of a page that answered in its place.
+enum class DetailSource { service, page };
+
+// What a refusal's answer said beyond its status.
+struct ServiceAnswer {
+    // An HTML page, not the service's JSON: a proxy or another network
+    // device answered in the service's place. The detail is its title.
+    bool fromPage = false;
+    // The service said the account's quota is used up (a 429 that waiting
+    // does not mend).
+    bool quotaExhausted = false;
+    // The wait the answer asked for before the next request (Retry-After).
+    std::optional<std::chrono::seconds> retryAfter;
+
+    friend bool operator==(const ServiceAnswer&, const ServiceAnswer&) = default;
+};
+
+// A wait told to the user: in seconds below two minutes, else in whole
+// minutes rounded up; at least one second.
+struct WaitText {
+    bool inMinutes = false;
+    qint64 count = 0;
+};
+WaitText waitText(std::chrono::seconds wait);
 
 // The failures that the recognition back-ends define for themselves. A
 // transport failure of the cloud back-end (offline, time-out, cancellation)
@@ -29,9 +58,9 @@ public:
     static TranscriptionError modelNotReady() { return {Kind::modelNotReady, {}, 0}; }
     static TranscriptionError audioFileError() { return {Kind::audioFileError, {}, 0}; }
     static TranscriptionError answerTooLong() { return {Kind::answerTooLong, {}, 0}; }
-    static TranscriptionError serviceError(int httpStatus, const QString& message)
+    static TranscriptionError serviceError(int httpStatus, const QString& message, const ServiceAnswer& answer = {})
     {
-        return {Kind::serviceError, message, httpStatus};
+        return {Kind::serviceError, message, httpStatus, answer};
     }
 
     Kind kind() const { return m_kind; }
@@ -47,16 +76,23 @@ public:
     // the speech recognition settings.
     bool isKeyRefused() const { return m_kind == Kind::serviceError && (m_httpStatus == 401 || m_httpStatus == 403); }
 
+    // What the answer of a serviceError said beyond its status.
+    const ServiceAnswer& serviceAnswer() const { return m_answer; }
+
     // The string-table key of the sentence that says what happened and what
     // to do, and its arguments, for a view that words it in its own
-    // language. The status decides a serviceError's sentence: a redirect, a
-    // refused key, the account's rate limit, OpenAI's own failure, or
-    // another refused request.
+    // language. A serviceError's sentence: a redirect, a refused key, a page
+    // in OpenAI's place (a proxy's), too many requests (with the wait asked
+    // for, when there is one) or the account's quota used up (both 429),
+    // OpenAI's own failure, or another refused request. The arguments are
+    // the status and, for a wait, its count of seconds or minutes.
     QString localizationKey() const;
     QStringList localizationArguments() const;
-    // The service's own words of a serviceError, for the main window and the
-    // log; empty when the answer had none (or for the other cases).
+    // The service's own words of a serviceError (or the title of the page
+    // that answered in its place), for the main window and the log; empty
+    // when the answer had none (or for the other cases).
     QString detail() const { return m_kind == Kind::serviceError ? m_message : QString(); }
+    DetailSource detailSource() const { return m_answer.fromPage ? DetailSource::page : DetailSource::service; }
     // The sentence in `language`, without the detail: what a notice shows.
     QString summary(InterfaceLanguage language) const;
     // The sentence followed by the detail ("OpenAI said: ..."), when there
@@ -71,20 +107,23 @@ public:
     friend bool operator==(const TranscriptionError&, const TranscriptionError&) = default;
 
 private:
-    TranscriptionError(Kind kind, const QString& message, int httpStatus)
-        : m_kind(kind), m_message(message), m_httpStatus(httpStatus)
+    TranscriptionError(Kind kind, const QString& message, int httpStatus, const ServiceAnswer& answer = {})
+        : m_kind(kind), m_message(message), m_httpStatus(httpStatus), m_answer(answer)
     {}
 
     Kind m_kind;
     QString m_message;
     int m_httpStatus = 0;
+    ServiceAnswer m_answer;
 };
 
 // A string-table text with its arguments put in, each once and literally.
 QString localizedText(const QString& key, const QStringList& arguments, InterfaceLanguage language);
 
 // `sentence` followed by a service's own words as a detail in `language`
-// ("… OpenAI said: “…”"), or `sentence` alone when `detail` is empty.
-QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language);
+// ("… OpenAI said: “…”"), or by the title of a page that answered in its
+// place ("… Page title: “…”"); `sentence` alone when `detail` is empty.
+QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language,
+                          DetailSource source = DetailSource::service);
 
 } // namespace qrv

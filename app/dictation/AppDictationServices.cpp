@@ -57,6 +57,7 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
         }
         ServiceFailure failure{e.localizedDescription(), type, false, e.localizationKey(), e.localizationArguments()};
         failure.serviceDetail = e.detail();
+        failure.detailSource = e.detailSource();
         if (e.isKeyRefused())
             failure.remedy = FailureRemedy::checkOpenAIKey;
         return failure;

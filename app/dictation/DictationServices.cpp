@@ -17,7 +17,7 @@ QString ServiceFailure::text(InterfaceLanguage language) const
 
 QString ServiceFailure::message(InterfaceLanguage language) const
 {
-    return withServiceDetail(text(language), serviceDetail, language);
+    return withServiceDetail(text(language), serviceDetail, language, detailSource);
 }
 
 } // namespace qrv

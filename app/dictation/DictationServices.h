@@ -4,6 +4,7 @@
 #include "core/InterfaceLanguage.h"
 #include "core/RecognitionLanguage.h"
 #include "core/TranscriptionEngine.h"
+#include "core/TranscriptionError.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,9 @@ struct ServiceFailure {
     // text in the main window only; empty when it said nothing usable.
     QString serviceDetail{};
     FailureRemedy remedy = FailureRemedy::none;
+    // Whose words serviceDetail are: the service's, or the title of a page
+    // that answered in its place.
+    DetailSource detailSource = DetailSource::service;
 
     // The text for the user in `language`: the worded failure, else the
     // description. What a notice shows.

@@ -35,6 +35,37 @@ const QRegularExpression& keyPattern()
     return pattern;
 }
 
+// The rest of a key that a log or a terminal broke onto lines of its own:
+// each line made only of key characters, at least this many (shorter runs
+// are words and numbers), right after a line that ends in a removed key.
+constexpr qsizetype kShortestKeyContinuation = 8;
+
+bool isKeyTokenCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+}
+
+QString redactKeyContinuations(const QString& text)
+{
+    if (!text.contains(kRedacted))
+        return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    bool afterKey = false;
+    for (QString& line : lines) {
+        const QStringView body = QStringView(line).trimmed();
+        const bool continuation = afterKey && body.size() >= kShortestKeyContinuation
+                                  && std::all_of(body.begin(), body.end(), isKeyTokenCharacter);
+        if (continuation) {
+            const qsizetype start = body.data() - line.constData();
+            line.replace(start, body.size(), kRedacted);
+            continue;
+        }
+        afterKey = body.endsWith(kRedacted);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 const QString kLicenseKeyValue = QStringLiteral("6e1f9a3c0b7d2e8f4a1c6b3d9e0f7a2c5b8d1e4f0a3c6b9d2e5f8a1c4b");
 
 // The name of a key-value pair and what separates it from its value: a bare
@@ -226,6 +257,9 @@ QString FeedbackRedaction::redact(const QString& text) const
     QString result = redactKeyPieces(text);
     result.replace(keyPattern(), kRedacted);
     result = OpenAIApi::redactSecrets(result, m_apiKey);
+    // Every key-like token is "<redacted>" by now: the lines that carry on a
+    // broken one follow.
+    result = redactKeyContinuations(result);
     result = redactSecretValues(result);
     result.replace(assignmentPattern(), kRedacted);
     result.replace(kLicenseKeyValue, kRedacted, Qt::CaseSensitive);

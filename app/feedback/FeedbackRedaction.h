@@ -16,7 +16,10 @@ namespace qrv {
 //    split it, and every piece of it at least kShortestKeyPiece letters and
 //    digits long that stands alone (the second half of a key wrapped onto
 //    the next line); "sk-..." keys (with a piece wrapped onto the next line)
-//    and bearer tokens (the OpenAI client layer's own redaction);
+//    and bearer tokens (the OpenAI client layer's own redaction); then each
+//    line made only of at least 8 key characters (letters, digits, "_",
+//    "-") that follows a line ending in a key removed so far: the rest of a
+//    key that a log broke over lines;
 //  - the value of a key-value pair whose name says it is a secret, in JSON
 //    ("password": "…", also with escaped quotes), INI, YAML or shell form:
 //    a name made of words such as "password", "passwd", "pwd", "passphrase",

@@ -514,9 +514,10 @@ std::optional<QString> FirstRunSetup::openAIKeyValidationError() const
         return std::nullopt;
     // Here a refused key stays in the field, selected, so the text asks to
     // mend or replace it rather than to paste it again.
-    const QString key = problem == OpenAIKeyEntry::Problem::Invalid ? QStringLiteral("setup.openai_key_invalid")
-                                                                    : OpenAIKeyEntry::messageKey(problem);
-    return localizedString(key, m_parts.settings.interfaceLanguage());
+    const InterfaceLanguage language = m_parts.settings.interfaceLanguage();
+    if (problem == OpenAIKeyEntry::Problem::Invalid)
+        return localizedString(QStringLiteral("setup.openai_key_invalid"), language);
+    return m_keyEntry->message(language);
 }
 
 void FirstRunSetup::setApiKeyInput(const QString& input)

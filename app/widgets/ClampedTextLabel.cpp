@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/ClampedTextLabel.h"
 
+#include "core/GraphemeText.h"
+
 #include <algorithm>
 
 #include <QPainter>
@@ -25,9 +27,7 @@ QStringList ClampedTextLabel::visibleLines(int width) const
     // more, for the ellipsis) lays out exactly what the whole text would,
     // and a text of megabytes costs no more than a short one.
     const qsizetype shownAtMost = qsizetype(m_maximumLines) * std::max(width, 64) + 1;
-    QString text = m_text.left(shownAtMost);
-    if (text.size() < m_text.size() && text.back().isHighSurrogate())
-        text.chop(1);
+    QString text = leftWholeCodePoints(m_text, shownAtMost);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font());
     QTextOption option;

@@ -16,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <variant>
+#include <vector>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -227,6 +230,8 @@ struct AnswerCase {
     int status;
     QByteArray body;
     Outcome expected;
+    // Headers of the answer beyond its type.
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
@@ -253,6 +258,8 @@ TEST_P(Answers, AreMappedToTextOrTheirError)
             authorization = request.get_header_value("Authorization");
         }
         response.status = c.status;
+        for (const auto& [name, value] : c.headers)
+            response.set_header(name, value);
         response.set_content(c.body.toStdString(), "application/json");
     });
     server.start();
@@ -264,6 +271,13 @@ TEST_P(Answers, AreMappedToTextOrTheirError)
     const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("en"), std::nullopt));
     EXPECT_TRUE(outcome.index() == c.expected.index() && describe(outcome) == describe(c.expected))
         << "got " << describe(outcome).toStdString() << ", expected " << describe(c.expected).toStdString();
+    if (const auto* error = std::get_if<TranscriptionError>(&outcome)) {
+        const auto* expected = std::get_if<TranscriptionError>(&c.expected);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(error->serviceAnswer(), expected->serviceAnswer())
+            << "from a page " << error->serviceAnswer().fromPage << ", quota " << error->serviceAnswer().quotaExhausted
+            << ", wait " << (error->serviceAnswer().retryAfter ? error->serviceAnswer().retryAfter->count() : -1);
+    }
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(authorization, "Bearer " + kKey.toStdString());
@@ -288,6 +302,32 @@ INSTANTIATE_TEST_SUITE_P(
                                            "https://platform.openai.com/account/api-keys."))},
         AnswerCase{"ARateLimitCarriesItsMessage", 429, kRateLimitJson,
                    TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"))},
+        AnswerCase{"ARateLimitCarriesTheWaitItAskedFor",
+                   429,
+                   kRateLimitJson,
+                   TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"),
+                                                    {false, false, std::chrono::seconds(20)}),
+                   {{"Retry-After", "20"}}},
+        AnswerCase{"AWaitGivenAsADateCountsFromTheAnswersOwnDate",
+                   429,
+                   kRateLimitJson,
+                   TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"),
+                                                    {false, false, std::chrono::seconds(90)}),
+                   {{"Date", "Wed, 21 Oct 2015 07:28:00 GMT"}, {"Retry-After", "Wed, 21 Oct 2015 07:29:30 GMT"}}},
+        AnswerCase{"AWaitThatIsNeitherANumberNorADateIsNone",
+                   429,
+                   kRateLimitJson,
+                   TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests")),
+                   {{"Retry-After", "soon"}}},
+        AnswerCase{"AnExhaustedQuotaIsNotARateLimit",
+                   429,
+                   "{\"error\": {\"message\": \"You exceeded your current quota, please check your plan and billing "
+                   "details.\", \"type\": \"insufficient_quota\", \"param\": null, \"code\": \"insufficient_quota\"}}",
+                   TranscriptionError::serviceError(
+                       429,
+                       QStringLiteral("You exceeded your current quota, please check your plan and billing details."),
+                       {false, true, std::chrono::seconds(20)}),
+                   {{"Retry-After", "20"}}},
         AnswerCase{"AServerErrorInPlainTextIsAServerErrorWithoutWords", 500, "Internal Server Error",
                    TranscriptionError::serviceError(500, QString())},
         AnswerCase{"AServerErrorCarriesTheMessageOutOfItsJson", 500,
@@ -295,11 +335,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"type\": \"server_error\"}}",
                    TranscriptionError::serviceError(
                        500, QStringLiteral("The server had an error while processing your request."))},
-        AnswerCase{"AProxysPageGivesItsTitleNeverItsMarkup", 500,
+        // A page is a proxy's or another device's, never OpenAI's answer.
+        AnswerCase{"AProxysPageGivesItsTitleNeverItsMarkup", 502,
                    "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>",
-                   TranscriptionError::serviceError(500, QStringLiteral("502 Bad Gateway"))},
+                   TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"),
+                                                    {true, false, std::nullopt})},
         AnswerCase{"APageWithoutATitleGivesNoWords", 400, "<html>bad</html>\n",
-                   TranscriptionError::serviceError(400, QString())},
+                   TranscriptionError::serviceError(400, QString(), {true, false, std::nullopt})},
+        AnswerCase{"ARateLimitPageIsStillAPage",
+                   429,
+                   "<!DOCTYPE html><html><head><title>Too Many Requests</title></head></html>",
+                   TranscriptionError::serviceError(429, QStringLiteral("Too Many Requests"),
+                                                    {true, false, std::chrono::seconds(5)}),
+                   {{"Retry-After", "5"}}},
         AnswerCase{"AnErrorBodyThatIsNotUtf8GivesNoWords", 502, QByteArray("\xc3\x28", 2),
                    TranscriptionError::serviceError(502, QString())},
         AnswerCase{"AnEchoedKeyOutsideTheServicesMessageIsNotShown", 401,

@@ -9,8 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -126,14 +131,48 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"the_key_placeholder_goes_with_its_colon",
                    QStringLiteral("Incorrect API key provided: <redacted>. You can find your API key elsewhere."),
                    QStringLiteral("Incorrect API key provided. You can find your API key elsewhere.")},
+        // "overloaded shard " is 17 characters: the last blank within 300
+        // characters follows the 18th "overloaded", at 299.
         DetailCase{"a_long_text_is_cut_at_a_word_with_an_ellipsis", longText(),
-                   longText().left(OpenAIApi::kMaxShownDetail).section(QLatin1Char(' '), 0, -2).trimmed()
-                       + QChar(0x2026)},
+                   QStringLiteral("overloaded shard ").repeated(17) + QStringLiteral("overloaded\u2026")},
         DetailCase{"a_long_word_is_cut_where_it_must_be", QString(1000, QLatin1Char('x')),
-                   QString(OpenAIApi::kMaxShownDetail - 1, QLatin1Char('x')) + QChar(0x2026)},
+                   QString(299, QLatin1Char('x')) + QChar(0x2026)},
         DetailCase{"ordinary_text_stays", QStringLiteral("Rate limit reached for requests"),
                    QStringLiteral("Rate limit reached for requests")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenAIApi, ARefusalsBodyIsReadAsTheApisErrorAPageOrNeither)
+{
+    using Form = OpenAIApi::ErrorAnswer::Form;
+    const QString key = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
+    const struct {
+        const char* name;
+        QByteArray body;
+        Form form;
+        QString detail;
+        bool quota;
+    } rows[] = {
+        {"a rate limit", R"({"error":{"message":"Rate limit reached","type":"requests","code":"rate_limit_exceeded"}})",
+         Form::apiError, QStringLiteral("Rate limit reached"), false},
+        {"a quota by its code", R"({"error":{"message":"Quota","type":"x","code":"insufficient_quota"}})",
+         Form::apiError, QStringLiteral("Quota"), true},
+        {"a quota by its type", R"({"error":{"message":"Quota","type":"insufficient_quota","code":null}})",
+         Form::apiError, QStringLiteral("Quota"), true},
+        {"an empty message", R"({"error":{"message":""}})", Form::apiError, QString(), false},
+        {"other JSON", R"({"error":"insufficient_quota"})", Form::otherJson, QString(), false},
+        {"a page", "\r\n<!DOCTYPE html>\n<html><head><title>Access &amp; denied</title></head></html>", Form::page,
+         QStringLiteral("Access & denied"), false},
+        {"a page without a title", "<html><body><h1>Bad Gateway</h1></body></html>", Form::page, QString(), false},
+        {"plain text", "upstream connect error or disconnect/reset before headers", Form::other, QString(), false},
+        {"nothing", "", Form::other, QString(), false},
+    };
+    for (const auto& row : rows) {
+        const OpenAIApi::ErrorAnswer answer = OpenAIApi::readErrorAnswer(row.body, key);
+        EXPECT_EQ(answer.form, row.form) << row.name;
+        EXPECT_EQ(answer.detail(), row.detail) << row.name;
+        EXPECT_EQ(answer.isQuotaExhausted(), row.quota) << row.name;
+    }
+}
 
 TEST(OpenAIApi, OnlyTheServicesOwnMessageOrAPagesTitleIsADetail)
 {
@@ -168,6 +207,11 @@ struct KeyCheckCase {
     qint64 bodyBytes;
     OpenAIKeyValidationResult expected;
     OpenAIApi::KeyCheck::Failure failure;
+    std::string body = "{}";
+    // The answer's headers beyond its type.
+    std::vector<std::pair<std::string, std::string>> headers = {};
+    std::optional<std::chrono::seconds> retryAfter = std::nullopt;
+    QString pageTitle = {};
 };
 
 class KeyCheck : public ::testing::TestWithParam<KeyCheckCase> {};
@@ -188,8 +232,9 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
         response.status = c.status;
         if (c.status >= 300 && c.status <= 399)
             response.set_header("Location", "http://127.0.0.1:9/v1/models");
-        response.set_content(c.bodyBytes > 0 ? std::string(c.bodyBytes, ' ') + "{}" : std::string("{}"),
-                             "application/json");
+        for (const auto& [name, value] : c.headers)
+            response.set_header(name, value);
+        response.set_content(std::string(static_cast<size_t>(c.bodyBytes), ' ') + c.body, "application/json");
     });
     server.start();
     BaseUrlOverride base(server.baseUrl());
@@ -199,6 +244,8 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
     EXPECT_EQ(check.result(), c.expected);
     EXPECT_EQ(reasoned.result().result, c.expected);
     EXPECT_EQ(reasoned.result().failure, c.failure);
+    EXPECT_EQ(reasoned.result().retryAfter, c.retryAfter);
+    EXPECT_EQ(reasoned.result().pageTitle, c.pageTitle);
     std::lock_guard lock(mutex);
     EXPECT_EQ(authorization, "Bearer sk-typed") << "the typed key is checked without its blanks";
 }
@@ -215,6 +262,29 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCheckCase{"UnauthorisedWithAHugeBodyIsStillInvalid", 401, kTenMegabytes, OpenAIKeyValidationResult::invalid,
                      Failure::none},
         KeyCheckCase{"RateLimitIsFailedAsARateLimit", 429, 0, OpenAIKeyValidationResult::failed, Failure::rateLimited},
+        KeyCheckCase{"RateLimitKeepsTheWaitItAskedFor",
+                     429,
+                     0,
+                     OpenAIKeyValidationResult::failed,
+                     Failure::rateLimited,
+                     R"({"error":{"message":"Rate limit reached","code":"rate_limit_exceeded"}})",
+                     {{"Retry-After", "20"}},
+                     std::chrono::seconds(20)},
+        KeyCheckCase{"AnExhaustedQuotaIsFailedAsSuch", 429, 0, OpenAIKeyValidationResult::failed,
+                     Failure::quotaExhausted,
+                     R"({"error":{"message":"You exceeded your current quota","type":"insufficient_quota",)"
+                     R"("code":"insufficient_quota"}})"},
+        KeyCheckCase{"APageIsFailedAsAnsweredByAnotherDevice",
+                     502,
+                     0,
+                     OpenAIKeyValidationResult::failed,
+                     Failure::answeredByPage,
+                     "<html><head><title>502 Bad Gateway</title></head></html>",
+                     {},
+                     std::nullopt,
+                     QStringLiteral("502 Bad Gateway")},
+        KeyCheckCase{"APageForAForbiddenKeyStillRefusesTheKey", 403, 0, OpenAIKeyValidationResult::invalid,
+                     Failure::none, "<html><head><title>403 Forbidden</title></head></html>"},
         KeyCheckCase{"ServerErrorIsFailedAsOpenAIsOwn", 500, 0, OpenAIKeyValidationResult::failed,
                      Failure::serverError},
         KeyCheckCase{"AnotherRefusalIsFailedAsARefusal", 400, 0, OpenAIKeyValidationResult::failed, Failure::refused},

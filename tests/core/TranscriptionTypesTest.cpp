@@ -138,9 +138,24 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
          QStringLiteral("OpenAI did not accept the API key (HTTP 401). Check the key in Settings\u00a0\u2192 "
                         "Speech\u00a0recognition. OpenAI said: \u201cIncorrect API key provided\u201d")},
         {TranscriptionError::serviceError(429, QStringLiteral("50% of %1 used")),
-         QStringLiteral("OpenAI refused the request: your account has reached its usage limit (HTTP 429). Try again "
-                        "later, or check your plan and billing with OpenAI. OpenAI said: \u201c50% of %1 "
-                        "used\u201d")},
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again a little later. OpenAI said: "
+                        "\u201c50% of %1 used\u201d")},
+        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(20)}),
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 20\u00a0s.")},
+        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(0)}),
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 1\u00a0s.")},
+        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(119)}),
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 119\u00a0s.")},
+        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(121)}),
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 3\u00a0min.")},
+        {TranscriptionError::serviceError(429, QStringLiteral("You exceeded your current quota."),
+                                          {false, true, std::chrono::seconds(20)}),
+         QStringLiteral("OpenAI refused the request: your account\u2019s usage limit has been reached "
+                        "(HTTP\u00a0429). Try again later, or check your plan and billing with OpenAI. OpenAI said: "
+                        "\u201cYou exceeded your current quota.\u201d")},
+        {TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"), {true, false, std::nullopt}),
+         QStringLiteral("A proxy or another network device answered in OpenAI\u2019s place (HTTP\u00a0502). Check "
+                        "your network or proxy. Page title: \u201c502 Bad Gateway\u201d")},
         {TranscriptionError::serviceError(307, QString()),
          QStringLiteral("The OpenAI address answered with a redirect (HTTP 307), which is not followed so that the "
                         "key goes nowhere else. Check your network or proxy.")},

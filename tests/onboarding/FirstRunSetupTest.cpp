@@ -298,6 +298,42 @@ TEST_F(FirstRunSetupTest, ACheckWithoutVerdictKeepsTheFieldAndTheStoredKey)
     EXPECT_EQ(s.step(), S::cloudKey);
 }
 
+// The setup's key page tells a 429 by OpenAI's code (too many requests,
+// with the wait asked for, or the quota) and a proxy's page as such, in
+// the interface language.
+TEST_F(FirstRunSetupTest, ACheckRefusedForTooManyRequestsTheQuotaOrByAProxySaysWhich)
+{
+    const struct {
+        const char* key;
+        InterfaceLanguage language;
+        const char* expected;
+    } rows[] = {
+        {"sk-busy", InterfaceLanguage::russian,
+         "Не удалось проверить ключ: слишком много запросов к OpenAI. Попробуйте ещё раз через 20\u00a0с."},
+        {"sk-spent", InterfaceLanguage::ukrainian,
+         "Не вдалося перевірити ключ: OpenAI відхилив запит\u00a0— вичерпано ліміт використання вашого облікового "
+         "запису. Спробуйте пізніше або перевірте тариф і оплату в OpenAI."},
+        {"sk-proxied", InterfaceLanguage::english,
+         "Could not check the key: a proxy or another network device answered in OpenAI\u2019s place. Check your "
+         "network or proxy. Page title: \u201c502 Bad Gateway\u201d"},
+    };
+    m_profile = oldMachine();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        m_setup.reset();
+        m_settings->setInterfaceLanguage(row.language);
+        walkThroughMode(SetupMode::cloud);
+        FirstRunSetup& s = setup();
+        s.setApiKeyInput(QString::fromLatin1(row.key));
+        s.handlePrimaryAction();
+        ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
+        EXPECT_EQ(s.openAIKeyValidationError(), QString::fromUtf8(row.expected));
+        EXPECT_EQ(s.apiKeyInput(), QString::fromLatin1(row.key));
+        EXPECT_EQ(storedKey(), QString());
+        EXPECT_EQ(s.step(), S::cloudKey);
+    }
+}
+
 TEST_F(FirstRunSetupTest, AKeyTheKeyringDidNotKeepIsReportedAndStaysInTheField)
 {
     m_profile = oldMachine();

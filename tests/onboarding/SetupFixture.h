@@ -6,8 +6,9 @@
 // folder, the key storage over an in-memory keyring, a permission monitor
 // over probes the test sets, and a local stand-in for the OpenAI key check
 // (a key's fate is in its name: sk-good, sk-other and sk-slow are accepted,
-// sk-slow only once the test lets it go, sk-down meets a server error, any
-// other key is refused).
+// sk-slow only once the test lets it go, sk-down meets a server error,
+// sk-busy too many requests (Retry-After: 20), sk-spent the account's quota
+// used up, sk-proxied a proxy's page; any other key is refused).
 #include "onboarding/FirstRunSetup.h"
 
 #include "core/AppPaths.h"
@@ -61,9 +62,23 @@ protected:
                 response.status = 200;
             else if (auth == "Bearer sk-down")
                 response.status = 503;
+            else if (auth == "Bearer sk-busy" || auth == "Bearer sk-spent" || auth == "Bearer sk-proxied")
+                response.status = auth == "Bearer sk-proxied" ? 502 : 429;
             else
                 response.status = 401;
-            response.set_content("{\"data\":[]}", "application/json");
+            if (auth == "Bearer sk-busy") {
+                response.set_header("Retry-After", "20");
+                response.set_content(R"({"error":{"message":"Rate limit reached","code":"rate_limit_exceeded"}})",
+                                     "application/json");
+            } else if (auth == "Bearer sk-spent") {
+                response.set_content(R"({"error":{"message":"You exceeded your current quota",)"
+                                     R"("type":"insufficient_quota","code":"insufficient_quota"}})",
+                                     "application/json");
+            } else if (auth == "Bearer sk-proxied") {
+                response.set_content("<html><head><title>502 Bad Gateway</title></head></html>", "text/html");
+            } else {
+                response.set_content("{\"data\":[]}", "application/json");
+            }
         });
         m_openAI.start();
         qputenv("QRV_OPENAI_BASE_URL", m_openAI.baseUrl().toUtf8());

@@ -10,6 +10,7 @@
 #include "core/LocalizedText.h"
 
 #include "core/OpenAIKeyEntry.h"
+#include "core/TranscriptionError.h"
 #include "settings/ui/HoverHighlightButton.h"
 #include "settings/ui/ModelMarks.h"
 #include "settings/ui/OpenAIKeySection.h"
@@ -149,11 +150,46 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
         int status;
         qint64 bodyBytes;
         const char* message;
+        std::string body = "{\"data\":[]}";
+        const char* retryAfter = nullptr;
+        QStringList arguments = {};
+        // The title of a page that answered in OpenAI's place, shown after
+        // the message.
+        QString pageTitle = {};
     };
+    const std::string rateLimited = R"({"error": {"message": "Rate limit reached for requests", "type": "requests", )"
+                                    R"("param": null, "code": "rate_limit_exceeded"}})";
     const Row rows[] = {
         {"redirect", 302, 0, "openai_key_check_redirect"},
         {"ten-megabytes", 200, 10 * 1024 * 1024, "openai_key_check_too_large"},
-        {"rate-limit", 429, 0, "openai_key_check_rate_limited"},
+        {"rate-limit", 429, 0, "openai_key_check_rate_limited", rateLimited},
+        {"rate-limit-retry-after",
+         429,
+         0,
+         "openai_key_check_rate_limited_seconds",
+         rateLimited,
+         "20",
+         {QStringLiteral("20")}},
+        // A wait of minutes is told in minutes, rounded up.
+        {"rate-limit-retry-after-minutes",
+         429,
+         0,
+         "openai_key_check_rate_limited_minutes",
+         rateLimited,
+         "130",
+         {QStringLiteral("3")}},
+        {"quota", 429, 0, "openai_key_check_quota_exhausted",
+         R"({"error": {"message": "You exceeded your current quota, please check your plan and billing details.", )"
+         R"("type": "insufficient_quota", "param": null, "code": "insufficient_quota"}})"},
+        {"proxy-page",
+         502,
+         0,
+         "openai_key_check_proxy_page",
+         "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad Gateway</h1></center>"
+         "\r\n</body>\r\n</html>\r\n",
+         nullptr,
+         {},
+         QStringLiteral("502 Bad Gateway")},
         {"server-error", 503, 0, "openai_key_check_server_error"},
         {"bad-request", 400, 0, "openai_key_check_refused"},
     };
@@ -164,8 +200,10 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
             response.status = row.status;
             if (row.status == 302)
                 response.set_header("Location", "http://127.0.0.1:9/v1/models");
-            response.set_content(std::string(static_cast<size_t>(row.bodyBytes), ' ') + "{\"data\":[]}",
-                                 "application/json");
+            if (row.retryAfter)
+                response.set_header("Retry-After", row.retryAfter);
+            response.set_content(std::string(static_cast<size_t>(row.bodyBytes), ' ') + row.body,
+                                 row.pageTitle.isEmpty() ? "application/json" : "text/html");
         });
         server.start();
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
@@ -182,7 +220,12 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
             QTest::keyClicks(key->field(), QStringLiteral("sk-typed-0123456789"));
             key->saveButton()->click();
             ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
-            EXPECT_EQ(key->statusText(), text(row.message));
+            QString expected = localizedText(QString::fromLatin1(row.message), row.arguments, language);
+            if (!row.pageTitle.isEmpty())
+                expected += QLatin1Char(' ')
+                            + localizedText(QStringLiteral("transcription.error.page_title"), {row.pageTitle},
+                                            language);
+            EXPECT_EQ(key->statusText(), expected);
             EXPECT_EQ(key->field()->text(), QStringLiteral("sk-typed-0123456789"));
             EXPECT_EQ(storedKey(), QString());
             // The message's row has just appeared: let the page lay it out.

@@ -73,13 +73,27 @@ struct Answer {
     int status;
     std::string body;
     const char* contentType;
-    // The notice's table key; its only argument is the status.
+    // The notice's table key; its arguments are the status and moreArguments.
     const char* noticeKey;
     // The service's own words the main window shows after the notice's
-    // sentence; "" when there are none to show.
+    // sentence (or the title of a page that answered in its place); "" when
+    // there are none to show.
     QString detail;
     bool offersKeySettings = false;
+    // The answer's Retry-After header, when it has one.
+    const char* retryAfter = nullptr;
+    QStringList moreArguments = {};
+    bool detailIsAPageTitle = false;
 };
+
+const std::string kRateLimitJson =
+    "{\n    \"error\": {\n        \"message\": \"Rate limit reached for whisper-1 in organization org-test on requests "
+    "per min (RPM): Limit 3, Used 3, Requested 1. Please try again in 20s.\",\n        \"type\": \"requests\",\n"
+    "        \"param\": null,\n        \"code\": \"rate_limit_exceeded\"\n    }\n}\n";
+const std::string kQuotaJson =
+    "{\n    \"error\": {\n        \"message\": \"You exceeded your current quota, please check your plan and billing "
+    "details.\",\n        \"type\": \"insufficient_quota\",\n        \"param\": null,\n        \"code\": "
+    "\"insufficient_quota\"\n    }\n}\n";
 
 std::vector<Answer> answers()
 {
@@ -88,16 +102,39 @@ std::vector<Answer> answers()
          "transcription.error.server", QStringLiteral("<long>")},
         {"server-error-of-10-mb", 500, std::string(10 * 1024 * 1024, 'x'), "text/plain", "transcription.error.server",
          QString()},
-        {"server-error-as-a-proxy-page", 500,
+        // A page in OpenAI's place: a proxy or another device answered.
+        {"proxy-page",
+         502,
          "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad Gateway</h1></center>"
          "<hr><center>nginx</center></body></html>",
-         "text/html", "transcription.error.server", QStringLiteral("502 Bad Gateway")},
+         "text/html",
+         "transcription.error.proxy_page",
+         QStringLiteral("502 Bad Gateway"),
+         false,
+         nullptr,
+         {},
+         true},
         {"key-refused", 401, kInvalidKeyJson, "application/json", "transcription.error.key_refused",
          QStringLiteral("Incorrect API key provided. You can find your API key at "
                         "https://platform.openai.com/account/api-keys."),
          true},
+        // OpenAI's 429 says in its code whether requests came too fast or
+        // the account's quota is used up; Retry-After, when sent, says how
+        // long to wait.
         {"rate-limit", 429, "{\"error\": {\"message\": \"Rate limit reached for requests\", \"type\": \"requests\"}}",
          "application/json", "transcription.error.rate_limited", QStringLiteral("Rate limit reached for requests")},
+        {"rate-limit-retry-after",
+         429,
+         kRateLimitJson,
+         "application/json",
+         "transcription.error.rate_limited_seconds",
+         QStringLiteral("Rate limit reached for whisper-1 in organization org-test on requests per min (RPM): Limit "
+                        "3, Used 3, Requested 1. Please try again in 20s."),
+         false,
+         "20",
+         {QStringLiteral("20")}},
+        {"quota", 429, kQuotaJson, "application/json", "transcription.error.quota_exhausted",
+         QStringLiteral("You exceeded your current quota, please check your plan and billing details.")},
         {"redirect", 302, "<html><body>Moved</body></html>", "text/html", "transcription.error.redirect", QString()},
     };
 }
@@ -210,6 +247,8 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
         response.status = current->status;
         if (current->status == 302)
             response.set_header("Location", "http://127.0.0.1:9/elsewhere");
+        if (current->retryAfter)
+            response.set_header("Retry-After", current->retryAfter);
         response.set_content(current->body, current->contentType);
     });
     server.start();
@@ -245,7 +284,8 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
                 << "the retry's failure gave no notice";
 
             const QString notice = localizedText(QString::fromLatin1(answer.noticeKey),
-                                                 {QString::number(answer.status)}, language);
+                                                 QStringList{QString::number(answer.status)} + answer.moreArguments,
+                                                 language);
             // The notice: what happened and what to do, in the interface
             // language, without the service's words or any markup.
             EXPECT_EQ(toastShown(), notice);
@@ -285,6 +325,10 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
                     EXPECT_FALSE(c.category() == QChar::Other_Control) << "control character " << int(c.unicode());
             } else if (answer.detail.isEmpty()) {
                 EXPECT_EQ(message, notice);
+            } else if (answer.detailIsAPageTitle) {
+                EXPECT_EQ(message, notice + QLatin1Char(' ')
+                                       + localizedText(QStringLiteral("transcription.error.page_title"),
+                                                       {answer.detail}, language));
             } else {
                 EXPECT_EQ(message, withServiceDetail(notice, answer.detail, language));
             }

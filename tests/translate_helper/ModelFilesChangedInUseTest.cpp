@@ -6,11 +6,16 @@
 // never in a signal or a hang.
 #include "MapModel.h"
 
+#include "support/ChildEntry.h"
 #include "support/TestUtil.h"
 #include "translate_helper/TranslationPipeline.h"
 #include "translate_helper/engine/ModelConfig.h"
 #include "translate_helper/engine/Translator.h"
 #include "translate_helper/engine/Vocabulary.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +48,69 @@ std::string freshFolder(const std::string& name)
     return folder;
 }
 
+enum class Change { Cut, WrittenInPlace };
+
+// The map model in a folder of its own named after `name`, loaded by a translator with
+// `threads` threads; `change` is then made to its weights file while it is
+// mapped (a cut keeps `keptFraction` of it, or one page with two threads),
+// and a translation is asked for. Returns the translator's error, or "" when
+// a translation came back.
+std::string translateAfterAChange(const std::string& name, Change change, double keptFraction, std::size_t threads)
+{
+    const std::string model = freshFolder(name + "-model");
+    qrv::test::writeMapModel(model);
+    sentencepiece::SentencePieceProcessor source;
+    if (!source.Load(model + "/source.spm").ok())
+        return "the source tokenizer did not load";
+    std::vector<std::string> pieces;
+    if (!source.Encode("привет мир. кот спит.", &pieces).ok())
+        return "the source text was not encoded";
+    pieces.push_back("</s>");
+    const std::string weights = model + "/model.bin";
+    // A modification time well in the past, so that the change's own time
+    // is another one whatever the clock's grain.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    if (utimensat(AT_FDCWD, weights.c_str(), past, 0) != 0)
+        return "the modification time was not set";
+
+    qrv::mt::ReplicaPoolConfig config;
+    config.num_threads_per_replica = threads;
+    const qrv::mt::Translator translator(qrv::mt::ModelLoader(model), config);
+    const auto size = fs::file_size(weights);
+    if (change == Change::Cut) {
+        const auto kept = keptFraction > 0 ? static_cast<std::uintmax_t>(static_cast<double>(size) * keptFraction)
+                                           : (threads > 1 ? std::uintmax_t{4096} : 0);
+        fs::resize_file(weights, kept);
+    } else {
+        // New bytes over the second half of the file, its size unchanged:
+        // what the mapping shows from then on.
+        std::fstream file(weights, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(size / 2));
+        const std::string bytes(size - size / 2, '\x7f');
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file || fs::file_size(weights) != size)
+            return "the weights file was not written in place";
+    }
+
+    qrv::mt::TranslationOptions options;
+    options.beam_size = 1;
+    options.max_decoding_length = 16;
+    try {
+        (void)translator.translate_batch({pieces}, options);
+        return "";
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+}
+
+// The error of translateAfterAChange(name, ...).
+std::string changedInUse(const std::string& name)
+{
+    return "The translation model file changed while it was in use: " + qrv::test::testTempDir().toStdString() + "/"
+           + name + "-model/model.bin";
+}
+
 // Pages of the weights file past its new end fault as they are read; the
 // translation goes on over zeros and the translator then refuses to give
 // back what it computed, with the reason, instead of the process ending
@@ -49,7 +118,6 @@ std::string freshFolder(const std::string& name)
 // refused the same way.
 TEST(ModelFilesChangedInUse, AWeightsFileCutShortOrWrittenWhileMappedIsAnsweredWithAnError)
 {
-    enum class Change { Cut, WrittenInPlace };
     const struct {
         const char* name;
         Change change;
@@ -62,40 +130,108 @@ TEST(ModelFilesChangedInUse, AWeightsFileCutShortOrWrittenWhileMappedIsAnsweredW
         // No fault: the mapping shows the new bytes of a file written in place.
         {"written in place", Change::WrittenInPlace, 1.0, 1},
     };
-    const std::string model = freshFolder("cut-model");
-    qrv::test::writeMapModel(model);
-    sentencepiece::SentencePieceProcessor source;
-    ASSERT_TRUE(source.Load(model + "/source.spm").ok());
-    std::vector<std::string> pieces;
-    ASSERT_TRUE(source.Encode("привет мир. кот спит.", &pieces).ok());
-    pieces.push_back("</s>");
     for (const auto& row : rows) {
-        const std::string folder = freshFolder(std::string("cut-") + row.name);
-        fs::copy(model, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        // A modification time well in the past, so a write after the load
-        // changes it whatever the clock's grain.
-        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/model.bin").c_str(), past, 0), 0);
+        const std::string name = std::string("cut-") + row.name;
+        EXPECT_EQ(translateAfterAChange(name, row.change, row.keptFraction, row.threads), changedInUse(name))
+            << row.name;
+    }
+}
 
-        qrv::mt::ReplicaPoolConfig config;
-        config.num_threads_per_replica = row.threads;
-        const qrv::mt::Translator translator(qrv::mt::ModelLoader(folder), config);
-        const std::string weights = folder + "/model.bin";
-        const auto size = fs::file_size(weights);
-        const auto kept = row.keptFraction > 0
-                              ? static_cast<std::uintmax_t>(static_cast<double>(size) * row.keptFraction)
-                              : (row.threads > 1 ? std::uintmax_t{4096} : 0);
-        fs::resize_file(weights, kept);
+// How the SIGBUS of the next test reaches the process, and what the process
+// did with SIGBUS before the model was mapped.
+std::atomic<int> g_busSignalsHandled{0};
 
-        qrv::mt::TranslationOptions options;
-        options.beam_size = 1;
-        options.max_decoding_length = 16;
-        try {
-            (void)translator.translate_batch({pieces}, options);
-            ADD_FAILURE() << row.name << ": a translation came back from a changed weights file";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "The translation model file changed while it was in use: " + weights)
-                << row.name;
+void countBusSignal(int)
+{
+    g_busSignalsHandled.fetch_add(1);
+}
+
+} // namespace
+
+// Sets the SIGBUS action QRV_BUS_BEFORE names ("handler", "ignored",
+// "default"), maps a model, sends itself a SIGBUS as QRV_BUS_SENT names
+// ("kill", "sigqueue", "tgkill"), then cuts the weights file while it is
+// mapped. Exits 0 when the handler ran once (for "handler") and the cut was
+// answered with the error; says on standard error what else happened.
+QRV_TEST_CHILD_ENTRY(sentBusSignalThenACut)
+{
+    const std::string before = qEnvironmentVariable("QRV_BUS_BEFORE").toStdString();
+    const std::string sent = qEnvironmentVariable("QRV_BUS_SENT").toStdString();
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = before == "handler" ? countBusSignal : before == "ignored" ? SIG_IGN : SIG_DFL;
+    sigaction(SIGBUS, &action, nullptr);
+
+    const std::string name = "sent-bus-" + before + "-" + sent;
+    std::string outcome;
+    {
+        // The model is mapped (and guarded) before the signal comes.
+        const std::string model = freshFolder(name + "-first");
+        qrv::test::writeMapModel(model);
+        const qrv::mt::Translator first(qrv::mt::ModelLoader(model), qrv::mt::ReplicaPoolConfig{});
+        if (sent == "kill")
+            kill(getpid(), SIGBUS);
+        else if (sent == "sigqueue")
+            sigqueue(getpid(), SIGBUS, sigval{});
+        else
+            raise(SIGBUS);
+        if (before == "default") {
+            // A signal sent to the process goes to its main thread, this
+            // one, before the call returns: the process has ended by now.
+            std::fprintf(stderr, "the sent SIGBUS was swallowed\n");
+            return 3;
+        }
+        if (before == "handler" && (!qrv::test::waitUntil([] {
+                return g_busSignalsHandled.load() > 0;
+            }) || g_busSignalsHandled.load() != 1)) {
+            std::fprintf(stderr, "the handler set before ran %d times\n", g_busSignalsHandled.load());
+            return 1;
+        }
+        outcome = translateAfterAChange(name, Change::Cut, 0.0, 1);
+    }
+    if (outcome != changedInUse(name)) {
+        std::fprintf(stderr, "the cut after the sent SIGBUS was answered with \"%s\"\n", outcome.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// A SIGBUS that no fault raised goes to the action that was there before
+// the model was mapped: its handler runs, an ignored one is ignored, the
+// default ends the process by SIGBUS. Either way the guard is not spent: a
+// later cut of the weights file is still answered with the error.
+TEST(ModelFilesChangedInUse, ASentBusSignalGoesToTheActionBeforeAndACutIsStillAnswered)
+{
+    const struct {
+        const char* before;
+        const char* sent;
+        bool endsBySignal;
+    } rows[] = {
+        {"handler", "kill", false},
+        {"ignored", "tgkill", false},
+        {"ignored", "sigqueue", false},
+        {"default", "kill", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.before) + " before, sent with " + row.sent);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QString::fromLatin1(qrv::test::kChildEntryVariable), QStringLiteral("sentBusSignalThenACut"));
+        variables.insert(QStringLiteral("QRV_BUS_BEFORE"), QString::fromLatin1(row.before));
+        variables.insert(QStringLiteral("QRV_BUS_SENT"), QString::fromLatin1(row.sent));
+        QProcess child;
+        child.setProcessEnvironment(variables);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForFinished(300000));
+        if (row.endsBySignal) {
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+            EXPECT_EQ(child.exitCode(), SIGBUS) << "ended by another signal, or exited with that status";
+        } else {
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by signal " << child.exitCode();
+            EXPECT_EQ(child.exitCode(), 0);
         }
     }
 }

@@ -44,8 +44,11 @@ std::size_t elementSize(DataType type)
 // the faulting page to its end and marks the mapping as cut, and the
 // reading goes on. Whoever reads the mapping asks for the mark when it is
 // done (and when it fails) and answers that the file changed: what was read
-// from the zeros is never used. A fault anywhere else goes to the handler
-// that was there before, or ends the process as it would have.
+// from the zeros is never used. A fault anywhere else, and a SIGBUS that
+// no fault raised (one sent with kill, sigqueue or tgkill), goes to the
+// action that was there before: its handler runs, an ignored one is
+// ignored, and the default ends the process as it would have. The guard
+// stays in place for the next fault.
 struct GuardedMapping {
     std::atomic<bool> used{false};
     std::atomic<std::uintptr_t> begin{0};
@@ -58,8 +61,49 @@ GuardedMapping g_guarded[kGuardedMappings];
 struct sigaction g_previousBusAction {};
 std::uintptr_t g_pageSize = 4096;
 
+// A SIGBUS that another process or thread sent: its si_code is SI_USER,
+// SI_QUEUE, SI_TKILL or another value at or below zero, and it carries no
+// fault address (si_addr then overlaps the sender's process id).
+bool wasSent(const siginfo_t* info)
+{
+    return info == nullptr || info->si_code <= 0;
+}
+
+// Hands a SIGBUS that no guarded mapping explains to the action that was
+// there before the guard.
+void passOn(int signal, siginfo_t* info, void* context)
+{
+    if ((g_previousBusAction.sa_flags & SA_SIGINFO) != 0) {
+        if (g_previousBusAction.sa_sigaction != nullptr) {
+            g_previousBusAction.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (g_previousBusAction.sa_handler == SIG_IGN) {
+        // A sent signal is dropped as it would have been. A fault cannot be
+        // ignored: returning would only repeat it, so it ends the process.
+        if (wasSent(info))
+            return;
+    } else if (g_previousBusAction.sa_handler != SIG_DFL) {
+        g_previousBusAction.sa_handler(signal);
+        return;
+    }
+    // The default action. A fault repeats as the handler returns and then
+    // meets it; a sent signal is sent again, and arrives as soon as the
+    // handler returns (it is blocked until then).
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGBUS, &fallback, nullptr);
+    if (wasSent(info))
+        raise(SIGBUS);
+}
+
 void onBusFault(int signal, siginfo_t* info, void* context)
 {
+    if (wasSent(info)) {
+        passOn(signal, info, context);
+        return;
+    }
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (GuardedMapping& mapping : g_guarded) {
         const std::uintptr_t begin = mapping.begin.load(std::memory_order_acquire);
@@ -73,19 +117,7 @@ void onBusFault(int signal, siginfo_t* info, void* context)
             return;
         break;
     }
-    if ((g_previousBusAction.sa_flags & SA_SIGINFO) != 0 && g_previousBusAction.sa_sigaction != nullptr) {
-        g_previousBusAction.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (g_previousBusAction.sa_handler != SIG_DFL && g_previousBusAction.sa_handler != SIG_IGN) {
-        g_previousBusAction.sa_handler(signal);
-        return;
-    }
-    // The fault repeats as the handler returns, now with the default action.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(SIGBUS, &fallback, nullptr);
+    passOn(signal, info, context);
 }
 
 // Lists a mapping; returns its slot, or kGuardedMappings when every slot is

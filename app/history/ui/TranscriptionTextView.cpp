@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/ui/TranscriptionTextView.h"
 
+#include "core/GraphemeText.h"
 #include "processing/MarkdownClipboardWriter.h"
 #include "widgets/Motion.h"
 #include "widgets/Palette.h"
@@ -74,11 +75,7 @@ QString TranscriptionTextView::preview(const QString& text)
 {
     if (text.size() <= kPreviewCharacters)
         return text;
-    qsizetype cut = kPreviewCharacters;
-    // Never between the two halves of a surrogate pair.
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
+    return leftWholeCodePoints(text, kPreviewCharacters) + QChar(0x2026);
 }
 
 QString TranscriptionTextView::shownText() const

@@ -147,7 +147,7 @@ void OpenAIKeySection::refresh()
     m_spinner->setVisible(checking);
     const OpenAIKeyEntry::Problem problem = m_entry.problem();
     m_problemRow->setVisible(problem != OpenAIKeyEntry::Problem::None);
-    m_problemText->setText(localizedString(OpenAIKeyEntry::messageKey(problem), m_language));
+    m_problemText->setText(m_entry.message(m_language));
     m_chrome->setError(problem != OpenAIKeyEntry::Problem::None);
     m_storedRow->setVisible(m_entry.isInputStored());
 }
