@@ -168,8 +168,17 @@ KeyCheck keyCheckOf(const OpenAIReply& reply)
     if (!answered)
         return {OpenAIKeyValidationResult::failed, Failure::noAnswer};
     const int status = reply.status;
-    if (status == 401 || status == 403)
+    if (status == 401 || status == 403) {
+        // A refusal decides the key only when it is OpenAI's own: a proxy's or
+        // a captive portal's page with that status says nothing of the key,
+        // and an invalid verdict deletes the stored one.
+        if (reply.outcome == OpenAIReply::Outcome::Answered) {
+            const ErrorAnswer answer = readErrorAnswer(reply.body, QString());
+            if (answer.form == ErrorAnswer::Form::page)
+                return {OpenAIKeyValidationResult::failed, Failure::answeredByPage, std::nullopt, answer.pageTitle};
+        }
         return {OpenAIKeyValidationResult::invalid, Failure::none};
+    }
     if (reply.outcome == OpenAIReply::Outcome::TooLarge)
         return {OpenAIKeyValidationResult::failed, Failure::tooLarge};
     if (status >= 200 && status <= 299)

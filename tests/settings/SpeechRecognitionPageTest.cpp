@@ -190,6 +190,16 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
          nullptr,
          {},
          QStringLiteral("502 Bad Gateway")},
+        // A proxy's refusal page says nothing of the key: the typed key stays
+        // and so would a stored one.
+        {"proxy-forbidden-page",
+         403,
+         0,
+         "openai_key_check_proxy_page",
+         "<html><head><title>403 Forbidden</title></head><body>Access denied by policy</body></html>",
+         nullptr,
+         {},
+         QStringLiteral("403 Forbidden")},
         {"server-error", 503, 0, "openai_key_check_server_error"},
         {"bad-request", 400, 0, "openai_key_check_refused"},
     };
