@@ -27,6 +27,7 @@
 #include "shell/TerminationSignals.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
+#include "threads/BackgroundWork.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -125,5 +126,9 @@ int main(int argc, char* argv[])
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.start(); });
     const int status = QApplication::exec();
+    // Threads still asking a sound server that hangs give up, and are waited
+    // for a moment, before the app's objects go.
+    PlatformFactory::interruptSoundServerWaits();
+    background::waitForThreads(std::chrono::milliseconds(1000));
     return status;
 }

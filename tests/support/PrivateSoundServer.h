@@ -57,6 +57,17 @@ public:
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
     bool isReady() const { return m_ready; }
+    // How many record streams (source outputs) the daemon has open; -1 when
+    // it could not be asked (it hangs, or is gone).
+    static int recordStreams()
+    {
+        QByteArray out;
+        if (runProgram(QStringLiteral("pactl"),
+                       {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &out)
+            != 0)
+            return -1;
+        return int(out.count('\n'));
+    }
     void kill()
     {
         resume();

@@ -11,6 +11,10 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 namespace qrv::pulse {
 
 namespace {
@@ -32,7 +36,35 @@ void deadlinePassed(pa_mainloop_api*, pa_time_event*, const struct timeval*, voi
     deadline->connection->signal();
 }
 
+// Every live connection, so the quit can wake the threads waiting on any
+// of them. Never destroyed: connections may outlive static objects.
+struct LiveConnections {
+    std::mutex mutex;
+    std::vector<PulseConnection*> connections;
+    std::atomic<bool> interrupted{false};
+};
+
+LiveConnections& liveConnections()
+{
+    static auto* live = new LiveConnections;
+    return *live;
+}
+
 } // namespace
+
+void PulseConnection::interruptAllWaits()
+{
+    LiveConnections& live = liveConnections();
+    live.interrupted.store(true);
+    const std::lock_guard<std::mutex> guard(live.mutex);
+    for (PulseConnection* connection : live.connections) {
+        // Under the lock, so a waiter that has not reached its wait yet sees
+        // the flag before it sleeps.
+        Lock lock(*connection);
+        if (connection->m_mainloop)
+            connection->signal();
+    }
+}
 
 PulseConnection::PulseConnection()
 {
@@ -44,10 +76,18 @@ PulseConnection::PulseConnection()
             m_mainloop = nullptr;
         }
     }
+    LiveConnections& live = liveConnections();
+    const std::lock_guard<std::mutex> guard(live.mutex);
+    live.connections.push_back(this);
 }
 
 PulseConnection::~PulseConnection()
 {
+    {
+        LiveConnections& live = liveConnections();
+        const std::lock_guard<std::mutex> guard(live.mutex);
+        std::erase(live.connections, this);
+    }
     if (!m_mainloop)
         return;
     pa_threaded_mainloop_lock(m_mainloop);
@@ -84,7 +124,8 @@ bool PulseConnection::waitFor(const std::function<bool()>& done, std::chrono::mi
     pa_gettimeofday(&when);
     pa_timeval_add(&when, static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC);
     pa_time_event* event = api->time_new(api, &when, deadlinePassed, &deadline);
-    while (!done() && !deadline.passed)
+    const std::atomic<bool>& interrupted = liveConnections().interrupted;
+    while (!done() && !deadline.passed && !interrupted.load())
         pa_threaded_mainloop_wait(m_mainloop);
     api->time_free(event);
     return done();
@@ -178,8 +219,10 @@ PulseConnection::ServerState PulseConnection::startConnecting(QString* error)
     return serverState(error);
 }
 
-pa_context* PulseConnection::ensureConnected(QString* error)
+pa_context* PulseConnection::ensureConnected(QString* error, ConnectFailure* failure)
 {
+    if (failure)
+        *failure = ConnectFailure::unreachable;
     if (!m_mainloop) {
         if (error)
             *error = CaptureReasons::clientNotStarted;
@@ -207,11 +250,13 @@ pa_context* PulseConnection::ensureConnected(QString* error)
     pa_context_unref(attempt);
     if (state == PA_CONTEXT_READY && current)
         return m_context;
-    if (error) {
-        // Terminated: another caller's time ran out and it dropped the
-        // attempt; the server did not answer in time for this one either.
-        *error = (!inTime || state == PA_CONTEXT_TERMINATED) ? CaptureReasons::serverTimeout : attemptError;
-    }
+    // Terminated: another caller's time ran out and it dropped the attempt;
+    // the server did not answer in time for this one either.
+    const bool notAnswering = !inTime || state == PA_CONTEXT_TERMINATED;
+    if (error)
+        *error = notAnswering ? CaptureReasons::serverTimeout : attemptError;
+    if (failure && notAnswering)
+        *failure = ConnectFailure::notAnswering;
     if (current)
         dropContext();
     return nullptr;
