@@ -22,6 +22,7 @@
 #include "shell/AppServices.h"
 #include "shell/QtTranslations.h"
 #include "shell/Relauncher.h"
+#include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/StorageFailureToasts.h"
 #include "shell/TerminationSignals.h"
@@ -129,6 +130,7 @@ int main(int argc, char* argv[])
     // Threads still asking a sound server that hangs give up, and are waited
     // for a moment, before the app's objects go.
     PlatformFactory::interruptSoundServerWaits();
-    background::waitForThreads(std::chrono::milliseconds(1000));
+    if (!background::waitForThreads(std::chrono::milliseconds(1000)))
+        qCWarning(lcShell) << background::runningThreads() << "background thread(s) still running at quit";
     return status;
 }
