@@ -6,7 +6,6 @@
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
 #include "platform/AudioSourceBackend.h"
-
 #include "threads/BackgroundWork.h"
 
 #include <QDir>

@@ -5,7 +5,6 @@
 #include "platform/AudioSourceBackend.h"
 #include "platform/InputCapabilities.h"
 #include "platform/PlatformFactory.h"
-
 #include "threads/BackgroundWork.h"
 
 #include <QCoreApplication>
