@@ -6,6 +6,7 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop-api.h>
+#include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
@@ -95,6 +96,47 @@ PulseConnection::~PulseConnection()
     pa_threaded_mainloop_unlock(m_mainloop);
     pa_threaded_mainloop_stop(m_mainloop);
     pa_threaded_mainloop_free(m_mainloop);
+}
+
+namespace {
+
+// PulseAudio thread: the state of a stream nobody owns any more changed.
+// Once the server has made it, it is ended; once it has ended, it goes.
+void endOnceSettled(pa_stream* stream, void*)
+{
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        pa_stream_disconnect(stream);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream); // the reference handed over by releaseStream()
+    }
+}
+
+} // namespace
+
+void PulseConnection::releaseStream(pa_stream* stream)
+{
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_CREATING:
+        // The server has not answered the opening yet (it may hang). A stream
+        // that is merely dropped now would still be made when it answers and
+        // then stay on the server until the app quits (a record stream holds
+        // the microphone open): it is kept until its state settles and ended
+        // then. A connection that goes first fails it, which ends it too.
+        pa_stream_set_state_callback(stream, endOnceSettled, nullptr);
+        return;
+    case PA_STREAM_READY:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_UNCONNECTED:
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        break;
+    }
+    pa_stream_unref(stream);
 }
 
 PulseConnection::Lock::Lock(PulseConnection& connection) : m_connection(connection)

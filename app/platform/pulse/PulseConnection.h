@@ -8,6 +8,7 @@
 
 struct pa_threaded_mainloop;
 struct pa_context;
+struct pa_stream;
 
 namespace qrv::pulse {
 
@@ -81,6 +82,13 @@ public:
 
     // PulseAudio thread (from a callback): wakes every waitFor().
     void signal();
+
+    // Lock held: lets go of a stream whose other callbacks are already
+    // cleared. One the server has not answered yet (it may hang) is kept
+    // until the server does and ended then, so no stream the server makes
+    // late is left on it; a connection that goes first fails it, which
+    // ends it too.
+    static void releaseStream(pa_stream* stream);
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
 

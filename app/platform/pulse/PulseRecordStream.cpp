@@ -93,55 +93,14 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
     return result;
 }
 
-namespace {
-
-// PulseAudio thread: the state of a stream nobody owns any more changed.
-// Once the server has made it, it is ended; once it has ended, it goes.
-void endOnceSettled(pa_stream* stream, void*)
-{
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_READY) {
-        pa_stream_disconnect(stream);
-    } else if (!PA_STREAM_IS_GOOD(state)) {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_unref(stream); // the reference handed over by release()
-    }
-}
-
-} // namespace
-
-void PulseRecordStream::release(pa_stream* stream)
-{
-    pa_stream_set_read_callback(stream, nullptr, nullptr);
-    pa_stream_set_overflow_callback(stream, nullptr, nullptr);
-    switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_CREATING:
-        // The server has not answered the opening yet (it may hang). A stream
-        // that is merely dropped now would still be made when it answers and
-        // then hold the microphone open until the app quits: it is kept until
-        // its state settles and ended then. A connection that goes first
-        // fails it, which ends it too.
-        pa_stream_set_state_callback(stream, endOnceSettled, nullptr);
-        return;
-    case PA_STREAM_READY:
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_disconnect(stream);
-        break;
-    case PA_STREAM_UNCONNECTED:
-    case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        break;
-    }
-    pa_stream_unref(stream);
-}
-
 PulseRecordStream::~PulseRecordStream()
 {
     if (!m_stream)
         return;
     PulseConnection::Lock lock(*m_connection);
-    release(m_stream);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_overflow_callback(m_stream, nullptr, nullptr);
+    PulseConnection::releaseStream(m_stream);
     m_stream = nullptr;
 }
 

@@ -34,9 +34,6 @@ public:
 private:
     PulseRecordStream(std::shared_ptr<PulseConnection> connection, CaptureCallbacks callbacks, int channels);
 
-    // Lock held: lets go of a stream. One the server has not answered yet is
-    // ended as soon as it does, so none is left open on the server.
-    static void release(pa_stream* stream);
     static void stateChanged(pa_stream* stream, void* userdata);
     static void readable(pa_stream* stream, size_t bytes, void* userdata);
     static void overflowed(pa_stream* stream, void* userdata);
