@@ -6,10 +6,10 @@
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
 #include "platform/AudioSourceBackend.h"
+#include "threads/BackgroundWork.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QPromise>
 #include <QThread>
 #include <QUuid>
@@ -25,12 +25,24 @@ QList<double> flatWaveform(qsizetype count)
     return QList<double>(count, AudioLevel::kWaveformFloor);
 }
 
+// The error of a sound server that could not be asked at all.
+AudioRecorderError::Kind serverError(CaptureOpenFailure failure)
+{
+    return failure == CaptureOpenFailure::ServerNotAnswering ? AudioRecorderError::Kind::SoundServerNotAnswering
+                                                             : AudioRecorderError::Kind::SoundServerUnavailable;
+}
+
 AudioRecorderError openError(const CaptureOpenResult& result)
 {
-    return AudioRecorderError(result.failure == CaptureOpenFailure::ServerUnreachable
-                                  ? AudioRecorderError::Kind::SoundServerUnavailable
-                                  : AudioRecorderError::Kind::CaptureFailed,
-                              result.detail);
+    switch (result.failure) {
+    case CaptureOpenFailure::ServerUnreachable:
+    case CaptureOpenFailure::ServerNotAnswering:
+        return AudioRecorderError(serverError(result.failure), result.detail);
+    case CaptureOpenFailure::None:
+    case CaptureOpenFailure::StreamRefused:
+        break;
+    }
+    return AudioRecorderError(AudioRecorderError::Kind::CaptureFailed, result.detail);
 }
 
 } // namespace
@@ -89,15 +101,18 @@ struct AudioRecorder::PendingCapture {
         std::optional<QString> failure;
     };
     std::shared_ptr<Relay> relay = std::make_shared<Relay>();
-    std::optional<QString> source; // absent: no server answered
+    std::optional<QString> source;                               // absent: no server answered
+    CaptureOpenFailure serverFailure = CaptureOpenFailure::None; // why, when none did
     QString serverError;
     CaptureOpenResult opened;
 };
 
-std::optional<QString> AudioRecorder::resolveSource(AudioSourceBackend& backend, const QString& uid, QString* error)
+std::optional<QString> AudioRecorder::resolveSource(AudioSourceBackend& backend, const QString& uid,
+                                                    CaptureOpenFailure* failure, QString* error)
 {
     const AudioSourceList list = backend.listSources();
     if (!list.serverReachable) {
+        *failure = list.failure;
         *error = list.error;
         return std::nullopt;
     }
@@ -114,7 +129,7 @@ std::optional<QString> AudioRecorder::resolveSource(AudioSourceBackend& backend,
 void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
                                       PendingCapture& pending)
 {
-    pending.source = resolveSource(backend, uid, &pending.serverError);
+    pending.source = resolveSource(backend, uid, &pending.serverFailure, &pending.serverError);
     if (!pending.source)
         return;
     std::shared_ptr<PendingCapture::Relay> relay = pending.relay;
@@ -138,34 +153,28 @@ void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString
     pending.opened = backend.openCapture(*pending.source, format, std::move(callbacks));
 }
 
-void AudioRecorder::askServerInBackground(std::function<void()> ask, std::function<void()> answer)
+template <typename Ask, typename Answer>
+void AudioRecorder::askServer(Ask ask, Answer answer)
 {
-    // The watcher is the recorder's child: once the recorder is gone, the
-    // answer has nowhere to go and is dropped with what it holds.
-    auto promise = std::make_shared<QPromise<void>>();
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, answer = std::move(answer)] {
-        watcher->deleteLater();
-        answer();
+    ++m_questionsOut;
+    background::runOnOwnThread(this, std::move(ask), [this, answer = std::move(answer)](auto&& result) mutable {
+        --m_questionsOut;
+        answer(std::forward<decltype(result)>(result));
     });
-    promise->start();
-    watcher->setFuture(promise->future());
-    QThread* asker = QThread::create([ask = std::move(ask), promise] {
-        ask();
-        promise->finish();
-    });
-    connect(asker, &QThread::finished, asker, &QObject::deleteLater);
-    asker->start();
 }
 
 void AudioRecorder::openCaptureInBackground(const QString& uid, int fragmentFrames,
                                             std::function<void(PendingCapture&)> answer)
 {
-    auto pending = std::make_shared<PendingCapture>();
     // Asking the server may wait for it; that wait happens off this thread.
     std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    auto ask = [backend, uid, fragmentFrames, pending] { openCaptureStream(*backend, uid, fragmentFrames, *pending); };
-    askServerInBackground(std::move(ask), [pending, answer = std::move(answer)] { answer(*pending); });
+    askServer(
+        [backend, uid, fragmentFrames] {
+            auto pending = std::make_shared<PendingCapture>();
+            openCaptureStream(*backend, uid, fragmentFrames, *pending);
+            return pending;
+        },
+        [answer = std::move(answer)](const std::shared_ptr<PendingCapture>& pending) { answer(*pending); });
 }
 
 void AudioRecorder::releaseInput()
@@ -206,17 +215,19 @@ void AudioRecorder::startRecordingInBackground(const QString& preferredMicrophon
         if (start != m_startGeneration) {
             // Dropped while the server was asked: a stream that came is closed.
             pending.opened.stream.reset();
+            emit startAnswered();
             return;
         }
         m_startPending = false;
+        std::optional<AudioRecorderError> failure;
         try {
             finishStart(pending);
         } catch (const AudioRecorderError& error) {
             pending.opened.stream.reset();
-            done(error);
-            return;
+            failure = error;
         }
-        done(std::nullopt);
+        emit startAnswered();
+        done(failure);
     };
     openCaptureInBackground(preferredMicrophoneUID, kRecordingBlockFrames, std::move(answer));
 }
@@ -230,7 +241,7 @@ void AudioRecorder::cancelPendingStart()
 QString AudioRecorder::finishStart(PendingCapture& pending)
 {
     if (!pending.source)
-        throw AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable, pending.serverError);
+        throw AudioRecorderError(serverError(pending.serverFailure), pending.serverError);
     if (!pending.opened.stream)
         throw openError(pending.opened);
     // The level meter may have come back while the server was asked.
@@ -408,26 +419,28 @@ void AudioRecorder::resetWaveform()
 void AudioRecorder::refreshAvailableMicrophones()
 {
     const quint64 refresh = ++m_listGeneration;
-    auto list = std::make_shared<AudioSourceList>();
+    m_isListingMicrophones = true;
     std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    askServerInBackground([backend, list] { *list = backend->listSources(); },
-                          [this, list, refresh] {
-                              if (refresh != m_listGeneration)
-                                  return; // a later refresh answers
-                              QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
-                              for (const AudioInputSource& source : list->sources) {
-                                  if (!source.name.isEmpty() && !source.description.isEmpty())
-                                      devices.append({source.name, source.description});
-                              }
-                              if (!list->serverReachable)
-                                  qCInfo(lcCapture) << "No input devices listed:" << list->error;
-                              const bool unreadable = !list->serverReachable;
-                              if (devices == m_availableMicrophones && unreadable == m_microphoneListUnreadable)
-                                  return;
-                              m_availableMicrophones = devices;
-                              m_microphoneListUnreadable = unreadable;
-                              emit availableMicrophonesChanged();
-                          });
+    askServer([backend] { return backend->listSources(); },
+              [this, refresh](const AudioSourceList& list) {
+                  if (refresh != m_listGeneration)
+                      return; // a later refresh answers
+                  m_isListingMicrophones = false;
+                  QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
+                  for (const AudioInputSource& source : list.sources) {
+                      if (!source.name.isEmpty() && !source.description.isEmpty())
+                          devices.append({source.name, source.description});
+                  }
+                  if (!list.serverReachable)
+                      qCInfo(lcCapture) << "No input devices listed:" << list.error;
+                  const bool unreadable = !list.serverReachable;
+                  if (devices != m_availableMicrophones || unreadable != m_microphoneListUnreadable) {
+                      m_availableMicrophones = devices;
+                      m_microphoneListUnreadable = unreadable;
+                      emit availableMicrophonesChanged();
+                  }
+                  emit microphonesListed();
+              });
 }
 
 void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
@@ -445,9 +458,10 @@ void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
             pending.opened.stream.reset(); // a recording took the input meanwhile
             return;
         }
-        if (!pending.source || pending.opened.failure == CaptureOpenFailure::ServerUnreachable) {
-            // No sound server to ask: not marked done, a later call may
-            // still run it.
+        if (!pending.source || pending.opened.failure == CaptureOpenFailure::ServerUnreachable
+            || pending.opened.failure == CaptureOpenFailure::ServerNotAnswering) {
+            // No sound server to ask, or none that answered: not marked done,
+            // a later call may still run it.
             m_isWarmingUpInput = false;
             return;
         }
@@ -527,24 +541,25 @@ QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded()
     // Opening a stream may wait on the server; that wait happens off the
     // main thread.
     std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    QThread* probe = QThread::create([backend, promise] {
-        CaptureFormat format;
-        format.sampleRate = kSampleRate;
-        format.fragmentFrames = kMeterBlockFrames;
-        CaptureOpenResult opened = backend->openCapture(QString(), format, CaptureCallbacks{});
-        if (!opened.stream) {
-            const AudioRecorderError error = opened.failure == CaptureOpenFailure::ServerUnreachable
-                                                 ? AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable,
-                                                                      opened.detail)
-                                                 : AudioRecorderError(
-                                                     AudioRecorderError::Kind::MicrophonePermissionDenied);
-            promise->setException(std::make_exception_ptr(error));
-        }
-        opened.stream.reset();
-        promise->finish();
-    });
-    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
-    probe->start();
+    askServer(
+        [backend]() -> std::optional<AudioRecorderError> {
+            CaptureFormat format;
+            format.sampleRate = kSampleRate;
+            format.fragmentFrames = kMeterBlockFrames;
+            CaptureOpenResult opened = backend->openCapture(QString(), format, CaptureCallbacks{});
+            if (opened.stream)
+                return std::nullopt;
+            // Only a server that answered and refused the stream says that
+            // the input may not be used.
+            if (opened.failure == CaptureOpenFailure::StreamRefused)
+                return AudioRecorderError(AudioRecorderError::Kind::MicrophonePermissionDenied);
+            return openError(opened);
+        },
+        [promise](const std::optional<AudioRecorderError>& refusal) {
+            if (refusal)
+                promise->setException(std::make_exception_ptr(*refusal));
+            promise->finish();
+        });
     return future;
 }
 

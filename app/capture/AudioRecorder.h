@@ -22,6 +22,7 @@ namespace qrv {
 
 class AudioSourceBackend;
 class AudioCaptureStream;
+enum class CaptureOpenFailure;
 
 // Captures the microphone into one 16 kHz mono 16-bit WAV file per dictation
 // and publishes, while it records, the input level, a 34-bar waveform, the
@@ -85,6 +86,8 @@ public:
     using StartDone = std::function<void(std::optional<AudioRecorderError>)>;
     void startRecordingInBackground(const QString& preferredMicrophoneUID, StartDone done);
     void cancelPendingStart();
+    // A start is waiting for the server's answer (startAnswered() comes
+    // when it is back, also for a start that was dropped meanwhile).
     bool isStartPending() const { return m_startPending; }
     // Stops the recording, closes the file and returns its path. Returns
     // nothing when samples could not be written (the file is then not a
@@ -113,8 +116,15 @@ public:
     // thread of its own and the answer is taken on the owner's thread, so a
     // hung server holds nothing up.
     // Asks for the devices; availableMicrophones changes when the answer
-    // comes (a later refresh drops an earlier one's answer).
+    // comes (a later refresh drops an earlier one's answer), and
+    // microphonesListed() says that it came.
     void refreshAvailableMicrophones();
+    // A refresh waits for the server's answer.
+    bool isListingMicrophones() const { return m_isListingMicrophones; }
+    // Some question to the sound server (a device list, a stream to open, the
+    // permission) has not come back yet, including one whose answer will be
+    // dropped because the start, meter or warm-up that asked was taken back.
+    bool isAskingServer() const { return m_questionsOut > 0; }
     // The last answered refresh found no sound server (or none that
     // answered in time): the list holds only the system default entry.
     bool microphoneListUnreadable() const { return m_microphoneListUnreadable; }
@@ -127,9 +137,12 @@ public:
     void stopMonitoring(bool resetLevel);
     // The meter runs or waits for its stream.
     bool isMonitoring() const { return m_monitoringStream != nullptr || m_monitorPending; }
+    // The meter waits for its stream to open.
+    bool isMonitorOpening() const { return m_monitorPending; }
     // Finishes when the microphone may be used; fails with
-    // AudioRecorderError (MicrophonePermissionDenied, or
-    // SoundServerUnavailable when no sound server runs).
+    // AudioRecorderError: MicrophonePermissionDenied when the server answered
+    // that it will not open an input, SoundServerUnavailable when no sound
+    // server runs, SoundServerNotAnswering when it hangs.
     QFuture<void> requestMicrophonePermissionIfNeeded();
 
     // Slices of a recording. Blocking; they touch no recorder state, so they
@@ -149,6 +162,11 @@ signals:
     void detectedSpeechDurationChanged();
     void lastVoiceActivityAtChanged();
     void warmUpFinished();
+    // A refresh's device list came back (also when it changed nothing).
+    void microphonesListed();
+    // A start's answer came back from the server, whether it was taken or
+    // the start had been dropped meanwhile.
+    void startAnswered();
     // The recording's source went away; the recording stays open until
     // stopRecording(), which keeps what was captured.
     void recordingInterrupted(const QString& reason);
@@ -160,20 +178,22 @@ private:
     QDateTime now() const;
     // The source to open for a device id: the id when such a source exists,
     // else "" (the default input). Fails when no server answers.
-    static std::optional<QString> resolveSource(AudioSourceBackend& backend, const QString& uid, QString* error);
+    static std::optional<QString> resolveSource(AudioSourceBackend& backend, const QString& uid,
+                                                CaptureOpenFailure* failure, QString* error);
     struct PendingCapture;
     // Any thread: resolves the source and opens a capture stream delivering
     // `fragmentFrames` at a time, which hands its samples to `pending`'s relay.
     static void openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
                                   PendingCapture& pending);
-    // Runs `ask` on a thread of its own, then `answer` on the owner's thread.
-    // `answer` never runs once the recorder is gone; neither may capture the
-    // recorder in `ask`.
-    void askServerInBackground(std::function<void()> ask, std::function<void()> answer);
     // Opens a capture stream as openCaptureStream does, on a thread of its
     // own, then hands what came to `answer` on the owner's thread (never once
     // the recorder is gone).
     void openCaptureInBackground(const QString& uid, int fragmentFrames, std::function<void(PendingCapture&)> answer);
+    // Runs `ask` on a thread of its own and hands its result to `answer` on
+    // the owner's thread, counted in isAskingServer() meanwhile; `ask` must
+    // not capture the recorder.
+    template <typename Ask, typename Answer>
+    void askServer(Ask ask, Answer answer);
     // Gives the input to the recording: the level meter and the warm-up stop.
     void releaseInput();
     // Owner's thread: the recording runs on the opened stream, or the error
@@ -219,7 +239,9 @@ private:
     std::unique_ptr<AudioCaptureStream> m_warmUpStream;
     quint64 m_warmUpGeneration = 0; // tags a warm-up waiting for the server
     QTimer m_warmUpTimer;
+    int m_questionsOut = 0;       // questions to the sound server not back yet
     quint64 m_listGeneration = 0; // tags the latest device refresh
+    bool m_isListingMicrophones = false;
     bool m_microphoneListUnreadable = false;
     bool m_hasWarmedUpInput = false;
     bool m_isWarmingUpInput = false;

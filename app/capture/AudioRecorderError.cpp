@@ -22,6 +22,8 @@ QString AudioRecorderError::description() const
         return QStringLiteral("Microphone permission is required.");
     case Kind::SoundServerUnavailable:
         return withDetail("The sound server is not running");
+    case Kind::SoundServerNotAnswering:
+        return withDetail("The sound server is not answering");
     case Kind::CaptureFailed:
         return withDetail("The microphone could not be opened");
     case Kind::CaptureInterrupted:
@@ -47,6 +49,8 @@ QString AudioRecorderError::localizationKey() const
         return kInputRefusedKey;
     case Kind::SoundServerUnavailable:
         return QStringLiteral("capture.error.sound_server_unavailable");
+    case Kind::SoundServerNotAnswering:
+        return QStringLiteral("capture.error.sound_server_not_answering");
     case Kind::CaptureFailed:
         return QStringLiteral("capture.error.capture_failed");
     case Kind::CaptureInterrupted:
@@ -95,6 +99,9 @@ QString AudioRecorderError::localizedText(const QString& key, const QString& det
 
 QString AudioRecorderError::withDetail(const QString& text, const QString& detail)
 {
+    // A text that says all there is to say has no place for the detail.
+    if (!text.contains(QStringLiteral("%1")))
+        return text;
     if (!detail.isEmpty())
         return text.arg(detail);
     QString bare = text;

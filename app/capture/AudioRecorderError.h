@@ -16,7 +16,8 @@ class AudioRecorderError final : public std::exception {
 public:
     enum class Kind {
         MicrophonePermissionDenied, // the server refuses to let us capture
-        SoundServerUnavailable,     // no sound server answers
+        SoundServerUnavailable,     // no sound server takes the connection
+        SoundServerNotAnswering,    // the server took the connection but gave no answer in time (it hangs)
         CaptureFailed,              // the server answers but the source will not open
         CaptureInterrupted,         // the server or the device went away mid-recording
         RecordingsFolderUnavailable,

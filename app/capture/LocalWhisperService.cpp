@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "capture/LocalWhisperService.h"
 
-#include "capture/BackgroundWork.h"
 #include "capture/LocalWhisperError.h"
 #include "capture/WavSampleReader.h"
 #include "capture/WhisperModelStore.h"
 #include "core/TranscriptionError.h"
+#include "threads/BackgroundWork.h"
 #include "threads/ThreadBudget.h"
 
 #include <QLoggingCategory>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "capture/WhisperModelStore.h"
 
-#include "capture/BackgroundWork.h"
 #include "capture/WhisperModel.h"
 #include "capture/WhisperModelFile.h"
 #include "core/AppPaths.h"
 #include "core/ModelDownloader.h"
 #include "core/ServiceEndpoints.h"
 #include "platform/AtomicFile.h"
+#include "threads/BackgroundWork.h"
 
 #include <QDir>
 #include <QDirIterator>

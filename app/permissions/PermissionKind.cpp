@@ -46,6 +46,8 @@ QString missingReasonKey(const PermissionsService& permissions, PermissionKind k
             return QStringLiteral("permission.missing.no_sound_server");
         case MicrophoneAuthorization::denied:
             return QStringLiteral("permission.missing.input_refused");
+        case MicrophoneAuthorization::serverNotAnswering:
+            return QStringLiteral("permission.missing.sound_server_not_answering");
         case MicrophoneAuthorization::notDetermined:
         case MicrophoneAuthorization::authorized:
             break;

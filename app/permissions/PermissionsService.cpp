@@ -5,13 +5,12 @@
 #include "platform/AudioSourceBackend.h"
 #include "platform/InputCapabilities.h"
 #include "platform/PlatformFactory.h"
+#include "threads/BackgroundWork.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProcess>
-#include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -27,10 +26,17 @@ MicrophoneAuthorization probeMicrophone()
 {
     auto backend = PlatformFactory::createAudioSourceBackend();
     const CaptureOpenResult result = backend->openCapture(QString(), CaptureFormat{}, CaptureCallbacks{});
-    if (result.stream)
-        return MicrophoneAuthorization::authorized;
-    return result.failure == CaptureOpenFailure::ServerUnreachable ? MicrophoneAuthorization::restricted
-                                                                   : MicrophoneAuthorization::denied;
+    switch (result.failure) {
+    case CaptureOpenFailure::None:
+        break;
+    case CaptureOpenFailure::ServerUnreachable:
+        return MicrophoneAuthorization::restricted;
+    case CaptureOpenFailure::ServerNotAnswering:
+        return MicrophoneAuthorization::serverNotAnswering;
+    case CaptureOpenFailure::StreamRefused:
+        return MicrophoneAuthorization::denied;
+    }
+    return result.stream ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
 }
 
 // The programs that show the desktop's settings for sound or keyboard, in
@@ -135,24 +141,14 @@ void PermissionsService::probeMicrophoneInBackground()
         return;
     }
     m_microphoneProbeRunning = true;
-    auto promise = std::make_shared<QPromise<MicrophoneAuthorization>>();
-    auto* watcher = new QFutureWatcher<MicrophoneAuthorization>(this);
-    connect(watcher, &QFutureWatcher<MicrophoneAuthorization>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_microphoneProbeRunning = false;
-        const QFuture<MicrophoneAuthorization> future = watcher->future();
-        setMicrophone(future.resultCount() > 0 ? future.result() : MicrophoneAuthorization::notDetermined);
-        if (std::exchange(m_microphoneProbeAgain, false))
-            probeMicrophoneInBackground();
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThread* probe = QThread::create([probeOnce = m_probes.microphoneAuthorization, promise] {
-        promise->addResult(probeOnce());
-        promise->finish();
-    });
-    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
-    probe->start();
+    background::runOnOwnThread(
+        this, [probeOnce = m_probes.microphoneAuthorization] { return probeOnce(); },
+        [this](MicrophoneAuthorization status) {
+            m_microphoneProbeRunning = false;
+            setMicrophone(status);
+            if (std::exchange(m_microphoneProbeAgain, false))
+                probeMicrophoneInBackground();
+        });
 }
 
 void PermissionsService::setMicrophone(MicrophoneAuthorization status)

@@ -19,6 +19,9 @@ enum class MicrophoneAuthorization {
     restricted = 1, // no sound server to record from
     denied = 2,     // the server refuses a record stream
     authorized = 3, // a record stream opens
+    // The sound server took the connection but did not answer in time (it
+    // hangs); nothing is known of the input itself.
+    serverNotAnswering = 4,
 };
 
 // How the permission monitor reads the session and opens settings.

@@ -17,9 +17,19 @@ struct AudioInputSource {
     QString description; // the name people read
 };
 
+enum class CaptureOpenFailure {
+    None,
+    ServerUnreachable,  // no sound server takes the connection
+    ServerNotAnswering, // the server took the connection but gave no answer in time (it hangs)
+    StreamRefused,      // the server answered that it will not open the stream
+};
+
 struct AudioSourceList {
     bool serverReachable = false;
-    QString error; // why the server could not be asked, when it could not
+    // Why the server could not be asked, when it could not: ServerUnreachable
+    // or ServerNotAnswering (never StreamRefused).
+    CaptureOpenFailure failure = CaptureOpenFailure::None;
+    QString error; // the reason's text, for logs
     std::vector<AudioInputSource> sources;
 };
 
@@ -64,12 +74,6 @@ struct CaptureReasons {
     static inline const QString serverTimeout = QStringLiteral("the sound server did not answer in time");
     static inline const QString clientNotStarted = QStringLiteral("the sound server client could not be started");
     static inline const QString invalidFormat = QStringLiteral("invalid sample format");
-};
-
-enum class CaptureOpenFailure {
-    None,
-    ServerUnreachable, // no sound server answers
-    StreamRefused,     // the server answers but will not open the stream
 };
 
 struct CaptureOpenResult {

@@ -4,6 +4,7 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "platform/pulse/PulseAudioSourceBackend.h"
+#include "platform/pulse/PulseConnection.h"
 #include "platform/x11/X11ActiveWindowTracker.h"
 #include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11KeyEventSource.h"
@@ -16,6 +17,11 @@ namespace qrv::PlatformFactory {
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend()
 {
     return std::make_shared<pulse::PulseAudioSourceBackend>();
+}
+
+void interruptSoundServerWaits()
+{
+    pulse::PulseConnection::interruptAllWaits();
 }
 
 std::unique_ptr<KeyEventSource> createKeyEventSource()

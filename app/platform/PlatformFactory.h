@@ -24,6 +24,9 @@ class WindowDesktops;
 namespace PlatformFactory {
 
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend();
+// For the quit: every wait on the sound server, running or to come, gives up
+// at once (as if the server had not answered in time).
+void interruptSoundServerWaits();
 
 // The session's key events (global hotkeys); reads the X server.
 std::unique_ptr<KeyEventSource> createKeyEventSource();

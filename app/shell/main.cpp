@@ -22,11 +22,13 @@
 #include "shell/AppServices.h"
 #include "shell/QtTranslations.h"
 #include "shell/Relauncher.h"
+#include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/StorageFailureToasts.h"
 #include "shell/TerminationSignals.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
+#include "threads/BackgroundWork.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -125,5 +127,10 @@ int main(int argc, char* argv[])
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.start(); });
     const int status = QApplication::exec();
+    // Threads still asking a sound server that hangs give up, and are waited
+    // for a moment, before the app's objects go.
+    PlatformFactory::interruptSoundServerWaits();
+    if (!background::waitForThreads(std::chrono::milliseconds(1000)))
+        qCWarning(lcShell) << background::runningThreads() << "background thread(s) still running at quit";
     return status;
 }

@@ -335,7 +335,7 @@ TEST_F(AudioRecorderPulse, TheLevelMeterFollowsTheChosenMicrophoneAndYieldsToARe
     ASSERT_TRUE(recorder.isMonitoring());
     // The meter's stream opens off the main thread; what is played before it
     // runs is not heard.
-    ASSERT_TRUE(waitUntil([&] { return recorder.findChildren<QFutureWatcherBase*>().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isMonitorOpening(); }));
     ASSERT_TRUE(recorder.isMonitoring());
     quiet.write(silence(1.0));
     loud.write(speech);

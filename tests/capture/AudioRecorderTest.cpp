@@ -214,8 +214,7 @@ TEST_F(Recorder, TheLevelMeterOnlyMeasuresAndGivesWayToARecording)
 {
     recorder.startMonitoring(QStringLiteral("usb_mic"));
     ASSERT_TRUE(recorder.isMonitoring());
-    ASSERT_TRUE(waitUntil([&] { return recorder.findChildren<QFutureWatcherBase*>().isEmpty(); }))
-        << "the meter's stream opened";
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isMonitorOpening(); })) << "the meter's stream opened";
     ASSERT_TRUE(recorder.isMonitoring());
     EXPECT_EQ(backend->current()->sourceName, QStringLiteral("usb_mic"));
     backend->play(block(0.05f, AudioRecorder::kMeterBlockFrames));

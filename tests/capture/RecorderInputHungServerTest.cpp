@@ -8,12 +8,11 @@
 
 #include "capture/AudioRecorder.h"
 #include "platform/PlatformFactory.h"
+#include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
-#include <QFutureWatcher>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,24 +34,6 @@ std::vector<std::int16_t> hungInputTone()
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<std::int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * double(i) / 16000));
     return samples;
-}
-
-bool allAnswered(const AudioRecorder& recorder)
-{
-    return recorder.findChildren<QFutureWatcherBase*>().isEmpty();
-}
-
-// What `seen` says about the recorder when the event loop runs its next
-// zero-time timer after `call`: with a server that answers nothing, a call
-// that waited for it would only return once the server's time ran out.
-template <typename Seen>
-auto whenTheNextEventRuns(const std::function<void()>& call, Seen seen) -> decltype(seen())
-{
-    call();
-    std::optional<decltype(seen())> result;
-    QTimer::singleShot(0, [&] { result = seen(); });
-    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
-    return result.value_or(decltype(seen()){});
 }
 
 bool isListed(const AudioRecorder& recorder, const QString& id)
@@ -85,8 +66,8 @@ TEST(RecorderInputWithAHungSoundServer, TheDeviceListIsAskedOffTheEventLoopSaysW
             recorder.emplace(backend);
             recorder->refreshAvailableMicrophones();
         },
-        [&] { return std::optional<bool>(!allAnswered(*recorder) && !recorder->microphoneListUnreadable()); });
-    EXPECT_TRUE(pending.value_or(false)) << "the event loop waited for the hung sound server";
+        [&] { return recorder->isListingMicrophones() && !recorder->microphoneListUnreadable(); });
+    EXPECT_EQ(pending, std::optional(true)) << "the event loop waited for the hung sound server";
     EXPECT_EQ(recorder->availableMicrophones(), QList<MicrophoneDevice>{kHungSystemDefault})
         << "the system default is there while the server is asked";
 
@@ -115,35 +96,41 @@ TEST(RecorderInputWithAHungSoundServer, TheLevelMeterOpensOffTheEventLoopAndShow
 
     // The window is closed while the meter waits: the late stream is dropped.
     const auto waiting = whenTheNextEventRuns([&] { recorder.startMonitoring(microphone.name()); },
-                                              [&] { return std::optional<bool>(recorder.isMonitoring()); });
-    EXPECT_TRUE(waiting.value_or(false)) << "the event loop waited for the hung sound server";
+                                              [&] { return recorder.isMonitoring(); });
+    EXPECT_EQ(waiting, std::optional(true)) << "the event loop waited for the hung sound server";
     recorder.stopMonitoring(true);
     EXPECT_FALSE(recorder.isMonitoring());
 
     // Opened again, it shows no level until its stream runs.
-    const auto shown = whenTheNextEventRuns(
-        [&] { recorder.startMonitoring(microphone.name()); },
-        [&] {
-            return std::optional<std::pair<bool, double>>({recorder.isMonitoring(), recorder.currentMicrophoneLevel()});
-        });
+    const auto shown = whenTheNextEventRuns([&] { recorder.startMonitoring(microphone.name()); },
+                                            [&] {
+                                                return std::pair<bool, double>(recorder.isMonitoring(),
+                                                                               recorder.currentMicrophoneLevel());
+                                            });
     ASSERT_TRUE(shown.has_value());
     EXPECT_TRUE(shown->first) << "the event loop waited for the hung sound server";
     EXPECT_EQ(shown->second, 0.0);
 
     server.resume();
-    ASSERT_TRUE(waitUntil([&] { return allAnswered(recorder); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isAskingServer(); }, 30s));
     if (!recorder.isMonitoring()) {
         // The server's time ran out before it woke (a busy machine): the
         // meter stays still, as for any stream that will not open, until the
         // window starts it again.
         recorder.startMonitoring(microphone.name());
-        ASSERT_TRUE(waitUntil([&] { return allAnswered(recorder); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return !recorder.isAskingServer(); }, 30s));
     }
     ASSERT_TRUE(recorder.isMonitoring());
+    // The first meter's stream, had it opened late, was ended: the one left
+    // is the meter's own.
+    EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 1; }, 3s))
+        << PrivateSoundServer::recordStreams() << " record streams on the server; the meter's is the only one";
     microphone.write(hungInputTone());
     EXPECT_TRUE(waitUntil([&] { return recorder.currentMicrophoneLevel() > 0.05; }, 30s));
     recorder.stopMonitoring(true);
     EXPECT_EQ(recorder.currentMicrophoneLevel(), 0.0);
+    EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s))
+        << "a dropped meter stream was left open on the server";
 }
 
 TEST(RecorderInputWithAHungSoundServer, TheWarmUpWaitsOffTheEventLoopAndRunsOnceTheServerAnswers)
@@ -151,13 +138,13 @@ TEST(RecorderInputWithAHungSoundServer, TheWarmUpWaitsOffTheEventLoopAndRunsOnce
     PrivateSoundServer server(QStringLiteral("hung-warm-up-pulse"));
     ASSERT_TRUE(server.isReady());
     AudioRecorder recorder(PlatformFactory::createAudioSourceBackend());
-    ASSERT_TRUE(waitUntil([&] { return allAnswered(recorder); }));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isAskingServer(); }));
     ASSERT_TRUE(server.hang());
     const auto resume = qScopeGuard([&] { server.resume(); });
 
     const auto warming = whenTheNextEventRuns([&] { recorder.warmUpInput(QString()); },
-                                              [&] { return std::optional<bool>(recorder.isWarmingUpInput()); });
-    EXPECT_TRUE(warming.value_or(false)) << "the event loop waited for the hung sound server";
+                                              [&] { return recorder.isWarmingUpInput(); });
+    EXPECT_EQ(warming, std::optional(true)) << "the event loop waited for the hung sound server";
     EXPECT_FALSE(recorder.hasWarmedUpInput());
     recorder.warmUpInput(QString()); // the launch's second call while the first waits
     EXPECT_TRUE(recorder.isWarmingUpInput());

@@ -4,16 +4,17 @@
 // leave a sound server: it takes connections and answers nothing.
 #include "capture/AudioRecorder.h"
 #include "capture/AudioRecorderError.h"
+#include "core/Localizer.h"
 #include "dictation/AudioRecorderSession.h"
 #include "platform/PlatformFactory.h"
+#include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFutureWatcher>
-#include <QTimer>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -60,22 +61,24 @@ TEST(RecorderStartWithAHungSoundServer, TheEventLoopRunsWhileTheServerIsAskedAnd
     ASSERT_TRUE(server.hang());
     std::optional<StartAnswer> answer;
     QElapsedTimer held;
-    held.start();
-    session.startRecording(QString(), [&](StartAnswer failure) { answer = failure; });
-    const qint64 heldMs = held.elapsed();
-    std::optional<bool> pendingWhenTheNextEventRan;
-    QTimer::singleShot(0, [&] { pendingWhenTheNextEventRan = !answer.has_value(); });
-    ASSERT_TRUE(waitUntil([&] { return pendingWhenTheNextEventRan.has_value(); }));
-    EXPECT_TRUE(*pendingWhenTheNextEventRan) << "the event loop waited for the hung sound server";
+    qint64 heldMs = 0;
+    const std::optional<bool> pending = test::whenTheNextEventRuns(
+        [&] {
+            held.start();
+            session.startRecording(QString(), [&](StartAnswer failure) { answer = failure; });
+            heldMs = held.elapsed();
+        },
+        [&] { return !answer.has_value() && recorder.isStartPending(); });
+    EXPECT_EQ(pending, std::optional(true)) << "the event loop waited for the hung sound server";
     RecordProperty("MainThreadHeldMs", static_cast<int>(heldMs));
     EXPECT_FALSE(recorder.isRecording());
 
-    // The server never answers: the start fails as it always did.
+    // The server never answers: the start fails, saying that it does not.
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 30s));
     ASSERT_TRUE(answer->has_value()) << "a hung server records nothing";
     EXPECT_FALSE((*answer)->microphoneRefused);
     EXPECT_EQ((*answer)->localizationKey,
-              AudioRecorderError(AudioRecorderError::Kind::SoundServerUnavailable, QString()).localizationKey());
+              AudioRecorderError(AudioRecorderError::Kind::SoundServerNotAnswering).localizationKey());
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(recorder.isStartPending());
     EXPECT_EQ(recordingFiles(), before) << "a failed start leaves no file";
@@ -94,6 +97,7 @@ TEST(RecorderStartWithAHungSoundServer, AStartCancelledWhileTheServerIsAskedNeve
     const QStringList before = recordingFiles();
 
     ASSERT_TRUE(server.hang());
+    QSignalSpy answered(&recorder, &AudioRecorder::startAnswered);
     int cancelledAnswers = 0;
     session.startRecording(QString(), [&](StartAnswer) { ++cancelledAnswers; });
     EXPECT_TRUE(recorder.isStartPending());
@@ -102,14 +106,61 @@ TEST(RecorderStartWithAHungSoundServer, AStartCancelledWhileTheServerIsAskedNeve
     server.resume();
 
     // The cancelled start's answer comes back (its stream, or the server's
-    // silence) and is dropped: no answer, no recording, no file.
-    ASSERT_TRUE(waitUntil([&] { return recorder.findChildren<QFutureWatcherBase*>().isEmpty(); }, 30s))
-        << "the cancelled start came back";
+    // silence) and is dropped: no answer, no recording, no file, and no
+    // stream left on the server.
+    ASSERT_TRUE(waitUntil([&] { return answered.count() == 1; }, 30s)) << "the cancelled start came back";
     EXPECT_EQ(cancelledAnswers, 0);
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(recordingFiles(), before);
+    EXPECT_TRUE(waitUntil([] { return test::PrivateSoundServer::recordStreams() == 0; }, 3s))
+        << "the cancelled start's stream was left open on the server";
 
     // A start after it records.
     expectANewStartRecords(recorder, session);
     EXPECT_EQ(cancelledAnswers, 0);
+}
+
+TEST(RecorderStartWithAHungSoundServer, AProbeOrAStartGivenUpSaysInEachLanguageThatTheSoundServerIsNotAnswering)
+{
+    test::PrivateSoundServer server(QStringLiteral("not-answering-pulse"));
+    ASSERT_TRUE(server.isReady());
+    AudioRecorder recorder(PlatformFactory::createAudioSourceBackend());
+    AudioRecorderSession session(recorder);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isListingMicrophones(); }));
+
+    // The hotkey's way: the microphone is asked for first, then the start.
+    ASSERT_TRUE(server.hang());
+    std::optional<StartAnswer> probed;
+    session.requestMicrophonePermission([&](StartAnswer failure) { probed = failure; });
+    std::optional<StartAnswer> started;
+    session.startRecording(QString(), [&](StartAnswer failure) { started = failure; });
+    ASSERT_TRUE(waitUntil([&] { return probed.has_value() && started.has_value(); }, 30s));
+    server.resume();
+
+    const QString notAnswering =
+        AudioRecorderError(AudioRecorderError::Kind::SoundServerNotAnswering).localizationKey();
+    for (const auto& [what, answer] : {std::pair{"the probe", *probed}, std::pair{"the start", *started}}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(answer.has_value()) << "a hung server gave the microphone";
+        EXPECT_FALSE(answer->microphoneRefused) << "a server that says nothing refused nothing";
+        EXPECT_EQ(answer->localizationKey.toStdString(), notAnswering.toStdString());
+        for (const InterfaceLanguage language :
+             {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+            // The notice's text, as the dictation shows it.
+            const QString notice = AudioRecorderError::localizedText(answer->localizationKey, answer->detail, language);
+            EXPECT_EQ(notice.toStdString(), localizedString(notAnswering, language).toStdString());
+            EXPECT_NE(notice.toStdString(),
+                      localizedString(AudioRecorderError::kInputRefusedKey, language).toStdString());
+        }
+    }
+    const auto says = [](InterfaceLanguage language) {
+        return AudioRecorderError::localizedText(
+            AudioRecorderError(AudioRecorderError::Kind::SoundServerNotAnswering).localizationKey(), {}, language);
+    };
+    EXPECT_TRUE(says(InterfaceLanguage::english).startsWith(QStringLiteral("The sound server is not answering")));
+    EXPECT_TRUE(says(InterfaceLanguage::russian).startsWith(QStringLiteral("Звуковой сервер не отвечает")));
+    EXPECT_TRUE(says(InterfaceLanguage::ukrainian).startsWith(QStringLiteral("Звуковий сервер не відповідає")));
+    for (const QString& text :
+         {says(InterfaceLanguage::english), says(InterfaceLanguage::russian), says(InterfaceLanguage::ukrainian)})
+        EXPECT_TRUE(text.contains(QStringLiteral("PulseAudio"))) << "with a next step: " << text.toStdString();
 }

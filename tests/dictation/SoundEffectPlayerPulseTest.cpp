@@ -3,6 +3,7 @@
 // the daemon's null sink, and the test records the sink's monitor with parec
 // to hear it.
 #include "dictation/SoundEffectPlayer.h"
+#include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/SinkListener.h"
 #include "support/TestUtil.h"
@@ -160,11 +161,9 @@ TEST(SoundEffectPlayerPulse, aHungSoundServerHoldsNothingUpAndItsSoundIsSkipped)
     });
     ASSERT_TRUE(server.hang());
 
-    ASSERT_TRUE(player.play(QStringLiteral("Pop"), 1.0f));
-    std::optional<int> inFlightWhenTheNextEventRan;
-    QTimer::singleShot(0, [&] { inFlightWhenTheNextEventRan = player.copiesInFlight(); });
-    ASSERT_TRUE(waitUntil([&] { return inFlightWhenTheNextEventRan.has_value(); }));
-    EXPECT_EQ(*inFlightWhenTheNextEventRan, 1) << "the event loop waited for the hung server";
+    const std::optional<int> inFlight = whenTheNextEventRuns(
+        [&] { ASSERT_TRUE(player.play(QStringLiteral("Pop"), 1.0f)); }, [&] { return player.copiesInFlight(); });
+    EXPECT_EQ(inFlight, std::optional(1)) << "the event loop waited for the hung server";
 
     // Its time is up: the copy is skipped, not played late.
     const auto giveUp = std::find_if(scheduled.begin(), scheduled.end(), [](const auto& entry) {
@@ -177,6 +176,38 @@ TEST(SoundEffectPlayerPulse, aHungSoundServerHoldsNothingUpAndItsSoundIsSkipped)
     server.resume();
     const Heard heard = hear(player, QStringLiteral("Pop"), 1.0f);
     EXPECT_GT(heard.peak, 0.3) << "the server that answers again plays the next sound";
+}
+
+// A sound whose stream the server had not made yet when its time was up (the
+// server hung after the connection was made) leaves no stream behind once the
+// server answers again: the stream the server makes late is ended.
+TEST(SoundEffectPlayerPulse, aStreamLetGoBeforeTheHungServerMadeItIsEndedOnceTheServerAnswers)
+{
+    PrivateSoundServer server(QStringLiteral("let-go-pulse"));
+    ASSERT_TRUE(server.isReady());
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> scheduled;
+    SoundEffectPlayer player([&](std::chrono::milliseconds delay, QObject*, std::function<void()> work) {
+        scheduled.emplace_back(delay, std::move(work));
+    });
+    ASSERT_GT(hear(player, QStringLiteral("Pop"), 1.0f).peak, 0.3) << "the connection is made";
+
+    ASSERT_TRUE(server.hang());
+    scheduled.clear();
+    ASSERT_TRUE(player.play(QStringLiteral("Pop"), 1.0f));
+    // Its stream is asked for (the connection is ready, so at once) and its
+    // two time limits are set; the later one lets the stream go.
+    ASSERT_TRUE(waitUntil([&] { return scheduled.size() == 2; }));
+    const auto letGo = std::max_element(scheduled.begin(), scheduled.end(),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    letGo->second();
+    EXPECT_EQ(player.copiesInFlight(), 0);
+
+    server.resume();
+    // A sound through the same connection: once it is heard, the server has
+    // also handled the stream asked for before it.
+    EXPECT_GT(hear(player, QStringLiteral("Pop"), 1.0f).peak, 0.3);
+    EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::playbackStreams() == 0; }, std::chrono::seconds(3)))
+        << PrivateSoundServer::playbackStreams() << " playback stream(s) of the app left on the server";
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 // nothing.
 #include "permissions/PermissionsService.h"
 
+#include "permissions/PermissionKind.h"
+
 #include "core/Clock.h"
+#include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
-#include <QTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +31,9 @@ TEST(PermissionsWithAHungSoundServer, ARefreshNeverWaitsOnTheServerAndTheLastAns
     ASSERT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
 
     ASSERT_TRUE(server.hang());
-    permissions.refresh();
-    std::optional<bool> probingWhenTheNextEventRan;
-    QTimer::singleShot(0, [&] { probingWhenTheNextEventRan = permissions.isProbingMicrophone(); });
-    ASSERT_TRUE(waitUntil([&] { return probingWhenTheNextEventRan.has_value(); }));
-    EXPECT_TRUE(*probingWhenTheNextEventRan) << "the event loop waited for the hung sound server";
+    const std::optional<bool> probing = test::whenTheNextEventRuns([&] { permissions.refresh(); },
+                                                                   [&] { return permissions.isProbingMicrophone(); });
+    EXPECT_EQ(probing, std::optional(true)) << "the event loop waited for the hung sound server";
     EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
 
     // Its answer still comes: once the probe gives up, or the server wakes.
@@ -41,4 +42,21 @@ TEST(PermissionsWithAHungSoundServer, ARefreshNeverWaitsOnTheServerAndTheLastAns
     permissions.refresh();
     ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
     EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+}
+
+TEST(PermissionsWithAHungSoundServer, AProbeGivenUpSaysTheServerIsNotAnsweringNotThatTheInputIsRefused)
+{
+    test::PrivateSoundServer server(QStringLiteral("not-answering-permissions-pulse"));
+    ASSERT_TRUE(server.isReady());
+    SystemClock clock;
+    PermissionsService permissions(PermissionProbes::session(), clock);
+    ASSERT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+
+    ASSERT_TRUE(server.hang());
+    const auto resume = qScopeGuard([&] { server.resume(); });
+    permissions.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::serverNotAnswering);
+    EXPECT_EQ(missingReasonKey(permissions, PermissionKind::microphone),
+              QStringLiteral("permission.missing.sound_server_not_answering"));
 }

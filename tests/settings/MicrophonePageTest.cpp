@@ -14,11 +14,11 @@
 #include "settings/ui/MicrophoneLevelMeter.h"
 #include "settings/ui/MicrophonePage.h"
 #include "settings/ui/SettingsSliderRow.h"
+#include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/ScreenshotChecks.h"
 
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -84,7 +84,7 @@ protected:
 
     // The recorder asks the sound server off the main thread; these wait for
     // its answer.
-    bool answered() const { return recorder->findChildren<QFutureWatcherBase*>().isEmpty(); }
+    bool answered() const { return !recorder->isAskingServer(); }
     void listDevices()
     {
         recorder->refreshAvailableMicrophones();
@@ -401,7 +401,7 @@ protected:
     }
 
     MicrophonePage* microphonePage() const { return qobject_cast<MicrophonePage*>(view->page()); }
-    bool answered() const { return ownRecorder->findChildren<QFutureWatcherBase*>().isEmpty(); }
+    bool answered() const { return !ownRecorder->isAskingServer(); }
 
     std::optional<PrivateSoundServer> server;
     std::optional<PipeSource> microphone;
@@ -412,7 +412,6 @@ TEST_F(MicrophonePageWithAHungServer, ThePageOpensAtOnceSaysTheListCannotBeReadA
 {
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     makeView(SettingsPage::microphone);
-    view->show();
 
     // The window is there and the event loop runs while the server is asked.
     struct Seen {
@@ -421,12 +420,14 @@ TEST_F(MicrophonePageWithAHungServer, ThePageOpensAtOnceSaysTheListCannotBeReadA
         double level = -1;
         bool waiting = false;
     };
-    std::optional<Seen> seen;
-    QTimer::singleShot(0, [&] {
-        seen = Seen{deviceIds(microphonePage()->devicePicker()), microphonePage()->listUnreadableNote()->isVisible(),
-                    microphonePage()->meter()->level(), !answered()};
-    });
-    ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }));
+    const std::optional<Seen> seen =
+        whenTheNextEventRuns([&] { view->show(); },
+                             [&] {
+                                 return Seen{deviceIds(microphonePage()->devicePicker()),
+                                             microphonePage()->listUnreadableNote()->isVisible(),
+                                             microphonePage()->meter()->level(), !answered()};
+                             });
+    ASSERT_TRUE(seen.has_value());
     EXPECT_TRUE(seen->waiting) << "the event loop waited for the hung sound server";
     EXPECT_EQ(seen->devices, QStringList{QStringLiteral("<default>")}) << "what is known is shown";
     EXPECT_FALSE(seen->noteShown) << "nothing is said before the server's time is up";

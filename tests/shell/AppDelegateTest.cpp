@@ -43,6 +43,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
+#include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SessionServices.h"
@@ -57,7 +58,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -218,7 +218,7 @@ protected:
 // question it asked was answered.
 bool serverAnswered(const AudioRecorder& recorder)
 {
-    return recorder.findChildren<QFutureWatcherBase*>().isEmpty();
+    return !recorder.isAskingServer();
 }
 
 // How many record streams the sound server has open on the source of that
@@ -920,7 +920,10 @@ TEST_F(Delegate, AWarmUpThatFindsTheMicrophoneBusyIsLeftToTheRoundAtFiveSeconds)
     EXPECT_TRUE(waitUntil([&] { return recorder.hasWarmedUpInput(); }));
 }
 
-TEST_F(DelegateWithAHungSoundServer, TheLaunchReachesTheTrayAndTheWarmUpWaitsForTheServerOffTheEventLoop)
+// The session's microphone reading is given (the fixture's permissions say
+// the microphone is usable): what is checked is that the launch's own steps
+// reach the tray and that its warm-up asks the hung server off the event loop.
+TEST_F(DelegateWithAHungSoundServer, WithTheMicrophoneReadTheLaunchReachesTheTrayAndItsWarmUpWaitsOffTheEventLoop)
 {
     ASSERT_TRUE(hung);
     const auto resume = qScopeGuard([&] { server.resume(); });
@@ -928,12 +931,13 @@ TEST_F(DelegateWithAHungSoundServer, TheLaunchReachesTheTrayAndTheWarmUpWaitsFor
     EXPECT_TRUE(delegate->trayIcon().exists());
     AudioRecorder& recorder = delegate->services().recorder();
 
-    clock.advance(1500ms);
-    ASSERT_EQ(delegate->launch().warmUpsStarted(), 1);
-    std::optional<bool> warmingWhenTheNextEventRan;
-    QTimer::singleShot(0, [&] { warmingWhenTheNextEventRan = recorder.isWarmingUpInput(); });
-    ASSERT_TRUE(waitUntil([&] { return warmingWhenTheNextEventRan.has_value(); }));
-    EXPECT_TRUE(*warmingWhenTheNextEventRan) << "the event loop waited for the hung sound server";
+    const std::optional<bool> warming = test::whenTheNextEventRuns(
+        [&] {
+            clock.advance(1500ms);
+            ASSERT_EQ(delegate->launch().warmUpsStarted(), 1);
+        },
+        [&] { return recorder.isWarmingUpInput(); });
+    EXPECT_EQ(warming, std::optional(true)) << "the event loop waited for the hung sound server";
     EXPECT_FALSE(recorder.hasWarmedUpInput());
 
     // Once the server answers, the input is warmed up: by this round, or by

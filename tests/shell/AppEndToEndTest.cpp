@@ -15,9 +15,11 @@
 #include "platform/SecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -284,4 +286,35 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     ASSERT_TRUE(appEnded());
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST_F(App, QuitsWithinTwoSecondsWhileTheSoundServerHangsAndLeavesNoThreadBehind)
+{
+    // A sound server of the test's own, frozen (SIGSTOP) before the app
+    // starts, as a stuck audio device can leave it: every question the app
+    // asks it waits until the app gives up on it.
+    test::PrivateSoundServer hungServer(QStringLiteral("quit-hung-pulse"));
+    ASSERT_TRUE(hungServer.isReady());
+    QProcessEnvironment env = app.processEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), qEnvironmentVariable("PULSE_SERVER"));
+    app.setProcessEnvironment(env);
+    ASSERT_TRUE(hungServer.hang());
+
+    app.start();
+    ASSERT_TRUE(app.waitForStarted());
+    // The tray icon comes after the recorder has asked the server for its
+    // devices, a question still waiting when the quit comes.
+    ASSERT_TRUE(waitUntil([&] { return findWindow(isTrayIcon).has_value(); }, 60s)) << "no tray icon";
+
+    QElapsedTimer quitting;
+    quitting.start();
+    app.terminate(); // SIGTERM, as the session sends it
+    ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 30s));
+    const qint64 quitMs = quitting.elapsed();
+    RecordProperty("QuitMs", static_cast<int>(quitMs));
+    EXPECT_LE(quitMs, 2000) << "the quit waited for the hung sound server";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(output.contains("still running at quit")) << "a thread was left waiting on the server";
+    EXPECT_FALSE(output.contains("Sanitizer") || output.contains("runtime error")) << output.toStdString();
 }

@@ -32,8 +32,10 @@ public:
         list.serverReachable = serverRunning;
         if (serverRunning)
             list.sources = sources;
-        else
+        else {
+            list.failure = CaptureOpenFailure::ServerUnreachable;
             list.error = QStringLiteral("Connection refused");
+        }
         return list;
     }
 

@@ -57,6 +57,11 @@ public:
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
     bool isReady() const { return m_ready; }
+    // How many record streams (source outputs) and playback streams (sink
+    // inputs) the daemon has open; -1 when it could not be asked (it hangs,
+    // or is gone).
+    static int recordStreams() { return listed(QStringLiteral("source-outputs")); }
+    static int playbackStreams() { return listed(QStringLiteral("sink-inputs")); }
     void kill()
     {
         resume();
@@ -81,6 +86,14 @@ public:
     }
 
 private:
+    static int listed(const QString& what)
+    {
+        QByteArray out;
+        if (runProgram(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), what}, &out) != 0)
+            return -1;
+        return int(out.count('\n'));
+    }
+
     QProcess m_process;
     QString m_socket;
     QByteArray m_previousServer;

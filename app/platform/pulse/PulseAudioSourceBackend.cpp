@@ -45,13 +45,19 @@ AudioSourceList PulseAudioSourceBackend::listSources()
 {
     AudioSourceList list;
     PulseConnection::Lock lock(*m_connection);
-    pa_context* context = m_connection->ensureConnected(&list.error);
-    if (!context)
+    PulseConnection::ConnectFailure connectFailure = PulseConnection::ConnectFailure::unreachable;
+    pa_context* context = m_connection->ensureConnected(&list.error, &connectFailure);
+    if (!context) {
+        list.failure = connectFailure == PulseConnection::ConnectFailure::notAnswering
+                           ? CaptureOpenFailure::ServerNotAnswering
+                           : CaptureOpenFailure::ServerUnreachable;
         return list;
+    }
     SourceQuery query;
     query.connection = m_connection.get();
     pa_operation* operation = pa_context_get_source_info_list(context, sourceListed, &query);
     if (!operation) {
+        list.failure = CaptureOpenFailure::ServerUnreachable;
         list.error = m_connection->lastError();
         return list;
     }
@@ -60,6 +66,7 @@ AudioSourceList PulseAudioSourceBackend::listSources()
         // The callback must not run into a query that is gone.
         pa_operation_cancel(operation);
         pa_operation_unref(operation);
+        list.failure = CaptureOpenFailure::ServerNotAnswering;
         list.error = CaptureReasons::serverTimeout;
         return list;
     }

@@ -6,10 +6,15 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop-api.h>
+#include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
 #include <QCoreApplication>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace qrv::pulse {
 
@@ -32,7 +37,35 @@ void deadlinePassed(pa_mainloop_api*, pa_time_event*, const struct timeval*, voi
     deadline->connection->signal();
 }
 
+// Every live connection, so the quit can wake the threads waiting on any
+// of them. Never destroyed: connections may outlive static objects.
+struct LiveConnections {
+    std::mutex mutex;
+    std::vector<PulseConnection*> connections;
+    std::atomic<bool> interrupted{false};
+};
+
+LiveConnections& liveConnections()
+{
+    static auto* live = new LiveConnections;
+    return *live;
+}
+
 } // namespace
+
+void PulseConnection::interruptAllWaits()
+{
+    LiveConnections& live = liveConnections();
+    live.interrupted.store(true);
+    const std::lock_guard<std::mutex> guard(live.mutex);
+    for (PulseConnection* connection : live.connections) {
+        // Under the lock, so a waiter that has not reached its wait yet sees
+        // the flag before it sleeps.
+        Lock lock(*connection);
+        if (connection->m_mainloop)
+            connection->signal();
+    }
+}
 
 PulseConnection::PulseConnection()
 {
@@ -44,10 +77,18 @@ PulseConnection::PulseConnection()
             m_mainloop = nullptr;
         }
     }
+    LiveConnections& live = liveConnections();
+    const std::lock_guard<std::mutex> guard(live.mutex);
+    live.connections.push_back(this);
 }
 
 PulseConnection::~PulseConnection()
 {
+    {
+        LiveConnections& live = liveConnections();
+        const std::lock_guard<std::mutex> guard(live.mutex);
+        std::erase(live.connections, this);
+    }
     if (!m_mainloop)
         return;
     pa_threaded_mainloop_lock(m_mainloop);
@@ -55,6 +96,47 @@ PulseConnection::~PulseConnection()
     pa_threaded_mainloop_unlock(m_mainloop);
     pa_threaded_mainloop_stop(m_mainloop);
     pa_threaded_mainloop_free(m_mainloop);
+}
+
+namespace {
+
+// PulseAudio thread: the state of a stream nobody owns any more changed.
+// Once the server has made it, it is ended; once it has ended, it goes.
+void endOnceSettled(pa_stream* stream, void*)
+{
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        pa_stream_disconnect(stream);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream); // the reference handed over by releaseStream()
+    }
+}
+
+} // namespace
+
+void PulseConnection::releaseStream(pa_stream* stream)
+{
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_CREATING:
+        // The server has not answered the opening yet (it may hang). A stream
+        // that is merely dropped now would still be made when it answers and
+        // then stay on the server until the app quits (a record stream holds
+        // the microphone open): it is kept until its state settles and ended
+        // then. A connection that goes first fails it, which ends it too.
+        pa_stream_set_state_callback(stream, endOnceSettled, nullptr);
+        return;
+    case PA_STREAM_READY:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_UNCONNECTED:
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        break;
+    }
+    pa_stream_unref(stream);
 }
 
 PulseConnection::Lock::Lock(PulseConnection& connection) : m_connection(connection)
@@ -84,7 +166,8 @@ bool PulseConnection::waitFor(const std::function<bool()>& done, std::chrono::mi
     pa_gettimeofday(&when);
     pa_timeval_add(&when, static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC);
     pa_time_event* event = api->time_new(api, &when, deadlinePassed, &deadline);
-    while (!done() && !deadline.passed)
+    const std::atomic<bool>& interrupted = liveConnections().interrupted;
+    while (!done() && !deadline.passed && !interrupted.load())
         pa_threaded_mainloop_wait(m_mainloop);
     api->time_free(event);
     return done();
@@ -178,8 +261,10 @@ PulseConnection::ServerState PulseConnection::startConnecting(QString* error)
     return serverState(error);
 }
 
-pa_context* PulseConnection::ensureConnected(QString* error)
+pa_context* PulseConnection::ensureConnected(QString* error, ConnectFailure* failure)
 {
+    if (failure)
+        *failure = ConnectFailure::unreachable;
     if (!m_mainloop) {
         if (error)
             *error = CaptureReasons::clientNotStarted;
@@ -207,11 +292,13 @@ pa_context* PulseConnection::ensureConnected(QString* error)
     pa_context_unref(attempt);
     if (state == PA_CONTEXT_READY && current)
         return m_context;
-    if (error) {
-        // Terminated: another caller's time ran out and it dropped the
-        // attempt; the server did not answer in time for this one either.
-        *error = (!inTime || state == PA_CONTEXT_TERMINATED) ? CaptureReasons::serverTimeout : attemptError;
-    }
+    // Terminated: another caller's time ran out and it dropped the attempt;
+    // the server did not answer in time for this one either.
+    const bool notAnswering = !inTime || state == PA_CONTEXT_TERMINATED;
+    if (error)
+        *error = notAnswering ? CaptureReasons::serverTimeout : attemptError;
+    if (failure && notAnswering)
+        *failure = ConnectFailure::notAnswering;
     if (current)
         dropContext();
     return nullptr;

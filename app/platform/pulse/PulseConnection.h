@@ -8,6 +8,7 @@
 
 struct pa_threaded_mainloop;
 struct pa_context;
+struct pa_stream;
 
 namespace qrv::pulse {
 
@@ -45,9 +46,13 @@ public:
         PulseConnection& m_connection;
     };
 
+    // Why ensureConnected() gave no context.
+    enum class ConnectFailure { unreachable, notAnswering };
     // Lock held. Connects (or reconnects after a failure) and waits until the
-    // context is ready. Returns the context, or nullptr with `error` set.
-    pa_context* ensureConnected(QString* error);
+    // context is ready. Returns the context, or nullptr with `error` and
+    // `failure` set: notAnswering when the server took the connection but
+    // did not answer in time.
+    pa_context* ensureConnected(QString* error, ConnectFailure* failure = nullptr);
 
     // Where the connection stands, as far as it can be told without waiting.
     enum class ServerState { ready, connecting, failed };
@@ -65,11 +70,25 @@ public:
     // PulseAudio thread: the context's state changed.
     void stateChanged();
 
-    // Lock held. Waits until `done` is true or `limit` passed; returns `done()`.
+    // Lock held. Waits until `done` is true, `limit` passed or the waits
+    // were interrupted; returns `done()`.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+    // Any thread but a PulseAudio thread; for the quit. Every wait of every
+    // connection, running now or started later, gives up at once, as if the
+    // server had not answered in time, so no thread stays inside libpulse
+    // waiting for a server that hangs while the app's objects go.
+    static void interruptAllWaits();
 
     // PulseAudio thread (from a callback): wakes every waitFor().
     void signal();
+
+    // Lock held: lets go of a stream whose other callbacks are already
+    // cleared. One the server has not answered yet (it may hang) is kept
+    // until the server does and ended then, so no stream the server makes
+    // late is left on it; a connection that goes first fails it, which
+    // ends it too.
+    static void releaseStream(pa_stream* stream);
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
 

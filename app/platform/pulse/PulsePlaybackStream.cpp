@@ -66,11 +66,8 @@ PulsePlaybackStream::~PulsePlaybackStream()
         pa_operation_unref(m_drain);
         m_drain = nullptr;
     }
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
-        pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
+    PulseConnection::releaseStream(m_stream);
     m_stream = nullptr;
 }
 

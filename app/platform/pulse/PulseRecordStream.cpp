@@ -22,9 +22,12 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
     CaptureOpenResult result;
     PulseConnection::Lock lock(*connection);
     QString error;
-    pa_context* context = connection->ensureConnected(&error);
+    PulseConnection::ConnectFailure connectFailure = PulseConnection::ConnectFailure::unreachable;
+    pa_context* context = connection->ensureConnected(&error, &connectFailure);
     if (!context) {
-        result.failure = CaptureOpenFailure::ServerUnreachable;
+        result.failure = connectFailure == PulseConnection::ConnectFailure::notAnswering
+                             ? CaptureOpenFailure::ServerNotAnswering
+                             : CaptureOpenFailure::ServerUnreachable;
         result.detail = error;
         return result;
     }
@@ -73,7 +76,9 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
         },
         PulseConnection::kServerTimeout);
     if (pa_stream_get_state(stream) != PA_STREAM_READY) {
-        result.failure = CaptureOpenFailure::StreamRefused;
+        // Not settled: the server took the request and said nothing more.
+        // The stream is ended once it does (see release()).
+        result.failure = settled ? CaptureOpenFailure::StreamRefused : CaptureOpenFailure::ServerNotAnswering;
         result.detail = settled ? connection->lastError() : CaptureReasons::serverTimeout;
         return result;
     }
@@ -93,12 +98,9 @@ PulseRecordStream::~PulseRecordStream()
     if (!m_stream)
         return;
     PulseConnection::Lock lock(*m_connection);
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_overflow_callback(m_stream, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
-        pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
+    PulseConnection::releaseStream(m_stream);
     m_stream = nullptr;
 }
 

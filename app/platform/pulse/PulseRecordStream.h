@@ -19,7 +19,9 @@ class PulseConnection;
 // and failure callbacks run on the PulseAudio thread with that lock held;
 // they must copy the samples and hand them over (a queue, a queued signal),
 // never wait on another thread. After the destructor returned, no callback
-// of this stream runs again.
+// of this stream runs again. A stream whose opening the server has not
+// answered yet (it gave up waiting) is ended as soon as the server answers,
+// so a server that hangs and wakes again is left no stream of ours.
 class PulseRecordStream final : public AudioCaptureStream {
 public:
     // Opens the stream and waits until it runs or fails.
