@@ -68,10 +68,11 @@ struct DictationCoordinatorParts {
 
 // The dictation coordinator: owns a dictation from the hotkey to the pasted
 // text. It holds the state every view observes, the transient messages, and
-// the bookkeeping of the recording in progress. Its parts: the recording
-// session, the insertions during recording (RecordingInsertions), the
-// recognition calls (DictationRecognition), the recognition task, the
-// marker-only ending, the post-processing chain and the paste delivery. The
+// the bookkeeping of the recording in progress. Its parts: the press that is
+// not a recording yet (PendingPress), the recording session, the insertions
+// during recording (RecordingInsertions), the recognition calls
+// (DictationRecognition), the recognition task, the marker-only ending, the
+// post-processing chain and the paste delivery. The
 // parts that end a dictation or act on history items (RecognitionTask,
 // MarkerOnlyResult, RecordingInsertions, HistoryActions) see it only as a
 // DictationContext.
