@@ -7,7 +7,6 @@
 #include "core/Localizer.h"
 #include "dictation/DictationHost.h"
 #include "dictation/DictationRecognition.h"
-#include "dictation/DictationRecorder.h"
 #include "dictation/InsertionText.h"
 #include "dictation/MarkerOnlyResult.h"
 #include "dictation/QuickInsertPanel.h"
@@ -23,17 +22,11 @@
 #include "platform/ActiveWindowTracker.h"
 #include "platform/Clipboard.h"
 
-#include <QLoggingCategory>
-#include <QMetaObject>
-
-#include <algorithm>
-
-Q_LOGGING_CATEGORY(lcDictation, "qrv.dictation")
-
 namespace qrv {
 
 DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObject* parent)
-    : QObject(parent), m_parts(std::move(parts)), m_settings(m_parts.settings)
+    : QObject(parent), m_parts(std::move(parts)), m_settings(m_parts.settings),
+      m_pending(std::make_unique<PendingPress>(m_settings, m_parts.recorder))
 {
     DictationHost& host = m_parts.host;
     m_analytics = std::make_unique<DictationAnalytics>(m_settings, m_counters, m_parts.clock,
@@ -62,6 +55,15 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
                                                                                     m_parts.clock, host, *m_analytics,
                                                                                     m_counters});
     connect(m_insertions.get(), &RecordingInsertions::inserted, this, &DictationCoordinator::showInsertionFeedback);
+    connect(m_pending.get(), &PendingPress::changed, this, &DictationCoordinator::pendingPressChanged);
+    connect(m_pending.get(), &PendingPress::recordingBegan, this, &DictationCoordinator::recordingBegan);
+    connect(m_pending.get(), &PendingPress::startFailed, this, &DictationCoordinator::beginFailed);
+    connect(m_pending.get(), &PendingPress::keptPressDue, this, [this](const PendingPress::Press& press) {
+        if (press.projectFile)
+            handleProjectFileHotkey(press.frontmostApp);
+        else
+            startRecordingFromHotkey(press.frontmostApp);
+    });
     connect(&m_settings, &AppSettings::interfaceLanguageChanged, this, [this] { refreshErrorMessage(); });
 }
 
@@ -164,7 +166,7 @@ const ProjectFileMarkers& DictationCoordinator::projectFileMarkers() const
 
 bool DictationCoordinator::isDictating() const
 {
-    return m_state.isRecording() || m_state.isTranscribing() || m_isStartingRecording;
+    return m_state.isRecording() || m_state.isTranscribing() || m_pending->isStarting();
 }
 
 void DictationCoordinator::forgetTarget()
@@ -181,43 +183,12 @@ void DictationCoordinator::releaseTask(const QObject* task)
 
 // --- Starting and stopping ---------------------------------------------------
 
-bool DictationCoordinator::keepPressUntilPasteEnds(bool projectFile,
-                                                   const std::optional<ApplicationWindow>& frontmostApp)
-{
-    if (!m_state.isTranscribing() || !m_pasteUnderWay)
-        return false;
-    // A second press before the paste ends asks for the same start.
-    m_keptPress = KeptPress{projectFile, frontmostApp};
-    return true;
-}
-
-void DictationCoordinator::setPasteUnderWay(bool underWay)
-{
-    m_pasteUnderWay = underWay;
-    if (underWay || !m_keptPress)
-        return;
-    const KeptPress press = *m_keptPress;
-    m_keptPress.reset();
-    // On a later turn: the paste's ending publishes the result first.
-    QPointer<DictationCoordinator> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, press] {
-            if (!self)
-                return;
-            if (press.projectFile)
-                self->handleProjectFileHotkey(press.frontmostApp);
-            else
-                self->startRecordingFromHotkey(press.frontmostApp);
-        },
-        Qt::QueuedConnection);
-}
-
 void DictationCoordinator::startRecordingFromHotkey(const std::optional<ApplicationWindow>& frontmostApp)
 {
-    if (keepPressUntilPasteEnds(false, frontmostApp))
+    // During the paste the press is kept (a second one asks for the same start).
+    if (m_state.isTranscribing() && m_pending->keepDuringPaste({false, frontmostApp}))
         return;
-    if (m_isStartingRecording) {
+    if (m_pending->isStarting()) {
         // A second press before the recording began takes the start back.
         cancelPendingStart();
         return;
@@ -232,10 +203,10 @@ void DictationCoordinator::startRecordingFromHotkey(const std::optional<Applicat
 void DictationCoordinator::handleProjectFileHotkey(const std::optional<ApplicationWindow>& frontmostApp)
 {
     if (m_state.isTranscribing()) {
-        keepPressUntilPasteEnds(true, frontmostApp);
+        m_pending->keepDuringPaste({true, frontmostApp});
         return;
     }
-    if (m_isStartingRecording) {
+    if (m_pending->isStarting()) {
         if (m_isTemporaryProjectFileMode)
             cancelPendingStart();
         return;
@@ -269,7 +240,7 @@ void DictationCoordinator::toggleRecordingFromMainWindow()
         stopRecording();
         return;
     }
-    if (m_isStartingRecording) {
+    if (m_pending->isStarting()) {
         cancelPendingStart();
         return;
     }
@@ -295,7 +266,7 @@ void DictationCoordinator::refreshEngineAvailabilityError(TranscriptionEngine en
 
 void DictationCoordinator::startRecording()
 {
-    if (m_isStartingRecording || m_state.isRecording() || m_state.isTranscribing())
+    if (m_pending->isStarting() || m_state.isRecording() || m_state.isTranscribing())
         return;
     if (const auto refusal = engineAvailabilityMessage(m_settings.transcriptionEngine(), true)) {
         m_isTemporaryProjectFileMode = false;
@@ -305,7 +276,7 @@ void DictationCoordinator::startRecording()
         showToast(*refusal);
         return;
     }
-    m_isStartingRecording = true;
+    m_pending->start();
     // Every way in but the main window's button marks the dictation for
     // pasting before it gets here.
     m_startedInMainWindow = !m_shouldInjectResult;
@@ -314,37 +285,7 @@ void DictationCoordinator::startRecording()
     m_statusMessage.reset();
     emit statusMessageChanged();
     setCurrentHistoryItemID(std::nullopt);
-    const quint64 generation = ++m_dictationGeneration;
-    QMetaObject::invokeMethod(
-        this, [this, generation] { begin(generation); }, Qt::QueuedConnection);
-}
-
-void DictationCoordinator::begin(quint64 generation)
-{
-    if (generation != m_dictationGeneration)
-        return;
-    m_parts.recorder.setSilenceThreshold(static_cast<float>(std::clamp(m_settings.silenceThreshold(), 0.003, 0.05)));
-    QPointer<DictationCoordinator> self(this);
-    m_parts.recorder.requestMicrophonePermission([self, generation](std::optional<RecorderStartFailure> failure) {
-        if (!self || generation != self->m_dictationGeneration)
-            return;
-        if (failure) {
-            self->beginFailed(*failure);
-            return;
-        }
-        // The recorder answers once the sound server did; the start stays
-        // pending (and may be cancelled) until then.
-        self->m_parts.recorder.startRecording(self->m_settings.selectedMicrophoneUID().value_or(QString()),
-                                              [self, generation](std::optional<RecorderStartFailure> failure) {
-                                                  if (!self || generation != self->m_dictationGeneration)
-                                                      return;
-                                                  if (failure) {
-                                                      self->beginFailed(*failure);
-                                                      return;
-                                                  }
-                                                  self->recordingBegan();
-                                              });
-    });
+    ++m_dictationGeneration;
 }
 
 void DictationCoordinator::recordingBegan()
@@ -360,20 +301,18 @@ void DictationCoordinator::recordingBegan()
     m_analytics->logDictationStarted(currentLanguage(), m_isTemporaryProjectFileMode);
     startToggleWatchers();
     playVoiceInputSound(QStringLiteral("Pop"), m_settings.voiceInputSoundVolumeMultiplier());
-    m_isStartingRecording = false;
 }
 
 void DictationCoordinator::cancelPendingStart()
 {
-    if (!m_isStartingRecording)
+    m_pending->dropKeptPress();
+    if (!m_pending->isStarting())
         return;
-    // The start's answer, when it comes, belongs to no dictation.
-    ++m_dictationGeneration;
-    m_parts.recorder.cancelStart();
+    ++m_dictationGeneration; // the start belongs to no dictation any more
     m_isTemporaryProjectFileMode = false;
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
-    m_isStartingRecording = false;
+    m_pending->dropStart();
 }
 
 void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
@@ -398,7 +337,6 @@ void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
         m_parts.host.showMicrophonePermissionAlert(message);
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
-    m_isStartingRecording = false;
 }
 
 void DictationCoordinator::startToggleWatchers()

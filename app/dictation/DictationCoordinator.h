@@ -10,6 +10,7 @@
 #include "dictation/DictationServices.h"
 #include "dictation/InsertionFeedbackEvent.h"
 #include "dictation/LastInjection.h"
+#include "dictation/PendingPress.h"
 #include "dictation/PostProcessingChain.h"
 #include "platform/ApplicationWindow.h"
 #include "projects/PinnedProjectFile.h"
@@ -67,10 +68,11 @@ struct DictationCoordinatorParts {
 
 // The dictation coordinator: owns a dictation from the hotkey to the pasted
 // text. It holds the state every view observes, the transient messages, and
-// the bookkeeping of the recording in progress. Its parts: the recording
-// session, the insertions during recording (RecordingInsertions), the
-// recognition calls (DictationRecognition), the recognition task, the
-// marker-only ending, the post-processing chain and the paste delivery. The
+// the bookkeeping of the recording in progress. Its parts: the press that is
+// not a recording yet (PendingPress), the recording session, the insertions
+// during recording (RecordingInsertions), the recognition calls
+// (DictationRecognition), the recognition task, the marker-only ending, the
+// post-processing chain and the paste delivery. The
 // parts that end a dictation or act on history items (RecognitionTask,
 // MarkerOnlyResult, RecordingInsertions, HistoryActions) see it only as a
 // DictationContext.
@@ -104,7 +106,10 @@ public:
     // once at start; it outlives the coordinator); may be null.
     void setQuickInsertPanel(QuickInsertPanel* panel) { m_parts.quickInsertPanel = panel; }
     QuickInsertPanel* quickInsertPanel() const { return m_parts.quickInsertPanel; }
-    bool isStartingRecording() const { return m_isStartingRecording; }
+    // A press taken that is not a recording yet: its start waits for the
+    // sound server, or it was kept until the paste under way ends.
+    bool isStartingRecording() const { return m_pending->isStarting(); }
+    bool hasKeptPress() const { return m_pending->hasKeptPress(); }
     bool didUseProjectSearchDuringRecording() const { return m_didUseProjectSearchDuringRecording; }
     void setDidUseProjectSearchDuringRecording(bool value) { m_didUseProjectSearchDuringRecording = value; }
     bool isTranscriptionRunning() const { return m_transcriptionTask != nullptr; }
@@ -128,6 +133,7 @@ public:
     void stopRecording();
     // Drops a start that is not a recording yet (the sound server has not
     // answered): its answer is ignored when it comes, and nothing is left.
+    // A press kept during a paste is dropped as well.
     void cancelPendingStart();
     void cancelRecording();
     void cancelTranscription();
@@ -161,6 +167,8 @@ signals:
     void errorMessageChanged();
     void statusMessageChanged();
     void isAIFixingChanged();
+    // isStartingRecording() or hasKeptPress() changed.
+    void pendingPressChanged();
     void currentHistoryItemIDChanged();
     void insertionFeedbackEventChanged();
     // A paste or copy finished (after the clipboard was restored).
@@ -187,7 +195,7 @@ private:
     bool copyResult(const QString& text) override { return copyResultToClipboard(text); }
     void recordPaste(const LastInjection& paste) override { m_lastInjection = paste; }
     void announceResultDelivered() override { emit resultDelivered(); }
-    void setPasteUnderWay(bool underWay) override;
+    void setPasteUnderWay(bool underWay) override { m_pending->setPasteUnderWay(underWay); }
     void setState(const TranscriptionState& state) override;
     void setErrorMessage(const std::optional<QString>& message) override;
     void setFailureMessage(const ServiceFailure& failure) override;
@@ -197,15 +205,9 @@ private:
     void setAIFixing(bool value) override;
     void setCurrentHistoryItemID(const std::optional<QUuid>& id) override;
 
-    // A hotkey press while the last dictation's text is being pasted: the
-    // paste cannot be taken back, so the press is kept and acted on when the
-    // paste has ended (true when it was kept).
-    bool keepPressUntilPasteEnds(bool projectFile, const std::optional<ApplicationWindow>& frontmostApp);
-
     QString localized(const QString& key) const;
     RecognitionLanguage currentLanguage() const;
 
-    void begin(quint64 generation);
     void beginFailed(const RecorderStartFailure& failure);
     void recordingBegan();
     void resetRecordingSession();
@@ -218,6 +220,10 @@ private:
     DictationCoordinatorParts m_parts;
     AppSettings& m_settings;
     DictationCounters m_counters;
+    // The start waiting for the recorder, and a press kept from bringing the
+    // target back until the paste is reported done. Made before the parts
+    // below and gone after them, which report to it.
+    std::unique_ptr<PendingPress> m_pending;
     std::unique_ptr<DictationAnalytics> m_analytics;
     std::unique_ptr<PostProcessingChain> m_chain;
     std::unique_ptr<ResultDelivery> m_delivery;
@@ -242,7 +248,6 @@ private:
     // What ends this dictation: its RecognitionTask, or a marker-only paste.
     QPointer<QObject> m_transcriptionTask;
     bool m_shouldInjectResult = false;
-    bool m_isStartingRecording = false;
     std::optional<ApplicationWindow> m_previousFrontmostApp;
     bool m_isTemporaryProjectFileMode = false;
     bool m_didUseProjectSearchDuringRecording = false;
@@ -250,13 +255,6 @@ private:
     // clipboard); a reset asked for meanwhile is applied when it ends.
     bool m_deliveryInFlight = false;
     bool m_resetAfterDelivery = false;
-    // From bringing the target back until the paste is reported done.
-    bool m_pasteUnderWay = false;
-    struct KeptPress {
-        bool projectFile = false;
-        std::optional<ApplicationWindow> frontmostApp;
-    };
-    std::optional<KeptPress> m_keptPress;
 };
 
 } // namespace qrv

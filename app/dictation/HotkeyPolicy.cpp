@@ -155,7 +155,9 @@ bool HotkeyPolicy::escapePressed()
         });
         return true;
     }
-    if (m_coordinator.isStartingRecording()) {
+    // A press taken that is not a recording yet is taken back, whether its
+    // start waits for the sound server or it waits for the paste to end.
+    if (m_coordinator.isStartingRecording() || m_coordinator.hasKeptPress()) {
         runSoon(this, [this] { m_coordinator.cancelPendingStart(); });
         return true;
     }

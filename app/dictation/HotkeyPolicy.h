@@ -25,9 +25,10 @@ class DictationShell;
 // Escape goes, in this order, to: the continue-dictation question (Escape
 // means "go on dictating"), the cancel question (closed as "keep
 // recording"), the running recording (cancelled, after asking first when it
-// is a project-file dictation that used the project search), and last the
-// app's windows (hidden). Only when none of them took it does it reach the
-// focused application.
+// is a project-file dictation that used the project search), a press that is
+// not a recording yet (dropped: its start, or the press kept during a paste),
+// and last the app's windows (hidden). Only when none of them took it does it
+// reach the focused application.
 //
 // Main thread only. Everything it is built with outlives it.
 class HotkeyPolicy final : public QObject, public HotkeyActions {

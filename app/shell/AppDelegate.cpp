@@ -62,6 +62,12 @@ QString text(const AppSettings& settings, const char* key)
 {
     return localizedString(QString::fromLatin1(key), settings.interfaceLanguage());
 }
+
+// What the tray icon shows of the dictation.
+TrayIcon::Status trayStatus(const DictationCoordinator& coordinator)
+{
+    return {coordinator.state(), coordinator.isAIFixing(), coordinator.isStartingRecording()};
+}
 } // namespace
 
 AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
@@ -99,9 +105,7 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
         new ContinueDictationDialog(m_wiring->continuePrompt(), [this] { return visibleQuickInsertPanel(); }));
 
     m_trayIcon = std::make_unique<TrayIcon>();
-    m_trayIcon->setStateSource([this] {
-        return std::pair<TranscriptionState, bool>{coordinator().state(), coordinator().isAIFixing()};
-    });
+    m_trayIcon->setStateSource([this] { return trayStatus(coordinator()); });
     connect(m_trayIcon.get(), &TrayIcon::leftClicked, this, [this] { trayIconClicked(false); });
     connect(m_trayIcon.get(), &TrayIcon::contextMenuRequested, this, [this] { trayIconClicked(true); });
 
@@ -202,6 +206,10 @@ void AppDelegate::subscribe()
             Qt::QueuedConnection);
     connect(&coordinator(), &DictationCoordinator::isAIFixingChanged, this, &AppDelegate::onDictationStateChanged,
             Qt::QueuedConnection);
+    // A press taken shows at once, while its start waits for the sound server.
+    connect(
+        &coordinator(), &DictationCoordinator::pendingPressChanged, this,
+        [this] { m_trayIcon->updateStatusIcon(trayStatus(coordinator())); }, Qt::QueuedConnection);
     // Published values are delivered once on subscription.
     QTimer::singleShot(0, this, [this] { onDictationStateChanged(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -213,7 +221,7 @@ void AppDelegate::subscribe()
 void AppDelegate::onDictationStateChanged()
 {
     const TranscriptionState& state = coordinator().state();
-    m_trayIcon->updateStatusIcon(state, coordinator().isAIFixing());
+    m_trayIcon->updateStatusIcon(trayStatus(coordinator()));
     if (state.isRecording())
         m_popup->enterRecordingPopupMode();
     else
@@ -311,7 +319,7 @@ bool AppDelegate::installTrayIcon()
 {
     if (m_trayIcon->install(text(m_settings, "show_window"))) {
         m_toasts.setAnchorButton(m_trayIcon->systemTrayIcon());
-        m_trayIcon->updateStatusIcon(coordinator().state(), coordinator().isAIFixing());
+        m_trayIcon->updateStatusIcon(trayStatus(coordinator()));
     }
     return m_trayIcon->exists();
 }

@@ -66,21 +66,30 @@ void TrayIcon::setImage(const QImage& image)
         m_icon->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
-void TrayIcon::updateStatusIcon(const TranscriptionState& state, bool isAIFixing)
+namespace {
+// The turning ring: a recording is recognised, or a recording starts.
+bool showsSpinner(const TrayIcon::Status& status)
 {
-    if (isAIFixing) {
+    return !status.isAIFixing && (status.state.isTranscribing() || status.isStarting);
+}
+} // namespace
+
+void TrayIcon::updateStatusIcon(const Status& status)
+{
+    if (status.isAIFixing) {
         stopStatusSpinner();
         startAIFixPulse();
         return;
     }
     stopAIFixPulse();
-    if (state.isTranscribing()) {
+    if (showsSpinner(status)) {
         startStatusSpinner();
         return;
     }
     stopStatusSpinner();
-    m_kind = state.isRecording() ? IconKind::recording : IconKind::idle;
-    setImage(StatusIcons::statusIconImage(state.isRecording(), kImageRatio));
+    const bool recording = status.state.isRecording();
+    m_kind = recording ? IconKind::recording : IconKind::idle;
+    setImage(StatusIcons::statusIconImage(recording, kImageRatio));
 }
 
 void TrayIcon::startStatusSpinner()
@@ -104,17 +113,14 @@ void TrayIcon::advanceStatusSpinner()
 {
     if (!m_icon)
         return;
-    const auto [state, isAIFixing] = m_stateSource
-                                         ? m_stateSource()
-                                         : std::pair<TranscriptionState, bool>{TranscriptionState::transcribing(),
-                                                                               false};
-    if (state.isTranscribing() && !isAIFixing) {
+    const Status status = m_stateSource ? m_stateSource() : Status{TranscriptionState::transcribing()};
+    if (showsSpinner(status)) {
         m_spinnerFrame = (m_spinnerFrame + 1) % StatusIcons::kSpinnerFrames;
         setImage(StatusIcons::spinnerFrameImage(m_spinnerFrame, kImageRatio));
         return;
     }
     // The state moved on without telling us yet: show what it is now.
-    updateStatusIcon(state, isAIFixing);
+    updateStatusIcon(status);
 }
 
 void TrayIcon::startAIFixPulse()

@@ -18,8 +18,8 @@ namespace qrv {
 
 // The tray icon: present while the app shows in the panel, its image
 // following the dictation (the microphone; red while recording; a turning
-// ring of dots while a recording is recognised; a blue pulse while the AI
-// fix runs), its tooltip, and its clicks: a left click and a context click
+// ring of dots while a recording starts or is recognised; a blue pulse while
+// the AI fix runs), its tooltip, and its clicks: a left click and a context click
 // are handed to the owner, which decides what they open.
 // Main thread only.
 class TrayIcon final : public QObject {
@@ -30,6 +30,14 @@ public:
     static constexpr std::chrono::milliseconds kPulseInterval{180};
 
     enum class IconKind { idle, recording, spinner, aiFixPulse };
+
+    // What the icon follows.
+    struct Status {
+        TranscriptionState state;
+        bool isAIFixing = false;
+        // A press was taken and the recording has not begun yet.
+        bool isStarting = false;
+    };
 
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
@@ -46,12 +54,9 @@ public:
 
     // Shows the image of the state; every call restarts an animation from
     // its first frame.
-    void updateStatusIcon(const TranscriptionState& state, bool isAIFixing);
-    // The state the spinner's ticks re-read (they stop it when it is over).
-    void setStateSource(std::function<std::pair<TranscriptionState, bool>()> source)
-    {
-        m_stateSource = std::move(source);
-    }
+    void updateStatusIcon(const Status& status);
+    // The status the spinner's ticks re-read (they stop it when it is over).
+    void setStateSource(std::function<Status()> source) { m_stateSource = std::move(source); }
 
     void startStatusSpinner();
     void stopStatusSpinner();
@@ -83,7 +88,7 @@ private:
     int m_pulseFrame = 0;
     double m_pulseAlpha = 1.0;
     IconKind m_kind = IconKind::idle;
-    std::function<std::pair<TranscriptionState, bool>()> m_stateSource;
+    std::function<Status()> m_stateSource;
 };
 
 } // namespace qrv

@@ -4,16 +4,21 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/TargetActivation.h"
 
+#include "capture/AudioRecorder.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
+#include "dictation/ContinueDictationPrompt.h"
+#include "dictation/HotkeyPolicy.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
 #include "platform/AudioSourceBackend.h"
 #include "support/DictationFakes.h"
+#include "support/FakeAudioSourceBackend.h"
 #include "support/FakeDictationHost.h"
 #include "support/FakeDictationServices.h"
+#include "support/FakeDictationShell.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
@@ -22,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +104,14 @@ protected:
     void startFromHotkey()
     {
         vm->startRecordingFromHotkey(target);
-        QCoreApplication::processEvents(); // the begin steps run queued
+        settleStart();
+    }
+
+    // The recording's start runs from a later turn: waits until the recorder
+    // answered it, or holds it (holdStart).
+    void settleStart()
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return !vm->isStartingRecording() || recorder.heldStart; }));
     }
 
     void answerRecognition(const QString& text, int index = 0)
@@ -560,20 +573,61 @@ TEST_F(Coordinator, AHotkeyPressWhileTheTextIsBeingPastedStartsTheNextDictationO
             vm->handleProjectFileHotkey(target);
         else
             vm->startRecordingFromHotkey(target);
+        EXPECT_TRUE(vm->hasKeptPress());
         QCoreApplication::processEvents();
         EXPECT_TRUE(vm->state().isTranscribing()); // the paste is not cut short
         clock.advance(680ms - c.pressAt);
         EXPECT_EQ(injector.posts, postsBefore + 1);
         EXPECT_FALSE(vm->state().isTranscribing());
         EXPECT_EQ(vm->statusMessage(), text("inserted"));
-        QCoreApplication::processEvents(); // the kept press, then the begin steps
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(vm->state().isRecording());
+        ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); })) << "the kept press started";
         EXPECT_EQ(sounds.played.count(QStringLiteral("Pop")), popsBefore + 1);
         EXPECT_EQ(vm->isTemporaryProjectFileMode(), c.projectFileHotkey);
         EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
         vm->cancelRecording();
         ASSERT_TRUE(vm->state().isIdle());
+    }
+}
+
+TEST_F(Coordinator, EscapeOrTheHotkeyAgainTakesBackAPressKeptDuringThePaste)
+{
+    // The keys reach the coordinator through the app's hotkey policy, as the
+    // hotkey monitor hands them on.
+    test::FakeDictationShell shell;
+    ContinueDictationPrompt continuePrompt(clock);
+    AudioRecorder meterRecorder(std::make_shared<test::FakeAudioSourceBackend>());
+    HotkeyPolicy policy(*vm, continuePrompt, meterRecorder, *settings, shell);
+    struct Row {
+        const char* name;
+        std::function<void()> takeBack;
+    };
+    const Row rows[] = {
+        {"Escape", [&] { EXPECT_TRUE(policy.escapePressed()) << "the key is taken, not passed on"; }},
+        {"the toggle hotkey again", [&] { policy.stopRecording(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        startFromHotkey();
+        vm->stopRecording();
+        answerRecognition(QStringLiteral("The first sentence."));
+        clock.advance(480ms); // the keystroke went out; the clipboard comes back at 680 ms
+        ASSERT_TRUE(vm->state().isTranscribing());
+        const auto popsBefore = sounds.played.count(QStringLiteral("Pop"));
+        policy.startRecording(target);
+        ASSERT_TRUE(test::waitUntil([&] { return vm->hasKeptPress(); }));
+        row.takeBack();
+        ASSERT_TRUE(test::waitUntil([&] { return !vm->hasKeptPress(); })) << "the press was taken back";
+        clock.advance(200ms);
+        EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("The first sentence.")));
+        EXPECT_EQ(vm->statusMessage(), text("inserted"));
+        // Whatever the paste's ending set going has run: no recording began.
+        bool settled = false;
+        QTimer::singleShot(0, [&] { settled = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return settled; }));
+        EXPECT_FALSE(vm->isStartingRecording());
+        EXPECT_TRUE(vm->state().isResult());
+        EXPECT_FALSE(recorder.recording);
+        EXPECT_EQ(sounds.played.count(QStringLiteral("Pop")), popsBefore);
     }
 }
 
@@ -625,7 +679,7 @@ TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedAndKeepsTheWindowForI
         const int postsBefore = injector.posts;
         if (row.startInWindow) {
             vm->toggleRecordingFromMainWindow();
-            QCoreApplication::processEvents();
+            settleStart();
         } else {
             startFromHotkey();
         }
@@ -814,7 +868,7 @@ TEST_F(Coordinator, AHotkeyDictationsFailureIsToastedInTheInterfaceLanguage)
     // The same failure of a dictation from the main window's button: no toast.
     host.toasts.clear();
     vm->toggleRecordingFromMainWindow();
-    QCoreApplication::processEvents();
+    settleStart();
     vm->toggleRecordingFromMainWindow();
     pendingRecognitions.takeFirst()(TextOutcome::failed(serverError));
     EXPECT_EQ(vm->errorMessage(), worded);
@@ -868,7 +922,7 @@ TEST_F(Coordinator, ARefusedInputSaysTheServerOpensNoInputAndOnlyAlertsInTheApps
             startFromHotkey();
         } else {
             vm->toggleRecordingFromMainWindow();
-            QCoreApplication::processEvents();
+            settleStart();
         }
         EXPECT_TRUE(vm->state().isIdle());
         EXPECT_EQ(vm->errorMessage(), reason);

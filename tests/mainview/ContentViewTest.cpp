@@ -162,6 +162,29 @@ TEST_F(MainView, RecordingTranscribingAndResultEachHaveTheirView)
     EXPECT_TRUE(card->hasActionsRow());
 }
 
+TEST_F(MainView, APressTakenShowsTheStartUntilTheRecordingBeginsAndAStartGivenUpSaysWhy)
+{
+    installModel();
+    makeView();
+    vm->startRecording();
+    ASSERT_TRUE(vm->isStartingRecording());
+    EXPECT_EQ(content(), StateArea::Content::starting);
+    EXPECT_EQ(labelText("workingCaption"), text("starting_recording"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));
+    EXPECT_EQ(content(), StateArea::Content::recording);
+    vm->cancelRecording();
+
+    // No sound server: the start ends with the reason in place of the ring.
+    backend->serverRunning = false;
+    vm->startRecording();
+    EXPECT_EQ(content(), StateArea::Content::starting);
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->isStartingRecording(); }));
+    EXPECT_TRUE(vm->state().isIdle());
+    ASSERT_TRUE(vm->errorMessage().has_value());
+    EXPECT_EQ(content(), StateArea::Content::error);
+    EXPECT_EQ(labelText("errorMessage"), *vm->errorMessage());
+}
+
 TEST_F(MainView, AnEngineThatBreaksDuringRecordingOrTranscriptionNeverHidesTheCancelControl)
 {
     installModel();

@@ -42,9 +42,18 @@ class Screenshots : public ::testing::TestWithParam<InterfaceLanguage>, public t
 protected:
     Screenshots() { QCursor::setPos(0, 0); } // no hover look in the pictures
 
-    void shoot(const QString& state)
+    // `settle`: lets everything that waits run first; without it only the
+    // window's own widgets are shown and laid out (a start under way must
+    // not be answered yet).
+    void shoot(const QString& state, bool settle = true)
     {
-        QCoreApplication::processEvents();
+        if (settle) {
+            QCoreApplication::processEvents();
+        } else {
+            for (QWidget* widget : view->findChildren<QWidget*>())
+                QCoreApplication::sendPostedEvents(widget, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         const std::string where = (state + QLatin1Char('-') + rawValue(GetParam())).toStdString();
         expectNothingClipped(view.get(), where);
         const QString path = test::artifactsDir(QStringLiteral("mainview"))
@@ -55,7 +64,7 @@ protected:
 
 } // namespace
 
-TEST_P(Screenshots, IdleRecordingTranscribingAndResult)
+TEST_P(Screenshots, IdleStartingRecordingTranscribingAndResult)
 {
     settings->setInterfaceLanguage(GetParam());
     AppPaths::openSettings()->setValue(QStringLiteral("hasSeenMainOnboarding"), true);
@@ -66,7 +75,10 @@ TEST_P(Screenshots, IdleRecordingTranscribingAndResult)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
     shoot(QStringLiteral("idle"));
 
-    startRecording();
+    vm->startRecording();
+    ASSERT_TRUE(vm->isStartingRecording());
+    shoot(QStringLiteral("starting"), false);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));
     for (int i = 0; i < 6; ++i)
         speak(0.25, 0.15 + 0.12 * i);
     test::waitUntil([&] { return recorder->waveformLevels().last() > 0.2; }, 5s);

@@ -40,6 +40,7 @@
 #include "shell/UpdateState.h"
 #include "shell/WindowHost.h"
 #include "shell/mainview/DeveloperLogView.h"
+#include "shell/mainview/StateArea.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
@@ -57,6 +58,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -75,6 +77,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -1059,4 +1062,46 @@ TEST_F(DelegateBeforeSetup, WhatsNewWaitsUntilSetupIsDone)
     EXPECT_EQ(AppPaths::openSettings()->value(WhatsNewPresenter::kLastLaunchedVersionKey).toString(),
               QStringLiteral("0.0.1"))
         << "the version is not settled either";
+}
+
+// A hotkey press while the sound server hangs: the tray and the open main
+// window show at once that the recording is starting, and when the start is
+// given up they say why.
+TEST_F(DelegateWithAHungSoundServer, APressIsShownAtOnceWhileTheStartWaitsAndAStartGivenUpSaysWhy)
+{
+    ASSERT_TRUE(hung);
+    const auto resume = qScopeGuard([&] { server.resume(); });
+    bool stored = false;
+    openAIKey.setKey(QStringLiteral("sk-hung-server-0123456789"), [&](auto) { stored = true; });
+    ASSERT_TRUE(waitUntil([&] { return stored; }));
+    settings->setTranscriptionEngine(TranscriptionEngine::openai);
+    launch();
+    TrayIcon& tray = delegate->trayIcon();
+    ASSERT_TRUE(tray.exists());
+    DictationCoordinator& coordinator = delegate->coordinator();
+    delegate->popup().showPopup(false);
+    auto* stateArea = delegate->popup().popup()->content()->findChild<StateArea*>();
+    ASSERT_NE(stateArea, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::idle; }));
+
+    QElapsedTimer sincePress;
+    sincePress.start();
+    delegate->hotkeyPolicy().startRecording(std::nullopt); // the toggle hotkey, as the monitor hands it on
+    ASSERT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::spinner; }, 30s));
+    const qint64 shownAfterMs = sincePress.elapsed();
+    std::cout << "[ figures  ] the tray showed the press " << shownAfterMs << " ms after it" << std::endl;
+    EXPECT_LE(shownAfterMs, 500) << "the press shows within half a second, not when the server answers";
+    EXPECT_TRUE(coordinator.isStartingRecording()) << "still waiting for the server";
+    EXPECT_TRUE(tray.isSpinnerRunning());
+    EXPECT_EQ(stateArea->content(), StateArea::Content::starting);
+
+    // The server never answers: the start is given up, and the tray and the
+    // window leave the starting look with the reason shown.
+    ASSERT_TRUE(waitUntil([&] { return !coordinator.isStartingRecording(); }, 60s));
+    EXPECT_FALSE(coordinator.state().isRecording());
+    ASSERT_TRUE(coordinator.errorMessage().has_value());
+    EXPECT_FALSE(coordinator.errorMessage()->isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::idle && !tray.isSpinnerRunning(); }));
+    EXPECT_EQ(stateArea->content(), StateArea::Content::error);
+    EXPECT_TRUE(toasts.isPresenting()) << "the hotkey's press is answered in a notice";
 }

@@ -15,20 +15,22 @@ class TrayIconOnDesktop : public ::testing::Test {
 protected:
     TrayIconOnDesktop()
     {
-        item.setStateSource([this] { return std::pair<TranscriptionState, bool>{state, aiFixing}; });
+        item.setStateSource([this] { return qrv::TrayIcon::Status{state, aiFixing, starting}; });
         item.install(QStringLiteral("Show"));
     }
 
-    void set(const TranscriptionState& next, bool fixing = false)
+    void set(const TranscriptionState& next, bool fixing = false, bool pressTaken = false)
     {
         state = next;
         aiFixing = fixing;
-        item.updateStatusIcon(state, aiFixing);
+        starting = pressTaken;
+        item.updateStatusIcon({state, aiFixing, starting});
     }
 
     qrv::TrayIcon item;
     TranscriptionState state;
     bool aiFixing = false;
+    bool starting = false;
 };
 } // namespace
 
@@ -57,6 +59,31 @@ TEST_F(TrayIconOnDesktop, FollowsTheDictationAndTheSpinnerCorrectsItselfWhenTheS
     // The recognition ended without an update reaching the icon: the next tick shows the result state.
     state = TranscriptionState::result(QStringLiteral("text"));
     item.advanceStatusSpinner();
+    EXPECT_FALSE(item.isSpinnerRunning());
+    EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::idle);
+}
+
+TEST_F(TrayIconOnDesktop, APressTakenTurnsTheRingUntilTheRecordingBegins)
+{
+    // Over the idle icon and over a shown result alike.
+    for (const TranscriptionState& before :
+         {TranscriptionState::idle(), TranscriptionState::result(QStringLiteral("t"))}) {
+        set(before, false, true);
+        EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::spinner);
+        EXPECT_TRUE(item.isSpinnerRunning());
+        item.advanceStatusSpinner();
+        EXPECT_EQ(item.statusSpinnerFrame(), 1);
+
+        // The recording began without an update reaching the icon: the next tick shows it.
+        state = TranscriptionState::recording();
+        starting = false;
+        item.advanceStatusSpinner();
+        EXPECT_FALSE(item.isSpinnerRunning());
+        EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::recording);
+    }
+    // A start given up: the microphone again.
+    set(TranscriptionState::idle(), false, true);
+    set(TranscriptionState::idle());
     EXPECT_FALSE(item.isSpinnerRunning());
     EXPECT_EQ(item.iconKind(), qrv::TrayIcon::IconKind::idle);
 }

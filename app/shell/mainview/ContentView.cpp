@@ -78,7 +78,7 @@ ContentView::ContentView(MainViewEnvironment environment, QWidget* parent)
         refresh();
     });
     for (auto signal : {&DictationCoordinator::errorMessageChanged, &DictationCoordinator::statusMessageChanged,
-                        &DictationCoordinator::currentHistoryItemIDChanged})
+                        &DictationCoordinator::currentHistoryItemIDChanged, &DictationCoordinator::pendingPressChanged})
         connect(&vm, signal, this, &ContentView::refresh);
     connect(&m_env.localModels, &LocalModelCatalog::changed, this, &ContentView::refresh);
     if (m_env.openAIKey) {

@@ -97,6 +97,8 @@ StateArea::Content StateArea::decide() const
         return Content::recording;
     if (state.isTranscribing())
         return Content::transcribing;
+    if (m_coordinator.isStartingRecording())
+        return Content::starting;
     const bool engineNotReady = engineMessage().has_value();
     if (!engineNotReady && state.isResult())
         return Content::result;
@@ -166,7 +168,10 @@ void StateArea::rebuild(Content content)
         break;
     }
     case Content::transcribing:
-        m_current = makeTranscribingView();
+        m_current = makeWorkingView(text("transcribing"), true);
+        break;
+    case Content::starting:
+        m_current = makeWorkingView(text("starting_recording"), false);
         break;
     case Content::result:
         m_resultCard = new ResultCard(m_settings, m_coordinator, m_history, m_clipboard, m_runAfter, this);
@@ -280,23 +285,27 @@ QWidget* StateArea::makeIdlePanel(Content content)
     return panel;
 }
 
-QWidget* StateArea::makeTranscribingView()
+QWidget* StateArea::makeWorkingView(const QString& caption, bool cancel)
 {
     auto* view = new QWidget(this);
-    view->setObjectName(QStringLiteral("transcribingView"));
+    view->setObjectName(cancel ? QStringLiteral("transcribingView") : QStringLiteral("startingView"));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addStretch(1);
     auto* spinner = new TinyLoadingSpinner(Palette::secondary(this), 18, 2, view);
-    spinner->setObjectName(QStringLiteral("transcribingSpinner"));
+    spinner->setObjectName(cancel ? QStringLiteral("transcribingSpinner") : QStringLiteral("startingSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(captionLabel(text("transcribing"), Palette::secondary(this), 11, view));
-    auto* cancel = new QPushButton(text("cancel"), view);
-    cancel->setObjectName(QStringLiteral("cancelTranscription"));
-    cancel->setToolTip(cancel->text());
-    connect(cancel, &QPushButton::clicked, this, [this] { m_coordinator.cancelTranscription(); });
-    column->addWidget(cancel, 0, Qt::AlignHCenter);
+    auto* label = captionLabel(caption, Palette::secondary(this), 11, view);
+    label->setObjectName(QStringLiteral("workingCaption"));
+    column->addWidget(label);
+    if (cancel) {
+        auto* button = new QPushButton(text("cancel"), view);
+        button->setObjectName(QStringLiteral("cancelTranscription"));
+        button->setToolTip(button->text());
+        connect(button, &QPushButton::clicked, this, [this] { m_coordinator.cancelTranscription(); });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
     return view;
 }

@@ -41,6 +41,8 @@ public:
         recording,
         transcribing,
         result,
+        // A press was taken; the recording has not begun yet.
+        starting,
     };
 
     // `recorder` gives the waveform its levels (null: a flat line), the
@@ -78,7 +80,8 @@ private:
     Content decide() const;
     void rebuild(Content content);
     QWidget* makeIdlePanel(Content content);
-    QWidget* makeTranscribingView();
+    // The turning ring over `caption`, with Cancel when `cancel` is set.
+    QWidget* makeWorkingView(const QString& caption, bool cancel);
     QString text(const char* key) const;
     std::optional<QString> engineMessage() const;
 
