@@ -12,6 +12,8 @@
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -309,6 +311,30 @@ TEST_F(QuickInsertPanelTest, TypingSearchesAndReturnInsertsTheSelectedPath)
     QCoreApplication::processEvents();
     EXPECT_EQ(presenter.view()->emptyMessage(),
               localizedString("projects.search_no_results", InterfaceLanguage::english));
+}
+
+TEST_F(QuickInsertPanelTest, TheModeSwitchAnswersAClickAndAScreenReadersToggleAlike)
+{
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    show();
+    QuickInsertPanelView* view = presenter.view();
+    ASSERT_NE(view, nullptr);
+    const auto toggle = [](QToolButton* button) {
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+    };
+    toggle(view->favoritesModeButton());
+    EXPECT_EQ(view->displayMode(), QuickInsertPanelPlacement::DisplayMode::Favorites);
+    EXPECT_EQ(QuickInsertPanelPlacement::loadDisplayMode(), QuickInsertPanelPlacement::DisplayMode::Favorites);
+    EXPECT_FALSE(view->treeModeButton()->isChecked());
+    // The mode shown cannot be switched off.
+    toggle(view->favoritesModeButton());
+    EXPECT_TRUE(view->favoritesModeButton()->isChecked());
+    EXPECT_EQ(view->displayMode(), QuickInsertPanelPlacement::DisplayMode::Favorites);
+    view->treeModeButton()->click();
+    EXPECT_EQ(view->displayMode(), QuickInsertPanelPlacement::DisplayMode::Tree);
+    EXPECT_EQ(QuickInsertPanelPlacement::loadDisplayMode(), QuickInsertPanelPlacement::DisplayMode::Tree);
+    EXPECT_FALSE(view->favoritesModeButton()->isChecked());
 }
 
 TEST_F(QuickInsertPanelTest, EmptyListsAndLostFoldersShowAMessage)

@@ -7,6 +7,8 @@
 #include "core/LoginItemSetting.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "processing/AliasDictionaryCategory.h"
+#include "settings/ui/HoverHighlightButton.h"
+#include "settings/ui/WhisperModelsSection.h"
 #include "support/RecordingAnalyticsClient.h"
 #include "support/TestUtil.h"
 
@@ -24,6 +26,16 @@ using namespace qrv;
 using namespace qrv::test;
 
 namespace {
+
+// What a screen reader does to a check box: its Toggle action.
+void toggle(QAbstractButton* box)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
 
 struct PageRow {
     const char* name;
@@ -112,15 +124,6 @@ protected:
         return find();
     }
 
-    static void toggle(QCheckBox* box)
-    {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
-        ASSERT_NE(accessible, nullptr);
-        ASSERT_NE(accessible->actionInterface(), nullptr);
-        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
-        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    }
-
 private:
     XdgAutostartLoginItem m_entry{QStringLiteral("quorvellantis"), QStringLiteral("Quorvellantis"),
                                   QStringLiteral("/usr/bin/quorvellantis")};
@@ -163,6 +166,28 @@ INSTANTIATE_TEST_SUITE_P(Pages, AccessibleToggle,
                                            PageRow{"hotkeys", SettingsPage::hotkeys},
                                            PageRow{"developer", SettingsPage::developer}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The local models' marks are a choice of one: the Toggle action on a mark
+// chooses its model, as a click does; on the chosen one it changes nothing.
+class ModelMarks : public SettingsFixture {};
+
+TEST_F(ModelMarks, TheToggleActionChoosesTheModelAsAClickDoes)
+{
+    settings->setWhisperModel(QStringLiteral("openai_whisper-small"));
+    makeView(SettingsPage::speechRecognition);
+    auto* models = view->page()->findChild<WhisperModelsSection*>();
+    ASSERT_NE(models, nullptr);
+    ASSERT_TRUE(models->isListShown());
+    ASSERT_NO_FATAL_FAILURE(toggle(models->radioButton(WhisperModel::base)));
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-base"));
+    EXPECT_TRUE(models->radioButton(WhisperModel::base)->isChecked());
+    EXPECT_FALSE(models->radioButton(WhisperModel::small)->isChecked());
+
+    ASSERT_NO_FATAL_FAILURE(toggle(models->radioButton(WhisperModel::base)));
+    EXPECT_EQ(settings->whisperModel(), QStringLiteral("openai_whisper-base"));
+    EXPECT_TRUE(models->radioButton(WhisperModel::base)->isChecked()) << "the chosen mark springs back";
+    EXPECT_TRUE(questions.isEmpty());
+}
 
 // The pages without a check box have none, so that a box added to one
 // cannot go untested here.

@@ -223,17 +223,16 @@ QWidget* ProjectsView::buildModeSwitch()
         button->setIconSize(QSize(11, 11));
         button->setProperty("symbol", symbol);
         // Chosen however the button changes (a click, an assistive tool's
-        // toggle); the shown mode cannot be switched off, its mark springs
-        // back.
+        // toggle); the shown mode cannot be switched off: its mark springs
+        // back, and the press still writes the mode.
         connect(button, &QToolButton::toggled, this, [this, button, mode](bool on) {
             if (on == (m_state->fileDisplayMode() == mode))
                 return;
-            if (on) {
-                m_state->setFileDisplayMode(mode);
-            } else {
+            if (!on) {
                 const QSignalBlocker blocker(button);
                 button->setChecked(true);
             }
+            m_state->setFileDisplayMode(mode);
         });
         layout->addWidget(button);
         return button;

@@ -198,19 +198,18 @@ void QuickInsertPanelView::buildHeader(QVBoxLayout* layout)
     m_treeButton = modeButton(switcher, QStringLiteral("list.bullet.indent"), text("projects.files_tree_view"));
     m_favoritesButton = modeButton(switcher, QStringLiteral("star.fill"), text("projects.favorites"));
     // A mode is chosen however its button changes (a click, an assistive
-    // tool's toggle); the shown mode cannot be switched off, its mark
-    // springs back.
+    // tool's toggle); the shown mode cannot be switched off: its mark
+    // springs back, and the press still writes the mode.
     for (auto [button, mode] :
          {std::pair{m_treeButton, DisplayMode::Tree}, {m_favoritesButton, DisplayMode::Favorites}}) {
         connect(button, &QToolButton::toggled, this, [this, button, mode](bool on) {
             if (on == (mode == m_displayMode))
                 return;
-            if (on) {
-                setDisplayMode(mode);
-            } else {
+            if (!on) {
                 const QSignalBlocker blocker(button);
                 button->setChecked(true);
             }
+            setDisplayMode(mode);
         });
     }
     switchLayout->addWidget(m_treeButton);
