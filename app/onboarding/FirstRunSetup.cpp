@@ -406,13 +406,13 @@ std::optional<QString> FirstRunSetup::selectedModelDownloadFailure() const
 {
     if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
         return std::nullopt;
-    // Worded as the settings word it: the downloader's English reason is
-    // kept for the tooltip and the log.
+    // The line under it says how to try again; the downloader's English
+    // reason is kept for the tooltip and the log. No space is said as the
+    // settings say it.
     const ModelDownloader::Failure& failure = m_failedWhisperDownload->failure;
     if (failure.kind == ModelDownloader::FailureKind::NoSpace)
-        return text("setup.local_download.failed")
-            .arg(notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_parts.settings.interfaceLanguage()));
-    return text("settings.models.failed");
+        return notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_parts.settings.interfaceLanguage());
+    return text("setup.local_download.model_failed");
 }
 
 QString FirstRunSetup::selectedModelDownloadFailureDetail() const
@@ -427,11 +427,11 @@ std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslatio
     const TranslationModelStore& service = m_parts.translationModels;
     if (service.failedModel() != model)
         return std::nullopt;
-    // Said as the settings say it; the downloader's English reason is the
-    // tooltip's.
+    // The line under it says how to try again; the downloader's English
+    // reason is the tooltip's.
     if (service.downloadFailureMessage().isEmpty())
         return std::nullopt;
-    return text("settings.translation_models.failed");
+    return text("setup.translation.model_failed");
 }
 
 void FirstRunSetup::selectWhisperModel(WhisperModel model)

@@ -24,13 +24,14 @@ void ToastPresenter::show(const QString& message)
         scheduleDismissal(message);
         return;
     }
+    // Said again while it waits: it keeps its place.
     if (m_queue.contains(message))
         return;
-    // The newest goes right after the toast on screen; the oldest waiting
-    // give way when too many wait.
-    m_queue.prepend(message);
+    // First in, first shown; when too many wait, the oldest waiting one
+    // gives way.
+    m_queue.append(message);
     while (m_queue.size() > kMaxWaiting)
-        m_queue.removeLast();
+        m_queue.removeFirst();
     presentNext();
 }
 

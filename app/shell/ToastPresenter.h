@@ -23,12 +23,11 @@ class Clock;
 // follows at once. The panel never takes the focus: the user's application
 // stays active. Main thread only.
 //
-// The queue stays short however fast messages come (a failure repeated at
-// every hotkey press, say): a message equal to the one on screen restarts
-// that one's time instead of queueing; one equal to a waiting message is
-// not queued again; and the newest message waits only for the one on
-// screen, ahead of older waiting ones, of which at most kMaxWaiting - 1 are
-// kept (the oldest give way).
+// Messages are shown in the order they came, and the queue stays short
+// however fast they come (a failure repeated at every hotkey press, say): a
+// message equal to the one on screen restarts that one's time instead of
+// queueing; one equal to a waiting message is not queued again; and at most
+// kMaxWaiting wait: when one more comes, the oldest waiting one gives way.
 class ToastPresenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ToastPresenter)

@@ -130,15 +130,15 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
          QStringLiteral("Whisper model is not ready. Wait for the download to finish.")},
         {TranscriptionError::audioFileError(), QStringLiteral("Audio file error.")},
         {TranscriptionError::serviceError(500, QStringLiteral("The server had an error.")),
-         QStringLiteral("OpenAI had a problem on its side (HTTP 500). Try again in a minute. OpenAI said: "
+         QStringLiteral("OpenAI had a problem on its side (HTTP\u00a0500). Try again in a minute. OpenAI\u00a0said: "
                         "\u201cThe server had an error.\u201d")},
         {TranscriptionError::serviceError(503, QString()),
-         QStringLiteral("OpenAI had a problem on its side (HTTP 503). Try again in a minute.")},
+         QStringLiteral("OpenAI had a problem on its side (HTTP\u00a0503). Try again in a minute.")},
         {TranscriptionError::serviceError(401, QStringLiteral("Incorrect API key provided")),
-         QStringLiteral("OpenAI did not accept the API key (HTTP 401). Check the key in Settings\u00a0\u2192 "
-                        "Speech\u00a0recognition. OpenAI said: \u201cIncorrect API key provided\u201d")},
+         QStringLiteral("OpenAI did not accept the API key (HTTP\u00a0401). Check the key in Settings\u00a0\u2192 "
+                        "Speech\u00a0recognition. OpenAI\u00a0said: \u201cIncorrect API key provided\u201d")},
         {TranscriptionError::serviceError(429, QStringLiteral("50% of %1 used")),
-         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again a little later. OpenAI said: "
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again a little later. OpenAI\u00a0said: "
                         "\u201c50% of %1 used\u201d")},
         {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(20)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 20\u00a0s.")},
@@ -150,17 +150,18 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 3\u00a0min.")},
         {TranscriptionError::serviceError(429, QStringLiteral("You exceeded your current quota."),
                                           {false, true, std::chrono::seconds(20)}),
-         QStringLiteral("OpenAI refused the request: your account\u2019s usage limit has been reached "
-                        "(HTTP\u00a0429). Try again later, or check your plan and billing with OpenAI. OpenAI said: "
-                        "\u201cYou exceeded your current quota.\u201d")},
+         QStringLiteral(
+             "OpenAI refused the request: your account\u2019s usage limit has been reached "
+             "(HTTP\u00a0429). Try again later, or check your plan and billing with OpenAI. OpenAI\u00a0said: "
+             "\u201cYou exceeded your current quota.\u201d")},
         {TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"), {true, false, std::nullopt}),
          QStringLiteral("A proxy or another network device answered in OpenAI\u2019s place (HTTP\u00a0502). Check "
                         "your network or proxy. Page title: \u201c502 Bad Gateway\u201d")},
         {TranscriptionError::serviceError(307, QString()),
-         QStringLiteral("The OpenAI address answered with a redirect (HTTP 307), which is not followed so that the "
-                        "key goes nowhere else. Check your network or proxy.")},
+         QStringLiteral("The server at the OpenAI address answered with a redirect (HTTP\u00a0307). The app does not "
+                        "follow it, so that the key goes to no other address. Check your network or proxy.")},
         {TranscriptionError::serviceError(400, QString()),
-         QStringLiteral("OpenAI refused the request (HTTP 400). Try again; if it keeps happening, report the "
+         QStringLiteral("OpenAI refused the request (HTTP\u00a0400). Try again; if it keeps happening, report the "
                         "problem.")},
     };
     for (const Row& row : rows)
@@ -181,15 +182,16 @@ TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
     // service's own words follow it only where the detail is shown.
     const TranscriptionError server = TranscriptionError::serviceError(500, QStringLiteral("The server had an error."));
     EXPECT_EQ(server.summary(InterfaceLanguage::ukrainian),
-              QStringLiteral("Збій на боці OpenAI (HTTP 500). Спробуйте ще раз за хвилину."));
+              QStringLiteral("Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз за хвилину."));
     EXPECT_EQ(server.description(InterfaceLanguage::ukrainian),
-              QStringLiteral("Збій на боці OpenAI (HTTP 500). Спробуйте ще раз за хвилину. Відповідь OpenAI: "
+              QStringLiteral("Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз за хвилину. Відповідь\u00a0OpenAI: "
                              "«The server had an error.»"));
     EXPECT_EQ(server.description(InterfaceLanguage::russian),
-              QStringLiteral("Сбой на стороне OpenAI (HTTP 500). Попробуйте ещё раз через минуту. Ответ OpenAI: "
-                             "«The server had an error.»"));
+              QStringLiteral(
+                  "Сбой на стороне OpenAI (HTTP\u00a0500). Попробуйте ещё раз через минуту. Ответ\u00a0OpenAI: "
+                  "«The server had an error.»"));
     EXPECT_EQ(TranscriptionError::serviceError(401, QString()).summary(InterfaceLanguage::russian),
-              QStringLiteral("OpenAI не принял ключ API (HTTP 401). Проверьте ключ в разделе "
+              QStringLiteral("OpenAI не принял ваш ключ (HTTP\u00a0401). Проверьте его в разделе "
                              "«Настройки\u00a0\u2192 Распознавание\u00a0речи»."));
     EXPECT_TRUE(TranscriptionError::serviceError(403, QString()).isKeyRefused());
     EXPECT_FALSE(TranscriptionError::serviceError(429, QString()).isKeyRefused());

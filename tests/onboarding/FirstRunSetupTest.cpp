@@ -507,10 +507,12 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     s.handlePrimaryAction();
     ASSERT_EQ(s.step(), S::localDownload);
     ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
-    // Said in the interface language as the settings say it; the hub's
-    // English reason is kept for the tooltip.
+    // Said in the interface language, without a "try again" of its own (the
+    // line under it says how); the hub's English reason is kept for the
+    // tooltip.
     const QString failure = *s.selectedModelDownloadFailure();
-    EXPECT_EQ(failure, localizedString(QStringLiteral("settings.models.failed"), InterfaceLanguage::ukrainian));
+    EXPECT_EQ(failure,
+              localizedString(QStringLiteral("setup.local_download.model_failed"), InterfaceLanguage::ukrainian));
     EXPECT_TRUE(s.selectedModelDownloadFailureDetail().contains(QStringLiteral("404")))
         << s.selectedModelDownloadFailureDetail().toStdString();
     EXPECT_FALSE(s.canContinue()) << "the page still waits for a model or a skip";
@@ -529,7 +531,7 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     ASSERT_TRUE(waitUntil([&s] { return s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn).has_value(); },
                           std::chrono::seconds(60)));
     EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
-              localizedString(QStringLiteral("settings.translation_models.failed"), InterfaceLanguage::ukrainian));
+              localizedString(QStringLiteral("setup.translation.model_failed"), InterfaceLanguage::ukrainian));
     EXPECT_EQ(s.translationDownloadFailure(LocalTranslationModel::opusMtUkEn), std::nullopt);
 }
 
@@ -554,8 +556,8 @@ TEST_F(FirstRunSetupTest, AModelThatDoesNotFitSaysTheSizesInTheInterfaceLanguage
         const ModelDownloader::Failure& why = m_models->lastDownloadFailure();
         ASSERT_EQ(why.kind, ModelDownloader::FailureKind::NoSpace);
         const QString shown = *s.selectedModelDownloadFailure();
-        EXPECT_EQ(shown, localizedString(QStringLiteral("setup.local_download.failed"), language)
-                             .arg(notEnoughSpaceText(why.neededBytes, why.availableBytes, language)));
+        // As the settings say it, alone.
+        EXPECT_EQ(shown, notEnoughSpaceText(why.neededBytes, why.availableBytes, language));
         if (language != InterfaceLanguage::english) {
             EXPECT_FALSE(shown.contains(QStringLiteral("Not enough"))) << shown.toStdString();
             EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\d\\.\\d")))) << shown.toStdString();

@@ -215,7 +215,7 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     // English words only in the tooltip; no promise of a download going on.
     const auto error = labelsOf("downloadError");
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(tr("settings.models.failed"))) << error->join('|').toStdString();
+    EXPECT_TRUE(error->contains(tr("setup.local_download.model_failed"))) << error->join('|').toStdString();
     EXPECT_TRUE(view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip().contains(QStringLiteral("404")));
     EXPECT_TRUE(labelsOf("downloadWayOn").has_value());
     EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "the background download is not going on";

@@ -14,6 +14,8 @@
 #include "projects/ui/QuickInsertPanelView.h"
 #include "support/RecordingFileManager.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -509,6 +511,21 @@ TEST_P(StoredDisplayMode, ChoosesTheListAndIsNotWrittenBackUntilASwitchIsPressed
     view->treeModeButton()->click();
     EXPECT_EQ(AppPaths::openSettings()->value(QLatin1String(ProjectsFileDisplayMode::kKey)).toString(), "tree");
     EXPECT_EQ(shownTree(), (QStringList{"docs", "src", "Makefile", "README.md"}));
+
+    // A screen reader's Toggle chooses a mode as a click does; on the mode
+    // shown it changes nothing.
+    const auto toggle = [](QToolButton* button) {
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+    };
+    toggle(view->favoritesModeButton());
+    EXPECT_EQ(view->state().fileDisplayMode(), ProjectsFileDisplayMode::Mode::Favorites);
+    EXPECT_EQ(AppPaths::openSettings()->value(QLatin1String(ProjectsFileDisplayMode::kKey)).toString(), "favorites");
+    EXPECT_EQ(shownFavorites(), QStringList{"Makefile"});
+    toggle(view->favoritesModeButton());
+    EXPECT_TRUE(view->favoritesModeButton()->isChecked());
+    EXPECT_FALSE(view->treeModeButton()->isChecked());
+    EXPECT_EQ(view->state().fileDisplayMode(), ProjectsFileDisplayMode::Mode::Favorites);
 }
 
 INSTANTIATE_TEST_SUITE_P(

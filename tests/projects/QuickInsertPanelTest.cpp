@@ -12,6 +12,8 @@
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -175,6 +177,66 @@ TEST_F(QuickInsertPanelTest, TheFrameStartsCentredIsKeptAndComesBackClamped)
     relaunched.close();
 }
 
+// How the panel came to stand aside for the main window.
+enum class MetTheMainWindow { openedWhileItShows, itAppearedOverThePanel };
+
+class PanelAsideForTheMainWindow : public QuickInsertPanelTest,
+                                   public ::testing::WithParamInterface<MetTheMainWindow> {};
+
+TEST_P(PanelAsideForTheMainWindow, KeepsTheFrameTheUserChoseForTheNextTime)
+{
+    // The user's frame, in the middle of the screen; the main window under
+    // a tray at the top right covers part of it.
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect chosen(visible.x() + 600, visible.y() + 100, 500, 400);
+    const QRect mainWindow(visible.right() - 500, visible.y() + 30, 494, 560);
+    ASSERT_TRUE(chosen.intersects(mainWindow));
+    QuickInsertPanelPlacement::saveFrame(chosen);
+    std::optional<QRect> mainWindowShown;
+    presenter.setKeepClearOf([&] { return mainWindowShown; });
+
+    if (GetParam() == MetTheMainWindow::openedWhileItShows) {
+        mainWindowShown = mainWindow;
+        show();
+    } else {
+        show();
+        ASSERT_TRUE(test::waitUntil([&] { return presenter.window()->geometry() == chosen; }));
+        mainWindowShown = mainWindow;
+        presenter.keepClearOfOtherWindow();
+    }
+    QuickInsertPanelWindow* window = presenter.window();
+    ASSERT_NE(window, nullptr);
+    const QRect aside = QuickInsertPanelPlacement::clearOf(chosen, mainWindow, visible);
+    ASSERT_FALSE(aside.intersects(mainWindow));
+    EXPECT_TRUE(test::waitUntil([&] { return window->geometry() == aside; }))
+        << "the panel did not stand aside: it is at " << window->geometry().x() << "," << window->geometry().y();
+    EXPECT_EQ(presenter.rememberedFrame(), chosen);
+    EXPECT_EQ(QuickInsertPanelPlacement::loadFrame(), chosen) << "the place aside was stored";
+
+    // Closed with the main window; the next showing, without it, is where
+    // the user put the panel, in this run and in the next.
+    presenter.close();
+    EXPECT_EQ(QuickInsertPanelPlacement::loadFrame(), chosen) << "the place aside was stored on closing";
+    mainWindowShown.reset();
+    show();
+    EXPECT_TRUE(test::waitUntil([&] { return presenter.window()->geometry() == chosen; }));
+    presenter.close();
+    QuickInsertPanelPresenter relaunched(store, fileManager, nullptr);
+    relaunched.show(InterfaceLanguage::english, {});
+    ASSERT_NE(relaunched.window(), nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return relaunched.window()->geometry() == chosen; }));
+    relaunched.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PanelAsideForTheMainWindow,
+                         ::testing::Values(MetTheMainWindow::openedWhileItShows,
+                                           MetTheMainWindow::itAppearedOverThePanel),
+                         [](const auto& info) {
+                             return info.param == MetTheMainWindow::openedWhileItShows
+                                        ? std::string("opened_while_the_main_window_shows")
+                                        : std::string("the_main_window_appeared_over_the_panel");
+                         });
+
 TEST_F(QuickInsertPanelTest, TheTreeListsFoldersFirstExpandsInPlaceAndInsertsNameOrPath)
 {
     QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
@@ -249,6 +311,30 @@ TEST_F(QuickInsertPanelTest, TypingSearchesAndReturnInsertsTheSelectedPath)
     QCoreApplication::processEvents();
     EXPECT_EQ(presenter.view()->emptyMessage(),
               localizedString("projects.search_no_results", InterfaceLanguage::english));
+}
+
+TEST_F(QuickInsertPanelTest, TheModeSwitchAnswersAClickAndAScreenReadersToggleAlike)
+{
+    QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);
+    show();
+    QuickInsertPanelView* view = presenter.view();
+    ASSERT_NE(view, nullptr);
+    const auto toggle = [](QToolButton* button) {
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+    };
+    toggle(view->favoritesModeButton());
+    EXPECT_EQ(view->displayMode(), QuickInsertPanelPlacement::DisplayMode::Favorites);
+    EXPECT_EQ(QuickInsertPanelPlacement::loadDisplayMode(), QuickInsertPanelPlacement::DisplayMode::Favorites);
+    EXPECT_FALSE(view->treeModeButton()->isChecked());
+    // The mode shown cannot be switched off.
+    toggle(view->favoritesModeButton());
+    EXPECT_TRUE(view->favoritesModeButton()->isChecked());
+    EXPECT_EQ(view->displayMode(), QuickInsertPanelPlacement::DisplayMode::Favorites);
+    view->treeModeButton()->click();
+    EXPECT_EQ(view->displayMode(), QuickInsertPanelPlacement::DisplayMode::Tree);
+    EXPECT_EQ(QuickInsertPanelPlacement::loadDisplayMode(), QuickInsertPanelPlacement::DisplayMode::Tree);
+    EXPECT_FALSE(view->favoritesModeButton()->isChecked());
 }
 
 TEST_F(QuickInsertPanelTest, EmptyListsAndLostFoldersShowAMessage)

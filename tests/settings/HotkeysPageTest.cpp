@@ -521,7 +521,7 @@ TEST_F(HotkeysPageTest, AnApplicationKnownUnderSeveralIdsHasOneRowAndOneTick)
     EXPECT_NE(telegram->findChild<QLabel*>(QStringLiteral("qrv-hotkey-app-running")), nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(page->ruleCheckBox(QStringLiteral("telegram-desktop")))
                   ->text(QAccessible::Description),
-              text("hotkey_apps_selected_means_allowed") + QStringLiteral(". ") + text("hotkey_apps_running"));
+              text("hotkey_apps_selected_means_allowed") + QStringLiteral(". ") + text("hotkey_apps_running_now"));
 
     // The one tick stands for every id of the application.
     auto flags = [&](const char* name) {

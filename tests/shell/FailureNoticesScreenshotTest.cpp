@@ -10,17 +10,13 @@
 #include "shell/ToastPanel.h"
 #include "support/ManualClock.h"
 #include "support/ScreenshotChecks.h"
-#include "support/TestUtil.h"
+#include "support/ToastChecks.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QScreen>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace qrv;
-using qrv::test::waitUntil;
 
 namespace {
 
@@ -31,10 +27,7 @@ TEST_P(FailureNotices, AreShownWholeInTheInterfaceLanguageWithoutTakingTheFocus)
     const InterfaceLanguage language = GetParam();
     const QSet<QString> english = test::englishTexts({QStringLiteral("hotkeys"), QStringLiteral("utility_windows")});
     QWidget focused;
-    focused.setWindowTitle(QStringLiteral("the user's window"));
-    focused.show();
-    focused.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &focused; }));
+    ASSERT_NO_FATAL_FAILURE(test::showAsTheUsersWindow(focused));
 
     struct Notice {
         const char* key;
@@ -55,21 +48,10 @@ TEST_P(FailureNotices, AreShownWholeInTheInterfaceLanguageWithoutTakingTheFocus)
             EXPECT_FALSE(english.contains(message)) << "an English text on a translated screen";
         }
         presenter.show(message);
-        auto* panel = qobject_cast<ToastPanel*>(presenter.currentPanel());
-        ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
-        EXPECT_EQ(panel->shownText(), message) << "nothing cut";
-        auto* label = panel->findChild<QLabel*>();
-        ASSERT_NE(label, nullptr);
-        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "every line fits the panel";
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->geometry()));
-        const std::string where = std::string(notice.picture) + '-' + rawValue(language).toStdString();
-        test::expectNothingClipped(panel, where);
-        ASSERT_TRUE(panel->grab().save(
-            test::artifactsDir(QStringLiteral("toasts"))
-            + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(notice.picture), rawValue(language))));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(QApplication::activeWindow(), &focused) << "the notice left the focus where it was";
+        ToastPanel* panel = test::expectToastShownWhole(presenter, message,
+                                                        QStringLiteral("%1-%2").arg(QString::fromLatin1(notice.picture),
+                                                                                    rawValue(language)));
+        test::expectToastTookNoFocus(panel, focused);
     }
 }
 

@@ -4,12 +4,11 @@
 #include "core/Localizer.h"
 #include "shell/ToastPanel.h"
 #include "support/ManualClock.h"
-#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
+#include "support/ToastChecks.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -29,7 +28,7 @@ QString shownText(const ToastPresenter& presenter)
 }
 } // namespace
 
-TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachTheNewestWaitingFirst)
+TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachInTheOrderTheyCame)
 {
     test::ManualClock clock;
     ToastPresenter presenter(clock);
@@ -38,15 +37,14 @@ TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachTheNewestWaitingFir
     presenter.show(QStringLiteral("three"));
 
     EXPECT_EQ(shownText(presenter), QStringLiteral("one"));
-    // Only the waiting messages are queued, never the one on screen; the
-    // newest waits only for the one on screen.
-    EXPECT_EQ(presenter.queue(), (QStringList{"three", "two"}));
+    // Only the waiting messages are queued, never the one on screen.
+    EXPECT_EQ(presenter.queue(), (QStringList{"two", "three"}));
     clock.advance(1999ms);
     EXPECT_EQ(shownText(presenter), QStringLiteral("one"));
     clock.advance(1ms);
-    EXPECT_EQ(shownText(presenter), QStringLiteral("three"));
-    clock.advance(2s);
     EXPECT_EQ(shownText(presenter), QStringLiteral("two"));
+    clock.advance(2s);
+    EXPECT_EQ(shownText(presenter), QStringLiteral("three"));
     EXPECT_TRUE(presenter.queue().isEmpty());
     clock.advance(2s); // 6 s after the first
     EXPECT_EQ(presenter.currentPanel(), nullptr);
@@ -58,7 +56,42 @@ TEST(ToastPresenter, MessagesFollowEachOtherForTwoSecondsEachTheNewestWaitingFir
     EXPECT_TRUE(presenter.queue().isEmpty());
 }
 
-TEST(ToastPresenter, RepeatedMessagesNeverPileUpAndTheNewestIsNextAfterTheOneOnScreen)
+struct NoticeOrder {
+    const char* name;
+    QStringList said; // at one moment, the first goes on screen at once
+    QStringList shown;
+};
+
+class NoticeOrderRows : public ::testing::TestWithParam<NoticeOrder> {};
+
+TEST_P(NoticeOrderRows, NoticesSaidTogetherAreShownOneAfterAnother)
+{
+    const NoticeOrder& row = GetParam();
+    test::ManualClock clock;
+    ToastPresenter presenter(clock);
+    for (const QString& message : row.said)
+        presenter.show(message);
+    EXPECT_LE(presenter.queue().size(), ToastPresenter::kMaxWaiting);
+    QStringList shown;
+    while (presenter.currentPanel()) {
+        shown << shownText(presenter);
+        clock.advance(ToastPresenter::displayDuration(shownText(presenter)));
+    }
+    EXPECT_EQ(shown, row.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NoticeOrderRows,
+    ::testing::Values(
+        NoticeOrder{"distinct_notices_show_in_the_order_they_came", {"a", "b", "c"}, {"a", "b", "c"}},
+        NoticeOrder{"equal_notices_merge", {"a", "b", "a", "b", "b"}, {"a", "b"}},
+        NoticeOrder{"a_repeat_of_a_waiting_notice_keeps_its_place", {"a", "b", "c", "b"}, {"a", "b", "c"}},
+        NoticeOrder{"three_wait_behind_the_one_on_screen", {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
+        NoticeOrder{"the_oldest_waiting_goes_when_a_fourth_arrives", {"a", "b", "c", "d", "e"}, {"a", "c", "d", "e"}},
+        NoticeOrder{"many_leave_the_last_three", {"a", "1", "2", "3", "4", "5", "6"}, {"a", "4", "5", "6"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToastPresenter, RepeatedMessagesNeverPileUpAndTheOldestWaitingGivesWay)
 {
     test::ManualClock clock;
     ToastPresenter presenter(clock);
@@ -90,15 +123,15 @@ TEST(ToastPresenter, RepeatedMessagesNeverPileUpAndTheNewestIsNextAfterTheOneOnS
     clock.advance(1ms);
     EXPECT_EQ(presenter.currentPanel(), nullptr);
 
-    // Many different messages: the newest waits only for the one on screen;
-    // older waiting ones give way beyond the few that are kept.
+    // Many different messages: the last few wait in the order they came;
+    // older waiting ones give way.
     presenter.show(QStringLiteral("on screen"));
     for (int i = 1; i <= 10; ++i)
         presenter.show(QStringLiteral("message %1").arg(i));
     EXPECT_EQ(shownText(presenter), QStringLiteral("on screen"));
-    EXPECT_EQ(presenter.queue(), (QStringList{"message 10", "message 9", "message 8"}));
+    EXPECT_EQ(presenter.queue(), (QStringList{"message 8", "message 9", "message 10"}));
     clock.advance(2s);
-    EXPECT_EQ(shownText(presenter), QStringLiteral("message 10"));
+    EXPECT_EQ(shownText(presenter), QStringLiteral("message 8"));
 }
 
 TEST(ToastPresenter, WithoutATrayIconTheToastSitsAtTheTopCentreOfThePrimaryScreen)
@@ -148,10 +181,7 @@ TEST(ToastPresenter, ALongMessageIsShownWholeLongEnoughToReadAndTheToastTakesNoF
     test::ManualClock clock;
     ToastPresenter presenter(clock);
     QWidget focused;
-    focused.setWindowTitle(QStringLiteral("the user's window"));
-    focused.show();
-    focused.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &focused; }));
+    ASSERT_NO_FATAL_FAILURE(test::showAsTheUsersWindow(focused));
 
     // The missing-key notice in Russian, the longest of the notices a
     // refused hotkey press shows.
@@ -159,18 +189,10 @@ TEST(ToastPresenter, ALongMessageIsShownWholeLongEnoughToReadAndTheToastTakesNoF
     ASSERT_GT(message.size(), 60);
     presenter.show(message);
     presenter.show(QStringLiteral("next"));
-    auto* panel = qobject_cast<ToastPanel*>(presenter.currentPanel());
+    ToastPanel* panel = test::expectToastShownWhole(presenter, message, QStringLiteral("missing-key-ru"));
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
-    EXPECT_EQ(panel->shownText(), message) << "nothing cut";
-    auto* label = panel->findChild<QLabel*>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "every line fits the panel";
     EXPECT_GT(panel->height(), ToastPresenter::kHeight) << "more than one line";
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->geometry()));
-    panel->grab().save(test::artifactsDir(QStringLiteral("toasts")) + QStringLiteral("/missing-key-ru.png"));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &focused);
+    test::expectToastTookNoFocus(panel, focused);
 
     // Shown for the time it takes to read it: longer than a short message's
     // two seconds, by its length.

@@ -236,6 +236,9 @@ TranscriptionHistoryView::TranscriptionHistoryView(HistoryViewParts parts, QWidg
     header->addWidget(m_title);
     header->addStretch(1);
     header->addWidget(m_count);
+    // A clear gap, so that the count and the button do not read as one
+    // phrase in any language.
+    header->addSpacing(16);
     header->addWidget(m_clearAll);
     column->addLayout(header);
     column->addWidget(makeThinSeparatorRule(this));

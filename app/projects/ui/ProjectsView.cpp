@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -221,7 +222,18 @@ QWidget* ProjectsView::buildModeSwitch()
         button->setFixedSize(24, 20);
         button->setIconSize(QSize(11, 11));
         button->setProperty("symbol", symbol);
-        connect(button, &QToolButton::clicked, this, [this, mode] { m_state->setFileDisplayMode(mode); });
+        // Chosen however the button changes (a click, an assistive tool's
+        // toggle); the shown mode cannot be switched off: its mark springs
+        // back, and the press still writes the mode.
+        connect(button, &QToolButton::toggled, this, [this, button, mode](bool on) {
+            if (on == (m_state->fileDisplayMode() == mode))
+                return;
+            if (!on) {
+                const QSignalBlocker blocker(button);
+                button->setChecked(true);
+            }
+            m_state->setFileDisplayMode(mode);
+        });
         layout->addWidget(button);
         return button;
     };

@@ -103,8 +103,11 @@ bool QuickInsertPanelPresenter::handleEscape()
 
 void QuickInsertPanelPresenter::frameChanged(const QRect& frame)
 {
-    if (m_placing)
+    // The panel's own move out of the main window's way (reported again
+    // when the window manager applies it) is not a frame the user chose.
+    if (m_placing || (m_movedClear && frame == *m_movedClear))
         return;
+    m_movedClear.reset();
     m_rememberedFrame = frame;
     QuickInsertPanelPlacement::saveFrame(frame);
 }
@@ -124,16 +127,25 @@ QRect QuickInsertPanelPresenter::restoreFrame()
         QRect frame(visible.x() + (visible.width() - size.width()) / 2,
                     visible.y() + (visible.height() - size.height()) / 2, size.width(), size.height());
         if (other)
-            frame = QuickInsertPanelPlacement::clearOf(frame, *other, visible);
+            frame = placeClearOf(frame, *other, visible);
         m_window->setGeometry(frame);
         return frame;
     }
-    QRect clamped = QuickInsertPanelPlacement::clampedFrame(*candidate, visible);
-    if (other)
-        clamped = QuickInsertPanelPlacement::clearOf(clamped, *other, visible);
+    // The user's frame is remembered as it is; only where the panel shows
+    // this time keeps clear of the main window.
+    const QRect clamped = QuickInsertPanelPlacement::clampedFrame(*candidate, visible);
     m_rememberedFrame = clamped;
-    m_window->setGeometry(clamped);
-    return clamped;
+    const QRect frame = other ? placeClearOf(clamped, *other, visible) : clamped;
+    m_window->setGeometry(frame);
+    return frame;
+}
+
+QRect QuickInsertPanelPresenter::placeClearOf(const QRect& frame, const QRect& other, const QRect& visible)
+{
+    const QRect clear = QuickInsertPanelPlacement::clearOf(frame, other, visible);
+    if (clear != frame)
+        m_movedClear = clear;
+    return clear;
 }
 
 void QuickInsertPanelPresenter::keepClearOfOtherWindow()
@@ -145,7 +157,7 @@ void QuickInsertPanelPresenter::keepClearOfOtherWindow()
     if (!other || !screen)
         return;
     const QRect current = m_window->geometry();
-    const QRect clear = QuickInsertPanelPlacement::clearOf(current, *other, screen->availableGeometry());
+    const QRect clear = placeClearOf(current, *other, screen->availableGeometry());
     if (clear != current)
         m_window->setGeometry(clear);
     m_window->raise();

@@ -25,7 +25,9 @@ class WindowDesktops;
 // for the rest of the run in memory, across launches in the settings file.
 // The first showing of a launch uses the stored frame, moved and cut into
 // the primary screen's available area; with none stored the panel opens at
-// 640 × 460, centred. A showing while the panel is up keeps the same window
+// 640 × 460, centred. Where the panel stands aside for the main window is
+// not stored: the frame the user chose stays for the next showing and
+// launch. A showing while the panel is up keeps the same window
 // and gives it new content. The search state and the expanded folders live
 // here, outside the window; closing resets the search.
 //
@@ -68,6 +70,9 @@ signals:
 private:
     // Sets and returns the frame the panel is to have.
     QRect restoreFrame();
+    // `frame` moved clear of `other`, noted as the panel's own placement
+    // when it differs.
+    QRect placeClearOf(const QRect& frame, const QRect& other, const QRect& visible);
     void frameChanged(const QRect& frame);
 
     ProjectProfileStore& m_store;
@@ -79,7 +84,12 @@ private:
     // Closed windows not yet deleted (deleteLater: close may run inside the
     // window's own handlers).
     QList<QPointer<QuickInsertPanelWindow>> m_closedWindows;
+    // The frame the user chose (or the stored one), kept while the panel
+    // stands aside for the main window: that place is never stored.
     std::optional<QRect> m_rememberedFrame;
+    // Where the panel last moved out of the main window's way, until the
+    // user moves or resizes it.
+    std::optional<QRect> m_movedClear;
     std::function<std::optional<QRect>()> m_keepClearOf;
     bool m_placing = false;
 };

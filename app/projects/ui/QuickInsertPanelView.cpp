@@ -26,11 +26,13 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <memory>
+#include <utility>
 
 namespace qrv {
 
@@ -195,8 +197,21 @@ void QuickInsertPanelView::buildHeader(QVBoxLayout* layout)
     switchLayout->setSpacing(2);
     m_treeButton = modeButton(switcher, QStringLiteral("list.bullet.indent"), text("projects.files_tree_view"));
     m_favoritesButton = modeButton(switcher, QStringLiteral("star.fill"), text("projects.favorites"));
-    connect(m_treeButton, &QToolButton::clicked, this, [this] { setDisplayMode(DisplayMode::Tree); });
-    connect(m_favoritesButton, &QToolButton::clicked, this, [this] { setDisplayMode(DisplayMode::Favorites); });
+    // A mode is chosen however its button changes (a click, an assistive
+    // tool's toggle); the shown mode cannot be switched off: its mark
+    // springs back, and the press still writes the mode.
+    for (auto [button, mode] :
+         {std::pair{m_treeButton, DisplayMode::Tree}, {m_favoritesButton, DisplayMode::Favorites}}) {
+        connect(button, &QToolButton::toggled, this, [this, button, mode](bool on) {
+            if (on == (mode == m_displayMode))
+                return;
+            if (!on) {
+                const QSignalBlocker blocker(button);
+                button->setChecked(true);
+            }
+            setDisplayMode(mode);
+        });
+    }
     switchLayout->addWidget(m_treeButton);
     switchLayout->addWidget(m_favoritesButton);
     header->addWidget(switcher);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace qrv {
@@ -84,7 +85,9 @@ DictionariesSection::DictionariesSection(AppSettings& settings, AnalyticsService
         m_switches << toggle;
         m_counts << count;
         const QString id = category.id;
-        connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) {
+        connect(toggle, &QCheckBox::toggled, this, [this, id](bool on) {
+            if (on == m_settings.enabledDictionaryIDs().contains(AliasDictionaryCategory::canonicalID(id)))
+                return;
             m_settings.setDictionary(id, on);
             if (on && m_analytics)
                 m_analytics->log(QStringLiteral("Settings.DictionaryEnabled"),
@@ -111,6 +114,8 @@ void DictionariesSection::refresh()
     const QList<AliasDictionaryCategory>& categories = AliasDictionaryCategory::all();
     for (qsizetype i = 0; i < categories.size(); ++i) {
         const AliasDictionaryCategory& category = categories[i];
+        // Showing the stored state is no change of it.
+        const QSignalBlocker blocker(m_switches[i]);
         m_switches[i]->setChecked(enabled.contains(AliasDictionaryCategory::canonicalID(category.id)));
         m_counts[i]->setText(dictionaryAliasCountText(DictionaryAliasNormalizer::aliasCount(category.id, language),
                                                       m_interfaceLanguage));

@@ -100,8 +100,12 @@ QWidget* GeneralPage::systemSection()
         section->addRow(m_launchAtLoginError);
         showLaunchAtLogin();
         // The box shows the login entry's state after each attempt, so a
-        // switch that failed springs back.
-        connect(m_launchAtLogin, &QCheckBox::clicked, this, [this](bool on) {
+        // switch that failed springs back. Stored on every change however it
+        // came (mouse, keyboard, an assistive tool's toggle); the page's own
+        // showing of the entry's state changes nothing.
+        connect(m_launchAtLogin, &QCheckBox::toggled, this, [this](bool on) {
+            if (on == m_parts.loginItem->launchAtLogin())
+                return;
             m_parts.loginItem->setLaunchAtLogin(on);
             showLaunchAtLogin();
         });
@@ -205,7 +209,11 @@ QWidget* GeneralPage::privacySection()
     m_analytics->setObjectName(QStringLiteral("qrv-analytics"));
     m_analytics->setToolTip(text("anonymous_analytics_help"));
     m_analytics->setChecked(m_parts.settings.analyticsEnabled());
-    connect(m_analytics, &QCheckBox::clicked, this, &GeneralPage::setAnalyticsEnabled);
+    connect(m_analytics, &QCheckBox::toggled, this, [this](bool on) {
+        // The box following a change made elsewhere is no choice of the user's.
+        if (on != m_parts.settings.analyticsEnabled())
+            setAnalyticsEnabled(on);
+    });
     followSetting(m_analytics, m_parts.settings, &AppSettings::analyticsEnabledChanged);
     section->addRow(m_analytics);
     section->addRow(SettingsLabels::caption(text("anonymous_analytics_help"), Palette::secondary(this), section));

@@ -91,7 +91,7 @@ HistorySection::HistorySection(AppSettings& settings, TranscriptionHistoryStore&
     m_notifications->setObjectName(QStringLiteral("qrv-exclusion-notifications"));
     m_notifications->setToolTip(notificationsText);
     m_notifications->setChecked(m_settings.showExclusionNotifications());
-    connect(m_notifications, &QCheckBox::clicked, &m_settings, &AppSettings::setShowExclusionNotifications);
+    connect(m_notifications, &QCheckBox::toggled, &m_settings, &AppSettings::setShowExclusionNotifications);
     followSetting(m_notifications, m_settings, &AppSettings::showExclusionNotificationsChanged);
     section->addRow(m_notifications);
 }

@@ -417,7 +417,9 @@ void HotkeysPage::rebuildRules()
 
         // One tick for all the application's ids; a half tick when only some
         // of them carry the flag (a list stored before they were shown
-        // together), which the next click completes.
+        // together), which the next click completes. What the box shows
+        // after any change (a click, Space, an assistive tool's toggle) is
+        // stored for every id.
         auto* check = new QCheckBox(row);
         check->setObjectName(QStringLiteral("qrv-hotkey-app-check"));
         check->setCheckState(application.selection == HotkeyAppRow::Selection::all    ? Qt::Checked
@@ -425,12 +427,14 @@ void HotkeysPage::rebuildRules()
                                                                                       : Qt::Unchecked);
         check->setToolTip(checkboxHelp);
         check->setAccessibleName(application.displayName);
-        check->setAccessibleDescription(
-            application.isRunning ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running") : checkboxHelp);
+        check->setAccessibleDescription(application.isRunning
+                                            ? checkboxHelp + QStringLiteral(". ") + text("hotkey_apps_running_now")
+                                            : checkboxHelp);
         const QStringList appIds = application.appIds;
-        const bool select = application.selection != HotkeyAppRow::Selection::all;
-        connect(check, &QCheckBox::clicked, this,
-                [this, appIds, select] { HotkeyAppRuleCatalogue(m_parts.settings).setSelected(appIds, select); });
+        connect(check, &QCheckBox::stateChanged, this, [this, appIds](int state) {
+            if (state != Qt::PartiallyChecked)
+                HotkeyAppRuleCatalogue(m_parts.settings).setSelected(appIds, state == Qt::Checked);
+        });
         rowLayout->addWidget(check);
 
         auto* icon = new QLabel(row);

@@ -116,6 +116,7 @@ QWidget* SpeechRecognitionPage::translationSection()
     auto* section = new SettingsSection(text("setup.translation.title"), this);
     section->setObjectName(QStringLiteral("qrv-section-translate_to_english"));
     m_alwaysLocal = new QCheckBox(text("always_use_local_translation"), section);
+    m_alwaysLocal->setObjectName(QStringLiteral("qrv-always-local-translation"));
     m_alwaysLocal->setToolTip(text("always_use_local_translation_help"));
     m_alwaysLocal->setChecked(m_parts.settings.alwaysUseLocalTranslation());
     connect(m_alwaysLocal, &QCheckBox::toggled, &m_parts.settings, &AppSettings::setAlwaysUseLocalTranslation);
@@ -288,6 +289,7 @@ QWidget* SpeechRecognitionPage::aiCorrectionSection()
     m_needsKey->setObjectName(QStringLiteral("qrv-ai-needs-key"));
     section->addRow(m_needsKey);
     m_autoAIFix = new QCheckBox(text("auto_ai_fix_after_transcription"), section);
+    m_autoAIFix->setObjectName(QStringLiteral("qrv-auto-ai-fix"));
     m_autoAIFix->setToolTip(text("auto_ai_fix_after_transcription"));
     m_autoAIFix->setChecked(m_parts.settings.autoAIFixAfterTranscription());
     connect(m_autoAIFix, &QCheckBox::toggled, &m_parts.settings, &AppSettings::setAutoAIFixAfterTranscription);

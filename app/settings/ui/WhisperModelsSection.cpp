@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -154,10 +155,19 @@ void WhisperModelsSection::buildRow(size_t index, QWidget* list)
     auto* radio = new RadioMarkButton(row.row);
     radio->setToolTip(help);
     radio->setAccessibleName(QString::fromLatin1(info.displayName));
-    connect(radio, &QAbstractButton::clicked, this, [this, model = info.model, radio] {
-        // The mark follows the setting, not the click.
-        radio->setChecked(currentSelection() == model);
-        selectModel(model);
+    connect(radio, &QAbstractButton::toggled, this, [this, model = info.model, radio](bool on) {
+        // The mark follows the setting, not the click (nor Space, nor an
+        // assistive tool's toggle): it springs back, and a mark set asks
+        // for its model, which may ask first.
+        const bool selected = currentSelection() == model;
+        if (on == selected)
+            return;
+        {
+            const QSignalBlocker blocker(radio);
+            radio->setChecked(selected);
+        }
+        if (on)
+            selectModel(model);
     });
     row.radio = radio;
     line->addWidget(radio);
@@ -210,7 +220,10 @@ void WhisperModelsSection::refresh()
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const WhisperModel model = models()[i].model;
         Row& row = m_rows[i];
-        row.radio->setChecked(model == selected);
+        {
+            const QSignalBlocker blocker(row.radio);
+            row.radio->setChecked(model == selected);
+        }
         const LocalWhisperModelState state = m_parts.store.modelState(model.rawValue());
         QString key;
         switch (state.kind()) {
