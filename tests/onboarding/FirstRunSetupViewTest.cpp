@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -215,7 +216,7 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     // English words only in the tooltip; no promise of a download going on.
     const auto error = labelsOf("downloadError");
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(tr("settings.models.failed"))) << error->join('|').toStdString();
+    EXPECT_TRUE(error->contains(tr("setup.local_download.failed"))) << error->join('|').toStdString();
     EXPECT_TRUE(view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip().contains(QStringLiteral("404")));
     EXPECT_TRUE(labelsOf("downloadWayOn").has_value());
     EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "the background download is not going on";
@@ -267,6 +268,21 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     const QStringList keyError = labelsOf("keyError").value_or(QStringList());
     EXPECT_TRUE(keyError.contains(tr("setup.openai_key_invalid"))) << keyError.join('|').toStdString();
     shoot(&v, QStringLiteral("08-cloud-key-refused-kept"));
+
+    // A translation model the hub does not have (404): said so, with no
+    // "try again" that cannot help.
+    s.performSecondaryAction(); // the optional key step, left for later
+    ASSERT_EQ(s.step(), S::translation);
+    s.setWantsLocalTranslation(true);
+    s.startTranslationModelDownload(LocalTranslationModel::opusMtRuEn);
+    ASSERT_TRUE(waitUntil([&s] { return s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn).has_value(); },
+                          std::chrono::seconds(60)));
+    v.refreshNow();
+    const QStringList translationError = labelsOf("translationDownloadError").value_or(QStringList());
+    EXPECT_TRUE(translationError.contains(tr("setup.translation.not_on_server")))
+        << translationError.join('|').toStdString();
+    EXPECT_EQ(labelsOf("translationDownloadWayOn"), QStringList{tr("setup.translation.not_on_server_way_on")});
+    shoot(&v, QStringLiteral("09-translation-not-on-server"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SetupTroubleScreenshots,

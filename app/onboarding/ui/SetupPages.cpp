@@ -591,7 +591,8 @@ QWidget* SetupPages::translationPage()
             error->setObjectName(QStringLiteral("translationDownloadError"));
             error->setToolTip(m_setup.parts().translationModels.downloadFailureMessage());
             rowColumn->addWidget(error);
-            QLabel* wayOn = wrappingLabel(text("setup.translation.failed_way_on"), TypeScale::Stepped::caption);
+            QLabel* wayOn = wrappingLabel(m_setup.translationDownloadWayOn(model).value_or(QString()),
+                                          TypeScale::Stepped::caption);
             wayOn->setObjectName(QStringLiteral("translationDownloadWayOn"));
             rowColumn->addWidget(wayOn);
         }
