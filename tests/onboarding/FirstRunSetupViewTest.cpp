@@ -433,6 +433,60 @@ TEST_F(SetupWindow, TheLanguageListStaysOpenWhileADownloadsProgressArrives)
     EXPECT_EQ(bar, v.currentPage()->findChild<QProgressBar*>(QStringLiteral("downloadProgress")));
 }
 
+// A progress tick moves the bar of the page on screen and builds nothing;
+// a change of what the page shows (the requirement marked, the download
+// over) builds it anew.
+TEST_F(SetupWindow, AProgressTickMovesTheBarInPlaceAndAChangeOfStateBuildsThePageAnew)
+{
+    m_trickle = true;
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::local, &s);
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_EQ(m_models->downloadingModelName(), kTiny);
+    v.refreshNow();
+    const QPointer<QWidget> page = v.currentPage();
+    const QPointer<QProgressBar> bar = page->findChild<QProgressBar*>(QStringLiteral("downloadProgress"));
+    ASSERT_FALSE(bar.isNull());
+    for (int piece = 1; piece <= 3; ++piece) {
+        SCOPED_TRACE(piece);
+        const int value = bar->value();
+        const double before = m_models->downloadProgress();
+        letPiecesGo(1);
+        ASSERT_TRUE(waitUntil([&] { return m_models->downloadProgress() > before; }));
+        v.refreshNow();
+        EXPECT_EQ(v.currentPage(), page.data()) << "the page was built anew for a tick";
+        ASSERT_FALSE(bar.isNull());
+        EXPECT_GT(bar->value(), value);
+        EXPECT_EQ(bar->value(), int(std::lround(m_models->modelState(kTiny).progress() * 1000)));
+    }
+
+    // Continuing before the model is there marks the requirement: a new page
+    // with the warning.
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.highlightedRequirement(), SetupRequirement::localModelInstalled);
+    v.refreshNow();
+    EXPECT_TRUE(page.isNull()) << "the page of the old state is gone";
+    QLabel* required = nullptr;
+    for (QLabel* label : v.currentPage()->findChildren<QLabel*>())
+        if (label->text() == text("setup.local_download.required"))
+            required = label;
+    EXPECT_NE(required, nullptr);
+
+    // The download over: the page says the model is installed, with no bar.
+    const QPointer<QWidget> marked = v.currentPage();
+    letPiecesGo(50);
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; },
+                  std::chrono::seconds(60)));
+    v.refreshNow();
+    EXPECT_TRUE(marked.isNull());
+    EXPECT_EQ(v.currentPage()->findChild<QProgressBar*>(QStringLiteral("downloadProgress")), nullptr);
+    EXPECT_EQ(v.currentPage()->findChild<QPushButton*>(QStringLiteral("cancelDownload")), nullptr);
+}
+
 // The question on cancelling a download: stopping it comes first, and the
 // text speaks of the model in hand.
 TEST_F(SetupWindow, TheDownloadQuestionOffersAPlainStopFirstAndStoppingStaysOnThePage)
