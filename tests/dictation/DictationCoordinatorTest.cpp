@@ -609,11 +609,11 @@ TEST_F(Coordinator, WithoutSyntheticInputTheResultIsCopiedAndNeverCalledInserted
     EXPECT_FALSE(vm->lastInjection().has_value());
 }
 
-TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedAndKeepsTheWindowForItsResultHoweverItStops)
+TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedHoweverItStops)
 {
     // Started by the hotkey or the window's button, stopped by either: only
-    // where it started decides whether it is pasted and whether the window
-    // stays open to show the result.
+    // where it started decides whether it is pasted. (That the window stays
+    // to show it is the app delegate's, tested with the app's own windows.)
     struct Row {
         const char* name;
         bool startInWindow;
@@ -648,7 +648,6 @@ TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedAndKeepsTheWindowForI
             EXPECT_EQ(clipboard.text(), words);
             EXPECT_EQ(vm->statusMessage(), text("copied"));
         }
-        EXPECT_EQ(vm->wasStartedInMainWindow(), row.startInWindow) << "the window stays open to show the result";
     }
 }
 
