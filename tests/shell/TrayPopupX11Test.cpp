@@ -132,7 +132,11 @@ TEST_P(PopupBesideAnotherApplication, AShowingForARecordingLeavesTheKeyboardWith
         return cardinal(statusWindow, QStringLiteral("_NET_WM_DESKTOP")) == std::optional<quint64>(0xFFFFFFFFu);
     })) << "the window on screen is not on every desktop";
     EXPECT_TRUE(target.hasFocus()) << "the window took the keyboard: X focus on " << focusedWindow();
-    EXPECT_NE(QApplication::activeWindow(), &popup);
+    // Qt learns that the keyboard left a window it had shown active a moment
+    // after the X focus moved (it first waits for the focus to come back to
+    // one of its windows): the window it keeps the same does not stay active.
+    EXPECT_TRUE(waitUntil([&popup] { return QApplication::activeWindow() != &popup; }));
+    EXPECT_TRUE(target.hasFocus()) << "the window took the keyboard: X focus on " << focusedWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Histories, PopupBesideAnotherApplication,
