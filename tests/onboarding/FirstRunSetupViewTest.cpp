@@ -485,6 +485,16 @@ TEST_F(SetupWindow, AProgressTickMovesTheBarInPlaceAndAChangeOfStateBuildsThePag
     EXPECT_TRUE(marked.isNull());
     EXPECT_EQ(v.currentPage()->findChild<QProgressBar*>(QStringLiteral("downloadProgress")), nullptr);
     EXPECT_EQ(v.currentPage()->findChild<QPushButton*>(QStringLiteral("cancelDownload")), nullptr);
+
+    // The desktop's palette changes (light to dark): the page is built again
+    // in its colours.
+    const QPointer<QWidget> installed = v.currentPage();
+    QPalette dark = v.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    v.setPalette(dark);
+    v.refreshNow();
+    EXPECT_TRUE(installed.isNull());
 }
 
 // The question on cancelling a download: stopping it comes first, and the

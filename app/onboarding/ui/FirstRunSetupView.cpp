@@ -185,6 +185,18 @@ void FirstRunSetupView::showEvent(QShowEvent* event)
     refreshNow();
 }
 
+void FirstRunSetupView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Light and dark follow the desktop's palette: the colours are the
+    // pages' and the step list's own, so both are built again.
+    if (event->type() == QEvent::PaletteChange) {
+        m_pageState.reset();
+        m_sidebarState.reset();
+        scheduleRefresh();
+    }
+}
+
 void FirstRunSetupView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -268,7 +280,7 @@ void FirstRunSetupView::refreshPage()
     // screen stays and only its bars move, so an open list, a pressed button
     // or the focus of the page is left as it is.
     SetupPageState state = m_pages->state(step);
-    if (m_page && m_pageState == state) {
+    if (m_page && m_pageState && *m_pageState == state) {
         m_pages->updateProgress(m_page);
         if (step == SetupStep::cloudKey && m_keyField->text() != m_setup->apiKeyInput())
             m_keyField->setText(m_setup->apiKeyInput());

@@ -50,6 +50,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void scheduleRefresh();
@@ -70,8 +71,8 @@ private:
     QVBoxLayout* m_sidebarLayout = nullptr;
     QScrollArea* m_content = nullptr;
     QWidget* m_page = nullptr;
-    // What the page on screen was built for.
-    SetupPageState m_pageState;
+    // What the page on screen was built for (nothing: build it again).
+    std::optional<SetupPageState> m_pageState;
     // What the step list on screen was built for.
     struct SidebarState {
         QList<SetupStep> steps;
