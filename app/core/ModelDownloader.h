@@ -75,6 +75,15 @@ public:
         // included) and the bytes free in its folder.
         qint64 neededBytes = 0;
         qint64 availableBytes = 0;
+
+        // The server answered that it has no such file: trying again
+        // cannot bring it.
+        bool isNotOnServer() const
+        {
+            return kind == FailureKind::HttpStatus && (httpStatus == 404 || httpStatus == 410);
+        }
+
+        friend bool operator==(const Failure&, const Failure&) = default;
     };
 
     // Checks the complete partial file before it is renamed into place;

@@ -154,6 +154,17 @@ bool AppDictationServices::isLocalModelInstalled(bool refreshModels) const
            && m_backends.localModels.modelState(model->rawValue()).kind() == LocalWhisperModelState::Kind::installed;
 }
 
+std::optional<double> AppDictationServices::localModelDownloadProgress() const
+{
+    const auto model = WhisperModel::fromModelName(m_backends.settings.whisperModel());
+    if (!model)
+        return std::nullopt;
+    const LocalWhisperModelState state = m_backends.localModels.modelState(model->rawValue());
+    if (state.kind() != LocalWhisperModelState::Kind::downloading)
+        return std::nullopt;
+    return state.progress();
+}
+
 bool AppDictationServices::hasOpenAIKey() const
 {
     return m_backends.openAIKey.hasUsableKey();

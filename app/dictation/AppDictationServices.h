@@ -43,6 +43,7 @@ public:
                             const std::optional<QString>& languageCode, const std::optional<QString>& prompt,
                             TextCompletion done) const override;
     bool isLocalModelInstalled(bool refreshModels) const override;
+    std::optional<double> localModelDownloadProgress() const override;
     bool hasOpenAIKey() const override;
     AliasResult applyDictionaryAliases(const QString& text, const QStringList& categories,
                                        RecognitionLanguage language) const override;

@@ -112,6 +112,9 @@ public:
     // Whether the local model chosen in the settings is installed (after
     // re-reading the installed models when asked to).
     virtual bool isLocalModelInstalled(bool refreshModels) const = 0;
+    // How far the download of the local model chosen in the settings has
+    // come (0 to 1) while it runs; nothing when it is not downloading.
+    virtual std::optional<double> localModelDownloadProgress() const = 0;
     // Whether a usable OpenAI key is stored (cloud recognition, the AI fix
     // and cloud translation need one).
     virtual bool hasOpenAIKey() const = 0;

@@ -244,7 +244,13 @@ void PostProcessingChain::translate(const QString& text, RecognitionLanguage lan
         // mode, rather than hand over the untranslated text silently. The
         // toast outlives the paste's own status notice.
         const QString shown = outcome.failure.text(m_settings.interfaceLanguage());
-        const QString message = m_hooks.localize(QStringLiteral("translation_failed_untranslated")).arg(shown);
+        // The reason follows as a sentence of its own, not in brackets: it
+        // is often a sentence already, with its own colon and full stop.
+        QString reason = shown.trimmed();
+        if (!reason.isEmpty() && !QStringLiteral(".!?\u2026").contains(reason.back()))
+            reason += u'.';
+        const QString message =
+            m_hooks.localize(QStringLiteral("translation_failed_untranslated")).arg(reason).trimmed();
         if (m_hooks.showToast)
             m_hooks.showToast(message);
         if (forceLocal && m_hooks.setStatusMessage)

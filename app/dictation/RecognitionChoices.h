@@ -27,7 +27,8 @@ public:
     static std::optional<QString> prompt(const AppSettings& settings, RecognitionLanguage language,
                                          TranscriptionEngine engine);
     // Why the engine cannot run (no usable key for the cloud, no installed
-    // model on the device), in the interface language; nothing when it can. The
+    // model on the device, or the model still downloading, with how far it
+    // has come), in the interface language; nothing when it can. The
     // installed models are re-read first when `refreshModels` says so.
     static std::optional<QString> unavailableMessage(const AppSettings& settings, const DictationServices& services,
                                                      TranscriptionEngine engine, bool refreshModels);

@@ -406,13 +406,14 @@ std::optional<QString> FirstRunSetup::selectedModelDownloadFailure() const
 {
     if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
         return std::nullopt;
-    // The line under it says how to try again; the downloader's English
-    // reason is kept for the tooltip and the log. No space is said as the
-    // settings say it.
+    // Worded as the settings word it: the downloader's English reason is
+    // kept for the tooltip and the log.
+    // The line below it says what to do, so this one only says what
+    // happened: a disk without room says how much is needed and free.
     const ModelDownloader::Failure& failure = m_failedWhisperDownload->failure;
     if (failure.kind == ModelDownloader::FailureKind::NoSpace)
         return notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_parts.settings.interfaceLanguage());
-    return text("setup.local_download.model_failed");
+    return text("setup.local_download.failed");
 }
 
 QString FirstRunSetup::selectedModelDownloadFailureDetail() const
@@ -422,16 +423,43 @@ QString FirstRunSetup::selectedModelDownloadFailureDetail() const
     return m_failedWhisperDownload->detail;
 }
 
+std::optional<ModelDownloader::Failure> FirstRunSetup::selectedModelFailure() const
+{
+    if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
+        return std::nullopt;
+    return m_failedWhisperDownload->failure;
+}
+
+OpenAIKeyEntry::Problem FirstRunSetup::openAIKeyProblem() const
+{
+    return m_keyEntry->problem();
+}
+
 std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslationModel model) const
 {
     const TranslationModelStore& service = m_parts.translationModels;
     if (service.failedModel() != model)
         return std::nullopt;
-    // The line under it says how to try again; the downloader's English
-    // reason is the tooltip's.
+    // In the interface language; the downloader's English reason is the
+    // tooltip's.
     if (service.downloadFailureMessage().isEmpty())
         return std::nullopt;
-    return text("setup.translation.model_failed");
+    const ModelDownloader::Failure& why = service.lastDownloadFailure();
+    if (why.isNotOnServer())
+        return text("setup.translation.not_on_server");
+    if (why.kind == ModelDownloader::FailureKind::NoSpace)
+        return notEnoughSpaceText(why.neededBytes, why.availableBytes, m_parts.settings.interfaceLanguage());
+    return text("setup.translation.failed");
+}
+
+std::optional<QString> FirstRunSetup::translationDownloadWayOn(LocalTranslationModel model) const
+{
+    if (!translationDownloadFailure(model))
+        return std::nullopt;
+    // Trying again cannot bring a file the server does not have.
+    return m_parts.translationModels.lastDownloadFailure().isNotOnServer()
+               ? text("setup.translation.not_on_server_way_on")
+               : text("setup.translation.failed_way_on");
 }
 
 void FirstRunSetup::selectWhisperModel(WhisperModel model)

@@ -5,6 +5,7 @@
 #include "capture/WhisperModel.h"
 #include "core/ModelDownloader.h"
 #include "core/OpenAIApi.h"
+#include "core/OpenAIKeyEntry.h"
 #include "onboarding/SetupStep.h"
 #include "processing/LocalTranslationModel.h"
 
@@ -22,7 +23,6 @@ class AppSettings;
 class Clock;
 class TranslationModelStore;
 class LocalWhisperService;
-class OpenAIKeyEntry;
 class OpenAIKeyStorage;
 class PermissionsService;
 class WhisperModelStore;
@@ -93,9 +93,17 @@ public:
     // The downloader's own English reason for that failure (for the tooltip
     // and the log); empty when there is none.
     QString selectedModelDownloadFailureDetail() const;
-    // Why the last download of a translation model failed, likewise; nothing
-    // for a model whose download did not fail.
+    // That failure as the downloader gave it, for the selected model only.
+    std::optional<ModelDownloader::Failure> selectedModelFailure() const;
+    // What is wrong with the key in the field, as the key check found it.
+    OpenAIKeyEntry::Problem openAIKeyProblem() const;
+    // Why the last download of a translation model failed, likewise (a
+    // model the server does not have says so); nothing for a model whose
+    // download did not fail.
     std::optional<QString> translationDownloadFailure(LocalTranslationModel model) const;
+    // What the user can do about that failure: download again, or, for a
+    // model the server does not have, go on without it.
+    std::optional<QString> translationDownloadWayOn(LocalTranslationModel model) const;
 
     bool supportsLocalModels() const;
     HardwareProfile hardwareProfile() const;

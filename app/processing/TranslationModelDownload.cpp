@@ -87,6 +87,7 @@ void TranslationModelDownload::onFileFinished(ModelDownloader::Outcome outcome)
         return end(Outcome::Cancelled);
     if (outcome == ModelDownloader::Outcome::Failed) {
         const QString name = localTranslationModelFiles().at(m_index);
+        m_failure = file->failure();
         return end(Outcome::Failed,
                    PromptTranslationError::localRuntimeFailed(describe(name, file->failure())).localizedDescription());
     }

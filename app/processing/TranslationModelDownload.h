@@ -32,6 +32,9 @@ public:
     void start();
     // Stops the transfer under way; finished then reports Cancelled.
     void cancel();
+    // Why the file that failed did, once finished reported Failed for it
+    // (kind None otherwise, and for a folder that could not be prepared).
+    const ModelDownloader::Failure& failure() const { return m_failure; }
 
 signals:
     // File `index` (0-based, in download order) is in place.
@@ -52,6 +55,7 @@ private:
     int m_index = 0;
     QPointer<ModelDownloader> m_file;
     bool m_ended = false;
+    ModelDownloader::Failure m_failure;
 };
 
 } // namespace qrv

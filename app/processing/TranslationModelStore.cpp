@@ -144,12 +144,15 @@ void TranslationModelStore::setStatus(const ModelStatus& status)
     emit changed();
 }
 
-void TranslationModelStore::setFailure(std::optional<LocalTranslationModel> model, const QString& message)
+void TranslationModelStore::setFailure(std::optional<LocalTranslationModel> model, const QString& message,
+                                       const ModelDownloader::Failure& why)
 {
-    if (model == m_failedModel && message == m_downloadFailureMessage)
+    if (model == m_failedModel && message == m_downloadFailureMessage && why.kind == m_lastDownloadFailure.kind
+        && why.httpStatus == m_lastDownloadFailure.httpStatus)
         return;
     m_failedModel = model;
     m_downloadFailureMessage = message;
+    m_lastDownloadFailure = why;
     emit downloadFailureChanged();
     emit changed();
 }
@@ -194,7 +197,7 @@ void TranslationModelStore::download(LocalTranslationModel model)
     connect(download, &TranslationModelDownload::finished, this,
             [this, model, download](TranslationModelDownload::Outcome outcome, const QString& description) {
                 download->deleteLater();
-                onDownloadFinished(model, outcome, description);
+                onDownloadFinished(model, outcome, description, download->failure());
             });
     download->start();
 }
@@ -225,7 +228,7 @@ QString TranslationModelStore::install(LocalTranslationModel model)
 }
 
 void TranslationModelStore::onDownloadFinished(LocalTranslationModel model, TranslationModelDownload::Outcome outcome,
-                                               const QString& description)
+                                               const QString& description, const ModelDownloader::Failure& why)
 {
     QString failure = description;
     if (outcome == TranslationModelDownload::Outcome::Completed) {
@@ -247,7 +250,7 @@ void TranslationModelStore::onDownloadFinished(LocalTranslationModel model, Tran
         return;
     }
     setStatus(ModelStatus::failed(failure));
-    setFailure(model, failure);
+    setFailure(model, failure, outcome == TranslationModelDownload::Outcome::Failed ? why : ModelDownloader::Failure{});
 }
 
 void TranslationModelStore::deleteModel(LocalTranslationModel model)

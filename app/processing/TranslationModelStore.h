@@ -60,6 +60,9 @@ public:
     // a new download starts); the views show it next to the model.
     QString downloadFailureMessage() const { return m_downloadFailureMessage; }
     std::optional<LocalTranslationModel> failedModel() const { return m_failedModel; }
+    // What went wrong in that failure, for the views that word it their own
+    // way (kind None when it was no transfer, such as a failed install).
+    const ModelDownloader::Failure& lastDownloadFailure() const { return m_lastDownloadFailure; }
     // That failure as the views show it, in `language`; "" when there is none.
     QString localizedDownloadFailure(InterfaceLanguage language) const;
 
@@ -81,10 +84,11 @@ signals:
 
 private:
     void setStatus(const ModelStatus& status);
-    void setFailure(std::optional<LocalTranslationModel> model, const QString& message);
+    void setFailure(std::optional<LocalTranslationModel> model, const QString& message,
+                    const ModelDownloader::Failure& why = {});
     void setState(LocalTranslationModel model, const LocalTranslationModelState& state);
     void onDownloadFinished(LocalTranslationModel model, TranslationModelDownload::Outcome outcome,
-                            const QString& description);
+                            const QString& description, const ModelDownloader::Failure& why = {});
     QString install(LocalTranslationModel model);
 
     QHash<QString, LocalTranslationModelState> m_modelStates;
@@ -94,6 +98,7 @@ private:
     QPointer<TranslationModelDownload> m_download;
     QString m_downloadFailureMessage;
     std::optional<LocalTranslationModel> m_failedModel;
+    ModelDownloader::Failure m_lastDownloadFailure;
     QNetworkAccessManager m_network;
 };
 

@@ -86,15 +86,19 @@ void TrayPopup::setLevel(Level level)
     if (m_level == level)
         return;
     m_level = level;
-    const bool visible = isVisible();
-    const QPoint position = pos();
-    // Changing the flags re-creates the native window; a shown one is shown
-    // again in place, without taking the focus.
-    setWindowFlag(Qt::WindowStaysOnTopHint, level == Level::status);
-    if (visible) {
-        setShowWithoutActivating(Activation::keepFocusElsewhere);
-        move(position);
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, level == Level::status);
+    if (QWindow* handle = windowHandle()) {
+        // The native window takes the new level in place (the window manager
+        // is asked to keep it above the others, or no longer): it is not
+        // made anew, so a shown one stays where it is, shown, and keeps the
+        // keyboard when it has it. A window made anew would lose the
+        // keyboard, which counts as a click elsewhere and closes the window
+        // a dictation started in it stays open for.
+        overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
     }
     if (level == Level::status && windowHandle())
         m_desktops->showOnAllDesktops(nativeWindowId());

@@ -3,6 +3,7 @@
 // with a scripted recorder, in-memory clipboard and a clock the test moves.
 #include "dictation/DictationCoordinator.h"
 #include "dictation/TargetActivation.h"
+#include "processing/PromptTranslationError.h"
 
 #include "capture/AudioRecorder.h"
 #include "core/AppPaths.h"
@@ -90,9 +91,11 @@ protected:
                                       TextCompletion done) {
             translations.append(engine);
             const auto answer = engine == TranslationEngineChoice::OpenAI ? openAITranslation : localTranslation;
-            done(answer
-                     ? TextOutcome::success(*answer)
-                     : TextOutcome::failed({QStringLiteral("engine down"), QStringLiteral("PromptTranslationError")}));
+            const ServiceFailure failure = engine == TranslationEngineChoice::Local && localTranslationFailure
+                                               ? *localTranslationFailure
+                                               : ServiceFailure{QStringLiteral("engine down"),
+                                                                QStringLiteral("PromptTranslationError")};
+            done(answer ? TextOutcome::success(*answer) : TextOutcome::failed(failure));
             Q_UNUSED(text);
         };
         DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
@@ -163,6 +166,8 @@ protected:
     std::optional<QString> aiAnswer;
     std::optional<QString> openAITranslation;
     std::optional<QString> localTranslation;
+    // How the local engine fails when it has no answer ("engine down" without one).
+    std::optional<ServiceFailure> localTranslationFailure;
     QList<Recognition> recognitions;
     QList<TextCompletion> pendingRecognitions;
     QList<int> cancelledRecognitions; // indexes into recognitions
@@ -658,11 +663,11 @@ TEST_F(Coordinator, WithoutSyntheticInputTheResultIsCopiedAndNeverCalledInserted
     EXPECT_FALSE(vm->lastInjection().has_value());
 }
 
-TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedAndKeepsTheWindowForItsResultHoweverItStops)
+TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedHoweverItStops)
 {
     // Started by the hotkey or the window's button, stopped by either: only
-    // where it started decides whether it is pasted and whether the window
-    // stays open to show the result.
+    // where it started decides whether it is pasted. (That the window stays
+    // to show it is the app delegate's, tested with the app's own windows.)
     struct Row {
         const char* name;
         bool startInWindow;
@@ -697,7 +702,6 @@ TEST_F(Coordinator, AMainWindowDictationIsCopiedNeverPastedAndKeepsTheWindowForI
             EXPECT_EQ(clipboard.text(), words);
             EXPECT_EQ(vm->statusMessage(), text("copied"));
         }
-        EXPECT_EQ(vm->wasStartedInMainWindow(), row.startInWindow) << "the window stays open to show the result";
     }
 }
 
@@ -714,7 +718,8 @@ TEST_F(Coordinator, AFailedTranslationTheUserAskedForIsReported)
               (QList<TranslationEngineChoice>{TranslationEngineChoice::OpenAI, TranslationEngineChoice::Local}));
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
     // The paste's own notice follows; the failure stays visible as a toast.
-    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down"))));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Translation failed, so the text was kept untranslated. engine down.")))
+        << toasts.join(u'|').toStdString();
     EXPECT_EQ(lastEvent(QStringLiteral("Translation.Used"))->parameters.value("status"), "failed");
 }
 
@@ -731,7 +736,42 @@ TEST_F(Coordinator, TranslationOnThisComputerWithoutAModelPastesUntranslatedAndN
     EXPECT_EQ(translations, QList<TranslationEngineChoice>{TranslationEngineChoice::Local});
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
     EXPECT_EQ(injector.posts, 1);
-    EXPECT_TRUE(toasts.contains(text("translation_failed_untranslated").arg(QStringLiteral("engine down"))));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Translation failed, so the text was kept untranslated. engine down.")))
+        << toasts.join(u'|').toStdString();
+}
+
+// The notice of a translation without its model gives the reason as a
+// sentence of its own after the plain words, in the interface language: no
+// reason in brackets with its own colon and full stop inside them.
+TEST_F(Coordinator, TheNoticeOfATranslationWithoutItsModelGivesTheReasonAsASentenceOfItsOwn)
+{
+    settings->setTranslateToEnglish(true);
+    settings->setAlwaysUseLocalTranslation(true);
+    settings->setRecognitionLanguage(RecognitionLanguage::russian);
+    const PromptTranslationError missing = PromptTranslationError::localModelNotInstalled(
+        LocalTranslationModel::opusMtRuEn);
+    localTranslationFailure = ServiceFailure{missing.localizedDescription(), QStringLiteral("PromptTranslationError"),
+                                             false, missing.localizationKey(), missing.localizationArguments()};
+    const std::pair<InterfaceLanguage, QString> rows[] = {
+        {InterfaceLanguage::russian, QStringLiteral("Перевести не удалось, текст оставлен без перевода. Модель "
+                                                    "локального перевода не установлена: русский → английский.")},
+        {InterfaceLanguage::ukrainian, QStringLiteral("Не вдалося перекласти, текст залишено без перекладу. Модель "
+                                                      "локального перекладу не встановлено: російська → англійська.")},
+        {InterfaceLanguage::english, QStringLiteral("Translation failed, so the text was kept untranslated. Local "
+                                                    "translation model is not installed: Russian → English.")},
+    };
+    for (const auto& [language, expected] : rows) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        settings->setInterfaceLanguage(language);
+        toasts.clear();
+        startFromHotkey();
+        vm->stopRecording();
+        answerRecognition(QStringLiteral("Привет"));
+        clock.advance(1s);
+        EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Привет")));
+        EXPECT_TRUE(toasts.contains(expected)) << toasts.join(u'|').toStdString();
+        clock.advance(5s);
+    }
 }
 
 TEST_F(Coordinator, ASuccessfulTranslationIsWhatGetsPasted)

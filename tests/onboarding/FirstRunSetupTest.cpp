@@ -5,8 +5,6 @@
 // a local stand-in for the OpenAI key check.
 #include "SetupFixture.h"
 
-#include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace qrv;
@@ -497,7 +495,8 @@ TEST_F(FirstRunSetupTest, ClosingTheSetupMidDownloadCancelsItAndLeavesNoPartialF
 
 // A download the hub refuses (404) says why on its page, in the interface
 // language, until the model is downloaded again or another one is chosen;
-// a translation model's failed download likewise.
+// a translation model the hub does not have says so, and does not ask to
+// try again.
 TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
 {
     walkThroughMode(SetupMode::local);
@@ -508,11 +507,10 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     ASSERT_EQ(s.step(), S::localDownload);
     ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
     // Said in the interface language, without a "try again" of its own (the
-    // line under it says how); the hub's English reason is kept for the
-    // tooltip.
+    // line under it says what to do); the hub's English reason is kept for
+    // the tooltip.
     const QString failure = *s.selectedModelDownloadFailure();
-    EXPECT_EQ(failure,
-              localizedString(QStringLiteral("setup.local_download.model_failed"), InterfaceLanguage::ukrainian));
+    EXPECT_EQ(failure, QStringLiteral("Не вдалося завантажити модель."));
     EXPECT_TRUE(s.selectedModelDownloadFailureDetail().contains(QStringLiteral("404")))
         << s.selectedModelDownloadFailureDetail().toStdString();
     EXPECT_FALSE(s.canContinue()) << "the page still waits for a model or a skip";
@@ -530,20 +528,39 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     s.startTranslationModelDownload(LocalTranslationModel::opusMtRuEn);
     ASSERT_TRUE(waitUntil([&s] { return s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn).has_value(); },
                           std::chrono::seconds(60)));
+    EXPECT_EQ(m_translation->lastDownloadFailure().httpStatus, 404);
     EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
-              localizedString(QStringLiteral("setup.translation.model_failed"), InterfaceLanguage::ukrainian));
+              QStringLiteral("Цієї моделі перекладу немає на сервері моделей."));
+    EXPECT_EQ(s.translationDownloadWayOn(LocalTranslationModel::opusMtRuEn),
+              QStringLiteral("Продовжуйте без неї: моделі перекладу можна завантажити пізніше в налаштуваннях, коли "
+                             "вони з’являться на сервері."));
     EXPECT_EQ(s.translationDownloadFailure(LocalTranslationModel::opusMtUkEn), std::nullopt);
+    EXPECT_EQ(s.translationDownloadWayOn(LocalTranslationModel::opusMtUkEn), std::nullopt);
+    m_settings->setInterfaceLanguage(InterfaceLanguage::english);
+    EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
+              QStringLiteral("This translation model is not available on the model server."));
+    m_settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
+              QStringLiteral("Этой модели перевода нет на сервере моделей."));
 }
 
 // A model that does not fit the disk says how much it needs and how much is
-// free, in the interface language and its number format.
+// free, in the interface language and its number format, and nothing else:
+// the line under it says what to do. The hub's model with the downloader's
+// reserve needs 76.1 MB; the disk has 12.5 MB.
 TEST_F(FirstRunSetupTest, AModelThatDoesNotFitSaysTheSizesInTheInterfaceLanguage)
 {
     walkThroughMode(SetupMode::local);
     FirstRunSetup& s = setup();
     m_models->setFreeSpaceProbe([](const QString&) { return std::optional<qint64>(12'500'000); });
-    for (const InterfaceLanguage language :
-         {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+    const std::pair<InterfaceLanguage, QString> rows[] = {
+        {InterfaceLanguage::russian,
+         QStringLiteral("Недостаточно свободного места: нужно 76,1\u00a0МБ, есть 12,5\u00a0МБ.")},
+        {InterfaceLanguage::ukrainian,
+         QStringLiteral("Недостатньо вільного місця: потрібно 76,1\u00a0МБ, є 12,5\u00a0МБ.")},
+        {InterfaceLanguage::english, QStringLiteral("Not enough free space: needs 76.1 MB, has 12.5 MB.")},
+    };
+    for (const auto& [language, expected] : rows) {
         SCOPED_TRACE(rawValue(language).toStdString());
         m_settings->setInterfaceLanguage(language);
         s.selectWhisperModel(WhisperModel::tiny);
@@ -553,15 +570,8 @@ TEST_F(FirstRunSetupTest, AModelThatDoesNotFitSaysTheSizesInTheInterfaceLanguage
             s.restartSelectedModelDownload();
         ASSERT_EQ(s.step(), S::localDownload);
         ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
-        const ModelDownloader::Failure& why = m_models->lastDownloadFailure();
-        ASSERT_EQ(why.kind, ModelDownloader::FailureKind::NoSpace);
-        const QString shown = *s.selectedModelDownloadFailure();
-        // As the settings say it, alone.
-        EXPECT_EQ(shown, notEnoughSpaceText(why.neededBytes, why.availableBytes, language));
-        if (language != InterfaceLanguage::english) {
-            EXPECT_FALSE(shown.contains(QStringLiteral("Not enough"))) << shown.toStdString();
-            EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\d\\.\\d")))) << shown.toStdString();
-        }
+        ASSERT_EQ(m_models->lastDownloadFailure().kind, ModelDownloader::FailureKind::NoSpace);
+        EXPECT_EQ(*s.selectedModelDownloadFailure(), expected);
     }
 }
 

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -215,7 +216,7 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     // English words only in the tooltip; no promise of a download going on.
     const auto error = labelsOf("downloadError");
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(tr("setup.local_download.model_failed"))) << error->join('|').toStdString();
+    EXPECT_TRUE(error->contains(tr("setup.local_download.failed"))) << error->join('|').toStdString();
     EXPECT_TRUE(view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip().contains(QStringLiteral("404")));
     EXPECT_TRUE(labelsOf("downloadWayOn").has_value());
     EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "the background download is not going on";
@@ -267,6 +268,21 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     const QStringList keyError = labelsOf("keyError").value_or(QStringList());
     EXPECT_TRUE(keyError.contains(tr("setup.openai_key_invalid"))) << keyError.join('|').toStdString();
     shoot(&v, QStringLiteral("08-cloud-key-refused-kept"));
+
+    // A translation model the hub does not have (404): said so, with no
+    // "try again" that cannot help.
+    s.performSecondaryAction(); // the optional key step, left for later
+    ASSERT_EQ(s.step(), S::translation);
+    s.setWantsLocalTranslation(true);
+    s.startTranslationModelDownload(LocalTranslationModel::opusMtRuEn);
+    ASSERT_TRUE(waitUntil([&s] { return s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn).has_value(); },
+                          std::chrono::seconds(60)));
+    v.refreshNow();
+    const QStringList translationError = labelsOf("translationDownloadError").value_or(QStringList());
+    EXPECT_TRUE(translationError.contains(tr("setup.translation.not_on_server")))
+        << translationError.join('|').toStdString();
+    EXPECT_EQ(labelsOf("translationDownloadWayOn"), QStringList{tr("setup.translation.not_on_server_way_on")});
+    shoot(&v, QStringLiteral("09-translation-not-on-server"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SetupTroubleScreenshots,
@@ -415,6 +431,70 @@ TEST_F(SetupWindow, TheLanguageListStaysOpenWhileADownloadsProgressArrives)
     ASSERT_FALSE(cancel.isNull());
     EXPECT_GT(bar->value(), value);
     EXPECT_EQ(bar, v.currentPage()->findChild<QProgressBar*>(QStringLiteral("downloadProgress")));
+}
+
+// A progress tick moves the bar of the page on screen and builds nothing;
+// a change of what the page shows (the requirement marked, the download
+// over) builds it anew.
+TEST_F(SetupWindow, AProgressTickMovesTheBarInPlaceAndAChangeOfStateBuildsThePageAnew)
+{
+    m_trickle = true;
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::local, &s);
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_EQ(m_models->downloadingModelName(), kTiny);
+    v.refreshNow();
+    const QPointer<QWidget> page = v.currentPage();
+    const QPointer<QProgressBar> bar = page->findChild<QProgressBar*>(QStringLiteral("downloadProgress"));
+    ASSERT_FALSE(bar.isNull());
+    for (int piece = 1; piece <= 3; ++piece) {
+        SCOPED_TRACE(piece);
+        const int value = bar->value();
+        const double before = m_models->downloadProgress();
+        letPiecesGo(1);
+        ASSERT_TRUE(waitUntil([&] { return m_models->downloadProgress() > before; }));
+        v.refreshNow();
+        EXPECT_EQ(v.currentPage(), page.data()) << "the page was built anew for a tick";
+        ASSERT_FALSE(bar.isNull());
+        EXPECT_GT(bar->value(), value);
+        EXPECT_EQ(bar->value(), int(std::lround(m_models->modelState(kTiny).progress() * 1000)));
+    }
+
+    // Continuing before the model is there marks the requirement: a new page
+    // with the warning.
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.highlightedRequirement(), SetupRequirement::localModelInstalled);
+    v.refreshNow();
+    EXPECT_TRUE(page.isNull()) << "the page of the old state is gone";
+    QLabel* required = nullptr;
+    for (QLabel* label : v.currentPage()->findChildren<QLabel*>())
+        if (label->text() == text("setup.local_download.required"))
+            required = label;
+    EXPECT_NE(required, nullptr);
+
+    // The download over: the page says the model is installed, with no bar.
+    const QPointer<QWidget> marked = v.currentPage();
+    letPiecesGo(50);
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; },
+                  std::chrono::seconds(60)));
+    v.refreshNow();
+    EXPECT_TRUE(marked.isNull());
+    EXPECT_EQ(v.currentPage()->findChild<QProgressBar*>(QStringLiteral("downloadProgress")), nullptr);
+    EXPECT_EQ(v.currentPage()->findChild<QPushButton*>(QStringLiteral("cancelDownload")), nullptr);
+
+    // The desktop's palette changes (light to dark): the page is built again
+    // in its colours.
+    const QPointer<QWidget> installed = v.currentPage();
+    QPalette dark = v.palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    v.setPalette(dark);
+    v.refreshNow();
+    EXPECT_TRUE(installed.isNull());
 }
 
 // The question on cancelling a download: stopping it comes first, and the

@@ -429,6 +429,20 @@ TEST_F(SpeechPageTest, TheTranslationRowsDownloadAndCancelThroughTheService)
     EXPECT_EQ(ruEn->property("modelAction").toString(), QStringLiteral("download"));
 }
 
+// The model hub has no translation model files: the row says the model is
+// not on the server, in the interface language, and asks for no new try.
+TEST_F(SpeechPageTest, ATranslationModelTheServerDoesNotHaveIsSaidSo)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    page()->translationAction(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_translation->downloadingModel(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(m_translation->lastDownloadFailure().httpStatus, 404);
+    auto* status = page()->findChild<QLabel*>(QStringLiteral("qrv-translation-status"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !status->isHidden(); }));
+    EXPECT_EQ(status->text(), QStringLiteral("Этой модели перевода нет на сервере моделей."));
+}
+
 TEST_F(SpeechPageTest, ThePreferenceControlsWriteTheirSettings)
 {
     page()->alwaysLocalTranslation()->click();

@@ -39,7 +39,9 @@
 #include "shell/TrayPopupPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/WindowHost.h"
+#include "shell/mainview/ContentView.h"
 #include "shell/mainview/DeveloperLogView.h"
+#include "shell/mainview/OptionsBar.h"
 #include "shell/mainview/StateArea.h"
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
@@ -51,11 +53,13 @@
 #include "support/StoredSetup.h"
 #include "support/TestUtil.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
+#include "widgets/PillButton.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -611,6 +615,114 @@ TEST_F(DelegateRecordingIntoAProject, DuringARecordingAPanelStoredWhereTheMainWi
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QuickInsertPanelPlacement::saveFrame(QRect(area.right() + 1 - 700, area.top(), 700, 500));
     recordAndLook("panel-stored-under-the-main-window");
+}
+
+namespace {
+
+// A local stand-in for OpenAI's recognition, on before the app is made: it
+// hears every recording as the same words.
+class CloudStandIn {
+protected:
+    CloudStandIn()
+    {
+        server.server().Post("/v1/audio/transcriptions", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("Words for the window.", "text/plain");
+        });
+        server.start();
+        qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+    }
+    ~CloudStandIn() { qunsetenv("QRV_OPENAI_BASE_URL"); }
+
+    test::LocalHttpServer server;
+};
+
+class DelegateDictatingInTheCloud : public CloudStandIn, public Delegate {};
+
+} // namespace
+
+// Started by the hotkey or by the main window's record button, stopped by
+// either: a dictation started in the window is copied, never pasted, and
+// the window stays on screen to show its result; one started by the hotkey
+// closes the window it opened for the recording.
+TEST_F(DelegateDictatingInTheCloud, AMainWindowDictationIsCopiedNeverPastedAndKeepsTheWindowForItsResultHoweverItStops)
+{
+    test::PipeSource microphone(QStringLiteral("qrv_window_dictation_mic"));
+    ASSERT_TRUE(microphone.isLoaded());
+    settings->setTranscriptionEngine(TranscriptionEngine::openai);
+    settings->setRecognitionLanguage(RecognitionLanguage::english);
+    settings->setSelectedMicrophoneUID(microphone.name());
+    settings->setAutoPasteEnabled(true);
+    settings->setAutoCopyResult(true);
+    settings->setHasSeenMainOnboarding(true);
+    settings->setIsMainOnboardingActive(false);
+    settings->setHasSeenPermissionsOnboarding(true);
+    bool stored = false;
+    openAIKey.setKey(QStringLiteral("sk-window-dictation-0123456789"), [&](auto) { stored = true; });
+    ASSERT_TRUE(waitUntil([&] { return stored; }));
+    launch();
+    DictationCoordinator& vm = delegate->coordinator();
+    TrayPopupPresenter& window = delegate->popup();
+    std::vector<std::int16_t> speech = test::speechSamples(QStringLiteral("en"),
+                                                           QStringLiteral("words for the window"));
+    ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+    const std::vector<std::int16_t> tail = test::silence(0.5);
+    speech.insert(speech.end(), tail.begin(), tail.end());
+    const auto recordButton = [&]() -> QAbstractButton* {
+        QWidget* popup = window.popup();
+        auto* view = popup ? popup->findChild<ContentView*>() : nullptr;
+        return view ? view->optionsBar()->recordButton() : nullptr;
+    };
+
+    struct Row {
+        const char* name;
+        bool startInWindow;
+        bool stopInWindow;
+    };
+    const Row rows[] = {
+        {"button, button", true, true},
+        {"button, hotkey", true, false},
+        {"hotkey, hotkey", false, false},
+        {"hotkey, button", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->clear();
+        if (row.startInWindow) {
+            window.showPopup(true);
+            ASSERT_TRUE(waitUntil([&] { return window.isShown() && recordButton() && recordButton()->isEnabled(); }));
+            recordButton()->click();
+        } else {
+            window.closePopup();
+            ASSERT_TRUE(waitUntil([&] { return !window.isShown(); }));
+            delegate->hotkeyPolicy().startRecording(std::nullopt);
+        }
+        ASSERT_TRUE(waitUntil([&] { return vm.state().isRecording() && window.isShown(); }))
+            << vm.errorMessage().value_or(QString()).toStdString();
+        microphone.write(speech);
+        ASSERT_TRUE(waitUntil([&] { return delegate->services().recorder().detectedSpeechDuration() > 0.5; }));
+        if (row.stopInWindow) {
+            ASSERT_TRUE(waitUntil([&] { return recordButton() && recordButton()->isEnabled(); }));
+            recordButton()->click();
+        } else {
+            delegate->hotkeyPolicy().stopRecording();
+        }
+        // The paste waits for its target on the app's clock.
+        ASSERT_TRUE(waitUntil([&] {
+            clock.advance(100ms);
+            return vm.state().isResult();
+        })) << vm.errorMessage().value_or(QString()).toStdString();
+        EXPECT_EQ(vm.state().original(), QStringLiteral("Words for the window."));
+        // The window leaves its recording mode on a later turn; then it has
+        // decided whether it stays.
+        ASSERT_TRUE(waitUntil([&] { return !window.isInRecordingMode(); }));
+        if (row.startInWindow) {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Words for the window."));
+            EXPECT_FALSE(vm.lastInjection().has_value()) << "nothing was pasted";
+            EXPECT_TRUE(window.isShown()) << "the window stays to show the result";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !window.isShown(); })) << "the window the recording opened closes";
+        }
+    }
 }
 
 TEST_F(Delegate, TheNavigatorOpensEachWindowOnALaterTurn)

@@ -22,6 +22,7 @@
 #include "permissions/PermissionsService.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
+#include "shell/ToastPanel.h"
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "shell/mainview/ContentView.h"
@@ -32,13 +33,13 @@
 #include "support/ManualClock.h"
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
+#include "widgets/PillButton.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,11 @@ protected:
     DictationCoordinator& vm() { return delegate->coordinator(); }
     StateArea::Content content() { return view->stateArea()->content(); }
     QString text(const char* key) { return localizedString(QString::fromLatin1(key), InterfaceLanguage::english); }
+    QString toastShown()
+    {
+        auto* panel = qobject_cast<ToastPanel*>(toasts.currentPanel());
+        return panel ? panel->message() : QString();
+    }
 
     test::FakeSecretStore keyring;
     OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
@@ -150,44 +156,63 @@ TEST_F(LocalEngineMainView, TheEngineMenuListsTheInstalledModelAndChoosingItSele
     EXPECT_TRUE(bar->installedWhisperModels().isEmpty());
 }
 
+// A local model hub that sends the first quarter of ggml-base.bin at once and
+// the rest only when released (at the latest when it goes away).
+class HeldHub {
+public:
+    HeldHub()
+    {
+        const QString hubModel = test::testTempDir() + QStringLiteral("/hub-base.bin");
+        EXPECT_TRUE(test::writeTinyWhisperModel(hubModel.toStdString(), test::TinyWhisperDims::forTests()));
+        QFile hubFile(hubModel);
+        EXPECT_TRUE(hubFile.open(QIODevice::ReadOnly));
+        m_body = hubFile.readAll().toStdString();
+        m_hub.server().Get(R"(/ggerganov/whisper\.cpp/resolve/main/ggml-base\.bin)",
+                           [this](const httplib::Request&, httplib::Response& response) {
+                               response.set_content_provider(m_body.size(), "application/octet-stream",
+                                                             [this](size_t offset, size_t length,
+                                                                    httplib::DataSink& sink) {
+                                                                 if (offset == 0) {
+                                                                     sink.write(m_body.data(), m_body.size() / 4);
+                                                                     return true;
+                                                                 }
+                                                                 std::unique_lock lock(m_mutex);
+                                                                 m_condition.wait(lock, [this] { return m_released; });
+                                                                 sink.write(m_body.data() + offset, length);
+                                                                 return true;
+                                                             });
+                           });
+        m_hub.start();
+        qputenv("QRV_MODEL_HUB_URL", m_hub.baseUrl().toUtf8());
+    }
+
+    // A failed step must not leave the server's handler waiting.
+    ~HeldHub()
+    {
+        release();
+        m_hub.stop();
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_condition.notify_all();
+    }
+
+private:
+    std::string m_body;
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    bool m_released = false;
+    test::LocalHttpServer m_hub;
+};
+
 TEST_F(LocalEngineMainView, TheDownloadPanelFollowsTheSelectedModelUntilItIsInstalled)
 {
-    const QString hubModel = test::testTempDir() + QStringLiteral("/hub-base.bin");
-    ASSERT_TRUE(test::writeTinyWhisperModel(hubModel.toStdString(), test::TinyWhisperDims::forTests()));
-    QFile hubFile(hubModel);
-    ASSERT_TRUE(hubFile.open(QIODevice::ReadOnly));
-    const std::string body = hubFile.readAll().toStdString();
-    std::mutex mutex;
-    std::condition_variable condition;
-    bool released = false;
-    test::LocalHttpServer hub;
-    // The first quarter of the file comes at once, the rest when released.
-    hub.server().Get(R"(/ggerganov/whisper\.cpp/resolve/main/ggml-base\.bin)",
-                     [&](const httplib::Request&, httplib::Response& response) {
-                         response.set_content_provider(body.size(), "application/octet-stream",
-                                                       [&](size_t offset, size_t length, httplib::DataSink& sink) {
-                                                           if (offset == 0) {
-                                                               sink.write(body.data(), body.size() / 4);
-                                                               return true;
-                                                           }
-                                                           std::unique_lock lock(mutex);
-                                                           condition.wait(lock, [&] { return released; });
-                                                           sink.write(body.data() + offset, length);
-                                                           return true;
-                                                       });
-                     });
-    hub.start();
-    qputenv("QRV_MODEL_HUB_URL", hub.baseUrl().toUtf8());
-    auto release = [&] {
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        condition.notify_all();
-    };
-    // A failed step must not leave the server's handler waiting.
-    const auto releaseOnExit = qScopeGuard(release);
-
+    HeldHub hub;
     settings->setWhisperModel(kBase);
     makeDelegateAndView();
     EXPECT_EQ(content(), StateArea::Content::engineNotReady);
@@ -198,11 +223,50 @@ TEST_F(LocalEngineMainView, TheDownloadPanelFollowsTheSelectedModelUntilItIsInst
         return label && label->text() != QStringLiteral("0%");
     })) << "the percentage never moved";
 
-    release();
+    hub.release();
     // Installed and loaded: the engine is usable and the hint returns.
     ASSERT_TRUE(waitUntil([&] { return content() == StateArea::Content::hint; }, 60s))
         << whisper().status().englishText().toStdString();
     EXPECT_EQ(view->optionsBar()->installedWhisperModels(), QList<WhisperModel>{WhisperModel::base});
     ASSERT_TRUE(waitUntil([&] { return whisper().isReady(); }, 60s)) << whisper().status().englishText().toStdString();
-    hub.stop();
+}
+
+// The model chosen in the setup still downloads after the setup was left:
+// a hotkey press says so, with how far it has come, and that dictation works
+// once it is done; the greyed record button says the same in its tooltip.
+// Neither sends the user to the settings for a model that is on its way.
+TEST_F(LocalEngineMainView, APressWhileTheModelDownloadsSaysItIsOnItsWayAndTheGreyButtonSaysWhy)
+{
+    HeldHub hub;
+    settings->setWhisperModel(kBase);
+    makeDelegateAndView();
+    whisperModels().download(kBase);
+    ASSERT_TRUE(waitUntil([&] { return whisperModels().modelState(kBase).progress() > 0; }));
+    const int percent = int(whisperModels().modelState(kBase).progress() * 100);
+    struct Row {
+        InterfaceLanguage language;
+        QString expected;
+    };
+    const Row rows[] = {
+        {InterfaceLanguage::english,
+         QStringLiteral("Whisper Base is still downloading (%1%). Dictation will work once the download has "
+                        "finished.")},
+        {InterfaceLanguage::russian, QStringLiteral("Модель Whisper Base ещё скачивается (%1\u00a0%). Диктовка "
+                                                    "заработает, когда скачивание закончится.")},
+        {InterfaceLanguage::ukrainian, QStringLiteral("Модель Whisper Base ще завантажується (%1\u00a0%). Диктування "
+                                                      "запрацює, коли завантаження завершиться.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(rawValue(row.language).toStdString());
+        settings->setInterfaceLanguage(row.language);
+        const QString expected = row.expected.arg(percent);
+        vm().startRecordingFromHotkey(std::nullopt);
+        EXPECT_TRUE(vm().state().isIdle());
+        EXPECT_EQ(vm().errorMessage(), expected);
+        EXPECT_TRUE(toasts.queue().contains(expected) || toastShown() == expected)
+            << toastShown().toStdString() << " | " << toasts.queue().join(u'|').toStdString();
+        PillButton* record = view->optionsBar()->recordButton();
+        ASSERT_TRUE(waitUntil([&] { return record->toolTip() == expected; })) << record->toolTip().toStdString();
+        EXPECT_FALSE(record->isEnabled());
+    }
 }

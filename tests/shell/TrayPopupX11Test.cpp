@@ -3,8 +3,9 @@
 // application that holds the keyboard. However the window was shown before,
 // a showing without activation (a recording's) tells the window manager not
 // to focus it, so the other application keeps the keys and the paste that
-// ends the dictation; and the recording's status level puts the X window
-// that is on screen on every desktop.
+// ends the dictation; and the recording's status level keeps the same X
+// window above the others and on every desktop. A window the user works in
+// keeps the keyboard through the status level and back.
 #include "platform/PlatformFactory.h"
 #include "platform/WindowDesktops.h"
 #include "shell/TrayPopup.h"
@@ -58,6 +59,14 @@ std::optional<quint64> userTime(quint64 window)
     return cardinal(window, QStringLiteral("_NET_WM_USER_TIME"));
 }
 
+// The window manager's states of the window (_NET_WM_STATE), as xprop
+// names them.
+QString netWmState(quint64 window)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("-notype"),
+                                         QStringLiteral("_NET_WM_STATE")});
+}
+
 // The window manager has taken the window on as a shown client.
 bool managed(quint64 window)
 {
@@ -102,23 +111,32 @@ TEST_P(PopupBesideAnotherApplication, AShowingForARecordingLeavesTheKeyboardWith
     ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); })) << "the other application has no keyboard";
 
     // As a recording shows it: without activation, then at the status level
-    // (which replaces the X window).
+    // (the same X window, kept above the others).
     popup.showRelativeTo(QRect(), false);
     ASSERT_TRUE(waitUntil([&popup] { return managed(popup.nativeWindowId()); })) << "the window was not shown";
     EXPECT_EQ(userTime(popup.nativeWindowId()), std::optional<quint64>(0))
         << "the window asks the window manager for the focus";
     EXPECT_TRUE(target.hasFocus()) << "the window took the keyboard: X focus on " << focusedWindow();
+    const quint64 shownWindow = popup.nativeWindowId();
 
     popup.setLevel(TrayPopup::Level::status);
     popup.orderFrontRegardless();
     const quint64 statusWindow = popup.nativeWindowId();
+    EXPECT_EQ(statusWindow, shownWindow) << "the window was made anew";
     ASSERT_TRUE(waitUntil([statusWindow] { return managed(statusWindow); })) << "the window was not shown again";
+    EXPECT_TRUE(waitUntil([statusWindow] {
+        return netWmState(statusWindow).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    })) << netWmState(statusWindow).toStdString();
     EXPECT_EQ(userTime(statusWindow), std::optional<quint64>(0)) << "the status-level window asks for the focus";
     EXPECT_TRUE(waitUntil([statusWindow] {
         return cardinal(statusWindow, QStringLiteral("_NET_WM_DESKTOP")) == std::optional<quint64>(0xFFFFFFFFu);
     })) << "the window on screen is not on every desktop";
     EXPECT_TRUE(target.hasFocus()) << "the window took the keyboard: X focus on " << focusedWindow();
-    EXPECT_NE(QApplication::activeWindow(), &popup);
+    // Qt learns that the keyboard left a window it had shown active a moment
+    // after the X focus moved (it first waits for the focus to come back to
+    // one of its windows): the window it keeps the same does not stay active.
+    EXPECT_TRUE(waitUntil([&popup] { return QApplication::activeWindow() != &popup; }));
+    EXPECT_TRUE(target.hasFocus()) << "the window took the keyboard: X focus on " << focusedWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Histories, PopupBesideAnotherApplication,
@@ -133,3 +151,25 @@ INSTANTIATE_TEST_SUITE_P(Histories, PopupBesideAnotherApplication,
                                                        popup.hide();
                                                    }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The window the user works in (a dictation started with its button): the
+// recording's status level and the return to the normal one leave it on
+// screen with the keyboard, so nothing counts as a click elsewhere.
+TEST(PopupTheUserWorksIn, KeepsTheKeyboardThroughTheStatusLevelAndBack)
+{
+    TrayPopup popup(new QWidget, PlatformFactory::createWindowDesktops());
+    popup.showRelativeTo(QRect(), true);
+    ASSERT_TRUE(waitUntil([&popup] { return focusedWindow() == popup.nativeWindowId() && popup.isActiveWindow(); }))
+        << "the window shown for the user never had the keyboard";
+    const quint64 window = popup.nativeWindowId();
+    popup.setLevel(TrayPopup::Level::status);
+    ASSERT_TRUE(waitUntil([window] { return netWmState(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }))
+        << netWmState(window).toStdString();
+    popup.setLevel(TrayPopup::Level::normal);
+    ASSERT_TRUE(waitUntil([window] { return !netWmState(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }))
+        << netWmState(window).toStdString();
+    EXPECT_EQ(popup.nativeWindowId(), window) << "the window was made anew";
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(focusedWindow(), window) << "the window lost the keyboard";
+    EXPECT_TRUE(popup.isActiveWindow());
+}

@@ -19,6 +19,7 @@ public:
                                 TextCompletion)>
         onRecognize;
     std::function<bool(bool refreshModels)> onIsLocalModelInstalled;
+    std::function<std::optional<double>()> onLocalModelDownloadProgress;
     std::function<bool()> onHasOpenAIKey;
     std::function<AliasResult(const QString& text, const QStringList& categories, RecognitionLanguage)>
         onApplyDictionaryAliases;
@@ -43,6 +44,10 @@ public:
     bool isLocalModelInstalled(bool refreshModels) const override
     {
         return onIsLocalModelInstalled && onIsLocalModelInstalled(refreshModels);
+    }
+    std::optional<double> localModelDownloadProgress() const override
+    {
+        return onLocalModelDownloadProgress ? onLocalModelDownloadProgress() : std::nullopt;
     }
     bool hasOpenAIKey() const override { return onHasOpenAIKey && onHasOpenAIKey(); }
     AliasResult applyDictionaryAliases(const QString& text, const QStringList& categories,

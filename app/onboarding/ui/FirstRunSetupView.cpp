@@ -8,16 +8,12 @@
 #include "onboarding/ui/ThirdPartyNoticesView.h"
 #include "widgets/Palette.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -25,8 +21,6 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace qrv {
 
@@ -61,56 +55,6 @@ QString stepSymbol(SetupStep step)
         return QStringLiteral("checkmark.circle");
     }
     return QString();
-}
-
-// What a page shows and offers, apart from how far its progress bars are:
-// two builds of a page with the same description differ only in those.
-QString pageDescription(const QWidget* page)
-{
-    QString description;
-    // The parts a list makes for itself when it first opens are not the
-    // page's.
-    QList<const QWidget*> widgets;
-    const std::function<void(const QWidget*)> collect = [&](const QWidget* widget) {
-        widgets << widget;
-        if (qobject_cast<const QComboBox*>(widget))
-            return;
-        for (const QWidget* child : widget->findChildren<const QWidget*>(Qt::FindDirectChildrenOnly))
-            collect(child);
-    };
-    collect(page);
-    for (const QWidget* widget : std::as_const(widgets)) {
-        description += QString::fromLatin1(widget->metaObject()->className()) + u'|' + widget->objectName() + u'|'
-                       + widget->toolTip() + u'|' + widget->styleSheet() + u'|'
-                       + QString::number(widget->testAttribute(Qt::WA_WState_ExplicitShowHide) && widget->isHidden())
-                       + QString::number(widget->testAttribute(Qt::WA_ForceDisabled));
-        description += u'|' + widget->accessibleName() + u'|' + widget->accessibleDescription();
-        for (const QByteArray& name : widget->dynamicPropertyNames())
-            description += u'|' + QString::fromLatin1(name) + u'=' + widget->property(name.constData()).toString();
-        if (widget->testAttribute(Qt::WA_SetPalette))
-            description += u'|' + widget->palette().color(QPalette::WindowText).name(QColor::HexArgb);
-        if (widget->testAttribute(Qt::WA_SetFont))
-            description += u'|' + widget->font().toString();
-        if (const auto* card = qobject_cast<const ClickableCard*>(widget))
-            description += u'|' + QString::number(card->isChosen());
-        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-            description += u'|' + label->text();
-            // Symbols are drawn pictures: what they show is in their pixels.
-            if (const QImage image = label->pixmap().toImage(); !image.isNull())
-                description += u'|' + QString::number(qHashBits(image.constBits(), size_t(image.sizeInBytes())));
-        }
-        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            description += u'|' + button->text() + QString::number(button->isChecked());
-        if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
-            description += u'|' + QString::number(box->currentIndex());
-            for (int i = 0; i < box->count(); ++i)
-                description += u'|' + box->itemText(i);
-        }
-        if (const auto* bar = qobject_cast<const QProgressBar*>(widget))
-            description += u'|' + QString::number(bar->minimum()) + u'-' + QString::number(bar->maximum());
-        description += u'\n';
-    }
-    return description;
 }
 
 QFrame* divider(Qt::Orientation orientation)
@@ -241,6 +185,18 @@ void FirstRunSetupView::showEvent(QShowEvent* event)
     refreshNow();
 }
 
+void FirstRunSetupView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Light and dark follow the desktop's palette: the colours are the
+    // pages' and the step list's own, so both are built again.
+    if (event->type() == QEvent::PaletteChange) {
+        m_pageState.reset();
+        m_sidebarState.reset();
+        scheduleRefresh();
+    }
+}
+
 void FirstRunSetupView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -280,6 +236,10 @@ void FirstRunSetupView::refreshNow()
 
 void FirstRunSetupView::refreshSidebar()
 {
+    const SidebarState state{m_setup->steps(), m_setup->step(), m_setup->parts().settings.interfaceLanguage()};
+    if (m_sidebarState == state)
+        return;
+    m_sidebarState = state;
     while (QLayoutItem* item = m_sidebarLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -315,23 +275,18 @@ void FirstRunSetupView::refreshSidebar()
 void FirstRunSetupView::refreshPage()
 {
     const SetupStep step = m_setup->step();
-    // The same page again, changed only in how far a download has come (its
-    // progress arrives many times a second): the page on screen stays and
-    // only its bars move, so an open list, a pressed button or the focus of
-    // the page is left as it is. The key page is always built afresh: the
-    // key field moves into it.
-    QWidget* fresh = nullptr;
-    if (m_page && m_pageStep == step && step != SetupStep::cloudKey) {
-        fresh = m_pages->build(step);
-        if (pageDescription(fresh) == pageDescription(m_page)) {
-            const QList<QProgressBar*> now = fresh->findChildren<QProgressBar*>();
-            const QList<QProgressBar*> shown = m_page->findChildren<QProgressBar*>();
-            for (qsizetype i = 0; i < shown.size() && i < now.size(); ++i)
-                shown.at(i)->setValue(now.at(i)->value());
-            delete fresh;
-            return;
-        }
+    // The same page in the same state, changed only in how far a download
+    // has come (its progress arrives many times a second): the page on
+    // screen stays and only its bars move, so an open list, a pressed button
+    // or the focus of the page is left as it is.
+    SetupPageState state = m_pages->state(step);
+    if (m_page && m_pageState && *m_pageState == state) {
+        m_pages->updateProgress(m_page);
+        if (step == SetupStep::cloudKey && m_keyField->text() != m_setup->apiKeyInput())
+            m_keyField->setText(m_setup->apiKeyInput());
+        return;
     }
+    m_pageState = std::move(state);
     const bool keyFieldFocused = m_keyField->hasFocus();
     // The field's selection (a refused key, selected to be mended) outlives
     // the redraw as the field does.
@@ -350,8 +305,7 @@ void FirstRunSetupView::refreshPage()
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
-    m_page = fresh ? fresh : m_pages->build(step);
-    m_pageStep = step;
+    m_page = m_pages->build(step);
     layout->addWidget(m_page);
     layout->addStretch(1);
     delete m_content->takeWidget();

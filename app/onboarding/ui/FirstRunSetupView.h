@@ -2,6 +2,7 @@
 #pragma once
 
 #include "onboarding/FirstRunSetup.h"
+#include "onboarding/ui/SetupPages.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -18,13 +19,12 @@ class QVBoxLayout;
 
 namespace qrv {
 
-class SetupPages;
-
 // The setup window's content, 760 × 660: a header, the step list on the left,
 // the page of the current step, and the footer with the secondary, back and
 // primary buttons; the two confirmations and the notices window. It draws
 // the FirstRunSetup it owns and redraws (on a later turn, once for a burst of
-// changes) whenever that changes. Showing it the first time starts the setup;
+// changes) whenever that changes: the page and the step list are built anew
+// only when what they show changed, the page's progress bars move in place. Showing it the first time starts the setup;
 // hiding it before the setup completed abandons it (cancelling the downloads
 // it started). Main thread.
 class FirstRunSetupView final : public QWidget {
@@ -50,6 +50,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void scheduleRefresh();
@@ -70,7 +71,16 @@ private:
     QVBoxLayout* m_sidebarLayout = nullptr;
     QScrollArea* m_content = nullptr;
     QWidget* m_page = nullptr;
-    SetupStep m_pageStep = SetupStep::welcome;
+    // What the page on screen was built for (nothing: build it again).
+    std::optional<SetupPageState> m_pageState;
+    // What the step list on screen was built for.
+    struct SidebarState {
+        QList<SetupStep> steps;
+        SetupStep current = SetupStep::welcome;
+        InterfaceLanguage language = InterfaceLanguage::english;
+        friend bool operator==(const SidebarState&, const SidebarState&) = default;
+    };
+    std::optional<SidebarState> m_sidebarState;
     QLineEdit* m_keyField = nullptr;
     QPushButton* m_secondary = nullptr;
     QPushButton* m_back = nullptr;

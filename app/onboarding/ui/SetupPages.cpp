@@ -74,6 +74,75 @@ QString SetupPages::text(const char* key) const
     return localizedString(QString::fromLatin1(key), m_setup.parts().settings.interfaceLanguage());
 }
 
+SetupPageState SetupPages::state(SetupStep step) const
+{
+    SetupPageState state;
+    state.step = step;
+    state.language = m_setup.parts().settings.interfaceLanguage();
+    state.highlight = m_setup.highlightedRequirement();
+    const WhisperModelStore& whisperModels = m_setup.parts().whisperModels;
+    const TranslationModelStore& translationModels = m_setup.parts().translationModels;
+    switch (step) {
+    case SetupStep::welcome:
+    case SetupStep::permissions:
+        break;
+    case SetupStep::license:
+        state.acceptedLicenseAgreement = m_setup.acceptedLicenseAgreement();
+        break;
+    case SetupStep::mode:
+        state.selectedMode = m_setup.selectedMode();
+        state.supportsLocalModels = m_setup.supportsLocalModels();
+        break;
+    case SetupStep::offerCloud:
+    case SetupStep::offerLocal:
+        state.supportsLocalModels = m_setup.supportsLocalModels();
+        break;
+    case SetupStep::localModel:
+        state.profile = m_setup.hardwareProfile();
+        state.selectedWhisperModel = m_setup.selectedWhisperModel();
+        for (const WhisperModel model : WhisperModel::allCases())
+            state.whisperModels << whisperModels.modelState(model.rawValue()).kind();
+        state.downloadedModelsSizeBytes = whisperModels.downloadedModelsSizeBytes();
+        break;
+    case SetupStep::localDownload:
+        state.selectedWhisperModel = m_setup.selectedWhisperModel();
+        state.whisperModels << whisperModels.modelState(state.selectedWhisperModel.rawValue()).kind();
+        state.whisperFailure = m_setup.selectedModelFailure();
+        break;
+    case SetupStep::translation:
+        state.wantsLocalTranslation = m_setup.wantsLocalTranslation();
+        for (const LocalTranslationModel model : kAllLocalTranslationModels) {
+            state.translationModels << translationModels.modelState(model).kind;
+            if (m_setup.translationDownloadFailure(model))
+                state.failedTranslationModel = model;
+        }
+        state.translationFailure = translationModels.lastDownloadFailure();
+        break;
+    case SetupStep::cloudKey:
+        state.unopenedAddress = m_setup.unopenedAddress();
+        state.isValidatingOpenAIKey = m_setup.isValidatingOpenAIKey();
+        state.isStoredKeyShown = m_setup.isStoredKeyShown();
+        state.keyProblem = m_setup.openAIKeyProblem();
+        break;
+    case SetupStep::finish:
+        state.selectedMode = m_setup.selectedMode();
+        break;
+    }
+    return state;
+}
+
+void SetupPages::updateProgress(QWidget* page) const
+{
+    const LocalWhisperModelState whisper = m_setup.parts().whisperModels.modelState(
+        m_setup.selectedWhisperModel().rawValue());
+    if (auto* bar = page->findChild<QProgressBar*>(QStringLiteral("downloadProgress")))
+        bar->setValue(progressPermille(whisper.progress()));
+    for (const LocalTranslationModel model : kAllLocalTranslationModels) {
+        if (auto* bar = page->findChild<QProgressBar*>(QStringLiteral("translationProgress.") + rawValue(model)))
+            bar->setValue(progressPermille(m_setup.parts().translationModels.modelState(model).progress));
+    }
+}
+
 QWidget* SetupPages::build(SetupStep step)
 {
     switch (step) {
@@ -580,6 +649,7 @@ QWidget* SetupPages::translationPage()
         rowColumn->addLayout(line);
         if (downloading) {
             auto* bar = new QProgressBar;
+            bar->setObjectName(QStringLiteral("translationProgress.") + rawValue(model));
             bar->setRange(0, 1000);
             bar->setValue(progressPermille(state.progress));
             bar->setTextVisible(false);
@@ -591,7 +661,8 @@ QWidget* SetupPages::translationPage()
             error->setObjectName(QStringLiteral("translationDownloadError"));
             error->setToolTip(m_setup.parts().translationModels.downloadFailureMessage());
             rowColumn->addWidget(error);
-            QLabel* wayOn = wrappingLabel(text("setup.translation.failed_way_on"), TypeScale::Stepped::caption);
+            QLabel* wayOn = wrappingLabel(m_setup.translationDownloadWayOn(model).value_or(QString()),
+                                          TypeScale::Stepped::caption);
             wayOn->setObjectName(QStringLiteral("translationDownloadWayOn"));
             rowColumn->addWidget(wayOn);
         }

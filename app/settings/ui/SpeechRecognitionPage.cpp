@@ -242,8 +242,12 @@ void SpeechRecognitionPage::refreshTranslation()
     const ModelStatus& status = m_parts.translation.status();
     m_translationStatus->setVisible(status.isTrouble());
     if (status.isTrouble()) {
+        // A model the server does not have is said as such: trying again
+        // cannot bring it.
         m_translationStatus->setText(status.kind == ModelStatus::Kind::clearCacheFailed
                                          ? localizedModelStatus(status, m_interfaceLanguage)
+                                     : m_parts.translation.lastDownloadFailure().isNotOnServer()
+                                         ? text("settings.translation_models.not_on_server")
                                          : text("settings.translation_models.failed"));
         m_translationStatus->setToolTip(status.englishText());
     }
