@@ -29,6 +29,7 @@
 #include "shell/mainview/OptionsBar.h"
 #include "shell/mainview/StateArea.h"
 #include "support/FakeSecretStore.h"
+#include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
 #include "support/SessionServices.h"
@@ -42,9 +43,6 @@
 #include <QMenu>
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -176,8 +174,7 @@ public:
                                                                      sink.write(m_body.data(), m_body.size() / 4);
                                                                      return true;
                                                                  }
-                                                                 std::unique_lock lock(m_mutex);
-                                                                 m_condition.wait(lock, [this] { return m_released; });
+                                                                 m_gate.waitOpen();
                                                                  sink.write(m_body.data() + offset, length);
                                                                  return true;
                                                              });
@@ -193,20 +190,11 @@ public:
         m_hub.stop();
     }
 
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_condition.notify_all();
-    }
+    void release() { m_gate.open(); }
 
 private:
     std::string m_body;
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_released = false;
+    test::HandlerGate m_gate;
     test::LocalHttpServer m_hub;
 };
 
