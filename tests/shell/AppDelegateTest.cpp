@@ -1212,7 +1212,9 @@ TEST_F(DelegateWithAHungSoundServer, APressIsShownAtOnceWhileTheStartWaitsAndASt
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isStartingRecording(); }, 60s));
     EXPECT_FALSE(coordinator.state().isRecording());
     ASSERT_TRUE(coordinator.errorMessage().has_value());
-    EXPECT_FALSE(coordinator.errorMessage()->isEmpty());
+    EXPECT_TRUE(coordinator.errorMessage()->startsWith(
+        localizedString(QStringLiteral("capture.error.sound_server_not_answering"), settings->interfaceLanguage())))
+        << "a server that does not answer is not a missing microphone: " << coordinator.errorMessage()->toStdString();
     EXPECT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::idle && !tray.isSpinnerRunning(); }));
     EXPECT_EQ(stateArea->content(), StateArea::Content::error);
     EXPECT_TRUE(toasts.isPresenting()) << "the hotkey's press is answered in a notice";
