@@ -50,6 +50,7 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
     ResultDelivery::Hooks deliveryHooks;
     deliveryHooks.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
     deliveryHooks.localize = [this](const QString& key) { return localized(key); };
+    deliveryHooks.showToast = [this](const QString& message) { showToast(message); };
     m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
                                                   m_parts.clock, *m_chain, this, deliveryHooks);
     m_markerOnly = std::make_unique<MarkerOnlyResult>(
@@ -441,6 +442,8 @@ void DictationCoordinator::stopRecording()
         resetRecordingSession();
         return;
     }
+    if (m_shouldInjectResult)
+        m_delivery->keepClipboardForPaste();
     playVoiceInputSound(QStringLiteral("Tink"), m_settings.voiceInputSoundVolumeMultiplier());
     closeQuickInsertPanel();
     ProjectFileMarkers markers = m_insertions->markers();

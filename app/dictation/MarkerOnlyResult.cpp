@@ -153,11 +153,17 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
                 self->m_context.setPasteUnderWay(false);
             });
     };
-    if (target) {
-        TargetActivation::activateThen(m_tools.windows, m_tools.clock, this, *target, kActivationDelay, paste);
-    } else {
-        paste();
-    }
+    // The copy of the user's clipboard first: the shortcut then follows the
+    // target's activation at once.
+    m_tools.textInjector.whenUsersClipboardKept(this, [self, target, paste] {
+        if (!self)
+            return;
+        if (target)
+            TargetActivation::activateThen(self->m_tools.windows, self->m_tools.clock, self, *target, kActivationDelay,
+                                           paste);
+        else
+            paste();
+    });
 }
 
 } // namespace qrv

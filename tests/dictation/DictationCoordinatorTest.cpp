@@ -224,17 +224,21 @@ TEST_F(Coordinator, ThePasteWaitsUntilTheWindowManagerHasReallyBroughtTheTargetB
     clock.advance(500ms);
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("for the editor")));
 
-    // One that never activates it: the paste goes on after the limit, as
-    // it always did.
+    // One that never activates it: the target is asked for once more, and
+    // then the text is copied, not typed into the window that has the
+    // keyboard.
     windows.active = 7;
     windows.activated.clear();
     startFromHotkey();
     vm->stopRecording();
     answerRecognition(QStringLiteral("once more"));
-    clock.advance(TargetActivation::kLimit - TargetActivation::kPollInterval);
+    clock.advance(TargetActivation::kLimit);
     EXPECT_EQ(injector.posts, 1);
-    clock.advance(TargetActivation::kPollInterval);
-    EXPECT_EQ(injector.posts, 2);
+    clock.advance(TargetActivation::kLimit);
+    EXPECT_EQ(injector.posts, 1);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("once more"));
+    EXPECT_EQ(vm->statusMessage(), text("target_not_active_copied"));
+    EXPECT_FALSE(vm->lastInjection().has_value() && vm->lastInjection()->currentText == QStringLiteral("once more"));
 }
 
 TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)

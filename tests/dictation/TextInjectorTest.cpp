@@ -212,11 +212,14 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
         const char* name;
         QString textTheOwnerGives;
         QByteArray clipboardAfterThePaste; // what the restore could put back
+        bool textKept;
     };
     const Case cases[] = {
-        {"an owner that gives no data at all", QString(), QByteArray()},
+        // Nothing of the user's to put back: the dictated text stays rather
+        // than an empty clipboard, and the paste names what was lost.
+        {"an owner that gives no data at all", QString(), QByteArray("dictated past a hung owner"), false},
         {"an owner that gives its text and hangs on the other formats", QStringLiteral("text the hung editor gives"),
-         QByteArray("text the hung editor gives")},
+         QByteArray("text the hung editor gives"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +247,15 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
         std::cout << "[ figures  ] " << c.name << ": pasted " << sinceInsert.elapsed()
                   << " ms after the paste began; longest stall of the main loop " << stalls.longestMs() << " ms"
                   << std::endl;
+        // One wait for the hung owner in all: not one per format, nor
+        // Qt's clipboard timeout.
+        EXPECT_LT(sinceInsert.elapsed(), 2000);
         EXPECT_TRUE(loopTurnedBeforeThePaste);
         EXPECT_EQ(injector.posts, 1);
+        const QList<ClipboardKind>& notKept = textInjector.notKeptInLastPaste();
+        EXPECT_EQ(notKept.contains(ClipboardKind::text), !c.textKept);
+        EXPECT_TRUE(notKept.contains(ClipboardKind::formattedText));
+        EXPECT_TRUE(notKept.contains(ClipboardKind::image));
 
         clock.advance(TextInjector::kRestoreDelay);
         EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
