@@ -241,6 +241,52 @@ TEST_F(Coordinator, ThePasteWaitsUntilTheWindowManagerHasReallyBroughtTheTargetB
     EXPECT_FALSE(vm->lastInjection().has_value() && vm->lastInjection()->currentText == QStringLiteral("once more"));
 }
 
+TEST_F(Coordinator, WhatThePasteCouldNotPutBackIsToldOnceInTheInterfaceLanguage)
+{
+    struct Row {
+        InterfaceLanguage language;
+        QString notice;
+    };
+    const Row rows[] = {
+        {InterfaceLanguage::english,
+         QStringLiteral("Inserted. Not put back on the clipboard: image, file list (the application that held it did "
+                        "not hand it over in time)")},
+        {InterfaceLanguage::russian,
+         QStringLiteral("Вставлено. В буфер обмена не возвращено: изображение, список файлов (приложение, которому он "
+                        "принадлежал, не отдало данные вовремя)")},
+        {InterfaceLanguage::ukrainian,
+         QStringLiteral("Вставлено. До буфера обміну не повернуто: зображення, список файлів (застосунок, якому він "
+                        "належав, не віддав дані вчасно)")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.language));
+        settings->setInterfaceLanguage(row.language);
+        toasts.clear();
+        clipboard.external(QStringLiteral("user clipboard"));
+        clipboard.notKept = {ClipboardKind::image, ClipboardKind::fileList};
+        startFromHotkey();
+        vm->stopRecording();
+        answerRecognition(QStringLiteral("past a slow owner"));
+        clock.advance(180ms);
+        clock.advance(500ms);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard")); // what was kept is back
+        EXPECT_EQ(vm->statusMessage(), row.notice);
+        EXPECT_EQ(toasts, QStringList{row.notice});
+    }
+
+    // Everything kept: nothing to tell beyond "inserted".
+    settings->setInterfaceLanguage(InterfaceLanguage::english);
+    toasts.clear();
+    clipboard.notKept.clear();
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("all kept"));
+    clock.advance(180ms);
+    clock.advance(500ms);
+    EXPECT_EQ(vm->statusMessage(), text("inserted"));
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
 TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)
 {
     storeKey(QString());

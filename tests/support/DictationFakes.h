@@ -41,7 +41,14 @@ public:
     }
     QString text() const { return m_data ? m_data->text() : QString(); }
 
+    // A copy that lacks `notKept`, as from an owner that hung on those kinds.
+    void readContent(QObject*, std::function<void(ClipboardCopy)> done) override
+    {
+        done(ClipboardCopy{copyOfMimeData(m_data.get()), notKept});
+    }
+
     bool refuseWrites = false;
+    QList<ClipboardKind> notKept;
     int writes = 0;
 
 private:

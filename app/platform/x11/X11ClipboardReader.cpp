@@ -237,7 +237,7 @@ public:
         // A large content comes in pieces: each new value of the property
         // is one, taking it (deleting the property) asks for the next, and
         // an empty one ends it. An owner whose pieces stop coming has hung.
-        Answer whole;
+        Answer whole = Answer::none(End::answered);
         for (;;) {
             Reply<xcb_generic_event_t> piece = waitFor(
                 [&](const xcb_generic_event_t* next) {
