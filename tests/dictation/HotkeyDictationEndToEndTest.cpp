@@ -468,6 +468,12 @@ TEST_F(HotkeyEndToEnd, AFocusMovedElsewhereWhileTheSpeechIsRecognisedGetsNoKeyst
     ASSERT_TRUE(waitUntil([&] { return other.hasFocus(); }));
     holdAnswer = false;
     ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the dictation's window was not brought back";
+    // Half a second later (the event loop running meanwhile), the user
+    // clicks into the other window again. Whenever the shortcut comes, it
+    // must not land there.
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    waitUntil([&] { return sinceBack.elapsed() >= 500; });
     test::runProgram(QStringLiteral("xdotool"),
                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.windowId())});
     ASSERT_TRUE(waitUntil([&] { return vm->state().isResult() || vm->state().isIdle(); }));
