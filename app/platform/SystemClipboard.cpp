@@ -87,6 +87,10 @@ void SystemClipboard::readContent(QObject* context, std::function<void(Clipboard
             copy->setData(format, bytes);
         done(ClipboardCopy{std::move(copy), content->notKept});
     });
+    // The copy asked for now replaces any still being read: that one's
+    // owner has gone or changed, and its thread ends at once.
+    for (const Reader& old : std::as_const(m_readers))
+        old.cancelled->store(true);
     m_readers.removeIf([](const Reader& old) { return !old.thread; });
     m_readers.append(Reader{reader, cancelled});
     reader->start();

@@ -33,7 +33,8 @@ public:
     // On X11, another application's content is read on a thread of its own
     // with a connection of its own (X11ClipboardReader). The destructor
     // cancels the reads still under way and waits for their threads, which
-    // end within a few tens of milliseconds then.
+    // end within a few tens of milliseconds then. A new read replaces one
+    // still under way, whose `done` is never called.
     void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
     // On X11 the server tells when the selection's owner changes (XFixes),
     // which Qt passes on as QClipboard::changed.

@@ -264,6 +264,38 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
     }
 }
 
+TEST(TextInjector, AContentCopiedAfterTheCopyWasTakenIsTheOneThatComesBack)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied before the stop");
+
+    SystemClipboard clipboard;
+    CountedX11PasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    // The copy is taken as the dictation stops...
+    textInjector.keepUsersClipboard();
+    ASSERT_TRUE(waitUntil([&] { return textInjector.usersClipboardKept(); }));
+
+    // ...and the user copies something else while the speech is recognised.
+    bool changed = false;
+    QObject watch;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &watch,
+                     [&](QClipboard::Mode mode) { changed = changed || mode == QClipboard::Clipboard; });
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied while recognising");
+    ASSERT_TRUE(waitUntil([&] { return changed; }));
+
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated text"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated text"); }))
+        << target.text().toStdString();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_EQ(clipboardText(), QByteArray("copied while recognising"));
+    EXPECT_TRUE(textInjector.notKeptInLastPaste().isEmpty());
+}
+
 TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipboard)
 {
     SystemClipboard clipboard;
