@@ -248,15 +248,14 @@ TEST_F(Coordinator, WhatThePasteCouldNotPutBackIsToldOnceInTheInterfaceLanguage)
         QString notice;
     };
     const Row rows[] = {
-        {InterfaceLanguage::english,
-         QStringLiteral("Inserted. Not put back on the clipboard: image, file list (the application that held it did "
-                        "not hand it over in time)")},
+        {InterfaceLanguage::english, QStringLiteral("Inserted. Not restored to your clipboard: image, file list. The "
+                                                    "application holding it did not answer in time.")},
         {InterfaceLanguage::russian,
-         QStringLiteral("Вставлено. В буфер обмена не возвращено: изображение, список файлов (приложение, которому он "
-                        "принадлежал, не отдало данные вовремя)")},
+         QStringLiteral("Вставлено. В буфер обмена не возвращено: изображение, список файлов. Приложение, которому он "
+                        "принадлежал, не ответило вовремя.")},
         {InterfaceLanguage::ukrainian,
-         QStringLiteral("Вставлено. До буфера обміну не повернуто: зображення, список файлів (застосунок, якому він "
-                        "належав, не віддав дані вчасно)")},
+         QStringLiteral("Вставлено. До буфера обміну не повернуто: зображення, список файлів. Застосунок, якому він "
+                        "належав, не відповів вчасно.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.language));
