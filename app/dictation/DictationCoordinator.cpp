@@ -442,8 +442,6 @@ void DictationCoordinator::stopRecording()
         resetRecordingSession();
         return;
     }
-    if (m_shouldInjectResult)
-        m_delivery->keepClipboardForPaste();
     playVoiceInputSound(QStringLiteral("Tink"), m_settings.voiceInputSoundVolumeMultiplier());
     closeQuickInsertPanel();
     ProjectFileMarkers markers = m_insertions->markers();
@@ -455,6 +453,9 @@ void DictationCoordinator::stopRecording()
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
     const RecognitionLanguage language = RecognitionChoices::language(m_settings, m_settings.recognitionLanguage(),
                                                                       engine);
+    const bool somethingToDeliver = m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds || !markers.isEmpty();
+    if (m_shouldInjectResult && somethingToDeliver)
+        m_delivery->keepClipboardForPaste();
     if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
         const bool translate = m_settings.translateToEnglish();
         const auto prompt = RecognitionChoices::prompt(m_settings, language, engine);
@@ -521,6 +522,7 @@ void DictationCoordinator::cancelRecording()
 
 void DictationCoordinator::cancelTranscription()
 {
+    m_delivery->forgetClipboardCopy();
     if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
         task->cancel();
     m_transcriptionTask = nullptr;

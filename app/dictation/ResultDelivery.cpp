@@ -38,6 +38,7 @@ void ResultDelivery::deliver(const Request& request, std::function<void(std::opt
         paste(request, std::move(done));
         return;
     }
+    m_textInjector->forgetUsersClipboard();
     if (m_settings.autoCopyResult()) {
         const bool copied = copy(request.output);
         m_hooks.setStatusMessage(m_hooks.localize(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
@@ -51,8 +52,14 @@ void ResultDelivery::keepClipboardForPaste()
         m_textInjector->keepUsersClipboard();
 }
 
+void ResultDelivery::forgetClipboardCopy()
+{
+    m_textInjector->forgetUsersClipboard();
+}
+
 void ResultDelivery::copyInstead(const Request& request, const QString& reason, const Done& done)
 {
+    m_textInjector->forgetUsersClipboard();
     const bool copied = copy(request.output);
     m_hooks.setStatusMessage(m_hooks.localize(copied ? reason : QStringLiteral("copy_failed")));
     done(std::nullopt);

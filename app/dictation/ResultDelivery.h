@@ -64,6 +64,9 @@ public:
     // of the user's clipboard is started now, while the speech is
     // recognised.
     void keepClipboardForPaste();
+    // The dictation ends without a paste (cancelled, nothing recognised):
+    // the copy is let go.
+    void forgetClipboardCopy();
     // `done` gets the record of the paste, when a paste happened.
     void deliver(const Request& request, std::function<void(std::optional<LastInjection>)> done);
     // Writes the text to the clipboard as the formatting mode says; false

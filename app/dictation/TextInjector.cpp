@@ -51,6 +51,14 @@ void TextInjector::keepUsersClipboard()
     });
 }
 
+void TextInjector::forgetUsersClipboard()
+{
+    if (!m_waiting.isEmpty())
+        return;
+    m_reading.reset();
+    m_kept.reset();
+}
+
 void TextInjector::copyTaken(quint64 read, ClipboardCopy copy)
 {
     if (m_reading != read)

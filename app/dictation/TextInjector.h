@@ -71,6 +71,10 @@ public:
     // Starts a copy of the user's clipboard for the next paste (a copy
     // under way or kept is taken again).
     void keepUsersClipboard();
+    // No paste will follow: the copy (or the read of one) is let go, and
+    // owner changes no longer start new reads. A paste waiting for the copy
+    // keeps it.
+    void forgetUsersClipboard();
     // Whether a copy of the user's clipboard is kept and up to date.
     bool usersClipboardKept() const { return m_kept.has_value(); }
     // Runs `ready` on the main thread, unless `context` is gone by then,
