@@ -241,6 +241,34 @@ TEST_F(Coordinator, ThePasteWaitsUntilTheWindowManagerHasReallyBroughtTheTargetB
     EXPECT_FALSE(vm->lastInjection().has_value() && vm->lastInjection()->currentText == QStringLiteral("once more"));
 }
 
+TEST_F(Coordinator, TheTargetComesBackOnlyOnceTheClipboardIsCopiedAndTheKeystrokeFollowsAtOnce)
+{
+    std::optional<quint64> activeAtPaste;
+    injector.onPaste = [&] { activeAtPaste = windows.activated.last(); };
+    // The user's clipboard is copied from the stop on, while the speech is
+    // recognised; its owner is slow.
+    clipboard.holdReads = true;
+    startFromHotkey();
+    vm->stopRecording();
+    ASSERT_EQ(clipboard.heldReads.size(), 1);
+    answerRecognition(QStringLiteral("for the editor"));
+    clock.advance(1s);
+    EXPECT_TRUE(windows.activated.isEmpty()) << "the target is not brought back before the copy is there";
+    EXPECT_EQ(injector.posts, 0);
+
+    // Meanwhile one of our own windows comes up (a second launch shows the
+    // main window): the keystroke still goes to the target.
+    windows.activated.append(99);
+    clipboard.heldReads.takeFirst()();
+    EXPECT_EQ(windows.activated.last(), 42u);
+    clock.advance(180ms);
+    EXPECT_EQ(injector.posts, 1);
+    EXPECT_EQ(activeAtPaste, 42u);
+    clock.advance(500ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+    EXPECT_EQ(vm->statusMessage(), text("inserted"));
+}
+
 TEST_F(Coordinator, WhatThePasteCouldNotPutBackIsToldOnceInTheInterfaceLanguage)
 {
     struct Row {

@@ -44,11 +44,19 @@ public:
     // A copy that lacks `notKept`, as from an owner that hung on those kinds.
     void readContent(QObject*, std::function<void(ClipboardCopy)> done) override
     {
-        done(ClipboardCopy{copyOfMimeData(m_data.get()), notKept});
+        ClipboardCopy copy{copyOfMimeData(m_data.get()), notKept};
+        if (holdReads) {
+            // The owner takes its time: the test hands the copy over.
+            heldReads.append([copy, done] { done(copy); });
+            return;
+        }
+        done(std::move(copy));
     }
 
     bool refuseWrites = false;
     QList<ClipboardKind> notKept;
+    bool holdReads = false;
+    QList<std::function<void()>> heldReads;
     int writes = 0;
 
 private:
