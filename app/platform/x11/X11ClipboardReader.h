@@ -45,9 +45,11 @@ struct ClipboardContent {
 // a few tens of milliseconds once `cancelled` is set.
 class X11ClipboardReader final {
 public:
+    // `total` leaves room for a 4K screenshot that its owner encodes as
+    // PNG when asked: 3 to 8 s were measured on two fully loaded cores.
     struct Limits {
         std::chrono::milliseconds answer{1000};
-        std::chrono::milliseconds total{10000};
+        std::chrono::milliseconds total{15000};
         std::size_t otherDataBytes = 1024 * 1024;
     };
 
