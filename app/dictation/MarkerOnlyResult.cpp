@@ -10,6 +10,7 @@
 #include "dictation/InsertionText.h"
 #include "dictation/PostProcessingChain.h"
 #include "dictation/RecognitionChoices.h"
+#include "dictation/ResultDelivery.h"
 #include "dictation/TargetActivation.h"
 #include "dictation/TextInjector.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -131,7 +132,16 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
                                       target && !target->appId.isEmpty() ? std::optional<QString>(target->appId)
                                                                          : std::nullopt,
                                       language, markers});
-                    self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
+                    const QList<ClipboardKind>& notKept = self->m_tools.textInjector.notKeptInLastPaste();
+                    if (notKept.isEmpty()) {
+                        self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
+                    } else {
+                        const QString notice = ResultDelivery::notKeptNotice(notKept, [&self](const QString& key) {
+                            return self->localized(key);
+                        });
+                        self->m_context.setStatusMessage(notice);
+                        self->m_context.showToast(notice);
+                    }
                     break;
                 }
                 case PasteOutcome::CopiedInstead:

@@ -114,33 +114,34 @@ void ResultDelivery::pasteOnceKept(const Request& request, Done done, int activa
     });
 }
 
-QString ResultDelivery::notKeptMessage(const QList<ClipboardKind>& kinds) const
+QString ResultDelivery::notKeptNotice(const QList<ClipboardKind>& kinds,
+                                      const std::function<QString(const QString& key)>& localize)
 {
     QStringList names;
     for (ClipboardKind kind : kinds) {
         switch (kind) {
         case ClipboardKind::text:
-            names << m_hooks.localize(QStringLiteral("clipboard_kind.text"));
+            names << localize(QStringLiteral("clipboard_kind.text"));
             break;
         case ClipboardKind::formattedText:
-            names << m_hooks.localize(QStringLiteral("clipboard_kind.formatted_text"));
+            names << localize(QStringLiteral("clipboard_kind.formatted_text"));
             break;
         case ClipboardKind::image:
-            names << m_hooks.localize(QStringLiteral("clipboard_kind.image"));
+            names << localize(QStringLiteral("clipboard_kind.image"));
             break;
         case ClipboardKind::fileList:
-            names << m_hooks.localize(QStringLiteral("clipboard_kind.file_list"));
+            names << localize(QStringLiteral("clipboard_kind.file_list"));
             break;
         case ClipboardKind::otherData:
-            names << m_hooks.localize(QStringLiteral("clipboard_kind.other_data"));
+            names << localize(QStringLiteral("clipboard_kind.other_data"));
             break;
         case ClipboardKind::everything:
-            names << m_hooks.localize(QStringLiteral("clipboard_kind.everything"));
+            names << localize(QStringLiteral("clipboard_kind.everything"));
             break;
         }
     }
     names.removeDuplicates();
-    return m_hooks.localize(QStringLiteral("inserted_clipboard_not_kept")).arg(names.join(QStringLiteral(", ")));
+    return localize(QStringLiteral("inserted_clipboard_not_kept")).arg(names.join(QStringLiteral(", ")));
 }
 
 void ResultDelivery::inject(const Request& request, Done done)
@@ -169,7 +170,7 @@ void ResultDelivery::inject(const Request& request, Done done)
                                        m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("inserted")));
                                    } else {
                                        // Said once, where the user looks after a paste.
-                                       const QString message = notKeptMessage(notKept);
+                                       const QString message = notKeptNotice(notKept, m_hooks.localize);
                                        m_hooks.setStatusMessage(message);
                                        if (m_hooks.showToast)
                                            m_hooks.showToast(message);

@@ -73,6 +73,11 @@ public:
     // when the clipboard did not take it.
     bool copy(const QString& text);
 
+    // What a paste says when it could not keep `kinds` of the user's
+    // clipboard, in the words `localize` gives.
+    static QString notKeptNotice(const QList<ClipboardKind>& kinds,
+                                 const std::function<QString(const QString& key)>& localize);
+
     // The injector every paste of this dictation engine goes through.
     TextInjector& textInjector() { return *m_textInjector; }
 
@@ -82,7 +87,6 @@ private:
     void pasteOnceKept(const Request& request, Done done, int activations);
     void copyInstead(const Request& request, const QString& reason, const Done& done);
     void inject(const Request& request, Done done);
-    QString notKeptMessage(const QList<ClipboardKind>& kinds) const;
 
     const AppSettings& m_settings;
     Clipboard& m_clipboard;
