@@ -170,6 +170,7 @@ bool DictationCoordinator::isDictating() const
 
 void DictationCoordinator::forgetTarget()
 {
+    m_delivery->forgetClipboardCopy();
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
 }
