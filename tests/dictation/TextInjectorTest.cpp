@@ -264,6 +264,26 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
     }
 }
 
+TEST(TextInjector, AnApplicationsOwnFormatWithoutASlashInItsNameComesBack)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("_EDITOR_SHAPES"), "three shapes");
+
+    SystemClipboard clipboard;
+    X11PasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated text"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated text"); }))
+        << target.text().toStdString();
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_EQ(readInjectedClipboard({"-t", "_EDITOR_SHAPES"}), QByteArray("three shapes"));
+    EXPECT_TRUE(textInjector.notKeptInLastPaste().isEmpty());
+}
+
 TEST(TextInjector, AContentCopiedAfterTheCopyWasTakenIsTheOneThatComesBack)
 {
     test::PasteTarget target;
