@@ -43,6 +43,7 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
     ResultDelivery::Hooks deliveryHooks;
     deliveryHooks.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
     deliveryHooks.localize = [this](const QString& key) { return localized(key); };
+    deliveryHooks.showToast = [this](const QString& message) { showToast(message); };
     m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
                                                   m_parts.clock, *m_chain, this, deliveryHooks);
     m_markerOnly = std::make_unique<MarkerOnlyResult>(
@@ -171,6 +172,7 @@ bool DictationCoordinator::isDictating() const
 
 void DictationCoordinator::forgetTarget()
 {
+    m_delivery->forgetClipboardCopy();
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
 }
@@ -390,6 +392,9 @@ void DictationCoordinator::stopRecording()
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
     const RecognitionLanguage language = RecognitionChoices::language(m_settings, m_settings.recognitionLanguage(),
                                                                       engine);
+    const bool somethingToDeliver = m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds || !markers.isEmpty();
+    if (m_shouldInjectResult && somethingToDeliver)
+        m_delivery->keepClipboardForPaste();
     if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
         const bool translate = m_settings.translateToEnglish();
         const auto prompt = RecognitionChoices::prompt(m_settings, language, engine);
@@ -456,6 +461,7 @@ void DictationCoordinator::cancelRecording()
 
 void DictationCoordinator::cancelTranscription()
 {
+    m_delivery->forgetClipboardCopy();
     if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
         task->cancel();
     m_transcriptionTask = nullptr;

@@ -10,6 +10,7 @@
 #include "dictation/InsertionText.h"
 #include "dictation/PostProcessingChain.h"
 #include "dictation/RecognitionChoices.h"
+#include "dictation/ResultDelivery.h"
 #include "dictation/TargetActivation.h"
 #include "dictation/TextInjector.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -131,7 +132,16 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
                                       target && !target->appId.isEmpty() ? std::optional<QString>(target->appId)
                                                                          : std::nullopt,
                                       language, markers});
-                    self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
+                    const QList<ClipboardKind>& notKept = self->m_tools.textInjector.notKeptInLastPaste();
+                    if (notKept.isEmpty()) {
+                        self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
+                    } else {
+                        const QString notice = ResultDelivery::notKeptNotice(notKept, [&self](const QString& key) {
+                            return self->localized(key);
+                        });
+                        self->m_context.setStatusMessage(notice);
+                        self->m_context.showToast(notice);
+                    }
                     break;
                 }
                 case PasteOutcome::CopiedInstead:
@@ -153,11 +163,17 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
                 self->m_context.setPasteUnderWay(false);
             });
     };
-    if (target) {
-        TargetActivation::activateThen(m_tools.windows, m_tools.clock, this, *target, kActivationDelay, paste);
-    } else {
-        paste();
-    }
+    // The copy of the user's clipboard first: the shortcut then follows the
+    // target's activation at once.
+    m_tools.textInjector.whenUsersClipboardKept(this, [self, target, paste] {
+        if (!self)
+            return;
+        if (target)
+            TargetActivation::activateThen(self->m_tools.windows, self->m_tools.clock, self, *target, kActivationDelay,
+                                           paste);
+        else
+            paste();
+    });
 }
 
 } // namespace qrv

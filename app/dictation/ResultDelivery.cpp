@@ -11,6 +11,7 @@
 #include "processing/MarkdownClipboardWriter.h"
 
 #include <QPointer>
+#include <QStringList>
 
 namespace qrv {
 
@@ -37,6 +38,7 @@ void ResultDelivery::deliver(const Request& request, std::function<void(std::opt
         paste(request, std::move(done));
         return;
     }
+    m_textInjector->forgetUsersClipboard();
     if (m_settings.autoCopyResult()) {
         const bool copied = copy(request.output);
         m_hooks.setStatusMessage(m_hooks.localize(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
@@ -44,60 +46,149 @@ void ResultDelivery::deliver(const Request& request, std::function<void(std::opt
     done(std::nullopt);
 }
 
-void ResultDelivery::paste(const Request& request, std::function<void(std::optional<LastInjection>)> done)
+void ResultDelivery::keepClipboardForPaste()
+{
+    if (m_settings.autoPasteEnabled())
+        m_textInjector->keepUsersClipboard();
+}
+
+void ResultDelivery::forgetClipboardCopy()
+{
+    m_textInjector->forgetUsersClipboard();
+}
+
+void ResultDelivery::copyInstead(const Request& request, const QString& reason, const Done& done)
+{
+    m_textInjector->forgetUsersClipboard();
+    const bool copied = copy(request.output);
+    m_hooks.setStatusMessage(m_hooks.localize(copied ? reason : QStringLiteral("copy_failed")));
+    done(std::nullopt);
+}
+
+void ResultDelivery::paste(const Request& request, Done done)
 {
     if (request.target && !m_windows.isRunning(*request.target)) {
         // The application the dictation was meant for has gone: typing into
         // whatever has the focus now could land anywhere. Copy instead.
-        const bool copied = copy(request.output);
-        m_hooks.setStatusMessage(
-            m_hooks.localize(copied ? QStringLiteral("target_gone_copied") : QStringLiteral("copy_failed")));
-        done(std::nullopt);
+        copyInstead(request, QStringLiteral("target_gone_copied"), done);
         return;
     }
+    pasteOnceKept(request, std::move(done), 0);
+}
+
+void ResultDelivery::pasteOnceKept(const Request& request, Done done, int activations)
+{
     QPointer<QObject> context(m_context);
-    auto inject = [this, context, request, done]() {
-        if (!context)
-            return;
-        m_textInjector->insert(request.output, m_settings.markdownFormattingMode(),
-                               [this, context, request, done](PasteOutcome outcome) {
-                                   if (!context)
-                                       return;
-                                   std::optional<LastInjection> record;
-                                   switch (outcome) {
-                                   case PasteOutcome::Pasted: {
-                                       const QDateTime now = m_clock.now();
-                                       record = LastInjection{request.originalText,
-                                                              request.output,
-                                                              int(InsertionText::characterCount(request.output)),
-                                                              now,
-                                                              now,
-                                                              request.target && !request.target->appId.isEmpty()
-                                                                  ? std::optional<QString>(request.target->appId)
-                                                                  : std::nullopt,
-                                                              request.language,
-                                                              request.markers};
-                                       m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("inserted")));
-                                       break;
-                                   }
-                                   case PasteOutcome::CopiedInstead:
-                                       m_hooks.setStatusMessage(
-                                           m_hooks.localize(QStringLiteral("paste_unavailable_copied")));
-                                       break;
-                                   case PasteOutcome::Failed:
-                                       m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("copy_failed")));
-                                       break;
-                                   case PasteOutcome::NothingToDo:
-                                       break;
-                                   }
-                                   done(record);
-                               });
-    };
-    if (request.target) {
-        TargetActivation::activateThen(m_windows, m_clock, m_context, *request.target, kActivationDelay, inject);
-    } else {
-        inject();
+    m_textInjector->whenUsersClipboardKept(m_context, [this, context, request, done, activations] {
+        auto onTarget = [this, context, request, done, activations] {
+            if (!context)
+                return;
+            if (!m_textInjector->usersClipboardKept()) {
+                // The user copied something while the target came back:
+                // that is what comes back after the paste.
+                pasteOnceKept(request, done, activations);
+                return;
+            }
+            if (request.target) {
+                if (!m_windows.isRunning(*request.target)) {
+                    copyInstead(request, QStringLiteral("target_gone_copied"), done);
+                    return;
+                }
+                // The shortcut goes to whatever has the focus: make sure it
+                // is still the target (the user may have clicked elsewhere,
+                // or one of our own windows opened).
+                if (!m_windows.isActive(*request.target)) {
+                    if (activations < 1)
+                        pasteOnceKept(request, done, activations + 1);
+                    else
+                        copyInstead(request, QStringLiteral("target_not_active_copied"), done);
+                    return;
+                }
+            }
+            inject(request, done);
+        };
+        if (request.target)
+            TargetActivation::activateThen(m_windows, m_clock, m_context, *request.target, kActivationDelay, onTarget);
+        else
+            onTarget();
+    });
+}
+
+QString ResultDelivery::notKeptNotice(const QList<ClipboardKind>& kinds,
+                                      const std::function<QString(const QString& key)>& localize)
+{
+    QStringList names;
+    for (ClipboardKind kind : kinds) {
+        switch (kind) {
+        case ClipboardKind::text:
+            names << localize(QStringLiteral("clipboard_kind.text"));
+            break;
+        case ClipboardKind::formattedText:
+            names << localize(QStringLiteral("clipboard_kind.formatted_text"));
+            break;
+        case ClipboardKind::image:
+            names << localize(QStringLiteral("clipboard_kind.image"));
+            break;
+        case ClipboardKind::fileList:
+            names << localize(QStringLiteral("clipboard_kind.file_list"));
+            break;
+        case ClipboardKind::otherData:
+            names << localize(QStringLiteral("clipboard_kind.other_data"));
+            break;
+        case ClipboardKind::everything:
+            names << localize(QStringLiteral("clipboard_kind.everything"));
+            break;
+        }
     }
+    names.removeDuplicates();
+    return localize(QStringLiteral("inserted_clipboard_not_kept")).arg(names.join(QStringLiteral(", ")));
+}
+
+void ResultDelivery::inject(const Request& request, Done done)
+{
+    QPointer<QObject> context(m_context);
+    m_textInjector->insert(request.output, m_settings.markdownFormattingMode(),
+                           [this, context, request, done](PasteOutcome outcome) {
+                               if (!context)
+                                   return;
+                               std::optional<LastInjection> record;
+                               switch (outcome) {
+                               case PasteOutcome::Pasted: {
+                                   const QDateTime now = m_clock.now();
+                                   record = LastInjection{request.originalText,
+                                                          request.output,
+                                                          int(InsertionText::characterCount(request.output)),
+                                                          now,
+                                                          now,
+                                                          request.target && !request.target->appId.isEmpty()
+                                                              ? std::optional<QString>(request.target->appId)
+                                                              : std::nullopt,
+                                                          request.language,
+                                                          request.markers};
+                                   const QList<ClipboardKind>& notKept = m_textInjector->notKeptInLastPaste();
+                                   if (notKept.isEmpty()) {
+                                       m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("inserted")));
+                                   } else {
+                                       // Said once, where the user looks after a paste.
+                                       const QString message = notKeptNotice(notKept, m_hooks.localize);
+                                       m_hooks.setStatusMessage(message);
+                                       if (m_hooks.showToast)
+                                           m_hooks.showToast(message);
+                                   }
+                                   break;
+                               }
+                               case PasteOutcome::CopiedInstead:
+                                   m_hooks.setStatusMessage(
+                                       m_hooks.localize(QStringLiteral("paste_unavailable_copied")));
+                                   break;
+                               case PasteOutcome::Failed:
+                                   m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("copy_failed")));
+                                   break;
+                               case PasteOutcome::NothingToDo:
+                                   break;
+                               }
+                               done(record);
+                           });
 }
 
 } // namespace qrv

@@ -10,34 +10,76 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace qrv {
 
 TextInjector::TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent)
     : QObject(parent), m_clipboard(clipboard), m_injector(injector), m_clock(clock)
-{}
+{
+    // Something copied after the copy was started is what the user will want
+    // back: take it again. Our own text on the clipboard (a paste whose
+    // restore waits) is no one's content to keep.
+    m_clipboard.watchOwnerChanges(this, [this] {
+        if ((m_reading || m_kept) && !m_pending)
+            keepUsersClipboard();
+    });
+}
 
 bool TextInjector::canPaste() const
 {
     return m_injector.canInject();
 }
 
-QMimeData* TextInjector::snapshot(const QMimeData* data)
-{
-    auto* copy = new QMimeData;
-    if (!data)
-        return copy;
-    for (const QString& format : data->formats()) {
-        const QByteArray bytes = data->data(format);
-        if (!bytes.isNull())
-            copy->setData(format, bytes);
-    }
-    return copy;
-}
-
 TextInjector::~TextInjector()
 {
     restoreNow();
+}
+
+void TextInjector::keepUsersClipboard()
+{
+    // A restore left waiting by the previous paste goes first, so what is
+    // kept is the user's content and not our last text.
+    restoreNow();
+    m_kept.reset();
+    const quint64 read = ++m_reads;
+    m_reading = read;
+    QPointer<TextInjector> self(this);
+    m_clipboard.readContent(this, [self, read](ClipboardCopy copy) {
+        if (self)
+            self->copyTaken(read, std::move(copy));
+    });
+}
+
+void TextInjector::forgetUsersClipboard()
+{
+    if (!m_waiting.isEmpty())
+        return;
+    m_reading.reset();
+    m_kept.reset();
+}
+
+void TextInjector::copyTaken(quint64 read, ClipboardCopy copy)
+{
+    if (m_reading != read)
+        return; // a newer read replaced this one
+    m_reading.reset();
+    m_kept = std::move(copy);
+    const auto waiting = std::exchange(m_waiting, {});
+    for (const auto& [context, ready] : waiting)
+        if (context)
+            ready();
+}
+
+void TextInjector::whenUsersClipboardKept(QObject* context, std::function<void()> ready)
+{
+    if (m_kept) {
+        ready();
+        return;
+    }
+    m_waiting.append({QPointer<QObject>(context), std::move(ready)});
+    if (!m_reading)
+        keepUsersClipboard();
 }
 
 void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done)
@@ -46,26 +88,21 @@ void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std:
         done(PasteOutcome::NothingToDo);
         return;
     }
-    // The previous paste's restore first, so what is kept now is the user's
-    // content and not our last text.
-    restoreNow();
-    // The copy of the user's content never holds up the app: an owner that
-    // answers slowly or never (a hung application) gets one bound in all,
-    // and the paste goes on with what it gave.
-    QPointer<TextInjector> self(this);
-    m_clipboard.readContent(kSnapshotBudget, this,
-                            [self, text, mode, done = std::move(done)](std::unique_ptr<QMimeData> saved) {
-                                if (self)
-                                    self->paste(text, mode, std::shared_ptr<QMimeData>(std::move(saved)), done);
-                            });
+    if (!m_kept) {
+        whenUsersClipboardKept(this, [this, text, mode, done = std::move(done)] { insert(text, mode, done); });
+        return;
+    }
+    ClipboardCopy saved = std::move(*m_kept);
+    m_kept.reset();
+    paste(text, mode, std::move(saved), done);
 }
 
-void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::shared_ptr<QMimeData> saved,
+void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, ClipboardCopy saved,
                          const std::function<void(PasteOutcome)>& done)
 {
-    // A restore left waiting by an earlier paste (made while the copy was
-    // being read) goes first.
+    // A restore still waiting from an earlier paste goes first.
     restoreNow();
+    m_notKeptInLastPaste = saved.notKept;
     if (MarkdownClipboardWriter::write(text, mode, m_clipboard) != MarkdownClipboardWriter::WriteResult::Written) {
         done(PasteOutcome::Failed);
         return;
@@ -132,11 +169,14 @@ void TextInjector::restoreNow()
         return;
     const PendingRestore pending = std::move(*m_pending);
     m_pending.reset();
-    if (m_clipboard.mimeData() == pending.ours) {
-        std::unique_ptr<QMimeData> restored(snapshot(pending.saved.get()));
-        m_clipboard.setMimeData(std::move(restored));
-    } else {
+    if (m_clipboard.mimeData() != pending.ours) {
         emit restoreSkipped();
+    } else if (pending.saved.data->formats().isEmpty() && !pending.saved.notKept.isEmpty()) {
+        // Nothing of what the user had could be kept: the dictated text
+        // stays rather than an empty clipboard in place of theirs (the user
+        // is told what was lost).
+    } else {
+        m_clipboard.setMimeData(copyOfMimeData(pending.saved.data.get()));
     }
 }
 

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "core/MarkdownFormattingMode.h"
+#include "platform/Clipboard.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -16,7 +19,6 @@ class QMimeData;
 
 namespace qrv {
 
-class Clipboard;
 class Clock;
 class PasteInjector;
 
@@ -29,12 +31,20 @@ enum class PasteOutcome {
 };
 
 // Pastes a text into the focused window through the clipboard: it keeps a
-// copy of everything the clipboard offers (every format of its current
-// owner, read without holding up the app and within `kSnapshotBudget`; a
-// slow owner's text formats first), puts the text there as the rich-paste
-// writer says, sends the paste shortcut, and after `kRestoreDelay` reports the paste done and puts the
+// copy of what the clipboard holds (one encoding of each kind its owner
+// offers, read without holding up the app, see Clipboard::readContent),
+// puts the text there as the rich-paste writer says, sends the paste
+// shortcut, and after `kRestoreDelay` reports the paste done and puts the
 // user's content back, but only while the clipboard still holds our text:
 // something the user copied in the meantime is left alone.
+//
+// The copy can be started ahead of the paste (keepUsersClipboard(), when a
+// dictation stops: an owner that is slow to give a large image then gives it
+// while the speech is recognised), and is taken again when another
+// application takes the clipboard over before the paste. A copy that lacks
+// something the owner offered names it (notKeptInLastPaste()); when it kept
+// nothing at all of what there was, the text stays on the clipboard rather
+// than an empty clipboard taking the place of the user's.
 //
 // X11 serves the clipboard lazily: the target fetches the text from us when
 // it handles the shortcut, which a busy application may do later than
@@ -54,17 +64,31 @@ public:
     static constexpr std::chrono::milliseconds kFetchDeadline{5000};
     // How often a restore waiting for the fetch looks again.
     static constexpr std::chrono::milliseconds kFetchCheckInterval{50};
-    // How long the owner of the user's content may take to give a copy of
-    // it before the paste goes on without the formats it has not given.
-    static constexpr std::chrono::milliseconds kSnapshotBudget{1000};
 
     TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent = nullptr);
     ~TextInjector() override;
 
+    // Starts a copy of the user's clipboard for the next paste (a copy
+    // under way or kept is taken again).
+    void keepUsersClipboard();
+    // No paste will follow: the copy (or the read of one) is let go, and
+    // owner changes no longer start new reads. A paste waiting for the copy
+    // keeps it.
+    void forgetUsersClipboard();
+    // Whether a copy of the user's clipboard is kept and up to date.
+    bool usersClipboardKept() const { return m_kept.has_value(); }
+    // Runs `ready` on the main thread, unless `context` is gone by then,
+    // once the copy of the user's clipboard is kept (at once when it is;
+    // one is started when none is under way).
+    void whenUsersClipboardKept(QObject* context, std::function<void()> ready);
+
+    // Pastes `text` with the kept copy of the user's clipboard (waiting for
+    // it, or making one, when there is none yet).
     void insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done);
 
-    // A deep copy of every format the data offers.
-    static QMimeData* snapshot(const QMimeData* data);
+    // The kinds of the user's clipboard the last paste could not keep (its
+    // owner hung or took too long); read in the `done` of insert().
+    const QList<ClipboardKind>& notKeptInLastPaste() const { return m_notKeptInLastPaste; }
 
     // Whether synthetic input can be sent on this display.
     bool canPaste() const;
@@ -78,15 +102,16 @@ signals:
 
 private:
     struct PendingRestore {
-        std::shared_ptr<QMimeData> saved;
+        ClipboardCopy saved;
         const QMimeData* ours = nullptr;
         std::optional<quint64> pastedInto; // the window that had the focus at the shortcut
         std::optional<int> fetchesBeforePaste;
         QDateTime deadline; // kFetchDeadline after the shortcut
     };
 
-    void paste(const QString& text, MarkdownFormattingMode mode, std::shared_ptr<QMimeData> saved,
+    void paste(const QString& text, MarkdownFormattingMode mode, ClipboardCopy saved,
                const std::function<void(PasteOutcome)>& done);
+    void copyTaken(quint64 read, ClipboardCopy copy);
     bool ourTextFetched() const;
     void checkAgainLater();
     void restoreNow();
@@ -95,6 +120,13 @@ private:
     PasteInjector& m_injector;
     Clock& m_clock;
     std::optional<PendingRestore> m_pending;
+    // The copy of the user's clipboard for the next paste: being read (the
+    // read's number), or kept.
+    std::optional<quint64> m_reading;
+    std::optional<ClipboardCopy> m_kept;
+    quint64 m_reads = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
+    QList<ClipboardKind> m_notKeptInLastPaste;
     // Tells the timers of a finished paste from those of the current one.
     quint64 m_generation = 0;
 };

@@ -5,17 +5,22 @@
 
 namespace qrv {
 
-void Clipboard::readContent(std::chrono::milliseconds, QObject*, std::function<void(std::unique_ptr<QMimeData>)> done)
+std::unique_ptr<QMimeData> copyOfMimeData(const QMimeData* data)
 {
     auto copy = std::make_unique<QMimeData>();
-    if (const QMimeData* data = mimeData()) {
-        for (const QString& format : data->formats()) {
-            const QByteArray bytes = data->data(format);
-            if (!bytes.isNull())
-                copy->setData(format, bytes);
-        }
+    if (!data)
+        return copy;
+    for (const QString& format : data->formats()) {
+        const QByteArray bytes = data->data(format);
+        if (!bytes.isNull())
+            copy->setData(format, bytes);
     }
-    done(std::move(copy));
+    return copy;
+}
+
+void Clipboard::readContent(QObject*, std::function<void(ClipboardCopy)> done)
+{
+    done(ClipboardCopy{copyOfMimeData(mimeData()), {}});
 }
 
 } // namespace qrv

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 #include <chrono>
@@ -12,6 +13,28 @@ class QMimeData;
 class QObject;
 
 namespace qrv {
+
+// What a user can have on the clipboard, as far as telling them what of it
+// could not be kept goes.
+enum class ClipboardKind {
+    text,
+    formattedText, // HTML or RTF
+    image,
+    fileList,
+    otherData,
+    everything, // the owner did not even say what it offers
+};
+
+// A copy of the clipboard's content taken to be put back later: its data,
+// and the kinds its owner offered that are not in it (an owner that hung,
+// or took longer than the copy may take).
+struct ClipboardCopy {
+    std::shared_ptr<const QMimeData> data; // never null
+    QList<ClipboardKind> notKept;
+};
+
+// A deep copy of every format `data` holds (an empty one for nullptr).
+std::unique_ptr<QMimeData> copyOfMimeData(const QMimeData* data);
 
 // The desktop's clipboard (the CLIPBOARD selection on X11), as the app reads
 // and writes it. Main thread only.
@@ -30,13 +53,21 @@ public:
     // another application's content waits for that application.
     virtual const QMimeData* mimeData() const = 0;
 
-    // A copy of every format of the current content, handed to `done` on the
-    // main thread unless `context` is gone by then (at once where the
-    // content is at hand). It never holds up the calling thread: an owner
-    // that answers slowly or never is given `budget` in all, the text
-    // formats first, and the copy holds what it gave by then.
-    virtual void readContent(std::chrono::milliseconds budget, QObject* context,
-                             std::function<void(std::unique_ptr<QMimeData>)> done);
+    // A copy of the current content, handed to `done` on the main thread
+    // unless `context` is gone by then (at once where the content is at
+    // hand). It never holds up the calling thread. Where another
+    // application serves the content, the copy holds one encoding of each
+    // kind it offers, and whatever its owner does not give in time is named
+    // in `notKept`.
+    virtual void readContent(QObject* context, std::function<void(ClipboardCopy)> done);
+
+    // Calls `changed` on the main thread whenever another application takes
+    // the clipboard over, for as long as `context` lives.
+    virtual void watchOwnerChanges(QObject* context, std::function<void()> changed)
+    {
+        Q_UNUSED(context);
+        Q_UNUSED(changed);
+    }
 
     // How many times the content of the last successful setMimeData was
     // fetched since it was written, or nullopt where the clipboard hands its

@@ -57,35 +57,55 @@ SystemClipboard::SystemClipboard() = default;
 
 SystemClipboard::~SystemClipboard()
 {
-    for (const QPointer<QThread>& reader : std::as_const(m_readers))
-        if (reader)
-            reader->wait();
+    for (const Reader& reader : std::as_const(m_readers))
+        reader.cancelled->store(true);
+    for (const Reader& reader : std::as_const(m_readers))
+        if (reader.thread)
+            reader.thread->wait();
 }
 
-void SystemClipboard::readContent(std::chrono::milliseconds budget, QObject* context,
-                                  std::function<void(std::unique_ptr<QMimeData>)> done)
+void SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
 {
     if (!systemClipboard() || !onX11() || X11ClipboardOwnership::ownedByUs()) {
         // Our own content (or none) is at hand.
-        Clipboard::readContent(budget, context, std::move(done));
+        Clipboard::readContent(context, std::move(done));
         return;
     }
     // Another application serves it: asking through Qt would wait for it on
     // this thread, up to Qt's clipboard timeout for every format.
     auto content = std::make_shared<ClipboardContent>();
-    QThread* reader = QThread::create([content, budget, display = X11ClipboardOwnership::displayName()] {
-        *content = X11ClipboardReader::read(display, budget);
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    QThread* reader = QThread::create([content, cancelled, display = X11ClipboardOwnership::displayName()] {
+        *content = X11ClipboardReader::read(display, *cancelled);
     });
     QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
-    QObject::connect(reader, &QThread::finished, context, [content, done = std::move(done)] {
+    QObject::connect(reader, &QThread::finished, context, [content, cancelled, done = std::move(done)] {
+        if (cancelled->load())
+            return;
         auto copy = std::make_unique<QMimeData>();
         for (const auto& [format, bytes] : std::as_const(content->formats))
             copy->setData(format, bytes);
-        done(std::move(copy));
+        done(ClipboardCopy{std::move(copy), content->notKept});
     });
-    m_readers.removeAll(nullptr);
-    m_readers.append(reader);
+    // The copy asked for now replaces any still being read: that one's
+    // owner has gone or changed, and its thread ends at once.
+    for (const Reader& old : std::as_const(m_readers))
+        old.cancelled->store(true);
+    m_readers.removeIf([](const Reader& old) { return !old.thread; });
+    m_readers.append(Reader{reader, cancelled});
     reader->start();
+}
+
+void SystemClipboard::watchOwnerChanges(QObject* context, std::function<void()> changed)
+{
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        return;
+    QObject::connect(clipboard, &QClipboard::changed, context, [changed = std::move(changed)](QClipboard::Mode mode) {
+        // Our own writes change the clipboard too; they are not the user's.
+        if (mode == QClipboard::Clipboard && !(onX11() && X11ClipboardOwnership::ownedByUs()))
+            changed();
+    });
 }
 
 bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 namespace qrv {
 
 class X11ClipboardRequestWatch;
@@ -28,15 +31,24 @@ public:
     // window each request comes from, or this one).
     std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf = std::nullopt) const override;
     // On X11, another application's content is read on a thread of its own
-    // with a connection of its own (X11ClipboardReader); the destructor
-    // waits for a read still under way, which is bounded by its budget.
-    void readContent(std::chrono::milliseconds budget, QObject* context,
-                     std::function<void(std::unique_ptr<QMimeData>)> done) override;
+    // with a connection of its own (X11ClipboardReader). The destructor
+    // cancels the reads still under way and waits for their threads, which
+    // end within a few tens of milliseconds then. A new read replaces one
+    // still under way, whose `done` is never called.
+    void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
+    // On X11 the server tells when the selection's owner changes (XFixes),
+    // which Qt passes on as QClipboard::changed.
+    void watchOwnerChanges(QObject* context, std::function<void()> changed) override;
 
 private:
+    struct Reader {
+        QPointer<QThread> thread;
+        std::shared_ptr<std::atomic_bool> cancelled;
+    };
+
     std::shared_ptr<int> m_fetches;
     std::unique_ptr<X11ClipboardRequestWatch> m_requests;
-    QList<QPointer<QThread>> m_readers;
+    QList<Reader> m_readers;
 };
 
 } // namespace qrv

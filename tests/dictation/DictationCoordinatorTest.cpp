@@ -242,17 +242,94 @@ TEST_F(Coordinator, ThePasteWaitsUntilTheWindowManagerHasReallyBroughtTheTargetB
     clock.advance(500ms);
     EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("for the editor")));
 
-    // One that never activates it: the paste goes on after the limit, as
-    // it always did.
+    // One that never activates it: the target is asked for once more, and
+    // then the text is copied, not typed into the window that has the
+    // keyboard.
     windows.active = 7;
     windows.activated.clear();
     startFromHotkey();
     vm->stopRecording();
     answerRecognition(QStringLiteral("once more"));
-    clock.advance(TargetActivation::kLimit - TargetActivation::kPollInterval);
+    clock.advance(TargetActivation::kLimit);
     EXPECT_EQ(injector.posts, 1);
-    clock.advance(TargetActivation::kPollInterval);
-    EXPECT_EQ(injector.posts, 2);
+    clock.advance(TargetActivation::kLimit);
+    EXPECT_EQ(injector.posts, 1);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("once more"));
+    EXPECT_EQ(vm->statusMessage(), text("target_not_active_copied"));
+    EXPECT_FALSE(vm->lastInjection().has_value() && vm->lastInjection()->currentText == QStringLiteral("once more"));
+}
+
+TEST_F(Coordinator, TheTargetComesBackOnlyOnceTheClipboardIsCopiedAndTheKeystrokeFollowsAtOnce)
+{
+    std::optional<quint64> activeAtPaste;
+    injector.onPaste = [&] { activeAtPaste = windows.activated.last(); };
+    // The user's clipboard is copied from the stop on, while the speech is
+    // recognised; its owner is slow.
+    clipboard.holdReads = true;
+    startFromHotkey();
+    vm->stopRecording();
+    ASSERT_EQ(clipboard.heldReads.size(), 1);
+    answerRecognition(QStringLiteral("for the editor"));
+    clock.advance(1s);
+    EXPECT_TRUE(windows.activated.isEmpty()) << "the target is not brought back before the copy is there";
+    EXPECT_EQ(injector.posts, 0);
+
+    // Meanwhile one of our own windows comes up (a second launch shows the
+    // main window): the keystroke still goes to the target.
+    windows.activated.append(99);
+    clipboard.heldReads.takeFirst()();
+    EXPECT_EQ(windows.activated.last(), 42u);
+    clock.advance(180ms);
+    EXPECT_EQ(injector.posts, 1);
+    EXPECT_EQ(activeAtPaste, 42u);
+    clock.advance(500ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+    EXPECT_EQ(vm->statusMessage(), text("inserted"));
+}
+
+TEST_F(Coordinator, WhatThePasteCouldNotPutBackIsToldOnceInTheInterfaceLanguage)
+{
+    struct Row {
+        InterfaceLanguage language;
+        QString notice;
+    };
+    const Row rows[] = {
+        {InterfaceLanguage::english, QStringLiteral("Inserted. Not restored to your clipboard: image, file list. The "
+                                                    "application holding it did not answer in time.")},
+        {InterfaceLanguage::russian,
+         QStringLiteral("Вставлено. В буфер обмена не возвращено: изображение, список файлов. Приложение, которому он "
+                        "принадлежал, не ответило вовремя.")},
+        {InterfaceLanguage::ukrainian,
+         QStringLiteral("Вставлено. До буфера обміну не повернуто: зображення, список файлів. Застосунок, якому він "
+                        "належав, не відповів вчасно.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.language));
+        settings->setInterfaceLanguage(row.language);
+        toasts.clear();
+        clipboard.external(QStringLiteral("user clipboard"));
+        clipboard.notKept = {ClipboardKind::image, ClipboardKind::fileList};
+        startFromHotkey();
+        vm->stopRecording();
+        answerRecognition(QStringLiteral("past a slow owner"));
+        clock.advance(180ms);
+        clock.advance(500ms);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard")); // what was kept is back
+        EXPECT_EQ(vm->statusMessage(), row.notice);
+        EXPECT_EQ(toasts, QStringList{row.notice});
+    }
+
+    // Everything kept: nothing to tell beyond "inserted".
+    settings->setInterfaceLanguage(InterfaceLanguage::english);
+    toasts.clear();
+    clipboard.notKept.clear();
+    startFromHotkey();
+    vm->stopRecording();
+    answerRecognition(QStringLiteral("all kept"));
+    clock.advance(180ms);
+    clock.advance(500ms);
+    EXPECT_EQ(vm->statusMessage(), text("inserted"));
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(Coordinator, ACloudStartWithoutAKeyIsRefusedAndForgetsTheTarget)

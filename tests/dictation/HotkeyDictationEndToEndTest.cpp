@@ -27,6 +27,7 @@
 #include "platform/x11/X11ActiveWindowTracker.h"
 #include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11PasteInjector.h"
+#include "support/ClipboardOwners.h"
 #include "support/FakeDictationHost.h"
 #include "support/FakeDictationServices.h"
 #include "support/FakeDictationShell.h"
@@ -36,16 +37,21 @@
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 // Xlib last: its macros clash with Qt and GoogleTest names.
 #include "support/XTestKeyboard.h"
@@ -100,6 +106,9 @@ protected:
 
         // Each slice gets its own answer, in the order they are sent.
         server.server().Post("/v1/audio/transcriptions", [this](const httplib::Request&, httplib::Response& response) {
+            // A recognition that takes as long as the test says.
+            while (holdAnswer.load())
+                std::this_thread::sleep_for(10ms);
             const int number = ++requests;
             response.set_content(number == 1 ? "First part of the prompt." : "Second part after the snippet.",
                                  "text/plain");
@@ -167,6 +176,21 @@ protected:
     }
 
     void pressRightAlt() { keyboard.tap(XK_Alt_R); }
+
+    // Right Alt, a sentence, right Alt, as the user dictates into the
+    // focused window; `beforeStop` runs just before the second press.
+    // Returns when the recording has stopped.
+    void dictateAndStop(const std::function<void()>& beforeStop = {})
+    {
+        pressRightAlt();
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
+            << vm->errorMessage().value_or("").toStdString();
+        speak(QStringLiteral("first part of the prompt"));
+        if (beforeStop)
+            beforeStop();
+        pressRightAlt();
+        ASSERT_TRUE(waitUntil([&] { return !vm->state().isRecording(); }));
+    }
     void pressClipboardHotkey()
     {
         keyboard.down(XK_Super_L);
@@ -180,6 +204,7 @@ protected:
     test::PipeSource source{QStringLiteral("qrv_hotkey_mic")};
     test::LocalHttpServer server;
     std::atomic<int> requests{0};
+    std::atomic<bool> holdAnswer{false};
     QObject context;
     std::unique_ptr<OpenAIWhisperService> cloud;
     std::unique_ptr<AudioRecorder> recorder;
@@ -309,6 +334,9 @@ TEST_F(HotkeyEndToEnd, AHungClipboardOwnerHoldsUpNeitherThePasteNorThePressForTh
     ASSERT_TRUE(waitUntil([&] { return target.text().contains(QStringLiteral("First part of the prompt.")); }))
         << target.text().toStdString() << "; " << vm->errorMessage().value_or("").toStdString();
     const qint64 stopToPaste = sinceStop.elapsed();
+    // The owner is asked once and given about a second: a wait per format,
+    // or Qt's own clipboard timeout, would be far past this.
+    EXPECT_LT(stopToPaste, 2000);
 
     // The user starts the next sentence as soon as the text appears: the
     // press is not lost to the paste that is still being finished.
@@ -319,4 +347,140 @@ TEST_F(HotkeyEndToEnd, AHungClipboardOwnerHoldsUpNeitherThePasteNorThePressForTh
     EXPECT_EQ(requests.load(), 1);
     EXPECT_EQ(history->items().size(), 1);
     vm->cancelRecording();
+}
+
+TEST_F(HotkeyEndToEnd, WhatTheUserHadOnTheClipboardComesBackWholeAfterTheDictation)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+    const QString html = QStringLiteral("<p>Quarterly <b>figures</b></p>");
+    const QByteArray uris = "file:///tmp/report.pdf\r\nfile:///tmp/figures.ods\r\n";
+    const QByteArray gnomeFiles = "copy\nfile:///tmp/report.pdf\nfile:///tmp/figures.ods";
+    const QByteArray slowText = test::slowOwnerText(256 * 1024);
+
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList args;
+        // Each target and the data another application must get for it.
+        QList<std::pair<QString, QByteArray>> expected;
+    };
+    const Case cases[] = {
+        {"a text and its HTML copied in a browser",
+         QStringLiteral("qrv-clipboard-owner"),
+         {QStringLiteral("html"), QStringLiteral("Quarterly figures"), html},
+         {{QStringLiteral("UTF8_STRING"), "Quarterly figures"}, {QStringLiteral("text/html"), html.toUtf8()}}},
+        {"files copied in a file manager",
+         QStringLiteral("qrv-clipboard-owner"),
+         {QStringLiteral("files"), QStringLiteral("file:///tmp/report.pdf"), QStringLiteral("file:///tmp/figures.ods")},
+         {{QStringLiteral("text/uri-list"), uris}, {QStringLiteral("x-special/gnome-copied-files"), gnomeFiles}}},
+        {"256 KB of text sent in pieces over 3.2 s",
+         QStringLiteral("qrv-slow-clipboard-owner"),
+         test::slowOwnerArgs(256 * 1024, 4096, 50),
+         {{QStringLiteral("UTF8_STRING"), slowText}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        test::ClipboardOwnerProcess owner(c.program, c.args);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        const int requestsBefore = requests.load();
+
+        // The server's answers: the first one, then the second for every
+        // later request.
+        const QString dictated = requestsBefore == 0 ? QStringLiteral("First part of the prompt.")
+                                                     : QStringLiteral("Second part after the snippet.");
+
+        ASSERT_NO_FATAL_FAILURE(dictateAndStop());
+        ASSERT_TRUE(waitUntil([&] { return target.text() == dictated; }))
+            << target.text().toStdString() << "; " << vm->statusMessage().value_or("").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }));
+        EXPECT_EQ(vm->statusMessage(), QStringLiteral("Inserted"));
+        for (const auto& [format, data] : c.expected)
+            EXPECT_EQ(test::clipboardAsAnotherAppSees(format), data) << format.toStdString();
+        EXPECT_EQ(requests.load(), requestsBefore + 1);
+    }
+}
+
+TEST_F(HotkeyEndToEnd, AScreenshotOnTheClipboardComesBackPixelForPixel)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    // A 4K photo-like screenshot, encoded by its owner only when asked.
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-clipboard-owner"), test::imageOwnerArgs(3840, 2160, 7));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+
+    // Measured from the stop: making the test's speech holds up the loop.
+    std::optional<test::LoopStallMeter> stalls;
+    QElapsedTimer sinceStop;
+    ASSERT_NO_FATAL_FAILURE(dictateAndStop([&] {
+        stalls.emplace();
+        sinceStop.start();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("First part of the prompt."); }))
+        << target.text().toStdString() << "; " << vm->statusMessage().value_or("").toStdString();
+    const qint64 stopToPaste = sinceStop.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }));
+    const qint64 longestStall = stalls->longestMs();
+    stalls.reset();
+    EXPECT_EQ(vm->statusMessage(), QStringLiteral("Inserted"));
+
+    const QByteArray png = test::clipboardAsAnotherAppSees(QStringLiteral("image/png"));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png, "PNG")) << png.size() << " bytes of image/png";
+    EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), test::photoLikeImage(3840, 2160, 7));
+    std::cout << "[ figures  ] 4K screenshot owner: pasted " << stopToPaste << " ms after the stop; PNG of "
+              << png.size() << " bytes back; longest stall of the main loop " << longestStall << " ms" << std::endl;
+    // The copy is read beside the app, never on its main loop.
+    EXPECT_LT(longestStall, 100);
+}
+
+TEST_F(HotkeyEndToEnd, AFocusMovedElsewhereWhileTheSpeechIsRecognisedGetsNoKeystroke)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+    test::PasteTarget other;
+    ASSERT_TRUE(other.waitUntilActive());
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    // A hung owner: the copy of the clipboard takes its full second.
+    test::HungClipboardOwner owner;
+    ASSERT_TRUE(owner.ownsTheClipboard());
+
+    holdAnswer = true;
+    ASSERT_NO_FATAL_FAILURE(dictateAndStop());
+    // While the speech is recognised, the user clicks into another window;
+    // once the dictation's window is back, again.
+    test::runProgram(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.windowId())});
+    ASSERT_TRUE(waitUntil([&] { return other.hasFocus(); }));
+    holdAnswer = false;
+    ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the dictation's window was not brought back";
+    // Half a second later (the event loop running meanwhile), the user
+    // clicks into the other window again. Whenever the shortcut comes, it
+    // must not land there.
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    waitUntil([&] { return sinceBack.elapsed() >= 500; });
+    test::runProgram(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.windowId())});
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isResult() || vm->state().isIdle(); }));
+    EXPECT_EQ(other.text(), QString()) << "the dictation was typed into the window the user clicked";
+    EXPECT_TRUE(target.text() == QStringLiteral("First part of the prompt.")
+                || vm->statusMessage()
+                       == QStringLiteral("The application you dictated into could not be brought "
+                                         "to the front; the text was copied instead"))
+        << target.text().toStdString() << "; " << vm->statusMessage().value_or("").toStdString();
 }

@@ -162,6 +162,21 @@ TEST_F(MarkerOnly, AClipboardMarkerIsPastedIntoTheRememberedApplicationAndKeptWi
     EXPECT_EQ(lastEvent().first, QStringLiteral("Dictation.Completed"));
 }
 
+TEST_F(MarkerOnly, WhatThePasteCouldNotPutBackIsTold)
+{
+    clipboard.notKept = {ClipboardKind::image};
+    recordWithClipboard(QStringLiteral("word"));
+    vm->stopRecording();
+    clock.advance(MarkerOnlyResult::kActivationDelay);
+    EXPECT_EQ(injector.posts, 1);
+    clock.advance(1s);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
+    const QString notice = QStringLiteral(
+        "Inserted. Not restored to your clipboard: image. The application holding it did not answer in time.");
+    EXPECT_EQ(vm->statusMessage(), notice);
+    EXPECT_EQ(host.toasts, QStringList{notice});
+}
+
 TEST_F(MarkerOnly, ACancelDuringThePasteWaitSendsNoKeystroke)
 {
     recordWithClipboard(QStringLiteral("word"));

@@ -212,11 +212,14 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
         const char* name;
         QString textTheOwnerGives;
         QByteArray clipboardAfterThePaste; // what the restore could put back
+        bool textKept;
     };
     const Case cases[] = {
-        {"an owner that gives no data at all", QString(), QByteArray()},
+        // Nothing of the user's to put back: the dictated text stays rather
+        // than an empty clipboard, and the paste names what was lost.
+        {"an owner that gives no data at all", QString(), QByteArray("dictated past a hung owner"), false},
         {"an owner that gives its text and hangs on the other formats", QStringLiteral("text the hung editor gives"),
-         QByteArray("text the hung editor gives")},
+         QByteArray("text the hung editor gives"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,14 +247,73 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
         std::cout << "[ figures  ] " << c.name << ": pasted " << sinceInsert.elapsed()
                   << " ms after the paste began; longest stall of the main loop " << stalls.longestMs() << " ms"
                   << std::endl;
+        // One wait for the hung owner in all: not one per format, nor
+        // Qt's clipboard timeout.
+        EXPECT_LT(sinceInsert.elapsed(), 2000);
         EXPECT_TRUE(loopTurnedBeforeThePaste);
         EXPECT_EQ(injector.posts, 1);
+        const QList<ClipboardKind>& notKept = textInjector.notKeptInLastPaste();
+        EXPECT_EQ(notKept.contains(ClipboardKind::text), !c.textKept);
+        EXPECT_TRUE(notKept.contains(ClipboardKind::formattedText));
+        EXPECT_TRUE(notKept.contains(ClipboardKind::image));
 
         clock.advance(TextInjector::kRestoreDelay);
         EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
         EXPECT_FALSE(textInjector.restorePending());
         EXPECT_EQ(clipboardText(), c.clipboardAfterThePaste);
     }
+}
+
+TEST(TextInjector, AnApplicationsOwnFormatWithoutASlashInItsNameComesBack)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("_EDITOR_SHAPES"), "three shapes");
+
+    SystemClipboard clipboard;
+    X11PasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated text"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated text"); }))
+        << target.text().toStdString();
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_EQ(readInjectedClipboard({"-t", "_EDITOR_SHAPES"}), QByteArray("three shapes"));
+    EXPECT_TRUE(textInjector.notKeptInLastPaste().isEmpty());
+}
+
+TEST(TextInjector, AContentCopiedAfterTheCopyWasTakenIsTheOneThatComesBack)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied before the stop");
+
+    SystemClipboard clipboard;
+    CountedX11PasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    // The copy is taken as the dictation stops...
+    textInjector.keepUsersClipboard();
+    ASSERT_TRUE(waitUntil([&] { return textInjector.usersClipboardKept(); }));
+
+    // ...and the user copies something else while the speech is recognised.
+    bool changed = false;
+    QObject watch;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &watch,
+                     [&](QClipboard::Mode mode) { changed = changed || mode == QClipboard::Clipboard; });
+    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied while recognising");
+    ASSERT_TRUE(waitUntil([&] { return changed; }));
+
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated text"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated text"); }))
+        << target.text().toStdString();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_EQ(clipboardText(), QByteArray("copied while recognising"));
+    EXPECT_TRUE(textInjector.notKeptInLastPaste().isEmpty());
 }
 
 TEST(TextInjector, WithoutSyntheticInputTheTextIsCopiedInsteadAndStaysOnTheClipboard)

@@ -41,7 +41,22 @@ public:
     }
     QString text() const { return m_data ? m_data->text() : QString(); }
 
+    // A copy that lacks `notKept`, as from an owner that hung on those kinds.
+    void readContent(QObject*, std::function<void(ClipboardCopy)> done) override
+    {
+        ClipboardCopy copy{copyOfMimeData(m_data.get()), notKept};
+        if (holdReads) {
+            // The owner takes its time: the test hands the copy over.
+            heldReads.append([copy, done] { done(copy); });
+            return;
+        }
+        done(std::move(copy));
+    }
+
     bool refuseWrites = false;
+    QList<ClipboardKind> notKept;
+    bool holdReads = false;
+    QList<std::function<void()>> heldReads;
     int writes = 0;
 
 private:

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/X11ClipboardReader.h"
 
+#include "platform/x11/QtXcb.h"
+
 #include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <xcb/xcb.h>
 
@@ -10,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,11 +32,54 @@ Reply<T> reply(T* raw)
     return Reply<T>(raw, &std::free);
 }
 
-// Targets that describe the selection or name server resources (a pixmap
-// outlives nothing of its owner's), not content that can be served again.
-bool isCopiedTarget(const QByteArray& name)
+// Longest single wait on the connection, so that a cancel is seen soon.
+constexpr std::chrono::milliseconds kCancelCheck{25};
+
+// Targets that describe the selection, ask the owner to do something, or
+// name server resources (a pixmap outlives nothing of its owner's): not
+// content that can be served again.
+bool isSelectionTarget(const QByteArray& name)
 {
-    return name == "UTF8_STRING" || name == "STRING" || name == "TEXT" || name.contains('/');
+    static const QSet<QByteArray> names{"TARGETS",
+                                        "TIMESTAMP",
+                                        "MULTIPLE",
+                                        "SAVE_TARGETS",
+                                        "DELETE",
+                                        "INSERT_SELECTION",
+                                        "INSERT_PROPERTY",
+                                        "PIXMAP",
+                                        "BITMAP",
+                                        "DRAWABLE",
+                                        "COLORMAP",
+                                        "ATOM_PAIR",
+                                        "ATOM",
+                                        "WINDOW",
+                                        "LENGTH",
+                                        "LIST_LENGTH",
+                                        "HOST_NAME",
+                                        "USER",
+                                        "CLIENT_WINDOW",
+                                        "PROCESS",
+                                        "TASK",
+                                        "CLASS",
+                                        "NAME",
+                                        "OWNER_OS",
+                                        "FILE_NAME",
+                                        "CHARACTER_POSITION",
+                                        "LINE_NUMBER",
+                                        "COLUMN_NUMBER",
+                                        "SPAN",
+                                        "_QT_SELECTION",
+                                        "INCR"};
+    return name.isEmpty() || names.contains(name);
+}
+
+// The text's encodings, best first.
+int textRank(const QByteArray& name)
+{
+    static const QList<QByteArray> order{"UTF8_STRING",  "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT",
+                                         "COMPOUND_TEXT"};
+    return int(order.indexOf(name));
 }
 
 bool isStringTarget(const QByteArray& name)
@@ -42,22 +87,25 @@ bool isStringTarget(const QByteArray& name)
     return name == "UTF8_STRING" || name == "STRING" || name == "TEXT";
 }
 
-// Lower goes first: the text, then the other text formats, then the rest.
-int readingRank(const QByteArray& name)
+bool isOtherTextEncoding(const QByteArray& name)
 {
-    if (name == "UTF8_STRING")
-        return 0;
-    if (name == "text/plain;charset=utf-8")
-        return 1;
-    if (name == "text/plain")
-        return 2;
-    if (name == "STRING")
-        return 3;
-    if (name == "TEXT")
-        return 4;
-    if (name.startsWith("text/"))
-        return 5;
-    return 6;
+    return name.startsWith("text/plain;") || name.startsWith("text/plain ");
+}
+
+int rtfRank(const QByteArray& name)
+{
+    static const QList<QByteArray> order{"text/rtf", "application/rtf", "text/richtext"};
+    return int(order.indexOf(name));
+}
+
+bool isImage(const QByteArray& name)
+{
+    return name.startsWith("image/") || name == "application/x-qt-image";
+}
+
+bool isFileList(const QByteArray& name)
+{
+    return name == "text/uri-list" || name == "x-special/gnome-copied-files";
 }
 
 QByteArray withoutTrailingNul(QByteArray data)
@@ -67,162 +115,8 @@ QByteArray withoutTrailingNul(QByteArray data)
     return data;
 }
 
-class Session final {
-public:
-    Session(xcb_connection_t* connection, xcb_window_t window, SteadyClock::time_point deadline)
-        : m_connection(connection), m_window(window), m_deadline(deadline)
-    {
-        m_clipboard = atom("CLIPBOARD");
-        m_property = atom("_QRV_CLIPBOARD_COPY");
-        m_incr = atom("INCR");
-        m_utf8 = atom("UTF8_STRING");
-    }
-
-    xcb_atom_t atom(const char* name)
-    {
-        auto answer = reply(xcb_intern_atom_reply(m_connection,
-                                                  xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
-                                                  nullptr));
-        return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
-
-    bool hasOwner()
-    {
-        auto owner = reply(
-            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
-        return owner && owner->owner != XCB_NONE;
-    }
-
-    QList<xcb_atom_t> targets(bool* timedOut)
-    {
-        const std::optional<Answer> answer = convert(atom("TARGETS"), timedOut);
-        QList<xcb_atom_t> atoms;
-        if (!answer || answer->format != 32)
-            return atoms;
-        const auto* values = reinterpret_cast<const uint32_t*>(answer->data.constData());
-        for (qsizetype i = 0; i < answer->data.size() / 4; ++i)
-            if (values[i] != XCB_ATOM_NONE)
-                atoms.append(values[i]);
-        return atoms;
-    }
-
-    QList<QByteArray> names(const QList<xcb_atom_t>& atoms)
-    {
-        QList<xcb_get_atom_name_cookie_t> cookies;
-        for (xcb_atom_t value : atoms)
-            cookies.append(xcb_get_atom_name(m_connection, value));
-        QList<QByteArray> result;
-        for (const auto& cookie : cookies) {
-            auto answer = reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
-            result.append(
-                answer ? QByteArray(xcb_get_atom_name_name(answer.get()), xcb_get_atom_name_name_length(answer.get()))
-                       : QByteArray());
-        }
-        return result;
-    }
-
-    struct Answer {
-        xcb_atom_t type = XCB_ATOM_NONE;
-        uint8_t format = 0;
-        QByteArray data;
-    };
-
-    // The owner's answer for one target: nothing when it refused, or (with
-    // `timedOut` set) when it did not answer before the deadline.
-    std::optional<Answer> convert(xcb_atom_t target, bool* timedOut)
-    {
-        xcb_delete_property(m_connection, m_window, m_property);
-        xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-        Reply<xcb_generic_event_t> event = waitFor([&](const xcb_generic_event_t* next) {
-            if ((next->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                return false;
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(next);
-            return notify->requestor == m_window && notify->selection == m_clipboard && notify->target == target;
-        });
-        if (!event) {
-            *timedOut = true;
-            return std::nullopt;
-        }
-        if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
-            return std::nullopt;
-        std::optional<Answer> first = takeProperty();
-        if (!first || first->type != m_incr)
-            return first;
-        // A large content comes in pieces: each new value of the property
-        // is one, taking it (deleting the property) asks for the next, and
-        // an empty one ends it.
-        Answer whole;
-        for (;;) {
-            Reply<xcb_generic_event_t> piece = waitFor([&](const xcb_generic_event_t* next) {
-                if ((next->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(next);
-                return change->window == m_window && change->atom == m_property
-                       && change->state == XCB_PROPERTY_NEW_VALUE;
-            });
-            if (!piece) {
-                *timedOut = true;
-                return std::nullopt;
-            }
-            std::optional<Answer> part = takeProperty();
-            if (!part)
-                return std::nullopt;
-            if (part->data.isEmpty())
-                return whole;
-            whole.type = part->type;
-            whole.format = part->format;
-            whole.data.append(part->data);
-        }
-    }
-
-    xcb_atom_t utf8() const { return m_utf8; }
-
-private:
-    std::optional<Answer> takeProperty()
-    {
-        auto answer = reply(xcb_get_property_reply(m_connection,
-                                                   xcb_get_property(m_connection, 1, m_window, m_property,
-                                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
-                                                   nullptr));
-        if (!answer || answer->type == XCB_ATOM_NONE)
-            return std::nullopt;
-        return Answer{answer->type, answer->format,
-                      QByteArray(static_cast<const char*>(xcb_get_property_value(answer.get())),
-                                 xcb_get_property_value_length(answer.get()))};
-    }
-
-    // The next event `wanted` accepts (others are dropped: nothing else is
-    // asked on this connection), or nothing at the deadline.
-    Reply<xcb_generic_event_t> waitFor(const std::function<bool(const xcb_generic_event_t*)>& wanted)
-    {
-        for (;;) {
-            while (xcb_generic_event_t* raw = xcb_poll_for_event(m_connection)) {
-                auto event = reply(raw);
-                if (wanted(event.get()))
-                    return event;
-            }
-            if (xcb_connection_has_error(m_connection))
-                return reply<xcb_generic_event_t>(nullptr);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - SteadyClock::now());
-            if (left.count() <= 0)
-                return reply<xcb_generic_event_t>(nullptr);
-            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-            poll(&descriptor, 1, int(std::max<long long>(1, left.count())));
-        }
-    }
-
-    xcb_connection_t* m_connection;
-    xcb_window_t m_window;
-    SteadyClock::time_point m_deadline;
-    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
-    xcb_atom_t m_property = XCB_ATOM_NONE;
-    xcb_atom_t m_incr = XCB_ATOM_NONE;
-    xcb_atom_t m_utf8 = XCB_ATOM_NONE;
-};
-
 // The data of a string target as UTF-8 text; nothing for an encoding we do
-// not read (COMPOUND_TEXT).
+// not read (COMPOUND_TEXT given for TEXT).
 std::optional<QByteArray> stringText(const QByteArray& target, xcb_atom_t type, xcb_atom_t utf8, const QByteArray& data)
 {
     const QByteArray bytes = withoutTrailingNul(data);
@@ -249,18 +143,252 @@ QByteArray htmlText(const QByteArray& data)
     return data;
 }
 
+// One kind to keep: the targets that carry it, the preferred first; the
+// first one the owner gives is kept.
+struct Step {
+    ClipboardKind kind;
+    QList<qsizetype> candidates; // indexes into the owner's targets
+    bool mayEncodeSlowly = false;
+};
+
+class Session final {
+public:
+    enum class End { answered, refused, hung, outOfTime, cancelled };
+
+    struct Answer {
+        static Answer none(End end) { return Answer{end, XCB_ATOM_NONE, 0, {}}; }
+        End end = End::refused;
+        xcb_atom_t type = XCB_ATOM_NONE;
+        uint8_t format = 0;
+        QByteArray data;
+    };
+
+    Session(xcb_connection_t* connection, xcb_window_t window, const X11ClipboardReader::Limits& limits,
+            const std::atomic_bool& cancelled)
+        : m_connection(connection), m_window(window), m_limits(limits), m_cancelled(cancelled),
+          m_deadline(SteadyClock::now() + limits.total)
+    {
+        m_clipboard = x11::internXcbAtom(m_connection, "CLIPBOARD");
+        m_property = x11::internXcbAtom(m_connection, "_QRV_CLIPBOARD_COPY");
+        m_incr = x11::internXcbAtom(m_connection, "INCR");
+        m_utf8 = x11::internXcbAtom(m_connection, "UTF8_STRING");
+        m_targets = x11::internXcbAtom(m_connection, "TARGETS");
+    }
+
+    bool hasOwner()
+    {
+        auto owner = reply(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+        return owner && owner->owner != XCB_NONE;
+    }
+
+    Answer targets(QList<xcb_atom_t>* atoms)
+    {
+        Answer answer = convert(m_targets, false);
+        if (answer.end == End::answered && answer.format == 32) {
+            const auto* values = reinterpret_cast<const uint32_t*>(answer.data.constData());
+            for (qsizetype i = 0; i < answer.data.size() / 4; ++i)
+                if (values[i] != XCB_ATOM_NONE)
+                    atoms->append(values[i]);
+        }
+        return answer;
+    }
+
+    QList<QByteArray> names(const QList<xcb_atom_t>& atoms)
+    {
+        QList<xcb_get_atom_name_cookie_t> cookies;
+        for (xcb_atom_t value : atoms)
+            cookies.append(xcb_get_atom_name(m_connection, value));
+        QList<QByteArray> result;
+        for (const auto& cookie : cookies) {
+            auto answer = reply(xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+            result.append(
+                answer ? QByteArray(xcb_get_atom_name_name(answer.get()), xcb_get_atom_name_name_length(answer.get()))
+                       : QByteArray());
+        }
+        return result;
+    }
+
+    // The owner's answer for one target. It must start answering within the
+    // answer limit (or, with `mayEncodeSlowly`, within the whole read's
+    // time), and a content sent in pieces must keep moving.
+    Answer convert(xcb_atom_t target, bool mayEncodeSlowly)
+    {
+        xcb_delete_property(m_connection, m_window, m_property);
+        xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        const SteadyClock::time_point firstAnswerBy = mayEncodeSlowly ? m_deadline : answerBy();
+        End waitEnd = End::answered;
+        Reply<xcb_generic_event_t> event = waitFor(
+            [&](const xcb_generic_event_t* next) {
+                if ((next->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    return false;
+                const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(next);
+                return notify->requestor == m_window && notify->selection == m_clipboard && notify->target == target;
+            },
+            firstAnswerBy, &waitEnd);
+        if (!event)
+            return Answer::none(waitEnd);
+        if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
+            return Answer::none(End::refused);
+        Answer first = takeProperty();
+        if (first.end != End::answered || first.type != m_incr)
+            return first;
+        // A large content comes in pieces: each new value of the property
+        // is one, taking it (deleting the property) asks for the next, and
+        // an empty one ends it. An owner whose pieces stop coming has hung.
+        Answer whole = Answer::none(End::answered);
+        for (;;) {
+            Reply<xcb_generic_event_t> piece = waitFor(
+                [&](const xcb_generic_event_t* next) {
+                    if ((next->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                        return false;
+                    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(next);
+                    return change->window == m_window && change->atom == m_property
+                           && change->state == XCB_PROPERTY_NEW_VALUE;
+                },
+                answerBy(), &waitEnd);
+            if (!piece)
+                return Answer::none(waitEnd);
+            Answer part = takeProperty();
+            if (part.end != End::answered)
+                return part;
+            if (part.data.isEmpty())
+                return whole;
+            whole.type = part.type;
+            whole.format = part.format;
+            whole.data.append(part.data);
+        }
+    }
+
+    xcb_atom_t utf8() const { return m_utf8; }
+
+private:
+    SteadyClock::time_point answerBy() const { return std::min(m_deadline, SteadyClock::now() + m_limits.answer); }
+
+    Answer takeProperty()
+    {
+        auto answer = reply(xcb_get_property_reply(m_connection,
+                                                   xcb_get_property(m_connection, 1, m_window, m_property,
+                                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+                                                   nullptr));
+        if (!answer || answer->type == XCB_ATOM_NONE)
+            return Answer::none(End::refused);
+        return Answer{End::answered, answer->type, answer->format,
+                      QByteArray(static_cast<const char*>(xcb_get_property_value(answer.get())),
+                                 xcb_get_property_value_length(answer.get()))};
+    }
+
+    // The next event `wanted` accepts (others are dropped: nothing else is
+    // asked on this connection), or nothing with `end` saying why.
+    Reply<xcb_generic_event_t> waitFor(const std::function<bool(const xcb_generic_event_t*)>& wanted,
+                                       SteadyClock::time_point by, End* end)
+    {
+        for (;;) {
+            while (xcb_generic_event_t* raw = xcb_poll_for_event(m_connection)) {
+                auto event = reply(raw);
+                if (wanted(event.get()))
+                    return event;
+            }
+            const SteadyClock::time_point now = SteadyClock::now();
+            if (m_cancelled.load())
+                *end = End::cancelled;
+            else if (xcb_connection_has_error(m_connection))
+                *end = End::hung;
+            else if (now >= m_deadline)
+                *end = End::outOfTime;
+            else if (now >= by)
+                *end = End::hung;
+            else
+                *end = End::answered;
+            if (*end != End::answered)
+                return reply<xcb_generic_event_t>(nullptr);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(by - now);
+            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            poll(&descriptor, 1, int(std::clamp<long long>(left.count(), 1, kCancelCheck.count())));
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window;
+    const X11ClipboardReader::Limits& m_limits;
+    const std::atomic_bool& m_cancelled;
+    SteadyClock::time_point m_deadline;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_property = XCB_ATOM_NONE;
+    xcb_atom_t m_incr = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8 = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+};
+
+// What to ask the owner for, in the order to ask: the small kinds first, the
+// image last.
+QList<Step> plan(const QList<QByteArray>& names)
+{
+    Step text{ClipboardKind::text, {}};
+    Step html{ClipboardKind::formattedText, {}};
+    Step rtf{ClipboardKind::formattedText, {}};
+    Step image{ClipboardKind::image, {}, true};
+    QList<Step> files;
+    QList<Step> others;
+    QSet<QByteArray> seen;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray& name = names[i];
+        if (isSelectionTarget(name) || seen.contains(name))
+            continue;
+        seen.insert(name);
+        if (textRank(name) >= 0)
+            text.candidates.append(i);
+        else if (isOtherTextEncoding(name))
+            continue; // the text is kept in its best encoding
+        else if (name == "text/html")
+            html.candidates.append(i);
+        else if (rtfRank(name) >= 0)
+            rtf.candidates.append(i);
+        else if (isImage(name)) {
+            if (name != "application/x-qt-image")
+                image.candidates.append(i);
+        } else if (isFileList(name))
+            files.append(Step{ClipboardKind::fileList, {i}});
+        else
+            others.append(Step{ClipboardKind::otherData, {i}});
+    }
+    std::stable_sort(text.candidates.begin(), text.candidates.end(),
+                     [&](qsizetype a, qsizetype b) { return textRank(names[a]) < textRank(names[b]); });
+    std::stable_sort(rtf.candidates.begin(), rtf.candidates.end(),
+                     [&](qsizetype a, qsizetype b) { return rtfRank(names[a]) < rtfRank(names[b]); });
+    std::stable_partition(image.candidates.begin(), image.candidates.end(),
+                          [&](qsizetype i) { return names[i] == "image/png"; });
+
+    QList<Step> steps;
+    for (const Step& step : {text, html, rtf})
+        if (!step.candidates.isEmpty())
+            steps.append(step);
+    steps.append(files);
+    steps.append(others);
+    if (!image.candidates.isEmpty())
+        steps.append(image);
+    return steps;
+}
+
+void addNotKept(ClipboardContent& content, ClipboardKind kind)
+{
+    if (!content.notKept.contains(kind))
+        content.notKept.append(kind);
+}
+
 } // namespace
 
-ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, std::chrono::milliseconds budget)
+ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const std::atomic_bool& cancelled,
+                                          const Limits& limits)
 {
-    const SteadyClock::time_point deadline = SteadyClock::now() + budget;
     ClipboardContent content;
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(),
                                                &screenNumber);
     const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
     if (xcb_connection_has_error(connection)) {
-        content.complete = false;
+        addNotKept(content, ClipboardKind::everything);
         return content;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -271,55 +399,61 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, std::ch
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 
-    Session session(connection, window, deadline);
+    Session session(connection, window, limits, cancelled);
     if (!session.hasOwner())
         return content;
-    bool timedOut = false;
-    const QList<xcb_atom_t> targets = session.targets(&timedOut);
-    if (timedOut) {
-        content.complete = false;
+    QList<xcb_atom_t> targets;
+    if (session.targets(&targets).end != Session::End::answered || targets.isEmpty()) {
+        addNotKept(content, ClipboardKind::everything);
         return content;
     }
     const QList<QByteArray> names = session.names(targets);
+    const QList<Step> steps = plan(names);
 
-    QList<qsizetype> order;
-    for (qsizetype i = 0; i < targets.size(); ++i)
-        if (isCopiedTarget(names[i]))
-            order.append(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return readingRank(names[a]) < readingRank(names[b]); });
-
-    QHash<QString, std::pair<qsizetype, QByteArray>> read; // format -> (place offered, data)
-    for (qsizetype index : order) {
-        const QByteArray& name = names[index];
-        const QString format = isStringTarget(name) ? QStringLiteral("text/plain") : QString::fromLatin1(name);
-        if (read.contains(format))
-            continue; // the text in a better encoding is there already
-        const auto answer = session.convert(targets[index], &timedOut);
-        if (timedOut) {
-            content.complete = false;
+    QHash<qsizetype, std::pair<QString, QByteArray>> kept; // place offered -> (format, data)
+    for (qsizetype s = 0; s < steps.size(); ++s) {
+        const Step& step = steps[s];
+        bool stop = false;
+        for (qsizetype index : step.candidates) {
+            const QByteArray& name = names[index];
+            const Session::Answer answer = session.convert(targets[index], step.mayEncodeSlowly);
+            if (answer.end == Session::End::refused)
+                continue;
+            if (answer.end != Session::End::answered) {
+                // Hung, out of time or cancelled: this kind and all still to
+                // ask are not kept.
+                for (qsizetype rest = s; rest < steps.size(); ++rest)
+                    addNotKept(content, steps[rest].kind);
+                stop = true;
+                break;
+            }
+            QString format = QString::fromLatin1(name);
+            QByteArray data = answer.data;
+            if (isStringTarget(name)) {
+                const auto text = stringText(name, answer.type, session.utf8(), data);
+                if (!text)
+                    continue;
+                data = *text;
+                format = QStringLiteral("text/plain");
+            } else if (step.kind == ClipboardKind::text && name != "COMPOUND_TEXT") {
+                format = QStringLiteral("text/plain");
+            } else if (name == "text/html") {
+                data = htmlText(data);
+            } else if (step.kind == ClipboardKind::otherData && std::size_t(data.size()) > limits.otherDataBytes) {
+                addNotKept(content, ClipboardKind::otherData);
+                break;
+            }
+            kept.insert(index, {format, data});
             break;
         }
-        if (!answer)
-            continue;
-        QByteArray data = answer->data;
-        if (isStringTarget(name)) {
-            const auto text = stringText(name, answer->type, session.utf8(), data);
-            if (!text)
-                continue;
-            data = *text;
-        } else if (format == QLatin1String("text/html")) {
-            data = htmlText(data);
-        }
-        read.insert(format, {index, data});
+        if (stop)
+            break;
     }
 
-    QList<std::pair<qsizetype, std::pair<QString, QByteArray>>> offered;
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        offered.append({it->first, {it.key(), it->second}});
-    std::sort(offered.begin(), offered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& entry : offered)
-        content.formats.append(entry.second);
+    QList<qsizetype> places = kept.keys();
+    std::sort(places.begin(), places.end());
+    for (qsizetype place : places)
+        content.formats.append(kept.value(place));
     return content;
 }
 

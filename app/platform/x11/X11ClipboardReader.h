@@ -1,38 +1,64 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/Clipboard.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <utility>
 
 namespace qrv {
 
-// What the CLIPBOARD selection's owner gave within the time allowed.
+// What the CLIPBOARD selection's owner gave.
 struct ClipboardContent {
     // Format name (a MIME type, or the X target's name where it has none;
     // the string targets become "text/plain" in UTF-8) and its data, in the
     // owner's order.
     QList<std::pair<QString, QByteArray>> formats;
-    // False when the owner did not give every format in time: `formats` is
-    // what it gave until then.
-    bool complete = true;
+    // The kinds the owner offered and did not give in time, each once.
+    QList<ClipboardKind> notKept;
 };
 
 // Reads the clipboard's current content from its owner on an X connection
-// of its own, so that an owner that never answers holds up only the caller
-// of read(), for at most `budget` in all. The text formats are asked for
-// first: from a slow owner the text is what is kept. Formats that name
-// server resources or only describe the selection (TARGETS, TIMESTAMP,
+// of its own. It keeps one encoding of each kind: the text in its best
+// encoding, HTML, RTF, one image (PNG where offered, else the owner's first
+// image format; asked for last, as it is the big one), the file lists, and
+// the owner's other formats up to `otherDataBytes` each. Targets that
+// describe the selection or name server resources (TARGETS, TIMESTAMP,
 // MULTIPLE, PIXMAP, ...) are not copied.
 //
+// An owner that does not answer a request at all within `answer` is taken
+// for hung and asked nothing more; one that is sending (a large content in
+// pieces, each within `answer` of the last) gets the time its data takes, up
+// to `total` for the whole read. An image is encoded by many owners only
+// when asked for, which on a loaded machine takes seconds before the first
+// byte: once the owner has answered a request, the image's first answer may
+// take until `total`.
+//
 // read() blocks; call it off the main thread. It opens and closes its own
-// connection, so any thread may call it at any time.
+// connection, so any thread may call it at any time, and it gives up within
+// a few tens of milliseconds once `cancelled` is set.
 class X11ClipboardReader final {
 public:
-    static ClipboardContent read(const QByteArray& displayName, std::chrono::milliseconds budget);
+    // `total` leaves room for a 4K screenshot that its owner encodes as
+    // PNG when asked: 3 to 8 s were measured on two fully loaded cores.
+    struct Limits {
+        std::chrono::milliseconds answer{1000};
+        std::chrono::milliseconds total{15000};
+        std::size_t otherDataBytes = 1024 * 1024;
+    };
+
+    static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled,
+                                 const Limits& limits);
+    static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled)
+    {
+        return read(displayName, cancelled, Limits{});
+    }
 };
 
 } // namespace qrv
