@@ -461,15 +461,13 @@ void DictationCoordinator::cancelRecording()
 
 void DictationCoordinator::cancelTranscription()
 {
-    m_delivery->forgetClipboardCopy();
     if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
         task->cancel();
     m_transcriptionTask = nullptr;
     closeQuickInsertPanel();
     m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
-    m_shouldInjectResult = false;
-    m_previousFrontmostApp.reset();
+    forgetTarget();
     setState(TranscriptionState::idle());
 }
 

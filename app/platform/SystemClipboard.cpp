@@ -4,6 +4,7 @@
 #include "platform/x11/X11ClipboardOwnership.h"
 #include "platform/x11/X11ClipboardReader.h"
 #include "platform/x11/X11ClipboardRequestWatch.h"
+#include "threads/BackgroundWork.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -57,11 +58,13 @@ SystemClipboard::SystemClipboard() = default;
 
 SystemClipboard::~SystemClipboard()
 {
-    for (const Reader& reader : std::as_const(m_readers))
-        reader.cancelled->store(true);
-    for (const Reader& reader : std::as_const(m_readers))
-        if (reader.thread)
-            reader.thread->wait();
+    // A cancelled read ends within a few tens of milliseconds; its thread
+    // holds only its own X connection and what it read, but it is waited for
+    // here so that none outlives the clipboard it reads for.
+    for (const std::shared_ptr<Read>& read : std::as_const(m_reads))
+        read->cancelled.store(true);
+    for (const std::shared_ptr<Read>& read : std::as_const(m_reads))
+        read->ended.wait_for(std::chrono::seconds(2));
 }
 
 void SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
@@ -73,27 +76,32 @@ void SystemClipboard::readContent(QObject* context, std::function<void(Clipboard
     }
     // Another application serves it: asking through Qt would wait for it on
     // this thread, up to Qt's clipboard timeout for every format.
-    auto content = std::make_shared<ClipboardContent>();
-    auto cancelled = std::make_shared<std::atomic_bool>(false);
-    QThread* reader = QThread::create([content, cancelled, display = X11ClipboardOwnership::displayName()] {
-        *content = X11ClipboardReader::read(display, *cancelled);
-    });
-    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
-    QObject::connect(reader, &QThread::finished, context, [content, cancelled, done = std::move(done)] {
-        if (cancelled->load())
-            return;
-        auto copy = std::make_unique<QMimeData>();
-        for (const auto& [format, bytes] : std::as_const(content->formats))
-            copy->setData(format, bytes);
-        done(ClipboardCopy{std::move(copy), content->notKept});
-    });
+    auto read = std::make_shared<Read>();
+    std::promise<void> ended;
+    read->ended = ended.get_future().share();
+    background::runOnOwnThread(
+        context,
+        [read, ended = std::move(ended), display = X11ClipboardOwnership::displayName()]() mutable {
+            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled);
+            ended.set_value();
+            return content;
+        },
+        [read, done = std::move(done)](ClipboardContent content) {
+            if (read->cancelled.load())
+                return;
+            auto copy = std::make_unique<QMimeData>();
+            for (const auto& [format, bytes] : std::as_const(content.formats))
+                copy->setData(format, bytes);
+            done(ClipboardCopy{std::move(copy), content.notKept});
+        });
     // The copy asked for now replaces any still being read: that one's
     // owner has gone or changed, and its thread ends at once.
-    for (const Reader& old : std::as_const(m_readers))
-        old.cancelled->store(true);
-    m_readers.removeIf([](const Reader& old) { return !old.thread; });
-    m_readers.append(Reader{reader, cancelled});
-    reader->start();
+    for (const std::shared_ptr<Read>& old : std::as_const(m_reads))
+        old->cancelled.store(true);
+    m_reads.removeIf([](const std::shared_ptr<Read>& old) {
+        return old->ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_reads.append(std::move(read));
 }
 
 void SystemClipboard::watchOwnerChanges(QObject* context, std::function<void()> changed)

@@ -4,10 +4,9 @@
 #include "platform/Clipboard.h"
 
 #include <QList>
-#include <QPointer>
-#include <QThread>
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 namespace qrv {
@@ -31,9 +30,9 @@ public:
     // window each request comes from, or this one).
     std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf = std::nullopt) const override;
     // On X11, another application's content is read on a thread of its own
-    // with a connection of its own (X11ClipboardReader). The destructor
-    // cancels the reads still under way and waits for their threads, which
-    // end within a few tens of milliseconds then. A new read replaces one
+    // (background::runOnOwnThread) with a connection of its own
+    // (X11ClipboardReader). The destructor cancels the reads still under way
+    // and waits for them, which end within a few tens of milliseconds then. A new read replaces one
     // still under way, whose `done` is never called.
     void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
     // On X11 the server tells when the selection's owner changes (XFixes),
@@ -41,14 +40,15 @@ public:
     void watchOwnerChanges(QObject* context, std::function<void()> changed) override;
 
 private:
-    struct Reader {
-        QPointer<QThread> thread;
-        std::shared_ptr<std::atomic_bool> cancelled;
+    // A read of another application's content, on a thread of its own.
+    struct Read {
+        std::atomic_bool cancelled{false};
+        std::shared_future<void> ended;
     };
 
     std::shared_ptr<int> m_fetches;
     std::unique_ptr<X11ClipboardRequestWatch> m_requests;
-    QList<Reader> m_readers;
+    QList<std::shared_ptr<Read>> m_reads;
 };
 
 } // namespace qrv
