@@ -72,9 +72,13 @@ public:
     int httpStatus() const { return m_httpStatus; }
     // A serviceError with a 5xx status: the service failed, not the request.
     bool isServerError() const { return m_kind == Kind::serviceError && m_httpStatus >= 500; }
-    // A serviceError that refuses the key (401 or 403): the user mends it in
-    // the speech recognition settings.
-    bool isKeyRefused() const { return m_kind == Kind::serviceError && (m_httpStatus == 401 || m_httpStatus == 403); }
+    // A serviceError in which OpenAI refuses the key (401 or 403 with its own
+    // answer, not a proxy's page): the user mends it in the speech
+    // recognition settings.
+    bool isKeyRefused() const
+    {
+        return m_kind == Kind::serviceError && (m_httpStatus == 401 || m_httpStatus == 403) && !m_answer.fromPage;
+    }
 
     // What the answer of a serviceError said beyond its status.
     const ServiceAnswer& serviceAnswer() const { return m_answer; }

@@ -157,6 +157,10 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
         {TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"), {true, false, std::nullopt}),
          QStringLiteral("A proxy or another network device answered in OpenAI\u2019s place (HTTP\u00a0502). Check "
                         "your network or proxy. Page title: \u201c502 Bad Gateway\u201d")},
+        // A proxy's refusal page says nothing of the key.
+        {TranscriptionError::serviceError(403, QStringLiteral("403 Forbidden"), {true, false, std::nullopt}),
+         QStringLiteral("A proxy or another network device answered in OpenAI\u2019s place (HTTP\u00a0403). Check "
+                        "your network or proxy. Page title: \u201c403 Forbidden\u201d")},
         {TranscriptionError::serviceError(307, QString()),
          QStringLiteral("The server at the OpenAI address answered with a redirect (HTTP\u00a0307). The app does not "
                         "follow it, so that the key goes to no other address. Check your network or proxy.")},
@@ -195,6 +199,9 @@ TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
                              "«Настройки\u00a0\u2192 Распознавание\u00a0речи»."));
     EXPECT_TRUE(TranscriptionError::serviceError(403, QString()).isKeyRefused());
     EXPECT_FALSE(TranscriptionError::serviceError(429, QString()).isKeyRefused());
+    EXPECT_FALSE(TranscriptionError::serviceError(403, QStringLiteral("403 Forbidden"), {true, false, std::nullopt})
+                     .isKeyRefused())
+        << "a proxy's page sends no one to mend the key";
     EXPECT_EQ(TranscriptionError::noAPIKey().description(InterfaceLanguage::ukrainian),
               QStringLiteral("Немає ключа OpenAI. Додайте його в налаштуваннях."));
     EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("%2")).description(InterfaceLanguage::russian),
