@@ -114,32 +114,36 @@ void ResultDelivery::pasteOnceKept(const Request& request, Done done, int activa
     });
 }
 
+namespace {
+
+// The string-table key of a kind of clipboard content, as the notice names it.
+QString kindKey(ClipboardKind kind)
+{
+    switch (kind) {
+    case ClipboardKind::text:
+        return QStringLiteral("clipboard_kind.text");
+    case ClipboardKind::formattedText:
+        return QStringLiteral("clipboard_kind.formatted_text");
+    case ClipboardKind::image:
+        return QStringLiteral("clipboard_kind.image");
+    case ClipboardKind::fileList:
+        return QStringLiteral("clipboard_kind.file_list");
+    case ClipboardKind::otherData:
+        return QStringLiteral("clipboard_kind.other_data");
+    case ClipboardKind::everything:
+        return QStringLiteral("clipboard_kind.everything");
+    }
+    return QStringLiteral("clipboard_kind.other_data");
+}
+
+} // namespace
+
 QString ResultDelivery::notKeptNotice(const QList<ClipboardKind>& kinds,
                                       const std::function<QString(const QString& key)>& localize)
 {
     QStringList names;
-    for (ClipboardKind kind : kinds) {
-        switch (kind) {
-        case ClipboardKind::text:
-            names << localize(QStringLiteral("clipboard_kind.text"));
-            break;
-        case ClipboardKind::formattedText:
-            names << localize(QStringLiteral("clipboard_kind.formatted_text"));
-            break;
-        case ClipboardKind::image:
-            names << localize(QStringLiteral("clipboard_kind.image"));
-            break;
-        case ClipboardKind::fileList:
-            names << localize(QStringLiteral("clipboard_kind.file_list"));
-            break;
-        case ClipboardKind::otherData:
-            names << localize(QStringLiteral("clipboard_kind.other_data"));
-            break;
-        case ClipboardKind::everything:
-            names << localize(QStringLiteral("clipboard_kind.everything"));
-            break;
-        }
-    }
+    for (ClipboardKind kind : kinds)
+        names << localize(kindKey(kind));
     names.removeDuplicates();
     return localize(QStringLiteral("inserted_clipboard_not_kept")).arg(names.join(QStringLiteral(", ")));
 }
