@@ -15,11 +15,14 @@ namespace qrv {
 //  - the stored OpenAI key, also where a line break, blanks or punctuation
 //    split it, and every piece of it at least kShortestKeyPiece letters and
 //    digits long that stands alone (the second half of a key wrapped onto
-//    the next line); "sk-..." keys (with a piece wrapped onto the next line)
-//    and bearer tokens (the OpenAI client layer's own redaction); then each
-//    line made only of at least 8 key characters (letters, digits, "_",
-//    "-") that follows a line ending in a key removed so far: the rest of a
-//    key that a log broke over lines;
+//    the next line); "sk-..." keys and bearer tokens (the OpenAI client
+//    layer's own redaction); then the rest of a key that a log, a terminal
+//    or a JSON string broke over lines: the run of key characters (letters,
+//    digits, "_", "-") that starts the line after a line left by a removed
+//    key or by a key's unfinished start ("sk-"), when the run is the whole
+//    line (down the lines, a last piece of any length), ends at a closing
+//    quote or escape, or is followed by more words and is no word itself;
+//    ordinary lines (dashes, sentences, hashes) stay;
 //  - the value of a key-value pair whose name says it is a secret, in JSON
 //    ("password": "…", also with escaped quotes), INI, YAML or shell form:
 //    a name made of words such as "password", "passwd", "pwd", "passphrase",

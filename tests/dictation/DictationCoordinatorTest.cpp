@@ -830,10 +830,11 @@ TEST_F(Coordinator, TheNoticeOfATranslationWithoutItsModelGivesTheReasonAsASente
     localTranslationFailure = ServiceFailure{missing.localizedDescription(), QStringLiteral("PromptTranslationError"),
                                              false, missing.localizationKey(), missing.localizationArguments()};
     const std::pair<InterfaceLanguage, QString> rows[] = {
-        {InterfaceLanguage::russian, QStringLiteral("Перевести не удалось, текст оставлен без перевода. Модель "
+        {InterfaceLanguage::russian, QStringLiteral("Перевести не удалось, поэтому текст оставлен без перевода. Модель "
                                                     "локального перевода не установлена: русский → английский.")},
-        {InterfaceLanguage::ukrainian, QStringLiteral("Не вдалося перекласти, текст залишено без перекладу. Модель "
-                                                      "локального перекладу не встановлено: російська → англійська.")},
+        {InterfaceLanguage::ukrainian,
+         QStringLiteral("Не вдалося перекласти, тому текст залишено без перекладу. Модель "
+                        "локального перекладу не встановлено: російська → англійська.")},
         {InterfaceLanguage::english, QStringLiteral("Translation failed, so the text was kept untranslated. Local "
                                                     "translation model is not installed: Russian → English.")},
     };

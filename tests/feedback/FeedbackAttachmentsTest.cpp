@@ -267,12 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "half <redacted>, then <redacted>."},
         RedactionCase{"the_second_half_alone_on_a_log_line", "[12:00:01] 56789abcdef", "[12:00:01] <redacted>"},
         RedactionCase{"another_sk_key_wrapped_onto_the_next_line", "sk-abcdefghijklmnopqrstu\nvwxyz0123456 rest",
-                      "<redacted> rest"},
+                      "<redacted>\n<redacted> rest"},
         // Another key broken over log lines: a line made only of key
         // characters after a line that ends in a key goes with it.
         RedactionCase{"another_key_broken_over_two_log_lines",
                       "[12:00:01] key sk-proj-SplitAAAAbbbbCCCC\nddddEEEEffff0000GGGGhhhhSPLIT\n[12:00:02] next",
-                      "[12:00:01] key <redacted>\n[12:00:02] next"},
+                      "[12:00:01] key <redacted>\n<redacted>\n[12:00:02] next"},
         RedactionCase{"another_key_broken_after_a_short_first_half",
                       "[12:00:01] key sk-proj-Split\nAAAAbbbbCCCCddddEEEEffff0000GGGGhhhhSPLIT\n[12:00:02] next",
                       "[12:00:01] key <redacted>\n<redacted>\n[12:00:02] next"},
@@ -282,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"the_rest_of_a_key_the_log_already_removed",
                       "[12:00:01] Bearer <redacted>\nddddEEEEffff0000GGGGhhhhSPLIT",
                       "[12:00:01] Bearer <redacted>\n<redacted>"},
-        RedactionCase{"a_short_word_after_a_key_stays", "sk-proj-SplitAAAAbbbbCCCC\nok\n", "<redacted>\nok\n"},
+        RedactionCase{"a_short_line_after_a_key_is_its_last_piece", "sk-proj-SplitAAAAbbbbCCCC\nok\n",
+                      "<redacted>\n<redacted>\n"},
         RedactionCase{"a_line_of_key_characters_after_other_words_stays",
                       "sk-proj-SplitAAAAbbbbCCCC is gone\nddddEEEEffff0000GGGGhhhhSPLIT",
                       "<redacted> is gone\nddddEEEEffff0000GGGGhhhhSPLIT"},
@@ -322,4 +323,62 @@ INSTANTIATE_TEST_SUITE_P(
         RedactionCase{"a_header_named_as_a_token", "X-Access-Token: zzz", "X-Access-<redacted>"},
         RedactionCase{"a_hotkey_or_keyboard_is_no_secret", "{\"hotkey\": \"Right Alt\"} keyboard=us",
                       "{\"hotkey\": \"Right Alt\"} keyboard=us"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class KeyContinuation : public ::testing::TestWithParam<RedactionCase> {};
+
+} // namespace
+
+// A key that is not the stored one, broken over lines by a log, a terminal
+// or a JSON string: only its shape finds its rest.
+TEST_P(KeyContinuation, RemovesTheRestOfABrokenKeyAndNothingElse)
+{
+    const RedactionCase& c = GetParam();
+    EXPECT_EQ(FeedbackRedaction(QString(), kReply, QStringLiteral("/home/ann")).redact(c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FeedbackAttachments, KeyContinuation,
+    ::testing::Values(
+        // The rest goes.
+        RedactionCase{"the_rest_after_a_bare_sk_prefix", "key sk-\nAbCdEf0123GhIjKl", "key <redacted>\n<redacted>"},
+        RedactionCase{"the_rest_after_a_quoted_bare_prefix", "{\"key\":\"sk-\"}\nAbCdEf0123GhIjKl",
+                      "{\"key\":\"<redacted>\"}\n<redacted>"},
+        RedactionCase{"a_json_string_broken_by_a_line_break", "{\"msg\":\"sk-proj-AbCd\nEf0123GhIj\",\"errorCode\":1}",
+                      "{\"msg\":\"<redacted>\n<redacted>\",\"errorCode\":1}"},
+        RedactionCase{"a_json_string_broken_by_an_escaped_line_break", "{\"msg\":\"sk-proj-AbCd\\r\\nEf0123GhIj\"}",
+                      "{\"msg\":\"<redacted>\\r\\n<redacted>\"}"},
+        RedactionCase{"a_json_record_closed_after_the_first_half",
+                      "{\"msg\":\"sk-proj-AbCd\"}\nEf0123GhIj\n{\"msg\":\"next\"}",
+                      "{\"msg\":\"<redacted>\"}\n<redacted>\n{\"msg\":\"next\"}"},
+        RedactionCase{"a_shell_line_continued_with_a_backslash", "export KEY=sk-proj-AbCd\\\nEf0123GhIj",
+                      "export KEY=<redacted>\\\n<redacted>"},
+        RedactionCase{"a_last_piece_of_one_character", "sk-proj-AbCdEf0123GhIjKl4567\nM\nnext line",
+                      "<redacted>\n<redacted>\nnext line"},
+        RedactionCase{"three_pieces_with_crlf_line_ends", "sk-\r\nAbCdEf01\r\n  23\r\nDone.\r\n",
+                      "<redacted>\r\n<redacted>\r\n  <redacted>\r\nDone.\r\n"},
+        RedactionCase{"a_wrapped_piece_before_more_words", "sk-proj-AbCdEf0123GhIjKl4567\nMnOp89QrStUv rest of it",
+                      "<redacted>\n<redacted> rest of it"},
+        RedactionCase{"a_short_hexadecimal_piece", "sk-proj-AbCdEf0123GhIjKl4567\n3f2a9c1d", "<redacted>\n<redacted>"},
+        // Ordinary lines stay.
+        RedactionCase{"dashes", "sk-proj-AbCdEf0123GhIjKl4567\n----------", "<redacted>\n----------"},
+        RedactionCase{"a_sentence", "sk-proj-AbCdEf0123GhIjKl4567\nRecording started.",
+                      "<redacted>\nRecording started."},
+        RedactionCase{"a_sentence_of_one_word", "sk-proj-AbCdEf0123GhIjKl4567\nDone.", "<redacted>\nDone."},
+        RedactionCase{"a_label_and_its_value", "sk-proj-AbCdEf0123GhIjKl4567\nError: no answer",
+                      "<redacted>\nError: no answer"},
+        RedactionCase{"a_word_with_an_apostrophe", "sk-proj-AbCdEf0123GhIjKl4567\nDon't send it",
+                      "<redacted>\nDon't send it"},
+        RedactionCase{"an_identifier_followed_by_words", "sk-proj-AbCdEf0123GhIjKl4567\naudio_device_missing twice",
+                      "<redacted>\naudio_device_missing twice"},
+        RedactionCase{"a_hash_in_hexadecimal_groups", "sk-proj-AbCdEf0123GhIjKl4567\n3f2a9c1d 5e6f7a8b 9c0d1e2f",
+                      "<redacted>\n3f2a9c1d 5e6f7a8b 9c0d1e2f"},
+        RedactionCase{"a_commit_hash_alone", "sk-proj-AbCdEf0123GhIjKl4567\n6fc3c47e2b44dc5b8f9e5d4ed4ea00c50bc993a1",
+                      "<redacted>\n6fc3c47e2b44dc5b8f9e5d4ed4ea00c50bc993a1"},
+        RedactionCase{"a_json_record", "sk-proj-AbCdEf0123GhIjKl4567\n{\"action\":\"Dictation.Started\"}",
+                      "<redacted>\n{\"action\":\"Dictation.Started\"}"},
+        RedactionCase{"a_bare_prefix_and_an_empty_line_between", "use sk-\n\nAbCdEf0123", "use sk-\n\nAbCdEf0123"},
+        RedactionCase{"a_key_word_in_the_middle_of_a_line", "the task-\nAbCdEf0123", "the task-\nAbCdEf0123"}),
     [](const auto& info) { return std::string(info.param.name); });
