@@ -92,7 +92,8 @@ public:
     // Developer-mode diagnostics: written only while `enabled` gives true.
     void setDeveloperLog(std::function<bool()> enabled, DeveloperLogWriter writer);
     // A fixed thread count for recognition; 0 (the default) chooses one for
-    // each recognition from the processors that are idle at its start.
+    // each recognition from the processors that are idle at its start,
+    // within the affinity mask and the control groups' processor quota.
     void setThreadCount(int threads) { m_threadCount = threads; }
     // What a recognition runs on its worker once the audio is read: the
     // engine's transcribe (tests hold a run to quit the app under it).

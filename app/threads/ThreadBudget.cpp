@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace qrv::threads {
@@ -55,7 +60,133 @@ double processSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The first line of a small file, without its line end; nothing when the
+// file cannot be read.
+std::optional<std::string> firstLine(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line;
+    if (!file || !std::getline(file, line))
+        return std::nullopt;
+    return line;
+}
+
+// A whole decimal integer (an optional minus sign and digits, nothing else).
+std::optional<long long> wholeNumber(const std::string& text)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-'))
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || !(std::isdigit(static_cast<unsigned char>(text.back()))))
+        return std::nullopt;
+    return value;
+}
+
+// Processors' worth of a quota of `quota` microseconds per `period`, rounded
+// up; nothing when either is not a positive count.
+std::optional<int> processorsOf(long long quota, long long period)
+{
+    if (quota <= 0 || period <= 0)
+        return std::nullopt;
+    const long long whole = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<int>(std::clamp<long long>(whole, 1, INT_MAX));
+}
+
+// The quota of one group folder of the unified hierarchy: "cpu.max" holds
+// the quota ("max" for none) and the period, both in microseconds.
+std::optional<int> unifiedQuota(const std::string& folder)
+{
+    const std::optional<std::string> line = firstLine(folder + "/cpu.max");
+    if (!line)
+        return std::nullopt;
+    std::istringstream fields(*line);
+    std::string quota, period, more;
+    if (!(fields >> quota >> period) || (fields >> more) || quota == "max")
+        return std::nullopt;
+    const std::optional<long long> q = wholeNumber(quota);
+    const std::optional<long long> p = wholeNumber(period);
+    return q && p ? processorsOf(*q, *p) : std::nullopt;
+}
+
+// The quota of one group folder of the older "cpu" controller's hierarchy:
+// "cpu.cfs_quota_us" (-1 for none) and "cpu.cfs_period_us".
+std::optional<int> controllerQuota(const std::string& folder)
+{
+    const std::optional<std::string> quota = firstLine(folder + "/cpu.cfs_quota_us");
+    const std::optional<std::string> period = firstLine(folder + "/cpu.cfs_period_us");
+    if (!quota || !period)
+        return std::nullopt;
+    const std::optional<long long> q = wholeNumber(*quota);
+    const std::optional<long long> p = wholeNumber(*period);
+    return q && p ? processorsOf(*q, *p) : std::nullopt;
+}
+
+void keepSmaller(std::optional<int>& smallest, std::optional<int> quota)
+{
+    if (quota && (!smallest || *quota < *smallest))
+        smallest = quota;
+}
+
+// The smallest quota of the group `group` (a path such as "/user.slice/x")
+// under the hierarchy mounted at `mount`, and of each of its ancestors up to
+// the mount's own folder, which is the group a namespaced container sees as
+// its root.
+std::optional<int> smallestQuotaAlong(const std::string& mount, std::string group,
+                                      std::optional<int> (*quotaOf)(const std::string&))
+{
+    std::optional<int> smallest;
+    if (group.empty() || group.front() != '/')
+        return smallest;
+    while (!group.empty() && group.back() == '/')
+        group.pop_back();
+    for (;;) {
+        // A group name never holds "..": the kernel writes the path itself,
+        // but a step up out of the mount is refused all the same.
+        if (group.find("/..") != std::string::npos)
+            return smallest;
+        keepSmaller(smallest, quotaOf(mount + group));
+        if (group.empty())
+            return smallest;
+        group.erase(group.rfind('/'));
+    }
+}
+
 } // namespace
+
+std::optional<int> cpuQuotaProcessors(const CgroupFiles& files)
+{
+    std::ifstream membership(files.membership);
+    if (!membership)
+        return std::nullopt;
+    std::optional<int> smallest;
+    std::string line;
+    while (std::getline(membership, line)) {
+        // "hierarchy-id:controllers:path"; the unified hierarchy is "0::path".
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string id = line.substr(0, first);
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string group = line.substr(second + 1);
+        if (id == "0" && controllers.empty()) {
+            keepSmaller(smallest, smallestQuotaAlong(files.root, group, unifiedQuota));
+            keepSmaller(smallest, smallestQuotaAlong(files.root + "/unified", group, unifiedQuota));
+            continue;
+        }
+        std::istringstream names(controllers);
+        for (std::string name; std::getline(names, name, ',');) {
+            if (name == "cpu") {
+                // Mounted alone or together with the accounting controller.
+                keepSmaller(smallest, smallestQuotaAlong(files.root + "/cpu", group, controllerQuota));
+                keepSmaller(smallest, smallestQuotaAlong(files.root + "/" + controllers, group, controllerQuota));
+            }
+        }
+    }
+    return smallest;
+}
 
 double idleProcessorsOver(double idleSeconds, double ownSeconds, double windowSeconds, int processors)
 {
@@ -96,14 +227,20 @@ std::vector<int> allowedProcessors()
     return processors;
 }
 
-IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow)
-    : m_processors(allowedProcessors()), m_idleTicks(readIdleTicks(m_processors)), m_ownSeconds(processSeconds()),
-      m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
+IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow, const CgroupFiles& cgroups)
+    : m_processors(allowedProcessors()), m_quota(cpuQuotaProcessors(cgroups)), m_idleTicks(readIdleTicks(m_processors)),
+      m_ownSeconds(processSeconds()), m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
 {}
+
+int IdleProcessorSampler::allowedProcessorCount() const
+{
+    const int processors = static_cast<int>(m_processors.size());
+    return m_quota ? std::min(processors, *m_quota) : processors;
+}
 
 double IdleProcessorSampler::idleProcessors() const
 {
-    const double all = static_cast<double>(m_processors.size());
+    const double all = static_cast<double>(allowedProcessorCount());
     if (m_idleTicks.empty())
         return all;
     const auto waited = std::chrono::steady_clock::now() - m_start;
@@ -117,14 +254,18 @@ double IdleProcessorSampler::idleProcessors() const
     std::uint64_t idle = 0;
     for (std::size_t i = 0; i < now.size(); ++i)
         idle += now[i] >= m_idleTicks[i] ? now[i] - m_idleTicks[i] : 0;
-    return idleProcessorsOver(static_cast<double>(idle) / static_cast<double>(ticksPerSecond),
-                              processSeconds() - m_ownSeconds, seconds, static_cast<int>(m_processors.size()));
+    // Measured over the affinity's processors; the quota's share of them is
+    // all this process can have of what is idle.
+    return std::min(all, idleProcessorsOver(static_cast<double>(idle) / static_cast<double>(ticksPerSecond),
+                                            processSeconds() - m_ownSeconds, seconds,
+                                            static_cast<int>(m_processors.size())));
 }
 
 int IdleProcessorSampler::threadCount(int cap) const
 {
-    // With one processor to run on, or one thread wanted, there is nothing
-    // to choose: the answer is one without waiting out the window.
+    // With one processor to run on (or the quota of one), or one thread
+    // wanted, there is nothing to choose: the answer is one without waiting
+    // out the window.
     if (std::min(allowedProcessorCount(), cap) <= 1)
         return 1;
     return chooseThreadCount(allowedProcessorCount(), idleProcessors(), cap);

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace qrv::threads {
@@ -29,18 +31,44 @@ double idleProcessorsOver(double idleSeconds, double ownSeconds, double windowSe
 // The processors this process may run on (its affinity mask); at least 1.
 std::vector<int> allowedProcessors();
 
+// Where the kernel names the process's control groups and where their
+// folders lie. Tests point both at files of their own.
+struct CgroupFiles {
+    std::string membership = "/proc/self/cgroup";
+    std::string root = "/sys/fs/cgroup";
+};
+
+// The processors' worth of time that the process's control groups allow
+// per period: a group's quota over its period, rounded up, at least 1, and
+// the smallest over the group and its ancestors, since each of them caps
+// all that runs below it. A sandbox, a service unit or a container sets such
+// a quota; threads beyond it only wait for their turn, and a team whose
+// every step waits for its slowest thread then takes many times longer.
+// Read from "cpu.max" ("max 100000" is no quota) of the unified hierarchy,
+// under the root itself or its "unified" folder where the older per-controller
+// hierarchies are mounted beside it, and from "cpu.cfs_quota_us" and
+// "cpu.cfs_period_us" (-1 is no quota) of the older "cpu" controller's own
+// hierarchy, which carries the quota on such machines. Nothing where no
+// group sets a quota or the files are missing or cannot be read; a file that
+// does not parse counts as no quota for its group.
+std::optional<int> cpuQuotaProcessors(const CgroupFiles& files = {});
+
 // Measures how many of the allowed processors are idle, from the idle time
 // the kernel counts per processor (/proc/stat) and this process's own
-// processor time (see idleProcessorsOver). Construct it, do other work,
+// processor time (see idleProcessorsOver). The processors it counts are the
+// affinity mask's, no more than the control groups' quota allows (see
+// cpuQuotaProcessors). Construct it, do other work,
 // then ask: the window is the time between the two, stretched to at least
 // `minimumWindow` by waiting, so it costs nothing when the work in between
 // takes that long. Reads two small files; never fails: where the counts
 // cannot be read, every allowed processor counts as idle.
 class IdleProcessorSampler {
 public:
-    explicit IdleProcessorSampler(std::chrono::milliseconds minimumWindow = std::chrono::milliseconds(40));
+    explicit IdleProcessorSampler(std::chrono::milliseconds minimumWindow = std::chrono::milliseconds(40),
+                                  const CgroupFiles& cgroups = {});
 
-    int allowedProcessorCount() const { return static_cast<int>(m_processors.size()); }
+    // The affinity mask's processors, within the quota.
+    int allowedProcessorCount() const;
     // Idle processors since construction, between 0 and the allowed count.
     double idleProcessors() const;
     // chooseThreadCount over this process's processors and what was idle.
@@ -48,6 +76,7 @@ public:
 
 private:
     std::vector<int> m_processors;
+    std::optional<int> m_quota;
     std::vector<std::uint64_t> m_idleTicks;
     double m_ownSeconds = 0.0;
     std::chrono::steady_clock::time_point m_start;

@@ -80,6 +80,7 @@ struct DownloadRow {
     double progress;
     int barValue; // per mille
     QString percent;
+    InterfaceLanguage language = InterfaceLanguage::english;
 };
 
 class ModelDownload : public ::testing::TestWithParam<DownloadRow>, public test::MainViewFixture {};
@@ -87,6 +88,7 @@ class ModelDownload : public ::testing::TestWithParam<DownloadRow>, public test:
 TEST_P(ModelDownload, ShowsTheClampedProgressOfTheSelectedModel)
 {
     const DownloadRow& row = GetParam();
+    settings->setInterfaceLanguage(row.language);
     modelStatus[QStringLiteral("openai_whisper-small")] = LocalModelStatus{false, row.progress};
     settings->setWhisperModel(QStringLiteral("openai_whisper-small"));
     makeView();
@@ -105,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, ModelDownload,
                          ::testing::Values(DownloadRow{"a_third_and_more", 0.376, 376, QStringLiteral("37%")},
                                            DownloadRow{"above_one_is_full", 1.7, 1000, QStringLiteral("100%")},
                                            DownloadRow{"negative_is_empty", -0.2, 0, QStringLiteral("0%")},
-                                           DownloadRow{"not_a_number_is_empty", std::nan(""), 0, QStringLiteral("0%")}),
+                                           DownloadRow{"not_a_number_is_empty", std::nan(""), 0, QStringLiteral("0%")},
+                                           // Written as the notices of the same download write it.
+                                           DownloadRow{"russian_sets_the_sign_apart", 0.376, 376,
+                                                       QStringLiteral("37\u00a0%"), InterfaceLanguage::russian},
+                                           DownloadRow{"ukrainian_sets_the_sign_apart", 0.5, 500,
+                                                       QStringLiteral("50\u00a0%"), InterfaceLanguage::ukrainian}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainView, AnUnusableEngineOffersTheSettingsAndForTheCloudTheKeyHelp)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The thread count a computation takes from the processors it may use and
-// how many of them are idle, and the measure of idle processors on this
-// machine's own counts.
+// how many of them are idle, the control groups' processor quota read from
+// folders laid out as the kernel lays them out, and the measure of idle
+// processors on this machine's own counts.
 #include "threads/ThreadBudget.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,12 @@
 #include <sched.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -152,6 +158,146 @@ TEST(ThreadBudget, WithNothingToChooseTheCountIsOneWithoutWaitingOutTheWindow)
     const qrv::threads::IdleProcessorSampler sampler(window);
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
     EXPECT_EQ(sampler.threadCount(8), 1);
+}
+
+// A folder standing in for /proc/self/cgroup and /sys/fs/cgroup.
+class CgroupQuota : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qrv-cgroup-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_files.membership = m_folder + "/cgroup";
+        m_files.root = m_folder + "/sys";
+        std::filesystem::create_directories(m_files.root);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    void write(const std::string& path, const std::string& text) const
+    {
+        const std::filesystem::path file = m_folder + "/" + path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    // The group of the unified hierarchy at `group` with the given "cpu.max"
+    // (none written when absent), the process a member of it.
+    void unifiedGroup(const std::string& group, const std::optional<std::string>& cpuMax) const
+    {
+        write("cgroup", "0::" + group + "\n");
+        std::filesystem::create_directories(m_files.root + group);
+        if (cpuMax)
+            write("sys" + group + "/cpu.max", *cpuMax);
+    }
+
+    std::string m_folder;
+    qrv::threads::CgroupFiles m_files;
+};
+
+struct QuotaRow {
+    const char* name;
+    std::optional<std::string> cpuMax;
+    std::optional<int> processors;
+};
+
+TEST_F(CgroupQuota, TheUnifiedGroupsCpuMaxGivesItsShareRoundedUp)
+{
+    const QuotaRow rows[] = {
+        {"a tenth of a processor is one", "10000 100000\n", 1},
+        {"one and a half processors are two", "150000 100000\n", 2},
+        {"exactly two processors are two", "200000 100000\n", 2},
+        {"a quota over a shorter period", "30000 10000\n", 3},
+        {"no line end", "10000 100000", 1},
+        {"max is no quota", "max 100000\n", std::nullopt},
+        {"a missing file is no quota", std::nullopt, std::nullopt},
+        {"an empty file", "", std::nullopt},
+        {"words", "ten percent\n", std::nullopt},
+        {"a quota without its period", "10000\n", std::nullopt},
+        {"a third field", "10000 100000 5\n", std::nullopt},
+        {"a negative quota", "-10000 100000\n", std::nullopt},
+        {"a zero period", "10000 0\n", std::nullopt},
+        {"a number with trailing letters", "10000x 100000\n", std::nullopt},
+        {"a number past the integer range", "99999999999999999999999 100000\n", std::nullopt},
+    };
+    for (const QuotaRow& row : rows) {
+        std::filesystem::remove_all(m_folder + "/sys");
+        unifiedGroup("/user.slice/app-1.scope", row.cpuMax);
+        EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), row.processors) << row.name;
+    }
+}
+
+TEST_F(CgroupQuota, TheSmallestQuotaAmongTheGroupAndItsAncestorsHolds)
+{
+    unifiedGroup("/outer/inner", "400000 100000\n");
+    write("sys/outer/cpu.max", "150000 100000\n");
+    write("sys/cpu.max", "800000 100000\n"); // the root a container sees
+    EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), 2);
+
+    write("sys/outer/cpu.max", "max 100000\n");
+    EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), 4);
+
+    write("sys/cpu.max", "10000 100000\n");
+    EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), 1);
+}
+
+// Where the per-controller hierarchies are mounted, the unified one lies in
+// the root's "unified" folder and the quota is the "cpu" controller's.
+TEST_F(CgroupQuota, TheOlderCpuControllersQuotaAndTheUnifiedFolderBesideItCount)
+{
+    write("cgroup", "4:memory:/m\n3:cpu,cpuacct:/box/job\n0::/box\n");
+    write("sys/cpu,cpuacct/box/job/cpu.cfs_quota_us", "-1\n");
+    write("sys/cpu,cpuacct/box/job/cpu.cfs_period_us", "100000\n");
+    write("sys/cpu,cpuacct/box/cpu.cfs_quota_us", "250000\n");
+    write("sys/cpu,cpuacct/box/cpu.cfs_period_us", "100000\n");
+    EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), 3);
+
+    write("sys/unified/box/cpu.max", "10000 100000\n");
+    EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), 1);
+
+    write("sys/cpu,cpuacct/box/cpu.cfs_quota_us", "-1\n");
+    write("sys/unified/box/cpu.max", "max 100000\n");
+    EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), std::nullopt);
+}
+
+TEST_F(CgroupQuota, WithoutTheMembershipFileThereIsNoQuota)
+{
+    write("sys/cpu.max", "10000 100000\n");
+    EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), std::nullopt);
+}
+
+// The sampler's processors are the affinity mask's within the quota, so
+// both the translation helper and on-device recognition keep to it.
+TEST_F(CgroupQuota, TheSamplerKeepsItsThreadsWithinTheQuota)
+{
+    const int affinity = static_cast<int>(qrv::threads::allowedProcessors().size());
+    const struct {
+        const char* name;
+        std::optional<std::string> cpuMax;
+        int processors;
+    } rows[] = {
+        {"a tenth of a processor", "10000 100000\n", 1},
+        {"one and a half processors", "150000 100000\n", std::min(affinity, 2)},
+        {"no quota", "max 100000\n", affinity},
+        {"no file", std::nullopt, affinity},
+        {"a garbled file", "10000 per 100000\n", affinity},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(m_folder + "/sys");
+        unifiedGroup("/app.slice/helper.scope", row.cpuMax);
+        // A window far longer than the test is given: with one processor's
+        // share there is nothing to measure, so the answer comes at once.
+        const qrv::threads::IdleProcessorSampler sampler(row.processors == 1
+                                                             ? std::chrono::milliseconds(std::chrono::hours(1))
+                                                             : std::chrono::milliseconds(20),
+                                                         m_files);
+        EXPECT_EQ(sampler.allowedProcessorCount(), row.processors) << row.name;
+        const int threads = sampler.threadCount(8);
+        if (row.processors > 1) {
+            EXPECT_LE(sampler.idleProcessors(), static_cast<double>(row.processors)) << row.name;
+        }
+        EXPECT_GE(threads, 1) << row.name;
+        EXPECT_LE(threads, row.processors) << row.name;
+    }
 }
 
 } // namespace

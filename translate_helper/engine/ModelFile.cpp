@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ModelFile.h"
 
+#include "BusFaultGuard.h"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -35,124 +37,6 @@ std::size_t elementSize(DataType type)
         return 1;
     }
     return 0;
-}
-
-// A mapped file that another program cuts short while it is read faults
-// with SIGBUS at the first page past its new end, which would end the
-// helper without an answer. Every mapping of a model file is listed here;
-// the fault handler puts zero-filled memory in place of the mapping from
-// the faulting page to its end and marks the mapping as cut, and the
-// reading goes on. Whoever reads the mapping asks for the mark when it is
-// done (and when it fails) and answers that the file changed: what was read
-// from the zeros is never used. A fault anywhere else, and a SIGBUS that
-// no fault raised (one sent with kill, sigqueue or tgkill), goes to the
-// action that was there before: its handler runs, an ignored one is
-// ignored, and the default ends the process as it would have. The guard
-// stays in place for the next fault.
-struct GuardedMapping {
-    std::atomic<bool> used{false};
-    std::atomic<std::uintptr_t> begin{0};
-    std::atomic<std::uintptr_t> end{0};
-    std::atomic<bool> cut{false};
-};
-
-constexpr std::size_t kGuardedMappings = 64;
-GuardedMapping g_guarded[kGuardedMappings];
-struct sigaction g_previousBusAction {};
-std::uintptr_t g_pageSize = 4096;
-
-// A SIGBUS that another process or thread sent: its si_code is SI_USER,
-// SI_QUEUE, SI_TKILL or another value at or below zero, and it carries no
-// fault address (si_addr then overlaps the sender's process id).
-bool wasSent(const siginfo_t* info)
-{
-    return info == nullptr || info->si_code <= 0;
-}
-
-// Hands a SIGBUS that no guarded mapping explains to the action that was
-// there before the guard.
-void passOn(int signal, siginfo_t* info, void* context)
-{
-    if ((g_previousBusAction.sa_flags & SA_SIGINFO) != 0) {
-        if (g_previousBusAction.sa_sigaction != nullptr) {
-            g_previousBusAction.sa_sigaction(signal, info, context);
-            return;
-        }
-    } else if (g_previousBusAction.sa_handler == SIG_IGN) {
-        // A sent signal is dropped as it would have been. A fault cannot be
-        // ignored: returning would only repeat it, so it ends the process.
-        if (wasSent(info))
-            return;
-    } else if (g_previousBusAction.sa_handler != SIG_DFL) {
-        g_previousBusAction.sa_handler(signal);
-        return;
-    }
-    // The default action. A fault repeats as the handler returns and then
-    // meets it; a sent signal is sent again, and arrives as soon as the
-    // handler returns (it is blocked until then).
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(SIGBUS, &fallback, nullptr);
-    if (wasSent(info))
-        raise(SIGBUS);
-}
-
-void onBusFault(int signal, siginfo_t* info, void* context)
-{
-    if (wasSent(info)) {
-        passOn(signal, info, context);
-        return;
-    }
-    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    for (GuardedMapping& mapping : g_guarded) {
-        const std::uintptr_t begin = mapping.begin.load(std::memory_order_acquire);
-        const std::uintptr_t end = mapping.end.load(std::memory_order_acquire);
-        if (begin == 0 || address < begin || address >= end)
-            continue;
-        const std::uintptr_t from = address & ~(g_pageSize - 1);
-        mapping.cut.store(true, std::memory_order_seq_cst);
-        if (mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
-            != MAP_FAILED)
-            return;
-        break;
-    }
-    passOn(signal, info, context);
-}
-
-// Lists a mapping; returns its slot, or kGuardedMappings when every slot is
-// taken (the mapping is then read unguarded).
-std::size_t guardMapping(const void* data, std::uint64_t size)
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        g_pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        struct sigaction action {};
-        action.sa_sigaction = onBusFault;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGBUS, &action, &g_previousBusAction);
-    });
-    for (std::size_t slot = 0; slot < kGuardedMappings; ++slot) {
-        bool expected = false;
-        if (!g_guarded[slot].used.compare_exchange_strong(expected, true))
-            continue;
-        g_guarded[slot].cut.store(false);
-        const auto begin = reinterpret_cast<std::uintptr_t>(data);
-        g_guarded[slot].end.store(begin + size, std::memory_order_release);
-        g_guarded[slot].begin.store(begin, std::memory_order_release);
-        return slot;
-    }
-    return kGuardedMappings;
-}
-
-void releaseMapping(std::size_t slot)
-{
-    if (slot >= kGuardedMappings)
-        return;
-    g_guarded[slot].begin.store(0, std::memory_order_release);
-    g_guarded[slot].end.store(0, std::memory_order_release);
-    g_guarded[slot].used.store(false, std::memory_order_release);
 }
 
 // The whole file mapped read-only. It is opened without waiting, so a FIFO
@@ -182,7 +66,7 @@ public:
                 throw std::runtime_error("Could not map the translation model file into memory: " + path);
             }
             m_data = static_cast<const std::uint8_t*>(mapped);
-            m_slot = guardMapping(m_data, m_size);
+            m_guard.emplace(m_data, m_size);
         }
         // Kept open to tell, later, whether the file was written meanwhile.
         m_fd = fd;
@@ -194,19 +78,19 @@ public:
         if (m_warmer.joinable())
             m_warmer.join();
         if (m_data) {
-            releaseMapping(m_slot);
+            m_guard.reset();
             munmap(const_cast<std::uint8_t*>(m_data), m_size);
         }
         close(m_fd);
     }
 
-    // Whether the file was cut short (see onBusFault) or written while
+    // Whether the file was cut short (see BusFaultGuard) or written while
     // mapped: what was read from it since may be zeros in place of its bytes
     // or a mix of two files. The mapping shows the file's current pages, so
     // a file written in place changes what is read without any fault.
     bool changed() const
     {
-        if (m_slot < kGuardedMappings && g_guarded[m_slot].cut.load(std::memory_order_seq_cst))
+        if (m_guard && m_guard->cut())
             return true;
         struct stat info {};
         return fstat(m_fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != m_size
@@ -246,7 +130,7 @@ private:
 
     const std::uint8_t* m_data = nullptr;
     std::uint64_t m_size = 0;
-    std::size_t m_slot = kGuardedMappings;
+    std::optional<BusFaultGuard> m_guard;
     int m_fd = -1;
     timespec m_modified{};
     mutable std::once_flag m_warmingStarted;

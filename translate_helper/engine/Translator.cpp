@@ -5,6 +5,7 @@
 #include "threads/ThreadBudget.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -149,7 +150,10 @@ Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& confi
         own.emplace(std::chrono::milliseconds(20));
     const threads::IdleProcessorSampler* idle = idleSince ? idleSince : own ? &*own : nullptr;
     m_model = loader.load();
-    const std::size_t cores = ops::allowedProcessors();
+    // The processors it may run on, no more than its control groups' quota
+    // allows: past that, threads (the page warmer's too) only take turns.
+    const int budget = idle ? idle->allowedProcessorCount() : threads::cpuQuotaProcessors().value_or(INT_MAX);
+    const std::size_t cores = std::min(ops::allowedProcessors(), static_cast<std::size_t>(std::max(1, budget)));
     const std::size_t threads = std::min(cores, config.num_threads_per_replica > 0
                                                     ? config.num_threads_per_replica
                                                     : static_cast<std::size_t>(

@@ -9,25 +9,20 @@
 #include "projects/QuickInsertExpansionState.h"
 #include "projects/ui/QuickInsertFileRow.h"
 #include "projects/ui/QuickInsertFolderRow.h"
-#include "projects/ui/QuickInsertSearchField.h"
+#include "projects/ui/QuickInsertPanelHeader.h"
+#include "projects/ui/QuickInsertScrollHints.h"
 #include "projects/ui/QuickInsertSearchResultRow.h"
 #include "projects/ui/TreeLines.h"
 #include "widgets/LazyRowColumn.h"
 #include "widgets/Motion.h"
 #include "widgets/Palette.h"
-#include "widgets/SymbolIcon.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -37,37 +32,6 @@
 namespace qrv {
 
 namespace {
-
-// The strip at the header's left edge that moves the panel when dragged.
-class DragHandle final : public QLabel {
-public:
-    explicit DragHandle(QWidget* parent) : QLabel(parent)
-    {
-        setFixedSize(16, 16);
-        setAlignment(Qt::AlignCenter);
-        setPixmap(symbolPixmap(QStringLiteral("line.3.horizontal"), Palette::secondary(this), 12, devicePixelRatioF()));
-        setCursor(Qt::OpenHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && window()->windowHandle())
-            window()->windowHandle()->startSystemMove();
-    }
-};
-
-QToolButton* modeButton(QWidget* parent, const QString& symbol, const QString& tooltip)
-{
-    auto* button = new QToolButton(parent);
-    button->setCheckable(true);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(24, 20);
-    button->setToolTip(tooltip);
-    button->setProperty("symbol", symbol);
-    return button;
-}
 
 // The tree the panel shows and its lines, kept alive together: the lines
 // point into the tree, which is only ever read.
@@ -87,7 +51,9 @@ QuickInsertPanelView::QuickInsertPanelView(Parts parts, InterfaceLanguage langua
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    buildHeader(layout);
+    m_header = new QuickInsertPanelHeader(m_parts.store, m_parts.search, m_language, this);
+    connect(m_header, &QuickInsertPanelHeader::displayModeChosen, this, &QuickInsertPanelView::setDisplayMode);
+    layout->addWidget(m_header);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -97,30 +63,7 @@ QuickInsertPanelView::QuickInsertPanelView(Parts parts, InterfaceLanguage langua
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
-    m_upHint = new QLabel(this);
-    m_downHint = new QLabel(this);
-    m_upHintLook = new AnimatedFlag(this, kHintFadeMilliseconds, kEasing);
-    m_downHintLook = new AnimatedFlag(this, kHintFadeMilliseconds, kEasing);
-    for (QLabel* hint : {m_upHint, m_downHint}) {
-        hint->setFixedSize(28, 18);
-        hint->setAlignment(Qt::AlignCenter);
-        hint->setAttribute(Qt::WA_TransparentForMouseEvents);
-        hint->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px;")
-                                .arg(Palette::css(Palette::withAlpha(Palette::windowBackground(this), 0.78))));
-        hint->setGraphicsEffect(new QGraphicsOpacityEffect(hint));
-        hint->hide();
-        AnimatedFlag* look = hint == m_upHint ? m_upHintLook : m_downHintLook;
-        // The flag belongs to the view, which stays shown while a hint comes
-        // and goes; only the hint's own drawing follows it.
-        look->setRepaintsWidget(false);
-        connect(look, &AnimatedFlag::valueChanged, hint, [hint, look](qreal value) {
-            static_cast<QGraphicsOpacityEffect*>(hint->graphicsEffect())->setOpacity(value);
-            hint->setVisible(value > 0.0 || look->isOn());
-        });
-    }
-    m_upHint->setPixmap(symbolPixmap(QStringLiteral("chevron.up"), Palette::secondary(this), 13, devicePixelRatioF()));
-    m_downHint->setPixmap(
-        symbolPixmap(QStringLiteral("chevron.down"), Palette::secondary(this), 13, devicePixelRatioF()));
+    m_hints = new QuickInsertScrollHints(this, kHintFadeMilliseconds, kEasing);
 
     connect(&m_parts.store, &ProjectProfileStore::projectsChanged, this, [this] {
         refreshHeader();
@@ -165,88 +108,9 @@ std::optional<QUuid> QuickInsertPanelView::activeProjectId() const
                                                                             : std::nullopt;
 }
 
-void QuickInsertPanelView::buildHeader(QVBoxLayout* layout)
-{
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(12, 12, 12, 2);
-    header->setSpacing(8);
-    header->addWidget(new DragHandle(this));
-
-    m_projectButton = new QToolButton(this);
-    m_projectButton->setPopupMode(QToolButton::InstantPopup);
-    m_projectButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_projectButton->setAutoRaise(true);
-    m_projectButton->setFocusPolicy(Qt::NoFocus);
-    m_projectButton->setMaximumWidth(176);
-    QFont headline = m_projectButton->font();
-    headline.setBold(true);
-    m_projectButton->setFont(headline);
-    m_projectButton->setMenu(new QMenu(m_projectButton));
-    header->addWidget(m_projectButton);
-
-    m_searchField = new QuickInsertSearchField(text("projects.search_placeholder"), this);
-    connect(m_searchField, &QuickInsertSearchField::clicked, this, [this] { m_parts.search.openSearch(); });
-    header->addWidget(m_searchField, 1);
-
-    auto* switcher = new QWidget(this);
-    switcher->setObjectName(QStringLiteral("modeSwitch"));
-    switcher->setStyleSheet(QStringLiteral("#modeSwitch { background: %1; border-radius: 7px; }")
-                                .arg(Palette::css(Palette::withAlpha(Palette::control(this), 0.8))));
-    auto* switchLayout = new QHBoxLayout(switcher);
-    switchLayout->setContentsMargins(2, 2, 2, 2);
-    switchLayout->setSpacing(2);
-    m_treeButton = modeButton(switcher, QStringLiteral("list.bullet.indent"), text("projects.files_tree_view"));
-    m_favoritesButton = modeButton(switcher, QStringLiteral("star.fill"), text("projects.favorites"));
-    // A mode is chosen however its button changes (a click, an assistive
-    // tool's toggle); the shown mode cannot be switched off: its mark
-    // springs back, and the press still writes the mode.
-    for (auto [button, mode] :
-         {std::pair{m_treeButton, DisplayMode::Tree}, {m_favoritesButton, DisplayMode::Favorites}}) {
-        connect(button, &QToolButton::toggled, this, [this, button, mode](bool on) {
-            if (on == (mode == m_displayMode))
-                return;
-            if (!on) {
-                const QSignalBlocker blocker(button);
-                button->setChecked(true);
-            }
-            setDisplayMode(mode);
-        });
-    }
-    switchLayout->addWidget(m_treeButton);
-    switchLayout->addWidget(m_favoritesButton);
-    header->addWidget(switcher);
-    layout->addLayout(header);
-}
-
 void QuickInsertPanelView::refreshHeader()
 {
-    const auto active = m_parts.store.activeProject();
-    const QString title = active ? active->name : text("projects");
-    m_projectButton->setText(m_projectButton->fontMetrics().elidedText(title, Qt::ElideMiddle, 150));
-    m_projectButton->setToolTip(title);
-    QMenu* menu = m_projectButton->menu();
-    menu->clear();
-    for (const ProjectProfile& project : m_parts.store.projects()) {
-        QAction* action = menu->addAction(project.name + QStringLiteral("\n") + project.rootPath);
-        action->setToolTip(project.name);
-        action->setCheckable(true);
-        action->setChecked(m_parts.store.activeProjectId() == project.id);
-        const QUuid id = project.id;
-        connect(action, &QAction::triggered, this, [this, id] { m_parts.store.setActiveProject(id); });
-    }
-
-    m_searchField->showSearch(m_parts.search.isVisible(), m_parts.search.text());
-
-    for (QToolButton* button : {m_treeButton, m_favoritesButton}) {
-        const bool current = (button == m_favoritesButton) == (m_displayMode == DisplayMode::Favorites);
-        button->setChecked(current);
-        button->setIcon(symbolIcon(button->property("symbol").toString(),
-                                   current ? Palette::inkOnColor() : Palette::secondary(this), 12));
-        button->setStyleSheet(current
-                                  ? QStringLiteral("QToolButton { background: %1; border-radius: 5px; border: none; }")
-                                        .arg(Palette::css(Palette::accent(this)))
-                                  : QStringLiteral("QToolButton { background: transparent; border: none; }"));
-    }
+    m_header->refresh(m_displayMode);
 }
 
 void QuickInsertPanelView::setDisplayMode(DisplayMode mode)
@@ -576,42 +440,36 @@ void QuickInsertPanelView::scrollToResult(int index)
 
 void QuickInsertPanelView::placeHints()
 {
-    m_showsUpHint = false;
-    m_showsDownHint = false;
+    bool up = false;
+    bool down = false;
     if (m_parts.search.isVisible() && m_scroll->widget()) {
         const int count = m_parts.search.resultCount();
         const bool overflows = m_scroll->widget()->sizeHint().height() > m_scroll->viewport()->height() + 2;
         const int selected = count > 0 ? std::min(count - 1, std::max(m_parts.search.selectedIndex(), 0)) : -1;
-        m_showsUpHint = overflows && selected > 0;
-        m_showsDownHint = overflows && std::max(selected, 0) < count - 1;
+        up = overflows && selected > 0;
+        down = overflows && std::max(selected, 0) < count - 1;
     }
-    const QRect area = m_scroll->geometry();
-    m_upHint->move(area.center().x() - m_upHint->width() / 2, area.top() + 2);
-    m_downHint->move(area.center().x() - m_downHint->width() / 2, area.bottom() - m_downHint->height() - 2);
-    m_upHintLook->setOn(m_showsUpHint);
-    m_downHintLook->setOn(m_showsDownHint);
-    m_upHint->raise();
-    m_downHint->raise();
+    m_hints->place(m_scroll->geometry(), up, down);
 }
 
 bool QuickInsertPanelView::showsScrollUpHint() const
 {
-    return m_showsUpHint;
+    return m_hints->showsUp();
 }
 
 bool QuickInsertPanelView::showsScrollDownHint() const
 {
-    return m_showsDownHint;
+    return m_hints->showsDown();
 }
 
 qreal QuickInsertPanelView::scrollUpHintOpacity() const
 {
-    return m_upHint->isHidden() ? 0.0 : m_upHintLook->value();
+    return m_hints->upOpacity();
 }
 
 qreal QuickInsertPanelView::scrollDownHintOpacity() const
 {
-    return m_downHint->isHidden() ? 0.0 : m_downHintLook->value();
+    return m_hints->downOpacity();
 }
 
 void QuickInsertPanelView::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,8 @@
 #include "projects/ProjectSearchIndex.h"
 #include "projects/QuickInsertPanelPlacement.h"
 #include "projects/ui/QuickInsertMarks.h"
+#include "projects/ui/QuickInsertPanelHeader.h"
+#include "projects/ui/QuickInsertScrollHints.h"
 
 #include <QTimer>
 #include <QUuid>
@@ -50,6 +52,9 @@ class QuickInsertSearchResultRow;
 //
 // The lists build a row's widgets only while the row is in view, so a
 // folder of thousands of files costs what the rows on screen cost.
+//
+// The header row is a QuickInsertPanelHeader, the more-above and more-below
+// marks a QuickInsertScrollHints; the view keeps the list and the picks.
 //
 // The view never takes the keyboard focus; typed keys reach the search state
 // from the global key route. Main thread only.
@@ -97,10 +102,10 @@ public:
     void exclude(const QString& relativePath);
 
     // For tests and screenshots.
-    QToolButton* projectMenuButton() const { return m_projectButton; }
-    QuickInsertSearchField* searchField() const { return m_searchField; }
-    QToolButton* treeModeButton() const { return m_treeButton; }
-    QToolButton* favoritesModeButton() const { return m_favoritesButton; }
+    QToolButton* projectMenuButton() const { return m_header->projectMenuButton(); }
+    QuickInsertSearchField* searchField() const { return m_header->searchField(); }
+    QToolButton* treeModeButton() const { return m_header->treeModeButton(); }
+    QToolButton* favoritesModeButton() const { return m_header->favoritesModeButton(); }
     // The message shown instead of a list; empty while a list shows.
     QString emptyMessage() const;
     // The rows built now (those in view), in list order.
@@ -113,8 +118,8 @@ public:
     // For tests: the animations, to check and to drive with setCurrentTime.
     QuickInsertMarks& marks() { return *m_marks; }
     QVariantAnimation& scrollMotion() { return m_scrollMotion; }
-    AnimatedFlag& scrollUpHintLook() { return *m_upHintLook; }
-    AnimatedFlag& scrollDownHintLook() { return *m_downHintLook; }
+    AnimatedFlag& scrollUpHintLook() { return m_hints->upLook(); }
+    AnimatedFlag& scrollDownHintLook() { return m_hints->downLook(); }
     QScrollArea* listArea() const { return m_scroll; }
 
 protected:
@@ -124,7 +129,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void buildHeader(QVBoxLayout* layout);
     void refreshHeader();
     void refreshContent();
     void refreshFileList();
@@ -164,23 +168,15 @@ private:
     QStringList m_results; // the results the search area shows
     bool m_refreshing = false;
 
-    QToolButton* m_projectButton = nullptr;
-    QuickInsertSearchField* m_searchField = nullptr;
-    QToolButton* m_treeButton = nullptr;
-    QToolButton* m_favoritesButton = nullptr;
+    QuickInsertPanelHeader* m_header = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_listHost = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QLabel* m_message = nullptr;
     LazyRowColumn* m_rows = nullptr; // null while a message shows instead
     std::array<int, 4> m_rowHeights{};
-    QLabel* m_upHint = nullptr;
-    QLabel* m_downHint = nullptr;
-    AnimatedFlag* m_upHintLook = nullptr;
-    AnimatedFlag* m_downHintLook = nullptr;
+    QuickInsertScrollHints* m_hints = nullptr;
     int m_selectedResult = -1; // the search result kept in view
-    bool m_showsUpHint = false;
-    bool m_showsDownHint = false;
     QVariantAnimation m_scrollMotion;
     bool m_reconfiguringScroll = false;
 };

@@ -215,7 +215,8 @@ QWidget* StateArea::makeIdlePanel(Content content)
         bar->setMaximumWidth(240);
         bar->setFixedHeight(6);
         column->addWidget(bar, 0, Qt::AlignHCenter);
-        auto* percent = captionLabel(QStringLiteral("%1%").arg(static_cast<int>(progress * 100)), secondary, 10, panel);
+        auto* percent = captionLabel(text("download_percent").arg(static_cast<int>(progress * 100)), secondary, 10,
+                                     panel);
         percent->setObjectName(QStringLiteral("downloadPercent"));
         column->addWidget(percent);
         break;
