@@ -38,6 +38,10 @@ AudioRecorderError openError(const CaptureOpenResult& result)
     case CaptureOpenFailure::ServerUnreachable:
     case CaptureOpenFailure::ServerNotAnswering:
         return AudioRecorderError(serverError(result.failure), result.detail);
+    case CaptureOpenFailure::NoMicrophone:
+        // Only an output's monitor to record from: no microphone, said as the
+        // refused input is (connect a microphone or choose one).
+        return AudioRecorderError(AudioRecorderError::Kind::MicrophonePermissionDenied, result.detail);
     case CaptureOpenFailure::None:
     case CaptureOpenFailure::StreamRefused:
         break;
@@ -434,9 +438,12 @@ void AudioRecorder::refreshAvailableMicrophones()
                   if (!list.serverReachable)
                       qCInfo(lcCapture) << "No input devices listed:" << list.error;
                   const bool unreadable = !list.serverReachable;
-                  if (devices != m_availableMicrophones || unreadable != m_microphoneListUnreadable) {
+                  const bool noMicrophone = list.serverReachable && devices.size() == 1;
+                  if (devices != m_availableMicrophones || unreadable != m_microphoneListUnreadable
+                      || noMicrophone != m_noMicrophoneListed) {
                       m_availableMicrophones = devices;
                       m_microphoneListUnreadable = unreadable;
+                      m_noMicrophoneListed = noMicrophone;
                       emit availableMicrophonesChanged();
                   }
                   emit microphonesListed();
@@ -549,8 +556,8 @@ QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded()
             CaptureOpenResult opened = backend->openCapture(QString(), format, CaptureCallbacks{});
             if (opened.stream)
                 return std::nullopt;
-            // Only a server that answered and refused the stream says that
-            // the input may not be used.
+            // Only a server that answered and refused the stream, or offered
+            // no microphone, says that the input may not be used.
             if (opened.failure == CaptureOpenFailure::StreamRefused)
                 return AudioRecorderError(AudioRecorderError::Kind::MicrophonePermissionDenied);
             return openError(opened);

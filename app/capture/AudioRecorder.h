@@ -128,6 +128,11 @@ public:
     // The last answered refresh found no sound server (or none that
     // answered in time): the list holds only the system default entry.
     bool microphoneListUnreadable() const { return m_microphoneListUnreadable; }
+    // The last answered refresh reached the server and found no microphone
+    // (outputs' monitors, which are never listed, are no microphones): the
+    // list holds only the system default entry, and a recording from it is
+    // refused.
+    bool noMicrophoneListed() const { return m_noMicrophoneListed; }
     void warmUpInput(const QString& preferredMicrophoneUID);
     bool hasWarmedUpInput() const { return m_hasWarmedUpInput; }
     bool isWarmingUpInput() const { return m_isWarmingUpInput; }
@@ -141,7 +146,8 @@ public:
     bool isMonitorOpening() const { return m_monitorPending; }
     // Finishes when the microphone may be used; fails with
     // AudioRecorderError: MicrophonePermissionDenied when the server answered
-    // that it will not open an input, SoundServerUnavailable when no sound
+    // that it will not open an input or has no microphone (only outputs'
+    // monitors), SoundServerUnavailable when no sound
     // server runs, SoundServerNotAnswering when it hangs.
     QFuture<void> requestMicrophonePermissionIfNeeded();
 
@@ -155,7 +161,8 @@ public:
     static void deleteSegments(const std::vector<AudioSegment>& segments);
 
 signals:
-    // Also sent when microphoneListUnreadable() changes.
+    // Also sent when microphoneListUnreadable() or noMicrophoneListed()
+    // changes.
     void availableMicrophonesChanged();
     void waveformLevelsChanged();
     void currentMicrophoneLevelChanged();
@@ -243,6 +250,7 @@ private:
     quint64 m_listGeneration = 0; // tags the latest device refresh
     bool m_isListingMicrophones = false;
     bool m_microphoneListUnreadable = false;
+    bool m_noMicrophoneListed = false;
     bool m_hasWarmedUpInput = false;
     bool m_isWarmingUpInput = false;
 };

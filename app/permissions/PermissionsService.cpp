@@ -34,6 +34,7 @@ MicrophoneAuthorization probeMicrophone()
     case CaptureOpenFailure::ServerNotAnswering:
         return MicrophoneAuthorization::serverNotAnswering;
     case CaptureOpenFailure::StreamRefused:
+    case CaptureOpenFailure::NoMicrophone: // only an output's monitor: nothing to record the user from
         return MicrophoneAuthorization::denied;
     }
     return result.stream ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;

@@ -17,7 +17,7 @@ namespace qrv {
 enum class MicrophoneAuthorization {
     notDetermined = 0,
     restricted = 1, // no sound server to record from
-    denied = 2,     // the server refuses a record stream
+    denied = 2,     // the server refuses a record stream, or has no microphone (only outputs' monitors)
     authorized = 3, // a record stream opens
     // The sound server took the connection but did not answer in time (it
     // hangs); nothing is known of the input itself.

@@ -22,12 +22,16 @@ enum class CaptureOpenFailure {
     ServerUnreachable,  // no sound server takes the connection
     ServerNotAnswering, // the server took the connection but gave no answer in time (it hangs)
     StreamRefused,      // the server answered that it will not open the stream
+    // The source is an output's monitor (what PulseAudio makes the default
+    // input when no microphone is left): it replays what the speakers play,
+    // so it is never recorded as a microphone.
+    NoMicrophone,
 };
 
 struct AudioSourceList {
     bool serverReachable = false;
     // Why the server could not be asked, when it could not: ServerUnreachable
-    // or ServerNotAnswering (never StreamRefused).
+    // or ServerNotAnswering (never StreamRefused or NoMicrophone).
     CaptureOpenFailure failure = CaptureOpenFailure::None;
     QString error; // the reason's text, for logs
     std::vector<AudioInputSource> sources;
@@ -74,6 +78,7 @@ struct CaptureReasons {
     static inline const QString serverTimeout = QStringLiteral("the sound server did not answer in time");
     static inline const QString clientNotStarted = QStringLiteral("the sound server client could not be started");
     static inline const QString invalidFormat = QStringLiteral("invalid sample format");
+    static inline const QString monitorSource = QStringLiteral("the input is an output's monitor, not a microphone");
 };
 
 struct CaptureOpenResult {
@@ -95,7 +100,9 @@ public:
     // Opens a capture stream on the source named `sourceName`, or on the
     // server's default source when the name is empty. The stream is
     // running when this returns with success. The server's default source
-    // is never changed.
+    // is never changed. A source that turns out to be an output's monitor
+    // is not recorded: the stream is closed before any sample is handed on
+    // and the open fails with NoMicrophone.
     virtual CaptureOpenResult openCapture(const QString& sourceName, const CaptureFormat& format,
                                           CaptureCallbacks callbacks) = 0;
 };

@@ -22,7 +22,11 @@ PipeSource::PipeSource(const QString& name)
                                 {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
                                  QStringLiteral("source_name=") + name, QStringLiteral("file=") + m_fifo,
                                  QStringLiteral("format=s16le"), QStringLiteral("rate=16000"),
-                                 QStringLiteral("channels=1")},
+                                 QStringLiteral("channels=1"),
+                                 // Ranked as a sound card, above the services' silent
+                                 // microphone, so it becomes the default input as a
+                                 // microphone plugged in does.
+                                 QStringLiteral("source_properties=device.class=sound")},
                                 &out);
     if (code != 0)
         return;

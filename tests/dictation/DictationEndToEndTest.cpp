@@ -31,6 +31,7 @@
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -251,9 +252,8 @@ TEST_F(EndToEnd, WithoutACloudKeyOrALocalModelTheDictationEndsIdleWithTheReason)
 
 TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensNoWindow)
 {
-    // Every source goes: the test's microphone and the null sink whose
-    // monitor would otherwise serve as the default input. The sink comes back
-    // for the tests after this one.
+    // Every source goes: the test's microphones and the null sink with its
+    // monitor. They come back for the tests after this one.
     storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
     struct SinkBack {
         ~SinkBack()
@@ -261,6 +261,9 @@ TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensN
             test::runProgram(QStringLiteral("pactl"),
                              {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                               QStringLiteral("sink_name=qrv_null_sink")});
+            test::runProgram(QStringLiteral("pactl"),
+                             {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                              QStringLiteral("source_name=qrv_test_microphone")});
         }
     } sinkBack;
     QByteArray modules;
@@ -269,7 +272,9 @@ TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensN
               0);
     for (const QByteArray& line : modules.split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() > 1 && (fields[1] == "module-null-sink" || fields[1] == "module-pipe-source")) {
+        if (fields.size() > 1
+            && (fields[1] == "module-null-sink" || fields[1] == "module-null-source"
+                || fields[1] == "module-pipe-source")) {
             ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
                                        {QStringLiteral("unload-module"), QString::fromLatin1(fields[0])}),
                       0);
@@ -298,6 +303,87 @@ TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensN
         EXPECT_FALSE(recorder->isRecording());
     }
     EXPECT_EQ(requests.load(), 0);
+}
+
+TEST_F(EndToEnd, WithOnlyAnOutputsMonitorLeftAPressSaysNoMicrophoneAndAMicrophonePluggedInIsUsedNext)
+{
+    // The microphones go; the null sink stays, and PulseAudio makes its
+    // monitor (what the speakers play) the default input. The chosen
+    // microphone is gone too.
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    struct MicrophoneBack {
+        ~MicrophoneBack()
+        {
+            test::runProgram(QStringLiteral("pactl"),
+                             {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                              QStringLiteral("source_name=qrv_test_microphone")});
+        }
+    } microphoneBack;
+    QByteArray modules;
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules),
+              0);
+    for (const QByteArray& line : modules.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1 && (fields[1] == "module-null-source" || fields[1] == "module-pipe-source")) {
+            ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                                       {QStringLiteral("unload-module"), QString::fromLatin1(fields[0])}),
+                      0);
+        }
+    }
+    QByteArray sources;
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}, &sources),
+              0);
+    ASSERT_EQ(sources.count('\n'), 1) << sources.toStdString();
+    ASSERT_TRUE(sources.contains("qrv_null_sink.monitor")) << sources.toStdString();
+    const auto recordingsOnDisk = [] {
+        return QDir(AudioRecorder::recordingsDirectory()).entryList({QStringLiteral("*.wav")}, QDir::Files).size();
+    };
+    const auto before = recordingsOnDisk();
+
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        settings->setInterfaceLanguage(language);
+        host.toasts.clear();
+        vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
+        ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
+        const QString reason = localizedString(QStringLiteral("permission.missing.input_refused"), language);
+        EXPECT_EQ(host.toasts, QStringList{reason});
+        EXPECT_EQ(vm->errorMessage(), reason);
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_FALSE(recorder->isRecording());
+    }
+    EXPECT_EQ(recordingsOnDisk(), before) << "a recording of the speakers was kept";
+    QByteArray outputs;
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")},
+                               &outputs),
+              0);
+    EXPECT_TRUE(outputs.trimmed().isEmpty()) << "the speakers' monitor is recorded: " << outputs.toStdString();
+    // The permission row says so as well.
+    PermissionsService& permissions = test::sessionPermissions();
+    permissions.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::denied);
+
+    // A microphone plugged in now is recorded by the next press, no restart.
+    test::PipeSource pluggedIn(QStringLiteral("qrv_e2e_plugged_in"));
+    ASSERT_TRUE(pluggedIn.isLoaded());
+    vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
+    const auto speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
+    ASSERT_FALSE(speech.empty());
+    pluggedIn.write(speech);
+    ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.5; }));
+    vm->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return requests.load() == 1; })) << vm->errorMessage().value_or("").toStdString();
+    EXPECT_GT(requestAudioBytes.load(), speech.size()) << "the plugged-in microphone's speech was not sent";
+    ASSERT_TRUE(waitUntil([&] { return !vm->state().isTranscribing(); }));
+    permissions.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
 }
 
 TEST_F(EndToEnd, CancellingDuringRecognitionAbortsTheRequestAndTheNextDictationRunsUndisturbed)

@@ -60,3 +60,28 @@ TEST(PermissionsWithAHungSoundServer, AProbeGivenUpSaysTheServerIsNotAnsweringNo
     EXPECT_EQ(missingReasonKey(permissions, PermissionKind::microphone),
               QStringLiteral("permission.missing.sound_server_not_answering"));
 }
+
+TEST(PermissionsWithOnlyAnOutputsMonitor, TheMicrophoneRowSaysNoneIsConnectedUntilOneIs)
+{
+    // The monitor replays the speakers: PulseAudio makes it the default
+    // input when there is nothing else, and it opens, but it is no microphone.
+    test::PrivateSoundServer server(QStringLiteral("monitor-only-permissions-pulse"),
+                                    test::PrivateSoundServer::Inputs::monitorOnly);
+    ASSERT_TRUE(server.isReady());
+    SystemClock clock;
+    PermissionsService permissions(PermissionProbes::session(), clock);
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::denied);
+    EXPECT_FALSE(isPermissionGranted(permissions, PermissionKind::microphone));
+    EXPECT_EQ(missingReasonKey(permissions, PermissionKind::microphone),
+              QStringLiteral("permission.missing.input_refused"));
+
+    // A microphone connected later counts at the next reading.
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                                QStringLiteral("source_name=qrv_connected_later")}),
+              0);
+    permissions.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+    EXPECT_TRUE(missingReasonKey(permissions, PermissionKind::microphone).isEmpty());
+}

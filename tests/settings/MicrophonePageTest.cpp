@@ -487,3 +487,67 @@ TEST_F(MicrophonePageWithAHungServer, ClosingTheWindowWhileTheServerIsAskedDrops
                && streams.trimmed().isEmpty();
     })) << "the server records nothing for the closed window";
 }
+
+// ---- a sound server with no microphone ---------------------------------------
+
+// The window over a recorder on a PulseAudio daemon of the test's own whose
+// only source is its null sink's monitor, as on a desktop with speakers and
+// nothing to speak into.
+class MicrophonePageWithOnlyAMonitor : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        server.emplace(QStringLiteral("monitor-only-settings-pulse"), PrivateSoundServer::Inputs::monitorOnly);
+        ASSERT_TRUE(server->isReady());
+        ownRecorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
+        linkMicrophoneGain(*ownRecorder, *settings);
+        recorder = ownRecorder.get();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        ownRecorder.reset();
+        server.reset();
+        SettingsFixture::TearDown();
+    }
+
+    MicrophonePage* microphonePage() const { return qobject_cast<MicrophonePage*>(view->page()); }
+    bool answered() const { return !ownRecorder->isAskingServer(); }
+
+    std::optional<PrivateSoundServer> server;
+    std::unique_ptr<AudioRecorder> ownRecorder;
+};
+
+TEST_F(MicrophonePageWithOnlyAMonitor, ThePageSaysNoMicrophoneIsConnectedUntilOneIsListed)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    makeView(SettingsPage::microphone);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return answered(); }, 30s));
+    QCoreApplication::processEvents();
+
+    QLabel* note = microphonePage()->noMicrophoneNote();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), text("settings.microphone.none_connected"));
+    EXPECT_FALSE(microphonePage()->listUnreadableNote()->isVisible());
+    EXPECT_EQ(deviceIds(microphonePage()->devicePicker()), QStringList{QStringLiteral("<default>")})
+        << "an output's monitor is offered as a microphone";
+    EXPECT_EQ(microphonePage()->meter()->level(), 0.0) << "the meter shows what the speakers play";
+    expectReadable(view.get(), InterfaceLanguage::russian,
+                   englishTexts({QStringLiteral("settings_microphone"), QStringLiteral("settings_hotkeys")}),
+                   "microphone page without a microphone");
+    const QString shot = artifactsDir(QStringLiteral("settings")) + QStringLiteral("/microphone-none-connected-ru.png");
+    EXPECT_TRUE(view->grab().save(shot)) << shot.toStdString();
+
+    // A microphone plugged in: the list has it and the note goes.
+    PipeSource microphone(QStringLiteral("qrv_settings_plugged_in"));
+    ASSERT_TRUE(microphone.isLoaded());
+    microphonePage()->refreshButton()->click();
+    QComboBox* picker = microphonePage()->devicePicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->findData(microphone.name()) >= 0; }, 30s));
+    EXPECT_FALSE(note->isVisible());
+}

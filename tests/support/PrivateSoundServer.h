@@ -11,14 +11,20 @@
 
 namespace qrv::test {
 
-// A PulseAudio daemon of the test's own, with a null sink, that the test may
-// kill or stop: PULSE_SERVER points at it while the object lives. A daemon
+// A PulseAudio daemon of the test's own, with a null sink and (unless asked
+// otherwise) a silent microphone, its default input, that the test may kill
+// or stop: PULSE_SERVER points at it while the object lives. Without the
+// microphone the null sink's monitor is all the daemon has to record from,
+// as on a desktop with nothing plugged in but speakers. A daemon
 // stopped with SIGSTOP (a hung server: it accepts connections and answers
 // nothing) is resumed again whenever the object goes, so no test leaves a
 // frozen process behind, whatever way it ends.
 class PrivateSoundServer {
 public:
-    explicit PrivateSoundServer(const QString& name = QStringLiteral("private-pulse"))
+    enum class Inputs { microphone, monitorOnly };
+
+    explicit PrivateSoundServer(const QString& name = QStringLiteral("private-pulse"),
+                                Inputs inputs = Inputs::microphone)
     {
         const QString runtime = testTempDir() + QLatin1Char('/') + name;
         QDir().mkpath(runtime);
@@ -31,10 +37,18 @@ public:
                    QStringLiteral("unix:path=") + runtime + QStringLiteral("/no-bus"));
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral("pulseaudio"));
-        m_process.setArguments({QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                                QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=") + m_socket,
-                                QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=qrv_null_sink")});
+        QStringList arguments{QStringLiteral("-n"),
+                              QStringLiteral("--daemonize=no"),
+                              QStringLiteral("--exit-idle-time=-1"),
+                              QStringLiteral("--use-pid-file=no"),
+                              QStringLiteral("-L"),
+                              QStringLiteral("module-native-protocol-unix socket=") + m_socket,
+                              QStringLiteral("-L"),
+                              QStringLiteral("module-null-sink sink_name=qrv_null_sink")};
+        if (inputs == Inputs::microphone)
+            arguments << QStringLiteral("-L")
+                      << QStringLiteral("module-null-source source_name=qrv_private_microphone");
+        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         m_previousServer = qgetenv("PULSE_SERVER");

@@ -102,15 +102,33 @@ namespace {
 
 // PulseAudio thread: the state of a stream nobody owns any more changed.
 // Once the server has made it, it is ended; once it has ended, it goes.
-void endOnceSettled(pa_stream* stream, void*)
+void endOnceSettled(pa_stream* stream, void* userdata)
 {
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY) {
         pa_stream_disconnect(stream);
-    } else if (!PA_STREAM_IS_GOOD(state)) {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_unref(stream); // the reference handed over by releaseStream()
+        return;
     }
+    if (PA_STREAM_IS_GOOD(state))
+        return;
+    if (state == PA_STREAM_FAILED)
+        static_cast<PulseConnection*>(userdata)->abandonUnansweredStream(stream);
+    pa_stream_unref(stream); // the reference handed over by releaseStream()
+}
+
+// PulseAudio thread, outside any libpulse callback: ends a connection whose
+// server may hold a stream that libpulse no longer knows of.
+void disconnectAbandoned(pa_mainloop_api* api, pa_defer_event* event, void* userdata)
+{
+    pa_context_disconnect(static_cast<pa_context*>(userdata));
+    api->defer_free(event);
+}
+
+// Runs when the deferred disconnect is freed, also when the main loop goes
+// before it ran.
+void letAbandonedGo(pa_mainloop_api*, pa_defer_event*, void* userdata)
+{
+    pa_context_unref(static_cast<pa_context*>(userdata));
 }
 
 } // namespace
@@ -124,7 +142,7 @@ void PulseConnection::releaseStream(pa_stream* stream)
         // then stay on the server until the app quits (a record stream holds
         // the microphone open): it is kept until its state settles and ended
         // then. A connection that goes first fails it, which ends it too.
-        pa_stream_set_state_callback(stream, endOnceSettled, nullptr);
+        pa_stream_set_state_callback(stream, endOnceSettled, this);
         return;
     case PA_STREAM_READY:
         pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -137,6 +155,18 @@ void PulseConnection::releaseStream(pa_stream* stream)
         break;
     }
     pa_stream_unref(stream);
+}
+
+void PulseConnection::abandonUnansweredStream(pa_stream* stream)
+{
+    pa_context* context = pa_stream_get_context(stream);
+    if (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || pa_context_errno(context) != PA_ERR_TIMEOUT)
+        return; // the server refused it, or the connection is gone already
+    // Not here: libpulse is inside this stream's callbacks, and ending the
+    // connection would call them again.
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_mainloop);
+    pa_defer_event* event = api->defer_new(api, disconnectAbandoned, pa_context_ref(context));
+    api->defer_set_destroy(event, letAbandonedGo);
 }
 
 PulseConnection::Lock::Lock(PulseConnection& connection) : m_connection(connection)

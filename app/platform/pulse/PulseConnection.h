@@ -83,12 +83,24 @@ public:
     // PulseAudio thread (from a callback): wakes every waitFor().
     void signal();
 
-    // Lock held: lets go of a stream whose other callbacks are already
-    // cleared. One the server has not answered yet (it may hang) is kept
-    // until the server does and ended then, so no stream the server makes
-    // late is left on it; a connection that goes first fails it, which
-    // ends it too.
-    static void releaseStream(pa_stream* stream);
+    // Lock held: lets go of a stream of this connection whose other
+    // callbacks are already cleared. One the server has not answered yet (it
+    // may hang) is kept until the server does and ended then, so no stream
+    // the server makes late is left on it; a connection that goes first
+    // fails it, which ends it too. When libpulse stops waiting for the answer
+    // first (its own reply limit, 30 s), the stream can no longer be
+    // followed: the connection is dropped then (see abandonUnansweredStream()).
+    void releaseStream(pa_stream* stream);
+
+    // PulseAudio thread: `stream` of this connection failed while its
+    // opening was still unanswered. When libpulse gave up waiting for the
+    // server (PA_ERR_TIMEOUT), the server may still make the stream once it
+    // answers again, and libpulse would neither see nor end it: the
+    // connection is dropped instead (on the next turn of the loop, outside
+    // libpulse's callbacks), so the server ends every stream it holds for
+    // it, and the next call connects afresh. Any other failure leaves the
+    // connection as it is.
+    void abandonUnansweredStream(pa_stream* stream);
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
 

@@ -67,14 +67,19 @@ PulsePlaybackStream::~PulsePlaybackStream()
         m_drain = nullptr;
     }
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    PulseConnection::releaseStream(m_stream);
+    m_connection->releaseStream(m_stream);
     m_stream = nullptr;
 }
 
 void PulsePlaybackStream::stateChanged(pa_stream* stream, void* userdata)
 {
     auto* self = static_cast<PulsePlaybackStream*>(userdata);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY)
+        self->m_made = true;
+    if (state == PA_STREAM_FAILED && !self->m_made)
+        self->m_connection->abandonUnansweredStream(stream);
+    if (!PA_STREAM_IS_GOOD(state))
         self->end();
 }
 

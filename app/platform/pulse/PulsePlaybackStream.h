@@ -53,6 +53,7 @@ private:
     pa_stream* m_stream = nullptr;
     pa_operation* m_drain = nullptr;
     bool m_ended = false;
+    bool m_made = false; // the server answered the opening
 };
 
 } // namespace qrv::pulse

@@ -5,11 +5,39 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
 #include <pulse/stream.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace qrv::pulse {
+
+namespace {
+
+// What the server says of the source a stream records from.
+struct SourceDescription {
+    PulseConnection* connection = nullptr;
+    bool done = false;
+    bool found = false;
+    bool monitor = false;
+};
+
+void sourceDescribed(pa_context*, const pa_source_info* info, int eol, void* userdata)
+{
+    auto* query = static_cast<SourceDescription*>(userdata);
+    if (info) {
+        query->found = true;
+        query->monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    }
+    if (eol != 0) {
+        query->done = true;
+        query->connection->signal();
+    }
+}
+
+} // namespace
 
 PulseRecordStream::PulseRecordStream(std::shared_ptr<PulseConnection> connection, CaptureCallbacks callbacks,
                                      int channels)
@@ -69,12 +97,17 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
     }
 
     pa_stream* stream = self->m_stream;
+    const auto deadline = std::chrono::steady_clock::now() + PulseConnection::kServerTimeout;
+    const auto timeLeft = [deadline] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          deadline - std::chrono::steady_clock::now()));
+    };
     const bool settled = connection->waitFor(
         [stream] {
             const pa_stream_state_t state = pa_stream_get_state(stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
-        PulseConnection::kServerTimeout);
+        timeLeft());
     if (pa_stream_get_state(stream) != PA_STREAM_READY) {
         // Not settled: the server took the request and said nothing more.
         // The stream is ended once it does (see release()).
@@ -83,8 +116,42 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
         return result;
     }
 
+    // The source the server chose is looked at before any sample is handed
+    // on: the default input may be an output's monitor (all that is left
+    // when no microphone is connected), which would record the speakers.
+    SourceDescription query;
+    query.connection = connection.get();
+    pa_operation* described = pa_context_get_source_info_by_index(context, pa_stream_get_device_index(stream),
+                                                                  sourceDescribed, &query);
+    if (!described) {
+        result.failure = CaptureOpenFailure::StreamRefused;
+        result.detail = connection->lastError();
+        return result;
+    }
+    if (!connection->waitFor([&query] { return query.done; }, timeLeft())) {
+        // The callback must not run into a query that is gone.
+        pa_operation_cancel(described);
+        pa_operation_unref(described);
+        result.failure = CaptureOpenFailure::ServerNotAnswering;
+        result.detail = CaptureReasons::serverTimeout;
+        return result;
+    }
+    pa_operation_unref(described);
+    if (!query.found) {
+        // Gone again as it was looked at.
+        result.failure = CaptureOpenFailure::StreamRefused;
+        result.detail = connection->lastError();
+        return result;
+    }
+    if (query.monitor) {
+        result.failure = CaptureOpenFailure::NoMicrophone;
+        result.detail = CaptureReasons::monitorSource;
+        return result; // the destructor ends the stream; nothing was read from it
+    }
+
     self->m_running = true;
     pa_stream_set_read_callback(stream, &PulseRecordStream::readable, self.get());
+    pa_stream_set_moved_callback(stream, &PulseRecordStream::moved, self.get());
     pa_stream_set_overflow_callback(stream, &PulseRecordStream::overflowed, self.get());
     // Samples that arrived between READY and now are read at once.
     if (pa_stream_readable_size(stream) > 0)
@@ -98,9 +165,15 @@ PulseRecordStream::~PulseRecordStream()
     if (!m_stream)
         return;
     PulseConnection::Lock lock(*m_connection);
+    if (m_moveCheck) {
+        pa_operation_cancel(m_moveCheck);
+        pa_operation_unref(m_moveCheck);
+        m_moveCheck = nullptr;
+    }
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_overflow_callback(m_stream, nullptr, nullptr);
-    PulseConnection::releaseStream(m_stream);
+    pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
+    m_connection->releaseStream(m_stream);
     m_stream = nullptr;
 }
 
@@ -127,8 +200,59 @@ void PulseRecordStream::overflowed(pa_stream*, void* userdata)
     static_cast<PulseRecordStream*>(userdata)->m_overflows.fetch_add(1);
 }
 
+void PulseRecordStream::moved(pa_stream* stream, void* userdata)
+{
+    // The server moved the stream to another source: its microphone went
+    // away and the server chose another input, or the user moved it. Until
+    // the new source is known not to be an output's monitor its samples are
+    // held back.
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    if (self->m_moveCheck) {
+        pa_operation_cancel(self->m_moveCheck);
+        pa_operation_unref(self->m_moveCheck);
+    }
+    self->m_holdSamples = true;
+    self->m_moveCheck = pa_context_get_source_info_by_index(pa_stream_get_context(stream),
+                                                            pa_stream_get_device_index(stream),
+                                                            &PulseRecordStream::movedSourceDescribed, self);
+    if (!self->m_moveCheck) {
+        self->m_onMonitor = true; // cannot be told: nothing more is recorded
+        self->reportFailure(QString::fromUtf8(pa_strerror(pa_context_errno(pa_stream_get_context(stream)))));
+    }
+}
+
+void PulseRecordStream::movedSourceDescribed(pa_context*, const pa_source_info* info, int eol, void* userdata)
+{
+    auto* self = static_cast<PulseRecordStream*>(userdata);
+    if (info)
+        self->m_onMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    if (eol == 0)
+        return;
+    if (!info && eol < 0)
+        self->m_onMonitor = true; // the source went again: nothing more is recorded from the move
+    pa_operation_unref(self->m_moveCheck);
+    self->m_moveCheck = nullptr;
+    self->m_holdSamples = false;
+    if (self->m_onMonitor)
+        self->reportFailure(CaptureReasons::monitorSource);
+    self->deliver();
+}
+
 void PulseRecordStream::deliver()
 {
+    if (m_holdSamples)
+        return;
+    if (m_onMonitor) {
+        // What the speakers play is never handed on.
+        while (pa_stream_readable_size(m_stream) > 0) {
+            const void* data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
+                return;
+            pa_stream_drop(m_stream);
+        }
+        return;
+    }
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(m_channels);
     while (pa_stream_readable_size(m_stream) > 0) {
         const void* data = nullptr;

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <memory>
 
+struct pa_context;
+struct pa_operation;
+struct pa_source_info;
 struct pa_stream;
 
 namespace qrv::pulse {
@@ -21,7 +24,11 @@ class PulseConnection;
 // never wait on another thread. After the destructor returned, no callback
 // of this stream runs again. A stream whose opening the server has not
 // answered yet (it gave up waiting) is ended as soon as the server answers,
-// so a server that hangs and wakes again is left no stream of ours.
+// so a server that hangs and wakes again is left no stream of ours. An
+// output's monitor is never recorded: a stream that opens on one fails to
+// open (NoMicrophone), and one the server moves to one (its microphone went
+// away and only the monitor is left) reports a failure and hands nothing on
+// from it.
 class PulseRecordStream final : public AudioCaptureStream {
 public:
     // Opens the stream and waits until it runs or fails.
@@ -37,6 +44,8 @@ private:
     static void stateChanged(pa_stream* stream, void* userdata);
     static void readable(pa_stream* stream, size_t bytes, void* userdata);
     static void overflowed(pa_stream* stream, void* userdata);
+    static void moved(pa_stream* stream, void* userdata);
+    static void movedSourceDescribed(pa_context* context, const pa_source_info* info, int eol, void* userdata);
 
     void deliver();
     void reportFailure(const QString& reason);
@@ -47,7 +56,10 @@ private:
     pa_stream* m_stream = nullptr;
     bool m_running = false; // READY was reached; later failures are reported
     bool m_failureReported = false;
-    std::vector<float> m_silence; // stands in for holes the server reports
+    std::vector<float> m_silence;        // stands in for holes the server reports
+    pa_operation* m_moveCheck = nullptr; // asks what the source is that the stream was moved to
+    bool m_holdSamples = false;          // until that answer comes
+    bool m_onMonitor = false;            // moved to an output's monitor: nothing more is handed on
     std::atomic<int> m_overflows{0};
 };
 

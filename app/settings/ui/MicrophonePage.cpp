@@ -57,6 +57,12 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
                                                section);
     m_listUnreadable->setObjectName(QStringLiteral("qrv-microphone-list-unreadable"));
     section->addRow(m_listUnreadable);
+    // Shown while the server has no microphone: "System default" would only
+    // reach an output's monitor, which is never recorded.
+    m_noMicrophone = SettingsLabels::caption(text("settings.microphone.none_connected"), Palette::secondary(this),
+                                             section);
+    m_noMicrophone->setObjectName(QStringLiteral("qrv-microphone-none-connected"));
+    section->addRow(m_noMicrophone);
     showDevices();
     connect(m_devices, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_devices->itemData(index);
@@ -145,6 +151,7 @@ QString MicrophonePage::gainText(double gain, InterfaceLanguage language)
 void MicrophonePage::showDevices()
 {
     m_listUnreadable->setVisible(m_recorder.microphoneListUnreadable());
+    m_noMicrophone->setVisible(m_recorder.noMicrophoneListed());
     const std::optional<QString> stored = m_settings.selectedMicrophoneUID();
     m_devices->clear();
     int current = -1;

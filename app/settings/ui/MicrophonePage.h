@@ -24,7 +24,7 @@ class TextHoverButton;
 // threshold (0.003–0.05) and the gain (1–5), each stored as it moves, the
 // live level meter against the threshold, and a button that lists the
 // devices again; a note says when the sound server could not be asked for
-// them. The meter follows the recorder's published level; the
+// them, another when it has no microphone. The meter follows the recorder's published level; the
 // settings window starts and stops the recorder's monitoring.
 // Main thread only; the settings and the recorder outlive the page.
 class MicrophonePage final : public QWidget {
@@ -51,6 +51,7 @@ public:
     MicrophoneLevelMeter* meter() const { return m_meter; }
     TextHoverButton* refreshButton() const { return m_refresh; }
     QLabel* listUnreadableNote() const { return m_listUnreadable; }
+    QLabel* noMicrophoneNote() const { return m_noMicrophone; }
 
 private:
     void showDevices();
@@ -61,6 +62,7 @@ private:
     InterfaceLanguage m_interfaceLanguage;
     QComboBox* m_devices = nullptr;
     QLabel* m_listUnreadable = nullptr;
+    QLabel* m_noMicrophone = nullptr;
     SettingsSliderRow* m_threshold = nullptr;
     SettingsSliderRow* m_gain = nullptr;
     MicrophoneLevelMeter* m_meter = nullptr;

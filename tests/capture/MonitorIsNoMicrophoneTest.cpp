@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: MIT
+// A real PulseAudio daemon whose only source is a null sink's monitor, as a
+// desktop with speakers and no microphone has (PulseAudio then makes the
+// monitor the default input): the recorder must not record what the
+// speakers play, by any way it opens the input, and a microphone plugged in
+// later is recorded without a restart.
+#include "PipeSource.h"
+
+#include "capture/AudioRecorder.h"
+#include "capture/AudioRecorderError.h"
+#include "platform/PlatformFactory.h"
+#include "support/PrivateSoundServer.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFuture>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace qrv;
+using namespace qrv::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+int recordingsOnDisk()
+{
+    return int(QDir(AudioRecorder::recordingsDirectory()).entryList({QStringLiteral("*.wav")}, QDir::Files).size());
+}
+
+// The answer comes on this thread's event loop, which runs while it waits.
+std::optional<AudioRecorderError::Kind> refusal(const QFuture<void>& future)
+{
+    if (!waitUntil([&] { return future.isFinished(); }, 30s))
+        return AudioRecorderError::Kind::SoundServerNotAnswering;
+    try {
+        QFuture<void>(future).waitForFinished();
+    } catch (const AudioRecorderError& error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+// Starts a recording as a press does and waits for the server's answer.
+std::optional<AudioRecorderError> startAndWait(AudioRecorder& recorder, const QString& uid)
+{
+    std::optional<std::optional<AudioRecorderError>> answer;
+    recorder.startRecordingInBackground(uid, [&](std::optional<AudioRecorderError> error) { answer = error; });
+    if (!waitUntil([&] { return answer.has_value(); }, 30s))
+        return AudioRecorderError(AudioRecorderError::Kind::SoundServerNotAnswering, QStringLiteral("no answer"));
+    return *answer;
+}
+
+class OnlyAMonitor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isReady());
+        QByteArray sources;
+        ASSERT_EQ(runProgram(QStringLiteral("pactl"),
+                             {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}, &sources),
+                  0);
+        ASSERT_EQ(sources.count('\n'), 1) << sources.toStdString();
+        ASSERT_TRUE(sources.contains("qrv_null_sink.monitor")) << sources.toStdString();
+        recorder.emplace(PlatformFactory::createAudioSourceBackend());
+        ASSERT_TRUE(waitUntil([&] { return !recorder->isAskingServer(); }));
+    }
+
+    PrivateSoundServer server{QStringLiteral("monitor-only"), PrivateSoundServer::Inputs::monitorOnly};
+    std::optional<AudioRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(OnlyAMonitor, NoMicrophoneIsListedAndThePermissionIsRefused)
+{
+    EXPECT_FALSE(recorder->microphoneListUnreadable());
+    EXPECT_TRUE(recorder->noMicrophoneListed());
+    EXPECT_EQ(recorder->availableMicrophones(),
+              (QList<MicrophoneDevice>{{QString(), AudioRecorder::kSystemDefaultName}}));
+    EXPECT_EQ(refusal(recorder->requestMicrophonePermissionIfNeeded()),
+              AudioRecorderError::Kind::MicrophonePermissionDenied);
+    EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s));
+}
+
+TEST_F(OnlyAMonitor, ARecordingIsRefusedAsNoMicrophoneWhicheverDeviceIsChosen)
+{
+    const int before = recordingsOnDisk();
+    const QString chosen[] = {QString(), QStringLiteral("qrv_unplugged_microphone"),
+                              QStringLiteral("qrv_null_sink.monitor")};
+    for (const QString& uid : chosen) {
+        SCOPED_TRACE(uid.toStdString());
+        const std::optional<AudioRecorderError> error = startAndWait(*recorder, uid);
+        ASSERT_TRUE(error.has_value()) << "the speakers' monitor was recorded";
+        EXPECT_EQ(error->kind(), AudioRecorderError::Kind::MicrophonePermissionDenied)
+            << error->description().toStdString();
+        EXPECT_EQ(error->localizationKey(), AudioRecorderError::kInputRefusedKey);
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s))
+            << PrivateSoundServer::recordStreams() << " record stream(s) left on the monitor";
+    }
+    EXPECT_EQ(recordingsOnDisk(), before) << "a recording file was left behind";
+}
+
+TEST_F(OnlyAMonitor, TheLevelMeterAndTheWarmUpLeaveTheMonitorAlone)
+{
+    recorder->startMonitoring(QString());
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isMonitorOpening(); }));
+    EXPECT_FALSE(recorder->isMonitoring());
+    recorder->warmUpInput(QString());
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isWarmingUpInput(); }));
+    EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s));
+    EXPECT_EQ(recorder->currentMicrophoneLevel(), 0.0);
+}
+
+TEST_F(OnlyAMonitor, AMicrophonePluggedInLaterIsListedAndRecordedWithoutARestart)
+{
+    ASSERT_TRUE(startAndWait(*recorder, QString()).has_value());
+
+    PipeSource microphone(QStringLiteral("qrv_plugged_in_later"));
+    ASSERT_TRUE(microphone.isLoaded());
+    recorder->refreshAvailableMicrophones();
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isListingMicrophones(); }));
+    EXPECT_FALSE(recorder->noMicrophoneListed());
+    QStringList ids;
+    for (const MicrophoneDevice& device : recorder->availableMicrophones())
+        ids << device.id;
+    EXPECT_EQ(ids, (QStringList{QString(), microphone.name()}));
+
+    EXPECT_FALSE(refusal(recorder->requestMicrophonePermissionIfNeeded()).has_value());
+    const std::optional<AudioRecorderError> error = startAndWait(*recorder, QString());
+    ASSERT_FALSE(error.has_value()) << error->description().toStdString();
+    const auto speech = speechSamples(QStringLiteral("en"), QStringLiteral("plugged in"));
+    ASSERT_FALSE(speech.empty());
+    microphone.write(speech);
+    ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.3; }));
+    const std::optional<QString> path = recorder->stopRecording();
+    ASSERT_TRUE(path.has_value());
+    const auto recorded = wavSamples(*path);
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_LE(recorded.size(), speech.size());
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), speech.begin()))
+        << "the recording holds something other than what the microphone heard";
+}
+
+TEST_F(OnlyAMonitor, AMicrophoneUnpluggedDuringARecordingEndsItRatherThanRecordTheSpeakers)
+{
+    std::optional<PipeSource> microphone;
+    microphone.emplace(QStringLiteral("qrv_unplugged_while_recording"));
+    ASSERT_TRUE(microphone->isLoaded());
+    std::optional<QString> interruption;
+    QObject::connect(&*recorder, &AudioRecorder::recordingInterrupted,
+                     [&](const QString& reason) { interruption = reason; });
+    const std::optional<AudioRecorderError> error = startAndWait(*recorder, QString());
+    ASSERT_FALSE(error.has_value()) << error->description().toStdString();
+    const auto speech = speechSamples(QStringLiteral("en"), QStringLiteral("before it went"));
+    ASSERT_FALSE(speech.empty());
+    microphone->write(speech);
+    ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.3; }));
+
+    // The server moves the recording to what is left: the monitor.
+    microphone.reset();
+    ASSERT_TRUE(waitUntil([&] { return interruption.has_value(); }, 30s))
+        << "the recording went on from the speakers' monitor";
+    const std::optional<QString> path = recorder->stopRecording();
+    ASSERT_TRUE(path.has_value()) << "what was heard before is kept";
+    ASSERT_TRUE(recorder->lastRecordingError().has_value());
+    EXPECT_EQ(recorder->lastRecordingError()->kind(), AudioRecorderError::Kind::CaptureInterrupted);
+    const auto recorded = wavSamples(*path);
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_LE(recorded.size(), speech.size()) << "the speakers' monitor was recorded after the microphone went";
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), speech.begin()));
+}
