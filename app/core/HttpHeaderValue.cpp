@@ -2,30 +2,31 @@
 #include "core/HttpHeaderValue.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 namespace qrv::HttpHeaderValue {
 
 namespace {
 
-// A whole decimal floating-point number, as the C locale writes it.
-std::optional<double> readNumber(const QString& text)
+// A delay in whole seconds as HTTP writes it: decimal digits only, no sign,
+// fraction or exponent. A count too long for a 64-bit number is still a
+// count (a very long one).
+std::optional<double> readDelaySeconds(const QString& text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!decimal.match(text).hasMatch())
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok && !std::isinf(value))
-        return std::nullopt;
-    return value;
+    const qulonglong value = text.toULongLong(&ok);
+    if (!ok)
+        return std::numeric_limits<double>::infinity();
+    return double(value);
 }
 
 } // namespace
@@ -59,7 +60,7 @@ std::optional<double> retryAfterSeconds(const QByteArray& value, const QDateTime
     if (value.isEmpty())
         return std::nullopt;
     const QString raw = QString::fromLatin1(value);
-    if (std::optional<double> seconds = readNumber(raw.trimmed()))
+    if (std::optional<double> seconds = readDelaySeconds(raw.trimmed()))
         return seconds;
     if (std::optional<QDateTime> date = httpDate(raw))
         return double(now.msecsTo(*date)) / 1000.0;
