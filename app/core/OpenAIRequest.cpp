@@ -27,7 +27,7 @@ std::optional<std::chrono::seconds> retryAfterOf(const QNetworkReply& reply)
     const QByteArray header = reply.rawHeader("Retry-After");
     const std::optional<QDateTime> sent = HttpHeaderValue::httpDate(QString::fromLatin1(reply.rawHeader("Date")));
     const std::optional<double> seconds =
-        HttpHeaderValue::retryAfterSeconds(header, sent.value_or(QDateTime::currentDateTimeUtc()));
+        HttpHeaderValue::retryAfterDelay(header, sent.value_or(QDateTime::currentDateTimeUtc()));
     constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
     if (!seconds || std::isnan(*seconds) || *seconds <= 0.0 || *seconds > kLongestWait)
         return std::nullopt;

@@ -154,7 +154,7 @@ TEST_P(SetupKeyRefusals, OnlyOpenAIsOwnRefusalRemovesTheStoredKey)
             EXPECT_EQ(keyringItem(), QString()) << "OpenAI's own refusal removes the key";
             return;
         }
-        EXPECT_EQ(keyringItem(), kStoredKey) << "the keyring still holds the key";
+        ASSERT_EQ(keyringItem(), kStoredKey) << "the keyring still holds the key";
         EXPECT_EQ(s.apiKeyInput(), kStoredKey);
         EXPECT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckAnsweredInPlace);
         EXPECT_EQ(s.openAIKeyValidationError(),
