@@ -55,6 +55,19 @@ std::optional<QString> utf8Text(const QByteArray& body)
     return text;
 }
 
+// A refusal as the user is told it. The status says what kind of failure it
+// is, the answer's code whether a 429 is a rate limit or the quota, and its
+// shape whether something answered in OpenAI's place (a page of any size, or
+// a 401/403 without OpenAI's own error object): the key is called refused
+// only on OpenAI's own word. The service's own message, or a page's title,
+// is the detail.
+TranscriptionError serviceErrorOf(const OpenAIReply& reply, const QString& key)
+{
+    const OpenAIApi::ErrorAnswer answer = OpenAIApi::readErrorAnswer(reply, key);
+    const ServiceAnswer said{answer.answeredInPlace(reply.status), answer.isQuotaExhausted(), reply.retryAfter};
+    return TranscriptionError::serviceError(reply.status, answer.detail(), said);
+}
+
 } // namespace
 
 OpenAIWhisperService::OpenAIWhisperService(KeyProvider apiKey, std::chrono::milliseconds requestTimeout,
@@ -144,11 +157,12 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                     break;
                 }
                 // A refusal whose body is too long to read is still told by
-                // its status, only without the service's words.
+                // its status, only without the service's words; its first
+                // bytes may still show a page in OpenAI's place, and it is
+                // never OpenAI's own refusal of the key.
                 qCWarning(lcCapture) << "Recognition request answered with status" << reply.status
                                      << "and a body too large to read";
-                promise->setException(std::make_exception_ptr(
-                    TranscriptionError::serviceError(reply.status, QString(), {false, false, reply.retryAfter})));
+                promise->setException(std::make_exception_ptr(serviceErrorOf(reply, key)));
                 break;
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
@@ -158,21 +172,12 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 if (reply.isSuccess()) {
                     promise->addResult(utf8Text(reply.body).value_or(QString()).trimmed());
                 } else {
-                    // The status says what kind of failure it is, the
-                    // answer's code whether a 429 is a rate limit or the
-                    // quota, and a page (not the service's JSON) that a
-                    // proxy or another device answered. The service's own
-                    // message, or the page's title, is the detail.
-                    const OpenAIApi::ErrorAnswer answer = OpenAIApi::readErrorAnswer(reply.body, key);
-                    const ServiceAnswer said{answer.form == OpenAIApi::ErrorAnswer::Form::page,
-                                             answer.isQuotaExhausted(), reply.retryAfter};
                     // The log keeps what came (the first 2 KB, quoted with
                     // its control characters escaped), secrets redacted.
                     qCWarning(lcCapture) << "Recognition request answered with status" << reply.status << "and"
                                          << reply.body.size() << "bytes:"
                                          << OpenAIApi::redactSecrets(QString::fromUtf8(reply.body.left(2048)), key);
-                    promise->setException(
-                        std::make_exception_ptr(TranscriptionError::serviceError(reply.status, answer.detail(), said)));
+                    promise->setException(std::make_exception_ptr(serviceErrorOf(reply, key)));
                 }
                 break;
             }

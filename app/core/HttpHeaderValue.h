@@ -23,6 +23,14 @@ std::optional<QDateTime> httpDate(const QString& text);
 // The wait a "Retry-After" value asks for, in seconds: a decimal number of
 // seconds (blanks around it allowed), or an HTTP date counted from `now`
 // (negative when it has passed). Nothing for an empty or any other value.
+// Lenient: the feedback queue clamps what it gets.
 std::optional<double> retryAfterSeconds(const QByteArray& value, const QDateTime& now);
+
+// The same wait read as HTTP defines it: a count of whole seconds in
+// decimal digits only (blanks around it allowed; a count too long for a
+// 64-bit number gives infinity), or an HTTP date counted from `now`
+// (negative when it has passed). Nothing for an empty or any other value: a
+// sign, a fraction or an exponent is not a count of seconds.
+std::optional<double> retryAfterDelay(const QByteArray& value, const QDateTime& now);
 
 } // namespace qrv::HttpHeaderValue

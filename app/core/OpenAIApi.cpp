@@ -6,6 +6,7 @@
 #include "core/OpenAIRequest.h"
 #include "core/ServiceEndpoints.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,12 +84,24 @@ QString shownDetail(const QString& text)
     return shortened + QChar(0x2026);
 }
 
-ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey)
+namespace {
+
+// Whether a "Content-Type" names an HTML page.
+bool isPageType(const QByteArray& contentType)
+{
+    const QByteArray mediaType = contentType.split(';').constFirst().trimmed().toLower();
+    return mediaType == "text/html" || mediaType == "application/xhtml+xml";
+}
+
+// One reading of a refusal's body. `complete` is false for the first bytes
+// of a body too large to read: they can show a page, never a JSON document.
+ErrorAnswer readAnswer(const QByteArray& body, const QString& apiKey, const QByteArray& contentType, bool complete)
 {
     ErrorAnswer answer;
+    const bool pageType = isPageType(contentType);
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error == QJsonParseError::NoError) {
+    const QJsonDocument doc = complete && !pageType ? QJsonDocument::fromJson(body, &parseError) : QJsonDocument();
+    if (complete && !pageType && parseError.error == QJsonParseError::NoError) {
         const QJsonObject error = doc.object().value(QStringLiteral("error")).toObject();
         const QJsonValue message = error.value(QStringLiteral("message"));
         if (!message.isString()) {
@@ -103,10 +116,10 @@ ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey)
     }
     // A page: its title at most, never its markup. Only its start is looked
     // at (an error page says what it is in its head).
-    const QString text = QString::fromUtf8(body.left(16 * 1024));
+    const QString text = QString::fromUtf8(body.left(OpenAIRequest::kMaxErrorBytes));
     static const QRegularExpression page(QStringLiteral("<(?:!doctype\\s+html|html|head|body|title)\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
-    if (!page.match(text).hasMatch())
+    if (!pageType && !page.match(text).hasMatch())
         return answer;
     answer.form = ErrorAnswer::Form::page;
     static const QRegularExpression title(QStringLiteral("<title[^>]*>([^<]*)</title>"),
@@ -114,14 +127,63 @@ ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey)
     const QRegularExpressionMatch match = title.match(text);
     if (!match.hasMatch())
         return answer;
-    QString words = match.captured(1);
-    words.replace(QLatin1String("&amp;"), QLatin1String("&"))
-        .replace(QLatin1String("&lt;"), QLatin1String("<"))
-        .replace(QLatin1String("&gt;"), QLatin1String(">"))
-        .replace(QLatin1String("&quot;"), QLatin1String("\""))
-        .replace(QLatin1String("&#39;"), QLatin1String("'"));
-    answer.pageTitle = shownDetail(redactSecrets(words, apiKey));
+    answer.pageTitle = shownDetail(redactSecrets(decodeEntities(match.captured(1)), apiKey));
     return answer;
+}
+
+} // namespace
+
+QString decodeEntities(const QString& text)
+{
+    static const QRegularExpression entity(
+        QStringLiteral("&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|([A-Za-z]{2,6}));"));
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator it = entity.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QString replacement;
+        if (match.hasCaptured(1) || match.hasCaptured(2)) {
+            bool ok = false;
+            const uint code = match.hasCaptured(1) ? match.captured(1).toUInt(&ok, 10)
+                                                   : match.captured(2).toUInt(&ok, 16);
+            // A code point that is no character (NUL, a surrogate, past
+            // U+10FFFF) stands as the replacement character.
+            const bool character = ok && code != 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+            const char32_t point = character ? char32_t(code) : char32_t(0xFFFD);
+            replacement = QString::fromUcs4(&point, 1);
+        } else {
+            static const QHash<QString, QString> named{
+                {QStringLiteral("amp"), QStringLiteral("&")},      {QStringLiteral("lt"), QStringLiteral("<")},
+                {QStringLiteral("gt"), QStringLiteral(">")},       {QStringLiteral("quot"), QStringLiteral("\"")},
+                {QStringLiteral("apos"), QStringLiteral("'")},     {QStringLiteral("nbsp"), QString(QChar(0x00A0))},
+                {QStringLiteral("ndash"), QString(QChar(0x2013))}, {QStringLiteral("mdash"), QString(QChar(0x2014))},
+                {QStringLiteral("laquo"), QString(QChar(0x00AB))}, {QStringLiteral("raquo"), QString(QChar(0x00BB))},
+            };
+            const auto found = named.constFind(match.captured(3));
+            if (found == named.constEnd())
+                continue; // an unknown name stays as it is written
+            replacement = *found;
+        }
+        result += QStringView(text).mid(copied, match.capturedStart() - copied);
+        result += replacement;
+        copied = match.capturedEnd();
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey, const QByteArray& contentType)
+{
+    return readAnswer(body, apiKey, contentType, true);
+}
+
+ErrorAnswer readErrorAnswer(const OpenAIReply& reply, const QString& apiKey)
+{
+    if (reply.outcome == OpenAIReply::Outcome::TooLarge)
+        return readAnswer(reply.head, apiKey, reply.contentType, false);
+    return readAnswer(reply.body, apiKey, reply.contentType, true);
 }
 
 QString answerDetail(const QByteArray& body, const QString& apiKey)
@@ -168,28 +230,29 @@ KeyCheck keyCheckOf(const OpenAIReply& reply)
     if (!answered)
         return {OpenAIKeyValidationResult::failed, Failure::noAnswer};
     const int status = reply.status;
-    if (status == 401 || status == 403) {
-        // A refusal decides the key only when it is OpenAI's own: a proxy's or
-        // a captive portal's page with that status says nothing of the key,
-        // and an invalid verdict deletes the stored one.
-        if (reply.outcome == OpenAIReply::Outcome::Answered) {
-            const ErrorAnswer answer = readErrorAnswer(reply.body, QString());
-            if (answer.form == ErrorAnswer::Form::page)
-                return {OpenAIKeyValidationResult::failed, Failure::answeredByPage, std::nullopt, answer.pageTitle};
-        }
-        return {OpenAIKeyValidationResult::invalid, Failure::none};
-    }
-    if (reply.outcome == OpenAIReply::Outcome::TooLarge)
-        return {OpenAIKeyValidationResult::failed, Failure::tooLarge};
-    if (status >= 200 && status <= 299)
-        return {OpenAIKeyValidationResult::valid, Failure::none};
-    if (status >= 300 && status <= 399)
-        return {OpenAIKeyValidationResult::failed, Failure::redirect};
+    const bool success = status >= 200 && status <= 299;
     // The body carries the key at most as "<redacted>" (OpenAIRequest), and
     // what else looks like a secret goes here.
-    const ErrorAnswer answer = readErrorAnswer(reply.body, QString());
-    if (answer.form == ErrorAnswer::Form::page)
-        return {OpenAIKeyValidationResult::failed, Failure::answeredByPage, std::nullopt, answer.pageTitle};
+    const ErrorAnswer answer = success ? ErrorAnswer{} : readErrorAnswer(reply, QString());
+    if (status == 401 || status == 403) {
+        // An invalid verdict deletes the stored key, so it takes OpenAI's own
+        // error object: a page, plain text, JSON of another shape or a body
+        // too large to read is something between the user and OpenAI
+        // refusing, and says nothing of the key.
+        if (answer.answeredInPlace(status))
+            return {OpenAIKeyValidationResult::failed, Failure::answeredInPlace, std::nullopt, answer.pageTitle};
+        return {OpenAIKeyValidationResult::invalid, Failure::none};
+    }
+    if (success)
+        return reply.outcome == OpenAIReply::Outcome::TooLarge
+                   ? KeyCheck{OpenAIKeyValidationResult::failed, Failure::tooLarge}
+                   : KeyCheck{OpenAIKeyValidationResult::valid, Failure::none};
+    if (status >= 300 && status <= 399)
+        return {OpenAIKeyValidationResult::failed, Failure::redirect};
+    if (answer.answeredInPlace(status))
+        return {OpenAIKeyValidationResult::failed, Failure::answeredInPlace, std::nullopt, answer.pageTitle};
+    if (reply.outcome == OpenAIReply::Outcome::TooLarge)
+        return {OpenAIKeyValidationResult::failed, Failure::tooLarge};
     if (status == 429 && answer.isQuotaExhausted())
         return {OpenAIKeyValidationResult::failed, Failure::quotaExhausted};
     if (status == 429)

@@ -50,8 +50,9 @@ QString shownDetail(const QString& text);
 // What the body of a refused request is, read once: the API's JSON error
 // (its message and code), other JSON, an HTML page (a proxy's or another
 // network device's, answering in the API's place: its title), or anything
-// else. The texts are redacted (redactSecrets) and fit for a label
-// (shownDetail).
+// else. A page is told by its "Content-Type" or by markup in its first bytes,
+// so a page too large to read is still one. The texts are redacted
+// (redactSecrets) and fit for a label (shownDetail).
 struct ErrorAnswer {
     enum class Form { apiError, otherJson, page, other };
     Form form = Form::other;
@@ -60,7 +61,7 @@ struct ErrorAnswer {
     QString message;
     QString code;
     QString type;
-    // page: the text of its <title>, entities decoded; "" without one.
+    // page: the text of its <title>, entities decoded once; "" without one.
     QString pageTitle;
 
     // The words a label may show after the sentence: the API's message, or
@@ -72,8 +73,26 @@ struct ErrorAnswer {
     {
         return code == QLatin1String("insufficient_quota") || type == QLatin1String("insufficient_quota");
     }
+    // Something between the user and OpenAI answered in its place: a page, or
+    // a refusal of the key (401 or 403) without OpenAI's own error object
+    // (plain text, JSON of another shape, a body too large to read). Such an
+    // answer says nothing of the key.
+    bool answeredInPlace(int status) const
+    {
+        return form == Form::page || ((status == 401 || status == 403) && form != Form::apiError);
+    }
 };
-ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey);
+// `contentType` is the answer's "Content-Type" header ("" when unknown).
+ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey, const QByteArray& contentType = {});
+// The body of an answer as it came; for one too large to read, its first
+// bytes (OpenAIReply::head), which can show a page and never the API's error.
+ErrorAnswer readErrorAnswer(const OpenAIReply& reply, const QString& apiKey);
+
+// The text of an HTML title as a reader sees it: character references
+// decoded once, named (&amp; &lt; &gt; &quot; &apos; &nbsp; and a few
+// punctuation marks) and numeric (&#233; &#xE9;). An unknown name stays as
+// it is written; a number that is no character gives U+FFFD.
+QString decodeEntities(const QString& text);
 
 // readErrorAnswer(body, apiKey).detail(): any other body is not the
 // service's message.
@@ -105,9 +124,9 @@ bool isSendableKey(const QString& key);
 // How a key check ended, and, when it could not decide, why: no answer at
 // all, a redirect (never followed), an answer far longer than the API's
 // (not read), too many requests (429), the account's quota used up (429
-// with "insufficient_quota"), a page in the API's place (a proxy's or
-// another network device's), OpenAI's own failure (5xx), or another refusal
-// of the request.
+// with "insufficient_quota"), something in OpenAI's place (a proxy's or
+// another network device's page, or a 401/403 that is not OpenAI's own),
+// OpenAI's own failure (5xx), or another refusal of the request.
 struct KeyCheck {
     enum class Failure {
         none,
@@ -116,7 +135,7 @@ struct KeyCheck {
         tooLarge,
         rateLimited,
         quotaExhausted,
-        answeredByPage,
+        answeredInPlace,
         serverError,
         refused
     };
@@ -124,22 +143,22 @@ struct KeyCheck {
     Failure failure = Failure::noAnswer;
     // rateLimited: the wait the answer asked for (OpenAIReply::retryAfter).
     std::optional<std::chrono::seconds> retryAfter = std::nullopt;
-    // answeredByPage: the page's title ("" without one).
+    // answeredInPlace: the page's title ("" without one, or for an answer
+    // that is no page).
     QString pageTitle = {};
 };
 
-// The key check's verdict on one answer. The status decides valid and
-// invalid, whatever the body: 2xx valid, 401/403 invalid (also when the
-// body was too long to read). Anything else failed, with its reason: a page
-// before the status's own reason, then 429 as quota or rate limit by the
-// API's error code.
+// The key check's verdict on one answer: 2xx valid; 401/403 invalid only
+// with OpenAI's own error object (ErrorAnswer::answeredInPlace otherwise).
+// Anything else failed, with its reason: a page before the status's own
+// reason, then 429 as quota or rate limit by the API's error code.
 KeyCheck keyCheckOf(const OpenAIReply& reply);
 
 // validateKey with the reason of a failed check.
 QFuture<KeyCheck> checkKey(const QString& key, std::chrono::milliseconds timeout = kKeyCheckTimeout);
 
 // Checks a key the user typed with "GET <base>/v1/models": 2xx valid,
-// 401/403 invalid, anything else (a redirect included, which is not
+// 401/403 with OpenAI's own error object invalid, anything else (a redirect included, which is not
 // followed) or no answer failed: no byte for `timeout`, or no whole answer
 // within kKeyCheckDeadline (or `timeout`, when longer). The key is sent without its surrounding blanks; a key of
 // blanks only, or one that is not sendable, is invalid and sends nothing. Never fails itself. Call on a

@@ -42,7 +42,7 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QStringLiteral("openai_key_check_rate_limited");
     case Problem::CheckQuotaExhausted:
         return QStringLiteral("openai_key_check_quota_exhausted");
-    case Problem::CheckAnsweredByPage:
+    case Problem::CheckAnsweredInPlace:
         return QStringLiteral("openai_key_check_proxy_page");
     case Problem::CheckServerFailed:
         return QStringLiteral("openai_key_check_server_error");
@@ -62,14 +62,10 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
 
 QString OpenAIKeyEntry::message(InterfaceLanguage language) const
 {
-    if (m_problem == Problem::CheckRateLimited && m_problemCheck.retryAfter) {
-        const WaitText wait = waitText(*m_problemCheck.retryAfter);
-        return localizedText(wait.inMinutes ? QStringLiteral("openai_key_check_rate_limited_minutes")
-                                            : QStringLiteral("openai_key_check_rate_limited_seconds"),
-                             {QString::number(wait.count)}, language);
-    }
+    // The message stays under the field until the user types: a rate limit
+    // is told without the wait it asked for, which would soon be untrue.
     const QString sentence = localizedString(messageKey(m_problem), language);
-    if (m_problem == Problem::CheckAnsweredByPage)
+    if (m_problem == Problem::CheckAnsweredInPlace)
         return withServiceDetail(sentence, m_problemCheck.pageTitle, language, DetailSource::page);
     return sentence;
 }
@@ -168,8 +164,8 @@ OpenAIKeyEntry::Problem checkProblem(OpenAIApi::KeyCheck::Failure failure)
         return Problem::CheckRateLimited;
     case Failure::quotaExhausted:
         return Problem::CheckQuotaExhausted;
-    case Failure::answeredByPage:
-        return Problem::CheckAnsweredByPage;
+    case Failure::answeredInPlace:
+        return Problem::CheckAnsweredInPlace;
     case Failure::serverError:
         return Problem::CheckServerFailed;
     case Failure::refused:

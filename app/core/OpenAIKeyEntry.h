@@ -21,9 +21,11 @@ class OpenAIKeyStorage;
 // stores it in the keyring only once the check accepts it.
 //
 // Rules it keeps:
-// - A key the check rejects (401/403) is deleted from the keyring only when it
-//   is the key the keyring holds: a mistyped new key never deletes the
-//   working one.
+// - A key the check rejects (401/403 with OpenAI's own error object) is
+//   deleted from the keyring only when it is the key the keyring holds: a
+//   mistyped new key never deletes the working one. A refusal in any other
+//   shape (a proxy's page, plain text, other JSON, a body too large to read)
+//   decides nothing and deletes nothing.
 // - A key counts as stored only when the keyring, read back, holds exactly
 //   the tested key; anything else is reported as `Problem::NotStored`, never
 //   as stored.
@@ -44,20 +46,20 @@ class OpenAIKeyEntry final : public QObject {
 public:
     enum class Problem {
         None,
-        Invalid,             // the API refused the key (or it was blank)
-        Malformed,           // a line break, blank or control character inside: never sent, never stored
-        CheckFailed,         // no answer: network, timeout
-        CheckRedirected,     // the address answered with a redirect, which is not followed
-        CheckAnswerTooLarge, // an answer far longer than the API's, not read
-        CheckRateLimited,    // too many requests (429): wait and try again
-        CheckQuotaExhausted, // the account's quota is used up (429 "insufficient_quota")
-        CheckAnsweredByPage, // a page (a proxy's) answered in OpenAI's place
-        CheckServerFailed,   // OpenAI's own failure (5xx)
-        CheckRefused,        // another status that decides nothing about the key
-        NotStored,           // the key passed, but the keyring did not keep it
-        NoKeyringCollection, // the key passed, but the keyring has no collection to keep it in
-        NotDeleted,          // the keyring still holds the key after a deletion
-        ChangedElsewhere,    // the stored key changed during the check; nothing was changed
+        Invalid,              // the API refused the key (or it was blank)
+        Malformed,            // a line break, blank or control character inside: never sent, never stored
+        CheckFailed,          // no answer: network, timeout
+        CheckRedirected,      // the address answered with a redirect, which is not followed
+        CheckAnswerTooLarge,  // an answer far longer than the API's, not read
+        CheckRateLimited,     // too many requests (429): wait and try again
+        CheckQuotaExhausted,  // the account's quota is used up (429 "insufficient_quota")
+        CheckAnsweredInPlace, // a proxy or another device answered in OpenAI's place (a page, a foreign 401/403)
+        CheckServerFailed,    // OpenAI's own failure (5xx)
+        CheckRefused,         // another status that decides nothing about the key
+        NotStored,            // the key passed, but the keyring did not keep it
+        NoKeyringCollection,  // the key passed, but the keyring has no collection to keep it in
+        NotDeleted,           // the keyring still holds the key after a deletion
+        ChangedElsewhere,     // the stored key changed during the check; nothing was changed
     };
     Q_ENUM(Problem)
 
@@ -68,9 +70,9 @@ public:
 
     // The string-table key of a problem's message ("" for None).
     static QString messageKey(Problem problem);
-    // The problem's message in `language` ("" for None), with what the last
-    // check's answer said: the wait it asked for (a rate limit), the title
-    // of a page that answered in OpenAI's place.
+    // The problem's message in `language` ("" for None), with the title of a
+    // page that answered in OpenAI's place. It stays under the field, so a
+    // rate limit is told without a countdown.
     QString message(InterfaceLanguage language) const;
 
     const QString& input() const { return m_input; }
@@ -133,7 +135,7 @@ private:
     std::chrono::milliseconds m_checkTimeout;
     QString m_input;
     Problem m_problem = Problem::None;
-    // What the answer of the check that set m_problem said (a wait, a page's title).
+    // What the answer of the check that set m_problem said (a page's title).
     OpenAIApi::KeyCheck m_problemCheck;
     bool m_checking = false;
     RejectedInput m_rejectedInput = RejectedInput::cleared;

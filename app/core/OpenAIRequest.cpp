@@ -20,18 +20,18 @@ namespace qrv {
 
 namespace {
 
-// See OpenAIReply::retryAfter. The longest wait taken is a day: a date years
-// ahead says nothing a user can act on.
+// See OpenAIReply::retryAfter. A wait past a day says nothing a user can act
+// on (a date years ahead, a count of many digits): it is not told.
 std::optional<std::chrono::seconds> retryAfterOf(const QNetworkReply& reply)
 {
     const QByteArray header = reply.rawHeader("Retry-After");
     const std::optional<QDateTime> sent = HttpHeaderValue::httpDate(QString::fromLatin1(reply.rawHeader("Date")));
     const std::optional<double> seconds =
-        HttpHeaderValue::retryAfterSeconds(header, sent.value_or(QDateTime::currentDateTimeUtc()));
-    if (!seconds || std::isnan(*seconds))
-        return std::nullopt;
+        HttpHeaderValue::retryAfterDelay(header, sent.value_or(QDateTime::currentDateTimeUtc()));
     constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
-    return std::chrono::seconds(static_cast<qint64>(std::ceil(std::clamp(*seconds, 0.0, kLongestWait))));
+    if (!seconds || std::isnan(*seconds) || *seconds <= 0.0 || *seconds > kLongestWait)
+        return std::nullopt;
+    return std::chrono::seconds(static_cast<qint64>(std::ceil(*seconds)));
 }
 
 bool isValidUtf8(const QByteArray& body)
@@ -144,10 +144,13 @@ OpenAIRequest::OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* repl
         return;
     connect(m_reply, &QNetworkReply::finished, this, &OpenAIRequest::onReplyFinished);
     connect(m_reply, &QNetworkReply::readyRead, this, &OpenAIRequest::readAvailable);
-    // A body announced larger than its cap is not waited for.
+    // A success announced larger than its cap is not waited for. A refusal
+    // is read up to its cap all the same: its first bytes tell whether a
+    // page answered in the API's place, and which.
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && overCap(length.toLongLong()))
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 200 && status <= 299 && length.isValid() && overCap(length.toLongLong()))
             finishTooLarge();
     });
     m_deadline.setSingleShot(true);
@@ -183,7 +186,14 @@ void OpenAIRequest::finishTooLarge()
     result.outcome = OpenAIReply::Outcome::TooLarge;
     result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.retryAfter = retryAfterOf(*m_reply);
+    result.contentType = m_reply->rawHeader("Content-Type");
     const bool success = result.status >= 200 && result.status <= 299;
+    if (!success) {
+        // The key is redacted before the cut, so no part of it is left at the end.
+        result.head = m_body;
+        redactKey(result.head);
+        result.head.truncate(kMaxErrorBytes);
+    }
     result.transportMessage = QStringLiteral("The answer (HTTP status %1) is larger than %2 and was not read.")
                                   .arg(result.status)
                                   .arg(sizeText(success ? m_limits.maxAnswerBytes : kMaxErrorBytes));
@@ -216,12 +226,9 @@ void OpenAIRequest::onReplyFinished()
         result.outcome = OpenAIReply::Outcome::Answered;
         result.status = status.toInt();
         result.retryAfter = retryAfterOf(*m_reply);
+        result.contentType = m_reply->rawHeader("Content-Type");
         result.body = std::exchange(m_body, {});
-        // The key never comes back into the app through an answer that
-        // echoes it (it would land in the history or on the screen).
-        const QByteArray key = m_apiKey.trimmed().toUtf8();
-        if (key.size() >= 6)
-            result.body.replace(key, QByteArrayLiteral("<redacted>"));
+        redactKey(result.body);
         if (result.isSuccess() && !isValidUtf8(result.body)) {
             result.outcome = OpenAIReply::Outcome::InvalidText;
             result.body.clear();
@@ -239,6 +246,15 @@ void OpenAIRequest::onReplyFinished()
         result.transportMessage = OpenAIApi::redactSecrets(m_reply->errorString(), m_apiKey);
     }
     finish(result);
+}
+
+void OpenAIRequest::redactKey(QByteArray& bytes) const
+{
+    // The key never comes back into the app through an answer that echoes it
+    // (it would land in the history or on the screen).
+    const QByteArray key = m_apiKey.trimmed().toUtf8();
+    if (key.size() >= 6)
+        bytes.replace(key, QByteArrayLiteral("<redacted>"));
 }
 
 void OpenAIRequest::finish(OpenAIReply reply)

@@ -28,7 +28,7 @@ struct OpenAIReply {
         TransportFailed, // no answer: refused, offline, TLS, cut off
         TimedOut,        // a time limit passed first
         Cancelled,       // the caller gave the request up
-        TooLarge,        // the answer's body passed its cap (status says which answer); nothing of it is kept
+        TooLarge,        // the answer's body passed its cap (status says which answer); not kept, see head
         InvalidText,     // a 2xx answer whose body is not valid UTF-8; nothing of it is kept
     };
     Outcome outcome = Outcome::TransportFailed;
@@ -36,15 +36,22 @@ struct OpenAIReply {
     // As it came, except that the key itself is replaced by "<redacted>"
     // wherever the server echoed it; callers redact what else they show.
     QByteArray body;
+    // TooLarge with a status outside 200...299: the body's first bytes (at
+    // most kMaxErrorBytes, the key redacted as in body), enough to tell a
+    // page and read its title. Never the answer itself.
+    QByteArray head;
+    // The answer's "Content-Type" header as it came ("" without one).
+    QByteArray contentType;
     // What the network layer said, for TransportFailed and TimedOut (which
     // limit passed), and what was wrong for TooLarge and InvalidText; with
     // secrets redacted.
     QNetworkReply::NetworkError transportError = QNetworkReply::NoError;
     QString transportMessage;
     // The wait an answer's "Retry-After" header asks for, rounded up to a
-    // whole second (0 for a date already past); a date counts from the
-    // answer's own "Date" when it has one. Nothing without the header, or
-    // with one that is neither a number nor a date.
+    // whole second; a date counts from the answer's own "Date" when it has
+    // one. Nothing without the header, with one that is neither a count of
+    // seconds in digits nor an HTTP date, or when it asks for no wait (zero,
+    // a date already past) or for more than a day.
     std::optional<std::chrono::seconds> retryAfter;
 
     bool isSuccess() const { return outcome == Outcome::Answered && status >= 200 && status <= 299; }
@@ -61,8 +68,9 @@ struct OpenAIReply {
 // turn of the event loop, without anything sent. Nothing of one request outlives it: no
 // cache, no cookies. Redirects are never followed (the key would go with
 // them, and a POST would turn into a GET): a 3xx is the answer. The body read
-// is capped (kMaxAnswerBytes for a 2xx, kMaxErrorBytes for any other status)
-// and a 2xx body must be UTF-8. The answer, a failure, a time limit or cancel() ends
+// is capped (kMaxAnswerBytes for a 2xx, kMaxErrorBytes for any other status,
+// whose first bytes are kept as OpenAIReply::head) and a 2xx body must be
+// UTF-8. The answer, a failure, a time limit or cancel() ends
 // it, and `done` runs exactly once, on the thread of the access manager; the
 // request then deletes itself. It is a child of the access manager, as its
 // network reply is: when the manager goes, the request goes with it without
@@ -119,6 +127,7 @@ private:
     void readAvailable();
     bool overCap(qint64 bytes) const;
     void finishTooLarge();
+    void redactKey(QByteArray& bytes) const;
 
     QPointer<QNetworkReply> m_reply;
     QString m_apiKey;

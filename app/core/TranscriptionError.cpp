@@ -3,6 +3,8 @@
 
 #include "core/Localizer.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace qrv {
@@ -25,14 +27,20 @@ QString TranscriptionError::localizationKey() const
             return QStringLiteral("transcription.error.redirect");
         if (isKeyRefused())
             return QStringLiteral("transcription.error.key_refused");
-        if (m_answer.fromPage)
+        if (m_answer.answeredInPlace)
             return QStringLiteral("transcription.error.proxy_page");
         if (m_httpStatus == 429 && m_answer.quotaExhausted)
             return QStringLiteral("transcription.error.quota_exhausted");
-        if (m_httpStatus == 429 && m_answer.retryAfter)
-            return waitText(*m_answer.retryAfter).inMinutes
-                       ? QStringLiteral("transcription.error.rate_limited_minutes")
-                       : QStringLiteral("transcription.error.rate_limited_seconds");
+        if (m_httpStatus == 429 && m_answer.retryAfter) {
+            switch (waitText(*m_answer.retryAfter).unit) {
+            case WaitText::Unit::seconds:
+                return QStringLiteral("transcription.error.rate_limited_seconds");
+            case WaitText::Unit::minutes:
+                return QStringLiteral("transcription.error.rate_limited_minutes");
+            case WaitText::Unit::hours:
+                return QStringLiteral("transcription.error.rate_limited_hours");
+            }
+        }
         if (m_httpStatus == 429)
             return QStringLiteral("transcription.error.rate_limited");
         if (isServerError())
@@ -48,7 +56,7 @@ QStringList TranscriptionError::localizationArguments() const
     case Kind::networkError:
         return {m_message};
     case Kind::serviceError:
-        if (m_httpStatus == 429 && !m_answer.fromPage && !m_answer.quotaExhausted && m_answer.retryAfter)
+        if (m_httpStatus == 429 && !m_answer.answeredInPlace && !m_answer.quotaExhausted && m_answer.retryAfter)
             return {QString::number(m_httpStatus), QString::number(waitText(*m_answer.retryAfter).count)};
         return {QString::number(m_httpStatus)};
     case Kind::noAPIKey:
@@ -73,10 +81,26 @@ QString TranscriptionError::description(InterfaceLanguage language) const
 WaitText waitText(std::chrono::seconds wait)
 {
     constexpr qint64 kSecondsUpTo = 119;
+    constexpr qint64 kMinutesUpTo = 59;
     const qint64 seconds = std::max<qint64>(wait.count(), 1);
     if (seconds <= kSecondsUpTo)
-        return {false, seconds};
-    return {true, (seconds + 59) / 60};
+        return {WaitText::Unit::seconds, seconds};
+    const qint64 minutes = (seconds + 59) / 60;
+    if (minutes <= kMinutesUpTo)
+        return {WaitText::Unit::minutes, minutes};
+    return {WaitText::Unit::hours, (seconds + 3599) / 3600};
+}
+
+QString lastingLocalizationKey(const QString& key)
+{
+    static const QHash<QString, QString> plain{
+        {QStringLiteral("transcription.error.rate_limited_seconds"),
+         QStringLiteral("transcription.error.rate_limited")},
+        {QStringLiteral("transcription.error.rate_limited_minutes"),
+         QStringLiteral("transcription.error.rate_limited")},
+        {QStringLiteral("transcription.error.rate_limited_hours"), QStringLiteral("transcription.error.rate_limited")},
+    };
+    return plain.value(key, key);
 }
 
 QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language,

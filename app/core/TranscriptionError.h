@@ -17,9 +17,11 @@ enum class DetailSource { service, page };
 
 // What a refusal's answer said beyond its status.
 struct ServiceAnswer {
-    // An HTML page, not the service's JSON: a proxy or another network
-    // device answered in the service's place. The detail is its title.
-    bool fromPage = false;
+    // Something between the user and the service answered in its place (a
+    // proxy or another network device): an HTML page, or a refusal of the
+    // key (401/403) without the service's own error object. The detail is a
+    // page's title.
+    bool answeredInPlace = false;
     // The service said the account's quota is used up (a 429 that waiting
     // does not mend).
     bool quotaExhausted = false;
@@ -29,13 +31,21 @@ struct ServiceAnswer {
     friend bool operator==(const ServiceAnswer&, const ServiceAnswer&) = default;
 };
 
-// A wait told to the user: in seconds below two minutes, else in whole
-// minutes rounded up; at least one second.
+// A wait told to the user: in seconds below two minutes, in whole minutes
+// rounded up below an hour, else in whole hours rounded up; at least one
+// second.
 struct WaitText {
-    bool inMinutes = false;
+    enum class Unit { seconds, minutes, hours };
+    Unit unit = Unit::seconds;
     qint64 count = 0;
 };
 WaitText waitText(std::chrono::seconds wait);
+
+// The string-table key of a wording that stays true as long as it stays on
+// screen: a countdown's ("try again in 20 s") gives the plain wording ("try
+// again a little later"), which takes the same arguments; any other key is
+// itself. For texts that outlive the moment, such as a history card's.
+QString lastingLocalizationKey(const QString& key);
 
 // The failures that the recognition back-ends define for themselves. A
 // transport failure of the cloud back-end (offline, time-out, cancellation)
@@ -73,11 +83,12 @@ public:
     // A serviceError with a 5xx status: the service failed, not the request.
     bool isServerError() const { return m_kind == Kind::serviceError && m_httpStatus >= 500; }
     // A serviceError in which OpenAI refuses the key (401 or 403 with its own
-    // answer, not a proxy's page): the user mends it in the speech
+    // answer, not one in its place): the user mends it in the speech
     // recognition settings.
     bool isKeyRefused() const
     {
-        return m_kind == Kind::serviceError && (m_httpStatus == 401 || m_httpStatus == 403) && !m_answer.fromPage;
+        return m_kind == Kind::serviceError && (m_httpStatus == 401 || m_httpStatus == 403)
+               && !m_answer.answeredInPlace;
     }
 
     // What the answer of a serviceError said beyond its status.
@@ -85,18 +96,18 @@ public:
 
     // The string-table key of the sentence that says what happened and what
     // to do, and its arguments, for a view that words it in its own
-    // language. A serviceError's sentence: a redirect, a refused key, a page
-    // in OpenAI's place (a proxy's), too many requests (with the wait asked
-    // for, when there is one) or the account's quota used up (both 429),
+    // language. A serviceError's sentence: a redirect, a refused key, an
+    // answer in OpenAI's place (a proxy's), too many requests (with the wait
+    // asked for, when there is one) or the account's quota used up (both 429),
     // OpenAI's own failure, or another refused request. The arguments are
-    // the status and, for a wait, its count of seconds or minutes.
+    // the status and, for a wait, its count of seconds, minutes or hours.
     QString localizationKey() const;
     QStringList localizationArguments() const;
     // The service's own words of a serviceError (or the title of the page
     // that answered in its place), for the main window and the log; empty
     // when the answer had none (or for the other cases).
     QString detail() const { return m_kind == Kind::serviceError ? m_message : QString(); }
-    DetailSource detailSource() const { return m_answer.fromPage ? DetailSource::page : DetailSource::service; }
+    DetailSource detailSource() const { return m_answer.answeredInPlace ? DetailSource::page : DetailSource::service; }
     // The sentence in `language`, without the detail: what a notice shows.
     QString summary(InterfaceLanguage language) const;
     // The sentence followed by the detail ("OpenAI said: ..."), when there

@@ -3,6 +3,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
+#include "core/TranscriptionError.h"
 #include "dictation/DictationAnalytics.h"
 #include "dictation/DictationContext.h"
 #include "dictation/InsertionText.h"
@@ -158,7 +159,11 @@ std::optional<QString> HistoryActions::retryFailure(const QUuid& id) const
     const auto found = m_retryFailures.constFind(id);
     if (found == m_retryFailures.constEnd())
         return std::nullopt;
-    return found->text(m_tools.settings.interfaceLanguage());
+    // The card keeps this until the next retry: a countdown ("in 20 s")
+    // would soon be untrue, so it reads in its plain wording.
+    ServiceFailure lasting = *found;
+    lasting.localizationKey = lastingLocalizationKey(lasting.localizationKey);
+    return lasting.text(m_tools.settings.interfaceLanguage());
 }
 
 void HistoryActions::retryRecognized(const TranscriptionHistoryItem& item, const QString& rawText,

@@ -232,6 +232,7 @@ struct AnswerCase {
     Outcome expected;
     // Headers of the answer beyond its type.
     std::vector<std::pair<std::string, std::string>> headers = {};
+    const char* contentType = "application/json";
 };
 
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
@@ -240,6 +241,14 @@ const QByteArray kInvalidKeyJson =
     "{\n    \"error\": {\n        \"message\": \"Incorrect API key provided: sk-test-****************a9f3. You can "
     "find your API key at https://platform.openai.com/account/api-keys.\",\n        \"type\": "
     "\"invalid_request_error\",\n        \"param\": null,\n        \"code\": \"invalid_api_key\"\n    }\n}\n";
+// A block page of about `bytes`: the title, then inline styles.
+QByteArray blockPage(const QByteArray& title, qsizetype bytes)
+{
+    QByteArray page = "<!DOCTYPE html><html><head><title>" + title + "</title><style>";
+    while (page.size() < bytes)
+        page += ".notice{font:14px/1.4 sans-serif;color:#333;margin:0 auto;max-width:640px}\n";
+    return page + "</style></head><body>Blocked</body></html>";
+}
 const QByteArray kRateLimitJson =
     "{\n    \"error\": {\n        \"message\": \"Rate limit reached for requests\",\n        \"type\": "
     "\"requests\",\n        \"param\": null,\n        \"code\": \"rate_limit_exceeded\"\n    }\n}\n";
@@ -260,7 +269,7 @@ TEST_P(Answers, AreMappedToTextOrTheirError)
         response.status = c.status;
         for (const auto& [name, value] : c.headers)
             response.set_header(name, value);
-        response.set_content(c.body.toStdString(), "application/json");
+        response.set_content(c.body.toStdString(), c.contentType);
     });
     server.start();
     BaseUrlOverride base(server.baseUrl());
@@ -275,8 +284,9 @@ TEST_P(Answers, AreMappedToTextOrTheirError)
         const auto* expected = std::get_if<TranscriptionError>(&c.expected);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(error->serviceAnswer(), expected->serviceAnswer())
-            << "from a page " << error->serviceAnswer().fromPage << ", quota " << error->serviceAnswer().quotaExhausted
-            << ", wait " << (error->serviceAnswer().retryAfter ? error->serviceAnswer().retryAfter->count() : -1);
+            << "answered in place " << error->serviceAnswer().answeredInPlace << ", quota "
+            << error->serviceAnswer().quotaExhausted << ", wait "
+            << (error->serviceAnswer().retryAfter ? error->serviceAnswer().retryAfter->count() : -1);
     }
     {
         std::lock_guard lock(mutex);
@@ -350,9 +360,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Retry-After", "5"}}},
         AnswerCase{"AnErrorBodyThatIsNotUtf8GivesNoWords", 502, QByteArray("\xc3\x28", 2),
                    TranscriptionError::serviceError(502, QString())},
-        AnswerCase{"AnEchoedKeyOutsideTheServicesMessageIsNotShown", 401,
+        AnswerCase{"AnEchoedKeyOutsideTheServicesMessageIsNotShown", 400,
                    "{\"error\":\"bad key sk-test-4f1c9a0b7e2d44c1a9f3\"}",
-                   TranscriptionError::serviceError(401, QString())},
+                   TranscriptionError::serviceError(400, QString())},
+        // The key is called refused only on OpenAI's own word: a 401 or 403
+        // in any other shape came from something in its place.
+        AnswerCase{"AForbiddenPageOf45KbIsAProxysWithItsTitle",
+                   403,
+                   blockPage("Access Denied", 45 * 1024),
+                   TranscriptionError::serviceError(403, QStringLiteral("Access Denied"), {true, false, std::nullopt}),
+                   {},
+                   "text/html"},
+        AnswerCase{"AGatewaysPlainTextUnauthorisedIsNotOpenAIRefusingTheKey",
+                   401,
+                   "Unauthorized",
+                   TranscriptionError::serviceError(401, QString(), {true, false, std::nullopt}),
+                   {},
+                   "text/plain"},
+        AnswerCase{"AGatewaysOwnJsonUnauthorisedIsNotOpenAIRefusingTheKey", 401, R"({"message":"Unauthorized"})",
+                   TranscriptionError::serviceError(401, QString(), {true, false, std::nullopt})},
+        AnswerCase{"AnUnauthorisedBodyOverTheCapIsNotOpenAIRefusingTheKey", 401,
+                   QByteArray(20 * 1024, ' ') + kInvalidKeyJson,
+                   TranscriptionError::serviceError(401, QString(), {true, false, std::nullopt})},
+        AnswerCase{"AMegabytePageWithABadGatewayIsAProxysNotOpenAIs",
+                   502,
+                   blockPage("502 Bad Gateway", 1024 * 1024),
+                   TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"),
+                                                    {true, false, std::nullopt}),
+                   {},
+                   "text/html"},
         AnswerCase{"AnEchoedAuthorizationHeaderIsNotShown", 400, "rejected header Authorization: Bearer tok.en/123\n",
                    TranscriptionError::serviceError(400, QString())},
         AnswerCase{"ARedirectIsARedirectNeverFollowed", 307, "", TranscriptionError::serviceError(307, QString())},

@@ -2,6 +2,7 @@
 // What every OpenAI request shares: secret redaction, the base address and
 // the key check against a local HTTP server.
 #include "core/OpenAIApi.h"
+#include "core/OpenAIRequest.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -191,6 +192,67 @@ TEST(OpenAIApi, OnlyTheServicesOwnMessageOrAPagesTitleIsADetail)
     EXPECT_EQ(OpenAIApi::answerDetail(QByteArray("\xc3\x28", 2), key), QString());
 }
 
+// A page's title reads as its author wrote it: each character reference is
+// decoded once, the numeric ones too, and the result is plain text.
+TEST(OpenAIApi, APagesTitleIsDecodedOnceAsPlainText)
+{
+    const struct {
+        const char* name;
+        const char* title;
+        QString shown;
+    } rows[] = {
+        {"an escaped reference stays a reference", "&amp;lt;i&amp;gt; tag", QStringLiteral("&lt;i&gt; tag")},
+        {"named references", "&lt;Access&gt; &quot;denied&quot; &amp; &apos;logged&apos;",
+         QStringLiteral("<Access> \"denied\" & 'logged'")},
+        {"decimal references", "Caf&#233; &#8212; &#1044;&#1086;&#1089;&#1090;&#1091;&#1087;",
+         QStringLiteral("Café — Доступ")},
+        {"hexadecimal references", "&#x41;ccess &#X1F6AB;",
+         QStringLiteral("Access ") + QString::fromUcs4(U"\U0001F6AB")},
+        {"markup written as references is shown, not obeyed", "&lt;b&gt;Blocked&lt;/b&gt;",
+         QStringLiteral("<b>Blocked</b>")},
+        {"a number that is no character", "a&#0;b&#xD800;c&#99999999;", QStringLiteral("a\uFFFDb\uFFFDc&#99999999;")},
+        {"an unknown name stays", "Tom &unknown; Jerry &amp", QStringLiteral("Tom &unknown; Jerry &amp")},
+        {"a line break by number becomes a blank", "Access&#10;denied", QStringLiteral("Access denied")},
+        {"a direction override by number goes", "Access &#x202E;denied", QStringLiteral("Access denied")},
+    };
+    for (const auto& row : rows) {
+        const QByteArray page = QByteArray("<html><head><title>") + row.title + "</title></head></html>";
+        const OpenAIApi::ErrorAnswer answer = OpenAIApi::readErrorAnswer(page, QString());
+        EXPECT_EQ(answer.form, OpenAIApi::ErrorAnswer::Form::page) << row.name;
+        EXPECT_EQ(answer.pageTitle, row.shown) << row.name;
+    }
+}
+
+// Whether a page answered is told by its type or by the markup at its start,
+// also from the first bytes of one too large to read; OpenAI's own error is
+// told only from a whole body.
+TEST(OpenAIApi, APageIsToldByItsTypeOrItsFirstBytes)
+{
+    OpenAIReply page;
+    page.outcome = OpenAIReply::Outcome::TooLarge;
+    page.status = 403;
+    page.head = "<html><head><title>Blocked</title><style>" + QByteArray(16000, ' ');
+    page.contentType = "text/html";
+    EXPECT_EQ(OpenAIApi::readErrorAnswer(page, QString()).pageTitle, QStringLiteral("Blocked"));
+    EXPECT_TRUE(OpenAIApi::readErrorAnswer(page, QString()).answeredInPlace(403));
+
+    OpenAIReply cutJson = page;
+    cutJson.head = R"({"error":{"message":"Incorrect API key provided"}})";
+    cutJson.contentType = "application/json";
+    EXPECT_EQ(OpenAIApi::readErrorAnswer(cutJson, QString()).form, OpenAIApi::ErrorAnswer::Form::other)
+        << "a body that was not read whole is never OpenAI's own error";
+    EXPECT_TRUE(OpenAIApi::readErrorAnswer(cutJson, QString()).answeredInPlace(401));
+
+    EXPECT_EQ(OpenAIApi::readErrorAnswer("Access denied", QString(), "Text/HTML; charset=UTF-8").form,
+              OpenAIApi::ErrorAnswer::Form::page);
+    EXPECT_EQ(OpenAIApi::readErrorAnswer(R"({"error":{"message":"x"}})", QString(), "text/html").form,
+              OpenAIApi::ErrorAnswer::Form::page)
+        << "a page's type wins over what its body looks like";
+    EXPECT_FALSE(OpenAIApi::readErrorAnswer(R"({"error":{"message":"x"}})", QString()).answeredInPlace(401));
+    EXPECT_FALSE(OpenAIApi::readErrorAnswer("Bad Gateway", QString(), "text/plain").answeredInPlace(502))
+        << "plain text with another status is told by its status";
+}
+
 TEST(OpenAIApi, TheBaseAddressDefaultsToThePublicApi)
 {
     qunsetenv("QRV_OPENAI_BASE_URL");
@@ -212,6 +274,7 @@ struct KeyCheckCase {
     std::vector<std::pair<std::string, std::string>> headers = {};
     std::optional<std::chrono::seconds> retryAfter = std::nullopt;
     QString pageTitle = {};
+    const char* contentType = "application/json";
 };
 
 class KeyCheck : public ::testing::TestWithParam<KeyCheckCase> {};
@@ -234,7 +297,12 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
             response.set_header("Location", "http://127.0.0.1:9/v1/models");
         for (const auto& [name, value] : c.headers)
             response.set_header(name, value);
-        response.set_content(std::string(static_cast<size_t>(c.bodyBytes), ' ') + c.body, "application/json");
+        // The padding goes where a page keeps its styles, after the title.
+        std::string body = c.body;
+        const std::string padding(static_cast<size_t>(c.bodyBytes), ' ');
+        const size_t headEnd = body.find("</head>");
+        body.insert(headEnd == std::string::npos ? 0 : headEnd, padding);
+        response.set_content(body, c.contentType);
     });
     server.start();
     BaseUrlOverride base(server.baseUrl());
@@ -252,15 +320,78 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
 
 using Failure = OpenAIApi::KeyCheck::Failure;
 constexpr qint64 kTenMegabytes = 10 * 1024 * 1024;
+// OpenAI's answer to a key it does not know.
+const std::string kInvalidKeyJson =
+    R"({"error":{"message":"Incorrect API key provided: sk-typed. You can find your API key at )"
+    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
+    R"("code":"invalid_api_key"}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, KeyCheck,
     ::testing::Values(
         KeyCheckCase{"OkIsValid", 200, 0, OpenAIKeyValidationResult::valid, Failure::none},
-        KeyCheckCase{"UnauthorisedIsInvalid", 401, 0, OpenAIKeyValidationResult::invalid, Failure::none},
-        KeyCheckCase{"ForbiddenIsInvalid", 403, 0, OpenAIKeyValidationResult::invalid, Failure::none},
-        KeyCheckCase{"UnauthorisedWithAHugeBodyIsStillInvalid", 401, kTenMegabytes, OpenAIKeyValidationResult::invalid,
-                     Failure::none},
+        KeyCheckCase{"OpenAIsUnauthorisedIsInvalid", 401, 0, OpenAIKeyValidationResult::invalid, Failure::none,
+                     kInvalidKeyJson},
+        KeyCheckCase{"OpenAIsForbiddenIsInvalid", 403, 0, OpenAIKeyValidationResult::invalid, Failure::none,
+                     R"({"error":{"message":"You are not allowed to sample from this model","type":)"
+                     R"("invalid_request_error","param":null,"code":null}})"},
+        // Only OpenAI's own error object refuses a key: anything else with
+        // 401 or 403 came from something in its place and decides nothing.
+        KeyCheckCase{"AProxysForbiddenPageOf45KbLeavesTheKeyUndecidedWithItsTitle",
+                     403,
+                     45 * 1024,
+                     OpenAIKeyValidationResult::failed,
+                     Failure::answeredInPlace,
+                     "<!DOCTYPE html><html><head><title>Access Denied</title><style></style></head>"
+                     "<body>Blocked by policy</body></html>",
+                     {},
+                     std::nullopt,
+                     QStringLiteral("Access Denied"),
+                     "text/html; charset=utf-8"},
+        KeyCheckCase{"AGatewaysPlainTextUnauthorisedLeavesTheKeyUndecided",
+                     401,
+                     0,
+                     OpenAIKeyValidationResult::failed,
+                     Failure::answeredInPlace,
+                     "Unauthorized",
+                     {},
+                     std::nullopt,
+                     QString(),
+                     "text/plain"},
+        KeyCheckCase{"AGatewaysOwnJsonUnauthorisedLeavesTheKeyUndecided", 401, 0, OpenAIKeyValidationResult::failed,
+                     Failure::answeredInPlace, R"({"message":"Unauthorized"})"},
+        KeyCheckCase{"AnUnauthorisedBodyTooLargeToReadLeavesTheKeyUndecided", 401, kTenMegabytes,
+                     OpenAIKeyValidationResult::failed, Failure::answeredInPlace, kInvalidKeyJson},
+        KeyCheckCase{"AnHtmlTypedForbiddenWithoutMarkupIsAPageWithoutATitle",
+                     403,
+                     0,
+                     OpenAIKeyValidationResult::failed,
+                     Failure::answeredInPlace,
+                     "Forbidden",
+                     {},
+                     std::nullopt,
+                     QString(),
+                     "text/html"},
+        KeyCheckCase{"AMegabytePageWithAServerErrorIsTheProxysNotOpenAIs",
+                     502,
+                     1024 * 1024,
+                     OpenAIKeyValidationResult::failed,
+                     Failure::answeredInPlace,
+                     "<html><head><title>502 Bad Gateway</title></head><body></body></html>",
+                     {},
+                     std::nullopt,
+                     QStringLiteral("502 Bad Gateway"),
+                     "text/html"},
+        KeyCheckCase{"AServerErrorTooLargeToReadThatIsNoPageIsTooLarge",
+                     502,
+                     1024 * 1024,
+                     OpenAIKeyValidationResult::failed,
+                     Failure::tooLarge,
+                     "x",
+                     {},
+                     std::nullopt,
+                     QString(),
+                     "text/plain"},
         KeyCheckCase{"RateLimitIsFailedAsARateLimit", 429, 0, OpenAIKeyValidationResult::failed, Failure::rateLimited},
         KeyCheckCase{"RateLimitKeepsTheWaitItAskedFor",
                      429,
@@ -278,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                      502,
                      0,
                      OpenAIKeyValidationResult::failed,
-                     Failure::answeredByPage,
+                     Failure::answeredInPlace,
                      "<html><head><title>502 Bad Gateway</title></head></html>",
                      {},
                      std::nullopt,
@@ -287,13 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
                      403,
                      0,
                      OpenAIKeyValidationResult::failed,
-                     Failure::answeredByPage,
+                     Failure::answeredInPlace,
                      "<html><head><title>403 Forbidden</title></head></html>",
                      {},
                      std::nullopt,
                      QStringLiteral("403 Forbidden")},
-        KeyCheckCase{"OpenAIsOwnRefusalWithItsErrorStillRefusesTheKey", 401, 0, OpenAIKeyValidationResult::invalid,
-                     Failure::none, R"({"error":{"message":"Incorrect API key provided","code":"invalid_api_key"}})"},
         KeyCheckCase{"ServerErrorIsFailedAsOpenAIsOwn", 500, 0, OpenAIKeyValidationResult::failed,
                      Failure::serverError},
         KeyCheckCase{"AnotherRefusalIsFailedAsARefusal", 400, 0, OpenAIKeyValidationResult::failed, Failure::refused},

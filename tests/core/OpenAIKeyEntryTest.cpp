@@ -5,6 +5,7 @@
 #include "core/OpenAIKeyEntry.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
+#include "core/TranscriptionError.h"
 #include "platform/KeychainSecretStore.h"
 #include "support/FakeSecretStore.h"
 #include "support/HandlerGate.h"
@@ -26,6 +27,11 @@ namespace {
 
 const QString kWorkingKey = QStringLiteral("sk-working-0a1b2c3d4e5f");
 const QString kTypedKey = QStringLiteral("sk-typed-9f8e7d6c5b4a");
+// OpenAI's answer to a key it does not accept.
+const char* const kOpenAIRefusal =
+    R"({"error":{"message":"Incorrect API key provided: sk-work*****4e5f. You can find your API key at )"
+    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
+    R"("code":"invalid_api_key"}})";
 
 // The API stand-in: answers the model list with a status, or holds the
 // answer until the gate opens.
@@ -41,7 +47,11 @@ public:
                                   if (hold)
                                       m_gate.waitOpen();
                                   response.status = status;
-                                  response.set_content("{\"data\":[]}", "application/json");
+                                  // A refusal comes as OpenAI words it.
+                                  if (status == 401 || status == 403)
+                                      response.set_content(kOpenAIRefusal, "application/json");
+                                  else
+                                      response.set_content("{\"data\":[]}", "application/json");
                               });
         m_server.start();
         m_base = std::make_unique<OpenAIBaseUrl>(m_server.baseUrl());
@@ -176,6 +186,88 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
                                            AnswerCase{"AnAnswerSlowerThanTheTimeoutKeepsBothKeyAndInput", 200, true,
                                                       Problem::CheckFailed, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A refusal of the model list, as it came: status, type and body.
+struct Refusal {
+    const char* name;
+    int status;
+    const char* contentType;
+    std::string body;
+    bool keyRemoved;
+    // The message's argument: a page's title ("" for none).
+    QString pageTitle = {};
+};
+
+class KeyEntryRefusals : public KeyEntryTest, public ::testing::WithParamInterface<Refusal> {};
+
+// A page of the size block pages and captive portals have: the title, then
+// inline styles.
+std::string blockPage(int status, const std::string& title)
+{
+    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>\n";
+    while (page.size() < 45 * 1024)
+        page += "  .notice { font: 14px/1.4 sans-serif; color: #333; margin: 0 auto; max-width: 640px; }\n";
+    return page + "</style></head><body><h1>" + std::to_string(status) + "</h1></body></html>\n";
+}
+
+} // namespace
+
+// Deleting the stored key takes OpenAI's own word: a refusal in any other
+// shape came from something between the user and OpenAI, keeps the key in
+// the keyring and says so.
+TEST_P(KeyEntryRefusals, OnlyOpenAIsOwnRefusalRemovesTheStoredKey)
+{
+    const Refusal c = GetParam();
+    ASSERT_TRUE(setKeyringKey(kWorkingKey));
+    LocalHttpServer server;
+    server.server().Get("/v1/models", [&c](const httplib::Request&, httplib::Response& response) {
+        response.status = c.status;
+        response.set_content(c.body, c.contentType);
+    });
+    server.start();
+    OpenAIBaseUrl base(server.baseUrl());
+
+    OpenAIKeyEntry entry(*m_storage);
+    std::optional<QString> shown;
+    QObject::connect(&entry, &OpenAIKeyEntry::inputReplaced, &entry, [&](const QString& t) { shown = t; });
+    entry.loadStoredKey();
+    ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(saveAndWait(entry));
+
+    if (c.keyRemoved) {
+        EXPECT_EQ(entry.problem(), Problem::Invalid);
+        EXPECT_EQ(keyringKey(), QString());
+        return;
+    }
+    EXPECT_EQ(keyringKey(), kWorkingKey) << "the keyring still holds the key";
+    EXPECT_TRUE(entry.hasStoredKey());
+    EXPECT_EQ(entry.input(), kWorkingKey) << "the field keeps the key";
+    EXPECT_EQ(entry.problem(), Problem::CheckAnsweredInPlace);
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+        const QString sentence = localizedString(QStringLiteral("openai_key_check_proxy_page"), language);
+        EXPECT_EQ(entry.message(language), withServiceDetail(sentence, c.pageTitle, language, DetailSource::page));
+    }
+    EXPECT_TRUE(entry.message(InterfaceLanguage::english).contains(QStringLiteral("a proxy or another network device")))
+        << entry.message(InterfaceLanguage::english).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, KeyEntryRefusals,
+    ::testing::Values(Refusal{"AForbiddenBlockPageOf45KbKeepsTheKeyAndShowsItsTitle", 403, "text/html; charset=utf-8",
+                              blockPage(403, "Access Denied &#8212; Web Filter"), false,
+                              QStringLiteral("Access Denied — Web Filter")},
+                      Refusal{"AGatewaysPlainTextUnauthorisedKeepsTheKey", 401, "text/plain", "Unauthorized", false},
+                      Refusal{"AGatewaysOwnJsonUnauthorisedKeepsTheKey", 401, "application/json",
+                              R"({"message":"Unauthorized"})", false},
+                      Refusal{"AnUnauthorisedBodyOverTheCapKeepsTheKey", 401, "application/json",
+                              std::string(64 * 1024, ' ') + kOpenAIRefusal, false},
+                      Refusal{"OpenAIsOwnUnauthorisedRemovesTheKey", 401, "application/json", kOpenAIRefusal, true},
+                      Refusal{"OpenAIsOwnForbiddenRemovesTheKey", 403, "application/json; charset=utf-8",
+                              kOpenAIRefusal, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyEntryTest, AStoredKeyThatTheApiRejectsIsDeleted)
 {

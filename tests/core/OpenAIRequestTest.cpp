@@ -122,6 +122,87 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
     }
 }
 
+// Retry-After is a count of whole seconds in digits or an HTTP date (counted
+// from the answer's own Date); a wait of nothing, or of more than a day, or
+// any other text, is no wait to tell.
+TEST(OpenAIRequest, RetryAfterIsReadAsDigitsOrADateOnly)
+{
+    const struct {
+        const char* name;
+        const char* value;
+        std::optional<std::chrono::seconds> wait;
+    } rows[] = {
+        {"digits", "20", 20s},
+        {"digits with blanks around them", " 90 ", 90s},
+        {"a day", "86400", 86400s},
+        {"zero asks for no wait", "0", std::nullopt},
+        {"a negative count is no count", "-30", std::nullopt},
+        {"a plus sign is no count", "+30", std::nullopt},
+        {"an exponent is no count", "1e3", std::nullopt},
+        {"a fraction is no count", "1.5", std::nullopt},
+        {"more than a day says nothing to act on", "90000", std::nullopt},
+        {"a count too long for any number", "99999999999999999999999999", std::nullopt},
+        {"a date ahead", "Wed, 21 Oct 2015 07:29:30 GMT", 90s},
+        {"a date hours ahead", "Wed, 21 Oct 2015 10:28:00 GMT", 3h},
+        {"the answer's own moment", "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+        {"a date past", "Wed, 21 Oct 2015 07:00:00 GMT", std::nullopt},
+        {"a date in another form", "2015-10-21T07:29:30Z", std::nullopt},
+        {"words", "soon", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LocalHttpServer server;
+        server.server().Post("/v1/busy", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = 429;
+            response.set_header("Date", "Wed, 21 Oct 2015 07:28:00 GMT");
+            if (*row.value)
+                response.set_header("Retry-After", row.value);
+            response.set_content(R"({"error":{"message":"Rate limit reached"}})", "application/json");
+        });
+        server.start();
+        OpenAIBaseUrl base(server.baseUrl());
+        const OpenAIReply reply = exchange(QStringLiteral("/v1/busy"), OpenAIRequest::Limits{30s});
+        ASSERT_EQ(reply.outcome, OpenAIReply::Outcome::Answered);
+        EXPECT_EQ(reply.retryAfter, row.wait);
+    }
+}
+
+// A refusal too large to read keeps its first bytes and its type, so what
+// answered can still be told; the key echoed in them is redacted.
+TEST(OpenAIRequest, ARefusalTooLargeToReadKeepsItsFirstBytes)
+{
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "chunked");
+        LocalHttpServer server;
+        const std::string page = "<html><head><title>Blocked " + kKey.toStdString() + "</title><style>"
+                                 + std::string(1024 * 1024, ' ') + "</style></head></html>";
+        server.server().Post("/v1/blocked", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = 403;
+            if (announced) {
+                response.set_content(page, "text/html");
+                return;
+            }
+            response.set_chunked_content_provider("text/html", [&](size_t offset, httplib::DataSink& sink) {
+                if (offset >= page.size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(page.data() + offset, std::min<size_t>(4096, page.size() - offset));
+            });
+        });
+        server.start();
+        OpenAIBaseUrl base(server.baseUrl());
+        const OpenAIReply reply = exchange(QStringLiteral("/v1/blocked"), OpenAIRequest::Limits{30s});
+        EXPECT_EQ(reply.outcome, OpenAIReply::Outcome::TooLarge);
+        EXPECT_TRUE(reply.body.isEmpty());
+        EXPECT_EQ(reply.contentType, "text/html");
+        EXPECT_EQ(reply.head.size(), OpenAIRequest::kMaxErrorBytes);
+        EXPECT_TRUE(reply.head.startsWith("<html><head><title>Blocked <redacted></title>"))
+            << reply.head.left(80).toStdString();
+    }
+}
+
 TEST(OpenAIRequest, ASuccessThatIsNotUtf8IsAnErrorWithAMessage)
 {
     LocalHttpServer server;

@@ -148,6 +148,13 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 119\u00a0s.")},
         {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(121)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 3\u00a0min.")},
+        // From an hour the wait is told in hours, rounded up.
+        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(3540)}),
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 59\u00a0min.")},
+        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(3541)}),
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 1\u00a0h.")},
+        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(3601)}),
+         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 2\u00a0h.")},
         {TranscriptionError::serviceError(429, QStringLiteral("You exceeded your current quota."),
                                           {false, true, std::chrono::seconds(20)}),
          QStringLiteral(
@@ -186,10 +193,11 @@ TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
     // service's own words follow it only where the detail is shown.
     const TranscriptionError server = TranscriptionError::serviceError(500, QStringLiteral("The server had an error."));
     EXPECT_EQ(server.summary(InterfaceLanguage::ukrainian),
-              QStringLiteral("Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз за хвилину."));
+              QStringLiteral("Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз через хвилину."));
     EXPECT_EQ(server.description(InterfaceLanguage::ukrainian),
-              QStringLiteral("Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз за хвилину. Відповідь\u00a0OpenAI: "
-                             "«The server had an error.»"));
+              QStringLiteral(
+                  "Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз через хвилину. Відповідь\u00a0OpenAI: "
+                  "«The server had an error.»"));
     EXPECT_EQ(server.description(InterfaceLanguage::russian),
               QStringLiteral(
                   "Сбой на стороне OpenAI (HTTP\u00a0500). Попробуйте ещё раз через минуту. Ответ\u00a0OpenAI: "
@@ -202,10 +210,36 @@ TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
     EXPECT_FALSE(TranscriptionError::serviceError(403, QStringLiteral("403 Forbidden"), {true, false, std::nullopt})
                      .isKeyRefused())
         << "a proxy's page sends no one to mend the key";
+    const TranscriptionError hours = TranscriptionError::serviceError(429, QString(),
+                                                                      {false, false, std::chrono::seconds(7200)});
+    EXPECT_EQ(hours.summary(InterfaceLanguage::russian),
+              QStringLiteral("Слишком много запросов к OpenAI (HTTP\u00a0429). Попробуйте ещё раз через 2\u00a0ч."));
+    EXPECT_EQ(hours.summary(InterfaceLanguage::ukrainian),
+              QStringLiteral("Забагато запитів до OpenAI (HTTP\u00a0429). Спробуйте ще раз через 2\u00a0год."));
     EXPECT_EQ(TranscriptionError::noAPIKey().description(InterfaceLanguage::ukrainian),
               QStringLiteral("Немає ключа OpenAI. Додайте його в налаштуваннях."));
     EXPECT_EQ(TranscriptionError::networkError(QStringLiteral("%2")).description(InterfaceLanguage::russian),
               QStringLiteral("Ошибка сети: %2"));
+}
+
+// A text that stays on screen (a history card's) keeps no countdown: the
+// wait's wording gives the plain one, with the same arguments.
+TEST(TranscriptionError, ALastingTextTellsAWaitWithoutACountdown)
+{
+    for (const int seconds : {20, 600, 7200}) {
+        const TranscriptionError error = TranscriptionError::serviceError(429, QString(),
+                                                                          {false, false,
+                                                                           std::chrono::seconds(seconds)});
+        for (const InterfaceLanguage language :
+             {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+            EXPECT_EQ(localizedText(lastingLocalizationKey(error.localizationKey()), error.localizationArguments(),
+                                    language),
+                      TranscriptionError::serviceError(429, QString()).summary(language))
+                << seconds << " s in " << rawValue(language).toStdString();
+        }
+    }
+    EXPECT_EQ(lastingLocalizationKey(QStringLiteral("transcription.error.server")),
+              QStringLiteral("transcription.error.server"));
 }
 
 } // namespace

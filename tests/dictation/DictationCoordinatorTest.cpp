@@ -971,7 +971,7 @@ TEST_F(Coordinator, AHotkeyDictationsFailureIsToastedInTheInterfaceLanguage)
                                QStringLiteral("transcription.error.server"),
                                {QStringLiteral("500")}};
     serverError.serviceDetail = QStringLiteral("Overloaded");
-    const QString notice = QStringLiteral("Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз за хвилину.");
+    const QString notice = QStringLiteral("Збій на боці OpenAI (HTTP\u00a0500). Спробуйте ще раз через хвилину.");
     const QString worded = notice + QStringLiteral(" Відповідь\u00a0OpenAI: «Overloaded»");
 
     // A server error, named so and told what to do in the interface

@@ -296,9 +296,9 @@ TEST_F(FirstRunSetupTest, ACheckWithoutVerdictKeepsTheFieldAndTheStoredKey)
     EXPECT_EQ(s.step(), S::cloudKey);
 }
 
-// The setup's key page tells a 429 by OpenAI's code (too many requests,
-// with the wait asked for, or the quota) and a proxy's page as such, in
-// the interface language.
+// The setup's key page tells a 429 by OpenAI's code (too many requests, or
+// the quota; the message stays, so without a countdown) and a proxy's page
+// as such, in the interface language.
 TEST_F(FirstRunSetupTest, ACheckRefusedForTooManyRequestsTheQuotaOrByAProxySaysWhich)
 {
     const struct {
@@ -307,7 +307,7 @@ TEST_F(FirstRunSetupTest, ACheckRefusedForTooManyRequestsTheQuotaOrByAProxySaysW
         const char* expected;
     } rows[] = {
         {"sk-busy", InterfaceLanguage::russian,
-         "Не удалось проверить ключ: слишком много запросов к OpenAI. Попробуйте ещё раз через 20\u00a0с."},
+         "Не удалось проверить ключ: слишком много запросов к OpenAI. Попробуйте ещё раз чуть позже."},
         {"sk-spent", InterfaceLanguage::ukrainian,
          "Не вдалося перевірити ключ: OpenAI відхилив запит\u00a0— вичерпано ліміт використання вашого облікового "
          "запису. Спробуйте пізніше або перевірте тариф і оплату в OpenAI."},

@@ -76,6 +76,10 @@ protected:
                                      "application/json");
             } else if (auth == "Bearer sk-proxied") {
                 response.set_content("<html><head><title>502 Bad Gateway</title></head></html>", "text/html");
+            } else if (response.status == 401) {
+                response.set_content(R"({"error":{"message":"Incorrect API key provided","type":)"
+                                     R"("invalid_request_error","param":null,"code":"invalid_api_key"}})",
+                                     "application/json");
             } else {
                 response.set_content("{\"data\":[]}", "application/json");
             }

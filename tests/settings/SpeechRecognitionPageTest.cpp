@@ -53,6 +53,23 @@ protected:
     }
 };
 
+// OpenAI's answer to a key it does not accept.
+const char* const kOpenAIRefusal =
+    R"({"error":{"message":"Incorrect API key provided: sk-typo. You can find your API key at )"
+    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
+    R"("code":"invalid_api_key"}})";
+
+// What the keyring item holds, read from the daemon itself.
+QString keyringItem(SecretStore& keyring)
+{
+    std::optional<SecretReadResult> result;
+    keyring.read(AppKeychainSecretStore::kService, AppKeychainSecretStore::kAccount,
+                 [&](SecretReadResult r) { result = std::move(r); });
+    if (!waitUntil([&] { return result.has_value(); }) || result->status != SecretStatus::Ok)
+        return QString();
+    return QString::fromUtf8(result->data);
+}
+
 // The OpenAI API's model list, answering with one status.
 class ApiStandIn {
 public:
@@ -60,7 +77,8 @@ public:
     {
         m_server.server().Get("/v1/models", [status](const httplib::Request&, httplib::Response& response) {
             response.status = status;
-            response.set_content("{\"data\":[]}", "application/json");
+            // A refusal comes as OpenAI words it.
+            response.set_content(status == 401 ? kOpenAIRefusal : "{\"data\":[]}", "application/json");
         });
         m_server.start();
         qputenv("QRV_OPENAI_BASE_URL", m_server.baseUrl().toUtf8());
@@ -163,21 +181,10 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
         {"redirect", 302, 0, "openai_key_check_redirect"},
         {"ten-megabytes", 200, 10 * 1024 * 1024, "openai_key_check_too_large"},
         {"rate-limit", 429, 0, "openai_key_check_rate_limited", rateLimited},
-        {"rate-limit-retry-after",
-         429,
-         0,
-         "openai_key_check_rate_limited_seconds",
-         rateLimited,
-         "20",
-         {QStringLiteral("20")}},
-        // A wait of minutes is told in minutes, rounded up.
-        {"rate-limit-retry-after-minutes",
-         429,
-         0,
-         "openai_key_check_rate_limited_minutes",
-         rateLimited,
-         "130",
-         {QStringLiteral("3")}},
+        // The message stays under the field: a wait asked for is not told
+        // as a countdown that soon turns untrue.
+        {"rate-limit-retry-after", 429, 0, "openai_key_check_rate_limited", rateLimited, "20"},
+        {"rate-limit-retry-after-hours", 429, 0, "openai_key_check_rate_limited", rateLimited, "7200"},
         {"quota", 429, 0, "openai_key_check_quota_exhausted",
          R"({"error": {"message": "You exceeded your current quota, please check your plan and billing details.", )"
          R"("type": "insufficient_quota", "param": null, "code": "insufficient_quota"}})"},
@@ -246,6 +253,78 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
             expectNothingClipped(key, where);
             key->grab().save(shots
                              + QStringLiteral("/%1-%2.png").arg(QString::fromLatin1(row.name), rawValue(language)));
+        }
+        qunsetenv("QRV_OPENAI_BASE_URL");
+    }
+}
+
+// Checking the stored key again: only OpenAI's own refusal removes it from
+// the keyring. A refusal in another shape came from something between the
+// user and OpenAI; the key stays and the text under the field says what
+// answered, with a page's title.
+TEST_F(SpeechPageTest, ARefusalThatIsNotOpenAIsKeepsTheStoredKeyAndSaysWhatAnswered)
+{
+    struct Row {
+        const char* name;
+        int status;
+        const char* contentType;
+        std::string body;
+        bool removed;
+        QString pageTitle = {};
+    };
+    std::string blockPage = "<!DOCTYPE html><html><head><title>Zugriff verweigert &#8211; Proxy</title><style>";
+    while (blockPage.size() < 45 * 1024)
+        blockPage += ".box{margin:0 auto;padding:12px;border:1px solid #ccc;font-family:sans-serif}\n";
+    blockPage += "</style></head><body>Blocked</body></html>";
+    const Row rows[] = {
+        {"forbidden-page-45kb", 403, "text/html", blockPage, false, QStringLiteral("Zugriff verweigert – Proxy")},
+        {"unauthorized-plain-text", 401, "text/plain", "Unauthorized", false},
+        {"unauthorized-gateway-json", 401, "application/json", R"({"message":"Unauthorized"})", false},
+        {"unauthorized-over-the-cap", 401, "application/json", std::string(20000, ' ') + kOpenAIRefusal, false},
+        {"openai-refusal", 401, "application/json", kOpenAIRefusal, true},
+    };
+    const QString stored = QStringLiteral("sk-working-0123456789");
+    const QString shots = artifactsDir(QStringLiteral("settings-key-check"));
+    for (const Row& row : rows) {
+        LocalHttpServer server;
+        server.server().Get("/v1/models", [&row](const httplib::Request&, httplib::Response& response) {
+            response.status = row.status;
+            response.set_content(row.body, row.contentType);
+        });
+        server.start();
+        qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+        for (const InterfaceLanguage language :
+             {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+            const std::string where = std::string(row.name) + " in " + rawValue(language).toStdString();
+            SCOPED_TRACE(where);
+            ASSERT_NO_FATAL_FAILURE(storeKey(stored));
+            settings->setInterfaceLanguage(language);
+            view.reset();
+            makeView(SettingsPage::speechRecognition);
+            view->resize(view->sizeHint().expandedTo(QSize(640, 600)));
+            view->show();
+            OpenAIKeySection* key = page()->keySection();
+            ASSERT_TRUE(waitUntil([&] { return key->field()->text() == stored; }));
+            key->saveButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
+            if (row.removed) {
+                EXPECT_EQ(keyringItem(keyring()), QString()) << "OpenAI's own refusal removes the key";
+                EXPECT_EQ(key->statusText(), localizedString(QStringLiteral("openai_key_invalid"), language));
+                continue;
+            }
+            EXPECT_EQ(keyringItem(keyring()), stored) << "the keyring still holds the key";
+            EXPECT_EQ(key->field()->text(), stored);
+            EXPECT_FALSE(key->deleteButton()->isHidden());
+            EXPECT_EQ(key->statusText(),
+                      withServiceDetail(localizedString(QStringLiteral("openai_key_check_proxy_page"), language),
+                                        row.pageTitle, language, DetailSource::page));
+            for (int pass = 0; pass < 3; ++pass) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+            expectNothingClipped(key, where);
+            key->grab().save(
+                shots + QStringLiteral("/stored-%1-%2.png").arg(QString::fromLatin1(row.name), rawValue(language)));
         }
         qunsetenv("QRV_OPENAI_BASE_URL");
     }

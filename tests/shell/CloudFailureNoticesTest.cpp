@@ -84,7 +84,20 @@ struct Answer {
     const char* retryAfter = nullptr;
     QStringList moreArguments = {};
     bool detailIsAPageTitle = false;
+    // The card's wording when it is not the notice's: the card stays until
+    // the next retry, so it tells a wait without a countdown.
+    const char* cardKey = nullptr;
 };
+
+// A page as proxies and captive portals serve it: the title, then inline
+// styles up to `bytes`.
+std::string stylishPage(const std::string& title, size_t bytes)
+{
+    std::string page = "<!DOCTYPE html><html><head><title>" + title + "</title><style>";
+    while (page.size() < bytes)
+        page += "body{font-family:sans-serif;margin:40px auto;max-width:640px;color:#222;background:#fafafa}\n";
+    return page + "</style></head><body><h1>Blocked</h1></body></html>";
+}
 
 const std::string kRateLimitJson =
     "{\n    \"error\": {\n        \"message\": \"Rate limit reached for whisper-1 in organization org-test on requests "
@@ -132,10 +145,34 @@ std::vector<Answer> answers()
                         "3, Used 3, Requested 1. Please try again in 20s."),
          false,
          "20",
-         {QStringLiteral("20")}},
+         {QStringLiteral("20")},
+         false,
+         "transcription.error.rate_limited"},
         {"quota", 429, kQuotaJson, "application/json", "transcription.error.quota_exhausted",
          QStringLiteral("You exceeded your current quota, please check your plan and billing details.")},
         {"redirect", 302, "<html><body>Moved</body></html>", "text/html", "transcription.error.redirect", QString()},
+        // A refusal of the key that is not OpenAI's own sends no one to the
+        // key settings; a page too large to read is still a page.
+        {"forbidden-page-of-45-kb",
+         403,
+         stylishPage("Access Denied", 45 * 1024),
+         "text/html",
+         "transcription.error.proxy_page",
+         QStringLiteral("Access Denied"),
+         false,
+         nullptr,
+         {},
+         true},
+        {"bad-gateway-page-of-1-mb",
+         502,
+         stylishPage("502 Bad Gateway", 1024 * 1024),
+         "text/html",
+         "transcription.error.proxy_page",
+         QStringLiteral("502 Bad Gateway"),
+         false,
+         nullptr,
+         {},
+         true},
     };
 }
 
@@ -299,7 +336,11 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
             auto* status = view->historyView()->rowFor(item.id)->findChild<QLabel*>(
                 QStringLiteral("historyItemStatus"));
             ASSERT_NE(status, nullptr);
-            EXPECT_TRUE(status->text().startsWith(notice)) << status->text().toStdString();
+            const QString cardSentence = answer.cardKey
+                                             ? localizedText(QString::fromLatin1(answer.cardKey),
+                                                             QStringList{QString::number(answer.status)}, language)
+                                             : notice;
+            EXPECT_TRUE(status->text().startsWith(cardSentence)) << status->text().toStdString();
             EXPECT_TRUE(status->text().endsWith(
                 localizedString(QStringLiteral("history.retry_failed_click_to_retry"), language)));
             const QString cardSaid = status->text();
