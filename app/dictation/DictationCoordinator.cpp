@@ -46,9 +46,9 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
     deliveryHooks.showToast = [this](const QString& message) { showToast(message); };
     m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
                                                   m_parts.clock, *m_chain, this, deliveryHooks);
-    m_markerOnly = std::make_unique<MarkerOnlyResult>(
-        context(), MarkerOnlyResult::Tools{m_settings, *m_chain, *m_analytics, m_parts.historyStore,
-                                           m_delivery->textInjector(), m_parts.windows, m_parts.clock});
+    m_markerOnly = std::make_unique<MarkerOnlyResult>(context(),
+                                                      MarkerOnlyResult::Tools{m_settings, *m_chain, *m_analytics,
+                                                                              m_parts.historyStore, *m_delivery});
 
     m_recognition = std::make_unique<DictationRecognition>(m_settings, m_parts.services, host, *m_chain);
     m_insertions = std::make_unique<RecordingInsertions>(context(),
@@ -187,7 +187,7 @@ void DictationCoordinator::releaseTask(const QObject* task)
 
 void DictationCoordinator::startRecordingFromHotkey(const std::optional<ApplicationWindow>& frontmostApp)
 {
-    // During the paste the press is kept (a second one asks for the same start).
+    // During the paste the press is kept; a second one takes it back.
     if (m_state.isTranscribing() && m_pending->keepDuringPaste({false, frontmostApp}))
         return;
     if (m_pending->isStarting()) {
@@ -571,7 +571,8 @@ void DictationCoordinator::deliverResult(const QString& output, const QString& o
                                          std::function<void()> done)
 {
     const ResultDelivery::Request request{output,  originalText,           language,
-                                          markers, m_previousFrontmostApp, m_shouldInjectResult};
+                                          markers, m_previousFrontmostApp, m_shouldInjectResult,
+                                          {}};
     QPointer<DictationCoordinator> self(this);
     m_deliveryInFlight = true;
     m_resetAfterDelivery = false;

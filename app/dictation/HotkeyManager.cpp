@@ -414,7 +414,9 @@ void HotkeyManager::toggleRecording(const std::optional<ApplicationWindow>& fron
 {
     // Whether to stop follows the coordinator's state: a recording that
     // ended another way, or a start that never became a recording, must not
-    // leave the next press stopping nothing.
+    // leave the next press stopping nothing. A press that is not a recording
+    // yet (its start under way, or kept while a paste ends) is a start here;
+    // the coordinator takes it back on the next press.
     if (recordingActive()) {
         m_isToggleRecording = false;
         m_actions.stopRecording();

@@ -2,7 +2,6 @@
 #include "dictation/MarkerOnlyResult.h"
 
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/DictationAnalytics.h"
@@ -11,10 +10,7 @@
 #include "dictation/PostProcessingChain.h"
 #include "dictation/RecognitionChoices.h"
 #include "dictation/ResultDelivery.h"
-#include "dictation/TargetActivation.h"
-#include "dictation/TextInjector.h"
 #include "history/TranscriptionHistoryStore.h"
-#include "platform/ActiveWindowTracker.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -87,92 +83,39 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
     m_tools.analytics.logDictationCompleted(language, resultText);
     m_context.endDictationTiming();
 
-    const std::optional<ApplicationWindow> target = m_context.target();
-    const bool targetGone = target && !m_tools.windows.isRunning(*target);
-    if (!m_context.injectsResult() || !settings.autoPasteEnabled() || targetGone) {
-        if (targetGone) {
-            // Typing into whatever has the focus now could land anywhere.
-            const bool copied = m_context.copyResult(resultText);
-            m_context.setStatusMessage(
-                localized(copied ? QStringLiteral("target_gone_copied") : QStringLiteral("copy_failed")));
-        } else if (settings.autoCopyResult()) {
-            const bool copied = m_context.copyResult(resultText);
-            m_context.setStatusMessage(localized(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
-        }
-        finishWithResult(resultText);
+    ResultDelivery::Request request{resultText, markerText,         language,
+                                    markers,    m_context.target(), m_context.injectsResult(),
+                                    {}};
+    const bool pastes = m_context.injectsResult() && settings.autoPasteEnabled();
+    QPointer<MarkerOnlyResult> self(this);
+    if (!pastes) {
+        m_tools.delivery.deliver(request, [self, resultText](std::optional<LastInjection>) {
+            if (self)
+                self->finishWithResult(resultText);
+        });
         return;
     }
 
     m_context.setState(TranscriptionState::transcribing());
     m_context.setPasteUnderWay(true);
     // The paste is this dictation's task while it runs; a cancel replaces
-    // it, which the paste checks before it sends the keystroke.
+    // it, and the delivery then sends no keystroke.
     auto* task = new QObject(this);
     m_context.setRunningTask(task);
-    QPointer<MarkerOnlyResult> self(this);
     QPointer<QObject> guard(task);
-    auto paste = [self, guard, target, markerText, resultText, language, markers] {
+    request.stillWanted = [self, guard] { return self && guard && self->m_context.isRunningTask(guard.data()); };
+    m_tools.delivery.deliver(request, [self, guard, resultText](std::optional<LastInjection> record) {
         if (!self)
             return;
-        if (!guard || !self->m_context.isRunningTask(guard.data())) {
-            delete guard.data(); // cancelled: no keystroke
-            self->m_context.setPasteUnderWay(false);
-            return;
+        if (record)
+            self->m_context.recordPaste(*record);
+        if (guard && self->m_context.isRunningTask(guard.data())) {
+            self->m_context.releaseTask(guard.data());
+            self->finishWithResult(resultText);
         }
-        self->m_tools.textInjector.insert(
-            resultText, self->m_tools.settings.markdownFormattingMode(),
-            [self, guard, target, markerText, resultText, language, markers](PasteOutcome outcome) {
-                if (!self)
-                    return;
-                switch (outcome) {
-                case PasteOutcome::Pasted: {
-                    const QDateTime now = self->m_tools.clock.now();
-                    self->m_context.recordPaste(
-                        LastInjection{markerText, resultText, int(InsertionText::characterCount(resultText)), now, now,
-                                      target && !target->appId.isEmpty() ? std::optional<QString>(target->appId)
-                                                                         : std::nullopt,
-                                      language, markers});
-                    const QList<ClipboardKind>& notKept = self->m_tools.textInjector.notKeptInLastPaste();
-                    if (notKept.isEmpty()) {
-                        self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
-                    } else {
-                        const QString notice = ResultDelivery::notKeptNotice(notKept, [&self](const QString& key) {
-                            return self->localized(key);
-                        });
-                        self->m_context.setStatusMessage(notice);
-                        self->m_context.showToast(notice);
-                    }
-                    break;
-                }
-                case PasteOutcome::CopiedInstead:
-                    self->m_context.setStatusMessage(self->localized(QStringLiteral("paste_unavailable_copied")));
-                    break;
-                case PasteOutcome::Failed:
-                    self->m_context.setStatusMessage(self->localized(QStringLiteral("copy_failed")));
-                    break;
-                case PasteOutcome::NothingToDo:
-                    break;
-                }
-                const bool stillCurrent = guard && self->m_context.isRunningTask(guard.data());
-                if (stillCurrent) {
-                    self->m_context.releaseTask(guard.data());
-                    self->finishWithResult(resultText);
-                }
-                if (guard)
-                    guard->deleteLater();
-                self->m_context.setPasteUnderWay(false);
-            });
-    };
-    // The copy of the user's clipboard first: the shortcut then follows the
-    // target's activation at once.
-    m_tools.textInjector.whenUsersClipboardKept(this, [self, target, paste] {
-        if (!self)
-            return;
-        if (target)
-            TargetActivation::activateThen(self->m_tools.windows, self->m_tools.clock, self, *target, kActivationDelay,
-                                           paste);
-        else
-            paste();
+        if (guard)
+            guard->deleteLater();
+        self->m_context.setPasteUnderWay(false);
     });
 }
 

@@ -6,26 +6,22 @@
 #include <QObject>
 #include <QString>
 
-#include <chrono>
-
 namespace qrv {
 
-class ActiveWindowTracker;
 class AppSettings;
 class DictationAnalytics;
-class Clock;
 class DictationContext;
 class PostProcessingChain;
-class TextInjector;
+class ResultDelivery;
 class TranscriptionHistoryStore;
 
 // The end of a recording that holds too little speech but has markers: the
 // markers' texts, in time order and one per line, are the result. It gets
 // the markdown pass only (no recognition, rules, AI step or translation),
 // becomes a history item that keeps the recording (so it can be retried),
-// and is pasted into the remembered application or copied like any result.
-// A cancel of the dictation during the paste's wait is honoured: no
-// keystroke follows it.
+// and is pasted into the remembered application or copied like any result,
+// through the same delivery (ResultDelivery). A cancel of the dictation
+// during the paste's waits is honoured: no keystroke follows it.
 //
 // Main thread only. The coordinator owns one and hands it the recordings
 // that end this way; it reaches the coordinator through its context.
@@ -34,8 +30,6 @@ class MarkerOnlyResult final : public QObject {
     Q_DISABLE_COPY_MOVE(MarkerOnlyResult)
 public:
     static inline const QString kLabel = QStringLiteral("marker-only recording");
-    // The remembered application is brought back and given this long to settle.
-    static constexpr std::chrono::milliseconds kActivationDelay{180};
 
     // What it works with besides its context; all outlive it.
     struct Tools {
@@ -43,11 +37,8 @@ public:
         const PostProcessingChain& chain;
         const DictationAnalytics& analytics;
         TranscriptionHistoryStore& history;
-        // Shared with the other results' delivery, so a paste that follows
-        // ours still finds the user's content to keep.
-        TextInjector& textInjector;
-        ActiveWindowTracker& windows;
-        Clock& clock;
+        // The delivery every result goes through.
+        ResultDelivery& delivery;
     };
 
     MarkerOnlyResult(DictationContext& context, Tools tools, QObject* parent = nullptr);

@@ -99,8 +99,12 @@ bool PendingPress::keepDuringPaste(const Press& press)
 {
     if (!m_pasteUnderWay)
         return false;
-    m_kept = press;
-    emit changed();
+    if (!m_kept) {
+        m_kept = press;
+        emit changed();
+    } else if (!press.projectFile || m_kept->projectFile) {
+        dropKeptPress();
+    }
     return true;
 }
 

@@ -46,9 +46,13 @@ public:
     // Drops the start under way; nothing when there is none.
     void dropStart();
 
-    // While a paste is under way a press is kept (a newer press replaces
-    // it) and true is returned; false otherwise. The kept press is handed
-    // back through keptPressDue() on the turn after the paste has ended.
+    // While a paste is under way a press is kept and true is returned;
+    // false otherwise. The kept press is handed back through keptPressDue()
+    // on the turn after the paste has ended. A press of the same hotkey
+    // while one is kept takes it back, as a second press does before a
+    // recording has begun; the dictation hotkey takes back a kept press of
+    // either hotkey, and the project hotkey leaves a kept dictation press
+    // as it is.
     void setPasteUnderWay(bool underWay);
     bool keepDuringPaste(const Press& press);
     bool hasKeptPress() const { return m_kept.has_value(); }

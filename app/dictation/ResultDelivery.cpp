@@ -57,11 +57,24 @@ void ResultDelivery::forgetClipboardCopy()
     m_textInjector->forgetUsersClipboard();
 }
 
+void ResultDelivery::tell(const QString& message)
+{
+    m_hooks.setStatusMessage(message);
+    if (m_hooks.showToast)
+        m_hooks.showToast(message);
+}
+
+void ResultDelivery::abandon(const Done& done)
+{
+    m_textInjector->forgetUsersClipboard();
+    done(std::nullopt);
+}
+
 void ResultDelivery::copyInstead(const Request& request, const QString& reason, const Done& done)
 {
     m_textInjector->forgetUsersClipboard();
     const bool copied = copy(request.output);
-    m_hooks.setStatusMessage(m_hooks.localize(copied ? reason : QStringLiteral("copy_failed")));
+    tell(m_hooks.localize(copied ? reason : QStringLiteral("copy_failed")));
     done(std::nullopt);
 }
 
@@ -80,9 +93,24 @@ void ResultDelivery::pasteOnceKept(const Request& request, Done done, int activa
 {
     QPointer<QObject> context(m_context);
     m_textInjector->whenUsersClipboardKept(m_context, [this, context, request, done, activations] {
+        if (!context)
+            return;
+        if (!wanted(request)) {
+            abandon(done);
+            return;
+        }
+        // The copy may have taken seconds: the target may have quit meanwhile.
+        if (request.target && !m_windows.isRunning(*request.target)) {
+            copyInstead(request, QStringLiteral("target_gone_copied"), done);
+            return;
+        }
         auto onTarget = [this, context, request, done, activations] {
             if (!context)
                 return;
+            if (!wanted(request)) {
+                abandon(done);
+                return;
+            }
             if (!m_textInjector->usersClipboardKept()) {
                 // The user copied something while the target came back:
                 // that is what comes back after the paste.
@@ -169,24 +197,17 @@ void ResultDelivery::inject(const Request& request, Done done)
                                                               : std::nullopt,
                                                           request.language,
                                                           request.markers};
-                                   const QList<ClipboardKind>& notKept = m_textInjector->notKeptInLastPaste();
-                                   if (notKept.isEmpty()) {
+                                   if (m_textInjector->notKeptInLastPaste().isEmpty())
                                        m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("inserted")));
-                                   } else {
-                                       // Said once, where the user looks after a paste.
-                                       const QString message = notKeptNotice(notKept, m_hooks.localize);
-                                       m_hooks.setStatusMessage(message);
-                                       if (m_hooks.showToast)
-                                           m_hooks.showToast(message);
-                                   }
+                                   else
+                                       tell(notKeptNotice(m_textInjector->notKeptInLastPaste(), m_hooks.localize));
                                    break;
                                }
                                case PasteOutcome::CopiedInstead:
-                                   m_hooks.setStatusMessage(
-                                       m_hooks.localize(QStringLiteral("paste_unavailable_copied")));
+                                   tell(m_hooks.localize(QStringLiteral("paste_unavailable_copied")));
                                    break;
                                case PasteOutcome::Failed:
-                                   m_hooks.setStatusMessage(m_hooks.localize(QStringLiteral("copy_failed")));
+                                   tell(m_hooks.localize(QStringLiteral("copy_failed")));
                                    break;
                                case PasteOutcome::NothingToDo:
                                    break;

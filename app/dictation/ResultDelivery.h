@@ -25,18 +25,21 @@ class PostProcessingChain;
 class TextInjector;
 
 // The end of a dictation: the text is pasted into the application that was
-// in front when the hotkey was pressed, or copied. The copy of the user's
-// clipboard that the paste puts back is taken first, from the moment the
-// recording stops (keepClipboardForPaste()), so that a slow clipboard owner
-// holds up nothing after the target is back. Then the target is brought
-// back (180 ms to settle, and until the window manager has made it active,
-// see TargetActivation) and the paste shortcut follows at once, once the
-// target is seen active; a target that lost the focus again is brought back
-// once more. A target that has quit or will not come to the front, or a
-// display that takes no synthetic input, gets the text copied instead of a
-// keystroke into whatever has the focus, and the user is told so; so is a
-// paste after which something of the user's clipboard could not be put
-// back.
+// in front when the hotkey was pressed, or copied. Every result goes this
+// way, a recognised dictation's and a marker-only one's alike. The copy of
+// the user's clipboard that the paste puts back is taken first, from the
+// moment the recording stops (keepClipboardForPaste()), so that a slow
+// clipboard owner holds up nothing after the target is back. Once the copy
+// is there the target is looked at again: one that has quit meanwhile gets
+// no keystroke. Otherwise it is brought back (180 ms to settle, and until
+// the window manager has made it active, see TargetActivation) and the
+// paste shortcut follows at once, once the target is seen active right
+// before it; a target that lost the focus again is brought back once more.
+// A target that has quit or will not come to the front, or a display that
+// takes no synthetic input, gets the text copied instead of a keystroke into
+// whatever has the focus, and the user is told so in a notice, wherever
+// they are; so is a paste after which something of the user's clipboard
+// could not be put back.
 class ResultDelivery final {
 public:
     static constexpr std::chrono::milliseconds kActivationDelay{180};
@@ -48,6 +51,11 @@ public:
         ProjectFileMarkers markers;
         std::optional<ApplicationWindow> target;
         bool paste = false; // a hotkey dictation with automatic paste on
+        // Asked once the copy and the target are there, before anything is
+        // pasted or copied: false when the dictation was called off
+        // meanwhile; then nothing is delivered and no record is made. Empty:
+        // always wanted.
+        std::function<bool()> stillWanted;
     };
     struct Hooks {
         std::function<void(const QString& message)> setStatusMessage;
@@ -67,7 +75,9 @@ public:
     // The dictation ends without a paste (cancelled, nothing recognised):
     // the copy is let go.
     void forgetClipboardCopy();
-    // `done` gets the record of the paste, when a paste happened.
+    // Pastes or copies the result as the request and the settings say, and
+    // tells the user how it went. `done` gets the record of the paste, when
+    // a paste happened; it is called on every way out.
     void deliver(const Request& request, std::function<void(std::optional<LastInjection>)> done);
     // Writes the text to the clipboard as the formatting mode says; false
     // when the clipboard did not take it.
@@ -78,15 +88,17 @@ public:
     static QString notKeptNotice(const QList<ClipboardKind>& kinds,
                                  const std::function<QString(const QString& key)>& localize);
 
-    // The injector every paste of this dictation engine goes through.
-    TextInjector& textInjector() { return *m_textInjector; }
-
 private:
     using Done = std::function<void(std::optional<LastInjection>)>;
     void paste(const Request& request, Done done);
     void pasteOnceKept(const Request& request, Done done, int activations);
     void copyInstead(const Request& request, const QString& reason, const Done& done);
     void inject(const Request& request, Done done);
+    static bool wanted(const Request& request) { return !request.stillWanted || request.stillWanted(); }
+    void abandon(const Done& done);
+    // A result that did not reach the target as the user expected: said in
+    // the status and in a notice, which shows wherever the user is.
+    void tell(const QString& message);
 
     const AppSettings& m_settings;
     Clipboard& m_clipboard;

@@ -18,10 +18,11 @@ struct ApplicationWindow;
 // before that would land in whatever window has the keyboard then. So after
 // the settling time the work waits, checking every kPollInterval, until the
 // target is the active window, for at most kLimit; after that (a window
-// manager that refuses) it runs all the same, as it did before. A window
-// manager busy with another activation may drop the request, so it is
-// repeated every kRepeatInterval while waiting. A target that has gone
-// does not hold the work up either.
+// manager that refuses) it runs all the same. A window manager busy with
+// another activation may drop the request, so it is repeated every
+// kRepeatInterval while waiting. A target that has gone does not hold the
+// work up either. The work is told nothing: it must look at the target
+// again (running, active) before it sends anything to the focused window.
 class TargetActivation final {
 public:
     static constexpr std::chrono::milliseconds kPollInterval{20};

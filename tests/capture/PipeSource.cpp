@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace qrv::test {
@@ -31,8 +32,9 @@ PipeSource::PipeSource(const QString& name)
     if (code != 0)
         return;
     m_moduleIndex = out.trimmed().toInt();
-    // The daemon holds the FIFO open for reading, so this does not block.
-    m_fd = ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY);
+    // The daemon holds the FIFO open for reading, so this finds a reader.
+    // Non-blocking: a full pipe is waited for with a limit (write()).
+    m_fd = ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY | O_NONBLOCK);
 }
 
 PipeSource::~PipeSource()
@@ -43,20 +45,32 @@ PipeSource::~PipeSource()
         runProgram(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(m_moduleIndex)});
 }
 
-void PipeSource::write(const std::vector<std::int16_t>& samples)
+bool PipeSource::write(const std::vector<std::int16_t>& samples)
 {
+    if (m_fd < 0)
+        return false;
     const char* data = reinterpret_cast<const char*>(samples.data());
     std::size_t left = samples.size() * sizeof(std::int16_t);
-    while (left > 0 && m_fd >= 0) {
+    while (left > 0) {
         const ssize_t n = ::write(m_fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            // The pipe is full: wait for the daemon to read, for a while.
+            pollfd writable{m_fd, POLLOUT, 0};
+            const int ready = ::poll(&writable, 1, kStallLimitMs);
+            if (ready < 0 && errno == EINTR)
                 continue;
-            return;
+            if (ready <= 0)
+                return false;
+            continue;
         }
+        if (n < 0)
+            return false;
         data += n;
         left -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 std::vector<std::int16_t> speechSamples(const QString& voice, const QString& text)

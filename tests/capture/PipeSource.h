@@ -15,6 +15,10 @@ namespace qrv::test {
 // producing silence) and hands written samples on as fast as they come, so
 // a recording holds precisely the samples written after it started.
 // Writes must be whole frames: the daemon aborts on a partial one.
+//
+// The daemon reads the FIFO only while the source is recorded; a write that
+// fills the pipe while nobody records would wait for ever, so a write gives
+// up once the daemon has taken nothing for kStallLimitMs.
 class PipeSource final {
 public:
     explicit PipeSource(const QString& name);
@@ -24,7 +28,11 @@ public:
 
     bool isLoaded() const { return m_moduleIndex >= 0; }
     QString name() const { return m_name; }
-    void write(const std::vector<std::int16_t>& samples);
+    static constexpr int kStallLimitMs = 30000;
+
+    // Whether every sample went into the FIFO (false: no source, or the
+    // daemon stopped reading).
+    bool write(const std::vector<std::int16_t>& samples);
 
 private:
     QString m_name;

@@ -11,15 +11,18 @@
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/ContinueDictationPrompt.h"
+#include "dictation/HotkeyManager.h"
 #include "dictation/HotkeyPolicy.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
 #include "platform/AudioSourceBackend.h"
+#include "platform/KeyVocabulary.h"
 #include "support/DictationFakes.h"
 #include "support/FakeAudioSourceBackend.h"
 #include "support/FakeDictationHost.h"
 #include "support/FakeDictationServices.h"
 #include "support/FakeDictationShell.h"
+#include "support/FakeKeyEventSource.h"
 #include "support/FakeSecretStore.h"
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
@@ -256,13 +259,14 @@ TEST_F(Coordinator, ThePasteWaitsUntilTheWindowManagerHasReallyBroughtTheTargetB
     EXPECT_EQ(injector.posts, 1);
     EXPECT_EQ(clipboard.text(), QStringLiteral("once more"));
     EXPECT_EQ(vm->statusMessage(), text("target_not_active_copied"));
+    EXPECT_EQ(toasts, QStringList{text("target_not_active_copied")}) << "told wherever the user is";
     EXPECT_FALSE(vm->lastInjection().has_value() && vm->lastInjection()->currentText == QStringLiteral("once more"));
 }
 
 TEST_F(Coordinator, TheTargetComesBackOnlyOnceTheClipboardIsCopiedAndTheKeystrokeFollowsAtOnce)
 {
     std::optional<quint64> activeAtPaste;
-    injector.onPaste = [&] { activeAtPaste = windows.activated.last(); };
+    injector.onPaste = [&] { activeAtPaste = windows.activeWindow(); };
     // The user's clipboard is copied from the stop on, while the speech is
     // recognised; its owner is slow.
     clipboard.holdReads = true;
@@ -275,16 +279,22 @@ TEST_F(Coordinator, TheTargetComesBackOnlyOnceTheClipboardIsCopiedAndTheKeystrok
     EXPECT_EQ(injector.posts, 0);
 
     // Meanwhile one of our own windows comes up (a second launch shows the
-    // main window): the keystroke still goes to the target.
+    // main window), and again just after the target was seen back, before
+    // the keystroke: the keystroke still goes to the target.
     windows.activated.append(99);
+    windows.onSeenActive = [&] { windows.activated.append(99); };
     clipboard.heldReads.takeFirst()();
     EXPECT_EQ(windows.activated.last(), 42u);
+    clock.advance(180ms);
+    EXPECT_EQ(injector.posts, 0) << "the keystroke went to the window that came up";
+    EXPECT_EQ(windows.activated.last(), 42u) << "the target is brought back once more";
     clock.advance(180ms);
     EXPECT_EQ(injector.posts, 1);
     EXPECT_EQ(activeAtPaste, 42u);
     clock.advance(500ms);
     EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
     EXPECT_EQ(vm->statusMessage(), text("inserted"));
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(Coordinator, WhatThePasteCouldNotPutBackIsToldOnceInTheInterfaceLanguage)
@@ -671,31 +681,129 @@ TEST_F(Coordinator, AHotkeyPressWhileTheTextIsBeingPastedStartsTheNextDictationO
     }
 }
 
-TEST_F(Coordinator, EscapeOrTheHotkeyAgainTakesBackAPressKeptDuringThePaste)
-{
-    // The keys reach the coordinator through the app's hotkey policy, as the
-    // hotkey monitor hands them on.
+// The app's hotkey monitor over a key source the test presses keys on,
+// handing its presses to the coordinator through the app's hotkey policy.
+class ThroughTheMonitor : public Coordinator {
+protected:
+    ThroughTheMonitor()
+    {
+        settings->setToggleHotkey(KeyCombo::defaultToggleHotkey());
+        settings->setProjectFileHotkey(KeyCombo::defaultProjectFileHotkey());
+        settings->setHotkeyAppActivationMode(HotkeyAppActivationMode::allExceptSelected);
+        settings->setHotkeyAppRules({});
+        windows.frontmost = target;
+        monitor.start();
+    }
+
+    // Right Alt pressed and let go, and the policy's work done.
+    void pressToggle()
+    {
+        keys.modifierDown(vk::kRightOption);
+        keys.modifierUp(vk::kRightOption);
+        settle();
+    }
+    void pressEscape()
+    {
+        EXPECT_TRUE(keys.keyDown(vk::kEscape).handled) << "the key is taken, not passed on";
+        keys.keyUp(vk::kEscape);
+        settle();
+    }
+    // The policy acts on a later turn of the event loop: one turn after
+    // the ones already queued.
+    static void settle()
+    {
+        bool settled = false;
+        QTimer::singleShot(0, [&] { settled = true; });
+        test::waitUntil([&] { return settled; });
+    }
+
+    // A hotkey dictation whose text is being pasted when it returns: the
+    // keystroke went out, and the clipboard comes back at 680 ms.
+    void pasteUnderWay()
+    {
+        pressToggle();
+        ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); }));
+        pressToggle();
+        ASSERT_TRUE(test::waitUntil([&] { return vm->state().isTranscribing(); }));
+        answerRecognition(QStringLiteral("The first sentence."));
+        clock.advance(480ms);
+        ASSERT_EQ(injector.posts, postsBefore + 1);
+        ASSERT_TRUE(vm->state().isTranscribing());
+    }
+
     test::FakeDictationShell shell;
-    ContinueDictationPrompt continuePrompt(clock);
-    AudioRecorder meterRecorder(std::make_shared<test::FakeAudioSourceBackend>());
-    HotkeyPolicy policy(*vm, continuePrompt, meterRecorder, *settings, shell);
+    ContinueDictationPrompt continuePrompt{clock};
+    AudioRecorder meterRecorder{std::make_shared<test::FakeAudioSourceBackend>()};
+    HotkeyPolicy policy{*vm, continuePrompt, meterRecorder, *settings, shell};
+    PermissionsService monitorPermissions{PermissionProbes{[] {
+                                                               return InputCapabilities{true, true};
+                                                           },
+                                                           [] { return MicrophoneAuthorization::authorized; },
+                                                           {}},
+                                          clock};
+    test::FakeKeyEventSource keys;
+    HotkeyManager monitor{*settings, monitorPermissions, keys, windows, policy};
+    int postsBefore = 0;
+};
+
+TEST_F(ThroughTheMonitor, EachPressOfTheDictationHotkeyDuringThePasteKeepsOrTakesBackTheNextDictation)
+{
+    struct Row {
+        const char* name;
+        int presses;
+        bool recordsAfterThePaste;
+    };
+    const Row rows[] = {
+        {"one press keeps a start", 1, true},           {"a second press takes it back", 2, false},
+        {"a third keeps one again", 3, true},           {"a fourth takes that back", 4, false},
+        {"ten presses take back the ninth", 10, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        postsBefore = injector.posts;
+        const auto popsBefore = sounds.played.count(QStringLiteral("Pop"));
+        ASSERT_NO_FATAL_FAILURE(pasteUnderWay());
+        for (int press = 1; press <= row.presses; ++press) {
+            pressToggle();
+            EXPECT_EQ(vm->hasKeptPress(), press % 2 == 1) << "after press " << press;
+        }
+        EXPECT_TRUE(vm->state().isTranscribing()) << "the paste is not cut short";
+        clock.advance(200ms);
+        EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("The first sentence.")));
+        EXPECT_EQ(vm->statusMessage(), text("inserted"));
+        if (row.recordsAfterThePaste) {
+            ASSERT_TRUE(test::waitUntil([&] { return vm->state().isRecording(); })) << "the kept press started";
+        } else {
+            // The kept press is handed back on the turn after the paste, and
+            // a start would show at once.
+            settle();
+            EXPECT_FALSE(vm->isStartingRecording());
+            EXPECT_TRUE(vm->state().isResult());
+        }
+        EXPECT_EQ(recorder.recording, row.recordsAfterThePaste);
+        EXPECT_EQ(sounds.played.count(QStringLiteral("Pop")), popsBefore + 1 + (row.recordsAfterThePaste ? 1 : 0));
+        // Back to a quiet start for the next row.
+        vm->cancelRecording();
+        ASSERT_FALSE(recorder.recording);
+    }
+}
+
+TEST_F(ThroughTheMonitor, EscapeOrTheHotkeyAgainTakesBackAPressKeptDuringThePaste)
+{
     struct Row {
         const char* name;
         std::function<void()> takeBack;
     };
     const Row rows[] = {
-        {"Escape", [&] { EXPECT_TRUE(policy.escapePressed()) << "the key is taken, not passed on"; }},
-        {"the toggle hotkey again", [&] { policy.stopRecording(); }},
+        {"Escape", [&] { pressEscape(); }},
+        {"the toggle hotkey again", [&] { pressToggle(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        startFromHotkey();
-        vm->stopRecording();
-        answerRecognition(QStringLiteral("The first sentence."));
-        clock.advance(480ms); // the keystroke went out; the clipboard comes back at 680 ms
-        ASSERT_TRUE(vm->state().isTranscribing());
+        postsBefore = injector.posts;
+        ASSERT_NO_FATAL_FAILURE(pasteUnderWay());
         const auto popsBefore = sounds.played.count(QStringLiteral("Pop"));
-        policy.startRecording(target);
+        pressToggle();
         ASSERT_TRUE(test::waitUntil([&] { return vm->hasKeptPress(); }));
         row.takeBack();
         ASSERT_TRUE(test::waitUntil([&] { return !vm->hasKeptPress(); })) << "the press was taken back";
@@ -724,8 +832,31 @@ TEST_F(Coordinator, ATargetThatHasQuitGetsTheTextCopiedInsteadOfAKeystrokeElsewh
     EXPECT_TRUE(windows.activated.isEmpty());
     EXPECT_EQ(clipboard.text(), QStringLiteral("for a closed editor"));
     EXPECT_EQ(vm->statusMessage(), text("target_gone_copied"));
+    EXPECT_EQ(toasts, QStringList{text("target_gone_copied")}) << "told wherever the user is";
     EXPECT_FALSE(vm->lastInjection().has_value());
     EXPECT_TRUE(vm->state().isResult());
+}
+
+TEST_F(Coordinator, TextCopiedInsteadOfPastedIsToldInANoticeInTheInterfaceLanguage)
+{
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        SCOPED_TRACE(int(language));
+        settings->setInterfaceLanguage(language);
+        toasts.clear();
+        windows.running.insert(42);
+        startFromHotkey();
+        vm->stopRecording();
+        windows.running.clear();
+        answerRecognition(QStringLiteral("for a closed editor"));
+        clock.advance(1s);
+        const QString notice = localizedString(QStringLiteral("target_gone_copied"), language);
+        EXPECT_EQ(toasts, QStringList{notice});
+        EXPECT_EQ(vm->statusMessage(), notice);
+        if (language != InterfaceLanguage::english) {
+            EXPECT_NE(notice, text("target_gone_copied"));
+        }
+    }
 }
 
 TEST_F(Coordinator, WithoutSyntheticInputTheResultIsCopiedAndNeverCalledInserted)
@@ -737,6 +868,7 @@ TEST_F(Coordinator, WithoutSyntheticInputTheResultIsCopiedAndNeverCalledInserted
     clock.advance(1s);
     EXPECT_EQ(clipboard.text(), QStringLiteral("no typing here"));
     EXPECT_EQ(vm->statusMessage(), text("paste_unavailable_copied"));
+    EXPECT_EQ(toasts, QStringList{text("paste_unavailable_copied")}) << "told wherever the user is";
     EXPECT_FALSE(vm->lastInjection().has_value());
 }
 

@@ -137,7 +137,7 @@ protected:
         samples.insert(samples.end(), speech.begin(), speech.end());
         const auto tail = test::silence(0.3);
         samples.insert(samples.end(), tail.begin(), tail.end());
-        source.write(samples);
+        ASSERT_TRUE(source.write(samples)) << "the sound server took no audio";
         ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.5; }));
     }
 
@@ -175,7 +175,7 @@ TEST_F(EndToEnd, SpeechBecomesTheProcessedTextInTheFrontmostFieldAndTheClipboard
     ASSERT_EQ(frontmost->pid, target.pid());
     vm->startRecordingFromHotkey(frontmost);
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
-    speak();
+    ASSERT_NO_FATAL_FAILURE(speak());
     vm->stopRecording();
     ASSERT_TRUE(vm->state().isTranscribing());
 
@@ -221,7 +221,7 @@ TEST_F(EndToEnd, TheStopSoundIsHeardOnTheSoundServerWhenTheRecordingEnds)
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
     // The start sound has played and is gone before the listening starts.
     ASSERT_TRUE(waitUntil([&] { return sounds->copiesInFlight() == 0; }, test::kSinkWaitLimit));
-    speak();
+    ASSERT_NO_FATAL_FAILURE(speak());
 
     test::SinkListener listener;
     ASSERT_TRUE(listener.started());
@@ -397,7 +397,7 @@ TEST_F(EndToEnd, CancellingDuringRecognitionAbortsTheRequestAndTheNextDictationR
     const auto frontmost = services->windowTracker().frontmostApplication();
     vm->startRecordingFromHotkey(frontmost);
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
-    speak();
+    ASSERT_NO_FATAL_FAILURE(speak());
     vm->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return requests.load() == 1; }));
     const QUuid item = *vm->currentHistoryItemID();
@@ -413,7 +413,7 @@ TEST_F(EndToEnd, CancellingDuringRecognitionAbortsTheRequestAndTheNextDictationR
     // The request is aborted while the server still holds its answer.
     EXPECT_TRUE(waitUntil([&] { return server.connectionsClosedByClient() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
-    speak();
+    ASSERT_NO_FATAL_FAILURE(speak());
     vm->stopRecording();
     ASSERT_TRUE(vm->state().isTranscribing());
     ASSERT_TRUE(waitUntil([&] { return requests.load() == 2; }));

@@ -13,6 +13,7 @@
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
+#include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/AppDictationServices.h"
 #include "dictation/AudioRecorderSession.h"
@@ -42,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 // Xlib last: its macros clash with Qt and GoogleTest names.
 #include "support/XTestKeyboard.h"
@@ -80,6 +83,90 @@ private:
     qint64 m_positionMs = 0;
     SystemClock m_timers;
 };
+
+// The app's clipboard, except that while the test keeps it closed the
+// copies of the user's content it reads are handed over only when the test
+// opens it: an owner exactly as slow as the test needs.
+class GatedClipboard final : public Clipboard {
+public:
+    explicit GatedClipboard(Clipboard& real) : m_real(real) {}
+    bool setMimeData(std::unique_ptr<QMimeData> data) override { return m_real.setMimeData(std::move(data)); }
+    const QMimeData* mimeData() const override { return m_real.mimeData(); }
+    std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf) const override
+    {
+        return m_real.fetchesOfWrittenContent(byClientOf);
+    }
+    void watchOwnerChanges(QObject* context, std::function<void()> changed) override
+    {
+        m_real.watchOwnerChanges(context, std::move(changed));
+    }
+    void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
+    {
+        if (!m_closed) {
+            m_real.readContent(context, std::move(done));
+            return;
+        }
+        ++m_held;
+        m_real.readContent(context, [this, done = std::move(done)](ClipboardCopy copy) {
+            if (m_closed)
+                m_waiting.append([done, copy] { done(copy); });
+            else
+                done(std::move(copy));
+        });
+    }
+
+    void close() { m_closed = true; }
+    void open()
+    {
+        m_closed = false;
+        for (const auto& hand : std::exchange(m_waiting, {}))
+            hand();
+    }
+    // How many reads were started while closed.
+    int heldReads() const { return m_held; }
+
+private:
+    Clipboard& m_real;
+    bool m_closed = false;
+    int m_held = 0;
+    QList<std::function<void()>> m_waiting;
+};
+
+// The app's view of the windows, with a moment the test can act in: the
+// first time the given window is seen active after the test asked, the
+// user clicks elsewhere right after the answer.
+class WatchedWindows final : public ActiveWindowTracker {
+public:
+    std::optional<ApplicationWindow> frontmostApplication() override { return m_real.frontmostApplication(); }
+    bool isRunning(const ApplicationWindow& window) override { return m_real.isRunning(window); }
+    bool activate(const ApplicationWindow& window) override { return m_real.activate(window); }
+    bool isActive(const ApplicationWindow& window) override
+    {
+        const bool active = m_real.isActive(window);
+        if (active && m_onSeenActive && window.windowId == m_watched) {
+            const auto act = std::exchange(m_onSeenActive, nullptr);
+            act();
+        }
+        return active;
+    }
+    void whenSeenActive(quint64 windowId, std::function<void()> act)
+    {
+        m_watched = windowId;
+        m_onSeenActive = std::move(act);
+    }
+
+private:
+    X11ActiveWindowTracker m_real;
+    quint64 m_watched = 0;
+    std::function<void()> m_onSeenActive;
+};
+
+// Makes `windowId` the active window, as a click into it would.
+void clickInto(quint64 windowId)
+{
+    test::runProgram(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(windowId)});
+}
 
 class HotkeyEndToEnd : public ::testing::Test {
 protected:
@@ -169,7 +256,7 @@ protected:
         const auto tail = test::silence(0.3);
         samples.insert(samples.end(), tail.begin(), tail.end());
         const double heardBefore = recorder->speechDuration();
-        source.write(samples);
+        ASSERT_TRUE(source.write(samples)) << "the sound server took no audio";
         written += samples.size();
         ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= heardBefore + 0.3; }));
         clock.setPosition(written);
@@ -185,7 +272,7 @@ protected:
         pressRightAlt();
         ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
             << vm->errorMessage().value_or("").toStdString();
-        speak(QStringLiteral("first part of the prompt"));
+        ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("first part of the prompt")));
         if (beforeStop)
             beforeStop();
         pressRightAlt();
@@ -210,9 +297,10 @@ protected:
     std::unique_ptr<AudioRecorder> recorder;
     std::unique_ptr<AudioRecorderSession> session;
     std::unique_ptr<TranscriptionHistoryStore> history;
-    SystemClipboard clipboard;
+    SystemClipboard systemClipboard;
+    GatedClipboard clipboard{systemClipboard};
     X11PasteInjector injector;
-    X11ActiveWindowTracker windows;
+    WatchedWindows windows;
     AudioPositionClock clock;
     test::FakeDictationHost host;
     // The coordinator's own: the monitor's permission states below change
@@ -245,10 +333,10 @@ TEST_F(HotkeyEndToEnd, RightAltDictatesAndTheClipboardHotkeyPutsTheSnippetBetwee
 
     pressRightAlt();
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
-    speak(QStringLiteral("first part of the prompt"));
+    ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("first part of the prompt")));
     pressClipboardHotkey();
     ASSERT_TRUE(waitUntil([&] { return vm->projectFileMarkers().size() == 1; }));
-    speak(QStringLiteral("second part after the snippet"));
+    ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("second part after the snippet")));
     pressRightAlt();
 
     ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }, 30s))
@@ -326,7 +414,7 @@ TEST_F(HotkeyEndToEnd, AHungClipboardOwnerHoldsUpNeitherThePasteNorThePressForTh
 
     pressRightAlt();
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
-    speak(QStringLiteral("first part of the prompt"));
+    ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("first part of the prompt")));
     test::LoopStallMeter stalls;
     QElapsedTimer sinceStop;
     pressRightAlt();
@@ -461,26 +549,148 @@ TEST_F(HotkeyEndToEnd, AFocusMovedElsewhereWhileTheSpeechIsRecognisedGetsNoKeyst
 
     holdAnswer = true;
     ASSERT_NO_FATAL_FAILURE(dictateAndStop());
-    // While the speech is recognised, the user clicks into another window;
-    // once the dictation's window is back, again.
-    test::runProgram(QStringLiteral("xdotool"),
-                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.windowId())});
+    // While the speech is recognised, the user clicks into another window.
+    clickInto(other.windowId());
     ASSERT_TRUE(waitUntil([&] { return other.hasFocus(); }));
+    // Once the dictation's window is seen back, and before the shortcut is
+    // sent, the user clicks into the other window again.
+    bool clickedAgain = false;
+    windows.whenSeenActive(target.windowId(), [&] {
+        clickInto(other.windowId());
+        clickedAgain = true;
+    });
     holdAnswer = false;
-    ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the dictation's window was not brought back";
-    // Half a second later (the event loop running meanwhile), the user
-    // clicks into the other window again. Whenever the shortcut comes, it
-    // must not land there.
-    QElapsedTimer sinceBack;
-    sinceBack.start();
-    waitUntil([&] { return sinceBack.elapsed() >= 500; });
-    test::runProgram(QStringLiteral("xdotool"),
-                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(other.windowId())});
     ASSERT_TRUE(waitUntil([&] { return vm->state().isResult() || vm->state().isIdle(); }));
+    ASSERT_TRUE(clickedAgain) << "the dictation's window was not brought back";
     EXPECT_EQ(other.text(), QString()) << "the dictation was typed into the window the user clicked";
-    EXPECT_TRUE(target.text() == QStringLiteral("First part of the prompt.")
-                || vm->statusMessage()
-                       == QStringLiteral("The application you dictated into could not be brought "
-                                         "to the front; the text was copied instead"))
-        << target.text().toStdString() << "; " << vm->statusMessage().value_or("").toStdString();
+    // The target is brought back once more, and gets it.
+    EXPECT_EQ(target.text(), QStringLiteral("First part of the prompt."));
+    // (With what the hung owner held named as not restored.)
+    EXPECT_TRUE(vm->statusMessage().value_or(QString()).startsWith(QStringLiteral("Inserted")))
+        << vm->statusMessage().value_or(QString()).toStdString();
+}
+
+TEST_F(HotkeyEndToEnd, AClipboardOnlyTakeWhoseTargetQuitOrStayedBehindIsCopiedWithANoticeAndTypedNowhere)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+    struct Row {
+        const char* name;
+        bool quits; // otherwise its window is hidden and cannot come to the front
+        const char* notice;
+    };
+    const Row rows[] = {
+        {"the target quits while the user's clipboard is copied", true, "target_gone_copied"},
+        {"the target's window is hidden and never comes to the front", false, "target_not_active_copied"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.toasts.clear();
+        test::PasteTarget other;
+        ASSERT_TRUE(other.waitUntilActive());
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        const std::optional<ApplicationWindow> targetWindow = windows.frontmostApplication();
+        ASSERT_TRUE(targetWindow.has_value());
+        ASSERT_EQ(targetWindow->windowId, target.windowId());
+
+        // A snippet copied, put in by the clipboard hotkey with no word
+        // spoken, and then something else copied.
+        test::ClipboardOwnerProcess snippet(QStringLiteral("qrv-clipboard-owner"),
+                                            {QStringLiteral("html"), QStringLiteral("the snippet"),
+                                             QStringLiteral("<b>the snippet</b>")});
+        ASSERT_TRUE(snippet.ownsTheClipboard());
+        pressRightAlt();
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
+            << vm->errorMessage().value_or("").toStdString();
+        ASSERT_TRUE(source.write(test::silence(0.5)));
+        pressClipboardHotkey();
+        ASSERT_TRUE(waitUntil([&] { return vm->projectFileMarkers().size() == 1; }));
+        test::ClipboardOwnerProcess later(QStringLiteral("qrv-clipboard-owner"),
+                                          {QStringLiteral("html"), QStringLiteral("copied later"),
+                                           QStringLiteral("<i>copied later</i>")});
+        ASSERT_TRUE(later.ownsTheClipboard());
+
+        // The copy of the user's clipboard is held while the target goes.
+        clipboard.close();
+        const int heldBefore = clipboard.heldReads();
+        pressRightAlt();
+        ASSERT_TRUE(waitUntil([&] { return !vm->state().isRecording(); }));
+        ASSERT_TRUE(waitUntil([&] { return clipboard.heldReads() > heldBefore; }));
+        ASSERT_TRUE(vm->state().isTranscribing()) << "the clipboard-only take is being pasted";
+        if (row.quits) {
+            target.kill();
+            ASSERT_TRUE(waitUntil([&] { return !windows.isRunning(*targetWindow); }));
+        } else {
+            test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowunmap"), QStringLiteral("--sync"),
+                                                         QString::number(target.windowId())});
+        }
+        clickInto(other.windowId());
+        ASSERT_TRUE(waitUntil([&] { return other.hasFocus(); }));
+        clipboard.open();
+
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }));
+        const QString notice = localizedString(QString::fromLatin1(row.notice), InterfaceLanguage::english);
+        EXPECT_EQ(vm->statusMessage(), notice);
+        EXPECT_EQ(host.toasts, QStringList{notice}) << "told wherever the user is";
+        EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")).trimmed(), QByteArray("the snippet"));
+        EXPECT_EQ(other.text(), QString()) << "the snippet was typed into the window that had the focus";
+        EXPECT_FALSE(vm->lastInjection().has_value());
+    }
+}
+
+TEST_F(HotkeyEndToEnd, TheDictationHotkeyPressedAgainDuringThePasteTakesBackTheNextDictationAndAThirdKeepsIt)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    struct Row {
+        const char* name;
+        int presses;
+        bool recordsAfterThePaste;
+    };
+    const Row rows[] = {
+        {"pressed twice during the paste", 2, false},
+        {"pressed three times during the paste", 3, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString before = target.text();
+        // The paste waits for the copy of the user's clipboard, which the
+        // test holds until the presses are made.
+        clipboard.close();
+        ASSERT_NO_FATAL_FAILURE(dictateAndStop());
+        ASSERT_TRUE(waitUntil([&] { return !vm->isTranscriptionRunning(); }));
+        ASSERT_TRUE(vm->state().isTranscribing()) << "the text is being pasted";
+        for (int press = 1; press <= row.presses; ++press) {
+            pressRightAlt();
+            const bool kept = press % 2 == 1;
+            ASSERT_TRUE(waitUntil([&] { return vm->hasKeptPress() == kept; }))
+                << "press " << press << " should have " << (kept ? "kept" : "taken back") << " a start";
+        }
+        clipboard.open();
+        ASSERT_TRUE(waitUntil([&] { return target.text().size() > before.size(); }));
+        EXPECT_TRUE(target.text().endsWith(QStringLiteral("part of the prompt."))
+                    || target.text().endsWith(QStringLiteral("after the snippet.")))
+            << target.text().toStdString();
+        if (row.recordsAfterThePaste) {
+            ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << "the kept press started";
+            vm->cancelRecording();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }));
+            // The kept press would be handed back on the turn after the paste.
+            bool settled = false;
+            QTimer::singleShot(0, [&] { settled = true; });
+            ASSERT_TRUE(waitUntil([&] { return settled; }));
+            EXPECT_FALSE(vm->isStartingRecording());
+            EXPECT_TRUE(vm->state().isResult());
+        }
+    }
 }

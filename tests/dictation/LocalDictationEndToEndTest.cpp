@@ -93,8 +93,8 @@ protected:
     // A dictation from the main window: records speech and stops.
     void dictate()
     {
-        startDictation();
-        speakAndStop();
+        ASSERT_NO_FATAL_FAILURE(startDictation());
+        ASSERT_NO_FATAL_FAILURE(speakAndStop());
     }
 
     void startDictation()
@@ -113,7 +113,7 @@ protected:
         samples.insert(samples.end(), speech.begin(), speech.end());
         const auto tail = test::silence(0.3);
         samples.insert(samples.end(), tail.begin(), tail.end());
-        source.write(samples);
+        ASSERT_TRUE(source.write(samples)) << "the sound server took no audio";
         ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.5; }));
         vm->stopRecording();
         ASSERT_TRUE(vm->state().isTranscribing());
@@ -173,7 +173,7 @@ protected:
 
 TEST_F(LocalDictation, AnInstalledModelIsLoadedAtStartAndRecognisesTheDictation)
 {
-    install(kTiny);
+    ASSERT_NO_FATAL_FAILURE(install(kTiny));
     makeEngine();
     LocalWhisperService& whisper = services->whisperService();
     EXPECT_EQ(whisper.modelName(), kTiny);
@@ -182,8 +182,8 @@ TEST_F(LocalDictation, AnInstalledModelIsLoadedAtStartAndRecognisesTheDictation)
     EXPECT_EQ(whisper.status().kind, ModelStatus::Kind::installed);
 
     const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
-    dictate();
-    expectLocalRecognitionOf(kTiny, before);
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_NO_FATAL_FAILURE(expectLocalRecognitionOf(kTiny, before));
 }
 
 TEST_F(LocalDictation, AModelInstalledWhileTheAppRunsIsFoundAndLoadedByTheFirstDictation)
@@ -199,17 +199,17 @@ TEST_F(LocalDictation, AModelInstalledWhileTheAppRunsIsFoundAndLoadedByTheFirstD
 
     // The same model now downloaded behind the service's back (the settings
     // window, another session): the next start re-reads the models folder.
-    install(kTiny);
+    ASSERT_NO_FATAL_FAILURE(install(kTiny));
     EXPECT_FALSE(whisper.isReady());
     const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
-    dictate();
-    expectLocalRecognitionOf(kTiny, before);
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_NO_FATAL_FAILURE(expectLocalRecognitionOf(kTiny, before));
     EXPECT_TRUE(whisper.isReady());
 }
 
 TEST_F(LocalDictation, OnlyTheSelectedModelCountsAndChoosingAnInstalledOneMakesTheEngineUsable)
 {
-    install(kTiny);
+    ASSERT_NO_FATAL_FAILURE(install(kTiny));
     settings->setWhisperModel(kBase);
     makeEngine();
     LocalWhisperService& whisper = services->whisperService();
@@ -228,13 +228,13 @@ TEST_F(LocalDictation, OnlyTheSelectedModelCountsAndChoosingAnInstalledOneMakesT
     EXPECT_FALSE(whisper.isReady()); // selected, not loaded: the dictation loads it
 
     const qsizetype before = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
-    dictate();
-    expectLocalRecognitionOf(kTiny, before);
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_NO_FATAL_FAILURE(expectLocalRecognitionOf(kTiny, before));
 }
 
 TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
 {
-    install(kTiny);
+    ASSERT_NO_FATAL_FAILURE(install(kTiny));
     makeEngine();
     ASSERT_TRUE(waitUntil([&] { return services->whisperService().isReady(); }, 60s));
     // The recognition is held on its worker, with the audio read, until the
@@ -257,7 +257,7 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
         held->outcome = int(run.outcome);
         return run;
     });
-    dictate();
+    ASSERT_NO_FATAL_FAILURE(dictate());
     ASSERT_TRUE(waitUntil([&] { return held->started.load(); }));
     ASSERT_TRUE(vm->state().isTranscribing());
 
@@ -289,12 +289,12 @@ TEST_F(LocalDictation, QuittingWhileALocalRecognitionRunsEndsCleanly)
 
 TEST_F(LocalDictation, CancellingStopsTheDecoderAndTheNextDictationRunsUndisturbed)
 {
-    install(kTiny);
+    ASSERT_NO_FATAL_FAILURE(install(kTiny));
     makeEngine();
     ASSERT_TRUE(waitUntil([&] { return services->whisperService().isReady(); }, 60s));
     const qsizetype diagnosticsBefore = developerLogEntries(QStringLiteral("Local Whisper diagnostics")).size();
     const qsizetype errorsBefore = developerLogEntries(QStringLiteral("Recognition error")).size();
-    dictate();
+    ASSERT_NO_FATAL_FAILURE(dictate());
     const QUuid cancelledItem = *vm->currentHistoryItemID();
 
     // Cancelled while whisper.cpp works on the recording; a new dictation
@@ -302,7 +302,7 @@ TEST_F(LocalDictation, CancellingStopsTheDecoderAndTheNextDictationRunsUndisturb
     vm->cancelTranscription();
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_FALSE(vm->isTranscriptionRunning());
-    startDictation();
+    ASSERT_NO_FATAL_FAILURE(startDictation());
 
     // The decoder stops: the run ends as cancelled, with no finished
     // recognition of its own, and its late ending leaves the new dictation
@@ -313,9 +313,9 @@ TEST_F(LocalDictation, CancellingStopsTheDecoderAndTheNextDictationRunsUndisturb
     EXPECT_TRUE(ending.contains(QStringLiteral("\nError: Cancelled"))) << ending.toStdString();
     EXPECT_TRUE(vm->state().isRecording());
 
-    speakAndStop();
+    ASSERT_NO_FATAL_FAILURE(speakAndStop());
     // The diagnostics count proves the cancelled run never finished decoding.
-    expectLocalRecognitionOf(kTiny, diagnosticsBefore);
+    ASSERT_NO_FATAL_FAILURE(expectLocalRecognitionOf(kTiny, diagnosticsBefore));
     EXPECT_NE(vm->currentHistoryItemID(), cancelledItem);
     const auto cancelled = services->history().item(cancelledItem);
     ASSERT_TRUE(cancelled.has_value());

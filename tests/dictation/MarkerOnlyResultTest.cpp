@@ -8,7 +8,8 @@
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
-#include "dictation/TextInjector.h"
+#include "dictation/ResultDelivery.h"
+#include "dictation/TargetActivation.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
 #include "support/DictationFakes.h"
@@ -73,8 +74,13 @@ protected:
     // recording can produce.
     void finish(const QString& path, const ProjectFileMarkers& markers)
     {
-        MarkerOnlyResult result(vm->context(), MarkerOnlyResult::Tools{*settings, vm->chain(), vm->analytics(),
-                                                                       *history, textInjector, windows, clock});
+        ResultDelivery::Hooks hooks;
+        hooks.setStatusMessage = [this](const QString& message) { vm->setStatusMessage(message); };
+        hooks.localize = [this](const QString& key) { return text(key.toLatin1().constData()); };
+        hooks.showToast = [this](const QString& message) { vm->context().showToast(message); };
+        ResultDelivery delivery(*settings, clipboard, injector, windows, clock, vm->chain(), vm.get(), hooks);
+        MarkerOnlyResult result(vm->context(),
+                                MarkerOnlyResult::Tools{*settings, vm->chain(), vm->analytics(), *history, delivery});
         result.finish(path, markers);
     }
 
@@ -115,7 +121,6 @@ protected:
     test::CountingPasteInjector injector;
     test::ListedWindows windows;
     test::ManualClock clock;
-    TextInjector textInjector{clipboard, injector, clock};
     test::FakeDictationHost host;
     PermissionsService permissions{PermissionProbes{}, clock};
     ApplicationWindow target;
@@ -138,7 +143,7 @@ TEST_F(MarkerOnly, AClipboardMarkerIsPastedIntoTheRememberedApplicationAndKeptWi
     EXPECT_TRUE(vm->state().isTranscribing());
     EXPECT_EQ(windows.activated, QList<quint64>{42});
     EXPECT_EQ(injector.posts, 0); // the application gets time to come forward first
-    clock.advance(MarkerOnlyResult::kActivationDelay);
+    clock.advance(ResultDelivery::kActivationDelay);
     EXPECT_EQ(injector.posts, 1);
     clock.advance(1s); // the user's clipboard comes back
     ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
@@ -167,7 +172,7 @@ TEST_F(MarkerOnly, WhatThePasteCouldNotPutBackIsTold)
     clipboard.notKept = {ClipboardKind::image};
     recordWithClipboard(QStringLiteral("word"));
     vm->stopRecording();
-    clock.advance(MarkerOnlyResult::kActivationDelay);
+    clock.advance(ResultDelivery::kActivationDelay);
     EXPECT_EQ(injector.posts, 1);
     clock.advance(1s);
     ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
@@ -189,6 +194,47 @@ TEST_F(MarkerOnly, ACancelDuringThePasteWaitSendsNoKeystroke)
     EXPECT_EQ(injector.posts, 0);
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+}
+
+TEST_F(MarkerOnly, ATargetThatQuitOrWillNotComeToTheFrontGetsNoKeystrokeAndTheTextIsCopiedWithANotice)
+{
+    struct Row {
+        const char* name;
+        bool quitsDuringTheCopy;
+        const char* notice;
+    };
+    const Row rows[] = {
+        {"the target quits while the user's clipboard is copied", true, "target_gone_copied"},
+        {"the target never comes to the front", false, "target_not_active_copied"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        windows.running = {42};
+        windows.active = 7; // another window has the keyboard
+        windows.activated.clear();
+        host.toasts.clear();
+        clipboard.holdReads = true; // the owner of the user's clipboard is slow
+        recordWithClipboard(QStringLiteral("word"));
+        vm->stopRecording();
+        ASSERT_EQ(clipboard.heldReads.size(), 1);
+        EXPECT_TRUE(vm->state().isTranscribing());
+        if (row.quitsDuringTheCopy)
+            windows.running.clear();
+        clipboard.holdReads = false;
+        clipboard.heldReads.takeFirst()();
+        // Until the take is delivered: at the latest once the target was
+        // asked for twice, each time for the whole limit.
+        for (auto waited = 0ms; !vm->state().isResult() && waited < TargetActivation::kLimit * 3; waited += 100ms)
+            clock.advance(100ms);
+
+        EXPECT_EQ(injector.posts, 0) << "a keystroke went to whatever had the focus";
+        EXPECT_EQ(clipboard.text(), QStringLiteral("word"));
+        EXPECT_EQ(vm->statusMessage(), text(row.notice));
+        EXPECT_EQ(host.toasts, QStringList{text(row.notice)}) << "told wherever the user is";
+        EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("word")));
+        EXPECT_FALSE(vm->lastInjection().has_value());
+        EXPECT_FALSE(vm->isTranscriptionRunning());
+    }
 }
 
 TEST_F(MarkerOnly, AMainWindowDictationIsCopiedAtOnceAndNeverPasted)

@@ -14,8 +14,10 @@
 #include <QMimeData>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace qrv::test {
 
@@ -93,10 +95,23 @@ public:
     // which window is (`active`), as a slow window manager would.
     bool isActive(const ApplicationWindow& window) override
     {
-        if (active)
-            return *active == window.windowId;
-        return !activated.isEmpty() && activated.last() == window.windowId;
+        const bool isIt = activeWindow() == window.windowId;
+        if (isIt && onSeenActive) {
+            // Runs once, right after the answer was given: the user clicks
+            // elsewhere just then.
+            const auto hook = std::exchange(onSeenActive, nullptr);
+            hook();
+        }
+        return isIt;
     }
+    std::optional<quint64> activeWindow() const
+    {
+        if (active)
+            return active;
+        return activated.isEmpty() ? std::nullopt : std::optional<quint64>(activated.last());
+    }
+    // Set by a test: runs the next time a window is seen active.
+    std::function<void()> onSeenActive;
     std::optional<ApplicationWindow> frontmost;
     std::optional<quint64> active;
     std::set<quint64> running;
