@@ -1,63 +1,36 @@
 // SPDX-License-Identifier: MIT
 #include "onboarding/FirstRunSetup.h"
 
-#include "capture/LocalWhisperService.h"
 #include "capture/ModelCompatibility.h"
-#include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
-#include "core/LocalizedText.h"
 #include "core/Localizer.h"
-#include "core/OpenAIKeyEntry.h"
-#include "core/OpenAIKeyStorage.h"
+#include "onboarding/SetupKeyStep.h"
+#include "onboarding/SetupModels.h"
 #include "onboarding/SetupRecord.h"
 #include "permissions/PermissionsService.h"
-#include "processing/TranslationModelStore.h"
-
-#include <QFutureWatcher>
-#include <QPointer>
 
 namespace qrv {
 
 FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)),
-      m_keyEntry(new OpenAIKeyEntry(m_parts.keyStorage, OpenAIApi::kKeyCheckTimeout, this))
+      m_key(new SetupKeyStep(m_parts.keyStorage, m_parts.settings, m_parts.openUrl, this)),
+      m_models(new SetupModels(m_parts.settings, m_parts.whisperService, m_parts.whisperModels,
+                               m_parts.translationModels, this))
 {
-    // A rejected key stays in the field, selected, so that a typo is mended
-    // rather than the whole key pasted again.
-    m_keyEntry->setRejectedInput(OpenAIKeyEntry::RejectedInput::kept);
-    connect(m_keyEntry, &OpenAIKeyEntry::changed, this, &FirstRunSetup::changed);
-    connect(m_keyEntry, &OpenAIKeyEntry::focusWanted, this, [this](bool focus) {
-        if (focus)
-            focusKeyField();
+    connect(m_key, &SetupKeyStep::changed, this, &FirstRunSetup::changed);
+    connect(m_key, &SetupKeyStep::focusWanted, this, &FirstRunSetup::focusKeyField);
+    connect(m_key, &SetupKeyStep::refused, this, [this] {
+        setHighlight(SetupRequirement::openAIKey);
+        focusKeyField();
     });
-    connect(m_keyEntry, &OpenAIKeyEntry::checkFinished, this, &FirstRunSetup::handleKeyCheckFinished);
-    // At launch the keyring may answer after the window appeared: the stored
-    // key still fills a field the user has not touched.
-    connect(&m_parts.keyStorage, &OpenAIKeyStorage::settled, this, [this] {
-        if (m_keyEntry->input().isEmpty() && !m_keyEntry->isChecking())
-            m_keyEntry->setInput(m_parts.keyStorage.keyProvider()());
+    // A check that ends after the user left the key page must not move the
+    // setup on from somewhere else.
+    connect(m_key, &SetupKeyStep::acceptedToAdvance, this, [this] {
+        if (m_step == SetupStep::cloudKey)
+            goToNextStep();
     });
-    // The pages show the download progress and the model states as they come.
-    connect(&m_parts.whisperModels, &WhisperModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
-    connect(&m_parts.translationModels, &TranslationModelStore::modelStatesChanged, this, &FirstRunSetup::changed);
-    connect(&m_parts.translationModels, &TranslationModelStore::downloadFailureChanged, this, &FirstRunSetup::changed);
-    // A failed download says why on its page instead of silently offering
-    // "Download" again.
-    connect(&m_parts.whisperModels, &WhisperModelStore::downloadEnded, this,
-            [this](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
-                if (end == WhisperModelStore::DownloadEnd::failed)
-                    m_failedWhisperDownload = FailedDownload{name, error, m_parts.whisperModels.lastDownloadFailure()};
-                else if (m_failedWhisperDownload && m_failedWhisperDownload->model == name)
-                    m_failedWhisperDownload.reset();
-                notify();
-            });
-    connect(&m_parts.whisperModels, &WhisperModelStore::downloadStarted, this, [this](const QString& name) {
-        if (m_failedWhisperDownload && m_failedWhisperDownload->model == name)
-            m_failedWhisperDownload.reset();
-        notify();
-    });
-    connect(&m_parts.keyStorage, &OpenAIKeyStorage::storedChanged, this, &FirstRunSetup::changed);
+    connect(m_models, &SetupModels::changed, this, &FirstRunSetup::changed);
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
     for (auto signal :
          {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
@@ -74,6 +47,16 @@ FirstRunSetup::~FirstRunSetup()
 void FirstRunSetup::notify()
 {
     emit changed();
+}
+
+WhisperModel FirstRunSetup::selectedWhisperModel() const
+{
+    return m_models->selected();
+}
+
+bool FirstRunSetup::didStartSelectedModelDownload() const
+{
+    return m_models->downloadAsked();
 }
 
 QString FirstRunSetup::text(const char* key) const
@@ -104,7 +87,7 @@ QList<SetupStep> FirstRunSetup::steps() const
 void FirstRunSetup::setStep(SetupStep step)
 {
     m_step = step;
-    m_unopenedAddress.reset();
+    m_key->forgetUnopenedAddress();
     notify();
 }
 
@@ -145,8 +128,7 @@ bool FirstRunSetup::canContinue() const
     case SetupStep::mode:
         return m_selectedMode && (*m_selectedMode == SetupMode::cloud || supportsLocalModels());
     case SetupStep::localDownload:
-        return m_parts.whisperModels.modelState(m_selectedWhisperModel.rawValue()).kind()
-               == LocalWhisperModelState::Kind::installed;
+        return m_models->isSelectedInstalled();
     case SetupStep::offerLocal:
         return supportsLocalModels();
     case SetupStep::cloudKey:
@@ -172,15 +154,7 @@ bool FirstRunSetup::isPrimaryActionEnabled() const
 
 QString FirstRunSetup::primaryActionTitle() const
 {
-    switch (m_step) {
-    case SetupStep::offerCloud:
-    case SetupStep::offerLocal:
-        return text("setup.do_later");
-    case SetupStep::finish:
-        return text("setup.finish.button");
-    default:
-        return text("setup.next");
-    }
+    return localizedString(setupPrimaryActionTitleKey(m_step), m_parts.settings.interfaceLanguage());
 }
 
 bool FirstRunSetup::isCloudKeyStepOptional() const
@@ -227,26 +201,12 @@ void FirstRunSetup::focusKeyField()
 
 void FirstRunSetup::highlightUnmetRequirement()
 {
-    switch (m_step) {
-    case SetupStep::license:
-        setHighlight(SetupRequirement::licenseAgreement);
-        break;
-    case SetupStep::permissions:
-        setHighlight(SetupRequirement::permissions);
-        break;
-    case SetupStep::mode:
-        setHighlight(SetupRequirement::usageMode);
-        break;
-    case SetupStep::localDownload:
-        setHighlight(SetupRequirement::localModelInstalled);
-        break;
-    case SetupStep::cloudKey:
-        setHighlight(SetupRequirement::openAIKey);
+    const std::optional<SetupRequirement> requirement = setupStepRequirement(m_step);
+    if (!requirement)
+        return;
+    setHighlight(requirement);
+    if (requirement == SetupRequirement::openAIKey)
         focusKeyField();
-        break;
-    default:
-        break;
-    }
 }
 
 void FirstRunSetup::clearHighlight(SetupRequirement requirement)
@@ -267,11 +227,8 @@ void FirstRunSetup::handleAppear()
 {
     applySystemInterfaceLanguageIfNeeded();
     m_parts.permissions.refresh();
-    m_parts.whisperModels.refreshModelStates();
-    m_parts.translationModels.refreshModelStates();
-    // The key as last read from the keyring, at once: a read started now
-    // could land after the user began typing and replace what they typed.
-    m_keyEntry->setInput(m_parts.keyStorage.keyProvider()());
+    m_models->refreshModelStates();
+    m_key->fillWithStoredKey();
     m_acceptedLicenseAgreement = false;
     if (!m_selectedMode && supportsLocalModels())
         m_selectedMode = SetupMode::local;
@@ -350,8 +307,7 @@ void FirstRunSetup::applyModeSelection()
     } else if (m_selectedMode == SetupMode::local) {
         if (supported) {
             m_parts.settings.setTranscriptionEngine(TranscriptionEngine::local);
-            m_parts.settings.setWhisperModel(m_selectedWhisperModel.rawValue());
-            m_parts.whisperService.selectModel(m_selectedWhisperModel.rawValue());
+            m_models->useSelected();
         } else {
             m_selectedMode.reset();
             m_initialSetupMode.reset();
@@ -397,77 +353,63 @@ void FirstRunSetup::acceptLocalOffer()
         return;
     }
     m_wantsLocalSetup = true;
-    m_parts.settings.setWhisperModel(m_selectedWhisperModel.rawValue());
-    m_parts.whisperService.selectModel(m_selectedWhisperModel.rawValue());
+    m_models->useSelected();
     goToNextStep();
 }
 
 std::optional<QString> FirstRunSetup::selectedModelDownloadFailure() const
 {
-    if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
-        return std::nullopt;
-    // Worded as the settings word it: the downloader's English reason is
-    // kept for the tooltip and the log.
-    // The line below it says what to do, so this one only says what
-    // happened: a disk without room says how much is needed and free.
-    const ModelDownloader::Failure& failure = m_failedWhisperDownload->failure;
-    if (failure.kind == ModelDownloader::FailureKind::NoSpace)
-        return notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_parts.settings.interfaceLanguage());
-    return text("setup.local_download.failed");
+    return m_models->whisperFailureText(m_models->selected(), m_parts.settings.interfaceLanguage());
 }
 
 QString FirstRunSetup::selectedModelDownloadFailureDetail() const
 {
-    if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
-        return {};
-    return m_failedWhisperDownload->detail;
+    const auto failed = m_models->whisperFailure(m_models->selected());
+    return failed ? failed->detail : QString();
 }
 
 std::optional<ModelDownloader::Failure> FirstRunSetup::selectedModelFailure() const
 {
-    if (!m_failedWhisperDownload || m_failedWhisperDownload->model != m_selectedWhisperModel.rawValue())
-        return std::nullopt;
-    return m_failedWhisperDownload->failure;
+    const auto failed = m_models->whisperFailure(m_models->selected());
+    return failed ? std::optional(failed->failure) : std::nullopt;
 }
 
-OpenAIKeyEntry::Problem FirstRunSetup::openAIKeyProblem() const
+std::optional<WhisperModel> FirstRunSetup::modelInsteadOfSelected() const
 {
-    return m_keyEntry->problem();
+    return m_models->modelInsteadOfMissing(m_models->selected(), hardwareProfile());
+}
+
+std::optional<QString> FirstRunSetup::selectedModelDownloadWayOn() const
+{
+    return m_models->whisperWayOn(m_models->selected(), hardwareProfile(), m_parts.settings.interfaceLanguage());
+}
+
+void FirstRunSetup::downloadModelInstead()
+{
+    if (const auto instead = modelInsteadOfSelected()) {
+        selectWhisperModel(*instead);
+        startSelectedModelDownload();
+    }
 }
 
 std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslationModel model) const
 {
-    const TranslationModelStore& service = m_parts.translationModels;
-    if (service.failedModel() != model)
-        return std::nullopt;
-    // In the interface language; the downloader's English reason is the
-    // tooltip's.
-    if (service.downloadFailureMessage().isEmpty())
-        return std::nullopt;
-    const ModelDownloader::Failure& why = service.lastDownloadFailure();
-    if (why.isNotOnServer())
-        return text("setup.translation.not_on_server");
-    if (why.kind == ModelDownloader::FailureKind::NoSpace)
-        return notEnoughSpaceText(why.neededBytes, why.availableBytes, m_parts.settings.interfaceLanguage());
-    return text("setup.translation.failed");
+    return m_models->translationFailureText(model, m_parts.settings.interfaceLanguage());
+}
+
+QString FirstRunSetup::translationDownloadFailureDetail() const
+{
+    return m_models->translationFailureDetail();
 }
 
 std::optional<QString> FirstRunSetup::translationDownloadWayOn(LocalTranslationModel model) const
 {
-    if (!translationDownloadFailure(model))
-        return std::nullopt;
-    // Trying again cannot bring a file the server does not have.
-    return m_parts.translationModels.lastDownloadFailure().isNotOnServer()
-               ? text("setup.translation.not_on_server_way_on")
-               : text("setup.translation.failed_way_on");
+    return m_models->translationWayOn(model, m_parts.settings.interfaceLanguage());
 }
 
 void FirstRunSetup::selectWhisperModel(WhisperModel model)
 {
-    m_selectedWhisperModel = model;
-    m_didStartSelectedModelDownload = false;
-    m_parts.settings.setWhisperModel(model.rawValue());
-    m_parts.whisperService.selectModel(model.rawValue());
+    m_models->choose(model);
     notify();
 }
 
@@ -475,25 +417,13 @@ void FirstRunSetup::startSelectedModelDownload()
 {
     if (!supportsLocalModels())
         return;
-    const QString name = m_selectedWhisperModel.rawValue();
-    m_parts.settings.setWhisperModel(name);
-    m_parts.whisperService.selectModel(name);
-    if (m_parts.whisperModels.modelState(name).kind() != LocalWhisperModelState::Kind::installed
-        && !m_didStartSelectedModelDownload) {
-        m_didStartSelectedModelDownload = true;
-        // The store ignores the request while another model downloads.
-        if (!m_parts.whisperModels.downloadingModelName()) {
-            m_parts.whisperModels.download(name);
-            if (m_parts.whisperModels.downloadingModelName() == name)
-                m_startedWhisperDownload = name;
-        }
-    }
+    m_models->downloadSelected();
     notify();
 }
 
 void FirstRunSetup::restartSelectedModelDownload()
 {
-    m_didStartSelectedModelDownload = false;
+    m_models->forgetDownloadAsked();
     startSelectedModelDownload();
 }
 
@@ -511,54 +441,45 @@ void FirstRunSetup::setWantsLocalTranslation(bool wants)
 
 void FirstRunSetup::startTranslationModelDownload(LocalTranslationModel model)
 {
-    if (m_parts.translationModels.downloadingModel())
-        return;
-    m_parts.translationModels.download(model);
-    m_startedTranslationDownload = true;
+    m_models->downloadTranslationModel(model);
 }
 
 void FirstRunSetup::cancelTranslationModelDownload()
 {
-    if (m_parts.translationModels.downloadingModel())
-        m_parts.translationModels.cancelDownload();
+    m_models->cancelTranslationDownload();
 }
 
 // ---- the OpenAI key ----
 
 QString FirstRunSetup::apiKeyInput() const
 {
-    return m_keyEntry->input();
+    return m_key->input();
 }
 
 bool FirstRunSetup::isValidatingOpenAIKey() const
 {
-    return m_keyEntry->isChecking();
+    return m_key->isChecking();
 }
 
 std::optional<QString> FirstRunSetup::openAIKeyValidationError() const
 {
-    const OpenAIKeyEntry::Problem problem = m_keyEntry->problem();
-    if (problem == OpenAIKeyEntry::Problem::None)
-        return std::nullopt;
-    // Here a refused key stays in the field, selected, so the text asks to
-    // mend or replace it rather than to paste it again.
-    const InterfaceLanguage language = m_parts.settings.interfaceLanguage();
-    if (problem == OpenAIKeyEntry::Problem::Invalid)
-        return localizedString(QStringLiteral("setup.openai_key_invalid"), language);
-    return m_keyEntry->message(language);
+    return m_key->problemText();
+}
+
+OpenAIKeyEntry::Problem FirstRunSetup::openAIKeyProblem() const
+{
+    return m_key->problem();
 }
 
 void FirstRunSetup::setApiKeyInput(const QString& input)
 {
-    if (input == m_keyEntry->input())
-        return;
-    m_keyEntry->setInput(input);
-    clearHighlight(SetupRequirement::openAIKey);
+    if (m_key->setInput(input))
+        clearHighlight(SetupRequirement::openAIKey);
 }
 
 bool FirstRunSetup::canValidateOpenAIKey() const
 {
-    return m_keyEntry->canSave();
+    return m_key->canCheck();
 }
 
 void FirstRunSetup::validateOpenAIKey(bool advanceOnSuccess)
@@ -568,47 +489,29 @@ void FirstRunSetup::validateOpenAIKey(bool advanceOnSuccess)
         focusKeyField();
         return;
     }
-    m_keyToAdvanceWith = advanceOnSuccess ? std::optional(m_keyEntry->input().trimmed()) : std::nullopt;
     m_highlightedRequirement.reset();
-    m_keyEntry->save();
+    m_key->check(advanceOnSuccess);
     notify();
-}
-
-void FirstRunSetup::handleKeyCheckFinished(OpenAIKeyValidationResult result)
-{
-    const std::optional<QString> advanceWith = std::exchange(m_keyToAdvanceWith, std::nullopt);
-    if (result == OpenAIKeyValidationResult::valid && m_keyEntry->problem() == OpenAIKeyEntry::Problem::None) {
-        // A check that ends after the user left the key page, or changed the
-        // key meanwhile, must not move the setup on from somewhere else.
-        if (advanceWith && m_step == SetupStep::cloudKey && m_keyEntry->input().trimmed() == *advanceWith)
-            goToNextStep();
-        return;
-    }
-    setHighlight(SetupRequirement::openAIKey);
-    focusKeyField();
 }
 
 bool FirstRunSetup::isStoredKeyShown() const
 {
-    return m_keyEntry->isInputStored();
+    return m_key->isInputStored();
 }
 
 void FirstRunSetup::deleteStoredOpenAIKey()
 {
-    m_keyEntry->deleteKey();
+    m_key->deleteKey();
 }
 
 void FirstRunSetup::openExternalURL(const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return;
-    const bool opened = m_parts.openUrl && m_parts.openUrl(url);
-    const std::optional<QString> unopened = opened ? std::nullopt : std::optional(url.toString());
-    if (unopened == m_unopenedAddress)
-        return;
-    m_unopenedAddress = unopened;
-    notify();
+    m_key->openLink(address);
+}
+
+std::optional<QString> FirstRunSetup::unopenedAddress() const
+{
+    return m_key->unopenedAddress();
 }
 
 // ---- the two confirmations ----
@@ -634,33 +537,18 @@ void FirstRunSetup::switchToLocalSetup()
     }
     m_selectedMode = SetupMode::local;
     m_parts.settings.setTranscriptionEngine(TranscriptionEngine::local);
-    m_parts.settings.setWhisperModel(m_selectedWhisperModel.rawValue());
-    m_parts.whisperService.selectModel(m_selectedWhisperModel.rawValue());
-    m_didStartSelectedModelDownload = false;
+    m_models->useSelected();
+    m_models->forgetDownloadAsked();
     m_highlightedRequirement.reset();
     m_wantsLocalSetup = true;
     setStep(SetupStep::localModel);
-}
-
-void FirstRunSetup::cancelSelectedModelDownload(std::function<void()> then)
-{
-    const QString name = m_selectedWhisperModel.rawValue();
-    QPointer<FirstRunSetup> self(this);
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, self, then = std::move(then)] {
-        watcher->deleteLater();
-        if (self)
-            then();
-    });
-    watcher->setFuture(m_parts.whisperModels.cancelDownload(name));
 }
 
 void FirstRunSetup::stopSelectedModelDownload()
 {
     m_showLocalDownloadCancelConfirmation = false;
     notify();
-    cancelSelectedModelDownload([this] {
-        m_didStartSelectedModelDownload = false;
+    m_models->cancelSelectedDownload([this] {
         m_highlightedRequirement.reset();
         notify();
     });
@@ -670,8 +558,7 @@ void FirstRunSetup::chooseAnotherModel()
 {
     m_showLocalDownloadCancelConfirmation = false;
     notify();
-    cancelSelectedModelDownload([this] {
-        m_didStartSelectedModelDownload = false;
+    m_models->cancelSelectedDownload([this] {
         m_highlightedRequirement.reset();
         if (m_step == SetupStep::localDownload)
             goBack();
@@ -683,8 +570,7 @@ void FirstRunSetup::connectOpenAIInstead()
 {
     m_showLocalDownloadCancelConfirmation = false;
     notify();
-    cancelSelectedModelDownload([this] {
-        m_didStartSelectedModelDownload = false;
+    m_models->cancelSelectedDownload([this] {
         m_parts.settings.setTranscriptionEngine(TranscriptionEngine::openai);
         m_highlightedRequirement.reset();
         m_wantsCloudSetup = true;
@@ -696,12 +582,7 @@ void FirstRunSetup::abandon()
 {
     if (m_completed)
         return;
-    if (m_startedWhisperDownload && m_parts.whisperModels.downloadingModelName() == *m_startedWhisperDownload)
-        m_parts.whisperModels.cancelDownload(*m_startedWhisperDownload);
-    m_startedWhisperDownload.reset();
-    if (m_startedTranslationDownload && m_parts.translationModels.downloadingModel())
-        m_parts.translationModels.cancelDownload();
-    m_startedTranslationDownload = false;
+    m_models->abandon();
 }
 
 QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const

@@ -25,6 +25,8 @@ class TranslationModelStore;
 class LocalWhisperService;
 class OpenAIKeyStorage;
 class PermissionsService;
+class SetupKeyStep;
+class SetupModels;
 class WhisperModelStore;
 
 // What the setup works on. None of it is owned; all of it outlives the setup.
@@ -73,8 +75,8 @@ public:
     std::optional<SetupMode> initialSetupMode() const { return m_initialSetupMode; }
     bool wantsCloudSetup() const { return m_wantsCloudSetup; }
     bool wantsLocalSetup() const { return m_wantsLocalSetup; }
-    WhisperModel selectedWhisperModel() const { return m_selectedWhisperModel; }
-    bool didStartSelectedModelDownload() const { return m_didStartSelectedModelDownload; }
+    WhisperModel selectedWhisperModel() const;
+    bool didStartSelectedModelDownload() const;
     bool wantsLocalTranslation() const { return m_wantsLocalTranslation; }
     QString apiKeyInput() const;
     bool isValidatingOpenAIKey() const;
@@ -95,12 +97,22 @@ public:
     QString selectedModelDownloadFailureDetail() const;
     // That failure as the downloader gave it, for the selected model only.
     std::optional<ModelDownloader::Failure> selectedModelFailure() const;
+    // What the user can do about that failure: download again or skip; for
+    // a model the server does not have, download the model offered instead
+    // (modelInsteadOfSelected), or skip.
+    std::optional<QString> selectedModelDownloadWayOn() const;
+    // The model to offer when the server does not have the selected one: a
+    // model below it in quality that suits this machine, if there is one.
+    std::optional<WhisperModel> modelInsteadOfSelected() const;
     // What is wrong with the key in the field, as the key check found it.
     OpenAIKeyEntry::Problem openAIKeyProblem() const;
     // Why the last download of a translation model failed, likewise (a
     // model the server does not have says so); nothing for a model whose
     // download did not fail.
     std::optional<QString> translationDownloadFailure(LocalTranslationModel model) const;
+    // The downloader's English reason for the last failed translation
+    // download (the tooltip's); empty when there is none.
+    QString translationDownloadFailureDetail() const;
     // What the user can do about that failure: download again, or, for a
     // model the server does not have, go on without it.
     std::optional<QString> translationDownloadWayOn(LocalTranslationModel model) const;
@@ -150,6 +162,8 @@ public:
     void selectWhisperModel(WhisperModel model);
     void startSelectedModelDownload();
     void restartSelectedModelDownload();
+    // Chooses the model offered in place of a missing one and downloads it.
+    void downloadModelInstead();
     void requestLocalDownloadCancel();
     void setWantsLocalTranslation(bool wants);
     void startTranslationModelDownload(LocalTranslationModel model);
@@ -172,7 +186,7 @@ public:
     // browser opens it, the address is kept for the page to show as text to
     // copy, until a link opens or the step changes.
     void openExternalURL(const QString& address);
-    std::optional<QString> unopenedAddress() const { return m_unopenedAddress; }
+    std::optional<QString> unopenedAddress() const;
 
     // --- The two confirmations ---
     void dismissCloudKeySkipConfirmation();
@@ -202,11 +216,7 @@ private:
     void setStep(SetupStep step);
     void setHighlight(std::optional<SetupRequirement> requirement);
     void focusKeyField();
-    void handleKeyCheckFinished(OpenAIKeyValidationResult result);
     QString text(const char* key) const;
-    // Cancels the selected model's running download without touching an
-    // installed model, then runs `then` (unless the setup is gone).
-    void cancelSelectedModelDownload(std::function<void()> then);
 
     FirstRunSetupParts m_parts;
 
@@ -215,31 +225,14 @@ private:
     std::optional<SetupMode> m_initialSetupMode;
     bool m_wantsCloudSetup = false;
     bool m_wantsLocalSetup = false;
-    WhisperModel m_selectedWhisperModel = WhisperModel::medium;
-    bool m_didStartSelectedModelDownload = false;
     bool m_wantsLocalTranslation = false;
-    // Whether the translation step was left with the switch on.
-    OpenAIKeyEntry* m_keyEntry;
-    // The key a check started by continuing was sent with; the setup moves
-    // on after it only while the field still holds it.
-    std::optional<QString> m_keyToAdvanceWith;
+    SetupKeyStep* m_key;
+    SetupModels* m_models;
     bool m_acceptedLicenseAgreement = false;
     bool m_showCloudKeySkipConfirmation = false;
     bool m_showLocalDownloadCancelConfirmation = false;
     std::optional<SetupRequirement> m_highlightedRequirement;
     bool m_completed = false;
-    // Downloads this setup asked for, cancelled when it is abandoned.
-    std::optional<QString> m_startedWhisperDownload;
-    // The reason (the downloader's words) and the model of the last failed
-    // model download.
-    struct FailedDownload {
-        QString model;
-        QString detail; // the downloader's English reason
-        ModelDownloader::Failure failure;
-    };
-    std::optional<FailedDownload> m_failedWhisperDownload;
-    std::optional<QString> m_unopenedAddress;
-    bool m_startedTranslationDownload = false;
 };
 
 } // namespace qrv

@@ -32,6 +32,37 @@ QString setupStepTitleKey(SetupStep step)
     return QString();
 }
 
+std::optional<SetupRequirement> setupStepRequirement(SetupStep step)
+{
+    switch (step) {
+    case SetupStep::license:
+        return SetupRequirement::licenseAgreement;
+    case SetupStep::permissions:
+        return SetupRequirement::permissions;
+    case SetupStep::mode:
+        return SetupRequirement::usageMode;
+    case SetupStep::localDownload:
+        return SetupRequirement::localModelInstalled;
+    case SetupStep::cloudKey:
+        return SetupRequirement::openAIKey;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString setupPrimaryActionTitleKey(SetupStep step)
+{
+    switch (step) {
+    case SetupStep::offerCloud:
+    case SetupStep::offerLocal:
+        return QStringLiteral("setup.do_later");
+    case SetupStep::finish:
+        return QStringLiteral("setup.finish.button");
+    default:
+        return QStringLiteral("setup.next");
+    }
+}
+
 QList<SetupStep> setupSteps(std::optional<SetupMode> decidingMode, LocalModelSupport support, OfferTaken cloudOffer,
                             OfferTaken localOffer)
 {

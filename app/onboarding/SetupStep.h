@@ -35,6 +35,12 @@ enum class SetupRequirement { licenseAgreement, permissions, usageMode, localMod
 // The sidebar title of a step (a localisation key).
 QString setupStepTitleKey(SetupStep step);
 
+// What a step requires before the setup moves on, if anything.
+std::optional<SetupRequirement> setupStepRequirement(SetupStep step);
+
+// The title of the footer's primary button on a step (a localisation key).
+QString setupPrimaryActionTitleKey(SetupStep step);
+
 // Whether the machine runs local models.
 enum class LocalModelSupport { unsupported, supported };
 

@@ -493,36 +493,42 @@ TEST_F(FirstRunSetupTest, ClosingTheSetupMidDownloadCancelsItAndLeavesNoPartialF
     EXPECT_EQ(m_models->modelState(kTiny).kind(), LocalWhisperModelState::Kind::notDownloaded);
 }
 
-// A download the hub refuses (404) says why on its page, in the interface
-// language, until the model is downloaded again or another one is chosen;
-// a translation model the hub does not have says so, and does not ask to
-// try again.
+// A download that failed says why on its page, in the interface language,
+// until the model is downloaded again or another one is chosen, and says to
+// try again; a translation model the hub does not have says so, and does not
+// ask to try again.
 TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
 {
     walkThroughMode(SetupMode::local);
     FirstRunSetup& s = setup();
     m_settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
-    s.selectWhisperModel(WhisperModel::small); // the hub has no ggml-small.bin
+    // The hub answers with a page in place of the model: the file it
+    // delivers is refused.
+    serveInstead("<html><body>Maintenance</body></html>");
+    s.selectWhisperModel(WhisperModel::tiny);
     s.handlePrimaryAction();
     ASSERT_EQ(s.step(), S::localDownload);
     ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
     // Said in the interface language, without a "try again" of its own (the
-    // line under it says what to do); the hub's English reason is kept for
-    // the tooltip.
-    const QString failure = *s.selectedModelDownloadFailure();
-    EXPECT_EQ(failure, QStringLiteral("Не вдалося завантажити модель."));
-    EXPECT_TRUE(s.selectedModelDownloadFailureDetail().contains(QStringLiteral("404")))
-        << s.selectedModelDownloadFailureDetail().toStdString();
+    // line under it says what to do); the downloader's English reason is kept
+    // for the tooltip.
+    EXPECT_EQ(*s.selectedModelDownloadFailure(), QStringLiteral("Не вдалося завантажити модель."));
+    EXPECT_FALSE(s.selectedModelDownloadFailureDetail().isEmpty());
+    EXPECT_EQ(s.selectedModelDownloadWayOn(), text("setup.local_download.failed_way_on"));
+    EXPECT_EQ(s.modelInsteadOfSelected(), std::nullopt) << "the hub has the model: nothing is offered instead";
     EXPECT_FALSE(s.canContinue()) << "the page still waits for a model or a skip";
 
     s.goBack();
-    s.selectWhisperModel(WhisperModel::tiny);
+    s.selectWhisperModel(WhisperModel::base);
     EXPECT_EQ(s.selectedModelDownloadFailure(), std::nullopt) << "another model has no failure of its own";
-    s.selectWhisperModel(WhisperModel::small);
+    s.selectWhisperModel(WhisperModel::tiny);
     EXPECT_TRUE(s.selectedModelDownloadFailure().has_value());
+    serveTheModel();
     s.handlePrimaryAction();
-    s.restartSelectedModelDownload();
     EXPECT_EQ(s.selectedModelDownloadFailure(), std::nullopt) << "a new try clears the old reason";
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; },
+                  std::chrono::seconds(60)));
 
     EXPECT_EQ(s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn), std::nullopt);
     s.startTranslationModelDownload(LocalTranslationModel::opusMtRuEn);
@@ -532,8 +538,8 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
               QStringLiteral("Цієї моделі перекладу немає на сервері моделей."));
     EXPECT_EQ(s.translationDownloadWayOn(LocalTranslationModel::opusMtRuEn),
-              QStringLiteral("Продовжуйте без неї: моделі перекладу можна завантажити пізніше в налаштуваннях, коли "
-                             "вони з’являться на сервері."));
+              QStringLiteral("Продовжуйте без неї: цю модель можна буде завантажити пізніше в налаштуваннях, коли "
+                             "вона з’явиться на сервері."));
     EXPECT_EQ(s.translationDownloadFailure(LocalTranslationModel::opusMtUkEn), std::nullopt);
     EXPECT_EQ(s.translationDownloadWayOn(LocalTranslationModel::opusMtUkEn), std::nullopt);
     m_settings->setInterfaceLanguage(InterfaceLanguage::english);
@@ -542,6 +548,56 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
     m_settings->setInterfaceLanguage(InterfaceLanguage::russian);
     EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
               QStringLiteral("Этой модели перевода нет на сервере моделей."));
+}
+
+// The hub lacks the recommended model (medium), and the next one too (the
+// hub serves only tiny and base): each is said to be missing from the server,
+// in the interface language, with no "try again"; the next model down that
+// suits this machine is offered in its place, and taking it downloads it,
+// until one arrives.
+TEST_F(FirstRunSetupTest, AModelTheServerLacksIsSaidSoAndTheNextModelThatSuitsIsOfferedAndDownloaded)
+{
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    ASSERT_EQ(s.selectedWhisperModel(), WhisperModel::medium) << "the model the page recommends";
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(s.selectedModelFailure()->isNotOnServer());
+    const std::pair<InterfaceLanguage, const char*> missing[] = {
+        {InterfaceLanguage::english, "This model is not available on the model server."},
+        {InterfaceLanguage::russian, "Этой модели нет на сервере моделей."},
+        {InterfaceLanguage::ukrainian, "Цієї моделі немає на сервері моделей."},
+    };
+    for (const auto& [language, expected] : missing) {
+        m_settings->setInterfaceLanguage(language);
+        EXPECT_EQ(*s.selectedModelDownloadFailure(), QString::fromUtf8(expected)) << rawValue(language).toStdString();
+    }
+    EXPECT_TRUE(s.selectedModelDownloadFailureDetail().contains(QStringLiteral("404")))
+        << s.selectedModelDownloadFailureDetail().toStdString();
+    // On this machine turbo only works and small is recommended: small is
+    // the one offered, by name.
+    ASSERT_EQ(s.modelInsteadOfSelected(), WhisperModel::small);
+    EXPECT_EQ(s.selectedModelDownloadWayOn(),
+              QStringLiteral("Завантажте замість неї Whisper Small або натисніть «Пропустити», щоб продовжити й "
+                             "завантажити модель пізніше в налаштуваннях."));
+
+    s.downloadModelInstead();
+    EXPECT_EQ(s.selectedWhisperModel(), WhisperModel::small);
+    EXPECT_EQ(m_settings->whisperModel(), kSmall);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    // Neither model the server lacks is offered again.
+    ASSERT_EQ(s.modelInsteadOfSelected(), WhisperModel::base);
+
+    s.downloadModelInstead();
+    EXPECT_EQ(m_models->downloadingModelName(), kBase);
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; },
+                  std::chrono::seconds(60)));
+    EXPECT_EQ(s.step(), S::localDownload) << "the page shows the model it got";
+    EXPECT_EQ(m_settings->whisperModel(), kBase);
+    EXPECT_EQ(s.selectedModelDownloadFailure(), std::nullopt);
+    EXPECT_TRUE(s.canContinue());
 }
 
 // A model that does not fit the disk says how much it needs and how much is

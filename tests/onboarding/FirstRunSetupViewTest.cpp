@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -207,31 +208,67 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     FirstRunSetupView& v = view();
     FirstRunSetup& s = v.setup();
     walkThroughMode(SetupMode::local, &s);
-    s.selectWhisperModel(WhisperModel::small); // the hub has no ggml-small.bin
+    // The recommended model, which the hub does not have (it serves only
+    // tiny and base).
+    ASSERT_EQ(s.selectedWhisperModel(), WhisperModel::medium);
     s.handlePrimaryAction();
     ASSERT_EQ(s.step(), S::localDownload);
     ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
     v.refreshNow();
-    // The failure in the interface language with what to do; the hub's
-    // English words only in the tooltip; no promise of a download going on.
-    const auto error = labelsOf("downloadError");
+    // Said to be missing from the server, the hub's English words only in
+    // the tooltip; no "Download" that cannot bring it, no promise of a
+    // download going on; the next model that suits this machine is offered.
+    auto error = labelsOf("downloadError");
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(tr("setup.local_download.failed"))) << error->join('|').toStdString();
+    EXPECT_TRUE(error->contains(tr("model.download.not_on_server.speech"))) << error->join('|').toStdString();
     EXPECT_TRUE(view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip().contains(QStringLiteral("404")));
-    EXPECT_TRUE(labelsOf("downloadWayOn").has_value());
+    EXPECT_EQ(labelsOf("downloadWayOn"),
+              QStringList{tr("setup.local_download.not_on_server_way_on").arg(QStringLiteral("Whisper Small"))});
+    EXPECT_EQ(button("download"), nullptr);
     EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "the background download is not going on";
-    shoot(&v, QStringLiteral("06-local-download-failed"));
+    QPushButton* instead = button("downloadInstead");
+    ASSERT_NE(instead, nullptr);
+    EXPECT_EQ(instead->text(), tr("setup.local_download.use_model").arg(QStringLiteral("Whisper Small")));
+    shoot(&v, QStringLiteral("06-local-download-not-on-server"));
 
-    // A model that is there: nothing more to say about a download.
+    // Small is missing too; then base, which the hub has, is offered and
+    // taken.
+    instead->click();
+    ASSERT_EQ(s.selectedWhisperModel(), WhisperModel::small);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    v.refreshNow();
+    instead = button("downloadInstead");
+    ASSERT_NE(instead, nullptr);
+    EXPECT_EQ(instead->text(), tr("setup.local_download.use_model").arg(QStringLiteral("Whisper Base")));
+    instead->click();
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; },
+                  std::chrono::seconds(60)));
+    v.refreshNow();
+    EXPECT_EQ(m_settings->whisperModel(), kBase);
+    EXPECT_FALSE(labelsOf("downloadError").has_value());
+    EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "an installed model is not downloaded in the background";
+
+    // A download the hub spoils (a page in place of the model): could not be
+    // downloaded, and "Download" tries again.
     s.goBack();
+    serveInstead("<html><body>Maintenance</body></html>");
     s.selectWhisperModel(WhisperModel::tiny);
     s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    v.refreshNow();
+    error = labelsOf("downloadError");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(tr("model.download.failed.speech"))) << error->join('|').toStdString();
+    EXPECT_EQ(labelsOf("downloadWayOn"), QStringList{tr("setup.local_download.failed_way_on")});
+    EXPECT_EQ(button("downloadInstead"), nullptr);
+    ASSERT_NE(button("download"), nullptr);
+    shoot(&v, QStringLiteral("06-local-download-failed"));
+    serveTheModel();
+    button("download")->click();
     ASSERT_TRUE(
         waitUntil([this] { return m_models->modelState(kTiny).kind() == LocalWhisperModelState::Kind::installed; },
                   std::chrono::seconds(60)));
-    v.refreshNow();
-    EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "an installed model is not downloaded in the background";
-    EXPECT_FALSE(labelsOf("downloadError").has_value());
 
     // No browser opens the link: the address is there to copy.
     s.goToNextStep();
@@ -279,9 +316,22 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
                           std::chrono::seconds(60)));
     v.refreshNow();
     const QStringList translationError = labelsOf("translationDownloadError").value_or(QStringList());
-    EXPECT_TRUE(translationError.contains(tr("setup.translation.not_on_server")))
+    EXPECT_TRUE(translationError.contains(tr("model.download.not_on_server.translation")))
         << translationError.join('|').toStdString();
     EXPECT_EQ(labelsOf("translationDownloadWayOn"), QStringList{tr("setup.translation.not_on_server_way_on")});
+    // The row of the missing model offers no "Download" that cannot bring
+    // it; the other model's row still does.
+    auto* missingRow = v.findChild<QWidget*>(QStringLiteral("translationModel.opus-mt-ru-en"));
+    auto* otherRow = v.findChild<QWidget*>(QStringLiteral("translationModel.opus-mt-uk-en"));
+    ASSERT_NE(missingRow, nullptr);
+    ASSERT_NE(otherRow, nullptr);
+    const auto hasDownload = [&tr](QWidget* row) {
+        const QList<QPushButton*> buttons = row->findChildren<QPushButton*>();
+        return std::any_of(buttons.begin(), buttons.end(),
+                           [&tr](QPushButton* b) { return b->text() == tr("download"); });
+    };
+    EXPECT_FALSE(hasDownload(missingRow));
+    EXPECT_TRUE(hasDownload(otherRow));
     shoot(&v, QStringLiteral("09-translation-not-on-server"));
 }
 
@@ -499,6 +549,45 @@ TEST_F(SetupWindow, AProgressTickMovesTheBarInPlaceAndAChangeOfStateBuildsThePag
 
 // The question on cancelling a download: stopping it comes first, and the
 // text speaks of the model in hand.
+// The key page shows what the setup holds after any run of changes, also
+// when only the words of a refusal changed and not its kind: two keys that
+// meet too many requests, waiting 20 s and then 3 min. The window redraws a
+// burst of changes once, so the second check runs unseen, as one burst.
+TEST_F(SetupWindow, TheKeyPageShowsTheRefusalsNewWordsWhenOnlyTheWordsChanged)
+{
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::cloud, &s);
+    ASSERT_EQ(s.step(), S::cloudKey);
+    const auto shownError = [&v]() -> QString {
+        auto* holder = v.findChild<QWidget*>(QStringLiteral("keyError"));
+        if (!holder)
+            return {};
+        QStringList texts;
+        for (QLabel* label : holder->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(u'|');
+    };
+    s.setApiKeyInput(QStringLiteral("sk-busy"));
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.openAIKeyValidationError().has_value(); }));
+    v.refreshNow();
+    const QString first = *s.openAIKeyValidationError();
+    ASSERT_TRUE(shownError().contains(first)) << shownError().toStdString();
+    {
+        const QSignalBlocker unseen(&s);
+        s.setApiKeyInput(QStringLiteral("sk-busier"));
+        s.handlePrimaryAction();
+        ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey() && s.openAIKeyValidationError().has_value(); }));
+    }
+    ASSERT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckRateLimited);
+    const QString second = *s.openAIKeyValidationError();
+    ASSERT_NE(second, first);
+    v.refreshNow();
+    EXPECT_TRUE(shownError().contains(second)) << shownError().toStdString();
+    EXPECT_FALSE(shownError().contains(first)) << shownError().toStdString();
+}
+
 TEST_F(SetupWindow, TheDownloadQuestionOffersAPlainStopFirstAndStoppingStaysOnThePage)
 {
     m_slow = true;

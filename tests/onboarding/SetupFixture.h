@@ -7,7 +7,8 @@
 // over probes the test sets, and a local stand-in for the OpenAI key check
 // (a key's fate is in its name: sk-good, sk-other and sk-slow are accepted,
 // sk-slow only once the test lets it go, sk-down meets a server error,
-// sk-busy too many requests (Retry-After: 20), sk-spent the account's quota
+// sk-busy too many requests (Retry-After: 20), sk-busier the same with
+// Retry-After: 180, sk-spent the account's quota
 // used up, sk-proxied a proxy's page; any other key is refused).
 #include "onboarding/FirstRunSetup.h"
 
@@ -62,12 +63,13 @@ protected:
                 response.status = 200;
             else if (auth == "Bearer sk-down")
                 response.status = 503;
-            else if (auth == "Bearer sk-busy" || auth == "Bearer sk-spent" || auth == "Bearer sk-proxied")
+            else if (auth == "Bearer sk-busy" || auth == "Bearer sk-busier" || auth == "Bearer sk-spent"
+                     || auth == "Bearer sk-proxied")
                 response.status = auth == "Bearer sk-proxied" ? 502 : 429;
             else
                 response.status = 401;
-            if (auth == "Bearer sk-busy") {
-                response.set_header("Retry-After", "20");
+            if (auth == "Bearer sk-busy" || auth == "Bearer sk-busier") {
+                response.set_header("Retry-After", auth == "Bearer sk-busy" ? "20" : "180");
                 response.set_content(R"({"error":{"message":"Rate limit reached","code":"rate_limit_exceeded"}})",
                                      "application/json");
             } else if (auth == "Bearer sk-spent") {

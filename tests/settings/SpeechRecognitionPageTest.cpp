@@ -470,7 +470,8 @@ TEST_F(SpeechPageTest, AFailedDownloadIsShownInTheInterfaceLanguage)
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     modelsSection()->actionButton(WhisperModel::small)->click(); // the hub answers 404
     ASSERT_TRUE(waitUntil([&] { return !modelsSection()->statusLabel()->isHidden(); }));
-    EXPECT_EQ(modelsSection()->statusLabel()->text(), text("settings.models.failed"));
+    // Said as the setup says it, with no "try again" that cannot bring it.
+    EXPECT_EQ(modelsSection()->statusLabel()->text(), QStringLiteral("Этой модели нет на сервере моделей."));
     EXPECT_TRUE(modelsSection()->statusLabel()->toolTip().contains(QStringLiteral("404")))
         << "the service's own words stay in the tooltip";
     EXPECT_EQ(action(WhisperModel::small), QStringLiteral("download"));

@@ -280,10 +280,12 @@ void FirstRunSetupView::refreshPage()
     // screen stays and only its bars move, so an open list, a pressed button
     // or the focus of the page is left as it is.
     SetupPageState state = m_pages->state(step);
+    // The key field keeps the key as the setup holds it (a key the keyring
+    // answered with late, an emptied field after a deletion).
+    if (step == SetupStep::cloudKey && m_keyField->text() != m_setup->apiKeyInput())
+        m_keyField->setText(m_setup->apiKeyInput());
     if (m_page && m_pageState && *m_pageState == state) {
         m_pages->updateProgress(m_page);
-        if (step == SetupStep::cloudKey && m_keyField->text() != m_setup->apiKeyInput())
-            m_keyField->setText(m_setup->apiKeyInput());
         return;
     }
     m_pageState = std::move(state);
@@ -305,7 +307,7 @@ void FirstRunSetupView::refreshPage()
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
-    m_page = m_pages->build(step);
+    m_page = m_pages->build(*m_pageState);
     layout->addWidget(m_page);
     layout->addStretch(1);
     delete m_content->takeWidget();

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qrv {
 
 namespace SetupPieces {
@@ -47,6 +50,33 @@ QWidget* pageHeader(const QString& title, const QString& body)
     setTextColor(bodyLabel, Palette::secondary(nullptr));
     layout->addWidget(bodyLabel);
     return header;
+}
+
+QWidget* pageColumn(int spacing, QVBoxLayout** layout)
+{
+    auto* page = new QWidget;
+    *layout = new QVBoxLayout(page);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setSpacing(spacing);
+    return page;
+}
+
+QPushButton* smallButton(const QString& title, bool prominent, std::function<void()> action)
+{
+    auto* button = new QPushButton(title);
+    button->setToolTip(title);
+    applyTextStyle(button, TypeScale::Stepped::caption);
+    if (prominent)
+        stylePrimaryButton(button, true);
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+    return button;
+}
+
+int progressPermille(double progress)
+{
+    if (!std::isfinite(progress))
+        return 0;
+    return int(std::lround(std::clamp(progress, 0.0, 1.0) * 1000));
 }
 
 QWidget* featureItem(const QString& text, const QString& symbol)

@@ -34,6 +34,15 @@ QWidget* featureItem(const QString& text, const QString& symbol);
 // A row: symbol and text in one colour (the permission and status labels).
 QWidget* statusLabel(const QString& text, const QString& symbol, const QColor& color, const TextStyle& style);
 
+// A page: a column without margins, `spacing` between its items.
+QWidget* pageColumn(int spacing, QVBoxLayout** layout);
+// A small button in the caption size with its title as tooltip, prominent
+// (the accent colour) or not, running `action` when clicked.
+QPushButton* smallButton(const QString& title, bool prominent, std::function<void()> action);
+// A download's progress 0..1 as the thousandths a bar shows: clamped, and 0
+// for a value that is not a number.
+int progressPermille(double progress);
+
 // The footer's primary button: white on the accent colour, dimmed (but still
 // pressable) while the step's requirement is unmet.
 void stylePrimaryButton(QPushButton* button, bool looksEnabled);

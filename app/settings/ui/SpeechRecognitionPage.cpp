@@ -6,6 +6,7 @@
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
 #include "core/MarkdownFormattingMode.h"
+#include "core/ModelDownloadFailureText.h"
 #include "core/OpenAIKeyEntry.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/RecognitionLanguage.h"
@@ -242,13 +243,13 @@ void SpeechRecognitionPage::refreshTranslation()
     const ModelStatus& status = m_parts.translation.status();
     m_translationStatus->setVisible(status.isTrouble());
     if (status.isTrouble()) {
-        // A model the server does not have is said as such: trying again
-        // cannot bring it.
+        // Worded as the setup words it: a model the server does not have is
+        // said as such, with no "try again" that cannot bring it.
         m_translationStatus->setText(status.kind == ModelStatus::Kind::clearCacheFailed
                                          ? localizedModelStatus(status, m_interfaceLanguage)
-                                     : m_parts.translation.lastDownloadFailure().isNotOnServer()
-                                         ? text("settings.translation_models.not_on_server")
-                                         : text("settings.translation_models.failed"));
+                                         : modelDownloadFailureLine(m_parts.translation.lastDownloadFailure(),
+                                                                    DownloadedModelKind::translation,
+                                                                    m_interfaceLanguage));
         m_translationStatus->setToolTip(status.englishText());
     }
 }

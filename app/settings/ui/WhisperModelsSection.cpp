@@ -7,6 +7,7 @@
 #include "core/ByteCountText.h"
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
+#include "core/ModelDownloadFailureText.h"
 #include "settings/ui/HoverHighlightButton.h"
 #include "settings/ui/ModelMarks.h"
 #include "settings/ui/SettingsSection.h"
@@ -253,11 +254,13 @@ void WhisperModelsSection::refresh()
     if (status.isTrouble()) {
         // The line says it in the interface language and keeps the service's
         // own words for the tooltip.
+        // A failed download is worded as the setup words it; a failure with
+        // no download behind it is a model that would not load.
         const ModelDownloader::Failure& failure = m_parts.store.lastDownloadFailure();
         if (status.kind != ModelStatus::Kind::failed)
             m_status->setText(localizedModelStatus(status, m_language));
-        else if (failure.kind == ModelDownloader::FailureKind::NoSpace)
-            m_status->setText(notEnoughSpaceText(failure.neededBytes, failure.availableBytes, m_language));
+        else if (failure.kind != ModelDownloader::FailureKind::None)
+            m_status->setText(modelDownloadFailureLine(failure, DownloadedModelKind::speech, m_language));
         else
             m_status->setText(text("settings.models.failed"));
         m_status->setToolTip(status.englishText());

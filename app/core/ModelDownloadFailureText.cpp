@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "core/ModelDownloadFailureText.h"
+
+#include "core/Localizer.h"
+
+namespace qrv {
+
+namespace {
+
+QString kindSuffix(DownloadedModelKind kind)
+{
+    return kind == DownloadedModelKind::speech ? QStringLiteral(".speech") : QStringLiteral(".translation");
+}
+
+} // namespace
+
+QString modelDownloadFailureText(const ModelDownloader::Failure& failure, DownloadedModelKind kind,
+                                 InterfaceLanguage language)
+{
+    if (failure.isNotOnServer())
+        return localizedString(QStringLiteral("model.download.not_on_server") + kindSuffix(kind), language);
+    if (failure.kind == ModelDownloader::FailureKind::NoSpace)
+        return notEnoughSpaceText(failure.neededBytes, failure.availableBytes, language);
+    return localizedString(QStringLiteral("model.download.failed") + kindSuffix(kind), language);
+}
+
+bool modelDownloadRetryMayHelp(const ModelDownloader::Failure& failure)
+{
+    return !failure.isNotOnServer() && failure.kind != ModelDownloader::FailureKind::NoSpace;
+}
+
+QString modelDownloadFailureLine(const ModelDownloader::Failure& failure, DownloadedModelKind kind,
+                                 InterfaceLanguage language)
+{
+    const QString what = modelDownloadFailureText(failure, kind, language);
+    if (!modelDownloadRetryMayHelp(failure))
+        return what;
+    return what + u' ' + localizedString(QStringLiteral("model.download.try_again"), language);
+}
+
+} // namespace qrv

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: MIT
+#include "onboarding/SetupModels.h"
+
+#include "capture/LocalWhisperService.h"
+#include "capture/ModelCompatibility.h"
+#include "capture/WhisperModelStore.h"
+#include "core/AppSettings.h"
+#include "core/Localizer.h"
+#include "core/ModelDownloadFailureText.h"
+#include "processing/TranslationModelStore.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
+namespace qrv {
+
+SetupModels::SetupModels(AppSettings& settings, LocalWhisperService& whisperService, WhisperModelStore& whisperModels,
+                         TranslationModelStore& translationModels, QObject* parent)
+    : QObject(parent), m_settings(settings), m_whisperService(whisperService), m_whisperModels(whisperModels),
+      m_translationModels(translationModels)
+{
+    // The pages show the progress and the model states as they come.
+    connect(&m_whisperModels, &WhisperModelStore::modelStatesChanged, this, &SetupModels::changed);
+    connect(&m_translationModels, &TranslationModelStore::modelStatesChanged, this, &SetupModels::changed);
+    connect(&m_translationModels, &TranslationModelStore::downloadFailureChanged, this, &SetupModels::changed);
+    // A failed download says why on its page instead of silently offering
+    // "Download" again.
+    connect(&m_whisperModels, &WhisperModelStore::downloadEnded, this,
+            [this](const QString& name, WhisperModelStore::DownloadEnd end, const QString& error) {
+                if (end == WhisperModelStore::DownloadEnd::failed) {
+                    const ModelDownloader::Failure& why = m_whisperModels.lastDownloadFailure();
+                    m_failedWhisper = std::pair(name, WhisperFailure{error, why});
+                    if (why.isNotOnServer())
+                        m_notOnServer.insert(name);
+                } else if (m_failedWhisper && m_failedWhisper->first == name) {
+                    m_failedWhisper.reset();
+                }
+                if (end == WhisperModelStore::DownloadEnd::installed)
+                    m_notOnServer.remove(name);
+                emit changed();
+            });
+    connect(&m_whisperModels, &WhisperModelStore::downloadStarted, this, [this](const QString& name) {
+        if (m_failedWhisper && m_failedWhisper->first == name)
+            m_failedWhisper.reset();
+        emit changed();
+    });
+}
+
+SetupModels::~SetupModels() = default;
+
+void SetupModels::refreshModelStates()
+{
+    m_whisperModels.refreshModelStates();
+    m_translationModels.refreshModelStates();
+}
+
+bool SetupModels::isSelectedInstalled() const
+{
+    return m_whisperModels.modelState(m_selected.rawValue()).kind() == LocalWhisperModelState::Kind::installed;
+}
+
+void SetupModels::choose(WhisperModel model)
+{
+    m_selected = model;
+    m_downloadAsked = false;
+    useSelected();
+}
+
+void SetupModels::useSelected()
+{
+    m_settings.setWhisperModel(m_selected.rawValue());
+    m_whisperService.selectModel(m_selected.rawValue());
+}
+
+void SetupModels::downloadSelected()
+{
+    useSelected();
+    if (isSelectedInstalled() || m_downloadAsked)
+        return;
+    m_downloadAsked = true;
+    const QString name = m_selected.rawValue();
+    if (m_whisperModels.downloadingModelName())
+        return;
+    m_whisperModels.download(name);
+    if (m_whisperModels.downloadingModelName() == name)
+        m_startedWhisper = name;
+}
+
+void SetupModels::cancelSelectedDownload(std::function<void()> then)
+{
+    QPointer<SetupModels> self(this);
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, self, then = std::move(then)] {
+        watcher->deleteLater();
+        if (!self)
+            return;
+        self->m_downloadAsked = false;
+        then();
+    });
+    watcher->setFuture(m_whisperModels.cancelDownload(m_selected.rawValue()));
+}
+
+std::optional<SetupModels::WhisperFailure> SetupModels::whisperFailure(WhisperModel model) const
+{
+    if (!m_failedWhisper || m_failedWhisper->first != model.rawValue())
+        return std::nullopt;
+    return m_failedWhisper->second;
+}
+
+std::optional<WhisperModel> SetupModels::modelInsteadOfMissing(WhisperModel missing,
+                                                               const HardwareProfile& profile) const
+{
+    if (!isNotOnServer(missing))
+        return std::nullopt;
+    // Highest quality first: what follows the missing model is below it.
+    const auto byQuality = WhisperModel::byQualityDescending();
+    const auto at = std::find(byQuality.begin(), byQuality.end(), missing);
+    const std::vector<WhisperModel> below(at == byQuality.end() ? byQuality.end() : at + 1, byQuality.end());
+    std::vector<WhisperModel> above(byQuality.begin(), at);
+    std::reverse(above.begin(), above.end()); // nearest first
+    for (const std::vector<WhisperModel>& side : {below, above}) {
+        for (const ModelCompatibility::Value wanted : {ModelCompatibility::recommended, ModelCompatibility::workable}) {
+            for (const WhisperModel model : side) {
+                if (!isNotOnServer(model) && ModelCompatibility::evaluate(model, profile) == wanted)
+                    return model;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SetupModels::whisperFailureText(WhisperModel model, InterfaceLanguage language) const
+{
+    const auto failed = whisperFailure(model);
+    if (!failed)
+        return std::nullopt;
+    return modelDownloadFailureText(failed->failure, DownloadedModelKind::speech, language);
+}
+
+std::optional<QString> SetupModels::whisperWayOn(WhisperModel model, const HardwareProfile& profile,
+                                                 InterfaceLanguage language) const
+{
+    const auto failed = whisperFailure(model);
+    if (!failed)
+        return std::nullopt;
+    // Trying again cannot bring a file the server does not have.
+    if (!failed->failure.isNotOnServer())
+        return localizedString(QStringLiteral("setup.local_download.failed_way_on"), language);
+    if (const auto instead = modelInsteadOfMissing(model, profile))
+        return localizedString(QStringLiteral("setup.local_download.not_on_server_way_on"), language)
+            .arg(instead->displayName());
+    return localizedString(QStringLiteral("setup.local_download.not_on_server_no_other"), language);
+}
+
+void SetupModels::downloadTranslationModel(LocalTranslationModel model)
+{
+    if (m_translationModels.downloadingModel())
+        return;
+    m_translationModels.download(model);
+    m_startedTranslation = true;
+}
+
+void SetupModels::cancelTranslationDownload()
+{
+    if (m_translationModels.downloadingModel())
+        m_translationModels.cancelDownload();
+}
+
+std::optional<ModelDownloader::Failure> SetupModels::translationFailure(LocalTranslationModel model) const
+{
+    if (m_translationModels.failedModel() != model || m_translationModels.downloadFailureMessage().isEmpty())
+        return std::nullopt;
+    return m_translationModels.lastDownloadFailure();
+}
+
+QString SetupModels::translationFailureDetail() const
+{
+    return m_translationModels.downloadFailureMessage();
+}
+
+std::optional<QString> SetupModels::translationFailureText(LocalTranslationModel model,
+                                                           InterfaceLanguage language) const
+{
+    const auto failure = translationFailure(model);
+    if (!failure)
+        return std::nullopt;
+    return modelDownloadFailureText(*failure, DownloadedModelKind::translation, language);
+}
+
+std::optional<QString> SetupModels::translationWayOn(LocalTranslationModel model, InterfaceLanguage language) const
+{
+    const auto failure = translationFailure(model);
+    if (!failure)
+        return std::nullopt;
+    return localizedString(failure->isNotOnServer() ? QStringLiteral("setup.translation.not_on_server_way_on")
+                                                    : QStringLiteral("setup.translation.failed_way_on"),
+                           language);
+}
+
+void SetupModels::abandon()
+{
+    if (m_startedWhisper && m_whisperModels.downloadingModelName() == *m_startedWhisper)
+        m_whisperModels.cancelDownload(*m_startedWhisper);
+    m_startedWhisper.reset();
+    if (m_startedTranslation && m_translationModels.downloadingModel())
+        m_translationModels.cancelDownload();
+    m_startedTranslation = false;
+}
+
+} // namespace qrv
+
+#include "moc_SetupModels.cpp"

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "capture/HardwareProfile.h"
+#include "capture/WhisperModel.h"
+#include "core/InterfaceLanguage.h"
+#include "core/ModelDownloader.h"
+#include "processing/LocalTranslationModel.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qrv {
+
+class AppSettings;
+class LocalWhisperService;
+class TranslationModelStore;
+class WhisperModelStore;
+
+// The models the setup installs: the Whisper model chosen (medium until the
+// user picks another), written to the settings and the engine as it is
+// chosen, and its download, asked for once per choice; the translation
+// models' downloads. It remembers how the last Whisper download failed and
+// which models the model server said it does not have, words those failures
+// for the pages, picks the model to offer in place of a missing one, and
+// cancels the downloads it started when the setup is left unfinished. The
+// stores run one download at a time each; a request while another runs is
+// dropped. Main thread only.
+class SetupModels final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SetupModels)
+
+public:
+    struct WhisperFailure {
+        QString detail; // the downloader's English reason, for the tooltip and the log
+        ModelDownloader::Failure failure;
+    };
+
+    SetupModels(AppSettings& settings, LocalWhisperService& whisperService, WhisperModelStore& whisperModels,
+                TranslationModelStore& translationModels, QObject* parent = nullptr);
+    ~SetupModels() override;
+
+    // Reads every model's state from the disk again.
+    void refreshModelStates();
+
+    WhisperModel selected() const { return m_selected; }
+    // Whether the download of the current choice was asked for.
+    bool downloadAsked() const { return m_downloadAsked; }
+    bool isSelectedInstalled() const;
+    // Makes `model` the choice; its download is yet to be asked for.
+    void choose(WhisperModel model);
+    // Writes the choice to the settings and the engine.
+    void useSelected();
+    // Uses the choice and, unless it is installed or its download was asked
+    // for already, asks for it (dropped while another model downloads).
+    void downloadSelected();
+    void forgetDownloadAsked() { m_downloadAsked = false; }
+    // Stops the chosen model's running download without touching an
+    // installed model; once it has ended, the download is yet to be asked
+    // for again and `then` runs (unless this object is gone).
+    void cancelSelectedDownload(std::function<void()> then);
+    // How the last download of `model` failed, until it is downloaded again.
+    std::optional<WhisperFailure> whisperFailure(WhisperModel model) const;
+    // Whether the model server answered, during this setup, that it does not
+    // have the model.
+    bool isNotOnServer(WhisperModel model) const { return m_notOnServer.contains(model.rawValue()); }
+    // The model to offer when the server does not have `model` (nothing
+    // while it has not said so), on the machine `profile`: the nearest below
+    // it in quality that the machine runs well, else the nearest below that
+    // it can run, else the same above it; never one the server said it lacks,
+    // nor one not recommended for the machine.
+    std::optional<WhisperModel> modelInsteadOfMissing(WhisperModel model, const HardwareProfile& profile) const;
+    // That failure in `language`, only what happened, as the settings say it.
+    std::optional<QString> whisperFailureText(WhisperModel model, InterfaceLanguage language) const;
+    // What the user can do about it: download again or skip; for a model the
+    // server does not have, download the model offered instead, or skip.
+    std::optional<QString> whisperWayOn(WhisperModel model, const HardwareProfile& profile,
+                                        InterfaceLanguage language) const;
+
+    void downloadTranslationModel(LocalTranslationModel model);
+    void cancelTranslationDownload();
+    // How the last download of a translation model failed; nothing for a
+    // model whose download did not fail.
+    std::optional<ModelDownloader::Failure> translationFailure(LocalTranslationModel model) const;
+    // The downloader's English reason for that failure ("" when none).
+    QString translationFailureDetail() const;
+    // That failure in `language`, and what the user can do about it (go on
+    // without the model when the server does not have it).
+    std::optional<QString> translationFailureText(LocalTranslationModel model, InterfaceLanguage language) const;
+    std::optional<QString> translationWayOn(LocalTranslationModel model, InterfaceLanguage language) const;
+
+    // The setup was left unfinished: the downloads it started are cancelled
+    // (their partial files go with them).
+    void abandon();
+
+signals:
+    // A download started, progressed, ended or failed.
+    void changed();
+
+private:
+    AppSettings& m_settings;
+    LocalWhisperService& m_whisperService;
+    WhisperModelStore& m_whisperModels;
+    TranslationModelStore& m_translationModels;
+    // The model and the reason of the last failed Whisper download.
+    std::optional<std::pair<QString, WhisperFailure>> m_failedWhisper;
+    QSet<QString> m_notOnServer;
+    WhisperModel m_selected = WhisperModel::medium;
+    bool m_downloadAsked = false;
+    std::optional<QString> m_startedWhisper;
+    bool m_startedTranslation = false;
+};
+
+} // namespace qrv
