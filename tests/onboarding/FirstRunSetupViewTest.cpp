@@ -551,8 +551,8 @@ TEST_F(SetupWindow, AProgressTickMovesTheBarInPlaceAndAChangeOfStateBuildsThePag
 // text speaks of the model in hand.
 // The key page shows what the setup holds after any run of changes, also
 // when only the words of a refusal changed and not its kind: two keys that
-// meet too many requests, waiting 20 s and then 3 min. The window redraws a
-// burst of changes once, so the second check runs unseen, as one burst.
+// meet a proxy's pages with different titles. The window redraws a burst of
+// changes once, so the second check runs unseen, as one burst.
 TEST_F(SetupWindow, TheKeyPageShowsTheRefusalsNewWordsWhenOnlyTheWordsChanged)
 {
     FirstRunSetupView& v = view();
@@ -568,7 +568,7 @@ TEST_F(SetupWindow, TheKeyPageShowsTheRefusalsNewWordsWhenOnlyTheWordsChanged)
             texts << label->text();
         return texts.join(u'|');
     };
-    s.setApiKeyInput(QStringLiteral("sk-busy"));
+    s.setApiKeyInput(QStringLiteral("sk-proxied"));
     s.handlePrimaryAction();
     ASSERT_TRUE(waitUntil([&s] { return s.openAIKeyValidationError().has_value(); }));
     v.refreshNow();
@@ -576,11 +576,11 @@ TEST_F(SetupWindow, TheKeyPageShowsTheRefusalsNewWordsWhenOnlyTheWordsChanged)
     ASSERT_TRUE(shownError().contains(first)) << shownError().toStdString();
     {
         const QSignalBlocker unseen(&s);
-        s.setApiKeyInput(QStringLiteral("sk-busier"));
+        s.setApiKeyInput(QStringLiteral("sk-proxied-again"));
         s.handlePrimaryAction();
         ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey() && s.openAIKeyValidationError().has_value(); }));
     }
-    ASSERT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckRateLimited);
+    ASSERT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckAnsweredInPlace);
     const QString second = *s.openAIKeyValidationError();
     ASSERT_NE(second, first);
     v.refreshNow();

@@ -9,7 +9,8 @@
 // sk-slow only once the test lets it go, sk-down meets a server error,
 // sk-busy too many requests (Retry-After: 20), sk-busier the same with
 // Retry-After: 180, sk-spent the account's quota
-// used up, sk-proxied a proxy's page; any other key is refused).
+// used up, sk-proxied a proxy's page, sk-proxied-again another page of it
+// with another title; any other key is refused).
 #include "onboarding/FirstRunSetup.h"
 
 #include "core/AppPaths.h"
@@ -64,8 +65,8 @@ protected:
             else if (auth == "Bearer sk-down")
                 response.status = 503;
             else if (auth == "Bearer sk-busy" || auth == "Bearer sk-busier" || auth == "Bearer sk-spent"
-                     || auth == "Bearer sk-proxied")
-                response.status = auth == "Bearer sk-proxied" ? 502 : 429;
+                     || auth == "Bearer sk-proxied" || auth == "Bearer sk-proxied-again")
+                response.status = auth.starts_with("Bearer sk-proxied") ? 502 : 429;
             else
                 response.status = 401;
             if (auth == "Bearer sk-busy" || auth == "Bearer sk-busier") {
@@ -78,6 +79,8 @@ protected:
                                      "application/json");
             } else if (auth == "Bearer sk-proxied") {
                 response.set_content("<html><head><title>502 Bad Gateway</title></head></html>", "text/html");
+            } else if (auth == "Bearer sk-proxied-again") {
+                response.set_content("<html><head><title>Gateway Timeout</title></head></html>", "text/html");
             } else if (response.status == 401) {
                 response.set_content(R"({"error":{"message":"Incorrect API key provided","type":)"
                                      R"("invalid_request_error","param":null,"code":"invalid_api_key"}})",
