@@ -132,7 +132,7 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
                                       target && !target->appId.isEmpty() ? std::optional<QString>(target->appId)
                                                                          : std::nullopt,
                                       language, markers});
-                    const QList<ClipboardKind>& notKept = self->m_tools.textInjector.notKeptInLastPaste();
+                    const auto& notKept = self->m_tools.textInjector.notKeptInLastPaste();
                     if (notKept.isEmpty()) {
                         self->m_context.setStatusMessage(self->localized(QStringLiteral("inserted")));
                     } else {
