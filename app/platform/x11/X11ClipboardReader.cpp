@@ -99,9 +99,12 @@ int rtfRank(const QByteArray& name)
     return int(order.indexOf(name));
 }
 
+// Image encodings, also the icon ones some toolkits name outside "image/":
+// each is the same picture encoded anew when asked, so only one is read.
 bool isImage(const QByteArray& name)
 {
-    return name.startsWith("image/") || name == "application/x-qt-image";
+    return name.startsWith("image/") || name == "application/x-qt-image" || name == "application/ico"
+           || name == "text/ico";
 }
 
 bool isFileList(const QByteArray& name)
