@@ -166,14 +166,42 @@ QString kindKey(ClipboardKind kind)
 
 } // namespace
 
-QString ResultDelivery::notKeptNotice(const QList<ClipboardKind>& kinds,
+QString ResultDelivery::notKeptNotice(const QList<ClipboardLoss>& losses,
                                       const std::function<QString(const QString& key)>& localize)
 {
-    QStringList names;
-    for (ClipboardKind kind : kinds)
-        names << localize(kindKey(kind));
-    names.removeDuplicates();
-    return localize(QStringLiteral("inserted_clipboard_not_kept")).arg(names.join(QStringLiteral(", ")));
+    // The kinds lost for one reason, in the order first named.
+    const ClipboardLossReason order[] = {ClipboardLossReason::notAnswered, ClipboardLossReason::tooLarge,
+                                         ClipboardLossReason::refused};
+    QList<std::pair<ClipboardLossReason, QStringList>> groups;
+    for (ClipboardLossReason reason : order) {
+        QStringList names;
+        for (const ClipboardLoss& loss : losses)
+            if (loss.reason == reason)
+                names << localize(kindKey(loss.kind));
+        names.removeDuplicates();
+        if (!names.isEmpty())
+            groups.append({reason, names});
+    }
+    if (groups.isEmpty())
+        return localize(QStringLiteral("inserted"));
+    const QString separator = QStringLiteral(", ");
+    if (groups.size() == 1) {
+        // One reason: said as a sentence of its own.
+        const auto& [reason, names] = groups.first();
+        const QString key = reason == ClipboardLossReason::tooLarge  ? QStringLiteral("inserted_clipboard_too_large")
+                            : reason == ClipboardLossReason::refused ? QStringLiteral("inserted_clipboard_refused")
+                                                                     : QStringLiteral("inserted_clipboard_not_kept");
+        return localize(key).arg(names.join(separator));
+    }
+    // Several reasons: each group of kinds followed by its reason.
+    QStringList parts;
+    for (const auto& [reason, names] : std::as_const(groups)) {
+        const QString key = reason == ClipboardLossReason::tooLarge  ? QStringLiteral("clipboard_lost.too_large")
+                            : reason == ClipboardLossReason::refused ? QStringLiteral("clipboard_lost.refused")
+                                                                     : QStringLiteral("clipboard_lost.not_answered");
+        parts << localize(key).arg(names.join(separator));
+    }
+    return localize(QStringLiteral("inserted_clipboard_not_restored")).arg(parts.join(QStringLiteral("; ")));
 }
 
 void ResultDelivery::inject(const Request& request, Done done)

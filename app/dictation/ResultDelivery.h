@@ -83,9 +83,9 @@ public:
     // when the clipboard did not take it.
     bool copy(const QString& text);
 
-    // What a paste says when it could not keep `kinds` of the user's
-    // clipboard, in the words `localize` gives.
-    static QString notKeptNotice(const QList<ClipboardKind>& kinds,
+    // What a paste says when it could not keep `losses` of the user's
+    // clipboard, each kind with its reason, in the words `localize` gives.
+    static QString notKeptNotice(const QList<ClipboardLoss>& losses,
                                  const std::function<QString(const QString& key)>& localize);
 
 private:

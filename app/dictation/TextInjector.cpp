@@ -8,6 +8,7 @@
 
 #include <QMimeData>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <memory>
 #include <utility>
@@ -17,12 +18,13 @@ namespace qrv {
 TextInjector::TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock& clock, QObject* parent)
     : QObject(parent), m_clipboard(clipboard), m_injector(injector), m_clock(clock)
 {
-    // Something copied after the copy was started is what the user will want
-    // back: take it again. Our own text on the clipboard (a paste whose
-    // restore waits) is no one's content to keep.
+    // Something copied after the copy was started (in another application
+    // or in one of ours) is what the user will want back: take it again. Our
+    // own text on the clipboard (a paste whose restore waits) is no one's
+    // content to keep.
     m_clipboard.watchOwnerChanges(this, [this] {
-        if ((m_reading || m_kept) && !m_pending)
-            keepUsersClipboard();
+        if (!m_writing && (m_reading || m_kept) && !m_pending)
+            readAgain();
     });
 }
 
@@ -42,6 +44,22 @@ void TextInjector::keepUsersClipboard()
     // kept is the user's content and not our last text.
     restoreNow();
     m_kept.reset();
+    m_latestWhole.reset();
+    m_copyDeadline = m_clock.now().addMSecs(kCopyLimit.count());
+    startRead();
+}
+
+void TextInjector::readAgain()
+{
+    // The limit stays the one of the copy's start.
+    if (m_kept)
+        m_latestWhole = std::move(m_kept);
+    m_kept.reset();
+    startRead();
+}
+
+void TextInjector::startRead()
+{
     const quint64 read = ++m_reads;
     m_reading = read;
     QPointer<TextInjector> self(this);
@@ -57,18 +75,37 @@ void TextInjector::forgetUsersClipboard()
         return;
     m_reading.reset();
     m_kept.reset();
+    m_latestWhole.reset();
 }
 
 void TextInjector::copyTaken(quint64 read, ClipboardCopy copy)
 {
     if (m_reading != read)
         return; // a newer read replaced this one
+    keep(std::move(copy));
+}
+
+void TextInjector::keep(ClipboardCopy copy)
+{
     m_reading.reset();
+    m_latestWhole.reset();
     m_kept = std::move(copy);
     const auto waiting = std::exchange(m_waiting, {});
     for (const auto& [context, ready] : waiting)
         if (context)
             ready();
+}
+
+void TextInjector::giveUpWaitingAtTheLimit()
+{
+    if (!m_reading || m_waiting.isEmpty() || m_clock.now() < m_copyDeadline)
+        return;
+    // The read under way is let go (its answer is ignored); what the user
+    // has on the clipboard now is not what comes back.
+    ClipboardCopy copy = m_latestWhole ? std::move(*m_latestWhole) : ClipboardCopy{copyOfMimeData(nullptr), {}};
+    copy.notKept.removeIf([](const ClipboardLoss& loss) { return loss.kind == ClipboardKind::everything; });
+    copy.notKept.append(ClipboardLoss{ClipboardKind::everything, ClipboardLossReason::notAnswered});
+    keep(std::move(copy));
 }
 
 void TextInjector::whenUsersClipboardKept(QObject* context, std::function<void()> ready)
@@ -80,6 +117,23 @@ void TextInjector::whenUsersClipboardKept(QObject* context, std::function<void()
     m_waiting.append({QPointer<QObject>(context), std::move(ready)});
     if (!m_reading)
         keepUsersClipboard();
+    const qint64 left = m_clock.now().msecsTo(m_copyDeadline);
+    if (left <= 0) {
+        giveUpWaitingAtTheLimit();
+        return;
+    }
+    QPointer<TextInjector> self(this);
+    m_clock.runAfter(std::chrono::milliseconds(left), this, [self] {
+        if (self)
+            self->giveUpWaitingAtTheLimit();
+    });
+}
+
+bool TextInjector::writeToClipboard(const std::function<bool()>& write)
+{
+    // The clipboard tells of the change while the write is made.
+    const QScopedValueRollback<bool> writing(m_writing, true);
+    return write();
 }
 
 void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done)
@@ -103,7 +157,10 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, Clipb
     // A restore still waiting from an earlier paste goes first.
     restoreNow();
     m_notKeptInLastPaste = saved.notKept;
-    if (MarkdownClipboardWriter::write(text, mode, m_clipboard) != MarkdownClipboardWriter::WriteResult::Written) {
+    const bool written = writeToClipboard([&] {
+        return MarkdownClipboardWriter::write(text, mode, m_clipboard) == MarkdownClipboardWriter::WriteResult::Written;
+    });
+    if (!written) {
         done(PasteOutcome::Failed);
         return;
     }
@@ -176,7 +233,7 @@ void TextInjector::restoreNow()
         // stays rather than an empty clipboard in place of theirs (the user
         // is told what was lost).
     } else {
-        m_clipboard.setMimeData(copyOfMimeData(pending.saved.data.get()));
+        writeToClipboard([&] { return m_clipboard.setMimeData(copyOfMimeData(pending.saved.data.get())); });
     }
 }
 

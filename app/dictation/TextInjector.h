@@ -40,11 +40,18 @@ enum class PasteOutcome {
 //
 // The copy can be started ahead of the paste (keepUsersClipboard(), when a
 // dictation stops: an owner that is slow to give a large image then gives it
-// while the speech is recognised), and is taken again when another
-// application takes the clipboard over before the paste. A copy that lacks
-// something the owner offered names it (notKeptInLastPaste()); when it kept
-// nothing at all of what there was, the text stays on the clipboard rather
-// than an empty clipboard taking the place of the user's.
+// while the speech is recognised), and is taken again whenever the
+// clipboard's content is replaced before the paste, by another application
+// or by a copy in one of this application's windows (only the injector's own
+// writes are not the user's). A paste waits for the copy at most
+// `kCopyLimit` from the moment the copy was started, the reads taken again
+// included: an owner that keeps taking the clipboard over and answers late
+// holds the paste no longer than that, and the paste then keeps the latest
+// copy that was read whole (or none) and names what it could not read. A
+// copy that lacks something the owner offered names it, with why
+// (notKeptInLastPaste()); when it kept nothing at all of what there was, the
+// text stays on the clipboard rather than an empty clipboard taking the
+// place of the user's.
 //
 // X11 serves the clipboard lazily: the target fetches the text from us when
 // it handles the shortcut, which a busy application may do later than
@@ -61,6 +68,9 @@ class TextInjector final : public QObject {
     Q_DISABLE_COPY_MOVE(TextInjector)
 public:
     static constexpr std::chrono::milliseconds kRestoreDelay{500};
+    // How long a paste waits for the copy of the user's clipboard, counted
+    // from the start of the copy (the stop of a dictation).
+    static constexpr std::chrono::milliseconds kCopyLimit{15000};
     static constexpr std::chrono::milliseconds kFetchDeadline{5000};
     // How often a restore waiting for the fetch looks again.
     static constexpr std::chrono::milliseconds kFetchCheckInterval{50};
@@ -69,7 +79,7 @@ public:
     ~TextInjector() override;
 
     // Starts a copy of the user's clipboard for the next paste (a copy
-    // under way or kept is taken again).
+    // under way or kept is taken again), with `kCopyLimit` from now.
     void keepUsersClipboard();
     // No paste will follow: the copy (or the read of one) is let go, and
     // owner changes no longer start new reads. A paste waiting for the copy
@@ -79,16 +89,17 @@ public:
     bool usersClipboardKept() const { return m_kept.has_value(); }
     // Runs `ready` on the main thread, unless `context` is gone by then,
     // once the copy of the user's clipboard is kept (at once when it is;
-    // one is started when none is under way).
+    // one is started when none is under way), or once `kCopyLimit` has
+    // passed since the copy was started.
     void whenUsersClipboardKept(QObject* context, std::function<void()> ready);
 
     // Pastes `text` with the kept copy of the user's clipboard (waiting for
     // it, or making one, when there is none yet).
     void insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done);
 
-    // The kinds of the user's clipboard the last paste could not keep (its
-    // owner hung or took too long); read in the `done` of insert().
-    const QList<ClipboardKind>& notKeptInLastPaste() const { return m_notKeptInLastPaste; }
+    // The kinds of the user's clipboard the last paste could not keep, and
+    // why; read in the `done` of insert().
+    const QList<ClipboardLoss>& notKeptInLastPaste() const { return m_notKeptInLastPaste; }
 
     // Whether synthetic input can be sent on this display.
     bool canPaste() const;
@@ -111,7 +122,12 @@ private:
 
     void paste(const QString& text, MarkdownFormattingMode mode, ClipboardCopy saved,
                const std::function<void(PasteOutcome)>& done);
+    void readAgain();
+    void startRead();
     void copyTaken(quint64 read, ClipboardCopy copy);
+    void keep(ClipboardCopy copy);
+    void giveUpWaitingAtTheLimit();
+    bool writeToClipboard(const std::function<bool()>& write);
     bool ourTextFetched() const;
     void checkAgainLater();
     void restoreNow();
@@ -124,9 +140,16 @@ private:
     // read's number), or kept.
     std::optional<quint64> m_reading;
     std::optional<ClipboardCopy> m_kept;
+    // While a copy is taken again: the last one read whole, kept should the
+    // new read not end within the limit.
+    std::optional<ClipboardCopy> m_latestWhole;
+    QDateTime m_copyDeadline; // kCopyLimit after the copy was started
+    // Set while the injector writes the clipboard itself: that change is no
+    // content of the user's.
+    bool m_writing = false;
     quint64 m_reads = 0;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
-    QList<ClipboardKind> m_notKeptInLastPaste;
+    QList<ClipboardLoss> m_notKeptInLastPaste;
     // Tells the timers of a finished paste from those of the current one.
     quint64 m_generation = 0;
 };

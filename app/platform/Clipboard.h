@@ -25,12 +25,25 @@ enum class ClipboardKind {
     everything, // the owner did not even say what it offers
 };
 
+// Why a kind the owner offered is not in a copy of the clipboard.
+enum class ClipboardLossReason {
+    notAnswered, // the owner hung, or took longer than the copy may take
+    tooLarge,    // more data than a copy keeps of that kind
+    refused,     // the owner would not say what it offers
+};
+
+// One kind a copy could not keep, and why.
+struct ClipboardLoss {
+    ClipboardKind kind;
+    ClipboardLossReason reason;
+    friend bool operator==(const ClipboardLoss&, const ClipboardLoss&) = default;
+};
+
 // A copy of the clipboard's content taken to be put back later: its data,
-// and the kinds its owner offered that are not in it (an owner that hung,
-// or took longer than the copy may take).
+// and the kinds its owner offered that are not in it, each once.
 struct ClipboardCopy {
     std::shared_ptr<const QMimeData> data; // never null
-    QList<ClipboardKind> notKept;
+    QList<ClipboardLoss> notKept;
 };
 
 // A deep copy of every format `data` holds (an empty one for nullptr).
@@ -57,12 +70,13 @@ public:
     // unless `context` is gone by then (at once where the content is at
     // hand). It never holds up the calling thread. Where another
     // application serves the content, the copy holds one encoding of each
-    // kind it offers, and whatever its owner does not give in time is named
-    // in `notKept`.
+    // kind it offers, and whatever of it is not kept (its owner did not give
+    // it in time, or it is too large) is named in `notKept`.
     virtual void readContent(QObject* context, std::function<void(ClipboardCopy)> done);
 
-    // Calls `changed` on the main thread whenever another application takes
-    // the clipboard over, for as long as `context` lives.
+    // Calls `changed` on the main thread whenever the clipboard's content is
+    // replaced (by another application, or by this one's own writes), for as
+    // long as `context` lives.
     virtual void watchOwnerChanges(QObject* context, std::function<void()> changed)
     {
         Q_UNUSED(context);

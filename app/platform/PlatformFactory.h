@@ -23,10 +23,11 @@ class WindowDesktops;
 // interface the app runs on.
 namespace PlatformFactory {
 
+// The sound server's backend. The first one made registers the quit's
+// interruption of every wait on the sound server, running or to come
+// (background::interruptAndWaitForThreads): they give up at once then, as if
+// the server had not answered in time.
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend();
-// For the quit: every wait on the sound server, running or to come, gives up
-// at once (as if the server had not answered in time).
-void interruptSoundServerWaits();
 
 // The session's key events (global hotkeys); reads the X server.
 std::unique_ptr<KeyEventSource> createKeyEventSource();

@@ -93,7 +93,9 @@ void SystemClipboard::readContent(QObject* context, std::function<void(Clipboard
             for (const auto& [format, bytes] : std::as_const(content.formats))
                 copy->setData(format, bytes);
             done(ClipboardCopy{std::move(copy), content.notKept});
-        });
+        },
+        // The quit does not wait for a slow owner.
+        [read] { read->cancelled.store(true); });
     // The copy asked for now replaces any still being read: that one's
     // owner has gone or changed, and its thread ends at once.
     for (const std::shared_ptr<Read>& old : std::as_const(m_reads))
@@ -109,9 +111,11 @@ void SystemClipboard::watchOwnerChanges(QObject* context, std::function<void()> 
     QClipboard* clipboard = systemClipboard();
     if (!clipboard)
         return;
+    // Every change counts, this application's own writes too: a copy made in
+    // one of its windows is the user's content as much as another
+    // application's. A caller that writes tells its own writes apart.
     QObject::connect(clipboard, &QClipboard::changed, context, [changed = std::move(changed)](QClipboard::Mode mode) {
-        // Our own writes change the clipboard too; they are not the user's.
-        if (mode == QClipboard::Clipboard && !(onX11() && X11ClipboardOwnership::ownedByUs()))
+        if (mode == QClipboard::Clipboard)
             changed();
     });
 }

@@ -31,12 +31,14 @@ public:
     std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf = std::nullopt) const override;
     // On X11, another application's content is read on a thread of its own
     // (background::runOnOwnThread) with a connection of its own
-    // (X11ClipboardReader). The destructor cancels the reads still under way
-    // and waits for them, which end within a few tens of milliseconds then. A new read replaces one
-    // still under way, whose `done` is never called.
+    // (X11ClipboardReader). The quit (background::interruptAndWaitForThreads)
+    // and the destructor cancel the reads still under way, which end within a
+    // few tens of milliseconds then; the destructor waits for them. A new
+    // read replaces one still under way, whose `done` is never called.
     void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
     // On X11 the server tells when the selection's owner changes (XFixes),
-    // which Qt passes on as QClipboard::changed.
+    // which Qt passes on as QClipboard::changed; this application's own
+    // writes are passed on too.
     void watchOwnerChanges(QObject* context, std::function<void()> changed) override;
 
 private:

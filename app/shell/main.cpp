@@ -127,10 +127,10 @@ int main(int argc, char* argv[])
 
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.start(); });
     const int status = QApplication::exec();
-    // Threads still asking a sound server that hangs give up, and are waited
-    // for a moment, before the app's objects go.
-    PlatformFactory::interruptSoundServerWaits();
-    if (!background::waitForThreads(std::chrono::milliseconds(1000)))
+    // Background work still waiting on something outside the app (a sound
+    // server that hangs, a clipboard owner that is slow to answer) gives up,
+    // and is waited for a moment, before the app's objects go.
+    if (!background::interruptAndWaitForThreads(std::chrono::milliseconds(1000)))
         qCWarning(lcShell) << background::runningThreads() << "background thread(s) still running at quit";
     return status;
 }

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -35,10 +36,12 @@
 //   the context. `answer` may use the context freely.
 // - Each call starts one thread; there is no queue and no limit. Use it for
 //   a few waits at a time, not for bulk work (use a pool for that).
+// - Work that may wait long says how to make it give up (`interrupt`, e.g.
+//   setting a flag the work polls); waits that belong to no one thread (a
+//   sound server connection's) are registered with addQuitInterruption().
 // - At quit, after the event loop has ended and before the app's objects
-//   go, call waitForThreads() with a short limit. Work that might wait
-//   longer must be made to give up first (the sound server's waits are cut
-//   short by PlatformFactory::interruptSoundServerWaits()). A thread still
+//   go, call interruptAndWaitForThreads() with a short limit: every work
+//   still running is told to give up, and then waited for. A thread still
 //   running after the limit stays detached: it holds only what it captured,
 //   and its answer has nowhere to go.
 //
@@ -47,13 +50,17 @@
 namespace qrv::background {
 
 namespace detail {
-// The count of threads runOnOwnThread() started that have not ended.
-void threadStarted();
-void threadEnded();
+// The threads runOnOwnThread() started that have not ended, each with its
+// interruption (which runs at once when the quit has begun).
+quint64 threadStarted(std::function<void()> interrupt);
+void threadEnded(quint64 thread);
 } // namespace detail
 
+// `interrupt`, when given, makes `work` give up soon; it may be called on
+// any thread, once, also after the work has ended, so it holds only what it
+// shares with the work (a shared flag).
 template <typename Work, typename Answer>
-void runOnOwnThread(QObject* context, Work work, Answer answer)
+void runOnOwnThread(QObject* context, Work work, Answer answer, std::function<void()> interrupt = {})
 {
     using Result = std::invoke_result_t<Work&>;
     // What the work returns, handed over through the finished promise (its
@@ -81,8 +88,8 @@ void runOnOwnThread(QObject* context, Work work, Answer answer)
         std::shared_ptr<QPromise<void>> promise;
     };
     auto job = std::make_unique<Job>(Job{std::move(work), std::move(slot), std::move(promise)});
-    detail::threadStarted();
-    std::thread([job = std::move(job)]() mutable {
+    const quint64 thread = detail::threadStarted(std::move(interrupt));
+    std::thread([job = std::move(job), thread]() mutable {
         {
             // Everything the work holds goes before the thread counts as
             // ended, so nothing of it outlives the wait at quit.
@@ -93,7 +100,7 @@ void runOnOwnThread(QObject* context, Work work, Answer answer)
                 owned->slot->emplace(owned->work());
             owned->promise->finish();
         }
-        detail::threadEnded();
+        detail::threadEnded(thread);
     }).detach();
 }
 
@@ -101,8 +108,18 @@ void runOnOwnThread(QObject* context, Work work, Answer answer)
 int runningThreads();
 
 // Waits up to `limit` until no thread runOnOwnThread() started runs any
-// more; true when none does. Called at quit (see the contract above).
+// more; true when none does.
 bool waitForThreads(std::chrono::milliseconds limit);
+
+// Registers a way to make waits that no single work owns give up at quit;
+// kept for the life of the process.
+void addQuitInterruption(std::function<void()> interrupt);
+
+// The quit (see the contract above): the registered interruptions and those
+// of every work still running are called, works started from now on are
+// interrupted as they start, and then the threads are waited for up to
+// `limit`; true when none runs any more.
+bool interruptAndWaitForThreads(std::chrono::milliseconds limit);
 
 inline std::shared_ptr<QPromise<void>> startedPromise()
 {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // How long a hotkey dictation takes from the stop to its text in the target
 // application when the user's clipboard is held by: no one, a Qt
-// application with a 4K photo-like picture (encoded only when asked), or an
-// application that has hung. Real X clients on the display it runs on
+// application with a 4K photo-like picture (encoded only when asked), a GTK
+// one with such a picture (bench/dictation/gtk_image_owner.py; a PNG sent in
+// pieces), or an application that has hung. Beside them, the time a plain
+// client (xclip) takes to read the GTK owner's PNG: the paste past that
+// owner is best compared with that read plus the paste past no owner. Real X clients on the display it runs on
 // (Xvfb with a window manager: run it under tests/support/with-services
 // --x11, with QRV_BINARY_DIR set to the build tree); the recognition
 // answers at once, so the figure is the paste's own part: the copy of the
@@ -31,6 +34,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -42,7 +46,31 @@ using namespace qrv;
 
 namespace {
 
-enum class Owner { none, image4k, hung };
+enum class Owner { none, image4k, gtkImage4k, hung };
+
+// The GTK owner of a 4K picture, until the end of the object.
+class GtkImageOwner final {
+public:
+    GtkImageOwner()
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QRV_BENCH_SOURCE_DIR "/gtk_image_owner.py"),
+                                                             QStringLiteral("3840"), QStringLiteral("2160")});
+        m_owns = test::waitUntil([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; })
+                 && m_process.readLine().trimmed() == "owner";
+    }
+    ~GtkImageOwner()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    GtkImageOwner(const GtkImageOwner&) = delete;
+    GtkImageOwner& operator=(const GtkImageOwner&) = delete;
+    bool ownsTheClipboard() const { return m_owns; }
+
+private:
+    QProcess m_process;
+    bool m_owns = false;
+};
 
 const QString kText = QStringLiteral("Dictated past the clipboard.");
 
@@ -99,10 +127,15 @@ void StopToPaste(benchmark::State& state, Owner kind)
     for (auto _ : state) {
         std::optional<test::ClipboardOwnerProcess> imageOwner;
         std::optional<test::HungClipboardOwner> hungOwner;
+        std::optional<GtkImageOwner> gtkOwner;
         if (kind == Owner::image4k)
             imageOwner.emplace(QStringLiteral("qrv-clipboard-owner"), test::imageOwnerArgs(3840, 2160, 11));
         else if (kind == Owner::hung)
             hungOwner.emplace();
+        if (kind == Owner::gtkImage4k && !gtkOwner.emplace().ownsTheClipboard()) {
+            state.SkipWithError("the GTK owner did not take the clipboard (python3-gi, gir1.2-gtk-3.0)");
+            return;
+        }
         test::runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                      QString::number(target.windowId())});
         vm.startRecordingFromHotkey(window);
@@ -122,7 +155,9 @@ void StopToPaste(benchmark::State& state, Owner kind)
 
         const QList<QByteArray> targets = test::clipboardAsAnotherAppSees(QStringLiteral("TARGETS")).split('\n');
         formatsBack = double(targets.size() - (targets.contains("") ? 1 : 0));
-        if (kind == Owner::image4k) {
+        if (kind == Owner::gtkImage4k) {
+            pngBytes = double(test::clipboardAsAnotherAppSees(QStringLiteral("image/png")).size());
+        } else if (kind == Owner::image4k) {
             const QByteArray png = test::clipboardAsAnotherAppSees(QStringLiteral("image/png"));
             pngBytes = double(png.size());
             QImage back;
@@ -134,6 +169,26 @@ void StopToPaste(benchmark::State& state, Owner kind)
     state.counters["pixelsEqual"] = pixelsEqual;
 }
 
+// What a plain client takes to read the GTK owner's PNG, from a fresh owner
+// each time (GTK encodes the picture for each request).
+void XclipReadsGtkImage(benchmark::State& state)
+{
+    double pngBytes = 0;
+    for (auto _ : state) {
+        GtkImageOwner owner;
+        if (!owner.ownsTheClipboard()) {
+            state.SkipWithError("the GTK owner did not take the clipboard (python3-gi, gir1.2-gtk-3.0)");
+            return;
+        }
+        QElapsedTimer reading;
+        reading.start();
+        const QByteArray png = test::clipboardAsAnotherAppSees(QStringLiteral("image/png"));
+        state.SetIterationTime(double(reading.nsecsElapsed()) / 1e9);
+        pngBytes = double(png.size());
+    }
+    state.counters["pngBytes"] = pngBytes;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(StopToPaste, noOwner, Owner::none)
@@ -143,6 +198,18 @@ BENCHMARK_CAPTURE(StopToPaste, noOwner, Owner::none)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(StopToPaste, image4kOwner, Owner::image4k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(StopToPaste, gtkImage4kOwner, Owner::gtkImage4k)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(XclipReadsGtkImage)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)

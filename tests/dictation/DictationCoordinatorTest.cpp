@@ -304,21 +304,23 @@ TEST_F(Coordinator, WhatThePasteCouldNotPutBackIsToldOnceInTheInterfaceLanguage)
         QString notice;
     };
     const Row rows[] = {
-        {InterfaceLanguage::english, QStringLiteral("Inserted. Not restored to your clipboard: image, file list. The "
-                                                    "application holding it did not answer in time.")},
+        {InterfaceLanguage::english, QStringLiteral("Inserted, but not restored to your clipboard: image, file list. "
+                                                    "The application it was copied from did not answer in time.")},
         {InterfaceLanguage::russian,
-         QStringLiteral("Вставлено. В буфер обмена не возвращено: изображение, список файлов. Приложение, которому он "
-                        "принадлежал, не ответило вовремя.")},
+         QStringLiteral("Вставлено, но в буфер обмена не удалось вернуть: изображение, список файлов. Приложение, из "
+                        "которого это было скопировано, не ответило вовремя.")},
         {InterfaceLanguage::ukrainian,
-         QStringLiteral("Вставлено. До буфера обміну не повернуто: зображення, список файлів. Застосунок, якому він "
-                        "належав, не відповів вчасно.")},
+         QStringLiteral(
+             "Вставлено, але до буфера обміну не вдалося повернути: зображення, список файлів. Застосунок, з "
+             "якого це було скопійовано, не відповів вчасно.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.language));
         settings->setInterfaceLanguage(row.language);
         toasts.clear();
         clipboard.external(QStringLiteral("user clipboard"));
-        clipboard.notKept = {ClipboardKind::image, ClipboardKind::fileList};
+        clipboard.notKept = {{ClipboardKind::image, ClipboardLossReason::notAnswered},
+                             {ClipboardKind::fileList, ClipboardLossReason::notAnswered}};
         startFromHotkey();
         vm->stopRecording();
         answerRecognition(QStringLiteral("past a slow owner"));

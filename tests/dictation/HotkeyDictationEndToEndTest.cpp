@@ -528,8 +528,11 @@ TEST_F(HotkeyEndToEnd, AScreenshotOnTheClipboardComesBackPixelForPixel)
     EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), test::photoLikeImage(3840, 2160, 7));
     std::cout << "[ figures  ] 4K screenshot owner: pasted " << stopToPaste << " ms after the stop; PNG of "
               << png.size() << " bytes back; longest stall of the main loop " << longestStall << " ms" << std::endl;
-    // The copy is read beside the app, never on its main loop.
-    EXPECT_LT(longestStall, 100);
+    // The copy is read beside the app, never on its main loop: a read on the
+    // loop would hold it for the whole transfer of this picture, seconds. The
+    // bound leaves room for a loaded machine, on which being scheduled out
+    // alone held the loop up to 250 ms.
+    EXPECT_LT(longestStall, 500);
 }
 
 TEST_F(HotkeyEndToEnd, AFocusMovedElsewhereWhileTheSpeechIsRecognisedGetsNoKeystroke)

@@ -169,7 +169,7 @@ TEST_F(MarkerOnly, AClipboardMarkerIsPastedIntoTheRememberedApplicationAndKeptWi
 
 TEST_F(MarkerOnly, WhatThePasteCouldNotPutBackIsTold)
 {
-    clipboard.notKept = {ClipboardKind::image};
+    clipboard.notKept = {{ClipboardKind::image, ClipboardLossReason::notAnswered}};
     recordWithClipboard(QStringLiteral("word"));
     vm->stopRecording();
     clock.advance(ResultDelivery::kActivationDelay);
@@ -177,7 +177,8 @@ TEST_F(MarkerOnly, WhatThePasteCouldNotPutBackIsTold)
     clock.advance(1s);
     ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
     const QString notice = QStringLiteral(
-        "Inserted. Not restored to your clipboard: image. The application holding it did not answer in time.");
+        "Inserted, but not restored to your clipboard: image. The application it was copied from did not answer in "
+        "time.");
     EXPECT_EQ(vm->statusMessage(), notice);
     EXPECT_EQ(host.toasts, QStringList{notice});
 }

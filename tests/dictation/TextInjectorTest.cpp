@@ -4,8 +4,11 @@
 // is back afterwards unless the user copied something meanwhile.
 #include "dictation/TextInjector.h"
 
+#include "core/Localizer.h"
+#include "dictation/ResultDelivery.h"
 #include "platform/SystemClipboard.h"
 #include "platform/x11/X11PasteInjector.h"
+#include "support/ClipboardOwners.h"
 #include "support/DictationFakes.h"
 #include "support/HungClipboardOwner.h"
 #include "support/ManualClock.h"
@@ -252,10 +255,13 @@ TEST(TextInjector, AClipboardOwnerThatNeverAnswersHoldsUpNeitherThePasteNorTheAp
         EXPECT_LT(sinceInsert.elapsed(), 2000);
         EXPECT_TRUE(loopTurnedBeforeThePaste);
         EXPECT_EQ(injector.posts, 1);
-        const QList<ClipboardKind>& notKept = textInjector.notKeptInLastPaste();
-        EXPECT_EQ(notKept.contains(ClipboardKind::text), !c.textKept);
-        EXPECT_TRUE(notKept.contains(ClipboardKind::formattedText));
-        EXPECT_TRUE(notKept.contains(ClipboardKind::image));
+        const QList<ClipboardLoss>& notKept = textInjector.notKeptInLastPaste();
+        const auto named = [&](ClipboardKind kind) {
+            return notKept.contains(ClipboardLoss{kind, ClipboardLossReason::notAnswered});
+        };
+        EXPECT_EQ(named(ClipboardKind::text), !c.textKept);
+        EXPECT_TRUE(named(ClipboardKind::formattedText));
+        EXPECT_TRUE(named(ClipboardKind::image));
 
         clock.advance(TextInjector::kRestoreDelay);
         EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
@@ -423,4 +429,136 @@ TEST_F(LatePaste, TextCopiedByTheUserWhileTheRestoreWaitsIsLeftAlone)
     EXPECT_FALSE(textInjector->restorePending());
     EXPECT_EQ(skipped.count(), 1);
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
+}
+
+// The time from the start of a paste to the text in the target, past an
+// owner that sends its text slowly and, with `privateBytes`, offers a format
+// of its own whose transfer announces that size.
+struct TimedPaste {
+    qint64 ms = 0;
+    QList<ClipboardLoss> notKept;
+};
+
+void pasteTimedPast(const QStringList& ownerArgs, TimedPaste* result)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"), ownerArgs);
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    SystemClipboard clipboard;
+    X11PasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    QElapsedTimer sinceInsert;
+    sinceInsert.start();
+    textInjector.insert(QStringLiteral("dictated past an office program"), MarkdownFormattingMode::plain,
+                        injection.callback());
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated past an office program"); }))
+        << target.text().toStdString();
+    result->ms = sinceInsert.elapsed();
+    result->notKept = textInjector.notKeptInLastPaste();
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_EQ(clipboardText(), test::slowOwnerText(2000)); // the text came back
+}
+
+TEST(TextInjector, AFormatOfTheOwnersOwnTooLargeToKeepDoesNotHoldUpThePasteAndIsNamedTooLarge)
+{
+    // A text, and a 30 MB drawing an office program offers beside it, sent
+    // in 256 KB pieces 10 ms apart: more than a second to read, to be thrown
+    // away.
+    TimedPaste plain;
+    ASSERT_NO_FATAL_FAILURE(pasteTimedPast(test::slowOwnerArgs(2000, 4096, 0), &plain));
+    TimedPaste withDrawing;
+    ASSERT_NO_FATAL_FAILURE(
+        pasteTimedPast(test::slowOwnerArgs(2000, 4096, 0, 30 * 1024 * 1024, 30L * 1024 * 1024), &withDrawing));
+    std::cout << "[ figures  ] pasted " << plain.ms << " ms after the start past the text alone, " << withDrawing.ms
+              << " ms with a 30 MB format of the owner's own" << std::endl;
+
+    EXPECT_TRUE(plain.notKept.isEmpty());
+    EXPECT_EQ(withDrawing.notKept, (QList<ClipboardLoss>{{ClipboardKind::otherData, ClipboardLossReason::tooLarge}}));
+    EXPECT_EQ(ResultDelivery::notKeptNotice(withDrawing.notKept,
+                                            [](const QString& key) {
+                                                return localizedString(key, InterfaceLanguage::english);
+                                            }),
+              QStringLiteral("Inserted, but not restored to your clipboard: other data, too large to keep."));
+    // The drawing is not read: the paste comes as soon as without it.
+    EXPECT_LT(withDrawing.ms, plain.ms + 500);
+}
+
+TEST(TextInjector, AnOwnerThatKeepsTakingTheClipboardOverHoldsThePasteNoLongerThanTheCopysLimit)
+{
+    // It takes the clipboard over every 200 ms and answers 900 ms late: each
+    // copy started is overtaken by the next owner change before it is read.
+    // (It takes our text over too: the keystroke is counted, not typed.)
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-restless-clipboard-owner"),
+                                      test::restlessOwnerArgs(QStringLiteral("restless"), 200, 900));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+
+    SystemClipboard clipboard;
+    test::CountingPasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    int changes = 0;
+    QObject watch;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &watch,
+                     [&](QClipboard::Mode mode) { changes += mode == QClipboard::Clipboard ? 1 : 0; });
+    textInjector.keepUsersClipboard(); // the stop
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated past a restless owner"), MarkdownFormattingMode::plain,
+                        injection.callback());
+    // The copy is taken again at each owner change.
+    ASSERT_TRUE(waitUntil([&] { return changes >= 3; }));
+
+    // At the limit, counted from the stop, the paste goes ahead without a
+    // copy and says so. (On a loaded machine the owner may pause long
+    // enough for one copy to be read whole first: then that copy is kept.)
+    clock.advance(TextInjector::kCopyLimit);
+    ASSERT_TRUE(waitUntil([&] { return injector.posts == 1; }, 10s));
+    const QList<ClipboardLoss> givenUp{{ClipboardKind::everything, ClipboardLossReason::notAnswered}};
+    EXPECT_TRUE(textInjector.notKeptInLastPaste() == givenUp || textInjector.notKeptInLastPaste().isEmpty());
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+}
+
+TEST(TextInjector, ACopyMadeInTheAppsOwnWindowWhileTheSpeechIsRecognisedIsWhatComesBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SystemClipboard&)> copy;
+    };
+    const Case cases[] = {
+        {"the result card's Copy, through the app's clipboard",
+         [](SystemClipboard& clipboard) {
+             auto data = std::make_unique<QMimeData>();
+             data->setText(QStringLiteral("copied in the app"));
+             ASSERT_TRUE(clipboard.setMimeData(std::move(data)));
+         }},
+        {"a copy through Qt's clipboard, as a text field's",
+         [](SystemClipboard&) { QGuiApplication::clipboard()->setText(QStringLiteral("copied in the app")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        ASSERT_NO_FATAL_FAILURE(ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied before the stop"));
+
+        SystemClipboard clipboard;
+        X11PasteInjector injector;
+        test::ManualClock clock;
+        TextInjector textInjector(clipboard, injector, clock);
+        textInjector.keepUsersClipboard();
+        ASSERT_TRUE(waitUntil([&] { return textInjector.usersClipboardKept(); }));
+        ASSERT_NO_FATAL_FAILURE(c.copy(clipboard));
+
+        Injection injection;
+        textInjector.insert(QStringLiteral("dictated text"), MarkdownFormattingMode::plain, injection.callback());
+        ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated text"); }))
+            << target.text().toStdString();
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+        EXPECT_EQ(clipboardText(), QByteArray("copied in the app"));
+        EXPECT_TRUE(textInjector.notKeptInLastPaste().isEmpty());
+    }
 }

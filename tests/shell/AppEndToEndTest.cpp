@@ -13,6 +13,8 @@
 #include "core/OpenAIKeyStorage.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
+#include "platform/pulse/PulseConnection.h"
+#include "support/ClipboardOwners.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/PrivateSoundServer.h"
@@ -169,15 +171,38 @@ protected:
         server.stop();
     }
 
-    // The samples in the recording the app is writing now (its one file in
-    // the recordings folder).
+    // The samples in the recording the app is writing now (the newest file
+    // in the recordings folder; an earlier test's dictation leaves its own).
     static std::size_t recordedSamples()
     {
         const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
-                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
-        if (files.size() != 1 || files.first().size() < WavFormat::kHeaderBytes)
+                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time);
+        if (files.isEmpty() || files.first().size() < WavFormat::kHeaderBytes)
             return 0;
         return static_cast<std::size_t>(files.first().size() - WavFormat::kHeaderBytes) / 2;
+    }
+
+    // Starts the app, dictates a sentence into `target` with two right Alt
+    // presses and returns after the second one.
+    void startAndDictate(test::PasteTarget& target)
+    {
+        ASSERT_TRUE(source.isLoaded());
+        app.start();
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return findWindow(isTrayIcon).has_value(); })) << "no tray icon";
+        ASSERT_TRUE(waitUntil([&] { return output.contains("global hotkeys active"); })) << output.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the field lost the keyboard focus";
+        pressRightAlt();
+        ASSERT_TRUE(waitUntil([&] { return output.contains("Recording started"); })) << output.toStdString();
+        auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
+        ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
+        const auto tail = test::silence(1.0);
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        source.write(samples);
+        ASSERT_TRUE(
+            waitUntil([&] { return recordedSamples() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
+        ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the field lost the keyboard focus";
+        pressRightAlt();
     }
 
     bool appEnded()
@@ -302,9 +327,28 @@ TEST_F(App, QuitsWithinTwoSecondsWhileTheSoundServerHangsAndLeavesNoThreadBehind
 
     app.start();
     ASSERT_TRUE(app.waitForStarted());
-    // The tray icon comes after the recorder has asked the server for its
-    // devices, a question still waiting when the quit comes.
     ASSERT_TRUE(waitUntil([&] { return findWindow(isTrayIcon).has_value(); }, 60s)) << "no tray icon";
+    // The app asks the server again and again (its devices, the
+    // microphone), each question waiting until the app gives up on it. The
+    // quit comes right after a new one has reached the frozen server (a new
+    // connection in its backlog): that question is still waiting then.
+    const int asked = hungServer.connectionsWaiting();
+    ASSERT_GE(asked, 0) << "the hung server's socket could not be looked at";
+    QElapsedTimer looking;
+    looking.start();
+    qint64 lastLookWithoutIt = 0; // the question came after this look began
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const qint64 look = looking.elapsed();
+            if (hungServer.connectionsWaiting() > asked)
+                return true;
+            lastLookWithoutIt = look;
+            return false;
+        },
+        30s))
+        << "the app asked the hung server nothing more";
+    ASSERT_LT(looking.elapsed() - lastLookWithoutIt, qint64(pulse::PulseConnection::kServerTimeout.count()))
+        << "the app's question to the hung server may have run out before the quit";
 
     QElapsedTimer quitting;
     quitting.start();
@@ -317,4 +361,33 @@ TEST_F(App, QuitsWithinTwoSecondsWhileTheSoundServerHangsAndLeavesNoThreadBehind
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_FALSE(output.contains("still running at quit")) << "a thread was left waiting on the server";
     EXPECT_FALSE(output.contains("Sanitizer") || output.contains("runtime error")) << output.toStdString();
+}
+
+TEST_F(App, QuitsAtOnceWhileTheUsersClipboardIsStillBeingReadAndLeavesNoThreadBehind)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    // An editor that sends its 2 MB text in 4 KB pieces 50 ms apart: the
+    // copy taken at the stop would take 25 s.
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                      test::slowOwnerArgs(2 * 1024 * 1024, 4096, 50));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    ASSERT_NO_FATAL_FAILURE(startAndDictate(target));
+    // The copy is being sent to the app, and not finished, when the quit
+    // comes.
+    ASSERT_TRUE(waitUntil([&] { return owner.hasSaid("sending"); })) << output.toStdString();
+    ASSERT_FALSE(owner.hasSaid("sent"));
+
+    QElapsedTimer quitting;
+    quitting.start();
+    app.terminate(); // SIGTERM, as the session sends it
+    ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 30s));
+    const qint64 quitMs = quitting.elapsed();
+    RecordProperty("QuitMs", static_cast<int>(quitMs));
+    std::printf("[ figures  ] quit %lld ms after SIGTERM during the clipboard read\n", static_cast<long long>(quitMs));
+    EXPECT_FALSE(owner.hasSaid("sent")) << "the read was not under way at the quit";
+    EXPECT_LE(quitMs, 500) << "the quit waited for the clipboard read";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(output.contains("still running at quit")) << "a clipboard read was left running";
 }

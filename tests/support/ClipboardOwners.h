@@ -49,6 +49,13 @@ inline QByteArray slowOwnerText(int bytes)
     return text;
 }
 
+// The name of the slow owner's format of its own, as an office program
+// offers its drawing beside the text.
+inline const char* slowOwnerPrivateFormat()
+{
+    return "application/x-qrv-drawing";
+}
+
 // A test program that owns the clipboard until the test ends; it prints
 // "owner" once the clipboard is its own.
 class ClipboardOwnerProcess final {
@@ -67,10 +74,18 @@ public:
     ClipboardOwnerProcess(const ClipboardOwnerProcess&) = delete;
     ClipboardOwnerProcess& operator=(const ClipboardOwnerProcess&) = delete;
     bool ownsTheClipboard() const { return m_owns; }
+    // Whether the program has printed `line` since it took the clipboard.
+    bool hasSaid(const QByteArray& line)
+    {
+        while (m_process.canReadLine())
+            m_said.append(m_process.readLine().trimmed());
+        return m_said.contains(line);
+    }
 
 private:
     QProcess m_process;
     bool m_owns = false;
+    QList<QByteArray> m_said;
 };
 
 // qrv-clipboard-owner: a Qt application that copied something, as a
@@ -86,6 +101,21 @@ inline QStringList imageOwnerArgs(int width, int height, quint32 seed)
 inline QStringList slowOwnerArgs(int bytes, int piece, int intervalMs)
 {
     return {QString::number(bytes), QString::number(piece), QString::number(intervalMs)};
+}
+
+// ...that also offers a format of its own of `privateBytes`, sent the same
+// way, whose transfer announces `announcedBytes`.
+inline QStringList slowOwnerArgs(int bytes, int piece, int intervalMs, int privateBytes, long announcedBytes)
+{
+    return slowOwnerArgs(bytes, piece, intervalMs)
+           + QStringList{QString::number(privateBytes), QString::number(announcedBytes)};
+}
+
+// qrv-restless-clipboard-owner: an owner of `text` that takes the clipboard
+// over again every `retakeMs` and answers each request `answerDelayMs` late.
+inline QStringList restlessOwnerArgs(const QString& text, int retakeMs, int answerDelayMs)
+{
+    return {text, QString::number(retakeMs), QString::number(answerDelayMs)};
 }
 
 // The clipboard's data for `target` as another application gets it (xclip),

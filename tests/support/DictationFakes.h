@@ -43,7 +43,8 @@ public:
     }
     QString text() const { return m_data ? m_data->text() : QString(); }
 
-    // A copy that lacks `notKept`, as from an owner that hung on those kinds.
+    // A copy that lacks `notKept`, as from an owner that hung on those kinds
+    // (or gave too much of them).
     void readContent(QObject*, std::function<void(ClipboardCopy)> done) override
     {
         ClipboardCopy copy{copyOfMimeData(m_data.get()), notKept};
@@ -56,7 +57,7 @@ public:
     }
 
     bool refuseWrites = false;
-    QList<ClipboardKind> notKept;
+    QList<ClipboardLoss> notKept;
     bool holdReads = false;
     QList<std::function<void()>> heldReads;
     int writes = 0;

@@ -45,8 +45,11 @@ private:
 };
 
 // The longest time the main thread's event loop went without turning, seen
-// by a timer that fires every few milliseconds. Only reported: a busy
-// machine may stretch it, so tests decide on the order of events instead.
+// by a timer that fires every few milliseconds. A busy machine stretches
+// every turn: a test that bounds it keeps the bound far above a turn's usual
+// few milliseconds (work done on the loop itself, such as reading a large
+// image there, takes far longer), and otherwise decides on the order of
+// events.
 class LoopStallMeter final {
 public:
     LoopStallMeter()

@@ -76,6 +76,19 @@ public:
     // or is gone).
     static int recordStreams() { return listed(QStringLiteral("source-outputs")); }
     static int playbackStreams() { return listed(QStringLiteral("sink-inputs")); }
+    // Clients that have connected to the daemon and wait for it to take the
+    // connection (while it hangs): the backlog of its listening socket, or
+    // -1 when it could not be read.
+    int connectionsWaiting() const
+    {
+        QByteArray out;
+        if (runProgram(QStringLiteral("ss"), {QStringLiteral("-xlH"), QStringLiteral("src"), m_socket}, &out) != 0)
+            return -1;
+        const QList<QByteArray> columns = out.simplified().split(' ');
+        bool ok = false;
+        const int backlog = columns.size() > 2 ? columns[2].toInt(&ok) : -1;
+        return ok ? backlog : -1;
+    }
     void kill()
     {
         resume();

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,4 +111,44 @@ TEST(BackgroundWork, TheWaitAtQuitGivesUpAfterItsLimitWhileAWorkStillRuns)
     EXPECT_TRUE(background::waitForThreads(30s));
     EXPECT_EQ(background::runningThreads(), 0);
     EXPECT_TRUE(waitUntil([&] { return answered; }));
+}
+
+TEST(BackgroundWork, TheQuitInterruptsEveryWorkThatSaysHowAndTheWaitsRegisteredForIt)
+{
+    // Works that wait until told to give up: one started before the quit,
+    // one after it; and a wait no single work owns.
+    struct Waiting {
+        std::shared_ptr<std::atomic_bool> stop = std::make_shared<std::atomic_bool>(false);
+        std::function<void()> interrupt() const
+        {
+            return [stop = stop] { stop->store(true); };
+        }
+    };
+    const auto waitUntilStopped = [](std::shared_ptr<std::atomic_bool> stop) {
+        return [stop = std::move(stop)] {
+            while (!stop->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+    };
+    QObject context;
+    Waiting before;
+    Waiting registered;
+    background::addQuitInterruption(registered.interrupt());
+    int answers = 0;
+    background::runOnOwnThread(
+        &context, waitUntilStopped(before.stop), [&answers] { ++answers; }, before.interrupt());
+    background::runOnOwnThread(&context, waitUntilStopped(registered.stop), [&answers] { ++answers; });
+    EXPECT_EQ(background::runningThreads(), 2);
+
+    EXPECT_TRUE(background::interruptAndWaitForThreads(30s));
+    EXPECT_TRUE(before.stop->load());
+    EXPECT_TRUE(registered.stop->load());
+
+    // A work started once the quit has begun gives up as it starts.
+    Waiting after;
+    background::runOnOwnThread(
+        &context, waitUntilStopped(after.stop), [&answers] { ++answers; }, after.interrupt());
+    EXPECT_TRUE(background::waitForThreads(30s));
+    EXPECT_TRUE(after.stop->load());
+    EXPECT_TRUE(waitUntil([&] { return answers == 3; }));
 }

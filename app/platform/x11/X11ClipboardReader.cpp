@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,9 +99,12 @@ int rtfRank(const QByteArray& name)
     return int(order.indexOf(name));
 }
 
+// Image encodings, also the icon ones some toolkits name outside "image/":
+// each is the same picture encoded anew when asked, so only one is read.
 bool isImage(const QByteArray& name)
 {
-    return name.startsWith("image/") || name == "application/x-qt-image";
+    return name.startsWith("image/") || name == "application/x-qt-image" || name == "application/ico"
+           || name == "text/ico";
 }
 
 bool isFileList(const QByteArray& name)
@@ -153,7 +157,7 @@ struct Step {
 
 class Session final {
 public:
-    enum class End { answered, refused, hung, outOfTime, cancelled };
+    enum class End { answered, refused, tooLarge, hung, outOfTime, cancelled };
 
     struct Answer {
         static Answer none(End end) { return Answer{end, XCB_ATOM_NONE, 0, {}}; }
@@ -211,9 +215,12 @@ public:
 
     // The owner's answer for one target. It must start answering within the
     // answer limit (or, with `mayEncodeSlowly`, within the whole read's
-    // time), and a content sent in pieces must keep moving.
-    Answer convert(xcb_atom_t target, bool mayEncodeSlowly)
+    // time), and a content sent in pieces must keep moving. A content of more
+    // than `maxBytes` ends as too large, without being read further than it
+    // takes to tell.
+    Answer convert(xcb_atom_t target, bool mayEncodeSlowly, std::optional<std::size_t> maxBytes = std::nullopt)
     {
+        const auto tooLarge = [&](qsizetype bytes) { return maxBytes && std::size_t(bytes) > *maxBytes; };
         xcb_delete_property(m_connection, m_window, m_property);
         xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
@@ -232,11 +239,23 @@ public:
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
             return Answer::none(End::refused);
         Answer first = takeProperty();
-        if (first.end != End::answered || first.type != m_incr)
+        if (first.end != End::answered)
             return first;
+        if (first.type != m_incr)
+            return tooLarge(first.data.size()) ? Answer::none(End::tooLarge) : first;
         // A large content comes in pieces: each new value of the property
         // is one, taking it (deleting the property) asks for the next, and
         // an empty one ends it. An owner whose pieces stop coming has hung.
+        // The transfer's first value is the size the owner means to send (at
+        // least); a content we would not keep is not asked for piece by piece.
+        if (first.format == 32 && first.data.size() >= 4) {
+            uint32_t announced = 0;
+            std::memcpy(&announced, first.data.constData(), sizeof announced);
+            if (tooLarge(qsizetype(announced))) {
+                leaveTransfer();
+                return Answer::none(End::tooLarge);
+            }
+        }
         Answer whole = Answer::none(End::answered);
         for (;;) {
             Reply<xcb_generic_event_t> piece = waitFor(
@@ -258,12 +277,26 @@ public:
             whole.type = part.type;
             whole.format = part.format;
             whole.data.append(part.data);
+            if (tooLarge(whole.data.size())) {
+                leaveTransfer();
+                return Answer::none(End::tooLarge);
+            }
         }
     }
 
     xcb_atom_t utf8() const { return m_utf8; }
 
 private:
+    // A transfer in pieces that we stop taking: its owner may still put a
+    // piece into the property once it sees it deleted, so the next requests
+    // use a property of their own, where no stray piece can land.
+    void leaveTransfer()
+    {
+        ++m_propertiesLeft;
+        const QByteArray name = "_QRV_CLIPBOARD_COPY_" + QByteArray::number(m_propertiesLeft);
+        m_property = x11::internXcbAtom(m_connection, name.constData());
+    }
+
     SteadyClock::time_point answerBy() const { return std::min(m_deadline, SteadyClock::now() + m_limits.answer); }
 
     Answer takeProperty()
@@ -319,6 +352,7 @@ private:
     xcb_atom_t m_incr = XCB_ATOM_NONE;
     xcb_atom_t m_utf8 = XCB_ATOM_NONE;
     xcb_atom_t m_targets = XCB_ATOM_NONE;
+    int m_propertiesLeft = 0;
 };
 
 // What to ask the owner for, in the order to ask: the small kinds first, the
@@ -371,10 +405,12 @@ QList<Step> plan(const QList<QByteArray>& names)
     return steps;
 }
 
-void addNotKept(ClipboardContent& content, ClipboardKind kind)
+void addNotKept(ClipboardContent& content, ClipboardKind kind, ClipboardLossReason reason)
 {
-    if (!content.notKept.contains(kind))
-        content.notKept.append(kind);
+    const bool named = std::any_of(content.notKept.cbegin(), content.notKept.cend(),
+                                   [kind](const ClipboardLoss& loss) { return loss.kind == kind; });
+    if (!named)
+        content.notKept.append(ClipboardLoss{kind, reason});
 }
 
 } // namespace
@@ -388,7 +424,7 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
                                                &screenNumber);
     const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
     if (xcb_connection_has_error(connection)) {
-        addNotKept(content, ClipboardKind::everything);
+        addNotKept(content, ClipboardKind::everything, ClipboardLossReason::notAnswered);
         return content;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -403,8 +439,13 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
     if (!session.hasOwner())
         return content;
     QList<xcb_atom_t> targets;
-    if (session.targets(&targets).end != Session::End::answered || targets.isEmpty()) {
-        addNotKept(content, ClipboardKind::everything);
+    const Session::End listed = session.targets(&targets).end;
+    if (listed != Session::End::answered || targets.isEmpty()) {
+        // An owner that answers without a list refuses to say what it has.
+        addNotKept(content, ClipboardKind::everything,
+                   listed == Session::End::answered || listed == Session::End::refused
+                       ? ClipboardLossReason::refused
+                       : ClipboardLossReason::notAnswered);
         return content;
     }
     const QList<QByteArray> names = session.names(targets);
@@ -416,14 +457,21 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
         bool stop = false;
         for (qsizetype index : step.candidates) {
             const QByteArray& name = names[index];
-            const Session::Answer answer = session.convert(targets[index], step.mayEncodeSlowly);
+            const std::optional<std::size_t> maxBytes = step.kind == ClipboardKind::otherData
+                                                            ? std::optional(limits.otherDataBytes)
+                                                            : std::nullopt;
+            const Session::Answer answer = session.convert(targets[index], step.mayEncodeSlowly, maxBytes);
             if (answer.end == Session::End::refused)
                 continue;
+            if (answer.end == Session::End::tooLarge) {
+                addNotKept(content, step.kind, ClipboardLossReason::tooLarge);
+                break;
+            }
             if (answer.end != Session::End::answered) {
                 // Hung, out of time or cancelled: this kind and all still to
                 // ask are not kept.
                 for (qsizetype rest = s; rest < steps.size(); ++rest)
-                    addNotKept(content, steps[rest].kind);
+                    addNotKept(content, steps[rest].kind, ClipboardLossReason::notAnswered);
                 stop = true;
                 break;
             }
@@ -439,9 +487,6 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
                 format = QStringLiteral("text/plain");
             } else if (name == "text/html") {
                 data = htmlText(data);
-            } else if (step.kind == ClipboardKind::otherData && std::size_t(data.size()) > limits.otherDataBytes) {
-                addNotKept(content, ClipboardKind::otherData);
-                break;
             }
             kept.insert(index, {format, data});
             break;

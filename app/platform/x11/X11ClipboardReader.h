@@ -20,8 +20,8 @@ struct ClipboardContent {
     // the string targets become "text/plain" in UTF-8) and its data, in the
     // owner's order.
     QList<std::pair<QString, QByteArray>> formats;
-    // The kinds the owner offered and did not give in time, each once.
-    QList<ClipboardKind> notKept;
+    // The kinds the owner offered that are not kept, each once, with why.
+    QList<ClipboardLoss> notKept;
 };
 
 // Reads the clipboard's current content from its owner on an X connection
@@ -30,7 +30,9 @@ struct ClipboardContent {
 // image format; asked for last, as it is the big one), the file lists, and
 // the owner's other formats up to `otherDataBytes` each. Targets that
 // describe the selection or name server resources (TARGETS, TIMESTAMP,
-// MULTIPLE, PIXMAP, ...) are not copied.
+// MULTIPLE, PIXMAP, ...) are not copied. A format over its bound is not
+// read to its end: one whose transfer announces more is not read at all, and
+// a transfer is left as soon as it passes the bound.
 //
 // An owner that does not answer a request at all within `answer` is taken
 // for hung and asked nothing more; one that is sending (a large content in

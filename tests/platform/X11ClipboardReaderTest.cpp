@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// Reading another application's clipboard content on a real X server, from
+// owners that send their data slowly or in large pieces: what is kept, what
+// is named as not kept and why, and the bounds on the read's time and on the
+// size of a format of the owner's own.
+#include "platform/x11/X11ClipboardReader.h"
+
+#include "support/ClipboardOwners.h"
+#include "support/HungClipboardOwner.h"
+#include "support/TestUtil.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+
+using namespace qrv;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray formatData(const ClipboardContent& content, const QString& format)
+{
+    for (const auto& [name, data] : content.formats)
+        if (name == format)
+            return data;
+    return {};
+}
+
+bool hasFormat(const ClipboardContent& content, const QString& format)
+{
+    for (const auto& entry : content.formats)
+        if (entry.first == format)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(X11ClipboardReader, AFormatOfTheOwnersOwnOverTheBoundIsNotReadToItsEndAndIsNamedTooLarge)
+{
+    // The bound is small here, and the owner sends its format in 16 KB
+    // pieces 50 ms apart: reading 2 MB to its end would take more than six
+    // seconds, twice the read's time limit.
+    X11ClipboardReader::Limits limits;
+    limits.total = 3000ms;
+    limits.otherDataBytes = 64 * 1024;
+    const QByteArray text = test::slowOwnerText(1000);
+    struct Case {
+        const char* name;
+        int privateBytes;
+        long announcedBytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a transfer that announces more than the bound is not asked for", 2 * 1024 * 1024, 2 * 1024 * 1024, false},
+        {"a transfer that sends more than it announced is left once past the bound", 2 * 1024 * 1024, 1000, false},
+        {"a format within the bound is kept whole", 40 * 1024, 40 * 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                          test::slowOwnerArgs(int(text.size()), 16 * 1024, 50, c.privateBytes,
+                                                              c.announcedBytes));
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        const std::atomic_bool cancelled{false};
+        const ClipboardContent content = X11ClipboardReader::read(QByteArray(), cancelled, limits);
+
+        EXPECT_EQ(formatData(content, QStringLiteral("text/plain")), text);
+        const QString privateFormat = QString::fromLatin1(test::slowOwnerPrivateFormat());
+        if (c.kept) {
+            EXPECT_EQ(formatData(content, privateFormat), QByteArray(c.privateBytes, 'd'));
+            EXPECT_TRUE(content.notKept.isEmpty());
+        } else {
+            EXPECT_FALSE(hasFormat(content, privateFormat));
+            EXPECT_EQ(content.notKept,
+                      (QList<ClipboardLoss>{{ClipboardKind::otherData, ClipboardLossReason::tooLarge}}));
+        }
+    }
+}
+
+TEST(X11ClipboardReader, AReadEndsAtItsTimeLimitAndNamesWhatItDidNotGetAsNotAnswered)
+{
+    // 256 KB of text in 4 KB pieces 50 ms apart: 3.2 s, each piece in time,
+    // the whole far past a one-second limit.
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                      test::slowOwnerArgs(256 * 1024, 4096, 50));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    X11ClipboardReader::Limits limits;
+    limits.total = 1000ms;
+    const std::atomic_bool cancelled{false};
+    QElapsedTimer reading;
+    reading.start();
+    const ClipboardContent content = X11ClipboardReader::read(QByteArray(), cancelled, limits);
+    const qint64 readMs = reading.elapsed();
+    std::cout << "[ figures  ] read given up after " << readMs << " ms (limit 1000 ms)" << std::endl;
+
+    EXPECT_TRUE(content.formats.isEmpty());
+    EXPECT_EQ(content.notKept, (QList<ClipboardLoss>{{ClipboardKind::text, ClipboardLossReason::notAnswered}}));
+    // The limit holds, with room for a loaded machine.
+    EXPECT_LT(readMs, 2500);
+}
+
+TEST(X11ClipboardReader, AnOwnerThatHangsIsNamedAsNotAnswering)
+{
+    test::HungClipboardOwner owner(QStringLiteral("the text it still gives"));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    const std::atomic_bool cancelled{false};
+    const ClipboardContent content = X11ClipboardReader::read(QByteArray(), cancelled);
+    EXPECT_EQ(formatData(content, QStringLiteral("text/plain")), QByteArray("the text it still gives"));
+    ASSERT_FALSE(content.notKept.isEmpty());
+    for (const ClipboardLoss& loss : content.notKept)
+        EXPECT_EQ(loss.reason, ClipboardLossReason::notAnswered) << int(loss.kind);
+}
