@@ -25,7 +25,15 @@ namespace {
 MicrophoneAuthorization probeMicrophone()
 {
     auto backend = PlatformFactory::createAudioSourceBackend();
-    const CaptureOpenResult result = backend->openCapture(QString(), CaptureFormat{}, CaptureCallbacks{});
+    CaptureOpenResult result = backend->openCapture(QString(), CaptureFormat{}, CaptureCallbacks{});
+    if (result.failure == CaptureOpenFailure::NoMicrophone) {
+        // The default input is an output's monitor, yet a microphone may be
+        // connected beside it (and chosen in the settings): the reading is
+        // whether one can be recorded from, not what the default is.
+        const AudioSourceList sources = backend->listSources();
+        if (!sources.sources.empty())
+            result = backend->openCapture(sources.sources.front().name, CaptureFormat{}, CaptureCallbacks{});
+    }
     switch (result.failure) {
     case CaptureOpenFailure::None:
         break;

@@ -85,3 +85,19 @@ TEST(PermissionsWithOnlyAnOutputsMonitor, TheMicrophoneRowSaysNoneIsConnectedUnt
     EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
     EXPECT_TRUE(missingReasonKey(permissions, PermissionKind::microphone).isEmpty());
 }
+
+TEST(PermissionsWithOnlyAnOutputsMonitor, AMicrophoneBesideAMonitorThatIsTheDefaultStillCounts)
+{
+    // The default input set to the speakers' monitor (as for a screen
+    // recording) while a microphone stays connected: the microphone chosen
+    // in the settings can be recorded, so the row is not red.
+    test::PrivateSoundServer server(QStringLiteral("monitor-default-permissions-pulse"));
+    ASSERT_TRUE(server.isReady());
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("set-default-source"), QStringLiteral("qrv_null_sink.monitor")}),
+              0);
+    SystemClock clock;
+    PermissionsService permissions(PermissionProbes::session(), clock);
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+    EXPECT_TRUE(isPermissionGranted(permissions, PermissionKind::microphone));
+}
