@@ -520,8 +520,8 @@ TEST(OpenAIWhisperService, TheWholeRequestHasADeadlineScaledToTheAudio)
 
     // A server that answers one byte every little while never stalls, and
     // never ends: the deadline does.
+    std::atomic<bool> stop{false}; // outlives the server's threads
     LocalHttpServer server;
-    std::atomic<bool> stop{false};
     server.server().Post("/v1/audio/transcriptions", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
             if (stop || !sink.write("a", 1))

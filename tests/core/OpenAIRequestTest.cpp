@@ -90,8 +90,9 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        LocalHttpServer server;
+        // Made before the server, so it outlives the server's threads.
         const std::string body(static_cast<size_t>(row.bytes), 'x');
+        LocalHttpServer server;
         server.server().Post("/v1/big", [&](const httplib::Request&, httplib::Response& response) {
             response.status = row.status;
             if (!row.chunked) {
@@ -174,9 +175,11 @@ TEST(OpenAIRequest, ARefusalTooLargeToReadKeepsItsFirstBytes)
 {
     for (const bool announced : {true, false}) {
         SCOPED_TRACE(announced ? "length announced" : "chunked");
-        LocalHttpServer server;
+        // Made before the server, so it outlives the server's threads: the
+        // client stops reading at the cap while the server may still send.
         const std::string page = "<html><head><title>Blocked " + kKey.toStdString() + "</title><style>"
                                  + std::string(1024 * 1024, ' ') + "</style></head></html>";
+        LocalHttpServer server;
         server.server().Post("/v1/blocked", [&](const httplib::Request&, httplib::Response& response) {
             response.status = 403;
             if (announced) {
