@@ -25,13 +25,8 @@ namespace qrv {
 using namespace SetupPieces;
 
 SetupIntroPages::SetupIntroPages(const SetupPageState& state, FirstRunSetup& actions, std::function<void()> openNotices)
-    : m_state(state), m_actions(actions), m_openNotices(std::move(openNotices))
+    : SetupPage(state, actions), m_openNotices(std::move(openNotices))
 {}
-
-QString SetupIntroPages::text(const char* key) const
-{
-    return localizedString(QString::fromLatin1(key), m_state.language);
-}
 
 QWidget* SetupIntroPages::welcomePage()
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "onboarding/ui/SetupPageState.h"
+#include "onboarding/ui/SetupPage.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ class FirstRunSetup;
 // with the language choice, the agreement, the permissions, the mode, the
 // offer of the other engine and the finish. Each is built from the page
 // state alone; the setup is only told what the user did. Main thread.
-class SetupIntroPages final {
+class SetupIntroPages final : private SetupPage {
 public:
     SetupIntroPages(const SetupPageState& state, FirstRunSetup& actions, std::function<void()> openNotices);
 
@@ -30,10 +30,6 @@ public:
     QWidget* finishPage();
 
 private:
-    QString text(const char* key) const;
-
-    const SetupPageState& m_state;
-    FirstRunSetup& m_actions;
     std::function<void()> m_openNotices;
 };
 

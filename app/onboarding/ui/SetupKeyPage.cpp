@@ -18,13 +18,8 @@ namespace qrv {
 using namespace SetupPieces;
 
 SetupKeyPage::SetupKeyPage(const SetupPageState& state, FirstRunSetup& actions, QLineEdit& keyField)
-    : m_state(state), m_actions(actions), m_keyField(keyField)
+    : SetupPage(state, actions), m_keyField(keyField)
 {}
-
-QString SetupKeyPage::text(const char* key) const
-{
-    return localizedString(QString::fromLatin1(key), m_state.language);
-}
 
 QWidget* SetupKeyPage::build()
 {

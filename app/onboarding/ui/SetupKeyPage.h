@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "onboarding/ui/SetupPageState.h"
+#include "onboarding/ui/SetupPage.h"
 
 #include <QString>
 
@@ -17,17 +17,13 @@ class FirstRunSetup;
 // delete button and the check's verdict. Built from the page state alone; the
 // setup is only told what the user did. The key field is the window's own:
 // the page places it and styles it, the window keeps its text. Main thread.
-class SetupKeyPage final {
+class SetupKeyPage final : private SetupPage {
 public:
     SetupKeyPage(const SetupPageState& state, FirstRunSetup& actions, QLineEdit& keyField);
 
     QWidget* build();
 
 private:
-    QString text(const char* key) const;
-
-    const SetupPageState& m_state;
-    FirstRunSetup& m_actions;
     QLineEdit& m_keyField;
 };
 

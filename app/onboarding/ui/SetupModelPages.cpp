@@ -21,14 +21,7 @@ namespace qrv {
 
 using namespace SetupPieces;
 
-SetupModelPages::SetupModelPages(const SetupPageState& state, FirstRunSetup& actions)
-    : m_state(state), m_actions(actions)
-{}
-
-QString SetupModelPages::text(const char* key) const
-{
-    return localizedString(QString::fromLatin1(key), m_state.language);
-}
+SetupModelPages::SetupModelPages(const SetupPageState& state, FirstRunSetup& actions) : SetupPage(state, actions) {}
 
 QWidget* SetupModelPages::localModelPage()
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "onboarding/ui/SetupPageState.h"
+#include "onboarding/ui/SetupPage.h"
 
 #include <QString>
 
@@ -17,18 +17,12 @@ class FirstRunSetup;
 // instead). Each is built from the page state alone; the setup is only told
 // what the user did. The download's progress bar is moved by the caller
 // (object name "downloadProgress"). Main thread.
-class SetupModelPages final {
+class SetupModelPages final : private SetupPage {
 public:
     SetupModelPages(const SetupPageState& state, FirstRunSetup& actions);
 
     QWidget* localModelPage();
     QWidget* localDownloadPage();
-
-private:
-    QString text(const char* key) const;
-
-    const SetupPageState& m_state;
-    FirstRunSetup& m_actions;
 };
 
 } // namespace qrv

@@ -19,13 +19,8 @@ namespace qrv {
 using namespace SetupPieces;
 
 SetupTranslationPage::SetupTranslationPage(const SetupPageState& state, FirstRunSetup& actions)
-    : m_state(state), m_actions(actions)
+    : SetupPage(state, actions)
 {}
-
-QString SetupTranslationPage::text(const char* key) const
-{
-    return localizedString(QString::fromLatin1(key), m_state.language);
-}
 
 QWidget* SetupTranslationPage::build()
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "onboarding/ui/SetupPageState.h"
+#include "onboarding/ui/SetupPage.h"
 
 #include <QString>
 
@@ -16,17 +16,11 @@ class FirstRunSetup;
 // and what to do about it. Built from the page state alone; the setup is only
 // told what the user did. The progress bars are moved by the caller (object
 // names "translationProgress.<model>"). Main thread.
-class SetupTranslationPage final {
+class SetupTranslationPage final : private SetupPage {
 public:
     SetupTranslationPage(const SetupPageState& state, FirstRunSetup& actions);
 
     QWidget* build();
-
-private:
-    QString text(const char* key) const;
-
-    const SetupPageState& m_state;
-    FirstRunSetup& m_actions;
 };
 
 } // namespace qrv
