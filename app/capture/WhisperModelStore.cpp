@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QNetworkReply>
 #include <QPromise>
 #include <QUrl>
 
@@ -36,6 +37,8 @@ namespace {
 
 const QString kRepositoryOrganisation = QStringLiteral("ggerganov");
 const QString kRepositoryName = QStringLiteral("whisper.cpp");
+// A question to the hub that brings no answer in this time tells nothing.
+constexpr int kHubQuestionTimeoutMs = 20'000;
 // Hidden, so it never counts towards a model's size.
 const QString kDownloadRecord = QStringLiteral(".download.json");
 
@@ -318,7 +321,7 @@ void WhisperModelStore::runDownload(const QString& name)
         const QString repository = modelRepositoryDirectory();
         const QString file = ggmlFileOf(name);
         const QString destination = repository + u'/' + name + u'/' + file;
-        const QUrl url = ServiceEndpoints::modelHubFileUrl(kRepositoryOrganisation + u'/' + kRepositoryName, file);
+        const QUrl url = hubFileUrl(name);
 
         auto* downloader = new ModelDownloader(&m_network, this);
         m_downloader = downloader;
@@ -383,6 +386,7 @@ void WhisperModelStore::endDownload(const QString& name, const std::optional<QSt
     if (!error && !cancelled) {
         setDownloadProgress(1.0);
         m_downloadingModelName.reset();
+        setMissingOnHub(name, false);
         refreshModelStates();
         emit downloadEnded(name, DownloadEnd::installed, QString());
         done->finish();
@@ -399,12 +403,66 @@ void WhisperModelStore::endDownload(const QString& name, const std::optional<QSt
         refreshModelStates();
         if (error) {
             qCWarning(lcWhisperModels) << "download of" << name << "failed:" << *error;
+            if (m_lastDownloadFailure.isNotOnServer())
+                setMissingOnHub(name, true);
             emit downloadEnded(name, DownloadEnd::failed, *error);
         } else {
             emit downloadEnded(name, DownloadEnd::cancelled, QString());
         }
         done->finish();
     });
+}
+
+// ---- the hub ----
+
+QUrl WhisperModelStore::hubFileUrl(const QString& name)
+{
+    return ServiceEndpoints::modelHubFileUrl(kRepositoryOrganisation + u'/' + kRepositoryName, ggmlFileOf(name));
+}
+
+void WhisperModelStore::setMissingOnHub(const QString& name, bool missing)
+{
+    if (m_missingOnHub.contains(name) == missing)
+        return;
+    if (missing)
+        m_missingOnHub.insert(name);
+    else
+        m_missingOnHub.remove(name);
+    emit missingOnHubChanged();
+}
+
+QFuture<WhisperModelStore::HubAnswer> WhisperModelStore::askHub(const QString& name)
+{
+    auto promise = std::make_shared<QPromise<HubAnswer>>();
+    promise->start();
+    if (ggmlFileOf(name).isEmpty()) {
+        promise->addResult(HubAnswer::unknown);
+        promise->finish();
+        return promise->future();
+    }
+    QNetworkRequest request = ModelDownloader::fileRequest(hubFileUrl(name));
+    // A redirect is the hub handing the file to its storage: it has it. Not
+    // following it keeps the question a question, whatever the next server
+    // makes of a HEAD.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kHubQuestionTimeoutMs);
+    QNetworkReply* reply = m_network.head(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, name, promise] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        HubAnswer answer = HubAnswer::unknown;
+        if (ModelDownloader::isNotOnServerStatus(status))
+            answer = HubAnswer::lacks;
+        else if (status >= 200 && status < 400)
+            answer = HubAnswer::has;
+        qCInfo(lcWhisperModels) << "the model hub answered" << status << "for" << reply->url().fileName()
+                                << (status == 0 ? reply->errorString() : QString());
+        if (answer == HubAnswer::lacks)
+            setMissingOnHub(name, true);
+        promise->addResult(answer);
+        promise->finish();
+    });
+    return promise->future();
 }
 
 // ---- deletion ----

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -47,6 +48,11 @@ class WhisperModelStore final : public QObject {
 public:
     enum class DownloadEnd { installed, cancelled, failed };
     Q_ENUM(DownloadEnd)
+    // What the model hub said about a model's file: it has it, it has not
+    // (404 or 410), or nothing could be told (no connection, a server
+    // error, no answer in time).
+    enum class HubAnswer { has, lacks, unknown };
+    Q_ENUM(HubAnswer)
 
     // Reads the model states.
     explicit WhisperModelStore(QObject* parent = nullptr);
@@ -79,6 +85,17 @@ public:
     // once when that model is not downloading.
     QFuture<void> cancelDownload(const QString& name);
 
+    // Asks the model hub whether it has `name`'s file: a HEAD of the address
+    // a download of it would fetch. An answer that it lacks the file marks
+    // the model missing, as a failed download does; any other failure marks
+    // nothing. Finishes on the main thread; `unknown` for a name outside the
+    // catalogue.
+    QFuture<HubAnswer> askHub(const QString& name);
+    // Whether the hub said, in this run, that it does not have the model
+    // (a download that failed for it, or askHub); one record for every
+    // window. A model that is downloaded after all is no longer missing.
+    bool isMissingOnHub(const QString& name) const { return m_missingOnHub.contains(name); }
+
     // Empty when there is no data folder.
     QString downloadBaseDirectory() const;
     QString modelRepositoryDirectory() const;
@@ -100,6 +117,8 @@ public:
 signals:
     void modelStatesChanged();
     void downloadProgressChanged();
+    // A model was found missing on the hub, or arrived after all.
+    void missingOnHubChanged();
     void downloadStarted(const QString& name);
     // After the states are read again. `error` is an English description
     // for failed, else empty.
@@ -115,6 +134,9 @@ signals:
 
 private:
     void removeAbandonedPartialFiles();
+    // The address a download of `name` fetches, and a question to the hub asks.
+    static QUrl hubFileUrl(const QString& name);
+    void setMissingOnHub(const QString& name, bool missing);
     void setDownloadProgress(double progress);
     void setModelState(const QString& name, const LocalWhisperModelState& state);
     QString partialFileOf(const QString& folder, const QString& name) const;
@@ -127,6 +149,7 @@ private:
     QHash<QString, LocalWhisperModelState> m_modelStates;
     qint64 m_downloadedModelsSizeBytes = 0;
     std::optional<QString> m_downloadingModelName;
+    QSet<QString> m_missingOnHub;
     QPointer<ModelDownloader> m_downloader;
     ModelDownloader::Failure m_lastDownloadFailure;
     ModelDownloader::FreeSpaceProbe m_freeSpaceProbe;

@@ -38,4 +38,14 @@ QString modelDownloadFailureLine(const ModelDownloader::Failure& failure, Downlo
     return what + u' ' + localizedString(QStringLiteral("model.download.try_again"), language);
 }
 
+QString modelDownloadFailureTooltip(const ModelDownloader::Failure& failure, const QString& englishDetail,
+                                    InterfaceLanguage language)
+{
+    if (failure.kind != ModelDownloader::FailureKind::HttpStatus || failure.fileName.isEmpty())
+        return englishDetail;
+    return localizedString(QStringLiteral("model.download.server_answered"), language)
+        .arg(failure.httpStatus)
+        .arg(failure.fileName);
+}
+
 } // namespace qrv

@@ -28,4 +28,12 @@ bool modelDownloadRetryMayHelp(const ModelDownloader::Failure& failure);
 QString modelDownloadFailureLine(const ModelDownloader::Failure& failure, DownloadedModelKind kind,
                                  InterfaceLanguage language);
 
+// The tooltip of a failure's line: what the server answered, with the
+// status and the file name as they are ("The model server answered HTTP 404
+// for ggml-medium-q5_0.bin.") in the interface language; for a failure
+// without an answer from the server, the downloader's own reason
+// `englishDetail`, which comes from the network layer or the system.
+QString modelDownloadFailureTooltip(const ModelDownloader::Failure& failure, const QString& englishDetail,
+                                    InterfaceLanguage language);
+
 } // namespace qrv

@@ -79,6 +79,7 @@ void ModelDownloader::start(const QUrl& url, const QString& destination)
 {
     m_url = url;
     m_destination = destination;
+    m_failure.fileName = url.fileName();
     QDir().mkpath(QFileInfo(destination).absolutePath());
     m_file.setFileName(partialPath(destination));
     // Unbuffered: the body is written straight from the one buffer.
@@ -107,15 +108,21 @@ void ModelDownloader::cancel()
     finish(Outcome::Cancelled);
 }
 
-void ModelDownloader::sendRequest()
+QNetworkRequest ModelDownloader::fileRequest(const QUrl& url)
 {
-    QNetworkRequest request(m_url);
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // A server that stops sending data ends the attempt instead of holding it forever.
     request.setTransferTimeout(kTransferTimeoutMs);
     // The body is written to disk as it comes; compression would hide its size.
     request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
+void ModelDownloader::sendRequest()
+{
+    QNetworkRequest request = fileRequest(m_url);
     const qint64 offset = m_onDisk;
     if (offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');

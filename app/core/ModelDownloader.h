@@ -15,6 +15,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace qrv {
 
@@ -76,15 +77,25 @@ public:
         qint64 neededBytes = 0;
         qint64 availableBytes = 0;
 
+        // The name of the file asked for ("ggml-medium-q5_0.bin").
+        QString fileName;
+
         // The server answered that it has no such file: trying again
         // cannot bring it.
-        bool isNotOnServer() const
-        {
-            return kind == FailureKind::HttpStatus && (httpStatus == 404 || httpStatus == 410);
-        }
+        bool isNotOnServer() const { return kind == FailureKind::HttpStatus && isNotOnServerStatus(httpStatus); }
 
         friend bool operator==(const Failure&, const Failure&) = default;
     };
+
+    // Whether an HTTP status says the server has no such file (404, 410):
+    // the one reading of "not on the server" for a download and for asking
+    // the hub before one.
+    static bool isNotOnServerStatus(int httpStatus) { return httpStatus == 404 || httpStatus == 410; }
+
+    // The request for a model file at `url`, as every download and every
+    // question to the hub about that file sends it: no cache, no
+    // compression, a transfer timeout.
+    static QNetworkRequest fileRequest(const QUrl& url);
 
     // Checks the complete partial file before it is renamed into place;
     // returns why it is refused, or an empty text.

@@ -15,8 +15,9 @@ namespace qrv {
 FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)),
       m_key(new SetupKeyStep(m_parts.keyStorage, m_parts.settings, m_parts.openUrl, this)),
-      m_models(new SetupModels(m_parts.settings, m_parts.whisperService, m_parts.whisperModels,
-                               m_parts.translationModels, this))
+      m_models(new SetupModels(
+          m_parts.settings, m_parts.whisperService, m_parts.whisperModels, m_parts.translationModels,
+          [this] { return hardwareProfile(); }, this))
 {
     connect(m_key, &SetupKeyStep::changed, this, &FirstRunSetup::changed);
     connect(m_key, &SetupKeyStep::focusWanted, this, &FirstRunSetup::focusKeyField);
@@ -376,12 +377,17 @@ std::optional<ModelDownloader::Failure> FirstRunSetup::selectedModelFailure() co
 
 std::optional<WhisperModel> FirstRunSetup::modelInsteadOfSelected() const
 {
-    return m_models->modelInsteadOfMissing(m_models->selected(), hardwareProfile());
+    return m_models->modelInsteadOfMissing(m_models->selected());
+}
+
+bool FirstRunSetup::isLookingForModelInstead() const
+{
+    return m_models->isLookingForModelInstead(m_models->selected());
 }
 
 std::optional<QString> FirstRunSetup::selectedModelDownloadWayOn() const
 {
-    return m_models->whisperWayOn(m_models->selected(), hardwareProfile(), m_parts.settings.interfaceLanguage());
+    return m_models->whisperWayOn(m_models->selected(), m_parts.settings.interfaceLanguage());
 }
 
 void FirstRunSetup::downloadModelInstead()

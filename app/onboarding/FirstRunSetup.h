@@ -102,8 +102,12 @@ public:
     // (modelInsteadOfSelected), or skip.
     std::optional<QString> selectedModelDownloadWayOn() const;
     // The model to offer when the server does not have the selected one: a
-    // model below it in quality that suits this machine, if there is one.
+    // model below it in quality that suits this machine and that the server
+    // was not found to lack, if there is one.
     std::optional<WhisperModel> modelInsteadOfSelected() const;
+    // Whether the server is being asked for a model to offer in place of the
+    // selected one (the page shows that it is looking).
+    bool isLookingForModelInstead() const;
     // What is wrong with the key in the field, as the key check found it.
     OpenAIKeyEntry::Problem openAIKeyProblem() const;
     // Why the last download of a translation model failed, likewise (a

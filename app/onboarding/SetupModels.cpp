@@ -8,6 +8,7 @@
 #include "core/Localizer.h"
 #include "core/ModelDownloadFailureText.h"
 #include "processing/TranslationModelStore.h"
+#include "threads/BackgroundWork.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -18,9 +19,10 @@
 namespace qrv {
 
 SetupModels::SetupModels(AppSettings& settings, LocalWhisperService& whisperService, WhisperModelStore& whisperModels,
-                         TranslationModelStore& translationModels, QObject* parent)
+                         TranslationModelStore& translationModels, std::function<HardwareProfile()> profile,
+                         QObject* parent)
     : QObject(parent), m_settings(settings), m_whisperService(whisperService), m_whisperModels(whisperModels),
-      m_translationModels(translationModels)
+      m_translationModels(translationModels), m_profile(std::move(profile))
 {
     // The pages show the progress and the model states as they come.
     connect(&m_whisperModels, &WhisperModelStore::modelStatesChanged, this, &SetupModels::changed);
@@ -34,14 +36,19 @@ SetupModels::SetupModels(AppSettings& settings, LocalWhisperService& whisperServ
                     const ModelDownloader::Failure& why = m_whisperModels.lastDownloadFailure();
                     m_failedWhisper = std::pair(name, WhisperFailure{error, why});
                     if (why.isNotOnServer())
-                        m_notOnServer.insert(name);
+                        lookForModelInstead(name);
                 } else if (m_failedWhisper && m_failedWhisper->first == name) {
                     m_failedWhisper.reset();
                 }
-                if (end == WhisperModelStore::DownloadEnd::installed)
-                    m_notOnServer.remove(name);
                 emit changed();
             });
+    // A model the settings found missing meanwhile is no longer offered: the
+    // server is asked again for one in its place.
+    connect(&m_whisperModels, &WhisperModelStore::missingOnHubChanged, this, [this] {
+        if (!m_search.looking && m_search.instead && isNotOnServer(*m_search.instead))
+            lookForModelInstead(m_search.missing);
+        emit changed();
+    });
     connect(&m_whisperModels, &WhisperModelStore::downloadStarted, this, [this](const QString& name) {
         if (m_failedWhisper && m_failedWhisper->first == name)
             m_failedWhisper.reset();
@@ -110,26 +117,81 @@ std::optional<SetupModels::WhisperFailure> SetupModels::whisperFailure(WhisperMo
     return m_failedWhisper->second;
 }
 
-std::optional<WhisperModel> SetupModels::modelInsteadOfMissing(WhisperModel missing,
-                                                               const HardwareProfile& profile) const
+bool SetupModels::isNotOnServer(WhisperModel model) const
 {
-    if (!isNotOnServer(missing))
-        return std::nullopt;
+    return m_whisperModels.isMissingOnHub(model.rawValue());
+}
+
+std::vector<WhisperModel> SetupModels::offerOrder(WhisperModel missing, const HardwareProfile& profile)
+{
     // Highest quality first: what follows the missing model is below it.
     const auto byQuality = WhisperModel::byQualityDescending();
     const auto at = std::find(byQuality.begin(), byQuality.end(), missing);
     const std::vector<WhisperModel> below(at == byQuality.end() ? byQuality.end() : at + 1, byQuality.end());
     std::vector<WhisperModel> above(byQuality.begin(), at);
     std::reverse(above.begin(), above.end()); // nearest first
+    std::vector<WhisperModel> order;
     for (const std::vector<WhisperModel>& side : {below, above}) {
         for (const ModelCompatibility::Value wanted : {ModelCompatibility::recommended, ModelCompatibility::workable}) {
             for (const WhisperModel model : side) {
-                if (!isNotOnServer(model) && ModelCompatibility::evaluate(model, profile) == wanted)
-                    return model;
+                if (ModelCompatibility::evaluate(model, profile) == wanted)
+                    order.push_back(model);
             }
         }
     }
-    return std::nullopt;
+    return order;
+}
+
+void SetupModels::lookForModelInstead(const QString& missing)
+{
+    const auto model = WhisperModel::fromModelName(missing);
+    m_search = Search{m_search.id + 1, missing, true, std::nullopt};
+    if (!model) {
+        m_search.looking = false;
+        return;
+    }
+    askForModelInstead(m_search.id, offerOrder(*model, m_profile ? m_profile() : HardwareProfile{}), 0);
+}
+
+void SetupModels::askForModelInstead(quint64 search, std::vector<WhisperModel> candidates, size_t next)
+{
+    // Models already known to be missing are passed over without a question.
+    while (next < candidates.size() && isNotOnServer(candidates[next]))
+        ++next;
+    if (next == candidates.size()) {
+        m_search.looking = false;
+        emit changed();
+        return;
+    }
+    const WhisperModel candidate = candidates[next];
+    background::whenFinished(m_whisperModels.askHub(candidate.rawValue()), this,
+                             [this, search, candidates = std::move(candidates), next,
+                              candidate](WhisperModelStore::HubAnswer answer) mutable {
+                                 if (search != m_search.id)
+                                     return; // a later search replaced this one
+                                 if (answer == WhisperModelStore::HubAnswer::lacks) {
+                                     askForModelInstead(search, std::move(candidates), next + 1);
+                                     return;
+                                 }
+                                 // The server has it, or could not say: it is
+                                 // offered, and a download will tell.
+                                 m_search.looking = false;
+                                 m_search.instead = candidate;
+                                 emit changed();
+                             });
+}
+
+bool SetupModels::isLookingForModelInstead(WhisperModel model) const
+{
+    return m_search.looking && m_search.missing == model.rawValue();
+}
+
+std::optional<WhisperModel> SetupModels::modelInsteadOfMissing(WhisperModel model) const
+{
+    if (!isNotOnServer(model) || m_search.looking || m_search.missing != model.rawValue() || !m_search.instead
+        || isNotOnServer(*m_search.instead))
+        return std::nullopt;
+    return m_search.instead;
 }
 
 std::optional<QString> SetupModels::whisperFailureText(WhisperModel model, InterfaceLanguage language) const
@@ -140,8 +202,7 @@ std::optional<QString> SetupModels::whisperFailureText(WhisperModel model, Inter
     return modelDownloadFailureText(failed->failure, DownloadedModelKind::speech, language);
 }
 
-std::optional<QString> SetupModels::whisperWayOn(WhisperModel model, const HardwareProfile& profile,
-                                                 InterfaceLanguage language) const
+std::optional<QString> SetupModels::whisperWayOn(WhisperModel model, InterfaceLanguage language) const
 {
     const auto failed = whisperFailure(model);
     if (!failed)
@@ -149,7 +210,9 @@ std::optional<QString> SetupModels::whisperWayOn(WhisperModel model, const Hardw
     // Trying again cannot bring a file the server does not have.
     if (!failed->failure.isNotOnServer())
         return localizedString(QStringLiteral("setup.local_download.failed_way_on"), language);
-    if (const auto instead = modelInsteadOfMissing(model, profile))
+    if (isLookingForModelInstead(model))
+        return localizedString(QStringLiteral("setup.local_download.looking_for_other"), language);
+    if (const auto instead = modelInsteadOfMissing(model))
         return localizedString(QStringLiteral("setup.local_download.not_on_server_way_on"), language)
             .arg(instead->displayName());
     return localizedString(QStringLiteral("setup.local_download.not_on_server_no_other"), language);

@@ -8,11 +8,11 @@
 #include "processing/LocalTranslationModel.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qrv {
 
@@ -24,12 +24,14 @@ class WhisperModelStore;
 // The models the setup installs: the Whisper model chosen (medium until the
 // user picks another), written to the settings and the engine as it is
 // chosen, and its download, asked for once per choice; the translation
-// models' downloads. It remembers how the last Whisper download failed and
-// which models the model server said it does not have, words those failures
-// for the pages, picks the model to offer in place of a missing one, and
-// cancels the downloads it started when the setup is left unfinished. The
-// stores run one download at a time each; a request while another runs is
-// dropped. Main thread only.
+// models' downloads. It remembers how the last Whisper download failed,
+// words those failures for the pages, finds the model to offer in place of
+// one the model server does not have (asking the server, model by model, so
+// that only a model it has is offered), and cancels the downloads it started
+// when the setup is left unfinished. Which models the server lacks is the
+// Whisper store's record, shared with the settings window. The stores run
+// one download at a time each; a request while another runs is dropped.
+// Main thread only.
 class SetupModels final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SetupModels)
@@ -40,8 +42,10 @@ public:
         ModelDownloader::Failure failure;
     };
 
+    // `profile` gives the machine profile at each use.
     SetupModels(AppSettings& settings, LocalWhisperService& whisperService, WhisperModelStore& whisperModels,
-                TranslationModelStore& translationModels, QObject* parent = nullptr);
+                TranslationModelStore& translationModels, std::function<HardwareProfile()> profile,
+                QObject* parent = nullptr);
     ~SetupModels() override;
 
     // Reads every model's state from the disk again.
@@ -65,21 +69,29 @@ public:
     void cancelSelectedDownload(std::function<void()> then);
     // How the last download of `model` failed, until it is downloaded again.
     std::optional<WhisperFailure> whisperFailure(WhisperModel model) const;
-    // Whether the model server answered, during this setup, that it does not
-    // have the model.
-    bool isNotOnServer(WhisperModel model) const { return m_notOnServer.contains(model.rawValue()); }
-    // The model to offer when the server does not have `model` (nothing
-    // while it has not said so), on the machine `profile`: the nearest below
-    // it in quality that the machine runs well, else the nearest below that
-    // it can run, else the same above it; never one the server said it lacks,
-    // nor one not recommended for the machine.
-    std::optional<WhisperModel> modelInsteadOfMissing(WhisperModel model, const HardwareProfile& profile) const;
+    // Whether the model server answered, during this run of the app, that it
+    // does not have the model.
+    bool isNotOnServer(WhisperModel model) const;
+    // The models that may stand in for `missing` on the machine `profile`,
+    // in the order they are offered: the nearest below it in quality that
+    // the machine runs well, then the nearest below that it can run, then
+    // the same above it; never `missing` itself, nor one not recommended for
+    // the machine.
+    static std::vector<WhisperModel> offerOrder(WhisperModel missing, const HardwareProfile& profile);
+    // Whether the server is being asked, model by model in offer order, for
+    // one to offer in place of `model`, which it does not have.
+    bool isLookingForModelInstead(WhisperModel model) const;
+    // The model to offer in place of `model` once the server has said it
+    // lacks it: the first of the offer order that the server did not say it
+    // lacks when asked (a question that brought no answer, such as a server
+    // error, does not rule a model out). Nothing while the server is asked,
+    // nor when no model is left.
+    std::optional<WhisperModel> modelInsteadOfMissing(WhisperModel model) const;
     // That failure in `language`, only what happened, as the settings say it.
     std::optional<QString> whisperFailureText(WhisperModel model, InterfaceLanguage language) const;
     // What the user can do about it: download again or skip; for a model the
     // server does not have, download the model offered instead, or skip.
-    std::optional<QString> whisperWayOn(WhisperModel model, const HardwareProfile& profile,
-                                        InterfaceLanguage language) const;
+    std::optional<QString> whisperWayOn(WhisperModel model, InterfaceLanguage language) const;
 
     void downloadTranslationModel(LocalTranslationModel model);
     void cancelTranslationDownload();
@@ -102,13 +114,27 @@ signals:
     void changed();
 
 private:
+    // Asks the server for the models of the offer order for `missing`, one
+    // after the other, until one is not said to be missing.
+    void lookForModelInstead(const QString& missing);
+    void askForModelInstead(quint64 search, std::vector<WhisperModel> candidates, size_t next);
+
+    // The search for a model in place of a missing one: the last one started.
+    struct Search {
+        quint64 id = 0;
+        QString missing;
+        bool looking = false;
+        std::optional<WhisperModel> instead;
+    };
+
     AppSettings& m_settings;
     LocalWhisperService& m_whisperService;
     WhisperModelStore& m_whisperModels;
     TranslationModelStore& m_translationModels;
     // The model and the reason of the last failed Whisper download.
     std::optional<std::pair<QString, WhisperFailure>> m_failedWhisper;
-    QSet<QString> m_notOnServer;
+    std::function<HardwareProfile()> m_profile;
+    Search m_search;
     WhisperModel m_selected = WhisperModel::medium;
     bool m_downloadAsked = false;
     std::optional<QString> m_startedWhisper;

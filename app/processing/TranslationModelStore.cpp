@@ -236,6 +236,7 @@ void TranslationModelStore::onDownloadFinished(LocalTranslationModel model, Tran
         if (failure.isEmpty()) {
             m_downloadingModel.reset();
             m_download = nullptr;
+            m_missingOnHub.remove(rawValue(model));
             refreshModelStates();
             setStatus(ModelStatus::installed());
             return;
@@ -244,6 +245,9 @@ void TranslationModelStore::onDownloadFinished(LocalTranslationModel model, Tran
     removeFolder(incompleteFolder(model));
     m_downloadingModel.reset();
     m_download = nullptr;
+    // The state change below tells the views.
+    if (outcome == TranslationModelDownload::Outcome::Failed && why.isNotOnServer())
+        m_missingOnHub.insert(rawValue(model));
     refreshModelStates();
     if (outcome == TranslationModelDownload::Outcome::Cancelled) {
         setStatus(ModelStatus::notInitialized());

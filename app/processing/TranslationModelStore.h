@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -65,6 +66,11 @@ public:
     const ModelDownloader::Failure& lastDownloadFailure() const { return m_lastDownloadFailure; }
     // That failure as the views show it, in `language`; "" when there is none.
     QString localizedDownloadFailure(InterfaceLanguage language) const;
+    // Whether a download of the model met the server saying it does not have
+    // it (404, 410), during this run; a model downloaded after all is no
+    // longer missing. Kept apart from the last failure, which a download of
+    // the other model clears.
+    bool isMissingOnHub(LocalTranslationModel model) const { return m_missingOnHub.contains(rawValue(model)); }
 
     // Starts downloading `model` unless a download runs already (for either
     // model); a second call in the same turn of the event loop does nothing.
@@ -99,6 +105,7 @@ private:
     QString m_downloadFailureMessage;
     std::optional<LocalTranslationModel> m_failedModel;
     ModelDownloader::Failure m_lastDownloadFailure;
+    QSet<QString> m_missingOnHub;
     QNetworkAccessManager m_network;
 };
 

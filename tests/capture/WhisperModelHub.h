@@ -7,7 +7,10 @@
 // holding the body back after a first chunk until the test ends, or, with
 // m_trickle, one piece (a fiftieth) more each time the test lets one go
 // (letPiecesGo); with serveInstead() it answers 200 with other bytes in
-// place of the model.
+// place of the model. Every other model file is missing (404), unless the
+// test gives it another status (answerWith); the files asked about with a
+// HEAD are listed (questions), and with holdQuestions() a HEAD waits until
+// the test lets it go.
 #include "TinyWhisperModel.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -17,12 +20,14 @@
 #include <QFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,11 +71,17 @@ protected:
         // ggml-tiny.bin and ggml-base.bin are served; ggml-small.bin is
         // missing; with m_slow the body is held back after a first chunk.
         s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-(tiny|base)\.bin))",
-              [this](const httplib::Request&, httplib::Response& res) {
+              [this](const httplib::Request& req, httplib::Response& res) {
                   ++m_requests;
                   res.status = 200;
                   {
                       std::lock_guard<std::mutex> lock(m_mutex);
+                      if (req.method == "HEAD")
+                          m_questions.push_back(QString::fromStdString(req.matches[1]));
+                      if (const auto status = m_statusOf.find(req.matches[1]); status != m_statusOf.end()) {
+                          res.status = status->second;
+                          return;
+                      }
                       if (m_instead) {
                           res.set_content(*m_instead, "text/html");
                           return;
@@ -108,8 +119,51 @@ protected:
                                                return true;
                                            });
               });
+        s.Get(R"(/ggerganov/whisper\.cpp/resolve/main/(ggml-[^/]+\.bin))",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  const std::string file = req.matches[1];
+                  std::unique_lock<std::mutex> lock(m_mutex);
+                  if (req.method == "HEAD") {
+                      m_questions.push_back(QString::fromStdString(file));
+                      m_cv.wait(lock, [this] { return m_released || !m_questionsHeld; });
+                  }
+                  const auto status = m_statusOf.find(file);
+                  res.status = status == m_statusOf.end() ? 404 : status->second;
+                  if (res.status >= 300 && res.status < 400)
+                      res.set_header("Location", "/storage/" + file);
+              });
         m_server.start();
         qputenv("QRV_MODEL_HUB_URL", m_server.baseUrl().toUtf8());
+    }
+
+    // The hub answers `status`, without a body, for `file`.
+    void answerWith(const std::string& file, int status)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statusOf[file] = status;
+    }
+    // The hub answers for `file` as it did before answerWith.
+    void answerAsBefore(const std::string& file)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_statusOf.erase(file);
+    }
+    // The files asked about with a HEAD so far, in order.
+    QStringList questions()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_questions;
+    }
+    void holdQuestions()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_questionsHeld = true;
+    }
+    void releaseQuestions()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_questionsHeld = false;
+        m_cv.notify_all();
     }
 
     void TearDown() override
@@ -172,6 +226,9 @@ protected:
     std::condition_variable m_cv;
     bool m_released = false;
     std::optional<std::string> m_instead;
+    std::map<std::string, int> m_statusOf;
+    QStringList m_questions;
+    bool m_questionsHeld = false;
 };
 
 } // namespace qrv::test

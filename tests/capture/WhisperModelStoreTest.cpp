@@ -57,6 +57,76 @@ TEST_F(WhisperModelStoreTest, TheModelStoreWorksWithoutAnEngineServiceAndAnnounc
     EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
 }
 
+// Asking the hub whether it has a model: a HEAD of the file a download
+// fetches. Only the hub saying it lacks the file marks the model missing;
+// a server error, no server at all or a redirect to storage does not. A
+// failed download that met a 404 marks the same record, and a model that
+// arrives after all is no longer missing.
+TEST_F(WhisperModelStoreTest, OnlyTheHubSayingItLacksAFileMarksTheModelMissing)
+{
+    struct Row {
+        const char* sentence;
+        QString model;
+        std::string file;
+        int status; // 0: no server listens; -1: the hub serves the model
+        WhisperModelStore::HubAnswer answer;
+    };
+    using A = WhisperModelStore::HubAnswer;
+    const Row rows[] = {
+        {"a file the hub serves is there", kBase, "ggml-base.bin", -1, A::has},
+        {"a redirect to the hub's storage means the file is there", kLarge, "ggml-large-v3-q5_0.bin", 302, A::has},
+        {"a 404 says the file is missing", kSmall, "ggml-small.bin", 404, A::lacks},
+        {"a 410 says the file is gone", QStringLiteral("openai_whisper-medium"), "ggml-medium-q5_0.bin", 410, A::lacks},
+        {"a server error tells nothing", QStringLiteral("openai_whisper-large-v3_turbo"),
+         "ggml-large-v3-turbo-q5_0.bin", 500, A::unknown},
+        {"no server listening tells nothing", kTiny, "ggml-tiny.bin", 0, A::unknown},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sentence);
+        if (row.status == 0) {
+            // A port nothing listens on: the connection is refused.
+            LocalHttpServer closed;
+            closed.start();
+            const QString address = closed.baseUrl();
+            closed.stop();
+            qputenv("QRV_MODEL_HUB_URL", address.toUtf8());
+        } else {
+            qputenv("QRV_MODEL_HUB_URL", m_server.baseUrl().toUtf8());
+            if (row.status > 0)
+                answerWith(row.file, row.status);
+        }
+        WhisperModelStore store;
+        int changes = 0;
+        QObject::connect(&store, &WhisperModelStore::missingOnHubChanged, [&changes] { ++changes; });
+        const QFuture<WhisperModelStore::HubAnswer> asked = store.askHub(row.model);
+        ASSERT_TRUE(waitForFuture(asked));
+        EXPECT_EQ(asked.result(), row.answer);
+        EXPECT_EQ(store.isMissingOnHub(row.model), row.answer == A::lacks);
+        EXPECT_EQ(changes, row.answer == A::lacks ? 1 : 0);
+        if (row.status != 0) {
+            ASSERT_FALSE(questions().isEmpty());
+            EXPECT_EQ(questions().last(), QString::fromStdString(row.file)) << "the file a download would fetch";
+        }
+    }
+    qputenv("QRV_MODEL_HUB_URL", m_server.baseUrl().toUtf8());
+
+    // A download that meets a 404 marks the same record; a model that
+    // arrives after all is no longer missing.
+    WhisperModelStore store;
+    store.download(kSmall);
+    ASSERT_TRUE(waitUntil([&store] { return !store.downloadingModelName(); }));
+    EXPECT_TRUE(store.isMissingOnHub(kSmall));
+    answerWith("ggml-base.bin", 404);
+    ASSERT_TRUE(waitForFuture(store.askHub(kBase)));
+    ASSERT_TRUE(store.isMissingOnHub(kBase)) << "the HEAD found no file";
+    answerAsBefore("ggml-base.bin");
+    store.download(kBase);
+    ASSERT_TRUE(
+        waitUntil([&store] { return store.modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; }));
+    EXPECT_FALSE(store.isMissingOnHub(kBase));
+    EXPECT_TRUE(store.isMissingOnHub(kSmall));
+}
+
 TEST_F(WhisperModelStoreTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSizedByAllocation)
 {
     installByHand(QStringLiteral("openai_whisper-large-v3-v20240930"), QStringLiteral("ggml-large-v3-q5_0.bin"),

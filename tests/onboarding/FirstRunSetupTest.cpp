@@ -550,12 +550,9 @@ TEST_F(FirstRunSetupTest, AFailedDownloadSaysWhyUntilTheNextTry)
               QStringLiteral("Этой модели перевода нет на сервере моделей."));
 }
 
-// The hub lacks the recommended model (medium), and the next one too (the
-// hub serves only tiny and base): each is said to be missing from the server,
-// in the interface language, with no "try again"; the next model down that
-// suits this machine is offered in its place, and taking it downloads it,
-// until one arrives.
-TEST_F(FirstRunSetupTest, AModelTheServerLacksIsSaidSoAndTheNextModelThatSuitsIsOfferedAndDownloaded)
+// The hub lacks the recommended model (medium): it is said to be missing
+// from the server, in the interface language, with no "try again".
+TEST_F(FirstRunSetupTest, AModelTheServerLacksIsSaidSoInTheInterfaceLanguage)
 {
     walkThroughMode(SetupMode::local);
     FirstRunSetup& s = setup();
@@ -575,29 +572,145 @@ TEST_F(FirstRunSetupTest, AModelTheServerLacksIsSaidSoAndTheNextModelThatSuitsIs
     }
     EXPECT_TRUE(s.selectedModelDownloadFailureDetail().contains(QStringLiteral("404")))
         << s.selectedModelDownloadFailureDetail().toStdString();
-    // On this machine turbo only works and small is recommended: small is
-    // the one offered, by name.
-    ASSERT_EQ(s.modelInsteadOfSelected(), WhisperModel::small);
-    EXPECT_EQ(s.selectedModelDownloadWayOn(),
-              QStringLiteral("Завантажте замість неї Whisper Small або натисніть «Пропустити», щоб продовжити й "
-                             "завантажити модель пізніше в налаштуваннях."));
-
-    s.downloadModelInstead();
-    EXPECT_EQ(s.selectedWhisperModel(), WhisperModel::small);
-    EXPECT_EQ(m_settings->whisperModel(), kSmall);
-    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
-    // Neither model the server lacks is offered again.
+    ASSERT_TRUE(waitUntil([&s] { return !s.isLookingForModelInstead(); }, std::chrono::seconds(60)));
     ASSERT_EQ(s.modelInsteadOfSelected(), WhisperModel::base);
+    EXPECT_EQ(s.selectedModelDownloadWayOn(),
+              QStringLiteral("Завантажте замість неї Whisper Base або натисніть «Пропустити», щоб продовжити й "
+                             "завантажити модель пізніше в налаштуваннях."));
+}
 
-    s.downloadModelInstead();
-    EXPECT_EQ(m_models->downloadingModelName(), kBase);
-    ASSERT_TRUE(
-        waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; },
-                  std::chrono::seconds(60)));
-    EXPECT_EQ(s.step(), S::localDownload) << "the page shows the model it got";
-    EXPECT_EQ(m_settings->whisperModel(), kBase);
-    EXPECT_EQ(s.selectedModelDownloadFailure(), std::nullopt);
-    EXPECT_TRUE(s.canContinue());
+// Before a model is offered in place of a missing one, the server is asked
+// (a HEAD of the file a download would fetch) for each model of the offer
+// order in turn, until one is not said to be missing: only then is it
+// offered, and one click downloads it. A question that brings no answer (a
+// server error) does not rule a model out: it is offered, and its download
+// says what happens.
+struct OfferRow {
+    const char* name;
+    ChipTier tier;
+    std::optional<std::pair<std::string, int>> answer; // a status the hub gives for one file
+    QStringList questions;
+    WhisperModel offered;
+};
+
+void PrintTo(const OfferRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ModelOfferedInsteadTest : public SetupFixture, public ::testing::WithParamInterface<OfferRow> {};
+
+TEST_P(ModelOfferedInsteadTest, OnlyAModelTheServerHasIsOfferedAndOneClickDownloadsIt)
+{
+    const OfferRow& row = GetParam();
+    m_profile = x86v3Machine(QStringLiteral("AMD Ryzen 7 5800X"), 8);
+    m_profile.chipTier = row.tier;
+    if (row.answer)
+        answerWith(row.answer->first, row.answer->second);
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    ASSERT_EQ(s.selectedWhisperModel(), WhisperModel::medium);
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&s] { return !s.isLookingForModelInstead(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(questions(), row.questions) << questions().join(u',').toStdString();
+    ASSERT_EQ(s.modelInsteadOfSelected(), row.offered);
+    EXPECT_EQ(s.selectedModelDownloadWayOn(),
+              text("setup.local_download.not_on_server_way_on").arg(row.offered.displayName()));
+    // The models asked about are marked missing, all but the one offered.
+    for (const WhisperModel model : WhisperModel::allCases()) {
+        if (row.questions.contains(model.ggmlFileName())) {
+            EXPECT_EQ(m_models->isMissingOnHub(model.rawValue()), model != row.offered)
+                << model.rawValue().toStdString();
+        }
+    }
+
+    s.downloadModelInstead(); // one click
+    EXPECT_EQ(s.selectedWhisperModel(), row.offered);
+    EXPECT_EQ(m_settings->whisperModel(), row.offered.rawValue());
+    if (row.offered == WhisperModel::base) {
+        ASSERT_TRUE(
+            waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; },
+                      std::chrono::seconds(60)));
+        EXPECT_EQ(s.step(), S::localDownload) << "the page shows the model it got";
+        EXPECT_EQ(s.selectedModelDownloadFailure(), std::nullopt);
+        EXPECT_TRUE(s.canContinue());
+    } else {
+        // The server's error comes with the download: the model could not be
+        // downloaded, and trying again may help; it is not marked missing.
+        ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(*s.selectedModelDownloadFailure(), text("model.download.failed.speech"));
+        EXPECT_EQ(s.selectedModelDownloadWayOn(), text("setup.local_download.failed_way_on"));
+        EXPECT_FALSE(m_models->isMissingOnHub(row.offered.rawValue()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, ModelOfferedInsteadTest,
+    ::testing::Values(OfferRow{"OnAMachineThatRunsTurboWellTurboSmallAndBaseAreAskedAboutAndBaseIsOffered",
+                               ChipTier::max,
+                               std::nullopt,
+                               {QStringLiteral("ggml-large-v3-turbo-q5_0.bin"), QStringLiteral("ggml-small.bin"),
+                                QStringLiteral("ggml-base.bin")},
+                               WhisperModel::base},
+                      OfferRow{"OnAMachineThatRunsSmallWellSmallAndBaseAreAskedAboutAndBaseIsOffered",
+                               ChipTier::pro,
+                               std::nullopt,
+                               {QStringLiteral("ggml-small.bin"), QStringLiteral("ggml-base.bin")},
+                               WhisperModel::base},
+                      OfferRow{"AServerErrorAnsweringTheQuestionForTurboStillOffersTurbo",
+                               ChipTier::max,
+                               std::pair<std::string, int>("ggml-large-v3-turbo-q5_0.bin", 500),
+                               {QStringLiteral("ggml-large-v3-turbo-q5_0.bin")},
+                               WhisperModel::turbo}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A server that has no model that suits this machine: every one is asked
+// about, none is offered, and the page says to press Back for another model
+// or Skip.
+TEST_F(FirstRunSetupTest, AServerWithNoModelThatSuitsOffersNoneAndNamesBackAndSkip)
+{
+    answerWith("ggml-base.bin", 404);
+    answerWith("ggml-tiny.bin", 404);
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&s] { return !s.isLookingForModelInstead(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(questions(),
+              (QStringList{QStringLiteral("ggml-small.bin"), QStringLiteral("ggml-base.bin"),
+                           QStringLiteral("ggml-tiny.bin"), QStringLiteral("ggml-large-v3-turbo-q5_0.bin")}))
+        << questions().join(u',').toStdString();
+    EXPECT_EQ(s.modelInsteadOfSelected(), std::nullopt);
+    const std::pair<InterfaceLanguage, const char*> rows[] = {
+        {InterfaceLanguage::english,
+         "Press Back to choose another model, or Skip to go on and download a model later in Settings."},
+        {InterfaceLanguage::russian, "Нажмите «Назад» и выберите другую модель или «Пропустить», чтобы продолжить и "
+                                     "скачать модель позже в настройках."},
+        {InterfaceLanguage::ukrainian, "Натисніть «Назад» і виберіть іншу модель або «Пропустити», щоб продовжити й "
+                                       "завантажити модель пізніше в налаштуваннях."},
+    };
+    for (const auto& [language, expected] : rows) {
+        m_settings->setInterfaceLanguage(language);
+        EXPECT_EQ(s.selectedModelDownloadWayOn(), QString::fromUtf8(expected)) << rawValue(language).toStdString();
+    }
+}
+
+// Which models the server lacks is one record for the setup and the
+// settings: a model the settings' list found missing is neither asked about
+// nor offered by the setup.
+TEST_F(FirstRunSetupTest, AModelTheSettingsFoundMissingIsNeitherAskedAboutNorOffered)
+{
+    m_models->download(kSmall); // as the settings' list downloads it; the hub answers 404
+    ASSERT_TRUE(waitUntil([this] { return m_models->isMissingOnHub(kSmall); }, std::chrono::seconds(60)));
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    s.handlePrimaryAction();
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&s] { return !s.isLookingForModelInstead(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(questions(), QStringList{QStringLiteral("ggml-base.bin")}) << questions().join(u',').toStdString();
+    EXPECT_EQ(s.modelInsteadOfSelected(), WhisperModel::base);
 }
 
 // A model that does not fit the disk says how much it needs and how much is

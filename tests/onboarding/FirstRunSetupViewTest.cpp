@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -209,37 +210,69 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     FirstRunSetup& s = v.setup();
     walkThroughMode(SetupMode::local, &s);
     // The recommended model, which the hub does not have (it serves only
-    // tiny and base).
+    // tiny and base). The server is then asked for a model to offer in its
+    // place; its answers are held back while the page says it is looking.
     ASSERT_EQ(s.selectedWhisperModel(), WhisperModel::medium);
+    holdQuestions();
     s.handlePrimaryAction();
     ASSERT_EQ(s.step(), S::localDownload);
     ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(s.isLookingForModelInstead());
     v.refreshNow();
-    // Said to be missing from the server, the hub's English words only in
-    // the tooltip; no "Download" that cannot bring it, no promise of a
-    // download going on; the next model that suits this machine is offered.
+    EXPECT_EQ(labelsOf("downloadWayOn"), QStringList{tr("setup.local_download.looking_for_other")});
+    EXPECT_NE(view().findChild<QProgressBar*>(QStringLiteral("lookingForModel")), nullptr)
+        << "something on the page moves while the server is asked";
+    EXPECT_EQ(button("downloadInstead"), nullptr) << "nothing is offered before the server has answered";
+    shoot(&v, QStringLiteral("06-local-download-looking-for-model"));
+    releaseQuestions();
+    ASSERT_TRUE(waitUntil([&s] { return !s.isLookingForModelInstead(); }, std::chrono::seconds(60)));
+    v.refreshNow();
+    EXPECT_EQ(view().findChild<QProgressBar*>(QStringLiteral("lookingForModel")), nullptr);
+
+    // Said to be missing from the server; the tooltip says what the server
+    // answered, in the interface language, with the file name and the status
+    // as they are; no "Download" that cannot bring it, no promise of a
+    // download going on. Small is missing too: base, which the hub has, is
+    // offered at once.
     auto error = labelsOf("downloadError");
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(tr("model.download.not_on_server.speech"))) << error->join('|').toStdString();
-    EXPECT_TRUE(view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip().contains(QStringLiteral("404")));
+    const QString tooltip = view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip();
+    const std::map<InterfaceLanguage, QString> answered{
+        {InterfaceLanguage::english, QStringLiteral("The model server answered HTTP 404 for ggml-medium-q5_0.bin.")},
+        {InterfaceLanguage::russian, QStringLiteral("Сервер моделей ответил HTTP 404 на запрос ggml-medium-q5_0.bin.")},
+        {InterfaceLanguage::ukrainian,
+         QStringLiteral("Сервер моделей відповів HTTP 404 на запит ggml-medium-q5_0.bin.")},
+    };
+    EXPECT_EQ(tooltip, answered.at(language));
     EXPECT_EQ(labelsOf("downloadWayOn"),
-              QStringList{tr("setup.local_download.not_on_server_way_on").arg(QStringLiteral("Whisper Small"))});
+              QStringList{tr("setup.local_download.not_on_server_way_on").arg(QStringLiteral("Whisper Base"))});
     EXPECT_EQ(button("download"), nullptr);
     EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "the background download is not going on";
     QPushButton* instead = button("downloadInstead");
     ASSERT_NE(instead, nullptr);
-    EXPECT_EQ(instead->text(), tr("setup.local_download.use_model").arg(QStringLiteral("Whisper Small")));
+    EXPECT_EQ(instead->text(), tr("setup.local_download.use_model").arg(QStringLiteral("Whisper Base")));
     shoot(&v, QStringLiteral("06-local-download-not-on-server"));
 
-    // Small is missing too; then base, which the hub has, is offered and
-    // taken.
-    instead->click();
-    ASSERT_EQ(s.selectedWhisperModel(), WhisperModel::small);
-    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    // Back on the list, the models the server lacks are marked.
+    s.goBack();
+    ASSERT_EQ(s.step(), S::localModel);
     v.refreshNow();
+    for (const WhisperModel model : WhisperModel::allCases()) {
+        auto* row = view().findChild<QWidget*>(QStringLiteral("model.") + model.rawValue());
+        ASSERT_NE(row, nullptr);
+        const bool missing = model == WhisperModel::medium || model == WhisperModel::small;
+        EXPECT_EQ(row->findChild<QWidget*>(QStringLiteral("notOnServer")) != nullptr, missing)
+            << model.rawValue().toStdString();
+    }
+    shoot(&v, QStringLiteral("05-local-model-not-on-server"));
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    v.refreshNow();
+
+    // One click downloads it.
     instead = button("downloadInstead");
     ASSERT_NE(instead, nullptr);
-    EXPECT_EQ(instead->text(), tr("setup.local_download.use_model").arg(QStringLiteral("Whisper Base")));
     instead->click();
     ASSERT_TRUE(
         waitUntil([this] { return m_models->modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; },
@@ -319,6 +352,12 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     EXPECT_TRUE(translationError.contains(tr("model.download.not_on_server.translation")))
         << translationError.join('|').toStdString();
     EXPECT_EQ(labelsOf("translationDownloadWayOn"), QStringList{tr("setup.translation.not_on_server_way_on")});
+    // Its tooltip says what the server answered in the interface language too.
+    const QString translationTooltip =
+        view().findChild<QWidget*>(QStringLiteral("translationDownloadError"))->toolTip();
+    EXPECT_TRUE(translationTooltip.startsWith(tr("model.download.server_answered").section(QStringLiteral("%1"), 0, 0)
+                                              + QStringLiteral("404")))
+        << translationTooltip.toStdString();
     // The row of the missing model offers no "Download" that cannot bring
     // it; the other model's row still does.
     auto* missingRow = v.findChild<QWidget*>(QStringLiteral("translationModel.opus-mt-ru-en"));

@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qrv;
 using namespace qrv::test;
 
@@ -474,7 +476,53 @@ TEST_F(SpeechPageTest, AFailedDownloadIsShownInTheInterfaceLanguage)
     EXPECT_EQ(modelsSection()->statusLabel()->text(), QStringLiteral("Этой модели нет на сервере моделей."));
     EXPECT_TRUE(modelsSection()->statusLabel()->toolTip().contains(QStringLiteral("404")))
         << "the service's own words stay in the tooltip";
-    EXPECT_EQ(action(WhisperModel::small), QStringLiteral("download"));
+}
+
+// A model the server said it lacks, whoever asked (a download from this
+// list, or the setup asking the server before it offers a model), is marked
+// in the list for the rest of the run, with no Download that cannot bring it;
+// the models the server has keep theirs.
+TEST_F(SpeechPageTest, AModelTheServerLacksIsMarkedWithoutADownloadForTheRestOfTheRun)
+{
+    const QString shots = artifactsDir(QStringLiteral("settings-models"));
+    // Found missing by this list's own download.
+    modelsSection()->actionButton(WhisperModel::small)->click(); // the hub answers 404
+    ASSERT_TRUE(waitUntil([&] { return m_models->isMissingOnHub(kSmall); }));
+    // Found missing by a question to the server, as the setup asks it.
+    ASSERT_TRUE(waitForFuture(m_models->askHub(QStringLiteral("openai_whisper-medium"))));
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+        const std::string where = rawValue(language).toStdString();
+        SCOPED_TRACE(where);
+        settings->setInterfaceLanguage(language);
+        view.reset();
+        makeView(SettingsPage::speechRecognition);
+        view->resize(view->sizeHint().expandedTo(QSize(640, 600)));
+        view->show();
+        for (const WhisperModel model : {WhisperModel::small, WhisperModel::medium}) {
+            SCOPED_TRACE(model.rawValue().toStdString());
+            EXPECT_TRUE(modelsSection()->actionButton(model)->isHidden()) << "no Download that cannot bring it";
+            QWidget* mark = modelsSection()->notOnServerMark(model);
+            ASSERT_NE(mark, nullptr);
+            EXPECT_FALSE(mark->isHidden());
+            const QList<QLabel*> labels = mark->findChildren<QLabel*>();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [language](QLabel* label) {
+                return label->text() == localizedString(QStringLiteral("model.not_on_server"), language);
+            }));
+        }
+        for (const WhisperModel model : {WhisperModel::tiny, WhisperModel::base, WhisperModel::turbo}) {
+            SCOPED_TRACE(model.rawValue().toStdString());
+            EXPECT_FALSE(modelsSection()->actionButton(model)->isHidden());
+            EXPECT_EQ(action(model), QStringLiteral("download"));
+            EXPECT_TRUE(modelsSection()->notOnServerMark(model)->isHidden());
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        expectNothingClipped(modelsSection(), where);
+        modelsSection()->grab().save(shots + QStringLiteral("/not-on-server-%1.png").arg(rawValue(language)));
+    }
 }
 
 TEST(ByteCountText, SizesReadAsFileSizes)
@@ -521,6 +569,16 @@ TEST_F(SpeechPageTest, ATranslationModelTheServerDoesNotHaveIsSaidSo)
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !status->isHidden(); }));
     EXPECT_EQ(status->text(), QStringLiteral("Этой модели перевода нет на сервере моделей."));
+    // Its row offers no Download that cannot bring it, for the rest of the
+    // run, also once the status line speaks of the other model.
+    auto* mark = page()->findChild<QWidget*>(QStringLiteral("qrv-translation-not-on-server-opus-mt-ru-en"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_TRUE(page()->translationAction(0)->isHidden());
+    page()->translationAction(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_translation->downloadingModel(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_TRUE(page()->translationAction(0)->isHidden());
 }
 
 TEST_F(SpeechPageTest, ThePreferenceControlsWriteTheirSettings)

@@ -84,9 +84,19 @@ QWidget* SetupModelPages::localModelPage()
         line->addWidget(size);
         line->addStretch(1);
         const bool installed = m_state.whisperModels.value(index) == LocalWhisperModelState::Kind::installed;
-        if (installed)
+        // A model the server said it lacks is marked, so that it is not
+        // chosen for a download that cannot come.
+        const bool missing = !installed && m_state.whisperModelsMissing.value(index);
+        if (installed) {
             line->addWidget(statusLabel(text("whisper.status.installed"), QStringLiteral("checkmark.circle.fill"),
                                         Palette::green(), TypeScale::Stepped::caption));
+        } else if (missing) {
+            QWidget* mark = statusLabel(text("model.not_on_server"), QStringLiteral("exclamationmark.triangle.fill"),
+                                        Palette::orange(), TypeScale::Stepped::caption);
+            mark->setObjectName(QStringLiteral("notOnServer"));
+            mark->setToolTip(text("model.download.not_on_server.speech"));
+            line->addWidget(mark);
+        }
         // What the row shows beside the name, read out after it: the badge,
         // the mark's meaning, the size, the state.
         QStringList description;
@@ -95,6 +105,8 @@ QWidget* SetupModelPages::localModelPage()
         description << ModelCompatibility::help(model, profile, language) << size->text();
         if (installed)
             description << text("whisper.status.installed");
+        else if (missing)
+            description << text("model.not_on_server");
         row->setAccessibleDescription(description.join(QStringLiteral(". ")));
         layout->addWidget(row);
     }
@@ -167,6 +179,17 @@ QWidget* SetupModelPages::localDownloadPage()
         QLabel* wayOn = wrappingLabel(m_state.whisperWayOn.value_or(QString()), TypeScale::Stepped::caption);
         wayOn->setObjectName(QStringLiteral("downloadWayOn"));
         layout->addWidget(wayOn);
+        // While the server is asked for a model to offer instead, a bar that
+        // moves by itself says that something is going on.
+        if (m_state.lookingForModelInstead) {
+            auto* busy = new QProgressBar;
+            busy->setObjectName(QStringLiteral("lookingForModel"));
+            busy->setRange(0, 0);
+            busy->setTextVisible(false);
+            busy->setFixedHeight(8);
+            busy->setAccessibleName(m_state.whisperWayOn.value_or(QString()));
+            layout->addWidget(busy);
+        }
         // The model offered in place of one the server does not have.
         if (m_state.modelInstead) {
             auto* instead = smallButton(text("setup.local_download.use_model").arg(m_state.modelInstead->displayName()),

@@ -3,6 +3,7 @@
 
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
+#include "core/ModelDownloadFailureText.h"
 #include "onboarding/FirstRunSetup.h"
 #include "processing/TranslationModelStore.h"
 
@@ -34,28 +35,35 @@ SetupPageState SetupPageState::read(const FirstRunSetup& setup, SetupStep step)
     case SetupStep::localModel:
         state.profile = setup.hardwareProfile();
         state.selectedWhisperModel = setup.selectedWhisperModel();
-        for (const WhisperModel model : WhisperModel::allCases())
+        for (const WhisperModel model : WhisperModel::allCases()) {
             state.whisperModels << whisperModels.modelState(model.rawValue()).kind();
+            state.whisperModelsMissing << whisperModels.isMissingOnHub(model.rawValue());
+        }
         state.downloadedModelsSizeBytes = whisperModels.downloadedModelsSizeBytes();
         break;
     case SetupStep::localDownload:
         state.selectedWhisperModel = setup.selectedWhisperModel();
         state.whisperModels << whisperModels.modelState(state.selectedWhisperModel.rawValue()).kind();
         state.whisperFailure = setup.selectedModelDownloadFailure();
-        state.whisperFailureDetail = setup.selectedModelDownloadFailureDetail();
+        if (const auto failure = setup.selectedModelFailure())
+            state.whisperFailureDetail = modelDownloadFailureTooltip(*failure,
+                                                                     setup.selectedModelDownloadFailureDetail(),
+                                                                     state.language);
         state.whisperWayOn = setup.selectedModelDownloadWayOn();
         state.selectedModelNotOnServer = setup.selectedModelFailure() && setup.selectedModelFailure()->isNotOnServer();
+        state.lookingForModelInstead = setup.isLookingForModelInstead();
         state.modelInstead = setup.modelInsteadOfSelected();
         break;
     case SetupStep::translation:
         state.wantsLocalTranslation = setup.wantsLocalTranslation();
         for (const LocalTranslationModel model : kAllLocalTranslationModels) {
             state.translationModels << translationModels.modelState(model).kind;
+            state.translationModelsMissing << translationModels.isMissingOnHub(model);
             if (const auto failure = setup.translationDownloadFailure(model))
-                state.translationFailure = TranslationFailure{model, *failure,
-                                                              setup.translationDownloadWayOn(model).value_or(QString()),
-                                                              setup.translationDownloadFailureDetail(),
-                                                              translationModels.lastDownloadFailure().isNotOnServer()};
+                state.translationFailure = TranslationFailure{
+                    model, *failure, setup.translationDownloadWayOn(model).value_or(QString()),
+                    modelDownloadFailureTooltip(translationModels.lastDownloadFailure(),
+                                                setup.translationDownloadFailureDetail(), state.language)};
         }
         break;
     case SetupStep::cloudKey:

@@ -41,25 +41,29 @@ struct SetupPageState {
     // The kind of each listed model's state (all six on the list, the
     // selected one on the download page); no progress.
     QList<LocalWhisperModelState::Kind> whisperModels;
+    // Whether the model server lacks each listed model, as far as it said.
+    QList<bool> whisperModelsMissing;
     qint64 downloadedModelsSizeBytes = 0;
-    // Why the selected model's download failed, the downloader's English
-    // words for the tooltip, what to do about it, and whether the server
-    // lacks the model, with the model offered in its place.
+    // Why the selected model's download failed, the tooltip's words for it,
+    // what to do about it, and whether the server lacks the model, with the
+    // model offered in its place once the server has been asked for one.
     std::optional<QString> whisperFailure;
     QString whisperFailureDetail;
     std::optional<QString> whisperWayOn;
     bool selectedModelNotOnServer = false;
+    bool lookingForModelInstead = false;
     std::optional<WhisperModel> modelInstead;
 
     // The translation page.
     bool wantsLocalTranslation = false;
     QList<LocalTranslationModelState::Kind> translationModels;
+    // Whether the model server lacks each translation model, as far as it said.
+    QList<bool> translationModelsMissing;
     struct TranslationFailure {
         LocalTranslationModel model = LocalTranslationModel::opusMtRuEn;
         QString text;
         QString wayOn;
         QString detail;
-        bool notOnServer = false;
         friend bool operator==(const TranslationFailure&, const TranslationFailure&) = default;
     };
     std::optional<TranslationFailure> translationFailure;

@@ -83,7 +83,7 @@ QWidget* SetupTranslationPage::build()
         } else if (downloading) {
             trailingLayout->addWidget(smallButton(text("model.cancel_download"), false,
                                                   [setup] { setup->cancelTranslationModelDownload(); }));
-        } else if (!(failure && failure->notOnServer)) {
+        } else if (!m_state.translationModelsMissing.value(index)) {
             // Downloading again cannot bring a model the server does not
             // have: no button offers it.
             trailingLayout->addWidget(

@@ -177,13 +177,22 @@ QWidget* SpeechRecognitionPage::translationSection()
             }
         });
         line->addWidget(action);
+        // In place of the button for a model the server does not have.
+        QWidget* notOnServer = SettingsLabels::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
+                                                             text("model.not_on_server"), Palette::orange(), row);
+        notOnServer->setObjectName(QStringLiteral("qrv-translation-not-on-server-") + rawValue(model));
+        notOnServer->setMinimumWidth(action->minimumWidth()); // in the buttons' column
+        notOnServer->setToolTip(text("model.download.not_on_server.translation"));
+        notOnServer->setAccessibleName(text("model.download.not_on_server.translation"));
+        notOnServer->hide();
+        line->addWidget(notOnServer);
         rowLayout->addLayout(line);
         auto* progress = new QProgressBar(row);
         progress->setRange(0, kProgressSteps);
         progress->setTextVisible(false);
         progress->setFixedHeight(6);
         rowLayout->addWidget(progress);
-        m_translationRows[i] = {markHolder, action, progress};
+        m_translationRows[i] = {markHolder, action, notOnServer, progress};
         section->addRow(row);
     }
 
@@ -233,6 +242,11 @@ void SpeechRecognitionPage::refreshTranslation()
         row.action->setToolTip(row.action->text());
         row.action->setProperty("modelAction", key);
         row.action->setDefault(state.kind == LocalTranslationModelState::Kind::notDownloaded);
+        // Downloading again cannot bring a model the server does not have.
+        const bool notOnServer = state.kind == LocalTranslationModelState::Kind::notDownloaded
+                                 && m_parts.translation.isMissingOnHub(model);
+        row.action->setVisible(!notOnServer);
+        row.notOnServer->setVisible(notOnServer);
         const bool downloading = state.kind == LocalTranslationModelState::Kind::downloading;
         row.progress->setVisible(downloading);
         const double progress = std::isfinite(state.progress) ? std::clamp(state.progress, 0.0, 1.0) : 0.0;

@@ -101,6 +101,7 @@ private:
     struct TranslationRow {
         QWidget* mark = nullptr;
         QPushButton* action = nullptr;
+        QWidget* notOnServer = nullptr;
         QProgressBar* progress = nullptr;
     };
     TranslationRow m_translationRows[2];

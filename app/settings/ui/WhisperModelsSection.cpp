@@ -125,6 +125,7 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
 
     connect(&m_parts.store, &WhisperModelStore::modelStatesChanged, this, &WhisperModelsSection::refresh);
     connect(&m_parts.store, &WhisperModelStore::downloadProgressChanged, this, &WhisperModelsSection::refresh);
+    connect(&m_parts.store, &WhisperModelStore::missingOnHubChanged, this, &WhisperModelsSection::refresh);
     connect(&m_parts.service, &LocalWhisperService::statusChanged, this, &WhisperModelsSection::refresh);
     connect(&m_parts.settings, &AppSettings::whisperModelChanged, this, &WhisperModelsSection::refresh);
     refresh();
@@ -196,6 +197,14 @@ void WhisperModelsSection::buildRow(size_t index, QWidget* list)
     row.action->setAutoDefault(false);
     connect(row.action, &QPushButton::clicked, this, [this, model = info.model] { onAction(model); });
     line->addWidget(row.action);
+    row.notOnServer = SettingsLabels::symbolCaption(QStringLiteral("exclamationmark.triangle.fill"),
+                                                    text("model.not_on_server"), Palette::orange(), row.row);
+    row.notOnServer->setObjectName(QStringLiteral("qrv-model-not-on-server-") + info.model.rawValue());
+    row.notOnServer->setMinimumWidth(row.action->minimumWidth()); // in the buttons' column
+    row.notOnServer->setToolTip(text("model.download.not_on_server.speech"));
+    row.notOnServer->setAccessibleName(text("model.download.not_on_server.speech"));
+    row.notOnServer->hide();
+    line->addWidget(row.notOnServer);
     rowLayout->addLayout(line);
 
     row.progress = new QProgressBar(row.row);
@@ -242,6 +251,10 @@ void WhisperModelsSection::refresh()
         row.action->setToolTip(row.action->text());
         row.action->setProperty("modelAction", key);
         row.action->setDefault(state.kind() == LocalWhisperModelState::Kind::notDownloaded);
+        const bool notOnServer = state.kind() == LocalWhisperModelState::Kind::notDownloaded
+                                 && m_parts.store.isMissingOnHub(model.rawValue());
+        row.action->setVisible(!notOnServer);
+        row.notOnServer->setVisible(notOnServer);
         const bool downloading = state.kind() == LocalWhisperModelState::Kind::downloading;
         row.progress->setVisible(downloading);
         row.progress->setValue(downloading ? progressPermille(state.progress()) : 0);
@@ -338,6 +351,14 @@ QPushButton* WhisperModelsSection::actionButton(WhisperModel model) const
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (models()[i].model == model)
             return m_rows[i].action;
+    return nullptr;
+}
+
+QWidget* WhisperModelsSection::notOnServerMark(WhisperModel model) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (models()[i].model == model)
+            return m_rows[i].notOnServer;
     return nullptr;
 }
 

@@ -29,6 +29,10 @@ class WhisperModelStore;
 // installed models and the speech service's trouble, worded in the interface
 // language. A machine that cannot run local models sees only a note.
 //
+// A model the model server said it does not have (here, in the setup or in
+// a question to the server, during this run) is marked so in place of its
+// download button: downloading it again cannot bring it.
+//
 // Choosing a model this machine is rated "not recommended" for asks first.
 // Everything it shows comes from the store, the service and the settings,
 // which persist every change themselves.
@@ -63,6 +67,8 @@ public:
     // For tests and screenshots.
     HoverHighlightButton* radioButton(WhisperModel model) const;
     QPushButton* actionButton(WhisperModel model) const;
+    // The mark of a model the server lacks (hidden for the others).
+    QWidget* notOnServerMark(WhisperModel model) const;
     QProgressBar* progressBar(WhisperModel model) const;
     QWidget* badge(WhisperModel model) const;
     QLabel* totalLabel() const { return m_total; }
@@ -76,6 +82,7 @@ private:
         HoverHighlightButton* radio = nullptr;
         QWidget* badge = nullptr;
         QPushButton* action = nullptr;
+        QWidget* notOnServer = nullptr;
         QProgressBar* progress = nullptr;
     };
 
