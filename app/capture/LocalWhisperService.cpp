@@ -257,8 +257,9 @@ void LocalWhisperService::runTranscription(const std::shared_ptr<QPromise<QStrin
             // How busy the processors are is measured while the audio is read.
             const threads::IdleProcessorSampler idle;
             const WavSampleReader::Result audio = WavSampleReader::read(audioPath);
-            if (options.threadCount <= 0)
-                options.threadCount = idle.threadCount(kMaxRecognitionThreads);
+            // A fixed count, too, keeps to the processors this process may use.
+            options.threadCount = options.threadCount > 0 ? std::min(options.threadCount, idle.allowedProcessorCount())
+                                                          : idle.threadCount(kMaxRecognitionThreads);
             if (!audio.error.isEmpty()) {
                 outcome.audioUnreadable = true;
                 outcome.run.error = audio.error;

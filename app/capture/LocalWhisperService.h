@@ -91,9 +91,10 @@ public:
 
     // Developer-mode diagnostics: written only while `enabled` gives true.
     void setDeveloperLog(std::function<bool()> enabled, DeveloperLogWriter writer);
-    // A fixed thread count for recognition; 0 (the default) chooses one for
-    // each recognition from the processors that are idle at its start,
-    // within the affinity mask and the control groups' processor quota.
+    // A fixed thread count for recognition, no more than the processors this
+    // process may use; 0 (the default) chooses one for each recognition from
+    // the processors that are idle at its start, within the affinity mask and
+    // the control groups' processor quota.
     void setThreadCount(int threads) { m_threadCount = threads; }
     // What a recognition runs on its worker once the audio is read: the
     // engine's transcribe (tests hold a run to quit the app under it).

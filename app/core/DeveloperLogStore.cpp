@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/DeveloperLogStore.h"
 
+#include "core/KeyRedaction.h"
+
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QThread>
 
 namespace qrv {
@@ -64,13 +65,7 @@ void DeveloperLogStore::setEntries(const QList<DeveloperLogEntry>& entries)
 
 QString DeveloperLogStore::redactSecrets(const QString& text)
 {
-    static const QRegularExpression apiKey(QStringLiteral(R"(\bsk-[A-Za-z0-9_\-]{16,})"));
-    static const QRegularExpression bearer(QStringLiteral(R"((\bBearer\s+)[A-Za-z0-9._~+/\-]+=*)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString redacted = text;
-    redacted.replace(apiKey, QStringLiteral("<redacted>"));
-    redacted.replace(bearer, QStringLiteral("\\1<redacted>"));
-    return redacted;
+    return KeyRedaction::redactKeys(text);
 }
 
 } // namespace qrv

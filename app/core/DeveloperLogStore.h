@@ -23,8 +23,9 @@ namespace qrv {
 // thread the entry is stamped at once and appended by a queued call. Every
 // change of the entries emits entriesChanged().
 //
-// Anything that looks like an OpenAI API key or a bearer token in a message is
-// replaced by "<redacted>" before it is stored, so a careless detail line
+// Anything that looks like an OpenAI API key or a bearer token in a message,
+// also a key a detail line broke over lines, is replaced by "<redacted>"
+// before it is stored (KeyRedaction::redactKeys), so a careless detail line
 // cannot leak the key into the window, the clipboard or a report.
 class DeveloperLogStore final : public QObject {
     Q_OBJECT
@@ -56,7 +57,8 @@ public:
     // their last 400 entries.
     void setEntries(const QList<DeveloperLogEntry>& entries);
 
-    // Replaces OpenAI API keys ("sk-…") and bearer tokens with "<redacted>".
+    // Replaces OpenAI API keys ("sk-…", also broken over lines) and bearer
+    // tokens with "<redacted>" (KeyRedaction::redactKeys).
     static QString redactSecrets(const QString& text);
 
 signals:

@@ -3,6 +3,7 @@
 
 #include "core/GraphemeText.h"
 #include "core/HttpHeaderValue.h"
+#include "core/KeyRedaction.h"
 #include "core/OpenAIRequest.h"
 #include "core/ServiceEndpoints.h"
 
@@ -32,16 +33,7 @@ bool isSendableKey(const QString& key)
 
 QString redactSecrets(const QString& text, const QString& apiKey)
 {
-    constexpr qsizetype kShortestRedactedKey = 6;
-    QString result = text;
-    const QString key = apiKey.trimmed();
-    if (key.size() >= kShortestRedactedKey)
-        result.replace(key, QStringLiteral("<redacted>"));
-    static const QRegularExpression keyLike(QStringLiteral("\\bsk-[A-Za-z0-9_\\-*]{3,}"));
-    static const QRegularExpression bearer(QStringLiteral("(?i)\\bbearer\\s+\\S+"));
-    result.replace(keyLike, QStringLiteral("<redacted>"));
-    result.replace(bearer, QStringLiteral("Bearer <redacted>"));
-    return result;
+    return KeyRedaction::redactKeys(text, apiKey);
 }
 
 QString shownDetail(const QString& text)

@@ -32,8 +32,9 @@ QString baseUrl();
 // itself (without its surrounding blanks; keys shorter than six characters
 // are left, they would match ordinary words), every "sk-..." token, also in
 // the masked form the API echoes ("sk-ab****yz") and split by "-" or "_",
-// and the token after "Bearer". Used on everything a server or the network
-// layer says before it reaches an error text or a log.
+// and the token after "Bearer", and the rest of a key broken over lines
+// (KeyRedaction::redactKeys, the one redaction of keys). Used on everything
+// a server or the network layer says before it reaches an error text or a log.
 QString redactSecrets(const QString& text, const QString& apiKey);
 
 // The longest detail from a server that reaches a label, in characters.

@@ -34,9 +34,9 @@ QString FeedbackAttachments::attachedLogs(FeedbackType type, const FeedbackIniti
     }
     if (!choice.includeAppLog)
         return {};
-    const QString tail = diagnosticLogTail();
+    const QString tail = redactedLogTail();
     if (!tail.trimmed().isEmpty())
-        return QStringLiteral("--- App diagnostic log, last 50 lines ---\n") + m_redaction.redact(tail);
+        return QStringLiteral("--- App diagnostic log, last 50 lines ---\n") + tail;
     return localizedString(QStringLiteral("feedback.no_diagnostic_log"), m_settings.interfaceLanguage());
 }
 
@@ -87,9 +87,16 @@ AudioFileFacts FeedbackAttachments::audioFileFacts(const std::optional<QUrl>& ur
     return facts;
 }
 
-QString FeedbackAttachments::diagnosticLogTail()
+QString FeedbackAttachments::redactedLogTail() const
 {
-    return DiagnosticLog::readLastLines(kLogTailLines).join(QLatin1Char('\n'));
+    // Redacted before the cut: the rest of a key broken over lines is known
+    // by the line before it, which a cut first would drop. A whole log of
+    // 1 MiB would take a quarter of a second at every redraw of the form.
+    const QStringList lines = DiagnosticLog::readLastLines(kLogTailLines + kRedactionContextLines);
+    QStringList redacted = m_redaction.redact(lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n'));
+    if (redacted.size() > kLogTailLines)
+        redacted.remove(0, redacted.size() - kLogTailLines);
+    return redacted.join(QLatin1Char('\n'));
 }
 
 } // namespace qrv

@@ -48,6 +48,11 @@ struct AudioFileFacts {
 class FeedbackAttachments final {
 public:
     static constexpr int kLogTailLines = 50;
+    // The lines before the tail that are redacted with it. A key broken
+    // over lines is found from its start, which may lie above the tail; a
+    // key holds fewer characters than this, so even one broken after every
+    // character starts within these lines.
+    static constexpr int kRedactionContextLines = 256;
 
     FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine, FeedbackRedaction redaction);
 
@@ -60,9 +65,10 @@ public:
 
     static AudioFileFacts audioFileFacts(const std::optional<QUrl>& url);
 
-    // The last 50 whole lines of the diagnostics log joined with "\n", bytes
-    // that are not UTF-8 replaced; empty when there is no log.
-    static QString diagnosticLogTail();
+    // The last 50 lines of the diagnostics log, redacted together with the
+    // lines before them and then cut, joined with "\n"; bytes that are not
+    // UTF-8 replaced; empty when there is no log.
+    QString redactedLogTail() const;
 
 private:
     const AppSettings& m_settings;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/FeedbackRedaction.h"
 
-#include "core/OpenAIApi.h"
+#include "core/KeyRedaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,236 +27,17 @@ const QRegularExpression& assignmentPattern()
 }
 
 // An "sk-" key with at least 20 characters after its prefix. What a line
-// break carried onto the next line is the continuation pass's.
+// break carried onto the next line is KeyRedaction's.
 const QRegularExpression& keyPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("sk-[A-Za-z0-9_\\-]{20,}+"));
     return pattern;
 }
 
-bool isKeyTokenCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
-}
-
 bool isKeyCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-}
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
-}
-
-bool isQuote(QChar c)
-{
-    return c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`');
-}
-
-// What may stand between a key and the end of its line when a log, a JSON
-// record or a shell line closed around it: quotes, brackets, separators
-// and a shell's line-continuation backslash. Not "." or ":", which end a
-// sentence or open a value.
-bool isCloser(QChar c)
-{
-    static const QString closers = QStringLiteral("\"'`)]}>,;\\");
-    return closers.contains(c);
-}
-
-bool isLowerHex(QStringView run)
-{
-    return std::all_of(run.begin(), run.end(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f');
-    });
-}
-
-// A word of prose or of an identifier: between "-" and "_", letters only,
-// never a capital after a small letter ("Recording", "AUDIO", "well-known",
-// "audio_device"). A piece of a random key of eight or more characters is
-// almost never of this make: it holds digits and capitals inside.
-bool isPlainWord(QStringView run)
-{
-    QChar previous;
-    for (const QChar c : run) {
-        if (c == QLatin1Char('-') || c == QLatin1Char('_')) {
-            previous = QChar();
-            continue;
-        }
-        if (!c.isLetter() || (c.isUpper() && previous.isLower()))
-            return false;
-        previous = c;
-    }
-    return true;
-}
-
-// The rest of a key that a log, a terminal or a JSON string broke onto the
-// next line. Wrapped runs followed by more words need this many characters;
-// shorter ones are words.
-constexpr qsizetype kShortestKeyContinuation = 8;
-
-// One line of a text, as places in it.
-struct LineSpan {
-    qsizetype start = 0;
-    qsizetype end = 0; // before the line break
-};
-
-// The lines of `text`: split at line breaks, and also at the escaped
-// breaks ("\n", "\r", "\r\n") of a JSON string, where a JSON-lines log
-// writes the break of a message. An escaped backslash ("\\n") is no break.
-QList<LineSpan> linesOf(const QString& text)
-{
-    QList<LineSpan> lines;
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n')) {
-            lines.append({start, i});
-            start = ++i;
-            continue;
-        }
-        if (c != QLatin1Char('\\') || i + 1 >= size || text.at(i + 1) == QLatin1Char('\n')) {
-            ++i;
-            continue;
-        }
-        const QChar escaped = text.at(i + 1);
-        if (escaped != QLatin1Char('n') && escaped != QLatin1Char('r')) {
-            i += 2; // an escape pair, "\\" included
-            continue;
-        }
-        lines.append({start, i});
-        i += 2;
-        if (escaped == QLatin1Char('r') && i + 1 < size && text.at(i) == QLatin1Char('\\')
-            && text.at(i + 1) == QLatin1Char('n'))
-            i += 2;
-        start = i;
-    }
-    lines.append({start, size});
-    return lines;
-}
-
-// Removes the pieces of keys that a log, a terminal or a JSON string broke
-// over lines, once the keys' first pieces are "<redacted>".
-//
-// A line is left by a key when its last thing, before blanks and closers
-// (quotes, brackets, ",", ";", a trailing "\"), is "<redacted>" or a key's
-// unfinished start ("sk-", "sk-p": shorter than the other patterns take).
-// The next line's leading run of key characters (letters, digits, "_",
-// "-", with at least one letter or digit) is then the key's rest when
-//  - it is all the line holds: a piece of any length; the key may go on,
-//    so the line after it is tried too;
-//  - a closing quote, a backslash (an escape in a JSON string), "&" or a
-//    bracket follows it: a JSON record or a query broken inside the key;
-//  - blanks and more words follow it (a terminal's wrap) and it has the
-//    make of a key: at least kShortestKeyContinuation characters, neither a
-//    plain word nor hexadecimal digits only.
-// An unfinished start whose rest is found goes too.
-//
-// Everything else stays: dashes, a sentence ("Recording started.", "Done.",
-// "Error: …"), a hash in hexadecimal groups, a JSON record. A line that is
-// only a 40- or 64-digit lower-case hexadecimal number also stays: that is
-// how commits and checksums are written, and a piece of an OpenAI key,
-// which mixes capitals, small letters and digits, has that form by chance
-// less than once in 10^23; a key's short last piece has no such escape.
-//
-// One pass over the text; the replacements are applied in a second one.
-QString redactKeyContinuations(const QString& text)
-{
-    if (!text.contains(kRedacted) && !text.contains(QLatin1String("sk-")))
-        return text;
-    const QList<LineSpan> lines = linesOf(text);
-    QList<std::pair<qsizetype, qsizetype>> cuts; // [start, end), ascending
-
-    // Whether `line` is left by a key; `cutEnd` is the end of a piece cut
-    // from its start (or -1), which counts as a key when only closers
-    // follow it. Sets `keyStart` to where an unfinished start begins.
-    const auto leftByKey = [&text](const LineSpan& line, qsizetype cutEnd, qsizetype& keyStart) {
-        keyStart = -1;
-        qsizetype end = line.end;
-        while (true) {
-            if ((cutEnd >= 0 && end <= cutEnd)
-                || QStringView(text).mid(line.start, end - line.start).endsWith(kRedacted))
-                return true;
-            if (end == line.start || !(isBlank(text.at(end - 1)) || isCloser(text.at(end - 1))))
-                break;
-            --end;
-        }
-        qsizetype runStart = end;
-        while (runStart > line.start && isKeyTokenCharacter(text.at(runStart - 1)))
-            --runStart;
-        if (runStart == end || !QStringView(text).mid(runStart, end - runStart).startsWith(QLatin1String("sk-")))
-            return false;
-        keyStart = runStart;
-        return true;
-    };
-
-    bool afterKey = false;
-    qsizetype pendingStart = -1; // an unfinished key start on the line before
-    qsizetype pendingEnd = -1;
-    for (const LineSpan& line : lines) {
-        qsizetype runStart = line.start;
-        while (runStart < line.end && isBlank(text.at(runStart)))
-            ++runStart;
-        qsizetype runEnd = runStart;
-        while (runEnd < line.end && isKeyTokenCharacter(text.at(runEnd)))
-            ++runEnd;
-        qsizetype restEnd = line.end;
-        while (restEnd > runEnd && isBlank(text.at(restEnd - 1)))
-            --restEnd;
-        const QStringView run = QStringView(text).mid(runStart, runEnd - runStart);
-
-        bool continuation = false;
-        if (afterKey && std::any_of(run.begin(), run.end(), isKeyCharacter)
-            && !((run.size() == 40 || run.size() == 64) && isLowerHex(run))) {
-            if (runEnd == restEnd) {
-                continuation = true;
-            } else {
-                const QChar next = text.at(runEnd);
-                const QChar afterNext = runEnd + 1 < line.end ? text.at(runEnd + 1) : QChar();
-                if (isBlank(next))
-                    continuation = run.size() >= kShortestKeyContinuation && !isPlainWord(run) && !isLowerHex(run);
-                else if (isQuote(next))
-                    continuation = !afterNext.isLetterOrNumber(); // "Don't" is no closing quote
-                else
-                    continuation = next == QLatin1Char('\\') || next == QLatin1Char('&') || next == QLatin1Char(')')
-                                   || next == QLatin1Char(']') || next == QLatin1Char('}') || next == QLatin1Char('>');
-            }
-        }
-
-        qsizetype keyStart = -1;
-        if (continuation) {
-            if (pendingStart >= 0)
-                cuts.append({pendingStart, pendingEnd});
-            cuts.append({runStart, runEnd});
-            afterKey = leftByKey(line, runEnd, keyStart);
-        } else {
-            afterKey = leftByKey(line, -1, keyStart);
-        }
-        pendingStart = keyStart;
-        if (keyStart >= 0) {
-            pendingEnd = keyStart;
-            while (pendingEnd < line.end && isKeyTokenCharacter(text.at(pendingEnd)))
-                ++pendingEnd;
-        }
-    }
-    if (cuts.isEmpty())
-        return text;
-
-    QString result;
-    result.reserve(text.size());
-    qsizetype copied = 0;
-    for (const auto& [start, end] : std::as_const(cuts)) {
-        result += QStringView(text).mid(copied, start - copied);
-        result += kRedacted;
-        copied = end;
-    }
-    result += QStringView(text).mid(copied);
-    return result;
 }
 
 const QString kLicenseKeyValue = QStringLiteral("6e1f9a3c0b7d2e8f4a1c6b3d9e0f7a2c5b8d1e4f0a3c6b9d2e5f8a1c4b");
@@ -443,10 +224,9 @@ QString FeedbackRedaction::redact(const QString& text) const
     // replace a key's first half and leave the rest unrecognisable.
     QString result = redactKeyPieces(text);
     result.replace(keyPattern(), kRedacted);
-    result = OpenAIApi::redactSecrets(result, m_apiKey);
-    // Every key-like token is "<redacted>" by now: the lines that carry on a
-    // broken one follow.
-    result = redactKeyContinuations(result);
+    // The stored key, "sk-" keys, bearer tokens and the rest of a key broken
+    // over lines, as every other text that leaves the machine.
+    result = KeyRedaction::redactKeys(result, m_apiKey);
     result = redactSecretValues(result);
     result.replace(assignmentPattern(), kRedacted);
     result.replace(kLicenseKeyValue, kRedacted, Qt::CaseSensitive);

@@ -227,15 +227,24 @@ std::vector<int> allowedProcessors()
     return processors;
 }
 
-IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow, const CgroupFiles& cgroups)
-    : m_processors(allowedProcessors()), m_quota(cpuQuotaProcessors(cgroups)), m_idleTicks(readIdleTicks(m_processors)),
+UsableProcessors usableProcessors(const ProcessorSources& sources)
+{
+    UsableProcessors usable;
+    usable.processors = sources.affinity ? sources.affinity() : allowedProcessors();
+    const int affinity = std::max(1, static_cast<int>(usable.processors.size()));
+    const std::optional<int> quota = cpuQuotaProcessors(sources.cgroups);
+    usable.count = std::max(1, quota ? std::min(affinity, *quota) : affinity);
+    return usable;
+}
+
+IdleProcessorSampler::IdleProcessorSampler(std::chrono::milliseconds minimumWindow, const ProcessorSources& sources)
+    : m_usable(usableProcessors(sources)), m_idleTicks(readIdleTicks(m_usable.processors)),
       m_ownSeconds(processSeconds()), m_start(std::chrono::steady_clock::now()), m_minimumWindow(minimumWindow)
 {}
 
 int IdleProcessorSampler::allowedProcessorCount() const
 {
-    const int processors = static_cast<int>(m_processors.size());
-    return m_quota ? std::min(processors, *m_quota) : processors;
+    return m_usable.count;
 }
 
 double IdleProcessorSampler::idleProcessors() const
@@ -246,7 +255,7 @@ double IdleProcessorSampler::idleProcessors() const
     const auto waited = std::chrono::steady_clock::now() - m_start;
     if (waited < m_minimumWindow)
         std::this_thread::sleep_for(m_minimumWindow - waited);
-    const std::vector<std::uint64_t> now = readIdleTicks(m_processors);
+    const std::vector<std::uint64_t> now = readIdleTicks(m_usable.processors);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     if (now.empty() || ticksPerSecond <= 0 || seconds <= 0.0)
@@ -258,7 +267,7 @@ double IdleProcessorSampler::idleProcessors() const
     // all this process can have of what is idle.
     return std::min(all, idleProcessorsOver(static_cast<double>(idle) / static_cast<double>(ticksPerSecond),
                                             processSeconds() - m_ownSeconds, seconds,
-                                            static_cast<int>(m_processors.size())));
+                                            static_cast<int>(m_usable.processors.size())));
 }
 
 int IdleProcessorSampler::threadCount(int cap) const

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,11 +54,29 @@ struct CgroupFiles {
 // does not parse counts as no quota for its group.
 std::optional<int> cpuQuotaProcessors(const CgroupFiles& files = {});
 
+// Where usableProcessors reads from. Tests give their own.
+struct ProcessorSources {
+    // The processors of the affinity mask; allowedProcessors() when empty.
+    std::function<std::vector<int>()> affinity;
+    CgroupFiles cgroups;
+};
+
+// The processors this process may use: those of its affinity mask
+// (`processors`, for the idle counts), and how many of them it may keep
+// busy at once (`count`): their number, no more than the control groups'
+// quota allows (cpuQuotaProcessors), at least 1. Every thread count of the
+// app and of the translation helper is bounded by `count`, so that none
+// forgets the quota.
+struct UsableProcessors {
+    std::vector<int> processors;
+    int count = 1;
+};
+UsableProcessors usableProcessors(const ProcessorSources& sources = {});
+
 // Measures how many of the allowed processors are idle, from the idle time
 // the kernel counts per processor (/proc/stat) and this process's own
-// processor time (see idleProcessorsOver). The processors it counts are the
-// affinity mask's, no more than the control groups' quota allows (see
-// cpuQuotaProcessors). Construct it, do other work,
+// processor time (see idleProcessorsOver). The processors it counts are
+// usableProcessors(`sources`). Construct it, do other work,
 // then ask: the window is the time between the two, stretched to at least
 // `minimumWindow` by waiting, so it costs nothing when the work in between
 // takes that long. Reads two small files; never fails: where the counts
@@ -65,9 +84,9 @@ std::optional<int> cpuQuotaProcessors(const CgroupFiles& files = {});
 class IdleProcessorSampler {
 public:
     explicit IdleProcessorSampler(std::chrono::milliseconds minimumWindow = std::chrono::milliseconds(40),
-                                  const CgroupFiles& cgroups = {});
+                                  const ProcessorSources& sources = {});
 
-    // The affinity mask's processors, within the quota.
+    // usableProcessors' count: the affinity mask's processors, within the quota.
     int allowedProcessorCount() const;
     // Idle processors since construction, between 0 and the allowed count.
     double idleProcessors() const;
@@ -75,8 +94,7 @@ public:
     int threadCount(int cap) const;
 
 private:
-    std::vector<int> m_processors;
-    std::optional<int> m_quota;
+    UsableProcessors m_usable;
     std::vector<std::uint64_t> m_idleTicks;
     double m_ownSeconds = 0.0;
     std::chrono::steady_clock::time_point m_start;

@@ -2,6 +2,7 @@
 // The in-memory developer log: cap, message form, export, signals, threads
 // and secret redaction.
 #include "core/DeveloperLogStore.h"
+#include "support/SplitKeyRows.h"
 #include "support/TestUtil.h"
 
 #include <QSignalSpy>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace qrv;
+using qrv::test::SplitKeyRow;
+using qrv::test::splitKeyRows;
 
 namespace {
 
@@ -147,6 +150,21 @@ TEST(DeveloperLogStore, ApiKeysAndBearerTokensNeverReachTheLog)
         DeveloperLogStore store;
         store.log(QStringLiteral("Request"), {row.detail});
         EXPECT_EQ(store.entries().first().message, QStringLiteral("Request\n") + row.stored) << row.what;
+    }
+}
+
+// A key a detail line broke over lines, as a terminal or a log breaks it,
+// goes whole, and the ordinary lines beside it stay: the same redaction as
+// the text attached to a problem report.
+TEST(DeveloperLogStore, AKeyBrokenOverLinesLeavesNoPieceInTheLog)
+{
+    for (const SplitKeyRow& row : splitKeyRows()) {
+        DeveloperLogStore store;
+        store.log(QStringLiteral("Request"), {row.text});
+        const QString stored = store.entries().first().message;
+        EXPECT_EQ(stored, QStringLiteral("Request\n") + row.redacted) << row.name;
+        for (qsizetype i = 0; i + 4 <= row.secret.size(); ++i)
+            EXPECT_FALSE(store.exportText().contains(row.secret.mid(i, 4))) << row.name;
     }
 }
 

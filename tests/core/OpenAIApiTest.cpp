@@ -178,8 +178,11 @@ TEST(OpenAIApi, ARefusalsBodyIsReadAsTheApisErrorAPageOrNeither)
 TEST(OpenAIApi, OnlyTheServicesOwnMessageOrAPagesTitleIsADetail)
 {
     const QString key = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
-    EXPECT_EQ(OpenAIApi::answerDetail(R"({"error":{"message":"Bad key sk-test-****a9f3\nreally"}})", key),
-              QStringLiteral("Bad key really"));
+    EXPECT_EQ(OpenAIApi::answerDetail(R"({"error":{"message":"Bad key sk-test-****a9f3\nreally."}})", key),
+              QStringLiteral("Bad key really."));
+    // A line of key characters alone after a key may be its rest: it goes too.
+    EXPECT_EQ(OpenAIApi::answerDetail(R"({"error":{"message":"Bad key sk-proj-AbCd\nEf0123GhIj"}})", key),
+              QStringLiteral("Bad key"));
     EXPECT_EQ(OpenAIApi::answerDetail("<html><head><title>502 Bad Gateway</title></head><body><h1>502</h1></body>"
                                       "</html>",
                                       key),

@@ -5,6 +5,7 @@
 #include "core/AppSettings.h"
 #include "core/DiagnosticLog.h"
 #include "core/Localizer.h"
+#include "support/SplitKeyRows.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -327,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-class KeyContinuation : public ::testing::TestWithParam<RedactionCase> {};
+class KeyContinuation : public ::testing::TestWithParam<SplitKeyRow> {};
+class KeyInTheLogTail : public FeedbackAttachmentsTest, public ::testing::WithParamInterface<SplitKeyRow> {};
 
 } // namespace
 
@@ -335,50 +337,36 @@ class KeyContinuation : public ::testing::TestWithParam<RedactionCase> {};
 // or a JSON string: only its shape finds its rest.
 TEST_P(KeyContinuation, RemovesTheRestOfABrokenKeyAndNothingElse)
 {
-    const RedactionCase& c = GetParam();
-    EXPECT_EQ(FeedbackRedaction(QString(), kReply, QStringLiteral("/home/ann")).redact(c.text), c.expected);
+    const SplitKeyRow& row = GetParam();
+    EXPECT_EQ(FeedbackRedaction(QString(), kReply, QStringLiteral("/home/ann")).redact(row.text), row.redacted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FeedbackAttachments, KeyContinuation,
-    ::testing::Values(
-        // The rest goes.
-        RedactionCase{"the_rest_after_a_bare_sk_prefix", "key sk-\nAbCdEf0123GhIjKl", "key <redacted>\n<redacted>"},
-        RedactionCase{"the_rest_after_a_quoted_bare_prefix", "{\"key\":\"sk-\"}\nAbCdEf0123GhIjKl",
-                      "{\"key\":\"<redacted>\"}\n<redacted>"},
-        RedactionCase{"a_json_string_broken_by_a_line_break", "{\"msg\":\"sk-proj-AbCd\nEf0123GhIj\",\"errorCode\":1}",
-                      "{\"msg\":\"<redacted>\n<redacted>\",\"errorCode\":1}"},
-        RedactionCase{"a_json_string_broken_by_an_escaped_line_break", "{\"msg\":\"sk-proj-AbCd\\r\\nEf0123GhIj\"}",
-                      "{\"msg\":\"<redacted>\\r\\n<redacted>\"}"},
-        RedactionCase{"a_json_record_closed_after_the_first_half",
-                      "{\"msg\":\"sk-proj-AbCd\"}\nEf0123GhIj\n{\"msg\":\"next\"}",
-                      "{\"msg\":\"<redacted>\"}\n<redacted>\n{\"msg\":\"next\"}"},
-        RedactionCase{"a_shell_line_continued_with_a_backslash", "export KEY=sk-proj-AbCd\\\nEf0123GhIj",
-                      "export KEY=<redacted>\\\n<redacted>"},
-        RedactionCase{"a_last_piece_of_one_character", "sk-proj-AbCdEf0123GhIjKl4567\nM\nnext line",
-                      "<redacted>\n<redacted>\nnext line"},
-        RedactionCase{"three_pieces_with_crlf_line_ends", "sk-\r\nAbCdEf01\r\n  23\r\nDone.\r\n",
-                      "<redacted>\r\n<redacted>\r\n  <redacted>\r\nDone.\r\n"},
-        RedactionCase{"a_wrapped_piece_before_more_words", "sk-proj-AbCdEf0123GhIjKl4567\nMnOp89QrStUv rest of it",
-                      "<redacted>\n<redacted> rest of it"},
-        RedactionCase{"a_short_hexadecimal_piece", "sk-proj-AbCdEf0123GhIjKl4567\n3f2a9c1d", "<redacted>\n<redacted>"},
-        // Ordinary lines stay.
-        RedactionCase{"dashes", "sk-proj-AbCdEf0123GhIjKl4567\n----------", "<redacted>\n----------"},
-        RedactionCase{"a_sentence", "sk-proj-AbCdEf0123GhIjKl4567\nRecording started.",
-                      "<redacted>\nRecording started."},
-        RedactionCase{"a_sentence_of_one_word", "sk-proj-AbCdEf0123GhIjKl4567\nDone.", "<redacted>\nDone."},
-        RedactionCase{"a_label_and_its_value", "sk-proj-AbCdEf0123GhIjKl4567\nError: no answer",
-                      "<redacted>\nError: no answer"},
-        RedactionCase{"a_word_with_an_apostrophe", "sk-proj-AbCdEf0123GhIjKl4567\nDon't send it",
-                      "<redacted>\nDon't send it"},
-        RedactionCase{"an_identifier_followed_by_words", "sk-proj-AbCdEf0123GhIjKl4567\naudio_device_missing twice",
-                      "<redacted>\naudio_device_missing twice"},
-        RedactionCase{"a_hash_in_hexadecimal_groups", "sk-proj-AbCdEf0123GhIjKl4567\n3f2a9c1d 5e6f7a8b 9c0d1e2f",
-                      "<redacted>\n3f2a9c1d 5e6f7a8b 9c0d1e2f"},
-        RedactionCase{"a_commit_hash_alone", "sk-proj-AbCdEf0123GhIjKl4567\n6fc3c47e2b44dc5b8f9e5d4ed4ea00c50bc993a1",
-                      "<redacted>\n6fc3c47e2b44dc5b8f9e5d4ed4ea00c50bc993a1"},
-        RedactionCase{"a_json_record", "sk-proj-AbCdEf0123GhIjKl4567\n{\"action\":\"Dictation.Started\"}",
-                      "<redacted>\n{\"action\":\"Dictation.Started\"}"},
-        RedactionCase{"a_bare_prefix_and_an_empty_line_between", "use sk-\n\nAbCdEf0123", "use sk-\n\nAbCdEf0123"},
-        RedactionCase{"a_key_word_in_the_middle_of_a_line", "the task-\nAbCdEf0123", "the task-\nAbCdEf0123"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// A log grows a line at a time, so every line of a broken key is at the top
+// of the attached tail at some moment: the tail is redacted with the lines
+// before it, and shows exactly what the whole log redacted shows there.
+TEST_P(KeyInTheLogTail, LeavesNoPieceWhereverTheTailsTopFalls)
+{
+    const SplitKeyRow& row = GetParam();
+    const QStringList lines = logLinesOf(row.text);
+    const QStringList redacted = logLinesOf(row.redacted);
+    ASSERT_EQ(lines.size(), redacted.size()) << "the table's redaction keeps the lines";
+    for (qsizetype top = 0; top < lines.size(); ++top) {
+        // Log records after the row, so that the last 50 lines begin at `top`.
+        QStringList after;
+        for (qsizetype i = lines.size() - top; i < FeedbackAttachments::kLogTailLines; ++i)
+            after << QStringLiteral("{\"action\":\"entry.%1\"}").arg(i);
+        ASSERT_NO_FATAL_FAILURE(writeLog((lines + after).join(QLatin1Char('\n')).toUtf8() + '\n'));
+        const QString text = logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false});
+        const QString expected = QStringLiteral("--- App diagnostic log, last 50 lines ---\n")
+                                 + (redacted.mid(top) + after).join(QLatin1Char('\n'));
+        EXPECT_EQ(text, expected) << "the tail's top at line " << top;
+        for (qsizetype i = 0; i + 4 <= row.secret.size(); ++i)
+            EXPECT_FALSE(text.contains(row.secret.mid(i, 4)))
+                << "the tail's top at line " << top << " sent " << row.secret.mid(i, 4).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FeedbackAttachments, KeyContinuation, ::testing::ValuesIn(splitKeyRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FeedbackAttachments, KeyInTheLogTail, ::testing::ValuesIn(splitKeyRows()),
+                         [](const auto& info) { return std::string(info.param.name); });

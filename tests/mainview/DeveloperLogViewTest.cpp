@@ -5,6 +5,7 @@
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "support/DictationFakes.h"
+#include "support/SplitKeyRows.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +29,30 @@ TEST(DeveloperLogView, ShowsNewEntriesAtOnceAndCopiesExactlyTheExportedLog)
 
     view.copyButton()->click();
     EXPECT_EQ(clipboard.text(), store.exportText());
+}
+
+// A key that a writer's detail lines broke over lines, as a terminal or a
+// log breaks one, shows and copies as "<redacted>": no four characters of it
+// in a row reach the window or the clipboard.
+TEST(DeveloperLogView, ShowsAndCopiesNoPieceOfAKeyBrokenOverDetailLines)
+{
+    DeveloperLogStore store;
+    test::MemoryClipboard clipboard;
+    DeveloperLogView view(store, InterfaceLanguage::english, clipboard);
+    for (const test::SplitKeyRow& row : test::splitKeyRows()) {
+        store.setEntries({});
+        store.log(QStringLiteral("Recognition request"), row.text.split(QLatin1Char('\n')));
+        view.copyButton()->click();
+        const QString shown = view.editor()->toPlainText();
+        if (!row.text.contains(QLatin1Char('\r'))) { // the editor shows line ends its own way
+            EXPECT_TRUE(shown.endsWith(row.redacted)) << row.name;
+        }
+        EXPECT_EQ(clipboard.text(), store.exportText()) << row.name;
+        for (qsizetype i = 0; i + 4 <= row.secret.size(); ++i) {
+            EXPECT_FALSE(shown.contains(row.secret.mid(i, 4))) << row.name;
+            EXPECT_FALSE(clipboard.text().contains(row.secret.mid(i, 4))) << row.name;
+        }
+    }
 }
 
 TEST(DeveloperLogView, ClearEmptiesTheLogAndLeavesNothingToCopy)

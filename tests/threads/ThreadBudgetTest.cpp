@@ -265,6 +265,45 @@ TEST_F(CgroupQuota, WithoutTheMembershipFileThereIsNoQuota)
     EXPECT_EQ(qrv::threads::cpuQuotaProcessors(m_files), std::nullopt);
 }
 
+// The one count of the processors this process may use: the affinity's,
+// then no more than the quota, whichever is smaller, and at least one.
+TEST_F(CgroupQuota, TheUsableProcessorsAreTheAffinitysWithinTheQuota)
+{
+    const auto processors = [](int count) {
+        return [count] {
+            std::vector<int> list;
+            for (int i = 0; i < count; ++i)
+                list.push_back(i);
+            return list;
+        };
+    };
+    const struct {
+        const char* name;
+        int affinity;
+        std::optional<std::string> cpuMax;
+        int count;
+    } rows[] = {
+        {"eight processors and no quota", 8, std::nullopt, 8},
+        {"eight processors and a quota of two and a half", 8, "250000 100000\n", 3},
+        {"eight processors and a tenth of one", 8, "10000 100000\n", 1},
+        {"two processors and a quota of six", 2, "600000 100000\n", 2},
+        {"two processors and max", 2, "max 100000\n", 2},
+        {"an affinity that names none", 0, "400000 100000\n", 1},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove_all(m_folder + "/sys");
+        unifiedGroup("/app.slice/app.scope", row.cpuMax);
+        const qrv::threads::UsableProcessors usable = qrv::threads::usableProcessors(
+            {processors(row.affinity), m_files});
+        EXPECT_EQ(usable.count, row.count) << row.name;
+        EXPECT_EQ(usable.processors, processors(row.affinity)()) << row.name;
+        const qrv::threads::IdleProcessorSampler sampler(std::chrono::hours(1), {processors(row.affinity), m_files});
+        EXPECT_EQ(sampler.allowedProcessorCount(), row.count) << row.name;
+    }
+    // Left to itself it reads this thread's affinity.
+    EXPECT_EQ(qrv::threads::usableProcessors({{}, m_files}).processors, qrv::threads::allowedProcessors());
+}
+
 // The sampler's processors are the affinity mask's within the quota, so
 // both the translation helper and on-device recognition keep to it.
 TEST_F(CgroupQuota, TheSamplerKeepsItsThreadsWithinTheQuota)
@@ -289,7 +328,7 @@ TEST_F(CgroupQuota, TheSamplerKeepsItsThreadsWithinTheQuota)
         const qrv::threads::IdleProcessorSampler sampler(row.processors == 1
                                                              ? std::chrono::milliseconds(std::chrono::hours(1))
                                                              : std::chrono::milliseconds(20),
-                                                         m_files);
+                                                         qrv::threads::ProcessorSources{{}, m_files});
         EXPECT_EQ(sampler.allowedProcessorCount(), row.processors) << row.name;
         const int threads = sampler.threadCount(8);
         if (row.processors > 1) {

@@ -17,10 +17,12 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 using qrv::test::Storage;
 using qrv::test::TestTransformer;
@@ -474,7 +476,8 @@ TEST(Engine, EveryTranslatorGetsTheThreadsItAsksForAfterAnotherPlacedTheCallingT
     qrv::mt::ops::setThreadCount(1);
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    const auto processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    // The processors this process may use: the affinity's, within a quota.
+    const auto processors = static_cast<std::size_t>(qrv::threads::usableProcessors().count);
     TestTransformer reference{TestTransformerConfig{}};
     reference.randomize(5);
     const std::string folder = qrv::test::testTempDir().toStdString() + "/threads";
@@ -483,12 +486,54 @@ TEST(Engine, EveryTranslatorGetsTheThreadsItAsksForAfterAnotherPlacedTheCallingT
     for (const std::size_t threads : {3u, 2u, 4u, 1u, 3u}) {
         const qrv::mt::Translator translator(qrv::mt::ModelLoader(folder), qrv::mt::ReplicaPoolConfig{threads, 0, -1});
         EXPECT_EQ(qrv::mt::ops::threadCount(), std::min(threads, processors)) << threads << " threads asked for";
-        EXPECT_EQ(qrv::mt::ops::allowedProcessors(), processors);
     }
     qrv::mt::ops::setThreadCount(1);
     cpu_set_t after;
     ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
     EXPECT_TRUE(CPU_EQUAL(&allowed, &after)) << "the calling thread gets its processors back";
+}
+
+// The translator's threads keep to the processors this process may use,
+// as the one count of them gives it: an affinity of two processors, or a
+// control group's quota of a tenth of one, whatever the machine has.
+TEST(Engine, TheTranslatorKeepsItsThreadsToTheProcessorsTheProcessMayUse)
+{
+    qrv::mt::ops::setThreadCount(1);
+    TestTransformer reference{TestTransformerConfig{}};
+    reference.randomize(6);
+    const std::string folder = qrv::test::testTempDir().toStdString() + "/budget";
+    QDir().mkpath(QString::fromStdString(folder));
+    reference.writeFolder(folder);
+    const std::string cgroups = qrv::test::testTempDir().toStdString() + "/cgroups";
+    QDir().mkpath(QString::fromStdString(cgroups + "/sys/helper"));
+    std::ofstream(cgroups + "/cgroup") << "0::/helper\n";
+    std::ofstream(cgroups + "/sys/helper/cpu.max") << "10000 100000\n";
+    const qrv::threads::CgroupFiles noGroups{cgroups + "/none", cgroups + "/sys"};
+    const qrv::threads::CgroupFiles tenthOfOne{cgroups + "/cgroup", cgroups + "/sys"};
+    const auto eightProcessors = [] { return std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}; };
+    const struct {
+        const char* name;
+        qrv::threads::ProcessorSources sources;
+        std::size_t threads;
+    } rows[] = {
+        {"an affinity of two processors",
+         {[] {
+              return std::vector<int>{0, 1};
+          },
+          noGroups},
+         2},
+        {"a quota of a tenth of a processor", {eightProcessors, tenthOfOne}, 1},
+        {"eight processors and no quota", {eightProcessors, noGroups}, 3},
+    };
+    for (const auto& row : rows) {
+        // A window far longer than the test is given: a count asked for is
+        // taken without measuring what is idle.
+        const qrv::threads::IdleProcessorSampler sampler(std::chrono::hours(1), row.sources);
+        const qrv::mt::Translator translator(qrv::mt::ModelLoader(folder), qrv::mt::ReplicaPoolConfig{3, 0, -1},
+                                             &sampler);
+        EXPECT_EQ(qrv::mt::ops::threadCount(), row.threads) << row.name;
+    }
+    qrv::mt::ops::setThreadCount(1);
 }
 
 TEST(Engine, EachSentenceStopsAtItsOwnBound)

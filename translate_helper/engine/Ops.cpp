@@ -516,14 +516,4 @@ std::size_t threadCount()
     return g_pool ? g_pool->size() : 1;
 }
 
-std::size_t allowedProcessors()
-{
-    if (const cpu_set_t* before = g_pool ? g_pool->callerProcessors() : nullptr)
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(before)));
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&allowed)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 } // namespace qrv::mt::ops

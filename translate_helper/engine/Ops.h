@@ -63,8 +63,5 @@ void addPositionEncoding(float* row, std::size_t depth, std::size_t position, co
 // their own while the count holds (see WorkerPool::Placement).
 void setThreadCount(int threads);
 std::size_t threadCount();
-// The processors the calling thread may run on, counted as they were before
-// the threads were placed.
-std::size_t allowedProcessors();
 
 } // namespace qrv::mt::ops

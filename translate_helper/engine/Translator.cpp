@@ -5,7 +5,6 @@
 #include "threads/ThreadBudget.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -152,8 +151,9 @@ Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& confi
     m_model = loader.load();
     // The processors it may run on, no more than its control groups' quota
     // allows: past that, threads (the page warmer's too) only take turns.
-    const int budget = idle ? idle->allowedProcessorCount() : threads::cpuQuotaProcessors().value_or(INT_MAX);
-    const std::size_t cores = std::min(ops::allowedProcessors(), static_cast<std::size_t>(std::max(1, budget)));
+    // Measured after the threads of an earlier translator were released.
+    const auto cores = static_cast<std::size_t>(idle ? idle->allowedProcessorCount()
+                                                     : threads::usableProcessors().count);
     const std::size_t threads = std::min(cores, config.num_threads_per_replica > 0
                                                     ? config.num_threads_per_replica
                                                     : static_cast<std::size_t>(
