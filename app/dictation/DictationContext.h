@@ -50,11 +50,9 @@ public:
     virtual void forgetTarget() = 0;
     // The dictation's events have been sent: its duration stops counting.
     virtual void endDictationTiming() = 0;
-    // The work that ends the current dictation (a recognition task or a
-    // paste); cancelling the dictation replaces it, which the work checks
-    // before it acts. releaseTask clears the slot when `task` still holds it.
-    virtual void setRunningTask(QObject* task) = 0;
-    virtual bool isRunningTask(const QObject* task) const = 0;
+    // The recognition task recognising the current dictation hands its
+    // place over (before the result is delivered): releaseTask clears the
+    // slot when `task` still holds it.
     virtual void releaseTask(const QObject* task) = 0;
 
     // --- Recognition and the steps after it ------------------------------

@@ -182,8 +182,6 @@ private:
     bool injectsResult() const override { return m_shouldInjectResult; }
     void forgetTarget() override;
     void endDictationTiming() override { m_counters.startedAt.reset(); }
-    void setRunningTask(QObject* task) override { m_transcriptionTask = task; }
-    bool isRunningTask(const QObject* task) const override { return m_transcriptionTask.data() == task; }
     void releaseTask(const QObject* task) override;
     CancelRequest recognize(const QString& audioPath, RecognitionLanguage language,
                             const std::optional<QString>& prompt, const QString& label, TextCompletion done) override;
