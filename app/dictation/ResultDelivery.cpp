@@ -54,7 +54,8 @@ bool ResultDelivery::deliver(const Request& request, std::function<void(std::opt
         done(std::nullopt);
         return false;
     }
-    // A paste still under way is not this one's to finish.
+    // One paste at a time: steps an older one left behind go with their
+    // context.
     if (m_flightContext)
         m_flightContext->deleteLater();
     ++m_flight;
