@@ -50,11 +50,9 @@ public:
     virtual void forgetTarget() = 0;
     // The dictation's events have been sent: its duration stops counting.
     virtual void endDictationTiming() = 0;
-    // The work that ends the current dictation (a recognition task or a
-    // paste); cancelling the dictation replaces it, which the work checks
-    // before it acts. releaseTask clears the slot when `task` still holds it.
-    virtual void setRunningTask(QObject* task) = 0;
-    virtual bool isRunningTask(const QObject* task) const = 0;
+    // The recognition task recognising the current dictation hands its
+    // place over (before the result is delivered): releaseTask clears the
+    // slot when `task` still holds it.
     virtual void releaseTask(const QObject* task) = 0;
 
     // --- Recognition and the steps after it ------------------------------
@@ -70,20 +68,17 @@ public:
                                                const QString& label, TextCompletion done) = 0;
 
     // --- Delivery ----------------------------------------------------------
-    // Paste (hotkey dictations with automatic paste) or copy, then `done`.
+    // Pastes (hotkey dictations with automatic paste) or copies the current
+    // dictation's result, the one way every result goes: the state shows
+    // `result` once it is delivered, and stays idle when the user called the
+    // dictation off before the paste's shortcut was sent (nothing is sent
+    // then; the text stays in the history). `done` follows in either case.
     virtual void deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
-                               const ProjectFileMarkers& markers, std::function<void()> done) = 0;
+                               const ProjectFileMarkers& markers, const TranscriptionState& result,
+                               std::function<void()> done) = 0;
     // Copies a text as the formatting mode says; false when the clipboard
     // did not take it.
     virtual bool copyResult(const QString& text) = 0;
-    // A paste the part made itself, remembered for "undo" and the views.
-    virtual void recordPaste(const LastInjection& paste) = 0;
-    // Tells the views a result was pasted or copied.
-    virtual void announceResultDelivered() = 0;
-    // A paste the part makes itself begins or has ended (from bringing the
-    // target back until the paste is reported done). A hotkey press in
-    // between is kept and acted on when it ends.
-    virtual void setPasteUnderWay(bool underWay) = 0;
 
     // --- Published state ---------------------------------------------------
     virtual void setState(const TranscriptionState& state) = 0;

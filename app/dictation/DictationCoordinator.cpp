@@ -22,6 +22,8 @@
 #include "platform/ActiveWindowTracker.h"
 #include "platform/Clipboard.h"
 
+#include <utility>
+
 namespace qrv {
 
 DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObject* parent)
@@ -48,7 +50,7 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
                                                   m_parts.clock, *m_chain, this, deliveryHooks);
     m_markerOnly = std::make_unique<MarkerOnlyResult>(context(),
                                                       MarkerOnlyResult::Tools{m_settings, *m_chain, *m_analytics,
-                                                                              m_parts.historyStore, *m_delivery});
+                                                                              m_parts.historyStore});
 
     m_recognition = std::make_unique<DictationRecognition>(m_settings, m_parts.services, host, *m_chain);
     m_insertions = std::make_unique<RecordingInsertions>(context(),
@@ -461,6 +463,8 @@ void DictationCoordinator::cancelRecording()
 
 void DictationCoordinator::cancelTranscription()
 {
+    if (m_deliveryInFlight && !callOffDelivery())
+        return;
     if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
         task->cancel();
     m_transcriptionTask = nullptr;
@@ -479,12 +483,8 @@ void DictationCoordinator::resetToIdle()
         cancelRecording();
     setErrorMessage(std::nullopt);
     setCurrentHistoryItemID(std::nullopt);
-    if (m_deliveryInFlight) {
-        // The paste runs to its end (the user's clipboard comes back then);
-        // the state turns idle when it has.
-        m_resetAfterDelivery = true;
+    if (m_deliveryInFlight && !callOffDelivery())
         return;
-    }
     if (m_state.isTranscribing() || m_transcriptionTask)
         cancelTranscription();
     setState(TranscriptionState::idle());
@@ -568,31 +568,47 @@ bool DictationCoordinator::copyResultToClipboard(const QString& text)
 
 void DictationCoordinator::deliverResult(const QString& output, const QString& originalText,
                                          RecognitionLanguage language, const ProjectFileMarkers& markers,
-                                         std::function<void()> done)
+                                         const TranscriptionState& result, std::function<void()> done)
 {
     const ResultDelivery::Request request{output,  originalText,           language,
-                                          markers, m_previousFrontmostApp, m_shouldInjectResult,
-                                          {}};
+                                          markers, m_previousFrontmostApp, m_shouldInjectResult};
     QPointer<DictationCoordinator> self(this);
+    const quint64 dictation = m_dictationGeneration;
     m_deliveryInFlight = true;
     m_resetAfterDelivery = false;
-    setPasteUnderWay(true);
-    m_delivery->deliver(request, [self, done](std::optional<LastInjection> record) {
+    // A hotkey press from now until the paste is done is kept for its end.
+    m_pending->setPasteUnderWay(true);
+    const bool pasting = m_delivery->deliver(request, [self, dictation, result,
+                                                       done](std::optional<LastInjection> record) {
         if (!self)
             return;
         self->m_deliveryInFlight = false;
+        const bool endedByUser = std::exchange(self->m_resetAfterDelivery, false);
         if (record)
             self->m_lastInjection = record;
-        emit self->resultDelivered();
-        done();
-        if (!self)
-            return;
-        if (self->m_resetAfterDelivery) {
-            self->m_resetAfterDelivery = false;
-            self->setState(TranscriptionState::idle());
+        if (self->m_dictationGeneration == dictation) {
+            self->forgetTarget();
+            self->setState(endedByUser ? TranscriptionState::idle() : result);
         }
-        self->setPasteUnderWay(false);
+        if (record || !endedByUser)
+            emit self->resultDelivered();
+        done();
+        if (self)
+            self->m_pending->setPasteUnderWay(false);
     });
+    // A marker-only take comes here straight from the recording.
+    if (pasting && !m_state.isTranscribing())
+        setState(TranscriptionState::transcribing());
+}
+
+bool DictationCoordinator::callOffDelivery()
+{
+    // A paste whose shortcut is not sent yet sends none and ends now, idle;
+    // one whose shortcut was sent runs to its end (the user's clipboard
+    // comes back) and the state turns idle then. Either way the text stays
+    // in the history.
+    m_resetAfterDelivery = true;
+    return m_delivery->callOff();
 }
 
 } // namespace qrv

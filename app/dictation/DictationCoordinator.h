@@ -182,8 +182,6 @@ private:
     bool injectsResult() const override { return m_shouldInjectResult; }
     void forgetTarget() override;
     void endDictationTiming() override { m_counters.startedAt.reset(); }
-    void setRunningTask(QObject* task) override { m_transcriptionTask = task; }
-    bool isRunningTask(const QObject* task) const override { return m_transcriptionTask.data() == task; }
     void releaseTask(const QObject* task) override;
     CancelRequest recognize(const QString& audioPath, RecognitionLanguage language,
                             const std::optional<QString>& prompt, const QString& label, TextCompletion done) override;
@@ -191,11 +189,9 @@ private:
                                        RecognitionLanguage language, const std::optional<QString>& prompt,
                                        const QString& label, TextCompletion done) override;
     void deliverResult(const QString& output, const QString& originalText, RecognitionLanguage language,
-                       const ProjectFileMarkers& markers, std::function<void()> done) override;
+                       const ProjectFileMarkers& markers, const TranscriptionState& result,
+                       std::function<void()> done) override;
     bool copyResult(const QString& text) override { return copyResultToClipboard(text); }
-    void recordPaste(const LastInjection& paste) override { m_lastInjection = paste; }
-    void announceResultDelivered() override { emit resultDelivered(); }
-    void setPasteUnderWay(bool underWay) override { m_pending->setPasteUnderWay(underWay); }
     void setState(const TranscriptionState& state) override;
     void setErrorMessage(const std::optional<QString>& message) override;
     void setFailureMessage(const ServiceFailure& failure) override;
@@ -216,6 +212,9 @@ private:
     void playVoiceInputSound(const QString& name, double multiplier);
     void showInsertionFeedback(const QString& text);
     void closeQuickInsertPanel();
+    // The user ends the dictation while its result is being delivered: see
+    // callOffDelivery in the source.
+    bool callOffDelivery();
 
     DictationCoordinatorParts m_parts;
     AppSettings& m_settings;
@@ -245,14 +244,15 @@ private:
     std::optional<LastInjection> m_lastInjection;
 
     quint64 m_dictationGeneration = 0;
-    // What ends this dictation: its RecognitionTask, or a marker-only paste.
+    // What ends this dictation while it is recognised: its RecognitionTask.
     QPointer<QObject> m_transcriptionTask;
     bool m_shouldInjectResult = false;
     std::optional<ApplicationWindow> m_previousFrontmostApp;
     bool m_isTemporaryProjectFileMode = false;
     bool m_didUseProjectSearchDuringRecording = false;
-    // A paste is under way (it cannot be taken back once the text is on the
-    // clipboard); a reset asked for meanwhile is applied when it ends.
+    // A result is being delivered; the user ended the dictation meanwhile
+    // (the state turns idle when the delivery ends, at once when it was
+    // called off before its shortcut).
     bool m_deliveryInFlight = false;
     bool m_resetAfterDelivery = false;
 };

@@ -9,10 +9,8 @@
 #include "dictation/InsertionText.h"
 #include "dictation/PostProcessingChain.h"
 #include "dictation/RecognitionChoices.h"
-#include "dictation/ResultDelivery.h"
 #include "history/TranscriptionHistoryStore.h"
 
-#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -43,13 +41,6 @@ MarkerOnlyResult::MarkerOnlyResult(DictationContext& context, Tools tools, QObje
 QString MarkerOnlyResult::localized(const QString& key) const
 {
     return localizedString(key, m_tools.settings.interfaceLanguage());
-}
-
-void MarkerOnlyResult::finishWithResult(const QString& text)
-{
-    m_context.forgetTarget();
-    m_context.setState(TranscriptionState::result(text));
-    m_context.announceResultDelivered();
 }
 
 void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers& markers)
@@ -83,40 +74,9 @@ void MarkerOnlyResult::finish(const QString& audioPath, const ProjectFileMarkers
     m_tools.analytics.logDictationCompleted(language, resultText);
     m_context.endDictationTiming();
 
-    ResultDelivery::Request request{resultText, markerText,         language,
-                                    markers,    m_context.target(), m_context.injectsResult(),
-                                    {}};
-    const bool pastes = m_context.injectsResult() && settings.autoPasteEnabled();
-    QPointer<MarkerOnlyResult> self(this);
-    if (!pastes) {
-        m_tools.delivery.deliver(request, [self, resultText](std::optional<LastInjection>) {
-            if (self)
-                self->finishWithResult(resultText);
-        });
-        return;
-    }
-
-    m_context.setState(TranscriptionState::transcribing());
-    m_context.setPasteUnderWay(true);
-    // The paste is this dictation's task while it runs; a cancel replaces
-    // it, and the delivery then sends no keystroke.
-    auto* task = new QObject(this);
-    m_context.setRunningTask(task);
-    QPointer<QObject> guard(task);
-    request.stillWanted = [self, guard] { return self && guard && self->m_context.isRunningTask(guard.data()); };
-    m_tools.delivery.deliver(request, [self, guard, resultText](std::optional<LastInjection> record) {
-        if (!self)
-            return;
-        if (record)
-            self->m_context.recordPaste(*record);
-        if (guard && self->m_context.isRunningTask(guard.data())) {
-            self->m_context.releaseTask(guard.data());
-            self->finishWithResult(resultText);
-        }
-        if (guard)
-            guard->deleteLater();
-        self->m_context.setPasteUnderWay(false);
-    });
+    // Pasted or copied as every result is; a cancel before the paste's
+    // shortcut sends none.
+    m_context.deliverResult(resultText, markerText, language, markers, TranscriptionState::result(resultText), [] {});
 }
 
 } // namespace qrv

@@ -12,7 +12,6 @@ class AppSettings;
 class DictationAnalytics;
 class DictationContext;
 class PostProcessingChain;
-class ResultDelivery;
 class TranscriptionHistoryStore;
 
 // The end of a recording that holds too little speech but has markers: the
@@ -20,8 +19,8 @@ class TranscriptionHistoryStore;
 // the markdown pass only (no recognition, rules, AI step or translation),
 // becomes a history item that keeps the recording (so it can be retried),
 // and is pasted into the remembered application or copied like any result,
-// through the same delivery (ResultDelivery). A cancel of the dictation
-// during the paste's waits is honoured: no keystroke follows it.
+// through the coordinator's one delivery (DictationContext::deliverResult),
+// with its one rule for a cancel during the paste's waits.
 //
 // Main thread only. The coordinator owns one and hands it the recordings
 // that end this way; it reaches the coordinator through its context.
@@ -37,8 +36,6 @@ public:
         const PostProcessingChain& chain;
         const DictationAnalytics& analytics;
         TranscriptionHistoryStore& history;
-        // The delivery every result goes through.
-        ResultDelivery& delivery;
     };
 
     MarkerOnlyResult(DictationContext& context, Tools tools, QObject* parent = nullptr);
@@ -51,7 +48,6 @@ public:
     static QStringList assemblyLines(const ProjectFileMarkers& markers, const QString& resultText);
 
 private:
-    void finishWithResult(const QString& text);
     QString localized(const QString& key) const;
 
     DictationContext& m_context;

@@ -189,14 +189,8 @@ void RecognitionTask::endWithResult(const QString& source, const std::optional<Q
     if (m_inputs.historyItemID)
         m_tools.history.update(*m_inputs.historyItemID, m_rawText, output, m_inputs.language);
     QPointer<RecognitionTask> self(this);
-    // The context calls back only while it exists.
-    DictationContext* context = &m_context;
     m_context.deliverResult(output, m_fallbackText, m_inputs.language, m_inputs.markers,
-                            [self, context, generation = m_generation, source, translation] {
-                                if (context->dictationNumber() == generation) {
-                                    context->forgetTarget();
-                                    context->setState(TranscriptionState::result(source, translation));
-                                }
+                            TranscriptionState::result(source, translation), [self] {
                                 if (self)
                                     self->finish();
                             });

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <utility>
+
 namespace qrv {
 
 ResultDelivery::ResultDelivery(const AppSettings& settings, Clipboard& clipboard, PasteInjector& injector,
@@ -23,7 +25,10 @@ ResultDelivery::ResultDelivery(const AppSettings& settings, Clipboard& clipboard
       m_textInjector(std::make_unique<TextInjector>(clipboard, injector, clock))
 {}
 
-ResultDelivery::~ResultDelivery() = default;
+ResultDelivery::~ResultDelivery()
+{
+    delete m_flightContext;
+}
 
 bool ResultDelivery::copy(const QString& text)
 {
@@ -32,18 +37,61 @@ bool ResultDelivery::copy(const QString& text)
            == MarkdownClipboardWriter::WriteResult::Written;
 }
 
-void ResultDelivery::deliver(const Request& request, std::function<void(std::optional<LastInjection>)> done)
+bool ResultDelivery::pastes(const Request& request) const
 {
-    if (request.paste && m_settings.autoPasteEnabled()) {
-        paste(request, std::move(done));
-        return;
+    return request.paste && m_settings.autoPasteEnabled();
+}
+
+bool ResultDelivery::deliver(const Request& request, std::function<void(std::optional<LastInjection>)> done)
+{
+    if (!pastes(request)) {
+        m_textInjector->forgetUsersClipboard();
+        if (m_settings.autoCopyResult()) {
+            const bool copied = copy(request.output);
+            m_hooks.setStatusMessage(
+                m_hooks.localize(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
+        }
+        done(std::nullopt);
+        return false;
     }
+    // One paste at a time: steps an older one left behind go with their
+    // context.
+    if (m_flightContext)
+        m_flightContext->deleteLater();
+    ++m_flight;
+    m_done = std::move(done);
+    m_sent = false;
+    m_flightContext = new QObject(m_context);
+    if (request.target && !m_windows.isRunning(*request.target)) {
+        // The application the dictation was meant for has gone: typing into
+        // whatever has the focus now could land anywhere. Copy instead.
+        copyInstead(request, QStringLiteral("target_gone_copied"));
+        return false;
+    }
+    pasteOnceKept(request, 0);
+    return m_done != nullptr;
+}
+
+bool ResultDelivery::callOff()
+{
+    if (!m_done || m_sent)
+        return false;
+    // Its timers and waits go with it, so the target is asked for no more.
+    delete m_flightContext;
     m_textInjector->forgetUsersClipboard();
-    if (m_settings.autoCopyResult()) {
-        const bool copied = copy(request.output);
-        m_hooks.setStatusMessage(m_hooks.localize(copied ? QStringLiteral("copied") : QStringLiteral("copy_failed")));
-    }
-    done(std::nullopt);
+    finish(std::nullopt);
+    return true;
+}
+
+void ResultDelivery::finish(std::optional<LastInjection> record)
+{
+    const Done done = std::exchange(m_done, nullptr);
+    m_sent = false;
+    // This may run inside one of its timers: the context goes afterwards.
+    if (m_flightContext)
+        m_flightContext->deleteLater();
+    m_flightContext = nullptr;
+    done(record);
 }
 
 void ResultDelivery::keepClipboardForPaste()
@@ -64,82 +112,82 @@ void ResultDelivery::tell(const QString& message)
         m_hooks.showToast(message);
 }
 
-void ResultDelivery::abandon(const Done& done)
-{
-    m_textInjector->forgetUsersClipboard();
-    done(std::nullopt);
-}
-
-void ResultDelivery::copyInstead(const Request& request, const QString& reason, const Done& done)
+void ResultDelivery::copyInstead(const Request& request, const QString& reason)
 {
     m_textInjector->forgetUsersClipboard();
     const bool copied = copy(request.output);
     tell(m_hooks.localize(copied ? reason : QStringLiteral("copy_failed")));
-    done(std::nullopt);
+    finish(std::nullopt);
 }
 
-void ResultDelivery::paste(const Request& request, Done done)
+void ResultDelivery::pasteOnceKept(const Request& request, int activations)
 {
-    if (request.target && !m_windows.isRunning(*request.target)) {
-        // The application the dictation was meant for has gone: typing into
-        // whatever has the focus now could land anywhere. Copy instead.
-        copyInstead(request, QStringLiteral("target_gone_copied"), done);
-        return;
-    }
-    pasteOnceKept(request, std::move(done), 0);
-}
-
-void ResultDelivery::pasteOnceKept(const Request& request, Done done, int activations)
-{
-    QPointer<QObject> context(m_context);
-    m_textInjector->whenUsersClipboardKept(m_context, [this, context, request, done, activations] {
-        if (!context)
+    const quint64 flight = m_flight;
+    m_textInjector->whenUsersClipboardKept(m_flightContext, [this, flight, request, activations] {
+        if (!current(flight))
             return;
-        if (!wanted(request)) {
-            abandon(done);
-            return;
-        }
         // The copy may have taken seconds: the target may have quit meanwhile.
         if (request.target && !m_windows.isRunning(*request.target)) {
-            copyInstead(request, QStringLiteral("target_gone_copied"), done);
+            copyInstead(request, QStringLiteral("target_gone_copied"));
             return;
         }
-        auto onTarget = [this, context, request, done, activations] {
-            if (!context)
-                return;
-            if (!wanted(request)) {
-                abandon(done);
-                return;
-            }
-            if (!m_textInjector->usersClipboardKept()) {
-                // The user copied something while the target came back:
-                // that is what comes back after the paste.
-                pasteOnceKept(request, done, activations);
-                return;
-            }
-            if (request.target) {
-                if (!m_windows.isRunning(*request.target)) {
-                    copyInstead(request, QStringLiteral("target_gone_copied"), done);
-                    return;
-                }
-                // The shortcut goes to whatever has the focus: make sure it
-                // is still the target (the user may have clicked elsewhere,
-                // or one of our own windows opened).
-                if (!m_windows.isActive(*request.target)) {
-                    if (activations < 1)
-                        pasteOnceKept(request, done, activations + 1);
-                    else
-                        copyInstead(request, QStringLiteral("target_not_active_copied"), done);
-                    return;
-                }
-            }
-            inject(request, done);
-        };
-        if (request.target)
-            TargetActivation::activateThen(m_windows, m_clock, m_context, *request.target, kActivationDelay, onTarget);
-        else
-            onTarget();
+        if (!request.target) {
+            inject(request, activations);
+            return;
+        }
+        TargetActivation::activateThen(m_windows, m_clock, m_flightContext, *request.target, kActivationDelay,
+                                       [this, flight, request, activations] {
+                                           if (current(flight))
+                                               targetBack(request, activations + 1);
+                                       });
     });
+}
+
+void ResultDelivery::targetBack(const Request& request, int activations)
+{
+    if (!m_textInjector->usersClipboardKept()) {
+        // The user copied something while the target came back: that is
+        // what should come back after the paste. Once, and within the
+        // copy's limit, the copy is taken again and the target brought back
+        // after it; past that the paste goes ahead with what is kept (the
+        // copy read whole last, or what the read under way gives within the
+        // limit), with no new round.
+        if (activations < kMostActivations && !m_textInjector->copyLimitPassed()) {
+            pasteOnceKept(request, activations);
+            return;
+        }
+        const quint64 flight = m_flight;
+        m_textInjector->whenUsersClipboardKept(m_flightContext, [this, flight, request, activations] {
+            if (current(flight))
+                pasteIfTargetActive(request, activations);
+        });
+        return;
+    }
+    pasteIfTargetActive(request, activations);
+}
+
+void ResultDelivery::pasteIfTargetActive(const Request& request, int activations)
+{
+    if (!m_windows.isRunning(*request.target)) {
+        copyInstead(request, QStringLiteral("target_gone_copied"));
+        return;
+    }
+    // The shortcut goes to whatever has the focus: make sure it is still the
+    // target (the user may have clicked elsewhere, or one of our own windows
+    // opened).
+    if (!m_windows.isActive(*request.target)) {
+        notInFront(request, activations);
+        return;
+    }
+    inject(request, activations);
+}
+
+void ResultDelivery::notInFront(const Request& request, int activations)
+{
+    if (activations < kMostActivations)
+        pasteOnceKept(request, activations);
+    else
+        copyInstead(request, QStringLiteral("target_not_active_copied"));
 }
 
 namespace {
@@ -204,15 +252,35 @@ QString ResultDelivery::notKeptNotice(const QList<ClipboardLoss>& losses,
     return localize(QStringLiteral("inserted_clipboard_not_restored")).arg(parts.join(QStringLiteral("; ")));
 }
 
-void ResultDelivery::inject(const Request& request, Done done)
+void ResultDelivery::inject(const Request& request, int activations)
 {
-    QPointer<QObject> context(m_context);
-    m_textInjector->insert(request.output, m_settings.markdownFormattingMode(),
-                           [this, context, request, done](PasteOutcome outcome) {
-                               if (!context)
+    const quint64 flight = m_flight;
+    if (!m_textInjector->usersClipboardKept()) {
+        // The shortcut follows the checks at once: the copy is there first.
+        m_textInjector->whenUsersClipboardKept(m_flightContext, [this, flight, request, activations] {
+            if (current(flight))
+                request.target ? pasteIfTargetActive(request, activations) : inject(request, activations);
+        });
+        return;
+    }
+    // From here the shortcut is sent (or the paste ends) before the event
+    // loop runs again: the paste can no longer be called off.
+    m_sent = true;
+    const std::optional<quint64> onlyInto = request.target ? std::optional<quint64>(request.target->windowId)
+                                                           : std::nullopt;
+    m_textInjector->insert(request.output, m_settings.markdownFormattingMode(), onlyInto,
+                           [this, flight, request, activations](PasteOutcome outcome) {
+                               if (!current(flight))
                                    return;
                                std::optional<LastInjection> record;
                                switch (outcome) {
+                               case PasteOutcome::FocusElsewhere:
+                                   // The keyboard was not in the target as the keys were sent
+                                   // (the window manager names the active window a little after
+                                   // the focus moved): nothing was typed.
+                                   m_sent = false;
+                                   notInFront(request, activations);
+                                   return;
                                case PasteOutcome::Pasted: {
                                    const QDateTime now = m_clock.now();
                                    record = LastInjection{request.originalText,
@@ -240,7 +308,7 @@ void ResultDelivery::inject(const Request& request, Done done)
                                case PasteOutcome::NothingToDo:
                                    break;
                                }
-                               done(record);
+                               finish(record);
                            });
 }
 

@@ -71,6 +71,8 @@ void TextInjector::startRead()
 
 void TextInjector::forgetUsersClipboard()
 {
+    // A paste called off leaves its wait behind with its context gone.
+    m_waiting.removeIf([](const auto& waiting) { return !waiting.first; });
     if (!m_waiting.isEmpty())
         return;
     m_reading.reset();
@@ -129,6 +131,11 @@ void TextInjector::whenUsersClipboardKept(QObject* context, std::function<void()
     });
 }
 
+bool TextInjector::copyLimitPassed() const
+{
+    return m_clock.now() >= m_copyDeadline;
+}
+
 bool TextInjector::writeToClipboard(const std::function<bool()>& write)
 {
     // The clipboard tells of the change while the write is made.
@@ -138,21 +145,29 @@ bool TextInjector::writeToClipboard(const std::function<bool()>& write)
 
 void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done)
 {
+    insert(text, mode, std::nullopt, std::move(done));
+}
+
+void TextInjector::insert(const QString& text, MarkdownFormattingMode mode, std::optional<quint64> onlyInto,
+                          std::function<void(PasteOutcome)> done)
+{
     if (text.isEmpty()) {
         done(PasteOutcome::NothingToDo);
         return;
     }
     if (!m_kept) {
-        whenUsersClipboardKept(this, [this, text, mode, done = std::move(done)] { insert(text, mode, done); });
+        whenUsersClipboardKept(this, [this, text, mode, onlyInto, done = std::move(done)] {
+            insert(text, mode, onlyInto, done);
+        });
         return;
     }
     ClipboardCopy saved = std::move(*m_kept);
     m_kept.reset();
-    paste(text, mode, std::move(saved), done);
+    paste(text, mode, onlyInto, std::move(saved), done);
 }
 
-void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, ClipboardCopy saved,
-                         const std::function<void(PasteOutcome)>& done)
+void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::optional<quint64> onlyInto,
+                         ClipboardCopy saved, const std::function<void(PasteOutcome)>& done)
 {
     // A restore still waiting from an earlier paste goes first.
     restoreNow();
@@ -166,10 +181,22 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, Clipb
     }
     const QMimeData* ours = m_clipboard.mimeData();
 
-    if (!m_injector.postPaste()) {
+    const PasteKeystroke keystroke = onlyInto ? m_injector.postPasteInto(*onlyInto)
+                                              : (m_injector.postPaste() ? PasteKeystroke::sent
+                                                                        : PasteKeystroke::unavailable);
+    if (keystroke == PasteKeystroke::unavailable) {
         // Nothing can be typed here: the text stays on the clipboard for the
         // user to paste by hand.
         done(PasteOutcome::CopiedInstead);
+        return;
+    }
+    if (keystroke == PasteKeystroke::focusElsewhere) {
+        // Nothing was typed: the user's content goes back, and its copy is
+        // kept for the next try.
+        if (!saved.data->formats().isEmpty())
+            writeToClipboard([&] { return m_clipboard.setMimeData(copyOfMimeData(saved.data.get())); });
+        m_kept = std::move(saved);
+        done(PasteOutcome::FocusElsewhere);
         return;
     }
     // Only the window the keys went to pastes; a clipboard manager may have

@@ -28,6 +28,10 @@ enum class PasteOutcome {
     CopiedInstead, // no synthetic input here: the text was left on the clipboard
     Failed,        // the clipboard would not take the text; nothing was pasted or copied
     NothingToDo,   // empty text
+    // The keyboard focus was not in the window the text was meant for:
+    // nothing was sent, the user's content is back on the clipboard and its
+    // copy is kept for the next paste.
+    FocusElsewhere,
 };
 
 // Pastes a text into the focused window through the clipboard: it keeps a
@@ -92,10 +96,17 @@ public:
     // one is started when none is under way), or once `kCopyLimit` has
     // passed since the copy was started.
     void whenUsersClipboardKept(QObject* context, std::function<void()> ready);
+    // Whether `kCopyLimit` has passed since the copy was started: a copy
+    // taken again now is no longer waited for.
+    bool copyLimitPassed() const;
 
     // Pastes `text` with the kept copy of the user's clipboard (waiting for
     // it, or making one, when there is none yet).
     void insert(const QString& text, MarkdownFormattingMode mode, std::function<void(PasteOutcome)> done);
+    // The same, with the shortcut sent only while the keyboard focus is in
+    // the top-level window `onlyInto` (FocusElsewhere otherwise).
+    void insert(const QString& text, MarkdownFormattingMode mode, std::optional<quint64> onlyInto,
+                std::function<void(PasteOutcome)> done);
 
     // The kinds of the user's clipboard the last paste could not keep, and
     // why; read in the `done` of insert().
@@ -120,7 +131,7 @@ private:
         QDateTime deadline; // kFetchDeadline after the shortcut
     };
 
-    void paste(const QString& text, MarkdownFormattingMode mode, ClipboardCopy saved,
+    void paste(const QString& text, MarkdownFormattingMode mode, std::optional<quint64> onlyInto, ClipboardCopy saved,
                const std::function<void(PasteOutcome)>& done);
     void readAgain();
     void startRead();

@@ -3,6 +3,7 @@
 // with a scripted recorder, in-memory clipboard and a clock the test moves.
 #include "dictation/DictationCoordinator.h"
 #include "dictation/TargetActivation.h"
+#include "dictation/TextInjector.h"
 #include "processing/PromptTranslationError.h"
 
 #include "capture/AudioRecorder.h"
@@ -610,20 +611,67 @@ TEST_F(Coordinator, ResetCancelsTheRunningWorkBeforeShowingIdle)
     EXPECT_EQ(injector.posts, 0);
 }
 
-TEST_F(Coordinator, AResetDuringThePasteLetsItFinishAndOnlyThenShowsIdle)
+TEST_F(Coordinator, ACancelOrResetBeforeTheKeystrokeSendsNoneAndKeepsTheTextInTheHistory)
+{
+    struct Row {
+        const char* name;
+        bool copyStillRead;              // the owner of the user's clipboard has not answered yet
+        std::chrono::milliseconds after; // from the recognised text
+        std::function<void(DictationCoordinator&)> end;
+    };
+    const Row rows[] = {
+        {"the main window's Cancel while the target comes back", false, 100ms,
+         [](DictationCoordinator& vm) { vm.cancelTranscription(); }},
+        {"a reset while the target comes back", false, 100ms, [](DictationCoordinator& vm) { vm.resetToIdle(); }},
+        {"the main window's Cancel while the user's clipboard is copied", true, 1s,
+         [](DictationCoordinator& vm) { vm.cancelTranscription(); }},
+        {"a reset while the user's clipboard is copied", true, 1s, [](DictationCoordinator& vm) { vm.resetToIdle(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clipboard.heldReads.clear();
+        clipboard.holdReads = row.copyStillRead;
+        windows.activated.clear();
+        startFromHotkey();
+        vm->stopRecording();
+        const QUuid item = *vm->currentHistoryItemID();
+        answerRecognition(QStringLiteral("never typed"));
+        ASSERT_TRUE(vm->state().isTranscribing());
+        clock.advance(row.after);
+        ASSERT_EQ(injector.posts, 0);
+        row.end(*vm);
+        EXPECT_TRUE(vm->state().isIdle());
+        const int asked = int(windows.activated.size());
+        // The copy answering late, and long past the target's return.
+        clipboard.holdReads = false;
+        for (const auto& hand : std::exchange(clipboard.heldReads, {}))
+            hand();
+        clock.advance(TextInjector::kCopyLimit);
+        EXPECT_EQ(injector.posts, 0) << "a keystroke after the user called the dictation off";
+        EXPECT_EQ(windows.activated.size(), asked) << "the target was brought back after the cancel";
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+        EXPECT_NE(vm->statusMessage(), text("inserted"));
+        EXPECT_FALSE(vm->lastInjection().has_value());
+        ASSERT_TRUE(history->item(item).has_value());
+        EXPECT_EQ(history->item(item)->text, QStringLiteral("never typed"));
+    }
+}
+
+TEST_F(Coordinator, AResetAfterTheKeystrokeLetsThePasteFinishAndOnlyThenShowsIdle)
 {
     startFromHotkey();
     vm->stopRecording();
     answerRecognition(QStringLiteral("being pasted"));
-    vm->resetToIdle(); // during the 180 ms before the keystroke
-    EXPECT_TRUE(vm->state().isTranscribing());
     clock.advance(180ms);
-    EXPECT_EQ(injector.posts, 1);
+    ASSERT_EQ(injector.posts, 1);
+    vm->resetToIdle(); // while the user's clipboard waits to come back
     EXPECT_TRUE(vm->state().isTranscribing());
     clock.advance(500ms);
     EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
     EXPECT_TRUE(vm->state().isIdle());
     EXPECT_FALSE(vm->currentHistoryItemID().has_value());
+    EXPECT_EQ(injector.posts, 1);
 }
 
 TEST_F(Coordinator, AHotkeyPressWhileTheTextIsBeingPastedStartsTheNextDictationOnceThePasteEnds)

@@ -139,13 +139,27 @@ class WatchedWindows final : public ActiveWindowTracker {
 public:
     std::optional<ApplicationWindow> frontmostApplication() override { return m_real.frontmostApplication(); }
     bool isRunning(const ApplicationWindow& window) override { return m_real.isRunning(window); }
-    bool activate(const ApplicationWindow& window) override { return m_real.activate(window); }
+    bool activate(const ApplicationWindow& window) override
+    {
+        m_namedActive.reset();
+        return m_real.activate(window);
+    }
     bool isActive(const ApplicationWindow& window) override
     {
+        if (m_namedActive == window.windowId)
+            return true;
         const bool active = m_real.isActive(window);
         if (active && m_onSeenActive && window.windowId == m_watched) {
             const auto act = std::exchange(m_onSeenActive, nullptr);
             act();
+        }
+        if (active && m_focusMoves > 0 && window.windowId == m_focusWatched) {
+            --m_focusMoves;
+            // Straight to the window, as a window of our own that opens
+            // takes it, not through the window manager.
+            test::runProgram(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(m_focusTo)});
+            m_namedActive = window.windowId;
         }
         return active;
     }
@@ -154,11 +168,26 @@ public:
         m_watched = windowId;
         m_onSeenActive = std::move(act);
     }
+    // The next `times` times `windowId` is seen active, the keyboard focus
+    // moves to `elsewhere` right after the answer, and `windowId` is still
+    // named the active window until it is asked for again: the window
+    // manager names the new one only some tens of milliseconds after the
+    // focus moved.
+    void moveFocusWhenSeenActive(quint64 windowId, quint64 elsewhere, int times)
+    {
+        m_focusWatched = windowId;
+        m_focusTo = elsewhere;
+        m_focusMoves = times;
+    }
 
 private:
     X11ActiveWindowTracker m_real;
     quint64 m_watched = 0;
     std::function<void()> m_onSeenActive;
+    quint64 m_focusWatched = 0;
+    quint64 m_focusTo = 0;
+    int m_focusMoves = 0;
+    std::optional<quint64> m_namedActive;
 };
 
 // Makes `windowId` the active window, as a click into it would.
@@ -571,6 +600,62 @@ TEST_F(HotkeyEndToEnd, AFocusMovedElsewhereWhileTheSpeechIsRecognisedGetsNoKeyst
     // (With what the hung owner held named as not restored.)
     EXPECT_TRUE(vm->statusMessage().value_or(QString()).startsWith(QStringLiteral("Inserted")))
         << vm->statusMessage().value_or(QString()).toStdString();
+}
+
+TEST_F(HotkeyEndToEnd, TheShortcutGoesOnlyToTheTargetWhileTheFocusIsReallyInItNotWhereTheActiveWindowLags)
+{
+    ASSERT_TRUE(source.isLoaded());
+    ASSERT_TRUE(keyboard.isOpen());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    manager->start();
+    ASSERT_TRUE(manager->isWatching());
+    struct Row {
+        const char* name;
+        int focusMoves;
+        bool pasted; // otherwise copied instead, with its notice
+    };
+    const Row rows[] = {
+        {"the focus moves away once: the target, brought back again, gets the text", 1, true},
+        {"the focus moves away each time the target is back: the text is copied instead", 2, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.toasts.clear();
+        test::PasteTarget other;
+        ASSERT_TRUE(other.waitUntilActive());
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        test::ClipboardOwnerProcess owner(QStringLiteral("qrv-clipboard-owner"),
+                                          {QStringLiteral("html"), QStringLiteral("the user's text"),
+                                           QStringLiteral("<b>the user's text</b>")});
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        const QString dictated = requests.load() == 0 ? QStringLiteral("First part of the prompt.")
+                                                      : QStringLiteral("Second part after the snippet.");
+
+        // Right after the target is seen back, another window takes the
+        // keyboard focus (the main window opening on a second launch does),
+        // while the window manager still names the target active.
+        windows.moveFocusWhenSeenActive(target.windowId(), other.windowId(), row.focusMoves);
+        ASSERT_NO_FATAL_FAILURE(dictateAndStop());
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isResult(); }))
+            << vm->statusMessage().value_or(QString()).toStdString();
+
+        EXPECT_EQ(other.text(), QString()) << "the shortcut went to the window that took the focus";
+        if (row.pasted) {
+            EXPECT_EQ(target.text(), dictated);
+            EXPECT_EQ(vm->statusMessage(), QStringLiteral("Inserted"));
+            EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), QByteArray("the user's text"));
+            EXPECT_TRUE(vm->lastInjection().has_value());
+        } else {
+            const QString notice = localizedString(QStringLiteral("target_not_active_copied"),
+                                                   InterfaceLanguage::english);
+            EXPECT_EQ(target.text(), QString());
+            EXPECT_EQ(vm->statusMessage(), notice);
+            EXPECT_EQ(host.toasts, QStringList{notice}) << "told wherever the user is";
+            EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), dictated.toUtf8());
+            EXPECT_FALSE(vm->lastInjection().has_value() && vm->lastInjection()->currentText == dictated);
+        }
+    }
 }
 
 TEST_F(HotkeyEndToEnd, AClipboardOnlyTakeWhoseTargetQuitOrStayedBehindIsCopiedWithANoticeAndTypedNowhere)

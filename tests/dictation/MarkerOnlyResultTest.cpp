@@ -74,13 +74,8 @@ protected:
     // recording can produce.
     void finish(const QString& path, const ProjectFileMarkers& markers)
     {
-        ResultDelivery::Hooks hooks;
-        hooks.setStatusMessage = [this](const QString& message) { vm->setStatusMessage(message); };
-        hooks.localize = [this](const QString& key) { return text(key.toLatin1().constData()); };
-        hooks.showToast = [this](const QString& message) { vm->context().showToast(message); };
-        ResultDelivery delivery(*settings, clipboard, injector, windows, clock, vm->chain(), vm.get(), hooks);
         MarkerOnlyResult result(vm->context(),
-                                MarkerOnlyResult::Tools{*settings, vm->chain(), vm->analytics(), *history, delivery});
+                                MarkerOnlyResult::Tools{*settings, vm->chain(), vm->analytics(), *history});
         result.finish(path, markers);
     }
 
@@ -183,18 +178,36 @@ TEST_F(MarkerOnly, WhatThePasteCouldNotPutBackIsTold)
     EXPECT_EQ(host.toasts, QStringList{notice});
 }
 
-TEST_F(MarkerOnly, ACancelDuringThePasteWaitSendsNoKeystroke)
+TEST_F(MarkerOnly, ACancelOrResetDuringThePasteWaitSendsNoKeystrokeAndKeepsTheTakeInTheHistory)
 {
-    recordWithClipboard(QStringLiteral("word"));
-    vm->stopRecording();
-    ASSERT_TRUE(vm->state().isTranscribing());
-    vm->cancelTranscription();
-    EXPECT_TRUE(vm->state().isIdle());
-    clock.advance(1s);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(injector.posts, 0);
-    EXPECT_TRUE(vm->state().isIdle());
-    EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+    struct Row {
+        const char* name;
+        std::function<void(DictationCoordinator&)> end;
+    };
+    const Row rows[] = {
+        {"the main window's Cancel", [](DictationCoordinator& vm) { vm.cancelTranscription(); }},
+        {"a reset", [](DictationCoordinator& vm) { vm.resetToIdle(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int postsBefore = injector.posts;
+        recordWithClipboard(QStringLiteral("word"));
+        vm->stopRecording();
+        ASSERT_TRUE(vm->state().isTranscribing());
+        const std::optional<QUuid> item = history->items().isEmpty()
+                                              ? std::nullopt
+                                              : std::optional<QUuid>(history->items().first().id);
+        row.end(*vm);
+        EXPECT_TRUE(vm->state().isIdle());
+        clock.advance(1s);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(injector.posts, postsBefore);
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(clipboard.text(), QStringLiteral("user clipboard"));
+        EXPECT_FALSE(vm->lastInjection().has_value());
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(history->item(item)->text, QStringLiteral("word"));
+    }
 }
 
 TEST_F(MarkerOnly, ATargetThatQuitOrWillNotComeToTheFrontGetsNoKeystrokeAndTheTextIsCopiedWithANotice)

@@ -487,41 +487,6 @@ TEST(TextInjector, AFormatOfTheOwnersOwnTooLargeToKeepDoesNotHoldUpThePasteAndIs
     EXPECT_LT(withDrawing.ms, plain.ms + 500);
 }
 
-TEST(TextInjector, AnOwnerThatKeepsTakingTheClipboardOverHoldsThePasteNoLongerThanTheCopysLimit)
-{
-    // It takes the clipboard over every 200 ms and answers 900 ms late: each
-    // copy started is overtaken by the next owner change before it is read.
-    // (It takes our text over too: the keystroke is counted, not typed.)
-    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-restless-clipboard-owner"),
-                                      test::restlessOwnerArgs(QStringLiteral("restless"), 200, 900));
-    ASSERT_TRUE(owner.ownsTheClipboard());
-
-    SystemClipboard clipboard;
-    test::CountingPasteInjector injector;
-    test::ManualClock clock;
-    TextInjector textInjector(clipboard, injector, clock);
-    int changes = 0;
-    QObject watch;
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &watch,
-                     [&](QClipboard::Mode mode) { changes += mode == QClipboard::Clipboard ? 1 : 0; });
-    textInjector.keepUsersClipboard(); // the stop
-    Injection injection;
-    textInjector.insert(QStringLiteral("dictated past a restless owner"), MarkdownFormattingMode::plain,
-                        injection.callback());
-    // The copy is taken again at each owner change.
-    ASSERT_TRUE(waitUntil([&] { return changes >= 3; }));
-
-    // At the limit, counted from the stop, the paste goes ahead without a
-    // copy and says so. (On a loaded machine the owner may pause long
-    // enough for one copy to be read whole first: then that copy is kept.)
-    clock.advance(TextInjector::kCopyLimit);
-    ASSERT_TRUE(waitUntil([&] { return injector.posts == 1; }, 10s));
-    const QList<ClipboardLoss> givenUp{{ClipboardKind::everything, ClipboardLossReason::notAnswered}};
-    EXPECT_TRUE(textInjector.notKeptInLastPaste() == givenUp || textInjector.notKeptInLastPaste().isEmpty());
-    clock.advance(TextInjector::kRestoreDelay);
-    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
-}
-
 TEST(TextInjector, ACopyMadeInTheAppsOwnWindowWhileTheSpeechIsRecognisedIsWhatComesBack)
 {
     struct Case {

@@ -47,11 +47,29 @@ TEST(X11Paste, TheShortcutPastesIntoAnotherApplicationEvenWhileAModifierIsHeld)
         << target.text().toStdString();
 }
 
+TEST(X11Paste, TheShortcutMeantForOneWindowIsSentOnlyWhileTheKeyboardFocusIsInIt)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    test::PasteTarget other; // takes the focus as it opens
+    ASSERT_TRUE(other.waitUntilActive());
+    QApplication::clipboard()->setText(QStringLiteral("for the first window"));
+
+    X11PasteInjector injector;
+    EXPECT_EQ(injector.postPasteInto(target.windowId()), PasteKeystroke::focusElsewhere);
+    // Asked for the window with the focus, it pastes there.
+    EXPECT_EQ(injector.postPasteInto(other.windowId()), PasteKeystroke::sent);
+    EXPECT_TRUE(waitUntil([&] { return !other.text().isEmpty(); }));
+    EXPECT_EQ(other.text(), QStringLiteral("for the first window"));
+    EXPECT_EQ(target.text(), QString());
+}
+
 TEST(X11Paste, NoDisplayMeansNoInjection)
 {
     X11PasteInjector injector(QStringLiteral(":9999"));
     EXPECT_FALSE(injector.canInject());
     EXPECT_FALSE(injector.postPaste());
+    EXPECT_EQ(injector.postPasteInto(1), PasteKeystroke::unavailable);
 }
 
 TEST(X11Windows, TheFrontmostApplicationIsRememberedWhileOurOwnWindowIsActiveAndCanBeBroughtBack)
