@@ -647,3 +647,52 @@ TEST_F(GivenUpCopy, AnEarlierCopyPutBackInPlaceOfTheLatestIsToldAsSuch)
                                                "took too long to copy. What you copied before it is back."));
     EXPECT_EQ(clipboardText(), QByteArray("copied before"));
 }
+
+TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNamedByWhatItsOwnerDid)
+{
+    struct Case {
+        const char* name;
+        ClipboardReadState ownerWas;
+        ClipboardLossReason named;
+    };
+    const Case cases[] = {
+        {"an owner that has not answered", ClipboardReadState::waiting, ClipboardLossReason::notAnswered},
+        {"an owner still sending", ClipboardReadState::receiving, ClipboardLossReason::tookTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryClipboard clipboard;
+        clipboard.external(QStringLiteral("the user's text"));
+        clipboard.holdReads = true; // the copy never arrives by itself
+        clipboard.readState = c.ownerWas;
+        test::CountingPasteInjector injector;
+        test::ManualClock clock;
+        TextInjector textInjector(clipboard, injector, clock);
+        textInjector.keepUsersClipboard();
+        Injection injection;
+        textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
+        clock.advance(TextInjector::kCopyLimit - 1ms);
+        EXPECT_EQ(clipboard.stoppedReads, 0);
+        EXPECT_EQ(injector.posts, 0);
+        clock.advance(1ms);
+        EXPECT_EQ(clipboard.stoppedReads, 1) << "the read went on after the paste gave up on it";
+        EXPECT_EQ(injector.posts, 1);
+        EXPECT_EQ(textInjector.notKeptInLastPaste(), (QList<ClipboardLoss>{{ClipboardKind::everything, c.named}}));
+        // The stopped read's answer, should it come, changes nothing.
+        clipboard.heldReads.takeFirst()();
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+    }
+
+    // A dictation that ends without a paste stops the copy's read too.
+    test::MemoryClipboard clipboard;
+    clipboard.holdReads = true;
+    test::CountingPasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    textInjector.keepUsersClipboard();
+    textInjector.forgetUsersClipboard();
+    EXPECT_EQ(clipboard.stoppedReads, 1);
+    textInjector.forgetUsersClipboard(); // nothing more under way
+    EXPECT_EQ(clipboard.stoppedReads, 1);
+}
