@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace qrv {
@@ -207,20 +208,39 @@ QString kindKey(ClipboardKind kind)
     case ClipboardKind::otherData:
         return QStringLiteral("clipboard_kind.other_data");
     case ClipboardKind::everything:
+    case ClipboardKind::latestCopy: // said in a sentence of its own
         return QStringLiteral("clipboard_kind.everything");
     }
     return QStringLiteral("clipboard_kind.other_data");
 }
 
-} // namespace
-
-QString ResultDelivery::notKeptNotice(const QList<ClipboardLoss>& losses,
-                                      const std::function<QString(const QString& key)>& localize)
+// The string-table key that tells a reason: the sentence that names the
+// kinds lost for it alone, or, `grouped`, the phrase after one group of
+// kinds among others.
+QString lossKey(ClipboardLossReason reason, bool grouped)
 {
-    // The kinds lost for one reason, in the order first named.
-    const ClipboardLossReason order[] = {ClipboardLossReason::notAnswered, ClipboardLossReason::tooLarge,
-                                         ClipboardLossReason::refused};
-    QList<std::pair<ClipboardLossReason, QStringList>> groups;
+    switch (reason) {
+    case ClipboardLossReason::notAnswered:
+        return grouped ? QStringLiteral("clipboard_lost.not_answered") : QStringLiteral("inserted_clipboard_not_kept");
+    case ClipboardLossReason::tookTooLong:
+        return grouped ? QStringLiteral("clipboard_lost.took_too_long")
+                       : QStringLiteral("inserted_clipboard_took_too_long");
+    case ClipboardLossReason::tooLarge:
+        return grouped ? QStringLiteral("clipboard_lost.too_large") : QStringLiteral("inserted_clipboard_too_large");
+    case ClipboardLossReason::refused:
+        return grouped ? QStringLiteral("clipboard_lost.refused") : QStringLiteral("inserted_clipboard_refused");
+    }
+    return grouped ? QStringLiteral("clipboard_lost.not_answered") : QStringLiteral("inserted_clipboard_not_kept");
+}
+
+// The kinds lost for each reason, named and joined, in the order of the
+// reasons.
+QList<std::pair<ClipboardLossReason, QString>> lossGroups(const QList<ClipboardLoss>& losses,
+                                                          const std::function<QString(const QString& key)>& localize)
+{
+    const ClipboardLossReason order[] = {ClipboardLossReason::notAnswered, ClipboardLossReason::tookTooLong,
+                                         ClipboardLossReason::tooLarge, ClipboardLossReason::refused};
+    QList<std::pair<ClipboardLossReason, QString>> groups;
     for (ClipboardLossReason reason : order) {
         QStringList names;
         for (const ClipboardLoss& loss : losses)
@@ -228,28 +248,54 @@ QString ResultDelivery::notKeptNotice(const QList<ClipboardLoss>& losses,
                 names << localize(kindKey(loss.kind));
         names.removeDuplicates();
         if (!names.isEmpty())
-            groups.append({reason, names});
+            groups.append({reason, names.join(QStringLiteral(", "))});
     }
-    if (groups.isEmpty())
-        return localize(QStringLiteral("inserted"));
-    const QString separator = QStringLiteral(", ");
-    if (groups.size() == 1) {
-        // One reason: said as a sentence of its own.
-        const auto& [reason, names] = groups.first();
-        const QString key = reason == ClipboardLossReason::tooLarge  ? QStringLiteral("inserted_clipboard_too_large")
-                            : reason == ClipboardLossReason::refused ? QStringLiteral("inserted_clipboard_refused")
-                                                                     : QStringLiteral("inserted_clipboard_not_kept");
-        return localize(key).arg(names.join(separator));
-    }
-    // Several reasons: each group of kinds followed by its reason.
+    return groups;
+}
+
+// Each group of kinds followed by its reason.
+QString groupedLosses(const QList<std::pair<ClipboardLossReason, QString>>& groups,
+                      const std::function<QString(const QString& key)>& localize)
+{
     QStringList parts;
-    for (const auto& [reason, names] : std::as_const(groups)) {
-        const QString key = reason == ClipboardLossReason::tooLarge  ? QStringLiteral("clipboard_lost.too_large")
-                            : reason == ClipboardLossReason::refused ? QStringLiteral("clipboard_lost.refused")
-                                                                     : QStringLiteral("clipboard_lost.not_answered");
-        parts << localize(key).arg(names.join(separator));
+    for (const auto& [reason, names] : groups)
+        parts << localize(lossKey(reason, true)).arg(names);
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+QString ResultDelivery::notKeptNotice(const QList<ClipboardLoss>& losses,
+                                      const std::function<QString(const QString& key)>& localize)
+{
+    const auto lost = [&](ClipboardKind kind) {
+        return std::find_if(losses.cbegin(), losses.cend(),
+                            [kind](const ClipboardLoss& loss) { return loss.kind == kind; });
+    };
+    // Nothing of the clipboard came back: that alone is told, a part of it
+    // beside it would contradict it.
+    if (const auto everything = lost(ClipboardKind::everything); everything != losses.cend())
+        return localize(lossKey(everything->reason, false)).arg(localize(kindKey(ClipboardKind::everything)));
+    // An earlier copy came back in place of the latest one: said so, then
+    // what that earlier copy lacked itself.
+    if (const auto latest = lost(ClipboardKind::latestCopy); latest != losses.cend()) {
+        const QString told = localize(latest->reason == ClipboardLossReason::tookTooLong
+                                          ? QStringLiteral("inserted_latest_copy_took_too_long")
+                                          : QStringLiteral("inserted_latest_copy_not_kept"));
+        QList<ClipboardLoss> earlier = losses;
+        earlier.removeIf([](const ClipboardLoss& loss) { return loss.kind == ClipboardKind::latestCopy; });
+        if (earlier.isEmpty())
+            return told;
+        return told + QLatin1Char(' ')
+               + localize(QStringLiteral("earlier_copy_not_restored"))
+                     .arg(groupedLosses(lossGroups(earlier, localize), localize));
     }
-    return localize(QStringLiteral("inserted_clipboard_not_restored")).arg(parts.join(QStringLiteral("; ")));
+    // One reason: said as a sentence of its own; several: each group of
+    // kinds followed by its reason.
+    const QList<std::pair<ClipboardLossReason, QString>> groups = lossGroups(losses, localize);
+    if (groups.size() == 1)
+        return localize(lossKey(groups.first().first, false)).arg(groups.first().second);
+    return localize(QStringLiteral("inserted_clipboard_not_restored")).arg(groupedLosses(groups, localize));
 }
 
 void ResultDelivery::inject(const Request& request, int activations)

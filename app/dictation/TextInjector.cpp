@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -36,6 +37,7 @@ bool TextInjector::canPaste() const
 TextInjector::~TextInjector()
 {
     restoreNow();
+    stopRead();
 }
 
 void TextInjector::keepUsersClipboard()
@@ -75,7 +77,7 @@ void TextInjector::forgetUsersClipboard()
     m_waiting.removeIf([](const auto& waiting) { return !waiting.first; });
     if (!m_waiting.isEmpty())
         return;
-    m_reading.reset();
+    stopRead();
     m_kept.reset();
     m_latestWhole.reset();
 }
@@ -98,15 +100,34 @@ void TextInjector::keep(ClipboardCopy copy)
             ready();
 }
 
+ClipboardReadState TextInjector::stopRead()
+{
+    if (!m_reading)
+        return ClipboardReadState::none;
+    m_reading.reset();
+    return m_clipboard.stopReading();
+}
+
 void TextInjector::giveUpWaitingAtTheLimit()
 {
     if (!m_reading || m_waiting.isEmpty() || m_clock.now() < m_copyDeadline)
         return;
-    // The read under way is let go (its answer is ignored); what the user
-    // has on the clipboard now is not what comes back.
-    ClipboardCopy copy = m_latestWhole ? std::move(*m_latestWhole) : ClipboardCopy{copyOfMimeData(nullptr), {}};
-    copy.notKept.removeIf([](const ClipboardLoss& loss) { return loss.kind == ClipboardKind::everything; });
-    copy.notKept.append(ClipboardLoss{ClipboardKind::everything, ClipboardLossReason::notAnswered});
+    // The read under way ends here, and what it received goes with it; what
+    // the user has on the clipboard now is not what comes back. An owner
+    // still sending took too long; one that never answered is named so.
+    const ClipboardLossReason reason = stopRead() == ClipboardReadState::receiving ? ClipboardLossReason::tookTooLong
+                                                                                   : ClipboardLossReason::notAnswered;
+    // An earlier copy read whole comes back in its place, with what it
+    // lacked itself; without one (or with nothing in it) nothing does.
+    const bool earlierCopyHeldSomething = m_latestWhole && !m_latestWhole->data->formats().isEmpty()
+                                          && std::none_of(m_latestWhole->notKept.cbegin(),
+                                                          m_latestWhole->notKept.cend(), [](const ClipboardLoss& loss) {
+                                                              return loss.kind == ClipboardKind::everything;
+                                                          });
+    ClipboardCopy copy = earlierCopyHeldSomething ? std::move(*m_latestWhole)
+                                                  : ClipboardCopy{copyOfMimeData(nullptr), {}};
+    copy.notKept.append(
+        ClipboardLoss{earlierCopyHeldSomething ? ClipboardKind::latestCopy : ClipboardKind::everything, reason});
     keep(std::move(copy));
 }
 

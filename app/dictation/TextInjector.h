@@ -51,7 +51,8 @@ enum class PasteOutcome {
 // `kCopyLimit` from the moment the copy was started, the reads taken again
 // included: an owner that keeps taking the clipboard over and answers late
 // holds the paste no longer than that, and the paste then keeps the latest
-// copy that was read whole (or none) and names what it could not read. A
+// copy that was read whole (or none) and names what it could not read: the
+// read under way is ended then, and what it received let go. A
 // copy that lacks something the owner offered names it, with why
 // (notKeptInLastPaste()); when it kept nothing at all of what there was, the
 // text stays on the clipboard rather than an empty clipboard taking the
@@ -85,7 +86,7 @@ public:
     // Starts a copy of the user's clipboard for the next paste (a copy
     // under way or kept is taken again), with `kCopyLimit` from now.
     void keepUsersClipboard();
-    // No paste will follow: the copy (or the read of one) is let go, and
+    // No paste will follow: the copy is let go (a read of one is ended), and
     // owner changes no longer start new reads. A paste waiting for the copy
     // keeps it.
     void forgetUsersClipboard();
@@ -138,6 +139,8 @@ private:
     void copyTaken(quint64 read, ClipboardCopy copy);
     void keep(ClipboardCopy copy);
     void giveUpWaitingAtTheLimit();
+    // Ends the read under way, if any, and says what its owner was doing.
+    ClipboardReadState stopRead();
     bool writeToClipboard(const std::function<bool()>& write);
     bool ourTextFetched() const;
     void checkAgainLater();

@@ -22,14 +22,23 @@ enum class ClipboardKind {
     image,
     fileList,
     otherData,
-    everything, // the owner did not even say what it offers
+    everything, // nothing of it: the owner would not say what it offers, or the copy was given up
+    latestCopy, // what was copied last, when an earlier copy comes back in its place
 };
 
 // Why a kind the owner offered is not in a copy of the clipboard.
 enum class ClipboardLossReason {
-    notAnswered, // the owner hung, or took longer than the copy may take
+    notAnswered, // the owner did not answer, or stopped answering
+    tookTooLong, // the owner was still sending when the copy's time was up
     tooLarge,    // more data than a copy keeps of that kind
     refused,     // the owner would not say what it offers
+};
+
+// What the clipboard's reads under way were doing when they were stopped.
+enum class ClipboardReadState {
+    none,      // no read was under way
+    waiting,   // waiting for the owner to answer
+    receiving, // the owner was sending a content in pieces
 };
 
 // One kind a copy could not keep, and why.
@@ -73,6 +82,12 @@ public:
     // kind it offers, and whatever of it is not kept (its owner did not give
     // it in time, or it is too large) is named in `notKept`.
     virtual void readContent(QObject* context, std::function<void(ClipboardCopy)> done);
+
+    // Stops the reads under way: their `done` is never called, and what they
+    // received is let go (on X11 their transfers end within a few tens of
+    // milliseconds). Says what the owner was doing: the one read that
+    // receives decides.
+    virtual ClipboardReadState stopReading() { return ClipboardReadState::none; }
 
     // Calls `changed` on the main thread whenever the clipboard's content is
     // replaced (by another application, or by this one's own writes), for as

@@ -82,7 +82,10 @@ void SystemClipboard::readContent(QObject* context, std::function<void(Clipboard
     background::runOnOwnThread(
         context,
         [read, ended = std::move(ended), display = X11ClipboardOwnership::displayName()]() mutable {
-            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled);
+            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving);
+            // A read given up on lets go of what it received here and now.
+            if (read->cancelled.load())
+                content = {};
             ended.set_value();
             return content;
         },
@@ -98,12 +101,26 @@ void SystemClipboard::readContent(QObject* context, std::function<void(Clipboard
         [read] { read->cancelled.store(true); });
     // The copy asked for now replaces any still being read: that one's
     // owner has gone or changed, and its thread ends at once.
-    for (const std::shared_ptr<Read>& old : std::as_const(m_reads))
-        old->cancelled.store(true);
+    stopReading();
+    m_reads.append(std::move(read));
+}
+
+ClipboardReadState SystemClipboard::stopReading()
+{
+    ClipboardReadState state = ClipboardReadState::none;
+    for (const std::shared_ptr<Read>& read : std::as_const(m_reads)) {
+        if (read->cancelled.load() || read->ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            continue;
+        if (read->receiving.load())
+            state = ClipboardReadState::receiving;
+        else if (state == ClipboardReadState::none)
+            state = ClipboardReadState::waiting;
+        read->cancelled.store(true);
+    }
     m_reads.removeIf([](const std::shared_ptr<Read>& old) {
         return old->ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    m_reads.append(std::move(read));
+    return state;
 }
 
 void SystemClipboard::watchOwnerChanges(QObject* context, std::function<void()> changed)

@@ -36,6 +36,9 @@ public:
     // few tens of milliseconds then; the destructor waits for them. A new
     // read replaces one still under way, whose `done` is never called.
     void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
+    // Cancels the reads under way as the quit does: their threads end
+    // within a few tens of milliseconds, releasing what they received.
+    ClipboardReadState stopReading() override;
     // On X11 the server tells when the selection's owner changes (XFixes),
     // which Qt passes on as QClipboard::changed; this application's own
     // writes are passed on too.
@@ -45,6 +48,7 @@ private:
     // A read of another application's content, on a thread of its own.
     struct Read {
         std::atomic_bool cancelled{false};
+        std::atomic_bool receiving{false}; // the owner is sending a content in pieces
         std::shared_future<void> ended;
     };
 

@@ -102,4 +102,11 @@ bool interruptAndWaitForThreads(std::chrono::milliseconds limit)
     return waitForThreads(limit);
 }
 
+void resetQuit()
+{
+    RunningThreads& state = runningThreadsState();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.quitting = false;
+}
+
 } // namespace qrv::background

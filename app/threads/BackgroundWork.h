@@ -121,6 +121,11 @@ void addQuitInterruption(std::function<void()> interrupt);
 // `limit`; true when none runs any more.
 bool interruptAndWaitForThreads(std::chrono::milliseconds limit);
 
+// Ends the quit begun by interruptAndWaitForThreads() in a process that goes
+// on after it (a test program, between its tests): works started from now on
+// are no longer interrupted as they start. The registered interruptions stay.
+void resetQuit();
+
 inline std::shared_ptr<QPromise<void>> startedPromise()
 {
     auto promise = std::make_shared<QPromise<void>>();

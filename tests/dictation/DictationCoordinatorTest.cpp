@@ -309,11 +309,11 @@ TEST_F(Coordinator, WhatThePasteCouldNotPutBackIsToldOnceInTheInterfaceLanguage)
                                                     "The application it was copied from did not answer in time.")},
         {InterfaceLanguage::russian,
          QStringLiteral("Вставлено, но в буфер обмена не удалось вернуть: изображение, список файлов. Приложение, из "
-                        "которого это было скопировано, не ответило вовремя.")},
+                        "которого копировали, не ответило вовремя.")},
         {InterfaceLanguage::ukrainian,
          QStringLiteral(
              "Вставлено, але до буфера обміну не вдалося повернути: зображення, список файлів. Застосунок, з "
-             "якого це було скопійовано, не відповів вчасно.")},
+             "якого копіювали, не відповів вчасно.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.language));

@@ -100,6 +100,7 @@ public:
     {
         m_real.watchOwnerChanges(context, std::move(changed));
     }
+    ClipboardReadState stopReading() override { return m_real.stopReading(); }
     void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
     {
         if (!m_closed) {

@@ -14,6 +14,7 @@
 #include "support/ManualClock.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
+#include "threads/BackgroundWork.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -437,6 +438,7 @@ TEST_F(LatePaste, TextCopiedByTheUserWhileTheRestoreWaitsIsLeftAlone)
 struct TimedPaste {
     qint64 ms = 0;
     QList<ClipboardLoss> notKept;
+    bool privateFormatAskedFor = false; // the owner was asked for a piece of its own format
 };
 
 void pasteTimedPast(const QStringList& ownerArgs, TimedPaste* result)
@@ -458,6 +460,7 @@ void pasteTimedPast(const QStringList& ownerArgs, TimedPaste* result)
         << target.text().toStdString();
     result->ms = sinceInsert.elapsed();
     result->notKept = textInjector.notKeptInLastPaste();
+    result->privateFormatAskedFor = owner.hasSaid("private piece");
     clock.advance(TextInjector::kRestoreDelay);
     ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
     EXPECT_EQ(clipboardText(), test::slowOwnerText(2000)); // the text came back
@@ -478,6 +481,7 @@ TEST(TextInjector, AFormatOfTheOwnersOwnTooLargeToKeepDoesNotHoldUpThePasteAndIs
 
     EXPECT_TRUE(plain.notKept.isEmpty());
     EXPECT_EQ(withDrawing.notKept, (QList<ClipboardLoss>{{ClipboardKind::otherData, ClipboardLossReason::tooLarge}}));
+    EXPECT_FALSE(withDrawing.privateFormatAskedFor) << "the drawing's transfer was begun";
     EXPECT_EQ(ResultDelivery::notKeptNotice(withDrawing.notKept,
                                             [](const QString& key) {
                                                 return localizedString(key, InterfaceLanguage::english);
@@ -526,4 +530,130 @@ TEST(TextInjector, ACopyMadeInTheAppsOwnWindowWhileTheSpeechIsRecognisedIsWhatCo
         EXPECT_EQ(clipboardText(), QByteArray("copied in the app"));
         EXPECT_TRUE(textInjector.notKeptInLastPaste().isEmpty());
     }
+}
+
+// At the copy's limit the paste gives up on the read under way: the read
+// ends there and lets go of what it received, and the notice names what
+// was really not put back, and why.
+struct GivenUpCopy : ::testing::Test {
+    SystemClipboard clipboard;
+    test::CountingPasteInjector injector; // the keystroke reaches nothing: the text stays ours
+    test::ManualClock clock;
+    TextInjector textInjector{clipboard, injector, clock};
+    Injection injection;
+
+    static QString english(const QList<ClipboardLoss>& losses)
+    {
+        return ResultDelivery::notKeptNotice(losses, [](const QString& key) {
+            return localizedString(key, InterfaceLanguage::english);
+        });
+    }
+
+    // The paste, started once the slow owner is sending the text, held up
+    // to the limit and no further.
+    void pasteAtTheLimit(test::ClipboardOwnerProcess& owner)
+    {
+        ASSERT_TRUE(waitUntil([&] { return owner.hasSaid("text piece"); }));
+        textInjector.insert(QStringLiteral("dictated past a slow editor"), MarkdownFormattingMode::plain,
+                            injection.callback());
+        EXPECT_EQ(injector.posts, 0);
+        clock.advance(TextInjector::kCopyLimit);
+        ASSERT_EQ(injector.posts, 1) << "the paste waited past the limit";
+        // The read has ended: its thread, and all it held, are gone long
+        // before the owner could have sent the rest.
+        EXPECT_TRUE(background::waitForThreads(5s)) << "the read went on after the paste gave up on it";
+        EXPECT_FALSE(owner.hasSaid("sent"));
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+        // No target fetches the text: the restore comes at its deadline.
+        clock.advance(TextInjector::kFetchDeadline);
+        EXPECT_FALSE(textInjector.restorePending());
+    }
+};
+
+TEST_F(GivenUpCopy, AnOwnerStillSendingAtTheLimitIsNamedAsTakingTooLongAndItsReadEnds)
+{
+    // An editor that sends its 2 MB text in 4 KB pieces 50 ms apart: 25 s,
+    // answering throughout.
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                      test::slowOwnerArgs(2 * 1024 * 1024, 4096, 50));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    textInjector.keepUsersClipboard(); // the stop
+    ASSERT_NO_FATAL_FAILURE(pasteAtTheLimit(owner));
+
+    const QList<ClipboardLoss> notKept = textInjector.notKeptInLastPaste();
+    EXPECT_EQ(notKept, (QList<ClipboardLoss>{{ClipboardKind::everything, ClipboardLossReason::tookTooLong}}));
+    EXPECT_EQ(english(notKept),
+              QStringLiteral("Inserted, but not restored to your clipboard: everything it held. It took too long to "
+                             "copy."));
+    // Nothing of the user's came back: the dictated text stays.
+    EXPECT_EQ(clipboardText(), QByteArray("dictated past a slow editor"));
+}
+
+TEST_F(GivenUpCopy, AnEarlierCopyPutBackInPlaceOfTheLatestIsToldAsSuch)
+{
+    // The user's text is copied at the stop; then they copy in a slow
+    // editor, whose text is still coming at the limit.
+    ASSERT_NO_FATAL_FAILURE(ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied before"));
+    textInjector.keepUsersClipboard();
+    ASSERT_TRUE(waitUntil([&] { return textInjector.usersClipboardKept(); }));
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                      test::slowOwnerArgs(2 * 1024 * 1024, 4096, 50));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    ASSERT_NO_FATAL_FAILURE(pasteAtTheLimit(owner));
+
+    const QList<ClipboardLoss> notKept = textInjector.notKeptInLastPaste();
+    EXPECT_EQ(notKept, (QList<ClipboardLoss>{{ClipboardKind::latestCopy, ClipboardLossReason::tookTooLong}}));
+    EXPECT_EQ(english(notKept), QStringLiteral("Inserted, but your latest copy was not restored to your clipboard: it "
+                                               "took too long to copy. What you copied before it is back."));
+    EXPECT_EQ(clipboardText(), QByteArray("copied before"));
+}
+
+TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNamedByWhatItsOwnerDid)
+{
+    struct Case {
+        const char* name;
+        ClipboardReadState ownerWas;
+        ClipboardLossReason named;
+    };
+    const Case cases[] = {
+        {"an owner that has not answered", ClipboardReadState::waiting, ClipboardLossReason::notAnswered},
+        {"an owner still sending", ClipboardReadState::receiving, ClipboardLossReason::tookTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryClipboard clipboard;
+        clipboard.external(QStringLiteral("the user's text"));
+        clipboard.holdReads = true; // the copy never arrives by itself
+        clipboard.readState = c.ownerWas;
+        test::CountingPasteInjector injector;
+        test::ManualClock clock;
+        TextInjector textInjector(clipboard, injector, clock);
+        textInjector.keepUsersClipboard();
+        Injection injection;
+        textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
+        clock.advance(TextInjector::kCopyLimit - 1ms);
+        EXPECT_EQ(clipboard.stoppedReads, 0);
+        EXPECT_EQ(injector.posts, 0);
+        clock.advance(1ms);
+        EXPECT_EQ(clipboard.stoppedReads, 1) << "the read went on after the paste gave up on it";
+        EXPECT_EQ(injector.posts, 1);
+        EXPECT_EQ(textInjector.notKeptInLastPaste(), (QList<ClipboardLoss>{{ClipboardKind::everything, c.named}}));
+        // The stopped read's answer, should it come, changes nothing.
+        clipboard.heldReads.takeFirst()();
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+    }
+
+    // A dictation that ends without a paste stops the copy's read too.
+    test::MemoryClipboard clipboard;
+    clipboard.holdReads = true;
+    test::CountingPasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    textInjector.keepUsersClipboard();
+    textInjector.forgetUsersClipboard();
+    EXPECT_EQ(clipboard.stoppedReads, 1);
+    textInjector.forgetUsersClipboard(); // nothing more under way
+    EXPECT_EQ(clipboard.stoppedReads, 1);
 }

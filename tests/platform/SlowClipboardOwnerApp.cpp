@@ -9,7 +9,11 @@
 // many bytes, as an office program offers its drawing, sent the same way;
 // the transfer's header announces ANNOUNCED bytes (the true size unless
 // given). Prints "owner" once the clipboard is its own, "sending" as a
-// transfer begins and "sent" once one has ended, and runs until killed.
+// transfer is announced, "text piece" before the first piece of a text
+// transfer and "private piece" before each piece of its own format it sends
+// (the requestor asked for each by taking the one before, or the
+// announcement), and "sent" once a transfer has ended, and runs until
+// killed.
 // Transfers left by their requestor are forgotten.
 #include "support/ClipboardOwners.h"
 
@@ -114,6 +118,10 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(interval);
             Transfer& transfer = found->second;
             const int length = std::min(piece, int(transfer.data->size()) - transfer.sent);
+            if (transfer.data == &privateData || transfer.sent == 0) {
+                std::printf(transfer.data == &privateData ? "private piece\n" : "text piece\n");
+                std::fflush(stdout);
+            }
             XChangeProperty(display, found->first.first, found->first.second, transfer.type, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(transfer.data->constData() + transfer.sent), length);
             transfer.sent += length;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <thread>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -53,11 +54,14 @@ TEST(X11ClipboardReader, AFormatOfTheOwnersOwnOverTheBoundIsNotReadToItsEndAndIs
         int privateBytes;
         long announcedBytes;
         bool kept;
+        bool transferBegins;
     };
     const Case cases[] = {
-        {"a transfer that announces more than the bound is not asked for", 2 * 1024 * 1024, 2 * 1024 * 1024, false},
-        {"a transfer that sends more than it announced is left once past the bound", 2 * 1024 * 1024, 1000, false},
-        {"a format within the bound is kept whole", 40 * 1024, 40 * 1024, true},
+        {"a transfer that announces more than the bound is not asked for", 2 * 1024 * 1024, 2 * 1024 * 1024, false,
+         false},
+        {"a transfer that sends more than it announced is left once past the bound", 2 * 1024 * 1024, 1000, false,
+         true},
+        {"a format within the bound is kept whole", 40 * 1024, 40 * 1024, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,13 +82,19 @@ TEST(X11ClipboardReader, AFormatOfTheOwnersOwnOverTheBoundIsNotReadToItsEndAndIs
             EXPECT_EQ(content.notKept,
                       (QList<ClipboardLoss>{{ClipboardKind::otherData, ClipboardLossReason::tooLarge}}));
         }
+        // The owner handles its events in order: once it has answered one
+        // more request, it has sent every piece the read asked for.
+        EXPECT_FALSE(test::clipboardAsAnotherAppSees(QStringLiteral("TARGETS")).isEmpty());
+        EXPECT_EQ(owner.hasSaid("private piece"), c.transferBegins)
+            << "the owner was asked for a piece of its own format";
     }
 }
 
-TEST(X11ClipboardReader, AReadEndsAtItsTimeLimitAndNamesWhatItDidNotGetAsNotAnswered)
+TEST(X11ClipboardReader, AReadEndsAtItsTimeLimitAndNamesWhatAnOwnerStillSendingGaveTooSlowly)
 {
     // 256 KB of text in 4 KB pieces 50 ms apart: 3.2 s, each piece in time,
-    // the whole far past a one-second limit.
+    // the whole far past a one-second limit. The owner answered throughout:
+    // the text took too long, the owner is not blamed for not answering.
     test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
                                       test::slowOwnerArgs(256 * 1024, 4096, 50));
     ASSERT_TRUE(owner.ownsTheClipboard());
@@ -98,7 +108,7 @@ TEST(X11ClipboardReader, AReadEndsAtItsTimeLimitAndNamesWhatItDidNotGetAsNotAnsw
     std::cout << "[ figures  ] read given up after " << readMs << " ms (limit 1000 ms)" << std::endl;
 
     EXPECT_TRUE(content.formats.isEmpty());
-    EXPECT_EQ(content.notKept, (QList<ClipboardLoss>{{ClipboardKind::text, ClipboardLossReason::notAnswered}}));
+    EXPECT_EQ(content.notKept, (QList<ClipboardLoss>{{ClipboardKind::text, ClipboardLossReason::tookTooLong}}));
     // The limit holds, with room for a loaded machine.
     EXPECT_LT(readMs, 2500);
 }
@@ -113,4 +123,27 @@ TEST(X11ClipboardReader, AnOwnerThatHangsIsNamedAsNotAnswering)
     ASSERT_FALSE(content.notKept.isEmpty());
     for (const ClipboardLoss& loss : content.notKept)
         EXPECT_EQ(loss.reason, ClipboardLossReason::notAnswered) << int(loss.kind);
+}
+
+TEST(X11ClipboardReader, AReadSaysWhileTheOwnerSendsAndEndsSoonOnceCancelled)
+{
+    // 2 MB in 4 KB pieces 50 ms apart: 25 s to send.
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                      test::slowOwnerArgs(2 * 1024 * 1024, 4096, 50));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    std::atomic_bool cancelled{false};
+    std::atomic_bool receiving{false};
+    std::atomic_bool ended{false};
+    std::thread reader([&] {
+        const ClipboardContent content = X11ClipboardReader::read(QByteArray(), cancelled, {}, &receiving);
+        EXPECT_TRUE(content.formats.isEmpty());
+        ended.store(true);
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return receiving.load(); }));
+    cancelled.store(true);
+    // Far within the 25 s of the transfer and the read's own 15 s limit.
+    EXPECT_TRUE(test::waitUntil([&] { return ended.load(); }, 5s));
+    reader.join();
+    EXPECT_FALSE(receiving.load());
+    EXPECT_FALSE(owner.hasSaid("sent"));
 }

@@ -7,6 +7,7 @@
 #include "shell/ToastPresenter.h"
 
 #include "core/Localizer.h"
+#include "dictation/ResultDelivery.h"
 #include "shell/ToastPanel.h"
 #include "support/ManualClock.h"
 #include "support/ScreenshotChecks.h"
@@ -49,6 +50,42 @@ TEST_P(FailureNotices, AreShownWholeInTheInterfaceLanguageWithoutTakingTheFocus)
         }
         presenter.show(message);
         ToastPanel* panel = test::expectToastShownWhole(presenter, message,
+                                                        QStringLiteral("%1-%2").arg(QString::fromLatin1(notice.picture),
+                                                                                    rawValue(language)));
+        test::expectToastTookNoFocus(panel, focused);
+    }
+}
+
+// What a paste tells about the user's clipboard and about a text copied
+// instead: the longest of these sentences, whole, in the interface language.
+TEST_P(FailureNotices, ThePastesClipboardNoticesAreShownWholeInTheInterfaceLanguage)
+{
+    const InterfaceLanguage language = GetParam();
+    const auto localize = [language](const QString& key) { return localizedString(key, language); };
+    QWidget focused;
+    ASSERT_NO_FATAL_FAILURE(test::showAsTheUsersWindow(focused));
+
+    struct Notice {
+        QString message;
+        const char* picture;
+    };
+    const Notice notices[] = {
+        {ResultDelivery::notKeptNotice({{ClipboardKind::latestCopy, ClipboardLossReason::notAnswered}}, localize),
+         "lost-latest-copy-not-answered"},
+        {ResultDelivery::notKeptNotice({{ClipboardKind::image, ClipboardLossReason::tooLarge},
+                                        {ClipboardKind::latestCopy, ClipboardLossReason::tookTooLong}},
+                                       localize),
+         "lost-latest-copy-took-too-long-and-earlier-image"},
+        {ResultDelivery::notKeptNotice({{ClipboardKind::everything, ClipboardLossReason::tookTooLong}}, localize),
+         "lost-everything-took-too-long"},
+        {localize(QStringLiteral("target_not_active_copied")), "target_not_active_copied"},
+    };
+    for (const Notice& notice : notices) {
+        SCOPED_TRACE(notice.picture);
+        test::ManualClock clock;
+        ToastPresenter presenter(clock);
+        presenter.show(notice.message);
+        ToastPanel* panel = test::expectToastShownWhole(presenter, notice.message,
                                                         QStringLiteral("%1-%2").arg(QString::fromLatin1(notice.picture),
                                                                                     rawValue(language)));
         test::expectToastTookNoFocus(panel, focused);

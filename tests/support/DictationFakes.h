@@ -56,9 +56,18 @@ public:
         done(std::move(copy));
     }
 
+    // A held read is stopped as an owner doing `readState` would be.
+    ClipboardReadState stopReading() override
+    {
+        ++stoppedReads;
+        return heldReads.isEmpty() ? ClipboardReadState::none : readState;
+    }
+
     bool refuseWrites = false;
     QList<ClipboardLoss> notKept;
     bool holdReads = false;
+    ClipboardReadState readState = ClipboardReadState::waiting;
+    int stoppedReads = 0;
     QList<std::function<void()>> heldReads;
     int writes = 0;
 

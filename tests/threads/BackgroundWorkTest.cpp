@@ -47,9 +47,16 @@ struct Gate {
     }
 };
 
+// The quit is process-wide: a test that quits ends it again, so that the
+// tests after it start their works as the app does before its quit.
+class BackgroundWork : public ::testing::Test {
+protected:
+    void TearDown() override { background::resetQuit(); }
+};
+
 } // namespace
 
-TEST(BackgroundWork, TheWorkRunsOnAThreadOfItsOwnAndItsResultIsAnsweredOnTheContextsThread)
+TEST_F(BackgroundWork, TheWorkRunsOnAThreadOfItsOwnAndItsResultIsAnsweredOnTheContextsThread)
 {
     QObject context;
     std::optional<std::thread::id> workThread;
@@ -73,7 +80,7 @@ TEST(BackgroundWork, TheWorkRunsOnAThreadOfItsOwnAndItsResultIsAnsweredOnTheCont
     EXPECT_TRUE(background::waitForThreads(30s));
 }
 
-TEST(BackgroundWork, AContextGoneBeforeTheWorkEndsGetsNoAnswerAndTheWorkStillEndsAndReleasesWhatItHeld)
+TEST_F(BackgroundWork, AContextGoneBeforeTheWorkEndsGetsNoAnswerAndTheWorkStillEndsAndReleasesWhatItHeld)
 {
     Gate gate;
     auto held = std::make_shared<int>(1);
@@ -98,7 +105,7 @@ TEST(BackgroundWork, AContextGoneBeforeTheWorkEndsGetsNoAnswerAndTheWorkStillEnd
     EXPECT_FALSE(answered);
 }
 
-TEST(BackgroundWork, TheWaitAtQuitGivesUpAfterItsLimitWhileAWorkStillRuns)
+TEST_F(BackgroundWork, TheWaitAtQuitGivesUpAfterItsLimitWhileAWorkStillRuns)
 {
     Gate gate;
     QObject context;
@@ -113,7 +120,7 @@ TEST(BackgroundWork, TheWaitAtQuitGivesUpAfterItsLimitWhileAWorkStillRuns)
     EXPECT_TRUE(waitUntil([&] { return answered; }));
 }
 
-TEST(BackgroundWork, TheQuitInterruptsEveryWorkThatSaysHowAndTheWaitsRegisteredForIt)
+TEST_F(BackgroundWork, TheQuitInterruptsEveryWorkThatSaysHowAndTheWaitsRegisteredForIt)
 {
     // Works that wait until told to give up: one started before the quit,
     // one after it; and a wait no single work owns.
@@ -151,4 +158,20 @@ TEST(BackgroundWork, TheQuitInterruptsEveryWorkThatSaysHowAndTheWaitsRegisteredF
     EXPECT_TRUE(background::waitForThreads(30s));
     EXPECT_TRUE(after.stop->load());
     EXPECT_TRUE(waitUntil([&] { return answers == 3; }));
+}
+
+TEST_F(BackgroundWork, AWorkStartedAfterAnEarlierTestsQuitIsNotInterrupted)
+{
+    // Runs after the quit's test above: the quit ended with that test.
+    Gate gate;
+    QObject context;
+    auto interrupted = std::make_shared<std::atomic_bool>(false);
+    bool answered = false;
+    background::runOnOwnThread(
+        &context, [&gate] { gate.wait(); }, [&answered] { answered = true; },
+        [interrupted] { interrupted->store(true); });
+    EXPECT_FALSE(interrupted->load()) << "the work was told to give up as it started";
+    gate.release();
+    ASSERT_TRUE(background::waitForThreads(30s));
+    EXPECT_TRUE(waitUntil([&] { return answered; }));
 }

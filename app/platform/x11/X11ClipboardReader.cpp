@@ -36,6 +36,9 @@ Reply<T> reply(T* raw)
 // Longest single wait on the connection, so that a cancel is seen soon.
 constexpr std::chrono::milliseconds kCancelCheck{25};
 
+// The most a transfer's announced size makes room for ahead of its data.
+constexpr std::size_t kMostReserved = 256 * 1024 * 1024;
+
 // Targets that describe the selection, ask the owner to do something, or
 // name server resources (a pixmap outlives nothing of its owner's): not
 // content that can be served again.
@@ -121,9 +124,9 @@ QByteArray withoutTrailingNul(QByteArray data)
 
 // The data of a string target as UTF-8 text; nothing for an encoding we do
 // not read (COMPOUND_TEXT given for TEXT).
-std::optional<QByteArray> stringText(const QByteArray& target, xcb_atom_t type, xcb_atom_t utf8, const QByteArray& data)
+std::optional<QByteArray> stringText(const QByteArray& target, xcb_atom_t type, xcb_atom_t utf8, QByteArray data)
 {
-    const QByteArray bytes = withoutTrailingNul(data);
+    QByteArray bytes = withoutTrailingNul(std::move(data));
     if (target == "UTF8_STRING" || type == utf8)
         return bytes;
     if (type == XCB_ATOM_STRING)
@@ -157,7 +160,9 @@ struct Step {
 
 class Session final {
 public:
-    enum class End { answered, refused, tooLarge, hung, outOfTime, cancelled };
+    // How a request ended. `outOfTime`: the read's time was up before the
+    // owner answered; `tookTooLong`: it was up while the owner was sending.
+    enum class End { answered, refused, tooLarge, hung, outOfTime, tookTooLong, cancelled };
 
     struct Answer {
         static Answer none(End end) { return Answer{end, XCB_ATOM_NONE, 0, {}}; }
@@ -168,8 +173,8 @@ public:
     };
 
     Session(xcb_connection_t* connection, xcb_window_t window, const X11ClipboardReader::Limits& limits,
-            const std::atomic_bool& cancelled)
-        : m_connection(connection), m_window(window), m_limits(limits), m_cancelled(cancelled),
+            const std::atomic_bool& cancelled, std::atomic_bool* receiving)
+        : m_connection(connection), m_window(window), m_limits(limits), m_cancelled(cancelled), m_receiving(receiving),
           m_deadline(SteadyClock::now() + limits.total)
     {
         m_clipboard = x11::internXcbAtom(m_connection, "CLIPBOARD");
@@ -238,18 +243,22 @@ public:
             return Answer::none(waitEnd);
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
             return Answer::none(End::refused);
-        Answer first = takeProperty();
+        // Looked at before it is taken: deleting the first value of a
+        // transfer in pieces asks the owner to begin it.
+        Answer first = takeProperty(false);
         if (first.end != End::answered)
             return first;
-        if (first.type != m_incr)
+        if (first.type != m_incr) {
+            xcb_delete_property(m_connection, m_window, m_property);
             return tooLarge(first.data.size()) ? Answer::none(End::tooLarge) : first;
+        }
         // A large content comes in pieces: each new value of the property
         // is one, taking it (deleting the property) asks for the next, and
         // an empty one ends it. An owner whose pieces stop coming has hung.
         // The transfer's first value is the size the owner means to send (at
-        // least); a content we would not keep is not asked for piece by piece.
+        // least); a content we would not keep is not asked for at all.
+        uint32_t announced = 0;
         if (first.format == 32 && first.data.size() >= 4) {
-            uint32_t announced = 0;
             std::memcpy(&announced, first.data.constData(), sizeof announced);
             if (tooLarge(qsizetype(announced))) {
                 leaveTransfer();
@@ -257,6 +266,12 @@ public:
             }
         }
         Answer whole = Answer::none(End::answered);
+        // One buffer for the whole content, made as large as announced (an
+        // owner may announce more than it sends: within reason).
+        whole.data.reserve(qsizetype(std::min<std::size_t>(announced, maxBytes.value_or(kMostReserved))));
+        const Receiving receiving(m_receiving);
+        xcb_delete_property(m_connection, m_window, m_property);
+        xcb_flush(m_connection);
         for (;;) {
             Reply<xcb_generic_event_t> piece = waitFor(
                 [&](const xcb_generic_event_t* next) {
@@ -268,12 +283,14 @@ public:
                 },
                 answerBy(), &waitEnd);
             if (!piece)
-                return Answer::none(waitEnd);
-            Answer part = takeProperty();
+                return Answer::none(waitEnd == End::outOfTime ? End::tookTooLong : waitEnd);
+            Answer part = takeProperty(true);
             if (part.end != End::answered)
                 return part;
-            if (part.data.isEmpty())
+            if (part.data.isEmpty()) {
+                whole.data.squeeze(); // an owner may have announced more than it sent
                 return whole;
+            }
             whole.type = part.type;
             whole.format = part.format;
             whole.data.append(part.data);
@@ -299,10 +316,31 @@ private:
 
     SteadyClock::time_point answerBy() const { return std::min(m_deadline, SteadyClock::now() + m_limits.answer); }
 
-    Answer takeProperty()
+    // Says that the owner is sending, for as long as it lives.
+    class Receiving final {
+    public:
+        explicit Receiving(std::atomic_bool* flag) : m_flag(flag)
+        {
+            if (m_flag)
+                m_flag->store(true);
+        }
+        ~Receiving()
+        {
+            if (m_flag)
+                m_flag->store(false);
+        }
+        Receiving(const Receiving&) = delete;
+        Receiving& operator=(const Receiving&) = delete;
+
+    private:
+        std::atomic_bool* m_flag;
+    };
+
+    // The property's value; with `remove`, the property goes with it.
+    Answer takeProperty(bool remove)
     {
         auto answer = reply(xcb_get_property_reply(m_connection,
-                                                   xcb_get_property(m_connection, 1, m_window, m_property,
+                                                   xcb_get_property(m_connection, remove ? 1 : 0, m_window, m_property,
                                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
                                                    nullptr));
         if (!answer || answer->type == XCB_ATOM_NONE)
@@ -346,6 +384,7 @@ private:
     xcb_window_t m_window;
     const X11ClipboardReader::Limits& m_limits;
     const std::atomic_bool& m_cancelled;
+    std::atomic_bool* m_receiving;
     SteadyClock::time_point m_deadline;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;
@@ -416,7 +455,7 @@ void addNotKept(ClipboardContent& content, ClipboardKind kind, ClipboardLossReas
 } // namespace
 
 ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const std::atomic_bool& cancelled,
-                                          const Limits& limits)
+                                          const Limits& limits, std::atomic_bool* receiving)
 {
     ClipboardContent content;
     int screenNumber = 0;
@@ -435,7 +474,7 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 
-    Session session(connection, window, limits, cancelled);
+    Session session(connection, window, limits, cancelled, receiving);
     if (!session.hasOwner())
         return content;
     QList<xcb_atom_t> targets;
@@ -460,7 +499,7 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
             const std::optional<std::size_t> maxBytes = step.kind == ClipboardKind::otherData
                                                             ? std::optional(limits.otherDataBytes)
                                                             : std::nullopt;
-            const Session::Answer answer = session.convert(targets[index], step.mayEncodeSlowly, maxBytes);
+            Session::Answer answer = session.convert(targets[index], step.mayEncodeSlowly, maxBytes);
             if (answer.end == Session::End::refused)
                 continue;
             if (answer.end == Session::End::tooLarge) {
@@ -469,26 +508,30 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
             }
             if (answer.end != Session::End::answered) {
                 // Hung, out of time or cancelled: this kind and all still to
-                // ask are not kept.
+                // ask are not kept. Time that ran out while the owner was
+                // sending is the copy's length, not the owner's silence.
+                const ClipboardLossReason reason = answer.end == Session::End::tookTooLong
+                                                       ? ClipboardLossReason::tookTooLong
+                                                       : ClipboardLossReason::notAnswered;
                 for (qsizetype rest = s; rest < steps.size(); ++rest)
-                    addNotKept(content, steps[rest].kind, ClipboardLossReason::notAnswered);
+                    addNotKept(content, steps[rest].kind, reason);
                 stop = true;
                 break;
             }
             QString format = QString::fromLatin1(name);
-            QByteArray data = answer.data;
+            QByteArray data = std::move(answer.data);
             if (isStringTarget(name)) {
-                const auto text = stringText(name, answer.type, session.utf8(), data);
+                auto text = stringText(name, answer.type, session.utf8(), std::move(data));
                 if (!text)
                     continue;
-                data = *text;
+                data = std::move(*text);
                 format = QStringLiteral("text/plain");
             } else if (step.kind == ClipboardKind::text && name != "COMPOUND_TEXT") {
                 format = QStringLiteral("text/plain");
             } else if (name == "text/html") {
                 data = htmlText(data);
             }
-            kept.insert(index, {format, data});
+            kept.insert(index, {format, std::move(data)});
             break;
         }
         if (stop)
@@ -498,7 +541,7 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
     QList<qsizetype> places = kept.keys();
     std::sort(places.begin(), places.end());
     for (qsizetype place : places)
-        content.formats.append(kept.value(place));
+        content.formats.append(kept.take(place));
     return content;
 }
 

@@ -42,9 +42,17 @@ struct ClipboardContent {
 // byte: once the owner has answered a request, the image's first answer may
 // take until `total`.
 //
+// A read that runs out of time while the owner is still sending names what
+// it did not get as taking too long, not as unanswered. What is received is
+// held once: the pieces of a transfer go into one buffer, which is handed on
+// as it is.
+//
 // read() blocks; call it off the main thread. It opens and closes its own
 // connection, so any thread may call it at any time, and it gives up within
-// a few tens of milliseconds once `cancelled` is set.
+// a few tens of milliseconds once `cancelled` is set, letting go of what it
+// received. While the owner sends a content in pieces, `receiving` (when
+// given) is set, for a caller that gives up on the read to tell a slow owner
+// from one that does not answer.
 class X11ClipboardReader final {
 public:
     // `total` leaves room for a 4K screenshot that its owner encodes as
@@ -55,8 +63,8 @@ public:
         std::size_t otherDataBytes = 1024 * 1024;
     };
 
-    static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled,
-                                 const Limits& limits);
+    static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled, const Limits& limits,
+                                 std::atomic_bool* receiving = nullptr);
     static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled)
     {
         return read(displayName, cancelled, Limits{});
