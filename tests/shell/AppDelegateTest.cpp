@@ -1352,7 +1352,9 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
             return recordedSamples() + AudioRecorder::kRecordingBlockFrames > qint64(speech.size());
         })) << "the app recorded "
             << recordedSamples() << " of " << speech.size() << " samples";
-        ASSERT_GT(recorder.detectedSpeechDuration(), 0.5);
+        // The speech has been measured as well (on the main thread, after
+        // the file got it).
+        ASSERT_TRUE(waitUntil([&] { return recorder.detectedSpeechDuration() > 0.5; }));
         ASSERT_EQ(test::PrivateSoundServer::recordStreams(), 1);
 
         row.loseTheInput();
