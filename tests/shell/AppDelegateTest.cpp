@@ -15,6 +15,7 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/HotkeyPolicy.h"
+#include "dictation/ui/CancelRecordingQuestion.h"
 #include "feedback/FeedbackService.h"
 #include "feedback/QueuedFeedback.h"
 #include "feedback/ui/FeedbackForm.h"
@@ -1264,6 +1265,22 @@ protected:
 class DelegateWithAMicrophoneToUnplug : public MicrophoneToUnplug, public Delegate {
 protected:
     DelegateWithAMicrophoneToUnplug() : Delegate(true, &grantedMicrophone) {}
+
+    // Cloud recognition with a key, pasted, recording `microphone`.
+    void dictateInTheCloudFrom(const test::PipeSource& microphone)
+    {
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        settings->setSelectedMicrophoneUID(microphone.name());
+        settings->setAutoPasteEnabled(true);
+        settings->setHasSeenMainOnboarding(true);
+        settings->setIsMainOnboardingActive(false);
+        settings->setHasSeenPermissionsOnboarding(true);
+        bool stored = false;
+        openAIKey.setKey(QStringLiteral("sk-unplugged-0123456789"), [&](auto) { stored = true; });
+        ASSERT_TRUE(waitUntil([&] { return stored; }));
+    }
 };
 
 } // namespace
@@ -1280,17 +1297,7 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
     std::optional<test::PipeSource> microphone;
     microphone.emplace(QStringLiteral("qrv_unplugged_mid_dictation"));
     ASSERT_TRUE(microphone->isLoaded());
-    settings->setTranscriptionEngine(TranscriptionEngine::openai);
-    settings->setRecognitionLanguage(RecognitionLanguage::english);
-    settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
-    settings->setSelectedMicrophoneUID(microphone->name());
-    settings->setAutoPasteEnabled(true);
-    settings->setHasSeenMainOnboarding(true);
-    settings->setIsMainOnboardingActive(false);
-    settings->setHasSeenPermissionsOnboarding(true);
-    bool stored = false;
-    openAIKey.setKey(QStringLiteral("sk-unplugged-0123456789"), [&](auto) { stored = true; });
-    ASSERT_TRUE(waitUntil([&] { return stored; }));
+    ASSERT_NO_FATAL_FAILURE(dictateInTheCloudFrom(*microphone));
     test::PasteTarget target;
     ASSERT_TRUE(target.waitUntilActive());
     launch();
@@ -1386,4 +1393,50 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
             << target.text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::idle; }));
     }
+}
+
+// The question whether to cancel the recording is open when the microphone
+// goes: the recording has ended as a stop ends it, and the question closes
+// unanswered, so no answer of the user's acts on a recording that is over.
+TEST_F(DelegateWithAMicrophoneToUnplug, TheQuestionWhetherToCancelClosesWhenTheMicrophoneGoes)
+{
+    ASSERT_TRUE(soundServer.isReady());
+    std::optional<test::PipeSource> microphone;
+    microphone.emplace(QStringLiteral("qrv_unplugged_while_asked"));
+    ASSERT_TRUE(microphone->isLoaded());
+    ASSERT_NO_FATAL_FAILURE(dictateInTheCloudFrom(*microphone));
+    launch();
+    DictationCoordinator& vm = delegate->coordinator();
+    delegate->hotkeyPolicy().startRecording(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return vm.state().isRecording(); }))
+        << vm.errorMessage().value_or(QString()).toStdString();
+    std::vector<std::int16_t> speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("still speaking"));
+    ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+    ASSERT_TRUE(microphone->write(speech));
+    ASSERT_TRUE(waitUntil([&] { return delegate->services().recorder().detectedSpeechDuration() > 0.5; }));
+
+    // The question waits for its answer; meanwhile the microphone goes.
+    QTimer::singleShot(0, delegate.get(), [&] { microphone.reset(); });
+    bool boundReached = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        boundReached = true;
+        delegate->dismissCancelQuestion();
+    });
+    bound.start(20s);
+    std::optional<CancelRecordingAnswer> answer;
+    delegate->askToCancelRecording([&](CancelRecordingAnswer given) { answer = given; });
+    bound.stop();
+    EXPECT_FALSE(boundReached) << "the question stayed open after the recording ended";
+    EXPECT_EQ(answer, std::optional(CancelRecordingAnswer::keepRecording));
+    EXPECT_FALSE(vm.state().isRecording());
+    EXPECT_EQ(delegate->cancelQuestion().dialog(), nullptr);
+    // What was said is recognised and kept, as at a stop.
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(100ms);
+        return !vm.state().isTranscribing();
+    }));
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_EQ(vm.state(), TranscriptionState::result(QStringLiteral("Said before the cut.")));
 }
