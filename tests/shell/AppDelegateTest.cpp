@@ -1370,7 +1370,7 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
             << "the recording went on after its input went away";
         EXPECT_FALSE(recorder.isRecording());
         ASSERT_TRUE(waitUntil([&] { return toasts.isPresenting(); }));
-        test::expectToastShownWhole(toasts, notice, QStringLiteral("recording-interrupted-en"));
+        test::expectToastShownWhole(toasts, notice, QStringLiteral("recording-interrupted-mid-dictation-en"));
         EXPECT_TRUE(waitUntil([&] {
             return tray.iconKind() != TrayIcon::IconKind::recording && !window.isInRecordingMode()
                    && stateArea->content() != StateArea::Content::recording;
