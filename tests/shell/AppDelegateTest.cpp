@@ -1320,6 +1320,22 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
     };
     const Row rows[] = {
         {"the microphone unplugged", [&] { microphone.reset(); }}, // its module goes
+        // No input at all is left, not even a monitor: the server ends the
+        // recording's stream.
+        {"the microphone unplugged with nothing else to record from",
+         [&] {
+             QByteArray modules;
+             ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {"list", "short", "modules"}, &modules), 0);
+             for (const QByteArray& line : modules.split('\n')) {
+                 const QList<QByteArray> fields = line.split('\t');
+                 if (fields.size() > 1 && fields[1] == "module-null-sink") {
+                     ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                                                {"unload-module", QString::fromLatin1(fields[0])}),
+                               0);
+                 }
+             }
+             microphone.reset();
+         }},
         {"the sound server gone", [&] { soundServer.kill(); }},
     };
     int dictations = 0;
@@ -1364,7 +1380,7 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
         ASSERT_TRUE(waitUntil([&] { return recorder.detectedSpeechDuration() > 0.5; }));
         ASSERT_EQ(test::PrivateSoundServer::recordStreams(), 1);
 
-        row.loseTheInput();
+        ASSERT_NO_FATAL_FAILURE(row.loseTheInput());
         // Decided on the state: the recording has ended without a press.
         ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }, 10s))
             << "the recording went on after its input went away";
