@@ -52,6 +52,14 @@ std::optional<QString> AudioRecorderSession::stopRecording()
     return m_recorder.stopRecording();
 }
 
+void AudioRecorderSession::watchInterruptions(QObject* context, std::function<void()> interrupted)
+{
+    // The recorder tells only of its running recording, once, on the main
+    // thread.
+    QObject::connect(&m_recorder, &AudioRecorder::recordingInterrupted, context,
+                     [interrupted = std::move(interrupted)](const QString&) { interrupted(); });
+}
+
 double AudioRecorderSession::speechDuration() const
 {
     return m_recorder.speechDuration();

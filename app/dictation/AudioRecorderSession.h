@@ -17,6 +17,7 @@ public:
                         std::function<void(std::optional<RecorderStartFailure>)> done) override;
     void cancelStart() override;
     std::optional<QString> stopRecording() override;
+    void watchInterruptions(QObject* context, std::function<void()> interrupted) override;
     double speechDuration() const override;
     void setSilenceThreshold(float threshold) override;
     float silenceThreshold() const override;

@@ -68,6 +68,7 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
             startRecordingFromHotkey(press.frontmostApp);
     });
     connect(&m_settings, &AppSettings::interfaceLanguageChanged, this, [this] { refreshErrorMessage(); });
+    m_parts.recorder.watchInterruptions(this, [this] { endInterruptedRecording(); });
 }
 
 DictationCoordinator::~DictationCoordinator() = default;
@@ -428,6 +429,19 @@ void DictationCoordinator::stopRecording()
     // A silent take started with the hotkey is not dropped without a word.
     if (byHotkey)
         showToast(message);
+}
+
+void DictationCoordinator::endInterruptedRecording()
+{
+    // Only a running recording ends here. A start still waiting has no
+    // recording yet, and a recording already stopped or cancelled has gone
+    // its way: neither is touched, so nothing is stopped twice.
+    if (!m_state.isRecording())
+        return;
+    // Said first: what the stop then says of the recording (no speech, the
+    // paste) follows it in the notices.
+    showToast(localized(QStringLiteral("recording_interrupted")));
+    stopRecording();
 }
 
 void DictationCoordinator::cancelRecording()

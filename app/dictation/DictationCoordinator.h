@@ -206,6 +206,9 @@ private:
 
     void beginFailed(const RecorderStartFailure& failure);
     void recordingBegan();
+    // The recorder lost its input: a running recording ends as the user's
+    // stop ends it, with a notice saying why.
+    void endInterruptedRecording();
     void resetRecordingSession();
     void startToggleWatchers();
     void cancelToggleWatchers();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace qrv {
 
 // Why a recording could not begin.
@@ -35,6 +37,13 @@ public:
     virtual void cancelStart() = 0;
     // Stops; the recording's file, or nothing when there is none.
     virtual std::optional<QString> stopRecording() = 0;
+    // Calls `interrupted` on the main thread, for as long as `context` lives,
+    // each time the input of the running recording goes away (the microphone
+    // unplugged or left with only an output's monitor, the sound server
+    // gone, the stream failed). The recording stays open until
+    // stopRecording(), which keeps what was captured. A move to another
+    // microphone is no interruption.
+    virtual void watchInterruptions(QObject* context, std::function<void()> interrupted) = 0;
     // Seconds of speech heard in the last recording.
     virtual double speechDuration() const = 0;
     virtual void setSilenceThreshold(float threshold) = 0;

@@ -222,10 +222,14 @@ void AppDelegate::onDictationStateChanged()
 {
     const TranscriptionState& state = coordinator().state();
     m_trayIcon->updateStatusIcon(trayStatus(coordinator()));
-    if (state.isRecording())
+    if (state.isRecording()) {
         m_popup->enterRecordingPopupMode();
-    else
-        m_popup->exitRecordingPopupMode(coordinator().wasStartedInMainWindow());
+        return;
+    }
+    m_popup->exitRecordingPopupMode(coordinator().wasStartedInMainWindow());
+    // The recording it asks about has ended (stopped, or its input went
+    // away): the question whether to cancel it closes unanswered.
+    m_cancelQuestion->dismiss();
 }
 
 void AppDelegate::reopen()

@@ -14,6 +14,8 @@
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/HotkeyPolicy.h"
+#include "dictation/RecordingWatchers.h"
+#include "dictation/WatchedRecording.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
 #include "platform/AudioSourceBackend.h"
@@ -31,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -105,6 +108,7 @@ protected:
         DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
                                         injector,  windows,  clock,    host,     permissions};
         parts.sounds = &sounds;
+        parts.watchers = watchers;
         vm = std::make_unique<DictationCoordinator>(parts);
     }
 
@@ -181,6 +185,8 @@ protected:
     QList<Event>& events = host.events;
     // Declared before the coordinator, which holds on to it.
     test::FakeDictationServices services;
+    // The recording watchers, when a fixture gives the coordinator some.
+    RecordingWatchers* watchers = nullptr;
     std::unique_ptr<DictationCoordinator> vm;
 };
 
@@ -1318,4 +1324,259 @@ TEST_F(Coordinator, TheSilenceThresholdIsClampedForTheRecorder)
     settings->setSilenceThreshold(0.2);
     startFromHotkey();
     EXPECT_FLOAT_EQ(recorder.silenceThreshold(), 0.05f);
+}
+
+// --- A recording whose input goes away --------------------------------------
+
+namespace {
+
+// The coordinator's hotkey recording as the app's wiring shows it to the
+// watchers; it counts the watchers' stops.
+class WatchedCoordinator final : public WatchedRecording {
+public:
+    explicit WatchedCoordinator(std::unique_ptr<DictationCoordinator>& vm) : m_vm(vm) {}
+    bool isRecording() const override { return m_vm && m_vm->state().isRecording(); }
+    void stopRecording() override
+    {
+        ++stops;
+        m_vm->stopRecording();
+    }
+    QDateTime lastVoiceActivityAt() const override { return {}; }
+    QDateTime recordingStartedAt() const override { return startedAt; }
+    void markVoiceActivity(const QDateTime&) override {}
+    int silenceTimeoutSeconds() const override { return 10; }
+    InterfaceLanguage interfaceLanguage() const override { return InterfaceLanguage::english; }
+
+    QDateTime startedAt;
+    int stops = 0;
+
+private:
+    std::unique_ptr<DictationCoordinator>& m_vm;
+};
+
+// The coordinator with the app's silence and one-hour watchers and their
+// question to go on.
+class Interruption : public Coordinator {
+protected:
+    Interruption()
+    {
+        watchers = &recordingWatchers;
+        makeCoordinator();
+    }
+    ~Interruption() override { vm.reset(); } // it holds on to the watchers
+
+    // What a dictation left behind, once its text (if any) was recognised
+    // and delivered.
+    struct Outcome {
+        TranscriptionState state;
+        QStringList toasts;
+        QStringList sounds;
+        QStringList events;
+        qsizetype historyItems = 0;
+        qsizetype recordingsOnDisk = 0;
+        int pastes = 0;
+        QString clipboard;
+        bool recorderRecording = false;
+        bool operator==(const Outcome&) const = default;
+    };
+    friend void PrintTo(const Outcome& outcome, std::ostream* out)
+    {
+        *out << "state " << outcome.state.original().toStdString() << (outcome.state.isIdle() ? " (idle)" : "")
+             << ", toasts [" << outcome.toasts.join(" | ").toStdString() << "], sounds ["
+             << outcome.sounds.join(' ').toStdString() << "], events [" << outcome.events.join(' ').toStdString()
+             << "], " << outcome.historyItems << " history items, " << outcome.recordingsOnDisk << " recordings, "
+             << outcome.pastes << " pastes, clipboard \"" << outcome.clipboard.toStdString() << "\", recording "
+             << outcome.recorderRecording;
+    }
+
+    Outcome finish()
+    {
+        if (!pendingRecognitions.isEmpty())
+            answerRecognition(QStringLiteral("Said before the cut."));
+        clock.advance(3s); // the paste's waits, the clipboard's return
+        return Outcome{vm->state(),
+                       toasts,
+                       sounds.played,
+                       eventNames(),
+                       history->items().size(),
+                       QDir(folder).entryList(QDir::Files).size(),
+                       injector.posts,
+                       clipboard.text(),
+                       recorder.recording};
+    }
+
+    void clean()
+    {
+        vm->resetToIdle();
+        clock.advance(3s);
+        history->clearAll();
+        for (const QString& file : QDir(folder).entryList(QDir::Files))
+            QFile::remove(QDir(folder).filePath(file));
+        toasts.clear();
+        sounds.played.clear();
+        events.clear();
+        pendingRecognitions.clear();
+        injector.posts = 0;
+        clipboard.external(QStringLiteral("user clipboard"));
+    }
+
+    ContinueDictationPrompt prompt{clock};
+    WatchedCoordinator watched{vm};
+    RecordingWatchers recordingWatchers{clock, prompt, watched};
+};
+
+} // namespace
+
+// However a recording ends, the input going away ends it exactly as the
+// user's stop would, only with a notice first that says why.
+TEST_F(Interruption, AnInterruptedRecordingEndsAsTheUsersStopWouldWithTheReasonToldFirst)
+{
+    struct Row {
+        const char* name;
+        bool fromMainWindow;
+        double speech;
+        bool clipboardMarker;
+    };
+    const Row rows[] = {
+        {"a hotkey take with speech is recognised and pasted", false, 2.0, false},
+        {"a hotkey take too short is told to have no speech", false, 0.1, false},
+        {"a hotkey take of a clipboard marker alone pastes the marker", false, 0.0, true},
+        {"a take from the main window is recognised and copied", true, 2.0, false},
+        {"a silent take from the main window ends idle", true, 0.1, false},
+    };
+    const QString notice = text("recording_interrupted");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<Outcome> byTheUser;
+        for (const bool interrupted : {false, true}) {
+            SCOPED_TRACE(interrupted ? "interrupted" : "stopped by the user");
+            ASSERT_NO_FATAL_FAILURE(clean());
+            recorder.speech = row.speech;
+            if (row.fromMainWindow)
+                vm->toggleRecordingFromMainWindow();
+            else
+                vm->startRecordingFromHotkey(target);
+            ASSERT_NO_FATAL_FAILURE(settleStart());
+            ASSERT_TRUE(vm->state().isRecording());
+            clock.advance(1s);
+            if (row.clipboardMarker) {
+                clipboard.external(QStringLiteral("snippet"));
+                vm->insertClipboardDuringRecording();
+            }
+            if (interrupted) {
+                recorder.interrupt();
+                EXPECT_FALSE(recorder.recording) << "the recording ends at once, not later";
+                EXPECT_FALSE(vm->state().isRecording());
+            } else {
+                vm->stopRecording();
+            }
+            Outcome outcome = finish();
+            if (!interrupted) {
+                byTheUser = outcome;
+                continue;
+            }
+            ASSERT_FALSE(outcome.toasts.isEmpty());
+            EXPECT_EQ(outcome.toasts.takeFirst(), notice) << "the reason comes first";
+            EXPECT_EQ(outcome, *byTheUser);
+        }
+    }
+}
+
+TEST_F(Interruption, TheNoticeIsInTheInterfaceLanguage)
+{
+    QStringList notices;
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        ASSERT_NO_FATAL_FAILURE(clean());
+        settings->setInterfaceLanguage(language);
+        ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+        recorder.interrupt();
+        ASSERT_FALSE(toasts.isEmpty());
+        EXPECT_EQ(toasts.first(), localizedString(QStringLiteral("recording_interrupted"), language));
+        notices << toasts.first();
+    }
+    EXPECT_EQ(QSet<QString>(notices.begin(), notices.end()).size(), 3) << notices.join(" | ").toStdString();
+}
+
+// The question whether to go on is open when the input goes: it closes, and
+// the recording is stopped once, by the interruption, not again by the
+// question's answer.
+TEST_F(Interruption, WhileTheQuestionToGoOnIsOpenItClosesAndTheRecordingStopsOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+    watched.startedAt = clock.now();
+    clock.advance(11s);
+    ASSERT_TRUE(prompt.isOpen()) << "ten seconds of silence ask whether to go on";
+
+    recorder.interrupt();
+    EXPECT_FALSE(prompt.isOpen());
+    EXPECT_TRUE(vm->state().isTranscribing());
+    EXPECT_EQ(toasts, QStringList{text("recording_interrupted")});
+    clock.advance(30s); // past the question's countdown
+    EXPECT_EQ(watched.stops, 0);
+    EXPECT_EQ(sounds.played.count(QStringLiteral("Tink")), 1);
+    EXPECT_EQ(recognitions.size(), 1);
+    answerRecognition(QStringLiteral("Said before the cut."));
+    clock.advance(3s);
+    EXPECT_EQ(vm->state(), TranscriptionState::result(QStringLiteral("Said before the cut.")));
+    EXPECT_EQ(injector.posts, 1);
+}
+
+// Only a running recording is ended and told: a report that comes while a
+// press still waits for its start, or after the recording already ended,
+// changes nothing.
+TEST_F(Interruption, AReportWithoutARunningRecordingChangesNothing)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> expectUnchanged;
+    };
+    const Row rows[] = {
+        {"while a press waits for its start",
+         [&] {
+             recorder.holdStart = true;
+             vm->startRecordingFromHotkey(target);
+             ASSERT_NO_FATAL_FAILURE(settleStart());
+             ASSERT_TRUE(vm->isStartingRecording());
+         },
+         [&] {
+             EXPECT_TRUE(vm->isStartingRecording()) << "the press is not taken back";
+             // The start answered: the recording runs, and its own loss ends it.
+             recorder.heldStart(std::nullopt);
+             ASSERT_TRUE(vm->state().isRecording());
+             recorder.holdStart = false;
+             recorder.interrupt();
+             EXPECT_TRUE(vm->state().isTranscribing());
+             EXPECT_EQ(toasts, QStringList{text("recording_interrupted")});
+         }},
+        {"after the user's stop, during recognition",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+             vm->stopRecording();
+         },
+         [&] {
+             EXPECT_TRUE(vm->state().isTranscribing());
+             EXPECT_EQ(recognitions.size(), 1);
+             EXPECT_EQ(history->items().size(), 1);
+             EXPECT_EQ(sounds.played.count(QStringLiteral("Tink")), 1) << "stopped once";
+         }},
+        {"after a cancel",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+             vm->cancelRecording();
+         },
+         [&] { EXPECT_TRUE(vm->state().isIdle()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(clean());
+        recognitions.clear();
+        ASSERT_NO_FATAL_FAILURE(row.before());
+        const QStringList toastsBefore = toasts;
+        recorder.interrupt();
+        EXPECT_EQ(toasts, toastsBefore) << "nothing is told";
+        ASSERT_NO_FATAL_FAILURE(row.expectUnchanged());
+    }
 }

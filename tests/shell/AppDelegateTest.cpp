@@ -4,6 +4,7 @@
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
 #include "capture/HardwareProfiler.h"
+#include "capture/WavFormat.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
@@ -14,11 +15,13 @@
 #include "dictation/DictationCoordinator.h"
 #include "dictation/DictationWiring.h"
 #include "dictation/HotkeyPolicy.h"
+#include "dictation/ui/CancelRecordingQuestion.h"
 #include "feedback/FeedbackService.h"
 #include "feedback/QueuedFeedback.h"
 #include "feedback/ui/FeedbackForm.h"
 #include "feedback/ui/FeedbackWindows.h"
 #include "permissions/PermissionsService.h"
+#include "platform/ActiveWindowTracker.h"
 #include "projects/ProjectProfileStore.h"
 #include "projects/QuickInsertPanelPlacement.h"
 #include "projects/ui/ProjectsView.h"
@@ -47,11 +50,13 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
 #include "support/NextEvent.h"
+#include "support/PasteTarget.h"
 #include "support/PrivateSoundServer.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SessionServices.h"
 #include "support/StoredSetup.h"
 #include "support/TestUtil.h"
+#include "support/ToastChecks.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 #include "widgets/PillButton.h"
 
@@ -1218,4 +1223,236 @@ TEST_F(DelegateWithAHungSoundServer, APressIsShownAtOnceWhileTheStartWaitsAndASt
     EXPECT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::idle && !tray.isSpinnerRunning(); }));
     EXPECT_EQ(stateArea->content(), StateArea::Content::error);
     EXPECT_TRUE(toasts.isPresenting()) << "the hotkey's press is answered in a notice";
+}
+
+namespace {
+
+// A sound server of the test's own whose only input, besides the microphone
+// a test plugs in, is the null sink's monitor (what the speakers play), and
+// a local stand-in for OpenAI's recognition that keeps how much audio each
+// request carried. Both are up before the app is made.
+class MicrophoneToUnplug {
+protected:
+    MicrophoneToUnplug()
+    {
+        server.server().Post("/v1/audio/transcriptions", [this](const httplib::Request& request,
+                                                                httplib::Response& response) {
+            audioBytes = request.has_file("file") ? request.get_file_value("file").content.size() : 0;
+            ++requests;
+            response.set_content("Said before the cut.", "text/plain");
+        });
+        server.start();
+        qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+    }
+    ~MicrophoneToUnplug() { qunsetenv("QRV_OPENAI_BASE_URL"); }
+
+    static PermissionProbes probes()
+    {
+        PermissionProbes probes = PermissionProbes::session();
+        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.microphoneProbeWaits = false;
+        return probes;
+    }
+
+    test::PrivateSoundServer soundServer{QStringLiteral("unplug-pulse"), test::PrivateSoundServer::Inputs::monitorOnly};
+    test::LocalHttpServer server;
+    std::atomic<int> requests = 0;
+    std::atomic<std::size_t> audioBytes = 0;
+    SystemClock permissionClock;
+    PermissionsService grantedMicrophone{probes(), permissionClock};
+};
+
+class DelegateWithAMicrophoneToUnplug : public MicrophoneToUnplug, public Delegate {
+protected:
+    DelegateWithAMicrophoneToUnplug() : Delegate(true, &grantedMicrophone) {}
+
+    // Cloud recognition with a key, pasted, recording `microphone`.
+    void dictateInTheCloudFrom(const test::PipeSource& microphone)
+    {
+        settings->setTranscriptionEngine(TranscriptionEngine::openai);
+        settings->setRecognitionLanguage(RecognitionLanguage::english);
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        settings->setSelectedMicrophoneUID(microphone.name());
+        settings->setAutoPasteEnabled(true);
+        settings->setHasSeenMainOnboarding(true);
+        settings->setIsMainOnboardingActive(false);
+        settings->setHasSeenPermissionsOnboarding(true);
+        bool stored = false;
+        openAIKey.setKey(QStringLiteral("sk-unplugged-0123456789"), [&](auto) { stored = true; });
+        ASSERT_TRUE(waitUntil([&] { return stored; }));
+    }
+};
+
+} // namespace
+
+// The input goes away in the middle of a hotkey dictation: the microphone
+// is unplugged and the sound server moves the recording to the speakers'
+// monitor, the only input left; or the sound server itself goes. The
+// recording ends then, without a press: the tray and the main window leave
+// recording, a notice says why, the stream is closed, and what was said
+// before is recognised and pasted where the user dictated.
+TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysWhyAndPastesWhatCameBefore)
+{
+    ASSERT_TRUE(soundServer.isReady());
+    std::optional<test::PipeSource> microphone;
+    microphone.emplace(QStringLiteral("qrv_unplugged_mid_dictation"));
+    ASSERT_TRUE(microphone->isLoaded());
+    ASSERT_NO_FATAL_FAILURE(dictateInTheCloudFrom(*microphone));
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    launch();
+    DictationCoordinator& vm = delegate->coordinator();
+    AudioRecorder& recorder = delegate->services().recorder();
+    TrayIcon& tray = delegate->trayIcon();
+    TrayPopupPresenter& window = delegate->popup();
+    const QString notice = localizedString(QStringLiteral("recording_interrupted"), InterfaceLanguage::english);
+    // All but the last unfinished block of what the microphone played is in
+    // the recording's file.
+    const auto recordedSamples = [] {
+        const QFileInfoList files = QDir(AudioRecorder::recordingsDirectory())
+                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time);
+        return files.isEmpty() ? 0 : std::max<qint64>(0, files.first().size() - WavFormat::kHeaderBytes) / 2;
+    };
+
+    struct Row {
+        const char* name;
+        std::function<void()> loseTheInput;
+    };
+    const Row rows[] = {
+        {"the microphone unplugged", [&] { microphone.reset(); }}, // its module goes
+        // No input at all is left, not even a monitor: the server ends the
+        // recording's stream.
+        {"the microphone unplugged with nothing else to record from",
+         [&] {
+             QByteArray modules;
+             ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {"list", "short", "modules"}, &modules), 0);
+             for (const QByteArray& line : modules.split('\n')) {
+                 const QList<QByteArray> fields = line.split('\t');
+                 if (fields.size() > 1 && fields[1] == "module-null-sink") {
+                     ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                                                {"unload-module", QString::fromLatin1(fields[0])}),
+                               0);
+                 }
+             }
+             microphone.reset();
+         }},
+        {"the sound server gone", [&] { soundServer.kill(); }},
+    };
+    int dictations = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!microphone) {
+            // Another microphone plugged in for the next dictation.
+            microphone.emplace(QStringLiteral("qrv_plugged_in_next"));
+            ASSERT_TRUE(microphone->isLoaded());
+            settings->setSelectedMicrophoneUID(microphone->name());
+        }
+        // The notices of the last dictation have been read.
+        for (int shown = 0; toasts.isPresenting() && shown <= ToastPresenter::kMaxWaiting; ++shown)
+            toasts.dismissCurrent();
+        ASSERT_FALSE(toasts.isPresenting());
+        ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the editor lost the keyboard focus";
+
+        // The toggle hotkey, as the monitor hands it on, in the editor.
+        const auto frontmost = delegate->services().windowTracker().frontmostApplication();
+        ASSERT_TRUE(frontmost.has_value());
+        ASSERT_EQ(frontmost->pid, target.pid());
+        delegate->hotkeyPolicy().startRecording(frontmost);
+        ASSERT_TRUE(waitUntil([&] {
+            return vm.state().isRecording() && tray.iconKind() == TrayIcon::IconKind::recording
+                   && window.isInRecordingMode();
+        })) << vm.errorMessage().value_or(QString()).toStdString();
+        auto* stateArea = window.popup()->content()->findChild<StateArea*>();
+        ASSERT_NE(stateArea, nullptr);
+        EXPECT_EQ(stateArea->content(), StateArea::Content::recording);
+        std::vector<std::int16_t> speech = test::speechSamples(QStringLiteral("en"),
+                                                               QStringLiteral("said before the cut"));
+        ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+        const std::vector<std::int16_t> tail = test::silence(0.5);
+        speech.insert(speech.end(), tail.begin(), tail.end());
+        ASSERT_TRUE(microphone->write(speech));
+        ASSERT_TRUE(waitUntil([&] {
+            return recordedSamples() + AudioRecorder::kRecordingBlockFrames > qint64(speech.size());
+        })) << "the app recorded "
+            << recordedSamples() << " of " << speech.size() << " samples";
+        // The speech has been measured as well (on the main thread, after
+        // the file got it).
+        ASSERT_TRUE(waitUntil([&] { return recorder.detectedSpeechDuration() > 0.5; }));
+        ASSERT_EQ(test::PrivateSoundServer::recordStreams(), 1);
+
+        ASSERT_NO_FATAL_FAILURE(row.loseTheInput());
+        // Decided on the state: the recording has ended without a press.
+        ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }, 10s))
+            << "the recording went on after its input went away";
+        EXPECT_FALSE(recorder.isRecording());
+        ASSERT_TRUE(waitUntil([&] { return toasts.isPresenting(); }));
+        test::expectToastShownWhole(toasts, notice, QStringLiteral("recording-interrupted-mid-dictation-en"));
+        EXPECT_TRUE(waitUntil([&] {
+            return tray.iconKind() != TrayIcon::IconKind::recording && !window.isInRecordingMode()
+                   && stateArea->content() != StateArea::Content::recording;
+        })) << "the tray or the main window still show a recording";
+        EXPECT_TRUE(waitUntil([] { return test::PrivateSoundServer::recordStreams() <= 0; }))
+            << "the stream on the speakers' monitor was left open";
+
+        // What came before the cut is recognised and pasted into the editor;
+        // the paste waits for its target on the app's clock.
+        ASSERT_TRUE(waitUntil([&] {
+            clock.advance(100ms);
+            return vm.state().isResult();
+        })) << vm.errorMessage().value_or(QString()).toStdString();
+        ++dictations;
+        EXPECT_EQ(requests.load(), dictations);
+        EXPECT_GE(audioBytes.load(), (speech.size() - tail.size()) * 2) << "the speech before the cut was not sent";
+        EXPECT_TRUE(waitUntil([&] {
+            return target.text().count(QStringLiteral("Said before the cut.")) == dictations;
+        })) << "the editor holds: "
+            << target.text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::idle; }));
+    }
+}
+
+// The question whether to cancel the recording is open when the microphone
+// goes: the recording has ended as a stop ends it, and the question closes
+// unanswered, so no answer of the user's acts on a recording that is over.
+TEST_F(DelegateWithAMicrophoneToUnplug, TheQuestionWhetherToCancelClosesWhenTheMicrophoneGoes)
+{
+    ASSERT_TRUE(soundServer.isReady());
+    std::optional<test::PipeSource> microphone;
+    microphone.emplace(QStringLiteral("qrv_unplugged_while_asked"));
+    ASSERT_TRUE(microphone->isLoaded());
+    ASSERT_NO_FATAL_FAILURE(dictateInTheCloudFrom(*microphone));
+    launch();
+    DictationCoordinator& vm = delegate->coordinator();
+    delegate->hotkeyPolicy().startRecording(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return vm.state().isRecording(); }))
+        << vm.errorMessage().value_or(QString()).toStdString();
+    std::vector<std::int16_t> speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("still speaking"));
+    ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+    ASSERT_TRUE(microphone->write(speech));
+    ASSERT_TRUE(waitUntil([&] { return delegate->services().recorder().detectedSpeechDuration() > 0.5; }));
+
+    // The question waits for its answer; meanwhile the microphone goes.
+    QTimer::singleShot(0, delegate.get(), [&] { microphone.reset(); });
+    bool boundReached = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        boundReached = true;
+        delegate->dismissCancelQuestion();
+    });
+    bound.start(20s);
+    std::optional<CancelRecordingAnswer> answer;
+    delegate->askToCancelRecording([&](CancelRecordingAnswer given) { answer = given; });
+    bound.stop();
+    EXPECT_FALSE(boundReached) << "the question stayed open after the recording ended";
+    EXPECT_EQ(answer, std::optional(CancelRecordingAnswer::keepRecording));
+    EXPECT_FALSE(vm.state().isRecording());
+    EXPECT_EQ(delegate->cancelQuestion().dialog(), nullptr);
+    // What was said is recognised and kept, as at a stop.
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(100ms);
+        return !vm.state().isTranscribing();
+    }));
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_EQ(vm.state(), TranscriptionState::result(QStringLiteral("Said before the cut.")));
 }

@@ -14,6 +14,7 @@
 #include "platform/PlatformFactory.h"
 #include "platform/SecretStore.h"
 #include "platform/pulse/PulseConnection.h"
+#include "shell/ToastPresenter.h"
 #include "support/ClipboardOwners.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
@@ -30,6 +31,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -394,4 +396,70 @@ TEST_F(App, QuitsAtOnceWhileTheUsersClipboardIsStillBeingReadAndLeavesNoThreadBe
     // interrupted. (How long the whole quit took on this machine is only a
     // figure.)
     EXPECT_FALSE(output.contains("still running at quit")) << "the quit did not end the clipboard read";
+}
+
+TEST_F(App, AMicrophoneUnpluggedMidDictationEndsTheRecordingAtOnceSaysSoAndPastesWhatCameBefore)
+{
+    // A sound server of the test's own whose only input besides the
+    // microphone is the speakers' monitor: unplugged, the microphone leaves
+    // nothing to record from.
+    test::PrivateSoundServer soundServer(QStringLiteral("unplug-app-pulse"),
+                                         test::PrivateSoundServer::Inputs::monitorOnly);
+    ASSERT_TRUE(soundServer.isReady());
+    std::optional<test::PipeSource> microphone(std::in_place, QStringLiteral("qrv_app_unplugged_mic"));
+    ASSERT_TRUE(microphone->isLoaded());
+    {
+        AppSettingsEnvironment environment;
+        AppSettings settings(std::move(environment));
+        settings.setSelectedMicrophoneUID(microphone->name());
+        settings.store().sync();
+    }
+    QProcessEnvironment env = app.processEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), qEnvironmentVariable("PULSE_SERVER"));
+    app.setProcessEnvironment(env);
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+
+    app.start();
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return findWindow(isTrayIcon).has_value(); })) << "no tray icon";
+    ASSERT_TRUE(waitUntil([&] { return output.contains("global hotkeys active"); })) << output.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the field lost the keyboard focus";
+    pressRightAlt();
+    ASSERT_TRUE(waitUntil([&] { return output.contains("Recording started") && findWindow(isMainWindow).has_value(); }))
+        << output.toStdString();
+    auto samples = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
+    ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
+    const auto tail = test::silence(1.0);
+    samples.insert(samples.end(), tail.begin(), tail.end());
+    ASSERT_TRUE(microphone->write(samples));
+    ASSERT_TRUE(waitUntil([&] { return recordedSamples() + AudioRecorder::kRecordingBlockFrames > samples.size(); }))
+        << "the app recorded " << recordedSamples() << " of " << samples.size() << " samples";
+
+    microphone.reset(); // unplugged: its module goes
+    // No second press: the recording ends by itself, and a notice shows.
+    ASSERT_TRUE(waitUntil([&] { return output.contains("Recording stopped"); }, 10s))
+        << "the recording went on after the microphone went away; the app said:\n"
+        << output.toStdString();
+    EXPECT_TRUE(output.contains("Recording interrupted"));
+    EXPECT_TRUE(waitUntil([&] {
+        return findWindow([](const QRect& r) { return r.width() == ToastPresenter::kWidth; }).has_value();
+    })) << "no notice";
+    screenshot(QStringLiteral("shell-recording-interrupted.png"));
+    EXPECT_TRUE(waitUntil([] { return test::PrivateSoundServer::recordStreams() == 0; }))
+        << "the stream on the speakers' monitor was left open";
+
+    // What came before is recognised and pasted where the cursor was, and
+    // the window the recording opened closes.
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QString::fromUtf8(kRecognised); }))
+        << "field holds: " << target.text().toStdString() << "; transcription requests: " << requests.load()
+        << "; the app said:\n"
+        << output.toStdString();
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_GT(audioBytes.load(), (samples.size() - tail.size()) * 2) << "the speech before the cut was not sent";
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(isMainWindow).has_value(); }));
+
+    app.terminate();
+    ASSERT_TRUE(appEnded());
+    EXPECT_EQ(app.exitCode(), 0);
 }

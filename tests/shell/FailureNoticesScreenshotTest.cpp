@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The notices of a dictation that cannot record (the sound server opens no
-// input) and of an AI fix without a key, as the user sees them, in the three
+// input), of a recording whose input went away and of an AI fix without a key, as the user sees them, in the three
 // interface languages, written under the build tree (artifacts/toasts/):
 // each is shown whole, in the interface language, on the screen, and leaves
 // the focus with the window the user is in.
@@ -37,6 +37,7 @@ TEST_P(FailureNotices, AreShownWholeInTheInterfaceLanguageWithoutTakingTheFocus)
     const Notice notices[] = {
         {"permission.missing.input_refused", "no-input"},
         {"ai_correction_key_required", "ai-fix-without-key"},
+        {"recording_interrupted", "recording-interrupted"},
     };
     for (const Notice& notice : notices) {
         SCOPED_TRACE(notice.key);

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -182,6 +183,20 @@ public:
         file.write("RIFF....WAVE");
         return path;
     }
+    void watchInterruptions(QObject* context, std::function<void()> interrupted) override
+    {
+        m_interruptionWatchers.append({context, std::move(interrupted)});
+    }
+    // The input goes away, told to every watcher still alive. Told whenever
+    // the test says, also with no recording running, as a report that comes
+    // late would be.
+    void interrupt()
+    {
+        const auto watchers = m_interruptionWatchers;
+        for (const auto& [context, interrupted] : watchers)
+            if (context)
+                interrupted();
+    }
     double speechDuration() const override { return speech; }
     void setSilenceThreshold(float threshold) override { m_threshold = threshold; }
     float silenceThreshold() const override { return m_threshold; }
@@ -200,6 +215,7 @@ private:
     QString m_folder;
     int m_count = 0;
     float m_threshold = 0.0f;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_interruptionWatchers;
 };
 
 class RecordingSoundPlayer final : public SoundPlayer {
