@@ -262,7 +262,7 @@ TEST(OpenAIRequest, RedirectsAreNeverFollowedSoTheKeyStaysHome)
         EXPECT_EQ(reply.outcome, OpenAIReply::Outcome::Answered);
         EXPECT_EQ(reply.status, status);
         EXPECT_FALSE(reply.isSuccess());
-        EXPECT_TRUE(OpenAIApi::errorMessage(reply.status, reply.body, kKey).contains(QStringLiteral("redirect")));
+        EXPECT_TRUE(OpenAIApi::errorMessage(reply, kKey).contains(QStringLiteral("redirect")));
 
         // The key check is a request like the others.
         QFuture<OpenAIKeyValidationResult> check = OpenAIApi::validateKey(kKey);
