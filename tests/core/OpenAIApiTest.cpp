@@ -339,18 +339,13 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
 
 using Failure = OpenAIApi::KeyCheck::Failure;
 constexpr qint64 kTenMegabytes = 10 * 1024 * 1024;
-// OpenAI's answer to a key it does not know.
-const std::string kInvalidKeyJson =
-    R"({"error":{"message":"Incorrect API key provided: sk-typed. You can find your API key at )"
-    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
-    R"("code":"invalid_api_key"}})";
+// OpenAI's own refusals, the pages and gateways' answers in its place: the
+// shared table's rows (KeyCheckRefusals below); these are the rest.
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, KeyCheck,
     ::testing::Values(
         KeyCheckCase{"OkIsValid", 200, 0, OpenAIKeyValidationResult::valid, Failure::none},
-        KeyCheckCase{"OpenAIsUnauthorisedIsInvalid", 401, 0, OpenAIKeyValidationResult::invalid, Failure::none,
-                     kInvalidKeyJson},
         // OpenAI's refusals that are not about the key decide nothing of it;
         // nor does the invalid-key code with a 403, which OpenAI never sends.
         KeyCheckCase{"OpenAIsForbiddenForAnotherReasonLeavesTheKeyUndecided", 403, 0, OpenAIKeyValidationResult::failed,
@@ -358,34 +353,10 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"error":{"message":"You are not allowed to sample from this model","type":)"
                      R"("invalid_request_error","param":null,"code":null}})"},
         KeyCheckCase{"TheInvalidKeyCodeOnAForbiddenLeavesTheKeyUndecided", 403, 0, OpenAIKeyValidationResult::failed,
-                     Failure::requestRefused, kInvalidKeyJson},
-        // Only OpenAI's own error object refuses a key: anything else with
-        // 401 or 403 came from something in its place and decides nothing.
-        KeyCheckCase{"AProxysForbiddenPageOf45KbLeavesTheKeyUndecidedWithItsTitle",
-                     403,
-                     45 * 1024,
-                     OpenAIKeyValidationResult::failed,
-                     Failure::answeredInPlace,
-                     "<!DOCTYPE html><html><head><title>Access Denied</title><style></style></head>"
-                     "<body>Blocked by policy</body></html>",
-                     {},
-                     std::nullopt,
-                     QStringLiteral("Access Denied"),
-                     "text/html; charset=utf-8"},
-        KeyCheckCase{"AGatewaysPlainTextUnauthorisedLeavesTheKeyUndecided",
-                     401,
-                     0,
-                     OpenAIKeyValidationResult::failed,
-                     Failure::answeredInPlace,
-                     "Unauthorized",
-                     {},
-                     std::nullopt,
-                     QString(),
-                     "text/plain"},
-        KeyCheckCase{"AGatewaysOwnJsonUnauthorisedLeavesTheKeyUndecided", 401, 0, OpenAIKeyValidationResult::failed,
-                     Failure::answeredInPlace, R"({"message":"Unauthorized"})"},
+                     Failure::requestRefused, kOpenAIInvalidKeyJson},
+        // A body too large to read is never OpenAI's word on the key.
         KeyCheckCase{"AnUnauthorisedBodyTooLargeToReadLeavesTheKeyUndecided", 401, kTenMegabytes,
-                     OpenAIKeyValidationResult::failed, Failure::answeredInPlace, kInvalidKeyJson},
+                     OpenAIKeyValidationResult::failed, Failure::answeredInPlace, kOpenAIInvalidKeyJson},
         KeyCheckCase{"AnHtmlTypedForbiddenWithoutMarkupIsAPageWithoutATitle",
                      403,
                      0,
