@@ -56,16 +56,15 @@ std::optional<QString> utf8Text(const QByteArray& body)
 }
 
 // A refusal as the user is told it. The status says what kind of failure it
-// is, the answer's code whether a 429 is a rate limit or the quota, and its
-// shape whether something answered in OpenAI's place (a page of any size, or
-// a 401/403 without OpenAI's own error object): the key is called refused
-// only on OpenAI's own word. The service's own message, or a page's title,
-// is the detail.
+// is, the answer's code whether a 429 is a rate limit or the quota, and
+// OpenAIApi::refusalOf whose refusal it is: the key is called refused only
+// on OpenAI's own word that it is wrong. The service's own message, or a
+// page's title, is the detail.
 TranscriptionError serviceErrorOf(const OpenAIReply& reply, const QString& key)
 {
-    const OpenAIApi::ErrorAnswer answer = OpenAIApi::readErrorAnswer(reply, key);
-    const ServiceAnswer said{answer.answeredInPlace(reply.status), answer.isQuotaExhausted(), reply.retryAfter};
-    return TranscriptionError::serviceError(reply.status, answer.detail(), said);
+    const OpenAIApi::Refusal refusal = OpenAIApi::refusalOf(reply, key);
+    const ServiceAnswer said{refusal.kind, refusal.answer.isQuotaExhausted(), reply.retryAfter};
+    return TranscriptionError::serviceError(reply.status, refusal.answer.detail(), said);
 }
 
 } // namespace

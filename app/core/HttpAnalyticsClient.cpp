@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/HttpAnalyticsClient.h"
 
+#include "core/BoundedReplyBody.h"
 #include "core/CoreLog.h"
 
 #include <QDateTime>
@@ -68,9 +69,13 @@ void HttpAnalyticsClient::sendNext()
     m_sending = true;
     QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    BoundedReplyBody::prepare(request);
     QNetworkReply* reply = m_network->post(request, m_queue.takeFirst());
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (reply->error() != QNetworkReply::NoError)
+    // The answer's body says nothing the client uses: it is read no further
+    // than a short one, so a long one is cut instead of kept.
+    auto* answer = new BoundedReplyBody(*reply, kMaxAnswerBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, answer] {
+        if (reply->error() != QNetworkReply::NoError && !answer->exceeded())
             qCDebug(lcCore) << "event not delivered:" << reply->errorString();
         reply->deleteLater();
         sendNext();

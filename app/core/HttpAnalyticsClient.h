@@ -39,6 +39,9 @@ public:
     bool isCollectionEnabled() const { return m_collectionEnabled; }
 
 private:
+    // The most of an answer's body that is read (none is used).
+    static constexpr qint64 kMaxAnswerBytes = 4 * 1024;
+
     QUrl readEndpoint() const;
     void sendNext();
 

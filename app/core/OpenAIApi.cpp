@@ -178,14 +178,44 @@ ErrorAnswer readErrorAnswer(const OpenAIReply& reply, const QString& apiKey)
     return readAnswer(reply.body, apiKey, reply.contentType, true);
 }
 
+namespace {
+
+// OpenAI's own word that the key itself is wrong. Its code says so; where
+// it gives no code, the message does ("Incorrect API key provided: ...").
+bool saysKeyIsWrong(const ErrorAnswer& answer)
+{
+    if (answer.code == QLatin1String("invalid_api_key"))
+        return true;
+    return answer.code.isEmpty() && answer.message.startsWith(QLatin1String("Incorrect API key provided"));
+}
+
+} // namespace
+
+Refusal refusalOf(const OpenAIReply& reply, const QString& apiKey)
+{
+    Refusal refusal;
+    refusal.answer = readErrorAnswer(reply, apiKey);
+    const int status = reply.status;
+    const bool aboutAccess = status == 401 || status == 403;
+    const ErrorAnswer::Form form = refusal.answer.form;
+    if (form == ErrorAnswer::Form::page || (aboutAccess && form != ErrorAnswer::Form::apiError))
+        refusal.kind = RefusalKind::answeredInPlace;
+    else if (status == 401 && saysKeyIsWrong(refusal.answer))
+        refusal.kind = RefusalKind::keyRejected;
+    else if (aboutAccess)
+        refusal.kind = RefusalKind::requestRefused;
+    return refusal;
+}
+
 QString answerDetail(const QByteArray& body, const QString& apiKey)
 {
     return readErrorAnswer(body, apiKey).detail();
 }
 
-QString errorMessage(int status, const QByteArray& body, const QString& apiKey)
+QString errorMessage(const OpenAIReply& reply, const QString& apiKey)
 {
-    const ErrorAnswer answer = readErrorAnswer(body, apiKey);
+    const int status = reply.status;
+    const ErrorAnswer answer = refusalOf(reply, apiKey).answer;
     if (answer.form == ErrorAnswer::Form::apiError && !answer.message.isEmpty())
         return answer.message;
     if (status >= 300 && status <= 399)
@@ -222,26 +252,25 @@ KeyCheck keyCheckOf(const OpenAIReply& reply)
     if (!answered)
         return {OpenAIKeyValidationResult::failed, Failure::noAnswer};
     const int status = reply.status;
-    const bool success = status >= 200 && status <= 299;
-    // The body carries the key at most as "<redacted>" (OpenAIRequest), and
-    // what else looks like a secret goes here.
-    const ErrorAnswer answer = success ? ErrorAnswer{} : readErrorAnswer(reply, QString());
-    if (status == 401 || status == 403) {
-        // An invalid verdict deletes the stored key, so it takes OpenAI's own
-        // error object: a page, plain text, JSON of another shape or a body
-        // too large to read is something between the user and OpenAI
-        // refusing, and says nothing of the key.
-        if (answer.answeredInPlace(status))
-            return {OpenAIKeyValidationResult::failed, Failure::answeredInPlace, std::nullopt, answer.pageTitle};
-        return {OpenAIKeyValidationResult::invalid, Failure::none};
-    }
-    if (success)
+    if (status >= 200 && status <= 299)
         return reply.outcome == OpenAIReply::Outcome::TooLarge
                    ? KeyCheck{OpenAIKeyValidationResult::failed, Failure::tooLarge}
                    : KeyCheck{OpenAIKeyValidationResult::valid, Failure::none};
+    // An invalid verdict deletes the stored key, so it takes OpenAI's own
+    // word that the key is wrong. Its other refusals (a region it does not
+    // serve, a scope the key lacks) and anything answering in its place
+    // decide nothing of the key. The body carries the key at most as
+    // "<redacted>" (OpenAIRequest), and what else looks like a secret goes
+    // here.
+    const Refusal refusal = refusalOf(reply, QString());
+    const ErrorAnswer& answer = refusal.answer;
+    if (refusal.kind == RefusalKind::keyRejected)
+        return {OpenAIKeyValidationResult::invalid, Failure::none};
+    if (refusal.kind == RefusalKind::requestRefused)
+        return {OpenAIKeyValidationResult::failed, Failure::requestRefused, std::nullopt, {}, answer.message};
     if (status >= 300 && status <= 399)
         return {OpenAIKeyValidationResult::failed, Failure::redirect};
-    if (answer.answeredInPlace(status))
+    if (refusal.kind == RefusalKind::answeredInPlace)
         return {OpenAIKeyValidationResult::failed, Failure::answeredInPlace, std::nullopt, answer.pageTitle};
     if (reply.outcome == OpenAIReply::Outcome::TooLarge)
         return {OpenAIKeyValidationResult::failed, Failure::tooLarge};

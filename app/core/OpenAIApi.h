@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/RefusalKind.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
@@ -74,20 +76,26 @@ struct ErrorAnswer {
     {
         return code == QLatin1String("insufficient_quota") || type == QLatin1String("insufficient_quota");
     }
-    // Something between the user and OpenAI answered in its place: a page, or
-    // a refusal of the key (401 or 403) without OpenAI's own error object
-    // (plain text, JSON of another shape, a body too large to read). Such an
-    // answer says nothing of the key.
-    bool answeredInPlace(int status) const
-    {
-        return form == Form::page || ((status == 401 || status == 403) && form != Form::apiError);
-    }
 };
 // `contentType` is the answer's "Content-Type" header ("" when unknown).
 ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey, const QByteArray& contentType = {});
 // The body of an answer as it came; for one too large to read, its first
 // bytes (OpenAIReply::head), which can show a page and never the API's error.
 ErrorAnswer readErrorAnswer(const OpenAIReply& reply, const QString& apiKey);
+
+// A refusal read once: whose it is and what it says of the key (RefusalKind),
+// with what its body said.
+struct Refusal {
+    RefusalKind kind = RefusalKind::other;
+    ErrorAnswer answer;
+};
+// The one verdict on an answer outside 200...299 (TooLarge included, read
+// from its first bytes); every client of the API takes it from here. Only a
+// 401 whose error object has the code "invalid_api_key" (or no code and a
+// message beginning "Incorrect API key provided") is keyRejected; OpenAI's
+// other 401s and 403s are requestRefused; a page of any status, or a 401/403
+// without OpenAI's error object, is answeredInPlace.
+Refusal refusalOf(const OpenAIReply& reply, const QString& apiKey);
 
 // The text of an HTML title as a reader sees it: character references
 // decoded once, named (&amp; &lt; &gt; &quot; &apos; &nbsp; and a few
@@ -99,11 +107,11 @@ QString decodeEntities(const QString& text);
 // service's message.
 QString answerDetail(const QByteArray& body, const QString& apiKey);
 
-// The user-facing message of a refused chat request: the API's error.message
-// when the body carries one, else a short text with the status (a 3xx says
-// that redirects are not followed). Never the
-// raw body; secrets are redacted.
-QString errorMessage(int status, const QByteArray& body, const QString& apiKey);
+// The user-facing message of a refused chat request (refusalOf): the API's
+// error.message when the body carries one, else a short text with the status
+// (a 3xx says that redirects are not followed). Never the raw body; secrets
+// are redacted.
+QString errorMessage(const OpenAIReply& reply, const QString& apiKey);
 
 // The first choice of a 2xx chat answer: its message content and finish
 // reason. Nothing when the body is not JSON or the chain
@@ -127,7 +135,9 @@ bool isSendableKey(const QString& key);
 // (not read), too many requests (429), the account's quota used up (429
 // with "insufficient_quota"), something in OpenAI's place (a proxy's or
 // another network device's page, or a 401/403 that is not OpenAI's own),
-// OpenAI's own failure (5xx), or another refusal of the request.
+// OpenAI refusing the request for something other than the key (a region,
+// a missing scope: its message is kept), OpenAI's own failure (5xx), or
+// another refusal of the request.
 struct KeyCheck {
     enum class Failure {
         none,
@@ -137,6 +147,7 @@ struct KeyCheck {
         rateLimited,
         quotaExhausted,
         answeredInPlace,
+        requestRefused,
         serverError,
         refused
     };
@@ -147,19 +158,22 @@ struct KeyCheck {
     // answeredInPlace: the page's title ("" without one, or for an answer
     // that is no page).
     QString pageTitle = {};
+    // requestRefused: OpenAI's message, fit for a label ("" without one).
+    QString openAIMessage = {};
 };
 
-// The key check's verdict on one answer: 2xx valid; 401/403 invalid only
-// with OpenAI's own error object (ErrorAnswer::answeredInPlace otherwise).
-// Anything else failed, with its reason: a page before the status's own
-// reason, then 429 as quota or rate limit by the API's error code.
+// The key check's verdict on one answer: 2xx valid; invalid only when
+// refusalOf says OpenAI rejected the key itself. Anything else failed, with
+// its reason: OpenAI's refusal of the request, a redirect, a page before the
+// status's own reason, then 429 as quota or rate limit by the API's error
+// code.
 KeyCheck keyCheckOf(const OpenAIReply& reply);
 
 // validateKey with the reason of a failed check.
 QFuture<KeyCheck> checkKey(const QString& key, std::chrono::milliseconds timeout = kKeyCheckTimeout);
 
 // Checks a key the user typed with "GET <base>/v1/models": 2xx valid,
-// 401/403 with OpenAI's own error object invalid, anything else (a redirect included, which is not
+// OpenAI's own word that the key is wrong invalid (keyCheckOf), anything else (a redirect included, which is not
 // followed) or no answer failed: no byte for `timeout`, or no whole answer
 // within kKeyCheckDeadline (or `timeout`, when longer). The key is sent without its surrounding blanks; a key of
 // blanks only, or one that is not sendable, is invalid and sends nothing. Never fails itself. Call on a

@@ -44,6 +44,8 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QStringLiteral("openai_key_check_quota_exhausted");
     case Problem::CheckAnsweredInPlace:
         return QStringLiteral("openai_key_check_proxy_page");
+    case Problem::CheckRequestRefused:
+        return QStringLiteral("openai_key_check_request_refused");
     case Problem::CheckServerFailed:
         return QStringLiteral("openai_key_check_server_error");
     case Problem::CheckRefused:
@@ -64,6 +66,13 @@ QString OpenAIKeyEntry::message(InterfaceLanguage language) const
 {
     // The message stays under the field until the user types: a rate limit
     // is told without the wait it asked for, which would soon be untrue.
+    if (m_problem == Problem::CheckRequestRefused) {
+        // OpenAI's words as they came, inside a sentence in the interface
+        // language; without words, the plain refusal.
+        if (m_problemCheck.openAIMessage.isEmpty())
+            return localizedString(messageKey(Problem::CheckRefused), language);
+        return localizedText(messageKey(m_problem), {m_problemCheck.openAIMessage}, language);
+    }
     const QString sentence = localizedString(messageKey(m_problem), language);
     if (m_problem == Problem::CheckAnsweredInPlace)
         return withServiceDetail(sentence, m_problemCheck.pageTitle, language, DetailSource::page);
@@ -166,6 +175,8 @@ OpenAIKeyEntry::Problem checkProblem(OpenAIApi::KeyCheck::Failure failure)
         return Problem::CheckQuotaExhausted;
     case Failure::answeredInPlace:
         return Problem::CheckAnsweredInPlace;
+    case Failure::requestRefused:
+        return Problem::CheckRequestRefused;
     case Failure::serverError:
         return Problem::CheckServerFailed;
     case Failure::refused:

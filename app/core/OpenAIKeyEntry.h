@@ -21,10 +21,11 @@ class OpenAIKeyStorage;
 // stores it in the keyring only once the check accepts it.
 //
 // Rules it keeps:
-// - A key the check rejects (401/403 with OpenAI's own error object) is
-//   deleted from the keyring only when it is the key the keyring holds: a
-//   mistyped new key never deletes the working one. A refusal in any other
-//   shape (a proxy's page, plain text, other JSON, a body too large to read)
+// - A key the check rejects (OpenAI's own word that the key is wrong,
+//   OpenAIApi::refusalOf) is deleted from the keyring only when it is the key
+//   the keyring holds: a mistyped new key never deletes the working one. Any
+//   other refusal (OpenAI's for a region or a missing scope, told in its own
+//   words; a proxy's page, plain text, other JSON, a body too large to read)
 //   decides nothing and deletes nothing.
 // - A key counts as stored only when the keyring, read back, holds exactly
 //   the tested key; anything else is reported as `Problem::NotStored`, never
@@ -54,6 +55,7 @@ public:
         CheckRateLimited,     // too many requests (429): wait and try again
         CheckQuotaExhausted,  // the account's quota is used up (429 "insufficient_quota")
         CheckAnsweredInPlace, // a proxy or another device answered in OpenAI's place (a page, a foreign 401/403)
+        CheckRequestRefused,  // OpenAI refused the request for something other than the key (region, scopes)
         CheckServerFailed,    // OpenAI's own failure (5xx)
         CheckRefused,         // another status that decides nothing about the key
         NotStored,            // the key passed, but the keyring did not keep it
@@ -71,8 +73,9 @@ public:
     // The string-table key of a problem's message ("" for None).
     static QString messageKey(Problem problem);
     // The problem's message in `language` ("" for None), with the title of a
-    // page that answered in OpenAI's place. It stays under the field, so a
-    // rate limit is told without a countdown.
+    // page that answered in OpenAI's place, or OpenAI's own words when it
+    // refused the request. It stays under the field, so a rate limit is told
+    // without a countdown.
     QString message(InterfaceLanguage language) const;
 
     const QString& input() const { return m_input; }
@@ -135,7 +138,8 @@ private:
     std::chrono::milliseconds m_checkTimeout;
     QString m_input;
     Problem m_problem = Problem::None;
-    // What the answer of the check that set m_problem said (a page's title).
+    // What the answer of the check that set m_problem said (a page's title,
+    // OpenAI's words).
     OpenAIApi::KeyCheck m_problemCheck;
     bool m_checking = false;
     RejectedInput m_rejectedInput = RejectedInput::cleared;

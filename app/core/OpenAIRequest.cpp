@@ -142,6 +142,12 @@ OpenAIRequest::OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* repl
 {
     if (!m_reply)
         return;
+    // The network layer reads no further ahead than this: a body is taken
+    // into memory only as readAvailable reads it, never past its cap. (Qt
+    // reads a 401's or 407's body whole before it hands anything over, as it
+    // sees whether to authenticate; of that, too, no more than the cap is
+    // kept here.)
+    m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::finished, this, &OpenAIRequest::onReplyFinished);
     connect(m_reply, &QNetworkReply::readyRead, this, &OpenAIRequest::readAvailable);
     // A success announced larger than its cap is not waited for. A refusal
@@ -173,11 +179,16 @@ void OpenAIRequest::cancel()
     finish(result);
 }
 
-bool OpenAIRequest::overCap(qint64 bytes) const
+qint64 OpenAIRequest::cap() const
 {
     const QVariant status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
-    return bytes > (success ? m_limits.maxAnswerBytes : kMaxErrorBytes);
+    return success ? m_limits.maxAnswerBytes : kMaxErrorBytes;
+}
+
+bool OpenAIRequest::overCap(qint64 bytes) const
+{
+    return bytes > cap();
 }
 
 void OpenAIRequest::finishTooLarge()
@@ -205,8 +216,14 @@ void OpenAIRequest::readAvailable()
 {
     if (m_ended || !m_reply)
         return;
-    m_body += m_reply->readAll();
-    if (overCap(m_body.size()))
+    // A key's length past the cap: a key the server echoed across the cut is
+    // read whole, so it is redacted whole. More than that tells an answer
+    // over the cap; the rest is never read: the transfer is aborted.
+    const qint64 margin = m_apiKey.trimmed().toUtf8().size();
+    const qint64 room = cap() + margin + 1 - m_body.size();
+    if (room > 0)
+        m_body += m_reply->read(room);
+    if (m_body.size() > cap() + margin)
         finishTooLarge();
 }
 
@@ -217,6 +234,10 @@ void OpenAIRequest::onReplyFinished()
     readAvailable();
     if (m_ended)
         return;
+    if (overCap(m_body.size())) {
+        finishTooLarge();
+        return;
+    }
     OpenAIReply result;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = m_reply->error();

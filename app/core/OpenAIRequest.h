@@ -69,7 +69,9 @@ struct OpenAIReply {
 // cache, no cookies. Redirects are never followed (the key would go with
 // them, and a POST would turn into a GET): a 3xx is the answer. The body read
 // is capped (kMaxAnswerBytes for a 2xx, kMaxErrorBytes for any other status,
-// whose first bytes are kept as OpenAIReply::head) and a 2xx body must be
+// whose first bytes are kept as OpenAIReply::head): no more of a body than
+// its cap and kReadAheadBytes is ever held in memory (but for a 401's, which
+// the network layer reads whole by itself). A 2xx body must be
 // UTF-8. The answer, a failure, a time limit or cancel() ends
 // it, and `done` runs exactly once, on the thread of the access manager; the
 // request then deletes itself. It is a child of the access manager, as its
@@ -82,6 +84,8 @@ class OpenAIRequest final : public QObject {
 public:
     static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
     static constexpr qint64 kMaxErrorBytes = 16 * 1024;
+    // What the network layer holds of a body before it is read.
+    static constexpr qint64 kReadAheadBytes = 64 * 1024;
 
     // How long a request may take. It ends as TimedOut when `whole` passes,
     // however busy the transfer is; and, when `stall` is not zero, also when
@@ -125,6 +129,8 @@ private:
     void finish(OpenAIReply reply);
     void onReplyFinished();
     void readAvailable();
+    // The largest body kept for the answer's status.
+    qint64 cap() const;
     bool overCap(qint64 bytes) const;
     void finishTooLarge();
     void redactKey(QByteArray& bytes) const;

@@ -27,7 +27,9 @@ QString TranscriptionError::localizationKey() const
             return QStringLiteral("transcription.error.redirect");
         if (isKeyRefused())
             return QStringLiteral("transcription.error.key_refused");
-        if (m_answer.answeredInPlace)
+        if (isRequestRefusedInOpenAIsWords())
+            return QStringLiteral("transcription.error.request_refused");
+        if (m_answer.answeredInPlace())
             return QStringLiteral("transcription.error.proxy_page");
         if (m_httpStatus == 429 && m_answer.quotaExhausted)
             return QStringLiteral("transcription.error.quota_exhausted");
@@ -56,7 +58,9 @@ QStringList TranscriptionError::localizationArguments() const
     case Kind::networkError:
         return {m_message};
     case Kind::serviceError:
-        if (m_httpStatus == 429 && !m_answer.answeredInPlace && !m_answer.quotaExhausted && m_answer.retryAfter)
+        if (isRequestRefusedInOpenAIsWords())
+            return {QString::number(m_httpStatus), m_message};
+        if (m_httpStatus == 429 && !m_answer.answeredInPlace() && !m_answer.quotaExhausted && m_answer.retryAfter)
             return {QString::number(m_httpStatus), QString::number(waitText(*m_answer.retryAfter).count)};
         return {QString::number(m_httpStatus)};
     case Kind::noAPIKey:

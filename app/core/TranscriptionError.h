@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/InterfaceLanguage.h"
+#include "core/RefusalKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,16 +18,17 @@ enum class DetailSource { service, page };
 
 // What a refusal's answer said beyond its status.
 struct ServiceAnswer {
-    // Something between the user and the service answered in its place (a
-    // proxy or another network device): an HTML page, or a refusal of the
-    // key (401/403) without the service's own error object. The detail is a
-    // page's title.
-    bool answeredInPlace = false;
+    // Whose refusal it is and what it says of the key (OpenAIApi::refusalOf).
+    // answeredInPlace: a proxy or another network device answered in the
+    // service's place; the detail is a page's title.
+    RefusalKind refusal = RefusalKind::other;
     // The service said the account's quota is used up (a 429 that waiting
     // does not mend).
     bool quotaExhausted = false;
     // The wait the answer asked for before the next request (Retry-After).
     std::optional<std::chrono::seconds> retryAfter;
+
+    bool answeredInPlace() const { return refusal == RefusalKind::answeredInPlace; }
 
     friend bool operator==(const ServiceAnswer&, const ServiceAnswer&) = default;
 };
@@ -82,13 +84,15 @@ public:
     int httpStatus() const { return m_httpStatus; }
     // A serviceError with a 5xx status: the service failed, not the request.
     bool isServerError() const { return m_kind == Kind::serviceError && m_httpStatus >= 500; }
-    // A serviceError in which OpenAI refuses the key (401 or 403 with its own
-    // answer, not one in its place): the user mends it in the speech
-    // recognition settings.
-    bool isKeyRefused() const
+    // A serviceError in which OpenAI says the key itself is wrong: the user
+    // mends it in the speech recognition settings.
+    bool isKeyRefused() const { return m_kind == Kind::serviceError && m_answer.refusal == RefusalKind::keyRejected; }
+    // A serviceError in which OpenAI refuses the request for something other
+    // than the key (a region it does not serve, a missing scope), in words of
+    // its own: the sentence carries them.
+    bool isRequestRefusedInOpenAIsWords() const
     {
-        return m_kind == Kind::serviceError && (m_httpStatus == 401 || m_httpStatus == 403)
-               && !m_answer.answeredInPlace;
+        return m_kind == Kind::serviceError && m_answer.refusal == RefusalKind::requestRefused && !m_message.isEmpty();
     }
 
     // What the answer of a serviceError said beyond its status.
@@ -96,18 +100,27 @@ public:
 
     // The string-table key of the sentence that says what happened and what
     // to do, and its arguments, for a view that words it in its own
-    // language. A serviceError's sentence: a redirect, a refused key, an
-    // answer in OpenAI's place (a proxy's), too many requests (with the wait
-    // asked for, when there is one) or the account's quota used up (both 429),
-    // OpenAI's own failure, or another refused request. The arguments are
-    // the status and, for a wait, its count of seconds, minutes or hours.
+    // language. A serviceError's sentence: a redirect, a refused key, OpenAI
+    // refusing the request in its own words, an answer in OpenAI's place (a
+    // proxy's), too many requests (with the wait asked for, when there is
+    // one) or the account's quota used up (both 429), OpenAI's own failure,
+    // or another refused request. The arguments are the status and, for a
+    // wait, its count of seconds, minutes or hours, for OpenAI's refusal its
+    // words.
     QString localizationKey() const;
     QStringList localizationArguments() const;
     // The service's own words of a serviceError (or the title of the page
     // that answered in its place), for the main window and the log; empty
-    // when the answer had none (or for the other cases).
-    QString detail() const { return m_kind == Kind::serviceError ? m_message : QString(); }
-    DetailSource detailSource() const { return m_answer.answeredInPlace ? DetailSource::page : DetailSource::service; }
+    // when the answer had none, when the sentence already carries them (or
+    // for the other cases).
+    QString detail() const
+    {
+        return m_kind == Kind::serviceError && !isRequestRefusedInOpenAIsWords() ? m_message : QString();
+    }
+    DetailSource detailSource() const
+    {
+        return m_answer.answeredInPlace() ? DetailSource::page : DetailSource::service;
+    }
     // The sentence in `language`, without the detail: what a notice shows.
     QString summary(InterfaceLanguage language) const;
     // The sentence followed by the detail ("OpenAI said: ..."), when there

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/FeedbackService.h"
 
+#include "core/BoundedReplyBody.h"
 #include "core/Clock.h"
 #include "core/Localizer.h"
 #include "feedback/FeedbackServerAnswer.h"
@@ -111,7 +112,11 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    BoundedReplyBody::prepare(request);
     QNetworkReply* reply = m_network.post(request, payload.toRequestBody());
+    // The service's answer is read no further than a refusal needs: a body
+    // past the cap ends the transfer (its status still tells the outcome).
+    auto* answer = new BoundedReplyBody(*reply, kMaxAnswerBytes);
     // The whole request has a deadline: the transfer timeout restarts with
     // every byte, so an answer that trickles would keep the form sending for
     // ever. The deadline's context goes when the request ends, which cancels it.
@@ -121,7 +126,7 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
         *timedOut = true;
         reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, deliver, deadline, timedOut] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, answer, deliver, deadline, timedOut] {
         // Inside the deadline's own work (abort() finishes the reply at once)
         // its context may only go later.
         if (*timedOut)
@@ -131,14 +136,14 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         FeedbackSubmission submission;
-        if (!status.isValid() || isTransportError(reply->error())) {
+        if (!status.isValid() || (!answer->exceeded() && isTransportError(reply->error()))) {
             submission.error = FeedbackSubmissionError{FeedbackSubmissionError::Kind::network, 0,
                                                        text("feedback.error.generic"), std::nullopt};
         } else if (const int code = status.toInt(); code >= 200 && code <= 299) {
             submission.outcome = FeedbackSubmission::Outcome::sent;
             submission.message = text("feedback.sent_message");
         } else {
-            const QByteArray body = reply->readAll();
+            const QByteArray body = answer->body();
             submission.error = FeedbackSubmissionError{
                 FeedbackSubmissionError::Kind::server, code, serverMessage(code, body),
                 FeedbackServerAnswer::retryAfterSeconds(body, reply->rawHeader("Retry-After"), m_clock.now())};

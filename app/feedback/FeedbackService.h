@@ -59,6 +59,8 @@ class FeedbackService final : public QObject {
     Q_DISABLE_COPY_MOVE(FeedbackService)
 public:
     static constexpr const char* kFeedbackKey = "3b8e0c6f1a2d7e9b0c3f6a8d1e4b7c0a9f2e5d8b1c4a7f0e3d6b9c2a5f8e1d4b";
+    // The most of the service's answer that is read; a longer one is cut.
+    static constexpr qint64 kMaxAnswerBytes = 16 * 1024;
     static constexpr std::chrono::seconds kDefaultServerRetry{300};
     static constexpr std::chrono::seconds kFirstNetworkBackoff{30};
     static constexpr std::chrono::seconds kLongestNetworkBackoff{3600};

@@ -133,7 +133,7 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
                 break;
             case OpenAIReply::Outcome::Answered: {
                 if (!reply.isSuccess()) {
-                    fail(CorrectionError::apiError(OpenAIApi::errorMessage(reply.status, reply.body, key)));
+                    fail(CorrectionError::apiError(OpenAIApi::errorMessage(reply, key)));
                     break;
                 }
                 bool isJson = false;

@@ -64,7 +64,7 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
                 break;
             case OpenAIReply::Outcome::Answered: {
                 if (!reply.isSuccess()) {
-                    fail(TranscriptionError::networkError(OpenAIApi::errorMessage(reply.status, reply.body, key)));
+                    fail(TranscriptionError::networkError(OpenAIApi::errorMessage(reply, key)));
                     break;
                 }
                 bool isJson = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/AppUpdater.h"
 
+#include "core/BoundedReplyBody.h"
 #include "core/ServiceEndpoints.h"
 
 #include <QJsonDocument>
@@ -13,6 +14,8 @@ namespace qrv {
 
 namespace {
 constexpr int kRequestTimeoutMs = 30000;
+// A feed names one item; anything far longer is not a feed, and is not read.
+constexpr qint64 kMaxFeedBytes = 1024 * 1024;
 
 std::optional<QString> optionalString(const QJsonObject& object, const char* key)
 {
@@ -75,12 +78,14 @@ void AppUpdater::runCheck(UpdateCheckKind kind)
     QNetworkRequest request(m_feedURL);
     request.setTransferTimeout(kRequestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    BoundedReplyBody::prepare(request);
     m_reply = m_network->get(request);
     QNetworkReply* reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, kind, reply] { finish(kind, reply); });
+    auto* feed = new BoundedReplyBody(*reply, kMaxFeedBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, kind, reply, feed] { finish(kind, reply, *feed); });
 }
 
-void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply)
+void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply, BoundedReplyBody& feed)
 {
     reply->deleteLater();
     m_reply = nullptr;
@@ -89,7 +94,15 @@ void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply)
     std::optional<UpdateError> failure;
     std::optional<UpdateItem> item;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
+    if (feed.exceeded()) {
+        const QString problem = QStringLiteral("it is larger than %1 MB").arg(kMaxFeedBytes / (1024 * 1024));
+        failure = UpdateError{kErrorDomain,
+                              kFeedErrorCode,
+                              QStringLiteral("The update feed is not usable: %1").arg(problem),
+                              {},
+                              QStringLiteral("shell.update.feed_unusable"),
+                              problem};
+    } else if (reply->error() != QNetworkReply::NoError) {
         failure = UpdateError{kErrorDomain,
                               kFeedErrorCode,
                               QStringLiteral("The update feed could not be read: %1").arg(reply->errorString()),
@@ -98,7 +111,7 @@ void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply)
                               reply->errorString()};
     } else {
         QString problem;
-        item = parseFeed(reply->readAll(), &problem);
+        item = parseFeed(feed.body(), &problem);
         if (!item)
             failure = UpdateError{kErrorDomain,
                                   kFeedErrorCode,

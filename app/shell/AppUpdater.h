@@ -15,6 +15,8 @@ class QNetworkReply;
 
 namespace qrv {
 
+class BoundedReplyBody;
+
 // The kind of an update check, numbered as the update callbacks number them.
 enum class UpdateCheckKind : int { userInitiated = 0, background = 1, updateInformation = 2 };
 
@@ -121,7 +123,7 @@ public:
 
 private:
     void runCheck(UpdateCheckKind kind);
-    void finish(UpdateCheckKind kind, QNetworkReply* reply);
+    void finish(UpdateCheckKind kind, QNetworkReply* reply, BoundedReplyBody& feed);
 
     QString m_currentVersion;
     UpdaterDelegate* m_delegate;

@@ -6,6 +6,7 @@
 #include "core/TranscriptionError.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
+#include "support/OpenAIRefusals.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -237,18 +238,6 @@ struct AnswerCase {
 
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
 
-const QByteArray kInvalidKeyJson =
-    "{\n    \"error\": {\n        \"message\": \"Incorrect API key provided: sk-test-****************a9f3. You can "
-    "find your API key at https://platform.openai.com/account/api-keys.\",\n        \"type\": "
-    "\"invalid_request_error\",\n        \"param\": null,\n        \"code\": \"invalid_api_key\"\n    }\n}\n";
-// A block page of about `bytes`: the title, then inline styles.
-QByteArray blockPage(const QByteArray& title, qsizetype bytes)
-{
-    QByteArray page = "<!DOCTYPE html><html><head><title>" + title + "</title><style>";
-    while (page.size() < bytes)
-        page += ".notice{font:14px/1.4 sans-serif;color:#333;margin:0 auto;max-width:640px}\n";
-    return page + "</style></head><body>Blocked</body></html>";
-}
 const QByteArray kRateLimitJson =
     "{\n    \"error\": {\n        \"message\": \"Rate limit reached for requests\",\n        \"type\": "
     "\"requests\",\n        \"param\": null,\n        \"code\": \"rate_limit_exceeded\"\n    }\n}\n";
@@ -284,9 +273,8 @@ TEST_P(Answers, AreMappedToTextOrTheirError)
         const auto* expected = std::get_if<TranscriptionError>(&c.expected);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(error->serviceAnswer(), expected->serviceAnswer())
-            << "answered in place " << error->serviceAnswer().answeredInPlace << ", quota "
-            << error->serviceAnswer().quotaExhausted << ", wait "
-            << (error->serviceAnswer().retryAfter ? error->serviceAnswer().retryAfter->count() : -1);
+            << "refusal " << int(error->serviceAnswer().refusal) << ", quota " << error->serviceAnswer().quotaExhausted
+            << ", wait " << (error->serviceAnswer().retryAfter ? error->serviceAnswer().retryAfter->count() : -1);
     }
     {
         std::lock_guard lock(mutex);
@@ -306,23 +294,19 @@ INSTANTIATE_TEST_SUITE_P(
             TranscriptionError::networkError(QStringLiteral("The answer (HTTP status 201) is not valid UTF-8 text."))},
         AnswerCase{"AKeyEchoedInTheTranscriptIsRedacted", 200, "you said sk-test-4f1c9a0b7e2d44c1a9f3",
                    QString("you said <redacted>")},
-        AnswerCase{"ARevokedKeyCarriesTheServicesOwnMessageWithTheMaskedKeyRedacted", 401, kInvalidKeyJson,
-                   TranscriptionError::serviceError(
-                       401, QStringLiteral("Incorrect API key provided. You can find your API key at "
-                                           "https://platform.openai.com/account/api-keys."))},
         AnswerCase{"ARateLimitCarriesItsMessage", 429, kRateLimitJson,
                    TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"))},
         AnswerCase{"ARateLimitCarriesTheWaitItAskedFor",
                    429,
                    kRateLimitJson,
                    TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"),
-                                                    {false, false, std::chrono::seconds(20)}),
+                                                    {RefusalKind::other, false, std::chrono::seconds(20)}),
                    {{"Retry-After", "20"}}},
         AnswerCase{"AWaitGivenAsADateCountsFromTheAnswersOwnDate",
                    429,
                    kRateLimitJson,
                    TranscriptionError::serviceError(429, QStringLiteral("Rate limit reached for requests"),
-                                                    {false, false, std::chrono::seconds(90)}),
+                                                    {RefusalKind::other, false, std::chrono::seconds(90)}),
                    {{"Date", "Wed, 21 Oct 2015 07:28:00 GMT"}, {"Retry-After", "Wed, 21 Oct 2015 07:29:30 GMT"}}},
         AnswerCase{"AWaitThatIsNeitherANumberNorADateIsNone",
                    429,
@@ -336,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                    TranscriptionError::serviceError(
                        429,
                        QStringLiteral("You exceeded your current quota, please check your plan and billing details."),
-                       {false, true, std::chrono::seconds(20)}),
+                       {RefusalKind::other, true, std::chrono::seconds(20)}),
                    {{"Retry-After", "20"}}},
         AnswerCase{"AServerErrorInPlainTextIsAServerErrorWithoutWords", 500, "Internal Server Error",
                    TranscriptionError::serviceError(500, QString())},
@@ -349,44 +333,26 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"AProxysPageGivesItsTitleNeverItsMarkup", 502,
                    "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>",
                    TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"),
-                                                    {true, false, std::nullopt})},
+                                                    {RefusalKind::answeredInPlace, false, std::nullopt})},
         AnswerCase{"APageWithoutATitleGivesNoWords", 400, "<html>bad</html>\n",
-                   TranscriptionError::serviceError(400, QString(), {true, false, std::nullopt})},
+                   TranscriptionError::serviceError(400, QString(),
+                                                    {RefusalKind::answeredInPlace, false, std::nullopt})},
         AnswerCase{"ARateLimitPageIsStillAPage",
                    429,
                    "<!DOCTYPE html><html><head><title>Too Many Requests</title></head></html>",
                    TranscriptionError::serviceError(429, QStringLiteral("Too Many Requests"),
-                                                    {true, false, std::chrono::seconds(5)}),
+                                                    {RefusalKind::answeredInPlace, false, std::chrono::seconds(5)}),
                    {{"Retry-After", "5"}}},
         AnswerCase{"AnErrorBodyThatIsNotUtf8GivesNoWords", 502, QByteArray("\xc3\x28", 2),
                    TranscriptionError::serviceError(502, QString())},
         AnswerCase{"AnEchoedKeyOutsideTheServicesMessageIsNotShown", 400,
                    "{\"error\":\"bad key sk-test-4f1c9a0b7e2d44c1a9f3\"}",
                    TranscriptionError::serviceError(400, QString())},
-        // The key is called refused only on OpenAI's own word: a 401 or 403
-        // in any other shape came from something in its place.
-        AnswerCase{"AForbiddenPageOf45KbIsAProxysWithItsTitle",
-                   403,
-                   blockPage("Access Denied", 45 * 1024),
-                   TranscriptionError::serviceError(403, QStringLiteral("Access Denied"), {true, false, std::nullopt}),
-                   {},
-                   "text/html"},
-        AnswerCase{"AGatewaysPlainTextUnauthorisedIsNotOpenAIRefusingTheKey",
-                   401,
-                   "Unauthorized",
-                   TranscriptionError::serviceError(401, QString(), {true, false, std::nullopt}),
-                   {},
-                   "text/plain"},
-        AnswerCase{"AGatewaysOwnJsonUnauthorisedIsNotOpenAIRefusingTheKey", 401, R"({"message":"Unauthorized"})",
-                   TranscriptionError::serviceError(401, QString(), {true, false, std::nullopt})},
-        AnswerCase{"AnUnauthorisedBodyOverTheCapIsNotOpenAIRefusingTheKey", 401,
-                   QByteArray(20 * 1024, ' ') + kInvalidKeyJson,
-                   TranscriptionError::serviceError(401, QString(), {true, false, std::nullopt})},
         AnswerCase{"AMegabytePageWithABadGatewayIsAProxysNotOpenAIs",
                    502,
-                   blockPage("502 Bad Gateway", 1024 * 1024),
+                   QByteArray::fromStdString(blockPage("502 Bad Gateway", 1024 * 1024)),
                    TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"),
-                                                    {true, false, std::nullopt}),
+                                                    {RefusalKind::answeredInPlace, false, std::nullopt}),
                    {},
                    "text/html"},
         AnswerCase{"AnEchoedAuthorizationHeaderIsNotShown", 400, "rejected header Authorization: Bearer tok.en/123\n",
@@ -408,6 +374,60 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ASevenMegabyteAnswerIsRefused", 200, QByteArray("word ").repeated(7 * 1024 * 1024 / 5),
                    TranscriptionError::answerTooLong()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class Refusals : public ::testing::TestWithParam<RefusalAnswer> {};
+
+} // namespace
+
+// Each refusal as it comes over the wire: the key is called refused (and the
+// user sent to it) only on OpenAI's word that it is wrong; OpenAI's other
+// refusals carry its words in the sentence; a refusal in any other shape came
+// from something in OpenAI's place. Recognition never touches the key.
+TEST_P(Refusals, AreToldByWhoseTheyAre)
+{
+    const RefusalAnswer& c = GetParam();
+    LocalHttpServer server;
+    server.server().Post("/v1/audio/transcriptions", [&c](const httplib::Request&, httplib::Response& response) {
+        response.status = c.status;
+        response.set_content(c.body, c.contentType);
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    const QString path = writeFile(QStringLiteral("refused.wav"), QByteArray(3200, '\0'));
+    OpenAIWhisperService service([] { return kKey; });
+    const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("en"), std::nullopt));
+    const auto* error = std::get_if<TranscriptionError>(&outcome);
+    ASSERT_NE(error, nullptr) << describe(outcome).toStdString();
+    EXPECT_EQ(error->httpStatus(), c.status);
+    EXPECT_EQ(error->serviceAnswer().refusal, c.kind);
+    EXPECT_EQ(error->isKeyRefused(), c.deletesTheKey());
+    EXPECT_EQ(error->message(), c.shown);
+    switch (c.kind) {
+    case RefusalKind::keyRejected:
+        EXPECT_EQ(error->localizationKey(), QStringLiteral("transcription.error.key_refused"));
+        EXPECT_EQ(error->detail(), c.shown);
+        break;
+    case RefusalKind::requestRefused:
+        EXPECT_EQ(error->localizationKey(), QStringLiteral("transcription.error.request_refused"));
+        EXPECT_EQ(error->localizationArguments(), QStringList({QString::number(c.status), c.shown}));
+        EXPECT_EQ(error->summary(InterfaceLanguage::english),
+                  QStringLiteral("OpenAI refused the request (HTTP\u00a0%1): %2").arg(c.status).arg(c.shown));
+        EXPECT_EQ(error->description(InterfaceLanguage::russian),
+                  QStringLiteral("OpenAI отказал в запросе (HTTP\u00a0%1): %2").arg(c.status).arg(c.shown))
+            << "OpenAI's words once, in the sentence";
+        EXPECT_EQ(error->detail(), QString());
+        break;
+    case RefusalKind::answeredInPlace:
+    case RefusalKind::other:
+        EXPECT_EQ(error->localizationKey(), QStringLiteral("transcription.error.proxy_page"));
+        EXPECT_EQ(error->detailSource(), DetailSource::page);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Refusals, ::testing::ValuesIn(refusalAnswers()), RefusalAnswerName());
 
 TEST(OpenAIWhisperService, WithoutAKeyNothingIsReadOrSent)
 {

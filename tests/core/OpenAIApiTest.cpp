@@ -5,6 +5,7 @@
 #include "core/OpenAIRequest.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
+#include "support/OpenAIRefusals.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +80,30 @@ INSTANTIATE_TEST_SUITE_P(
                       "Rate limit reached for requests"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// An answer as OpenAIRequest hands it over.
+OpenAIReply answered(int status, const QByteArray& body, const QByteArray& contentType = "application/json")
+{
+    OpenAIReply reply;
+    reply.outcome = OpenAIReply::Outcome::Answered;
+    reply.status = status;
+    reply.body = body;
+    reply.contentType = contentType;
+    return reply;
+}
+
+} // namespace
+
 TEST(OpenAIApi, TheErrorMessageIsTheApisMessageRedactedOrTheStatus)
 {
     const QString key = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
-    EXPECT_EQ(OpenAIApi::errorMessage(401, R"({"error":{"message":" Incorrect key sk-test-****a9f3. "}})", key),
+    EXPECT_EQ(OpenAIApi::errorMessage(answered(401, R"({"error":{"message":" Incorrect key sk-test-****a9f3. "}})"),
+                                      key),
               QStringLiteral("Incorrect key."));
-    EXPECT_EQ(OpenAIApi::errorMessage(502, "<html>sk-test-4f1c9a0b7e2d44c1a9f3</html>", key),
+    EXPECT_EQ(OpenAIApi::errorMessage(answered(502, "<html>sk-test-4f1c9a0b7e2d44c1a9f3</html>"), key),
               QStringLiteral("OpenAI request failed with HTTP status 502."));
-    EXPECT_EQ(OpenAIApi::errorMessage(500, R"({"error":{"message":"  "}})", key),
+    EXPECT_EQ(OpenAIApi::errorMessage(answered(500, R"({"error":{"message":"  "}})"), key),
               QStringLiteral("OpenAI request failed with HTTP status 500."));
 }
 
@@ -237,22 +254,24 @@ TEST(OpenAIApi, APageIsToldByItsTypeOrItsFirstBytes)
     page.head = "<html><head><title>Blocked</title><style>" + QByteArray(16000, ' ');
     page.contentType = "text/html";
     EXPECT_EQ(OpenAIApi::readErrorAnswer(page, QString()).pageTitle, QStringLiteral("Blocked"));
-    EXPECT_TRUE(OpenAIApi::readErrorAnswer(page, QString()).answeredInPlace(403));
+    EXPECT_EQ(OpenAIApi::refusalOf(page, QString()).kind, RefusalKind::answeredInPlace);
 
     OpenAIReply cutJson = page;
     cutJson.head = R"({"error":{"message":"Incorrect API key provided"}})";
     cutJson.contentType = "application/json";
     EXPECT_EQ(OpenAIApi::readErrorAnswer(cutJson, QString()).form, OpenAIApi::ErrorAnswer::Form::other)
         << "a body that was not read whole is never OpenAI's own error";
-    EXPECT_TRUE(OpenAIApi::readErrorAnswer(cutJson, QString()).answeredInPlace(401));
+    cutJson.status = 401;
+    EXPECT_EQ(OpenAIApi::refusalOf(cutJson, QString()).kind, RefusalKind::answeredInPlace);
 
     EXPECT_EQ(OpenAIApi::readErrorAnswer("Access denied", QString(), "Text/HTML; charset=UTF-8").form,
               OpenAIApi::ErrorAnswer::Form::page);
     EXPECT_EQ(OpenAIApi::readErrorAnswer(R"({"error":{"message":"x"}})", QString(), "text/html").form,
               OpenAIApi::ErrorAnswer::Form::page)
         << "a page's type wins over what its body looks like";
-    EXPECT_FALSE(OpenAIApi::readErrorAnswer(R"({"error":{"message":"x"}})", QString()).answeredInPlace(401));
-    EXPECT_FALSE(OpenAIApi::readErrorAnswer("Bad Gateway", QString(), "text/plain").answeredInPlace(502))
+    EXPECT_EQ(OpenAIApi::refusalOf(answered(401, R"({"error":{"message":"x"}})"), QString()).kind,
+              RefusalKind::requestRefused);
+    EXPECT_EQ(OpenAIApi::refusalOf(answered(502, "Bad Gateway", "text/plain"), QString()).kind, RefusalKind::other)
         << "plain text with another status is told by its status";
 }
 
@@ -323,48 +342,24 @@ TEST_P(KeyCheck, MapsTheModelListAnswer)
 
 using Failure = OpenAIApi::KeyCheck::Failure;
 constexpr qint64 kTenMegabytes = 10 * 1024 * 1024;
-// OpenAI's answer to a key it does not know.
-const std::string kInvalidKeyJson =
-    R"({"error":{"message":"Incorrect API key provided: sk-typed. You can find your API key at )"
-    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
-    R"("code":"invalid_api_key"}})";
+// OpenAI's own refusals, the pages and gateways' answers in its place: the
+// shared table's rows (KeyCheckRefusals below); these are the rest.
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, KeyCheck,
     ::testing::Values(
         KeyCheckCase{"OkIsValid", 200, 0, OpenAIKeyValidationResult::valid, Failure::none},
-        KeyCheckCase{"OpenAIsUnauthorisedIsInvalid", 401, 0, OpenAIKeyValidationResult::invalid, Failure::none,
-                     kInvalidKeyJson},
-        KeyCheckCase{"OpenAIsForbiddenIsInvalid", 403, 0, OpenAIKeyValidationResult::invalid, Failure::none,
+        // OpenAI's refusals that are not about the key decide nothing of it;
+        // nor does the invalid-key code with a 403, which OpenAI never sends.
+        KeyCheckCase{"OpenAIsForbiddenForAnotherReasonLeavesTheKeyUndecided", 403, 0, OpenAIKeyValidationResult::failed,
+                     Failure::requestRefused,
                      R"({"error":{"message":"You are not allowed to sample from this model","type":)"
                      R"("invalid_request_error","param":null,"code":null}})"},
-        // Only OpenAI's own error object refuses a key: anything else with
-        // 401 or 403 came from something in its place and decides nothing.
-        KeyCheckCase{"AProxysForbiddenPageOf45KbLeavesTheKeyUndecidedWithItsTitle",
-                     403,
-                     45 * 1024,
-                     OpenAIKeyValidationResult::failed,
-                     Failure::answeredInPlace,
-                     "<!DOCTYPE html><html><head><title>Access Denied</title><style></style></head>"
-                     "<body>Blocked by policy</body></html>",
-                     {},
-                     std::nullopt,
-                     QStringLiteral("Access Denied"),
-                     "text/html; charset=utf-8"},
-        KeyCheckCase{"AGatewaysPlainTextUnauthorisedLeavesTheKeyUndecided",
-                     401,
-                     0,
-                     OpenAIKeyValidationResult::failed,
-                     Failure::answeredInPlace,
-                     "Unauthorized",
-                     {},
-                     std::nullopt,
-                     QString(),
-                     "text/plain"},
-        KeyCheckCase{"AGatewaysOwnJsonUnauthorisedLeavesTheKeyUndecided", 401, 0, OpenAIKeyValidationResult::failed,
-                     Failure::answeredInPlace, R"({"message":"Unauthorized"})"},
+        KeyCheckCase{"TheInvalidKeyCodeOnAForbiddenLeavesTheKeyUndecided", 403, 0, OpenAIKeyValidationResult::failed,
+                     Failure::requestRefused, kOpenAIInvalidKeyJson},
+        // A body too large to read is never OpenAI's word on the key.
         KeyCheckCase{"AnUnauthorisedBodyTooLargeToReadLeavesTheKeyUndecided", 401, kTenMegabytes,
-                     OpenAIKeyValidationResult::failed, Failure::answeredInPlace, kInvalidKeyJson},
+                     OpenAIKeyValidationResult::failed, Failure::answeredInPlace, kOpenAIInvalidKeyJson},
         KeyCheckCase{"AnHtmlTypedForbiddenWithoutMarkupIsAPageWithoutATitle",
                      403,
                      0,
@@ -474,3 +469,44 @@ TEST(OpenAIKeyCheck, NoAnswerIsAFailedCheck)
         EXPECT_EQ(check.result(), OpenAIKeyValidationResult::failed);
     }
 }
+
+namespace {
+
+class KeyCheckRefusals : public ::testing::TestWithParam<RefusalAnswer> {};
+
+} // namespace
+
+// The verdict every reader of a refusal takes, on each refusal as it comes
+// over the wire: only OpenAI's word that the key is wrong makes it invalid.
+TEST_P(KeyCheckRefusals, OnlyOpenAIsWordThatTheKeyIsWrongMakesItInvalid)
+{
+    const RefusalAnswer& c = GetParam();
+    LocalHttpServer server;
+    server.server().Get("/v1/models", [&c](const httplib::Request&, httplib::Response& response) {
+        response.status = c.status;
+        response.set_content(c.body, c.contentType);
+    });
+    server.start();
+    BaseUrlOverride base(server.baseUrl());
+    QFuture<OpenAIApi::KeyCheck> check = OpenAIApi::checkKey(QStringLiteral("sk-stored-0a1b2c3d4e5f"));
+    ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+    const OpenAIApi::KeyCheck verdict = check.result();
+    switch (c.kind) {
+    case RefusalKind::keyRejected:
+        EXPECT_EQ(verdict.result, OpenAIKeyValidationResult::invalid);
+        break;
+    case RefusalKind::requestRefused:
+        EXPECT_EQ(verdict.result, OpenAIKeyValidationResult::failed);
+        EXPECT_EQ(verdict.failure, Failure::requestRefused);
+        EXPECT_EQ(verdict.openAIMessage, c.shown);
+        break;
+    case RefusalKind::answeredInPlace:
+    case RefusalKind::other:
+        EXPECT_EQ(verdict.result, OpenAIKeyValidationResult::failed);
+        EXPECT_EQ(verdict.failure, Failure::answeredInPlace);
+        EXPECT_EQ(verdict.pageTitle, c.shown);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeyCheckRefusals, ::testing::ValuesIn(refusalAnswers()), RefusalAnswerName());

@@ -11,6 +11,7 @@
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 #include "support/OpenAIBaseUrl.h"
+#include "support/OpenAIRefusals.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,10 @@ namespace {
 
 const QString kWorkingKey = QStringLiteral("sk-working-0a1b2c3d4e5f");
 const QString kTypedKey = QStringLiteral("sk-typed-9f8e7d6c5b4a");
-// OpenAI's answer to a key it does not accept.
-const char* const kOpenAIRefusal =
-    R"({"error":{"message":"Incorrect API key provided: sk-work*****4e5f. You can find your API key at )"
-    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
-    R"("code":"invalid_api_key"}})";
+// OpenAI's refusal of the region the request came from.
+const char* const kRegionRefusal =
+    R"({"error":{"code":"unsupported_country_region_territory","message":"Country, region, or territory not )"
+    R"(supported","param":null,"type":"request_forbidden"}})";
 
 // The API stand-in: answers the model list with a status, or holds the
 // answer until the gate opens.
@@ -47,9 +47,12 @@ public:
                                   if (hold)
                                       m_gate.waitOpen();
                                   response.status = status;
-                                  // A refusal comes as OpenAI words it.
-                                  if (status == 401 || status == 403)
-                                      response.set_content(kOpenAIRefusal, "application/json");
+                                  // A refusal comes as OpenAI words it: a wrong
+                                  // key, or a region it does not serve.
+                                  if (status == 401)
+                                      response.set_content(kOpenAIInvalidKeyJson, "application/json");
+                                  else if (status == 403)
+                                      response.set_content(kRegionRefusal, "application/json");
                                   else
                                       response.set_content("{\"data\":[]}", "application/json");
                               });
@@ -179,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
                          ::testing::Values(AnswerCase{"OkStoresTheTypedKey", 200, false, Problem::None, true, false},
                                            AnswerCase{"UnauthorisedKeepsTheWorkingKeyAndEmptiesTheField", 401, false,
                                                       Problem::Invalid, false, true},
-                                           AnswerCase{"ForbiddenKeepsTheWorkingKeyAndEmptiesTheField", 403, false,
-                                                      Problem::Invalid, false, true},
+                                           AnswerCase{"OpenAIsRegionRefusalKeepsBothKeyAndInput", 403, false,
+                                                      Problem::CheckRequestRefused, false, false},
                                            AnswerCase{"ServerErrorKeepsBothKeyAndInputAndSaysItWasOpenAIs", 500, false,
                                                       Problem::CheckServerFailed, false, false},
                                            AnswerCase{"AnAnswerSlowerThanTheTimeoutKeepsBothKeyAndInput", 200, true,
@@ -189,37 +192,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
 
 namespace {
 
-// A refusal of the model list, as it came: status, type and body.
-struct Refusal {
-    const char* name;
-    int status;
-    const char* contentType;
-    std::string body;
-    bool keyRemoved;
-    // The message's argument: a page's title ("" for none).
-    QString pageTitle = {};
-};
-
-class KeyEntryRefusals : public KeyEntryTest, public ::testing::WithParamInterface<Refusal> {};
-
-// A page of the size block pages and captive portals have: the title, then
-// inline styles.
-std::string blockPage(int status, const std::string& title)
-{
-    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + "</title><style>\n";
-    while (page.size() < 45 * 1024)
-        page += "  .notice { font: 14px/1.4 sans-serif; color: #333; margin: 0 auto; max-width: 640px; }\n";
-    return page + "</style></head><body><h1>" + std::to_string(status) + "</h1></body></html>\n";
-}
+class KeyEntryRefusals : public KeyEntryTest, public ::testing::WithParamInterface<RefusalAnswer> {};
 
 } // namespace
 
-// Deleting the stored key takes OpenAI's own word: a refusal in any other
-// shape came from something between the user and OpenAI, keeps the key in
-// the keyring and says so.
-TEST_P(KeyEntryRefusals, OnlyOpenAIsOwnRefusalRemovesTheStoredKey)
+// Deleting the stored key takes OpenAI's own word that the key is wrong: its
+// other refusals (a region, a missing scope) keep the key and show its words,
+// and a refusal in any other shape came from something between the user and
+// OpenAI, keeps the key and says so.
+TEST_P(KeyEntryRefusals, OnlyOpenAIsWordThatTheKeyIsWrongRemovesTheStoredKey)
 {
-    const Refusal c = GetParam();
+    const RefusalAnswer& c = GetParam();
     ASSERT_TRUE(setKeyringKey(kWorkingKey));
     LocalHttpServer server;
     server.server().Get("/v1/models", [&c](const httplib::Request&, httplib::Response& response) {
@@ -236,38 +219,39 @@ TEST_P(KeyEntryRefusals, OnlyOpenAIsOwnRefusalRemovesTheStoredKey)
     ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }));
     ASSERT_NO_FATAL_FAILURE(saveAndWait(entry));
 
-    if (c.keyRemoved) {
+    if (c.deletesTheKey()) {
         EXPECT_EQ(entry.problem(), Problem::Invalid);
         EXPECT_EQ(keyringKey(), QString());
+        EXPECT_FALSE(entry.hasStoredKey());
         return;
     }
     EXPECT_EQ(keyringKey(), kWorkingKey) << "the keyring still holds the key";
     EXPECT_TRUE(entry.hasStoredKey());
     EXPECT_EQ(entry.input(), kWorkingKey) << "the field keeps the key";
-    EXPECT_EQ(entry.problem(), Problem::CheckAnsweredInPlace);
     for (const InterfaceLanguage language :
          {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
-        const QString sentence = localizedString(QStringLiteral("openai_key_check_proxy_page"), language);
-        EXPECT_EQ(entry.message(language), withServiceDetail(sentence, c.pageTitle, language, DetailSource::page));
+        if (c.kind == RefusalKind::requestRefused) {
+            EXPECT_EQ(entry.problem(), Problem::CheckRequestRefused);
+            EXPECT_EQ(entry.message(language),
+                      localizedText(QStringLiteral("openai_key_check_request_refused"), {c.shown}, language));
+            EXPECT_TRUE(entry.message(language).endsWith(c.shown)) << "OpenAI's words as they came";
+        } else {
+            EXPECT_EQ(entry.problem(), Problem::CheckAnsweredInPlace);
+            const QString sentence = localizedString(QStringLiteral("openai_key_check_proxy_page"), language);
+            EXPECT_EQ(entry.message(language), withServiceDetail(sentence, c.shown, language, DetailSource::page));
+        }
     }
-    EXPECT_TRUE(entry.message(InterfaceLanguage::english).contains(QStringLiteral("a proxy or another network device")))
-        << entry.message(InterfaceLanguage::english).toStdString();
+    const QString english = entry.message(InterfaceLanguage::english);
+    if (c.kind == RefusalKind::requestRefused) {
+        EXPECT_EQ(english, QStringLiteral("OpenAI refused the request: ") + c.shown);
+        EXPECT_EQ(entry.message(InterfaceLanguage::russian), QStringLiteral("OpenAI отказал в запросе: ") + c.shown);
+        EXPECT_EQ(entry.message(InterfaceLanguage::ukrainian), QStringLiteral("OpenAI відмовив у запиті: ") + c.shown);
+    } else {
+        EXPECT_TRUE(english.contains(QStringLiteral("a proxy or another network device"))) << english.toStdString();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, KeyEntryRefusals,
-    ::testing::Values(Refusal{"AForbiddenBlockPageOf45KbKeepsTheKeyAndShowsItsTitle", 403, "text/html; charset=utf-8",
-                              blockPage(403, "Access Denied &#8212; Web Filter"), false,
-                              QStringLiteral("Access Denied — Web Filter")},
-                      Refusal{"AGatewaysPlainTextUnauthorisedKeepsTheKey", 401, "text/plain", "Unauthorized", false},
-                      Refusal{"AGatewaysOwnJsonUnauthorisedKeepsTheKey", 401, "application/json",
-                              R"({"message":"Unauthorized"})", false},
-                      Refusal{"AnUnauthorisedBodyOverTheCapKeepsTheKey", 401, "application/json",
-                              std::string(64 * 1024, ' ') + kOpenAIRefusal, false},
-                      Refusal{"OpenAIsOwnUnauthorisedRemovesTheKey", 401, "application/json", kOpenAIRefusal, true},
-                      Refusal{"OpenAIsOwnForbiddenRemovesTheKey", 403, "application/json; charset=utf-8",
-                              kOpenAIRefusal, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryRefusals, ::testing::ValuesIn(refusalAnswers()), RefusalAnswerName());
 
 TEST_F(KeyEntryTest, AStoredKeyThatTheApiRejectsIsDeleted)
 {

@@ -3,6 +3,7 @@
 // answers that never end, answers too large to read, text that is not
 // text, redirects that would carry the key away, and answers that echo it.
 #include "core/OpenAIRequest.h"
+#include "core/HugeAnswerServer.h"
 #include "core/OpenAIApi.h"
 #include "support/LocalHttpServer.h"
 #include "support/OpenAIBaseUrl.h"
@@ -262,7 +263,7 @@ TEST(OpenAIRequest, RedirectsAreNeverFollowedSoTheKeyStaysHome)
         EXPECT_EQ(reply.outcome, OpenAIReply::Outcome::Answered);
         EXPECT_EQ(reply.status, status);
         EXPECT_FALSE(reply.isSuccess());
-        EXPECT_TRUE(OpenAIApi::errorMessage(reply.status, reply.body, kKey).contains(QStringLiteral("redirect")));
+        EXPECT_TRUE(OpenAIApi::errorMessage(reply, kKey).contains(QStringLiteral("redirect")));
 
         // The key check is a request like the others.
         QFuture<OpenAIKeyValidationResult> check = OpenAIApi::validateKey(kKey);
@@ -345,4 +346,35 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
 
     EXPECT_EQ(injected.load(), 0);
     EXPECT_EQ(reached.load(), 1) << "only the trimmed key reached the server";
+}
+
+// The settings' key check refused with a 100 MB body while the app's thread
+// is busy (held here, as a loaded machine holds it): the app takes from the
+// connection the refusal's cap and a short read-ahead, never the body, and
+// still tells the refusal. (A 401's body the network layer itself reads
+// whole before it hands anything over, while it sees whether to
+// authenticate: that status cannot show what the app reads.)
+TEST(OpenAIRequest, ARefusalOf100MbIsReadNoFurtherThanItsCap)
+{
+    constexpr size_t kBodyBytes = 100 * 1024 * 1024;
+    constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
+    using Failure = OpenAIApi::KeyCheck::Failure;
+    // A 403 not read whole is never OpenAI's own (it has no error object to
+    // show); a 502 is told as an answer too large to read.
+    for (const auto& [status, failure] :
+         {std::pair{403, Failure::answeredInPlace}, std::pair{502, Failure::tooLarge}}) {
+        SCOPED_TRACE(status);
+        HugeAnswerServer server("/v1/models", status, "application/json", kBodyBytes);
+        OpenAIBaseUrl base(server.baseUrl());
+        QFuture<OpenAIApi::KeyCheck> check = OpenAIApi::checkKey(kKey);
+        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes; }));
+
+        server.release();
+        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
+        ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
+        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
+        EXPECT_LT(server.sent(), kFarPastTheCap);
+        EXPECT_EQ(check.result().result, OpenAIKeyValidationResult::failed);
+        EXPECT_EQ(check.result().failure, failure);
+    }
 }

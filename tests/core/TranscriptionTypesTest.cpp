@@ -134,38 +134,46 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
                         "\u201cThe server had an error.\u201d")},
         {TranscriptionError::serviceError(503, QString()),
          QStringLiteral("OpenAI had a problem on its side (HTTP\u00a0503). Try again in a minute.")},
-        {TranscriptionError::serviceError(401, QStringLiteral("Incorrect API key provided")),
+        {TranscriptionError::serviceError(401, QStringLiteral("Incorrect API key provided"),
+                                          {RefusalKind::keyRejected, false, std::nullopt}),
          QStringLiteral("OpenAI did not accept the API key (HTTP\u00a0401). Check the key in Settings\u00a0\u2192 "
                         "Speech\u00a0recognition. OpenAI\u00a0said: \u201cIncorrect API key provided\u201d")},
+        // OpenAI's refusal of anything but the key carries its words in the
+        // sentence, once.
+        {TranscriptionError::serviceError(403, QStringLiteral("Country, region, or territory not supported"),
+                                          {RefusalKind::requestRefused, false, std::nullopt}),
+         QStringLiteral("OpenAI refused the request (HTTP\u00a0403): Country, region, or territory not supported")},
         {TranscriptionError::serviceError(429, QStringLiteral("50% of %1 used")),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again a little later. OpenAI\u00a0said: "
                         "\u201c50% of %1 used\u201d")},
-        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(20)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(20)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 20\u00a0s.")},
-        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(0)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(0)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 1\u00a0s.")},
-        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(119)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(119)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 119\u00a0s.")},
-        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(121)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(121)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 3\u00a0min.")},
         // From an hour the wait is told in hours, rounded up.
-        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(3540)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(3540)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 59\u00a0min.")},
-        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(3541)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(3541)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 1\u00a0h.")},
-        {TranscriptionError::serviceError(429, QString(), {false, false, std::chrono::seconds(3601)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(3601)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 2\u00a0h.")},
         {TranscriptionError::serviceError(429, QStringLiteral("You exceeded your current quota."),
-                                          {false, true, std::chrono::seconds(20)}),
+                                          {RefusalKind::other, true, std::chrono::seconds(20)}),
          QStringLiteral(
              "OpenAI refused the request: your account\u2019s usage limit has been reached "
              "(HTTP\u00a0429). Try again later, or check your plan and billing with OpenAI. OpenAI\u00a0said: "
              "\u201cYou exceeded your current quota.\u201d")},
-        {TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"), {true, false, std::nullopt}),
+        {TranscriptionError::serviceError(502, QStringLiteral("502 Bad Gateway"),
+                                          {RefusalKind::answeredInPlace, false, std::nullopt}),
          QStringLiteral("A proxy or another network device answered in OpenAI\u2019s place (HTTP\u00a0502). Check "
                         "your network or proxy. Page title: \u201c502 Bad Gateway\u201d")},
         // A proxy's refusal page says nothing of the key.
-        {TranscriptionError::serviceError(403, QStringLiteral("403 Forbidden"), {true, false, std::nullopt}),
+        {TranscriptionError::serviceError(403, QStringLiteral("403 Forbidden"),
+                                          {RefusalKind::answeredInPlace, false, std::nullopt}),
          QStringLiteral("A proxy or another network device answered in OpenAI\u2019s place (HTTP\u00a0403). Check "
                         "your network or proxy. Page title: \u201c403 Forbidden\u201d")},
         {TranscriptionError::serviceError(307, QString()),
@@ -202,16 +210,24 @@ TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
               QStringLiteral(
                   "Сбой на стороне OpenAI (HTTP\u00a0500). Попробуйте ещё раз через минуту. Ответ\u00a0OpenAI: "
                   "«The server had an error.»"));
-    EXPECT_EQ(TranscriptionError::serviceError(401, QString()).summary(InterfaceLanguage::russian),
+    EXPECT_EQ(TranscriptionError::serviceError(401, QString(), {RefusalKind::keyRejected, false, std::nullopt})
+                  .summary(InterfaceLanguage::russian),
               QStringLiteral("OpenAI не принял ваш ключ (HTTP\u00a0401). Проверьте его в разделе "
                              "«Настройки\u00a0\u2192 Распознавание\u00a0речи»."));
-    EXPECT_TRUE(TranscriptionError::serviceError(403, QString()).isKeyRefused());
+    EXPECT_TRUE(TranscriptionError::serviceError(401, QString(), {RefusalKind::keyRejected, false, std::nullopt})
+                    .isKeyRefused());
+    EXPECT_FALSE(TranscriptionError::serviceError(403, QStringLiteral("Country, region, or territory not supported"),
+                                                  {RefusalKind::requestRefused, false, std::nullopt})
+                     .isKeyRefused())
+        << "OpenAI refusing a region sends no one to mend the key";
     EXPECT_FALSE(TranscriptionError::serviceError(429, QString()).isKeyRefused());
-    EXPECT_FALSE(TranscriptionError::serviceError(403, QStringLiteral("403 Forbidden"), {true, false, std::nullopt})
+    EXPECT_FALSE(TranscriptionError::serviceError(403, QStringLiteral("403 Forbidden"),
+                                                  {RefusalKind::answeredInPlace, false, std::nullopt})
                      .isKeyRefused())
         << "a proxy's page sends no one to mend the key";
     const TranscriptionError hours = TranscriptionError::serviceError(429, QString(),
-                                                                      {false, false, std::chrono::seconds(7200)});
+                                                                      {RefusalKind::other, false,
+                                                                       std::chrono::seconds(7200)});
     EXPECT_EQ(hours.summary(InterfaceLanguage::russian),
               QStringLiteral("Слишком много запросов к OpenAI (HTTP\u00a0429). Попробуйте ещё раз через 2\u00a0ч."));
     EXPECT_EQ(hours.summary(InterfaceLanguage::ukrainian),
@@ -228,7 +244,7 @@ TEST(TranscriptionError, ALastingTextTellsAWaitWithoutACountdown)
 {
     for (const int seconds : {20, 600, 7200}) {
         const TranscriptionError error = TranscriptionError::serviceError(429, QString(),
-                                                                          {false, false,
+                                                                          {RefusalKind::other, false,
                                                                            std::chrono::seconds(seconds)});
         for (const InterfaceLanguage language :
              {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {

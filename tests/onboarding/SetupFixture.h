@@ -23,6 +23,7 @@
 #include "support/HandlerGate.h"
 #include "support/ManualClock.h"
 #include "support/ModelsAndKeyTest.h"
+#include "support/OpenAIRefusals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,9 +83,7 @@ protected:
             } else if (auth == "Bearer sk-proxied-again") {
                 response.set_content("<html><head><title>Gateway Timeout</title></head></html>", "text/html");
             } else if (response.status == 401) {
-                response.set_content(R"({"error":{"message":"Incorrect API key provided","type":)"
-                                     R"("invalid_request_error","param":null,"code":"invalid_api_key"}})",
-                                     "application/json");
+                response.set_content(kOpenAIInvalidKeyJson, "application/json");
             } else {
                 response.set_content("{\"data\":[]}", "application/json");
             }

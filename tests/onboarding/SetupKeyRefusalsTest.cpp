@@ -2,7 +2,7 @@
 // The setup's key step checking a key the keyring already holds, against a
 // local stand-in of the API's model list that refuses it in the shapes
 // proxies, gateways and OpenAI itself use, with the real keyring daemon:
-// only OpenAI's own refusal removes the stored key.
+// only OpenAI's word that the key is wrong removes the stored key.
 #include "onboarding/FirstRunSetup.h"
 
 #include "core/AppPaths.h"
@@ -14,6 +14,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
 #include "support/ModelsAndKeyTest.h"
+#include "support/OpenAIRefusals.h"
 
 #include <QFile>
 
@@ -29,40 +30,14 @@ namespace {
 
 const QString kStoredKey = QStringLiteral("sk-stored-0a1b2c3d4e5f");
 
-// OpenAI's answer to a key it does not accept.
-const char* const kOpenAIRefusal =
-    R"({"error":{"message":"Incorrect API key provided: sk-stor*****4e5f. You can find your API key at )"
-    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
-    R"("code":"invalid_api_key"}})";
-
-struct Refusal {
-    const char* name;
-    int status;
-    const char* contentType;
-    std::string body;
-    bool keyRemoved;
-    // The page's title shown after the message ("" for none).
-    QString pageTitle = {};
-};
-
-// A captive portal's page: the title, then enough inline styles to pass
-// 45 KB.
-std::string portalPage()
-{
-    std::string page = "<!doctype html><html lang=\"en\"><head><title>Sign in to Guest Wi-Fi</title><style>";
-    while (page.size() < 45 * 1024)
-        page += "form input[type=submit]{background:#0a66c2;color:#fff;border-radius:4px;padding:8px 16px}\n";
-    return page + "</style></head><body><form>Accept the terms</form></body></html>";
-}
-
-class SetupKeyRefusals : public ModelsAndKeyTest, public ::testing::WithParamInterface<Refusal> {
+class SetupKeyRefusals : public ModelsAndKeyTest, public ::testing::WithParamInterface<RefusalAnswer> {
 protected:
     void SetUp() override
     {
         ModelsAndKeyTest::SetUp();
         QFile::remove(AppPaths::settingsFilePath());
-        const Refusal refusal = GetParam();
-        m_openAI.server().Get("/v1/models", [refusal](const httplib::Request&, httplib::Response& response) {
+        const RefusalAnswer& refusal = GetParam();
+        m_openAI.server().Get("/v1/models", [&refusal](const httplib::Request&, httplib::Response& response) {
             response.status = refusal.status;
             response.set_content(refusal.body, refusal.contentType);
         });
@@ -132,9 +107,9 @@ protected:
 
 } // namespace
 
-TEST_P(SetupKeyRefusals, OnlyOpenAIsOwnRefusalRemovesTheStoredKey)
+TEST_P(SetupKeyRefusals, OnlyOpenAIsWordThatTheKeyIsWrongRemovesTheStoredKey)
 {
-    const Refusal c = GetParam();
+    const RefusalAnswer& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(storeKey(kStoredKey));
     ASSERT_EQ(keyringItem(), kStoredKey);
 
@@ -149,32 +124,30 @@ TEST_P(SetupKeyRefusals, OnlyOpenAIsOwnRefusalRemovesTheStoredKey)
         ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
         EXPECT_EQ(s.step(), SetupStep::cloudKey);
 
-        if (c.keyRemoved) {
+        if (c.deletesTheKey()) {
             EXPECT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::Invalid);
-            EXPECT_EQ(keyringItem(), QString()) << "OpenAI's own refusal removes the key";
+            EXPECT_EQ(keyringItem(), QString()) << "OpenAI's word that the key is wrong removes it";
             return;
         }
         ASSERT_EQ(keyringItem(), kStoredKey) << "the keyring still holds the key";
         EXPECT_EQ(s.apiKeyInput(), kStoredKey);
+        if (c.kind == RefusalKind::requestRefused) {
+            EXPECT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckRequestRefused);
+            EXPECT_EQ(s.openAIKeyValidationError(),
+                      localizedText(QStringLiteral("openai_key_check_request_refused"), {c.shown}, language));
+            ASSERT_TRUE(s.openAIKeyValidationError().has_value());
+            EXPECT_TRUE(s.openAIKeyValidationError()->endsWith(QStringLiteral(": ") + c.shown))
+                << "OpenAI's words as they came";
+            continue;
+        }
         EXPECT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckAnsweredInPlace);
         EXPECT_EQ(s.openAIKeyValidationError(),
-                  withServiceDetail(localizedString(QStringLiteral("openai_key_check_proxy_page"), language),
-                                    c.pageTitle, language, DetailSource::page));
+                  withServiceDetail(localizedString(QStringLiteral("openai_key_check_proxy_page"), language), c.shown,
+                                    language, DetailSource::page));
         if (language == InterfaceLanguage::english) {
             EXPECT_TRUE(s.openAIKeyValidationError()->contains(QStringLiteral("a proxy or another network device")));
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, SetupKeyRefusals,
-    ::testing::Values(Refusal{"APortalsForbiddenPageOf45KbKeepsTheKeyAndShowsItsTitle", 403, "text/html", portalPage(),
-                              false, QStringLiteral("Sign in to Guest Wi-Fi")},
-                      Refusal{"AGatewaysPlainTextUnauthorisedKeepsTheKey", 401, "text/plain; charset=utf-8",
-                              "Unauthorized\n", false},
-                      Refusal{"AGatewaysOwnJsonUnauthorisedKeepsTheKey", 401, "application/json",
-                              R"({"message":"Unauthorized"})", false},
-                      Refusal{"AnUnauthorisedBodyOverTheCapKeepsTheKey", 401, "application/json",
-                              std::string(40 * 1024, '\n') + kOpenAIRefusal, false},
-                      Refusal{"OpenAIsOwnUnauthorisedRemovesTheKey", 401, "application/json", kOpenAIRefusal, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, SetupKeyRefusals, ::testing::ValuesIn(refusalAnswers()), RefusalAnswerName());

@@ -2,6 +2,7 @@
 // The AI correction client against a local chat-completions server.
 #include "processing/ChatServerFixture.h"
 #include "processing/LLMCorrector.h"
+#include "support/OpenAIRefusals.h"
 #include "support/TestUtil.h"
 
 #include <QJsonArray>
@@ -65,8 +66,6 @@ TEST_P(CorrectionAnswers, AreJudgedAsExpected)
     }
 }
 
-const QByteArray kUnauthorized =
-    R"({"error":{"message":"Incorrect API key provided: sk-test-****************cXYZ. You can find your API key in your account settings.","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})";
 const QByteArray kRateLimited =
     R"({"error":{"message":"Rate limit reached for gpt-4o-mini on requests per min (RPM): Limit 3, Used 3, Requested 1.","type":"requests","param":null,"code":"rate_limit_exceeded"}})";
 
@@ -116,13 +115,6 @@ const AnswerCase kAnswers[] = {
      "half of the text",
      {},
      Error::truncatedResponse()},
-    {"unauthorized_gives_the_api_message_without_the_key",
-     401,
-     kUnauthorized,
-     "text",
-     {},
-     Error::apiError(QStringLiteral("Incorrect API key provided. You can find your API key in your "
-                                    "account settings."))},
     {"rate_limited_gives_the_api_message",
      429,
      kRateLimited,
@@ -324,3 +316,32 @@ TEST(Cost, EstimatesFromCharacterCounts)
 }
 
 } // namespace
+
+namespace {
+
+class CorrectionRefusals : public ::testing::TestWithParam<qrv::test::RefusalAnswer> {};
+
+} // namespace
+
+// Each refusal as it comes over the wire: OpenAI's own is told in its words
+// (the masked key left out), anything in its place never by its body.
+TEST_P(CorrectionRefusals, AreToldInOpenAIsWordsOrByTheirStatus)
+{
+    const qrv::test::RefusalAnswer& c = GetParam();
+    ChatServer server;
+    server.answer(c.status, QByteArray::fromStdString(c.body), QString::fromLatin1(c.contentType));
+    LLMCorrector corrector([] { return kKey; });
+    const Outcome outcome = await(corrector.correct(QStringLiteral("text"), QStringLiteral("prompt"), 512, 8s));
+    ASSERT_TRUE(std::holds_alternative<Error>(outcome)) << std::get<QString>(outcome).toStdString();
+    const QString said = std::get<Error>(outcome).localizedDescription();
+    if (c.kind == RefusalKind::keyRejected || c.kind == RefusalKind::requestRefused) {
+        EXPECT_EQ(said, c.shown);
+        return;
+    }
+    EXPECT_TRUE(said.contains(QString::number(c.status))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("<"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Incorrect API key"))) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CorrectionRefusals, ::testing::ValuesIn(qrv::test::refusalAnswers()),
+                         qrv::test::RefusalAnswerName());

@@ -8,6 +8,7 @@
 #include "processing/PromptTranslationError.h"
 #include "processing/SystemError.h"
 #include "processing/TranslationService.h"
+#include "support/OpenAIRefusals.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,6 @@ TEST_P(CloudTranslation, AnswersAreJudgedAsExpected)
 const CloudCase kCloudCases[] = {
     {"the_translation_is_trimmed", 200, chatAnswer(QStringLiteral("  Hello, world\n")), "Привет, мир", "Hello, world",
      false},
-    {"a_refusal_gives_the_apis_message_without_the_key", 401,
-     R"({"error":{"message":"Incorrect API key provided: sk-cloud-key-123456789.","type":"invalid_request_error","param":null,"code":"invalid_api_key"}})",
-     "text", "Network error: Incorrect API key provided.", true},
     {"a_server_error_gives_the_status_never_the_raw_body", 500, "<h1>upstream sk-cloud-key-123456789</h1>", "text",
      "Network error: OpenAI request failed with HTTP status 500.", true},
     {"no_choices_is_an_error_not_an_empty_translation", 200, R"({"choices":[]})", "Привет",
@@ -92,6 +90,38 @@ const CloudCase kCloudCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ChatCompletions, CloudTranslation, ::testing::ValuesIn(kCloudCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class CloudTranslationRefusals : public ::testing::TestWithParam<qrv::test::RefusalAnswer> {};
+
+} // namespace
+
+// Each refusal as it comes over the wire: OpenAI's own is told in its words
+// (the masked key left out), anything in its place never by its body.
+TEST_P(CloudTranslationRefusals, AreToldInOpenAIsWordsOrByTheirStatus)
+{
+    const qrv::test::RefusalAnswer& c = GetParam();
+    ChatServer server;
+    server.answer(c.status, QByteArray::fromStdString(c.body), QString::fromLatin1(c.contentType));
+    LocalTranslationService local;
+    TranslationService service([] { return QStringLiteral("sk-cloud-key-123456789"); }, local);
+    const EngineOutcome outcome = awaitEngine(service.openAIEngine().translate(QStringLiteral("Привет"),
+                                                                               RecognitionLanguage::russian,
+                                                                               RecognitionLanguage::english));
+    ASSERT_FALSE(std::holds_alternative<QString>(outcome));
+    const QString said = describe(outcome).mid(7); // without its "error: "
+    if (c.kind == RefusalKind::keyRejected || c.kind == RefusalKind::requestRefused) {
+        EXPECT_EQ(said, QStringLiteral("Network error: ") + c.shown);
+        return;
+    }
+    EXPECT_TRUE(said.contains(QString::number(c.status))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("<"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Incorrect API key"))) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloudTranslationRefusals, ::testing::ValuesIn(qrv::test::refusalAnswers()),
+                         qrv::test::RefusalAnswerName());
 
 TEST(CloudTranslationRequest, SendsTheTranslatorPromptTheUnchangedTextAndTheKeyTrimmed)
 {

@@ -17,6 +17,7 @@
 #include "settings/ui/SpeechRecognitionPage.h"
 #include "settings/ui/WhisperModelsSection.h"
 #include "support/LocalHttpServer.h"
+#include "support/OpenAIRefusals.h"
 #include "support/ScreenshotChecks.h"
 #include "widgets/Palette.h"
 #include "widgets/TinyLoadingSpinner.h"
@@ -55,12 +56,6 @@ protected:
     }
 };
 
-// OpenAI's answer to a key it does not accept.
-const char* const kOpenAIRefusal =
-    R"({"error":{"message":"Incorrect API key provided: sk-typo. You can find your API key at )"
-    R"(https://platform.openai.com/account/api-keys.","type":"invalid_request_error","param":null,)"
-    R"("code":"invalid_api_key"}})";
-
 // What the keyring item holds, read from the daemon itself.
 QString keyringItem(SecretStore& keyring)
 {
@@ -80,7 +75,7 @@ public:
         m_server.server().Get("/v1/models", [status](const httplib::Request&, httplib::Response& response) {
             response.status = status;
             // A refusal comes as OpenAI words it.
-            response.set_content(status == 401 ? kOpenAIRefusal : "{\"data\":[]}", "application/json");
+            response.set_content(status == 401 ? kOpenAIInvalidKeyJson : "{\"data\":[]}", "application/json");
         });
         m_server.start();
         qputenv("QRV_OPENAI_BASE_URL", m_server.baseUrl().toUtf8());
@@ -260,34 +255,16 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
     }
 }
 
-// Checking the stored key again: only OpenAI's own refusal removes it from
-// the keyring. A refusal in another shape came from something between the
-// user and OpenAI; the key stays and the text under the field says what
-// answered, with a page's title.
-TEST_F(SpeechPageTest, ARefusalThatIsNotOpenAIsKeepsTheStoredKeyAndSaysWhatAnswered)
+// Checking the stored key again: only OpenAI's word that the key is wrong
+// removes it from the keyring. OpenAI's other refusals (a region, a missing
+// scope) keep it and show OpenAI's words; a refusal in another shape came
+// from something between the user and OpenAI; the key stays and the text
+// under the field says what answered, with a page's title.
+TEST_F(SpeechPageTest, ARefusalThatDoesNotSayTheKeyIsWrongKeepsTheStoredKeyAndSaysWhatAnswered)
 {
-    struct Row {
-        const char* name;
-        int status;
-        const char* contentType;
-        std::string body;
-        bool removed;
-        QString pageTitle = {};
-    };
-    std::string blockPage = "<!DOCTYPE html><html><head><title>Zugriff verweigert &#8211; Proxy</title><style>";
-    while (blockPage.size() < 45 * 1024)
-        blockPage += ".box{margin:0 auto;padding:12px;border:1px solid #ccc;font-family:sans-serif}\n";
-    blockPage += "</style></head><body>Blocked</body></html>";
-    const Row rows[] = {
-        {"forbidden-page-45kb", 403, "text/html", blockPage, false, QStringLiteral("Zugriff verweigert – Proxy")},
-        {"unauthorized-plain-text", 401, "text/plain", "Unauthorized", false},
-        {"unauthorized-gateway-json", 401, "application/json", R"({"message":"Unauthorized"})", false},
-        {"unauthorized-over-the-cap", 401, "application/json", std::string(20000, ' ') + kOpenAIRefusal, false},
-        {"openai-refusal", 401, "application/json", kOpenAIRefusal, true},
-    };
     const QString stored = QStringLiteral("sk-working-0123456789");
     const QString shots = artifactsDir(QStringLiteral("settings-key-check"));
-    for (const Row& row : rows) {
+    for (const RefusalAnswer& row : refusalAnswers()) {
         LocalHttpServer server;
         server.server().Get("/v1/models", [&row](const httplib::Request&, httplib::Response& response) {
             response.status = row.status;
@@ -309,17 +286,21 @@ TEST_F(SpeechPageTest, ARefusalThatIsNotOpenAIsKeepsTheStoredKeyAndSaysWhatAnswe
             ASSERT_TRUE(waitUntil([&] { return key->field()->text() == stored; }));
             key->saveButton()->click();
             ASSERT_TRUE(waitUntil([&] { return !view->keyEntry().isChecking(); }));
-            if (row.removed) {
-                EXPECT_EQ(keyringItem(keyring()), QString()) << "OpenAI's own refusal removes the key";
+            if (row.deletesTheKey()) {
+                EXPECT_EQ(keyringItem(keyring()), QString()) << "OpenAI's word that the key is wrong removes it";
                 EXPECT_EQ(key->statusText(), localizedString(QStringLiteral("openai_key_invalid"), language));
                 continue;
             }
             EXPECT_EQ(keyringItem(keyring()), stored) << "the keyring still holds the key";
             EXPECT_EQ(key->field()->text(), stored);
             EXPECT_FALSE(key->deleteButton()->isHidden());
-            EXPECT_EQ(key->statusText(),
-                      withServiceDetail(localizedString(QStringLiteral("openai_key_check_proxy_page"), language),
-                                        row.pageTitle, language, DetailSource::page));
+            if (row.kind == RefusalKind::requestRefused)
+                EXPECT_EQ(key->statusText(),
+                          localizedText(QStringLiteral("openai_key_check_request_refused"), {row.shown}, language));
+            else
+                EXPECT_EQ(key->statusText(),
+                          withServiceDetail(localizedString(QStringLiteral("openai_key_check_proxy_page"), language),
+                                            row.shown, language, DetailSource::page));
             for (int pass = 0; pass < 3; ++pass) {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 QCoreApplication::processEvents();

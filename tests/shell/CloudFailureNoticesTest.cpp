@@ -17,6 +17,7 @@
 #include "dictation/DictationCoordinator.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "history/ui/TranscriptionHistoryView.h"
+#include "platform/KeychainSecretStore.h"
 #include "shell/Relauncher.h"
 #include "shell/SetupGate.h"
 #include "shell/ToastPanel.h"
@@ -24,9 +25,9 @@
 #include "shell/UpdateState.h"
 #include "shell/mainview/ContentView.h"
 #include "shell/mainview/StateArea.h"
-#include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
+#include "support/OpenAIRefusals.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
@@ -62,11 +63,6 @@ std::string longMessageJson()
     message += "\\u0000after the NUL";
     return "{\"error\": {\"message\": \"" + message + "\", \"type\": \"server_error\"}}";
 }
-
-const std::string kInvalidKeyJson =
-    "{\n    \"error\": {\n        \"message\": \"Incorrect API key provided: sk-test-****************a9f3. You can "
-    "find your API key at https://platform.openai.com/account/api-keys.\",\n        \"type\": "
-    "\"invalid_request_error\",\n        \"param\": null,\n        \"code\": \"invalid_api_key\"\n    }\n}\n";
 
 struct Answer {
     const char* name;
@@ -110,7 +106,7 @@ const std::string kQuotaJson =
 
 std::vector<Answer> answers()
 {
-    return {
+    std::vector<Answer> all{
         {"server-error-with-a-15000-character-message", 500, longMessageJson(), "application/json",
          "transcription.error.server", QStringLiteral("<long>")},
         {"server-error-of-10-mb", 500, std::string(10 * 1024 * 1024, 'x'), "text/plain", "transcription.error.server",
@@ -126,10 +122,6 @@ std::vector<Answer> answers()
          false,
          nullptr,
          {},
-         true},
-        {"key-refused", 401, kInvalidKeyJson, "application/json", "transcription.error.key_refused",
-         QStringLiteral("Incorrect API key provided. You can find your API key at "
-                        "https://platform.openai.com/account/api-keys."),
          true},
         // OpenAI's 429 says in its code whether requests came too fast or
         // the account's quota is used up; Retry-After, when sent, says how
@@ -151,18 +143,7 @@ std::vector<Answer> answers()
         {"quota", 429, kQuotaJson, "application/json", "transcription.error.quota_exhausted",
          QStringLiteral("You exceeded your current quota, please check your plan and billing details.")},
         {"redirect", 302, "<html><body>Moved</body></html>", "text/html", "transcription.error.redirect", QString()},
-        // A refusal of the key that is not OpenAI's own sends no one to the
-        // key settings; a page too large to read is still a page.
-        {"forbidden-page-of-45-kb",
-         403,
-         stylishPage("Access Denied", 45 * 1024),
-         "text/html",
-         "transcription.error.proxy_page",
-         QStringLiteral("Access Denied"),
-         false,
-         nullptr,
-         {},
-         true},
+        // A page too large to read is still a page.
         {"bad-gateway-page-of-1-mb",
          502,
          stylishPage("502 Bad Gateway", 1024 * 1024),
@@ -174,6 +155,30 @@ std::vector<Answer> answers()
          {},
          true},
     };
+    // OpenAI's refusals and what answers in its place: only OpenAI's word
+    // that the key is wrong sends the user to the key settings; its other
+    // refusals are told in its words; none of them touches the key.
+    for (const test::RefusalAnswer& refusal : test::refusalAnswers()) {
+        Answer answer{refusal.name, refusal.status, refusal.body, refusal.contentType, nullptr, refusal.shown};
+        switch (refusal.kind) {
+        case RefusalKind::keyRejected:
+            answer.noticeKey = "transcription.error.key_refused";
+            answer.offersKeySettings = true;
+            break;
+        case RefusalKind::requestRefused:
+            answer.noticeKey = "transcription.error.request_refused";
+            answer.moreArguments = {refusal.shown};
+            answer.detail = QString(); // in the sentence, not after it
+            break;
+        case RefusalKind::answeredInPlace:
+        case RefusalKind::other:
+            answer.noticeKey = "transcription.error.proxy_page";
+            answer.detailIsAPageTitle = true;
+            break;
+        }
+        all.push_back(answer);
+    }
+    return all;
 }
 
 class CloudFailureNotices : public ::testing::Test {
@@ -259,8 +264,26 @@ protected:
         return panel ? panel->message() : QString();
     }
 
-    test::FakeSecretStore keyring;
-    OpenAIKeyStorage openAIKey{keyring, test::testTempDir(), {}};
+    // One keyring client for the whole program, never destroyed: a keyring
+    // call still under way when a test ends must not find it gone.
+    static KeychainSecretStore& keyring()
+    {
+        static auto* store = new KeychainSecretStore;
+        return *store;
+    }
+
+    // What the keyring item holds, read from the daemon itself.
+    static QString keyringItem()
+    {
+        std::optional<SecretReadResult> result;
+        keyring().read(AppKeychainSecretStore::kService, AppKeychainSecretStore::kAccount,
+                       [&](SecretReadResult r) { result = std::move(r); });
+        if (!waitUntil([&] { return result.has_value(); }) || result->status != SecretStatus::Ok)
+            return QString();
+        return QString::fromUtf8(result->data);
+    }
+
+    OpenAIKeyStorage openAIKey{keyring(), test::testTempDir(), {}};
     std::unique_ptr<AppSettings> settings;
     UpdateState updateState;
     test::ManualClock clock;
@@ -385,6 +408,10 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
             EXPECT_EQ(settingsButton != nullptr, answer.offersKeySettings);
             test::expectNothingClipped(view.get(), where + " main window");
             view->grab().save(shots + QStringLiteral("/main-%1-%2.png").arg(QString::fromLatin1(answer.name), lang));
+
+            // Recognition leaves the key where it is, whoever refused.
+            EXPECT_EQ(keyringItem(), kKey) << "the keyring still holds the key";
+            EXPECT_TRUE(openAIKey.hasUsableKey());
 
             // The list opened again still says why on the card.
             view->setShowHistory(true);

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "support/LocalHttpServer.h"
+
+#include <sys/socket.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace qrv::test {
+
+// A local server that answers GET `path` with `status` and a body of
+// `bodyBytes` letters made on the fly (chunked: the server never holds it), through
+// a small socket send buffer. It counts the bytes the connection took before
+// the client closed it or stopped reading: how far the client read.
+class HugeAnswerServer {
+public:
+    static constexpr size_t kChunkBytes = 16 * 1024;
+
+    HugeAnswerServer(const std::string& path, int status, const char* contentType, size_t bodyBytes)
+    {
+        // Little left in kernel buffers: what is sent is close to what the
+        // client took.
+        m_http.server().set_socket_options([](socket_t socket) {
+            const int yes = 1;
+            const int sendBuffer = 16 * 1024;
+            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+            setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer));
+        });
+        // A client that stops reading leaves the server's write waiting this
+        // long before the server gives up on it: the end of a stalled answer.
+        m_http.server().set_write_timeout(1, 0);
+        m_http.server().Get(path, [this, status, contentType, bodyBytes](const httplib::Request&,
+                                                                         httplib::Response& response) {
+            response.status = status;
+            response.set_chunked_content_provider(contentType, [this, bodyBytes](size_t, httplib::DataSink& sink) {
+                static const std::string chunk = noise(kChunkBytes);
+                // The first kilobyte goes out at once, the rest once the
+                // test lets it (release()).
+                if (m_sent.load() >= kFirstBytes) {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_released; });
+                }
+                const size_t left = bodyBytes - m_sent.load();
+                const size_t size = std::min({left, chunk.size(), m_sent.load() < kFirstBytes ? kFirstBytes : left});
+                if (size == 0 || !sink.write(chunk.data(), size)) {
+                    update([this] { m_ended = true; });
+                    return false;
+                }
+                update([this, size] { m_sent += size; });
+                if (m_sent.load() >= bodyBytes)
+                    sink.done();
+                return true;
+            });
+        });
+        m_http.start();
+    }
+
+    static constexpr size_t kFirstBytes = 1024;
+
+    ~HugeAnswerServer()
+    {
+        release();
+        m_http.stop();
+    }
+    HugeAnswerServer(const HugeAnswerServer&) = delete;
+    HugeAnswerServer& operator=(const HugeAnswerServer&) = delete;
+
+    QString baseUrl() const { return m_http.baseUrl(); }
+    // Lets the body past its first kilobyte go out.
+    void release()
+    {
+        update([this] { m_released = true; });
+    }
+    // The body bytes the connection took.
+    size_t sent() const { return m_sent.load(); }
+    bool ended() const { return m_ended.load(); }
+
+    // Blocks the calling thread (its event loop does not run: a client on it
+    // reads nothing meanwhile) until the server has sent `bytes` or its
+    // writes stalled and it gave up. True when `bytes` went out.
+    bool holdUntilSentOrStalled(size_t bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_sent.load() >= bytes || m_ended.load(); });
+        return m_sent.load() >= bytes;
+    }
+
+private:
+    // Letters that do not compress: a client that asks for compressed
+    // answers gets as many bytes over the connection as the body holds.
+    static std::string noise(size_t bytes)
+    {
+        std::string text(bytes, ' ');
+        quint32 state = 2463534242u;
+        for (char& c : text) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            c = char('a' + state % 26);
+        }
+        return text;
+    }
+
+    template <typename Change>
+    void update(Change change)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            change();
+        }
+        m_changed.notify_all();
+    }
+
+    std::atomic<size_t> m_sent{0};
+    std::atomic<bool> m_ended{false};
+    bool m_released = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Last, so it stops before what its handler uses goes.
+    LocalHttpServer m_http;
+};
+
+} // namespace qrv::test
