@@ -44,6 +44,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvellantis"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // At the quit, every wait on the sound server gives up at once (see the
+    // end of main()).
+    background::addQuitInterruption(&PlatformFactory::interruptSoundServerWaits);
+
     // A second launch asks the running app to reopen and ends.
     SingleInstance instance;
     if (instance.handOverToRunningInstance())
