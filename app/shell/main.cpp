@@ -75,6 +75,8 @@ int main(int argc, char* argv[])
             root->services().history().trim(limit);
     };
     AppSettings settings(std::move(environment));
+    // The microphone row reads the input the user chose, as a press records it.
+    permissions.followMicrophoneChoice(settings);
     // Qt's own buttons and menus follow the interface language.
     QtTranslations qtTranslations(settings);
     // Applies the first-launch default of launch at login.

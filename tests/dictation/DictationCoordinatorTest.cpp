@@ -740,7 +740,9 @@ protected:
     PermissionsService monitorPermissions{PermissionProbes{[] {
                                                                return InputCapabilities{true, true};
                                                            },
-                                                           [] { return MicrophoneAuthorization::authorized; },
+                                                           [](const QString&) {
+                                                               return MicrophoneAuthorization::authorized;
+                                                           },
                                                            {}},
                                           clock};
     test::FakeKeyEventSource keys;
