@@ -1267,6 +1267,14 @@ TEST_F(Coordinator, TheDeveloperLogWindowComesUpForEachRecognitionOnlyInDevelope
     }
 }
 
+TEST_F(Coordinator, APressChecksAndRecordsTheMicrophoneChosenInTheSettings)
+{
+    settings->setSelectedMicrophoneUID(QStringLiteral("usb_mic"));
+    startFromHotkey();
+    EXPECT_EQ(recorder.checkedWith, QStringLiteral("usb_mic"));
+    EXPECT_EQ(recorder.startedWith, QStringLiteral("usb_mic"));
+}
+
 TEST_F(Coordinator, TheSilenceThresholdIsClampedForTheRecorder)
 {
     settings->setSilenceThreshold(0.2);
