@@ -5,6 +5,7 @@
 #include "capture/CaptureLog.h"
 #include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
+#include "platform/AudioInputChoice.h"
 #include "platform/AudioSourceBackend.h"
 #include "threads/BackgroundWork.h"
 
@@ -26,6 +27,15 @@ QList<double> flatWaveform(qsizetype count)
 }
 
 // The error of a sound server that could not be asked at all.
+CaptureFormat captureFormat(int fragmentFrames)
+{
+    CaptureFormat format;
+    format.sampleRate = AudioRecorder::kSampleRate;
+    format.channels = 1;
+    format.fragmentFrames = fragmentFrames;
+    return format;
+}
+
 AudioRecorderError::Kind serverError(CaptureOpenFailure failure)
 {
     return failure == CaptureOpenFailure::ServerNotAnswering ? AudioRecorderError::Kind::SoundServerNotAnswering
@@ -39,9 +49,9 @@ AudioRecorderError openError(const CaptureOpenResult& result)
     case CaptureOpenFailure::ServerNotAnswering:
         return AudioRecorderError(serverError(result.failure), result.detail);
     case CaptureOpenFailure::NoMicrophone:
-        // Only an output's monitor to record from: no microphone, said as the
-        // refused input is (connect a microphone or choose one).
-        return AudioRecorderError(AudioRecorderError::Kind::MicrophonePermissionDenied, result.detail);
+        return AudioRecorderError(AudioRecorderError::Kind::NoMicrophone, result.detail);
+    case CaptureOpenFailure::DefaultInputIsMonitor:
+        return AudioRecorderError(AudioRecorderError::Kind::DefaultInputIsMonitor, result.detail);
     case CaptureOpenFailure::None:
     case CaptureOpenFailure::StreamRefused:
         break;
@@ -105,37 +115,13 @@ struct AudioRecorder::PendingCapture {
         std::optional<QString> failure;
     };
     std::shared_ptr<Relay> relay = std::make_shared<Relay>();
-    std::optional<QString> source;                               // absent: no server answered
-    CaptureOpenFailure serverFailure = CaptureOpenFailure::None; // why, when none did
-    QString serverError;
+    QString source; // what was opened: the chosen microphone, or "" for the default input
     CaptureOpenResult opened;
 };
-
-std::optional<QString> AudioRecorder::resolveSource(AudioSourceBackend& backend, const QString& uid,
-                                                    CaptureOpenFailure* failure, QString* error)
-{
-    const AudioSourceList list = backend.listSources();
-    if (!list.serverReachable) {
-        *failure = list.failure;
-        *error = list.error;
-        return std::nullopt;
-    }
-    if (uid.isEmpty())
-        return QString();
-    for (const AudioInputSource& source : list.sources) {
-        if (source.name == uid)
-            return uid;
-    }
-    qCInfo(lcCapture) << "Chosen microphone" << uid << "is not present; recording from the default input";
-    return QString();
-}
 
 void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
                                       PendingCapture& pending)
 {
-    pending.source = resolveSource(backend, uid, &pending.serverFailure, &pending.serverError);
-    if (!pending.source)
-        return;
     std::shared_ptr<PendingCapture::Relay> relay = pending.relay;
     CaptureCallbacks callbacks;
     callbacks.onSamples = [relay](const float* samples, std::size_t frames) {
@@ -150,11 +136,10 @@ void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString
         else
             relay->failure = reason;
     };
-    CaptureFormat format;
-    format.sampleRate = kSampleRate;
-    format.channels = 1;
-    format.fragmentFrames = fragmentFrames;
-    pending.opened = backend.openCapture(*pending.source, format, std::move(callbacks));
+    pending.opened = openChosenInput(backend, uid, captureFormat(fragmentFrames), std::move(callbacks),
+                                     &pending.source);
+    if (pending.opened.stream && !uid.isEmpty() && pending.source != uid)
+        qCInfo(lcCapture) << "Chosen microphone" << uid << "is not present; recording from the default input";
 }
 
 template <typename Ask, typename Answer>
@@ -244,8 +229,6 @@ void AudioRecorder::cancelPendingStart()
 
 QString AudioRecorder::finishStart(PendingCapture& pending)
 {
-    if (!pending.source)
-        throw AudioRecorderError(serverError(pending.serverFailure), pending.serverError);
     if (!pending.opened.stream)
         throw openError(pending.opened);
     // The level meter may have come back while the server was asked.
@@ -301,7 +284,7 @@ QString AudioRecorder::finishStart(PendingCapture& pending)
     setLastVoiceActivityAt(QDateTime());
     setDetectedSpeechDuration(0.0);
     qCInfo(lcCapture) << "Recording started"
-                      << (pending.source->isEmpty() ? QStringLiteral("(default input)") : *pending.source);
+                      << (pending.source.isEmpty() ? QStringLiteral("(default input)") : pending.source);
     return path;
 }
 
@@ -430,6 +413,8 @@ void AudioRecorder::refreshAvailableMicrophones()
                   if (refresh != m_listGeneration)
                       return; // a later refresh answers
                   m_isListingMicrophones = false;
+                  const bool monitorChanged = list.defaultIsMonitor != m_lastListing.defaultIsMonitor;
+                  m_lastListing = list;
                   QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
                   for (const AudioInputSource& source : list.sources) {
                       if (!source.name.isEmpty() && !source.description.isEmpty())
@@ -440,7 +425,7 @@ void AudioRecorder::refreshAvailableMicrophones()
                   const bool unreadable = !list.serverReachable;
                   const bool noMicrophone = list.serverReachable && devices.size() == 1;
                   if (devices != m_availableMicrophones || unreadable != m_microphoneListUnreadable
-                      || noMicrophone != m_noMicrophoneListed) {
+                      || noMicrophone != m_noMicrophoneListed || monitorChanged) {
                       m_availableMicrophones = devices;
                       m_microphoneListUnreadable = unreadable;
                       m_noMicrophoneListed = noMicrophone;
@@ -465,7 +450,7 @@ void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
             pending.opened.stream.reset(); // a recording took the input meanwhile
             return;
         }
-        if (!pending.source || pending.opened.failure == CaptureOpenFailure::ServerUnreachable
+        if (pending.opened.failure == CaptureOpenFailure::ServerUnreachable
             || pending.opened.failure == CaptureOpenFailure::ServerNotAnswering) {
             // No sound server to ask, or none that answered: not marked done,
             // a later call may still run it.
@@ -499,8 +484,7 @@ void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
         }
         m_monitorPending = false;
         if (!pending.opened.stream) {
-            qCInfo(lcCapture) << "Level meter could not open the microphone:"
-                              << (pending.source ? pending.opened.detail : pending.serverError);
+            qCInfo(lcCapture) << "Level meter could not open the microphone:" << pending.opened.detail;
             return;
         }
         m_monitorProcessor = std::make_unique<CaptureBlockProcessor>(
@@ -540,7 +524,7 @@ void AudioRecorder::stopMonitoring(bool resetLevel)
         setLevel(0.0);
 }
 
-QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded()
+QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded(const QString& preferredMicrophoneUID)
 {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
@@ -549,15 +533,13 @@ QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded()
     // main thread.
     std::shared_ptr<AudioSourceBackend> backend = m_backend;
     askServer(
-        [backend]() -> std::optional<AudioRecorderError> {
-            CaptureFormat format;
-            format.sampleRate = kSampleRate;
-            format.fragmentFrames = kMeterBlockFrames;
-            CaptureOpenResult opened = backend->openCapture(QString(), format, CaptureCallbacks{});
+        [backend, uid = preferredMicrophoneUID]() -> std::optional<AudioRecorderError> {
+            // The input the recording would open, decided as it decides.
+            CaptureOpenResult opened = openChosenInput(*backend, uid, captureFormat(kMeterBlockFrames), {});
             if (opened.stream)
                 return std::nullopt;
-            // Only a server that answered and refused the stream, or offered
-            // no microphone, says that the input may not be used.
+            // A server that answered and refused the stream says that the
+            // input may not be used.
             if (opened.failure == CaptureOpenFailure::StreamRefused)
                 return AudioRecorderError(AudioRecorderError::Kind::MicrophonePermissionDenied);
             return openError(opened);

@@ -6,6 +6,7 @@
 #include "capture/CaptureBlockProcessor.h"
 #include "capture/MicrophoneDevice.h"
 #include "capture/RecordingFileWriter.h"
+#include "platform/AudioInputChoice.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -20,10 +21,6 @@
 
 namespace qrv {
 
-class AudioSourceBackend;
-class AudioCaptureStream;
-enum class CaptureOpenFailure;
-
 // Captures the microphone into one 16 kHz mono 16-bit WAV file per dictation
 // and publishes, while it records, the input level, a 34-bar waveform, the
 // speech time and when speech was last heard. It also lists the input
@@ -37,7 +34,9 @@ enum class CaptureOpenFailure;
 // published value is changed on the owner's thread through queued calls.
 //
 // The chosen microphone is recorded by its source name; the system's default
-// input stays as the user set it.
+// input stays as the user set it. Which input a recording, the level meter,
+// the warm-up and the microphone check open is openChosenInput()'s decision
+// (platform/AudioInputChoice.h), the same the permission row takes.
 class AudioRecorder final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AudioRecorder)
@@ -73,8 +72,9 @@ public:
     QDateTime lastVoiceActivityAt() const { return m_lastVoiceActivityAt; } // invalid: absent
 
     // Recording.
-    // Starts a recording from the source named `preferredMicrophoneUID` (the
-    // default input when empty or unknown) and returns the file's path.
+    // Starts a recording from the input chosen for `preferredMicrophoneUID`
+    // (the source of that name, else the default input; see chooseInput())
+    // and returns the file's path.
     // Throws AudioRecorderError; a start that fails leaves no file behind.
     QString startRecording(const QString& preferredMicrophoneUID);
     // The same start, but the sound server is asked on a thread of its own,
@@ -133,6 +133,9 @@ public:
     // list holds only the system default entry, and a recording from it is
     // refused.
     bool noMicrophoneListed() const { return m_noMicrophoneListed; }
+    // What the last answered refresh says of `uid`: the input a recording
+    // would open, or why none would be (chooseInput() over that listing).
+    AudioInputChoice inputFor(const QString& uid) const { return chooseInput(m_lastListing, uid); }
     void warmUpInput(const QString& preferredMicrophoneUID);
     bool hasWarmedUpInput() const { return m_hasWarmedUpInput; }
     bool isWarmingUpInput() const { return m_isWarmingUpInput; }
@@ -144,12 +147,14 @@ public:
     bool isMonitoring() const { return m_monitoringStream != nullptr || m_monitorPending; }
     // The meter waits for its stream to open.
     bool isMonitorOpening() const { return m_monitorPending; }
-    // Finishes when the microphone may be used; fails with
-    // AudioRecorderError: MicrophonePermissionDenied when the server answered
-    // that it will not open an input or has no microphone (only outputs'
-    // monitors), SoundServerUnavailable when no sound
-    // server runs, SoundServerNotAnswering when it hangs.
-    QFuture<void> requestMicrophonePermissionIfNeeded();
+    // Finishes when the input a recording for `preferredMicrophoneUID` would
+    // open can be opened; fails with AudioRecorderError:
+    // MicrophonePermissionDenied when the server answered that it will not
+    // open it, NoMicrophone when there is no microphone (only outputs'
+    // monitors), DefaultInputIsMonitor when the system default is chosen and
+    // it is an output's monitor, SoundServerUnavailable when no sound server
+    // runs, SoundServerNotAnswering when it hangs.
+    QFuture<void> requestMicrophonePermissionIfNeeded(const QString& preferredMicrophoneUID);
 
     // Slices of a recording. Blocking; they touch no recorder state, so they
     // may run on any thread. Each throws AudioRecorderError.
@@ -161,8 +166,8 @@ public:
     static void deleteSegments(const std::vector<AudioSegment>& segments);
 
 signals:
-    // Also sent when microphoneListUnreadable() or noMicrophoneListed()
-    // changes.
+    // Also sent when microphoneListUnreadable(), noMicrophoneListed() or
+    // whether the default input is an output's monitor changes.
     void availableMicrophonesChanged();
     void waveformLevelsChanged();
     void currentMicrophoneLevelChanged();
@@ -183,13 +188,10 @@ signals:
 
 private:
     QDateTime now() const;
-    // The source to open for a device id: the id when such a source exists,
-    // else "" (the default input). Fails when no server answers.
-    static std::optional<QString> resolveSource(AudioSourceBackend& backend, const QString& uid,
-                                                CaptureOpenFailure* failure, QString* error);
     struct PendingCapture;
-    // Any thread: resolves the source and opens a capture stream delivering
-    // `fragmentFrames` at a time, which hands its samples to `pending`'s relay.
+    // Any thread: opens the input chosen for `uid` (openChosenInput()) as a
+    // capture stream delivering `fragmentFrames` at a time, which hands its
+    // samples to `pending`'s relay.
     static void openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
                                   PendingCapture& pending);
     // Opens a capture stream as openCaptureStream does, on a thread of its
@@ -251,6 +253,7 @@ private:
     bool m_isListingMicrophones = false;
     bool m_microphoneListUnreadable = false;
     bool m_noMicrophoneListed = false;
+    AudioSourceList m_lastListing; // the last answered refresh's
     bool m_hasWarmedUpInput = false;
     bool m_isWarmingUpInput = false;
 };

@@ -20,6 +20,10 @@ QString AudioRecorderError::description() const
     switch (m_kind) {
     case Kind::MicrophonePermissionDenied:
         return QStringLiteral("Microphone permission is required.");
+    case Kind::NoMicrophone:
+        return withDetail("There is no microphone to record from");
+    case Kind::DefaultInputIsMonitor:
+        return withDetail("The system's default input is what the speakers play");
     case Kind::SoundServerUnavailable:
         return withDetail("The sound server is not running");
     case Kind::SoundServerNotAnswering:
@@ -47,6 +51,10 @@ QString AudioRecorderError::localizationKey() const
     switch (m_kind) {
     case Kind::MicrophonePermissionDenied:
         return kInputRefusedKey;
+    case Kind::NoMicrophone:
+        return kNoMicrophoneKey;
+    case Kind::DefaultInputIsMonitor:
+        return kDefaultInputIsMonitorKey;
     case Kind::SoundServerUnavailable:
         return QStringLiteral("capture.error.sound_server_unavailable");
     case Kind::SoundServerNotAnswering:

@@ -16,6 +16,8 @@ class AudioRecorderError final : public std::exception {
 public:
     enum class Kind {
         MicrophonePermissionDenied, // the server refuses to let us capture
+        NoMicrophone,               // the server has no microphone (only outputs' monitors, or nothing)
+        DefaultInputIsMonitor,      // the system default was chosen, and it is an output's monitor
         SoundServerUnavailable,     // no sound server takes the connection
         SoundServerNotAnswering,    // the server took the connection but gave no answer in time (it hangs)
         CaptureFailed,              // the server answers but the source will not open
@@ -30,6 +32,14 @@ public:
     explicit AudioRecorderError(Kind kind, QString detail = {}, QString path = {});
 
     Kind kind() const { return m_kind; }
+    // The microphone cannot be used as things are (refused, none there, or
+    // the chosen input replays the speakers): the user has to change
+    // something, and the permission row says so too.
+    bool isMicrophoneUnusable() const
+    {
+        return m_kind == Kind::MicrophonePermissionDenied || m_kind == Kind::NoMicrophone
+               || m_kind == Kind::DefaultInputIsMonitor;
+    }
     QString detail() const { return m_detail; }
     QString path() const { return m_path; }
 
@@ -37,9 +47,9 @@ public:
     // "Microphone permission is required.").
     QString description() const;
     // The string-table key of the text shown to the user; its "%1" takes
-    // detail(). The permission case is a sound server that will not open an
-    // input (no source, or none it lets us use): its text says so and what to
-    // do, as the help's microphone row does.
+    // detail(). The three cases of an unusable microphone (a server that
+    // will not open an input, no microphone, a default input that is a
+    // monitor) say so and what to do, as the permission rows do.
     QString localizationKey() const;
     // The text shown to the user in `language`: the table's text of
     // localizationKey() with detail() in it.
@@ -56,8 +66,12 @@ public:
     static inline const QString kNot16BitDetail = QStringLiteral("not a 16-bit recording");
     static inline const QString kShortSliceDetail = QStringLiteral("the slice was written short (the disk is full)");
 
-    // The table key of a refused input, shared with the permissions' help.
+    // The table keys of a refused input, of no microphone and of a default
+    // input that is a monitor, shared with the permission rows.
     static inline const QString kInputRefusedKey = QStringLiteral("permission.missing.input_refused");
+    static inline const QString kNoMicrophoneKey = QStringLiteral("permission.missing.no_microphone");
+    static inline const QString kDefaultInputIsMonitorKey = QStringLiteral(
+        "permission.missing.default_input_is_monitor");
 
     const char* what() const noexcept override { return m_what.constData(); }
 

@@ -8,7 +8,21 @@
 
 namespace qrv {
 
-void AudioRecorderSession::requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done)
+namespace {
+
+RecorderStartFailure startFailure(const AudioRecorderError& error)
+{
+    // The recorder reports every failure with its own error type; a
+    // microphone that cannot be used as things are counts as a permission
+    // problem.
+    return RecorderStartFailure{error.isMicrophoneUnusable(), error.description(), error.localizationKey(),
+                                error.detail()};
+}
+
+} // namespace
+
+void AudioRecorderSession::requestMicrophonePermission(const QString& preferredMicrophoneUID,
+                                                       std::function<void(std::optional<RecorderStartFailure>)> done)
 {
     auto* watcher = new QFutureWatcher<void>(&m_recorder);
     QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, done = std::move(done)] {
@@ -17,29 +31,25 @@ void AudioRecorderSession::requestMicrophonePermission(std::function<void(std::o
             watcher->waitForFinished();
             done(std::nullopt);
         } catch (const AudioRecorderError& error) {
-            done(RecorderStartFailure{error.kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
-                                      error.description(), error.localizationKey(), error.detail()});
+            done(startFailure(error));
         } catch (const std::exception& error) {
             done(RecorderStartFailure{false, QString::fromLocal8Bit(error.what()), {}, {}});
         }
     });
-    watcher->setFuture(m_recorder.requestMicrophonePermissionIfNeeded());
+    watcher->setFuture(m_recorder.requestMicrophonePermissionIfNeeded(preferredMicrophoneUID));
 }
 
 void AudioRecorderSession::startRecording(const QString& preferredMicrophoneUID,
                                           std::function<void(std::optional<RecorderStartFailure>)> done)
 {
-    m_recorder.startRecordingInBackground(preferredMicrophoneUID, [done = std::move(done)](
-                                                                      std::optional<AudioRecorderError> error) {
-        if (!error) {
-            done(std::nullopt);
-            return;
-        }
-        // The recorder reports every failure with its own error type; only
-        // a refused microphone counts as a permission problem.
-        done(RecorderStartFailure{error->kind() == AudioRecorderError::Kind::MicrophonePermissionDenied,
-                                  error->description(), error->localizationKey(), error->detail()});
-    });
+    m_recorder.startRecordingInBackground(preferredMicrophoneUID,
+                                          [done = std::move(done)](std::optional<AudioRecorderError> error) {
+                                              if (!error) {
+                                                  done(std::nullopt);
+                                                  return;
+                                              }
+                                              done(startFailure(*error));
+                                          });
 }
 
 void AudioRecorderSession::cancelStart()

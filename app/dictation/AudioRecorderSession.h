@@ -12,7 +12,8 @@ class AudioRecorderSession final : public DictationRecorder {
 public:
     explicit AudioRecorderSession(AudioRecorder& recorder) : m_recorder(recorder) {}
 
-    void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) override;
+    void requestMicrophonePermission(const QString& preferredMicrophoneUID,
+                                     std::function<void(std::optional<RecorderStartFailure>)> done) override;
     void startRecording(const QString& preferredMicrophoneUID,
                         std::function<void(std::optional<RecorderStartFailure>)> done) override;
     void cancelStart() override;

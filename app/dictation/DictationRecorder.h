@@ -12,8 +12,10 @@ namespace qrv {
 
 // Why a recording could not begin.
 struct RecorderStartFailure {
-    bool microphoneRefused = false; // the microphone may not be used (the recorder's own error type)
-    QString description;            // the error's English text (logs; shown when there is no key)
+    // The microphone cannot be used as things are: the server refused it,
+    // there is none, or the chosen input replays the speakers.
+    bool microphoneRefused = false;
+    QString description; // the error's English text (logs; shown when there is no key)
     // The string-table key of the text shown to the user, with `detail` as
     // its "%1"; empty when `description` is all there is.
     QString localizationKey;
@@ -25,8 +27,10 @@ struct RecorderStartFailure {
 class DictationRecorder {
 public:
     virtual ~DictationRecorder() = default;
-    // Asks for microphone access when needed; `done` gets nothing on success.
-    virtual void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) = 0;
+    // Checks that the input a recording from `preferredMicrophoneUID` would
+    // open can be used; `done` gets nothing on success.
+    virtual void requestMicrophonePermission(const QString& preferredMicrophoneUID,
+                                             std::function<void(std::optional<RecorderStartFailure>)> done) = 0;
     // Starts recording; `done` gets nothing once the recording runs, or the
     // failure. It may run later: the sound server is never waited for on the
     // calling thread.

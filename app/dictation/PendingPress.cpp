@@ -34,7 +34,11 @@ void PendingPress::start()
                 return;
             self->m_recorder.setSilenceThreshold(
                 static_cast<float>(std::clamp(self->m_settings.silenceThreshold(), 0.003, 0.05)));
-            self->m_recorder.requestMicrophonePermission([self, number](std::optional<RecorderStartFailure> failure) {
+            // The microphone is checked and recorded as chosen when the
+            // press came.
+            const QString microphone = self->m_settings.selectedMicrophoneUID().value_or(QString());
+            self->m_recorder.requestMicrophonePermission(microphone, [self, number, microphone](
+                                                                         std::optional<RecorderStartFailure> failure) {
                 if (!self || number != self->m_startNumber)
                     return;
                 if (failure) {
@@ -43,7 +47,7 @@ void PendingPress::start()
                 }
                 // The recorder answers once the sound server did; the start
                 // stays pending (and may be dropped) until then.
-                self->m_recorder.startRecording(self->m_settings.selectedMicrophoneUID().value_or(QString()),
+                self->m_recorder.startRecording(microphone,
                                                 [self, number](std::optional<RecorderStartFailure> failure) {
                                                     if (self && number == self->m_startNumber)
                                                         self->answer(number, failure);

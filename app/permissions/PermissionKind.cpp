@@ -46,6 +46,10 @@ QString missingReasonKey(const PermissionsService& permissions, PermissionKind k
             return QStringLiteral("permission.missing.no_sound_server");
         case MicrophoneAuthorization::denied:
             return QStringLiteral("permission.missing.input_refused");
+        case MicrophoneAuthorization::noMicrophone:
+            return QStringLiteral("permission.missing.no_microphone");
+        case MicrophoneAuthorization::defaultInputIsMonitor:
+            return QStringLiteral("permission.missing.default_input_is_monitor");
         case MicrophoneAuthorization::serverNotAnswering:
             return QStringLiteral("permission.missing.sound_server_not_answering");
         case MicrophoneAuthorization::notDetermined:

@@ -2,7 +2,8 @@
 #include "permissions/PermissionsService.h"
 
 #include "core/AppPaths.h"
-#include "platform/AudioSourceBackend.h"
+#include "core/AppSettings.h"
+#include "platform/AudioInputChoice.h"
 #include "platform/InputCapabilities.h"
 #include "platform/PlatformFactory.h"
 #include "threads/BackgroundWork.h"
@@ -22,18 +23,11 @@ namespace qrv {
 
 namespace {
 
-MicrophoneAuthorization probeMicrophone()
+MicrophoneAuthorization probeMicrophone(const QString& chosenMicrophone)
 {
     auto backend = PlatformFactory::createAudioSourceBackend();
-    CaptureOpenResult result = backend->openCapture(QString(), CaptureFormat{}, CaptureCallbacks{});
-    if (result.failure == CaptureOpenFailure::NoMicrophone) {
-        // The default input is an output's monitor, yet a microphone may be
-        // connected beside it (and chosen in the settings): the reading is
-        // whether one can be recorded from, not what the default is.
-        const AudioSourceList sources = backend->listSources();
-        if (!sources.sources.empty())
-            result = backend->openCapture(sources.sources.front().name, CaptureFormat{}, CaptureCallbacks{});
-    }
+    // The input a press would record, opened as the recorder opens it.
+    const CaptureOpenResult result = openChosenInput(*backend, chosenMicrophone, CaptureFormat{}, CaptureCallbacks{});
     switch (result.failure) {
     case CaptureOpenFailure::None:
         break;
@@ -42,8 +36,11 @@ MicrophoneAuthorization probeMicrophone()
     case CaptureOpenFailure::ServerNotAnswering:
         return MicrophoneAuthorization::serverNotAnswering;
     case CaptureOpenFailure::StreamRefused:
-    case CaptureOpenFailure::NoMicrophone: // only an output's monitor: nothing to record the user from
         return MicrophoneAuthorization::denied;
+    case CaptureOpenFailure::NoMicrophone:
+        return MicrophoneAuthorization::noMicrophone;
+    case CaptureOpenFailure::DefaultInputIsMonitor:
+        return MicrophoneAuthorization::defaultInputIsMonitor;
     }
     return result.stream ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
 }
@@ -122,6 +119,22 @@ void PermissionsService::refresh()
     readAll(false);
 }
 
+void PermissionsService::followMicrophoneChoice(const AppSettings& settings)
+{
+    if (m_settings == &settings)
+        return;
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = &settings;
+    connect(&settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+QString PermissionsService::chosenMicrophone() const
+{
+    return m_settings ? m_settings->selectedMicrophoneUID().value_or(QString()) : QString();
+}
+
 void PermissionsService::readAll(bool waitForMicrophone)
 {
     const InputCapabilities capabilities = readInputCapabilities();
@@ -134,7 +147,7 @@ void PermissionsService::readAll(bool waitForMicrophone)
         emit microphoneAuthorizationStatusChanged(m_microphone);
         probeMicrophoneInBackground();
     } else {
-        m_microphone = m_probes.microphoneAuthorization ? m_probes.microphoneAuthorization()
+        m_microphone = m_probes.microphoneAuthorization ? m_probes.microphoneAuthorization(chosenMicrophone())
                                                         : MicrophoneAuthorization::notDetermined;
         emit microphoneAuthorizationStatusChanged(m_microphone);
     }
@@ -151,7 +164,7 @@ void PermissionsService::probeMicrophoneInBackground()
     }
     m_microphoneProbeRunning = true;
     background::runOnOwnThread(
-        this, [probeOnce = m_probes.microphoneAuthorization] { return probeOnce(); },
+        this, [probeOnce = m_probes.microphoneAuthorization, chosen = chosenMicrophone()] { return probeOnce(chosen); },
         [this](MicrophoneAuthorization status) {
             m_microphoneProbeRunning = false;
             setMicrophone(status);

@@ -5,6 +5,7 @@
 #include "platform/InputCapabilities.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -13,15 +14,21 @@
 
 namespace qrv {
 
+class AppSettings;
+
 // The microphone's authorisation, numbered as the platform numbers it.
 enum class MicrophoneAuthorization {
     notDetermined = 0,
     restricted = 1, // no sound server to record from
-    denied = 2,     // the server refuses a record stream, or has no microphone (only outputs' monitors)
-    authorized = 3, // a record stream opens
+    denied = 2,     // the server refuses the record stream
+    authorized = 3, // a record stream opens on the input the user chose
     // The sound server took the connection but did not answer in time (it
     // hangs); nothing is known of the input itself.
     serverNotAnswering = 4,
+    noMicrophone = 5, // the server has no microphone (only outputs' monitors, or nothing)
+    // The system default is chosen, and it is an output's monitor while a
+    // microphone is there beside it.
+    defaultInputIsMonitor = 6,
 };
 
 // How the permission monitor reads the session and opens settings.
@@ -30,7 +37,9 @@ struct PermissionProbes {
     static PermissionProbes session();
 
     std::function<InputCapabilities()> inputCapabilities;
-    std::function<MicrophoneAuthorization()> microphoneAuthorization;
+    // Whether the input a recording for `chosenMicrophone` (the source the
+    // user chose, "" for the system default) would open can be opened.
+    std::function<MicrophoneAuthorization(const QString& chosenMicrophone)> microphoneAuthorization;
     // Opens the desktop's settings for a pane (kMicrophonePane or
     // kInputMonitoringPane); false when none could be opened.
     std::function<bool(const QString& pane)> openSettingsPane;
@@ -45,7 +54,9 @@ struct PermissionProbes {
 
 // Watches the three things the app needs of the session: Accessibility
 // (synthetic input can be sent), Input Monitoring (session-wide key events
-// can be read) and the microphone (a record stream opens). It re-reads them
+// can be read) and the microphone (a record stream opens on the input a
+// press would record, the user's choice decided as the recorder decides it:
+// openChosenInput() in platform/AudioInputChoice.h). It re-reads them
 // after requests at fixed delays and by polling, and records that the app
 // should be relaunched when a request led to a real change.
 // State lives on the main thread; refresh() may be called from any thread.
@@ -79,6 +90,10 @@ public:
     bool isProbingMicrophone() const { return m_microphoneProbeRunning; }
 
     void refresh();
+    // From now on the microphone is read for the input the user chose in
+    // `settings` (without it, for the system default), and read again when
+    // the choice changes. Main thread; `settings` may go first.
+    void followMicrophoneChoice(const AppSettings& settings);
     void refreshAfterDelay();
     void startPermissionPolling(std::chrono::milliseconds duration);
     void requestAccessibilityPermission();
@@ -122,8 +137,13 @@ private:
     void probeMicrophoneInBackground();
     void setMicrophone(MicrophoneAuthorization status);
 
+    // The microphone the user chose, read on the main thread ("" when none
+    // is followed or the system default is chosen).
+    QString chosenMicrophone() const;
+
     PermissionProbes m_probes;
     Clock& m_clock;
+    QPointer<const AppSettings> m_settings;
     bool m_accessibility = false;
     bool m_inputMonitoring = false;
     InputSession m_inputSession = InputSession::x11;

@@ -22,10 +22,16 @@ enum class CaptureOpenFailure {
     ServerUnreachable,  // no sound server takes the connection
     ServerNotAnswering, // the server took the connection but gave no answer in time (it hangs)
     StreamRefused,      // the server answered that it will not open the stream
-    // The source is an output's monitor (what PulseAudio makes the default
-    // input when no microphone is left): it replays what the speakers play,
-    // so it is never recorded as a microphone.
+    // There is no microphone to record from: the server has no source but
+    // outputs' monitors (or none at all). A monitor replays what the
+    // speakers play, so it is never recorded as a microphone; a stream that
+    // lands on one fails this way too.
     NoMicrophone,
+    // The system default was asked for, and the server's default input is an
+    // output's monitor while a microphone is there beside it (a screen
+    // recorder or the desktop's settings chose so): the user has to choose
+    // the microphone.
+    DefaultInputIsMonitor,
 };
 
 struct AudioSourceList {
@@ -35,6 +41,9 @@ struct AudioSourceList {
     CaptureOpenFailure failure = CaptureOpenFailure::None;
     QString error; // the reason's text, for logs
     std::vector<AudioInputSource> sources;
+    // The server's default input is an output's monitor (which `sources`
+    // leaves out).
+    bool defaultIsMonitor = false;
 };
 
 // What a capture stream delivers: interleaved 32-bit float samples at this
@@ -79,6 +88,7 @@ struct CaptureReasons {
     static inline const QString clientNotStarted = QStringLiteral("the sound server client could not be started");
     static inline const QString invalidFormat = QStringLiteral("invalid sample format");
     static inline const QString monitorSource = QStringLiteral("the input is an output's monitor, not a microphone");
+    static inline const QString noMicrophone = QStringLiteral("the sound server has no microphone");
 };
 
 struct CaptureOpenResult {
@@ -102,7 +112,9 @@ public:
     // running when this returns with success. The server's default source
     // is never changed. A source that turns out to be an output's monitor
     // is not recorded: the stream is closed before any sample is handed on
-    // and the open fails with NoMicrophone.
+    // and the open fails with NoMicrophone. Which source to ask for, for the
+    // user's choice, is openChosenInput()'s decision (AudioInputChoice.h),
+    // never the caller's own.
     virtual CaptureOpenResult openCapture(const QString& sourceName, const CaptureFormat& format,
                                           CaptureCallbacks callbacks) = 0;
 };

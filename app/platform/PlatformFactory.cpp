@@ -11,18 +11,17 @@
 #include "platform/x11/X11PasteInjector.h"
 #include "platform/x11/X11RunningApplications.h"
 #include "platform/x11/X11WindowDesktops.h"
-#include "threads/BackgroundWork.h"
-
-#include <mutex>
 
 namespace qrv::PlatformFactory {
 
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend()
 {
-    static std::once_flag registered;
-    std::call_once(registered,
-                   [] { background::addQuitInterruption([] { pulse::PulseConnection::interruptAllWaits(); }); });
     return std::make_shared<pulse::PulseAudioSourceBackend>();
+}
+
+void interruptSoundServerWaits()
+{
+    pulse::PulseConnection::interruptAllWaits();
 }
 
 std::unique_ptr<KeyEventSource> createKeyEventSource()

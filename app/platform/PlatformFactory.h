@@ -23,11 +23,13 @@ class WindowDesktops;
 // interface the app runs on.
 namespace PlatformFactory {
 
-// The sound server's backend. The first one made registers the quit's
-// interruption of every wait on the sound server, running or to come
-// (background::interruptAndWaitForThreads): they give up at once then, as if
-// the server had not answered in time.
+// The sound server's backend.
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend();
+
+// Every wait on the sound server, of every backend and sound, running or to
+// come, gives up at once, as if the server had not answered in time. For the
+// quit: the app registers it with background::addQuitInterruption().
+void interruptSoundServerWaits();
 
 // The session's key events (global hotkeys); reads the X server.
 std::unique_ptr<KeyEventSource> createKeyEventSource();

@@ -44,6 +44,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvellantis"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // At the quit, every wait on the sound server gives up at once (see the
+    // end of main()).
+    background::addQuitInterruption(&PlatformFactory::interruptSoundServerWaits);
+
     // A second launch asks the running app to reopen and ends.
     SingleInstance instance;
     if (instance.handOverToRunningInstance())
@@ -71,6 +75,8 @@ int main(int argc, char* argv[])
             root->services().history().trim(limit);
     };
     AppSettings settings(std::move(environment));
+    // The microphone row reads the input the user chose, as a press records it.
+    permissions.followMicrophoneChoice(settings);
     // Qt's own buttons and menus follow the interface language.
     QtTranslations qtTranslations(settings);
     // Applies the first-launch default of launch at login.

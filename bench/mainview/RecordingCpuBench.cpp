@@ -61,6 +61,9 @@ public:
     SpeechFeeder(const SpeechFeeder&) = delete;
     SpeechFeeder& operator=(const SpeechFeeder&) = delete;
     double cpuSeconds() const { return m_cpu.load(); }
+    // The sound server stopped taking the speech (the figure would be of a
+    // silent recording).
+    bool writeFailed() const { return m_writeFailed.load(); }
 
 private:
     void run()
@@ -73,7 +76,10 @@ private:
             for (std::size_t i = 0; i < kChunk; ++i)
                 chunk[i] = m_speech[(at + i) % m_speech.size()];
             at = (at + kChunk) % m_speech.size();
-            m_source.write(chunk);
+            if (!m_source.write(chunk)) {
+                m_writeFailed = true;
+                return;
+            }
             m_cpu = threadCpuSeconds();
             next += 100ms;
             std::this_thread::sleep_until(next);
@@ -84,6 +90,7 @@ private:
     std::vector<std::int16_t> m_speech;
     std::atomic<bool> m_stop{false};
     std::atomic<double> m_cpu{0.0};
+    std::atomic<bool> m_writeFailed{false};
     std::thread m_thread;
 };
 
@@ -136,6 +143,8 @@ void RecordingCpuShare(benchmark::State& state, Window window, Motion moving)
         const double used = processCpuSeconds() - before - (feeder.cpuSeconds() - feederBefore);
         state.counters["corePercent"] = 100.0 * used / wall;
     }
+    if (feeder.writeFailed())
+        state.SkipWithError("the sound server stopped taking the speech");
     const bool stillRecording = fixture.vm->state().isRecording();
     fixture.vm->cancelRecording();
     if (!stillRecording)

@@ -87,7 +87,7 @@ protected:
         const QString path = recorder.startRecording(source.name());
         if (startedPath)
             *startedPath = path;
-        source.write(samples);
+        EXPECT_TRUE(source.write(samples));
         // Every whole block reaches the file and the waveform before the stop.
         const auto wanted = static_cast<std::int64_t>(samples.size()) - kBlock;
         const int wholeBlocks = static_cast<int>(samples.size() / kBlock);
@@ -205,7 +205,7 @@ TEST_F(AudioRecorderPulse, NoSampleIsLostWhenTheServerHandsOverWholeSecondsWhile
     // main thread is as busy as it gets while the audio keeps coming.
     for (std::size_t at = 0; at < fed.size(); at += 16000) {
         const std::size_t end = std::min(fed.size(), at + 16000);
-        source.write(std::vector<std::int16_t>(fed.begin() + at, fed.begin() + end));
+        ASSERT_TRUE(source.write(std::vector<std::int16_t>(fed.begin() + at, fed.begin() + end)));
     }
     ASSERT_TRUE(waitUntil([&] { return framesInFile(path) >= static_cast<std::int64_t>(fed.size()) - kBlock; }));
     ASSERT_TRUE(recorder.stopRecording().has_value());
@@ -241,8 +241,8 @@ TEST_F(AudioRecorderPulse, TheChosenMicrophoneIsRecordedByNameAndTheDefaultInput
 
     const auto tone = speechSamples(QStringLiteral("en"), QStringLiteral("second microphone"));
     const QString path = recorder.startRecording(QStringLiteral("qrv_second"));
-    first.write(silence(1.0));
-    second.write(tone);
+    ASSERT_TRUE(first.write(silence(1.0)));
+    ASSERT_TRUE(second.write(tone));
     ASSERT_TRUE(waitUntil([&] { return framesInFile(path) >= static_cast<std::int64_t>(tone.size()) - kBlock; }));
     ASSERT_TRUE(recorder.stopRecording().has_value());
     const auto recorded = wavSamples(path);
@@ -281,7 +281,7 @@ TEST_F(AudioRecorderPulse, AFailedWriteFailsTheRecordingAtStop)
     rlimit limited = saved;
     limited.rlim_cur = 20000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    source.write(silence(2.0));
+    EXPECT_TRUE(source.write(silence(2.0)));
     const bool reachedLimit = waitUntil([&] { return QFileInfo(path).size() >= 20000; });
     const auto stopped = recorder.stopRecording();
     setrlimit(RLIMIT_FSIZE, &saved);
@@ -337,8 +337,8 @@ TEST_F(AudioRecorderPulse, TheLevelMeterFollowsTheChosenMicrophoneAndYieldsToARe
     // runs is not heard.
     ASSERT_TRUE(waitUntil([&] { return !recorder.isMonitorOpening(); }));
     ASSERT_TRUE(recorder.isMonitoring());
-    quiet.write(silence(1.0));
-    loud.write(speech);
+    ASSERT_TRUE(quiet.write(silence(1.0)));
+    ASSERT_TRUE(loud.write(speech));
     ASSERT_TRUE(waitUntil([&] { return loudest > 0.01; }));
     recorder.stopMonitoring(true);
     EXPECT_EQ(recorder.currentMicrophoneLevel(), 0.0);
@@ -354,7 +354,7 @@ TEST_F(AudioRecorderPulse, TheLevelMeterFollowsTheChosenMicrophoneAndYieldsToARe
 TEST_F(AudioRecorderPulse, TheMicrophoneIsAuthorisedWhenAStreamOpens)
 {
     AudioRecorder recorder(backend);
-    QFuture<void> permission = recorder.requestMicrophonePermissionIfNeeded();
+    QFuture<void> permission = recorder.requestMicrophonePermissionIfNeeded(QString());
     ASSERT_TRUE(waitUntil([&] { return permission.isFinished(); }));
     EXPECT_NO_THROW(permission.waitForFinished());
 }
@@ -374,7 +374,7 @@ TEST_F(AudioRecorderPulse, ADaemonThatDiesMidRecordingGivesAClearErrorAndKeepsWh
     AudioRecorder recorder(privateBackend);
     QSignalSpy interrupted(&recorder, &AudioRecorder::recordingInterrupted);
     const QString path = recorder.startRecording(source->name());
-    source->write(speech);
+    ASSERT_TRUE(source->write(speech));
     ASSERT_TRUE(waitUntil([&] { return framesInFile(path) >= static_cast<std::int64_t>(speech.size()) - kBlock; }));
     daemon.kill();
     ASSERT_TRUE(waitUntil([&] { return interrupted.count() == 1; }));
@@ -408,7 +408,7 @@ TEST_F(AudioRecorderPulse, ADaemonThatDiesMidRecordingGivesAClearErrorAndKeepsWh
     ASSERT_TRUE(waitUntil([&] { return recorder.microphoneListUnreadable(); }));
     EXPECT_EQ(recorder.availableMicrophones(),
               QList<MicrophoneDevice>({MicrophoneDevice{QString(), QStringLiteral("System Default")}}));
-    QFuture<void> permission = recorder.requestMicrophonePermissionIfNeeded();
+    QFuture<void> permission = recorder.requestMicrophonePermissionIfNeeded(QString());
     ASSERT_TRUE(waitUntil([&] { return permission.isFinished(); }));
     try {
         permission.waitForFinished();

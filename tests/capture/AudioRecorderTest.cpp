@@ -258,7 +258,7 @@ TEST_F(Recorder, WarmUpIsMarkedDoneOnlyWhenItCouldTry)
 TEST_F(Recorder, PermissionIsDeniedWhenTheServerRefusesTheMicrophone)
 {
     backend->refuseStreams = true;
-    QFuture<void> permission = recorder.requestMicrophonePermissionIfNeeded();
+    QFuture<void> permission = recorder.requestMicrophonePermissionIfNeeded(QString());
     ASSERT_TRUE(waitUntil([&] { return permission.isFinished(); }));
     try {
         permission.waitForFinished();

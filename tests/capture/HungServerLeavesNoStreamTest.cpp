@@ -7,8 +7,7 @@
 // is idle.
 #include "capture/AudioRecorder.h"
 #include "capture/AudioRecorderError.h"
-#include "platform/AudioSourceBackend.h"
-#include "platform/PlatformFactory.h"
+#include "support/FreezesAtTheNextOpen.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
@@ -26,29 +25,6 @@ using namespace qrv::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The real PulseAudio backend; the daemon is frozen right before the next
-// capture stream is asked for, after the sources were listed.
-class FreezesBeforeTheNextOpen final : public AudioSourceBackend {
-public:
-    explicit FreezesBeforeTheNextOpen(PrivateSoundServer& server) : m_server(server) {}
-
-    std::atomic<bool> freezeNext{false};
-    std::atomic<bool> froze{false};
-
-    AudioSourceList listSources() override { return m_real->listSources(); }
-    CaptureOpenResult openCapture(const QString& sourceName, const CaptureFormat& format,
-                                  CaptureCallbacks callbacks) override
-    {
-        if (freezeNext.exchange(false))
-            froze = m_server.hang();
-        return m_real->openCapture(sourceName, format, std::move(callbacks));
-    }
-
-private:
-    PrivateSoundServer& m_server;
-    std::shared_ptr<AudioSourceBackend> m_real = PlatformFactory::createAudioSourceBackend();
-};
 
 struct OpenPath {
     const char* name;
@@ -72,7 +48,8 @@ AudioRecorderError::Kind probeRefusal(const QFuture<void>& future)
 }
 
 const OpenPath kOpenPaths[] = {
-    {"ThePermissionProbe", [](AudioRecorder& recorder) { probe = recorder.requestMicrophonePermissionIfNeeded(); },
+    {"ThePermissionProbe",
+     [](AudioRecorder& recorder) { probe = recorder.requestMicrophonePermissionIfNeeded(QString()); },
      [](AudioRecorder&) {
          return probe->isFinished() && probeRefusal(*probe) == AudioRecorderError::Kind::SoundServerNotAnswering;
      }},
@@ -101,7 +78,7 @@ TEST_P(AnOpenGivenUpOnAHungSoundServer, LeavesNoStreamOnTheServerOnceItAnswersAg
     const OpenPath& path = GetParam();
     PrivateSoundServer server(QStringLiteral("given-up-") + QString::fromLatin1(path.name));
     ASSERT_TRUE(server.isReady());
-    auto backend = std::make_shared<FreezesBeforeTheNextOpen>(server);
+    auto backend = std::make_shared<FreezesAtTheNextOpen>(server);
     AudioRecorder recorder(backend);
     ASSERT_TRUE(waitUntil([&] { return !recorder.isListingMicrophones(); }));
     ASSERT_FALSE(recorder.microphoneListUnreadable());

@@ -3,7 +3,10 @@
 // desktop with speakers and no microphone has (PulseAudio then makes the
 // monitor the default input): the recorder must not record what the
 // speakers play, by any way it opens the input, and a microphone plugged in
-// later is recorded without a restart.
+// later is recorded without a restart. And one whose default input was set
+// to the monitor while a microphone stays connected: the microphone chosen
+// in the settings is what every way opens, and "System default" is refused
+// by each of them alike.
 #include "PipeSource.h"
 
 #include "capture/AudioRecorder.h"
@@ -80,8 +83,8 @@ TEST_F(OnlyAMonitor, NoMicrophoneIsListedAndThePermissionIsRefused)
     EXPECT_TRUE(recorder->noMicrophoneListed());
     EXPECT_EQ(recorder->availableMicrophones(),
               (QList<MicrophoneDevice>{{QString(), AudioRecorder::kSystemDefaultName}}));
-    EXPECT_EQ(refusal(recorder->requestMicrophonePermissionIfNeeded()),
-              AudioRecorderError::Kind::MicrophonePermissionDenied);
+    EXPECT_EQ(refusal(recorder->requestMicrophonePermissionIfNeeded(QString())),
+              AudioRecorderError::Kind::NoMicrophone);
     EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s));
 }
 
@@ -94,9 +97,9 @@ TEST_F(OnlyAMonitor, ARecordingIsRefusedAsNoMicrophoneWhicheverDeviceIsChosen)
         SCOPED_TRACE(uid.toStdString());
         const std::optional<AudioRecorderError> error = startAndWait(*recorder, uid);
         ASSERT_TRUE(error.has_value()) << "the speakers' monitor was recorded";
-        EXPECT_EQ(error->kind(), AudioRecorderError::Kind::MicrophonePermissionDenied)
-            << error->description().toStdString();
-        EXPECT_EQ(error->localizationKey(), AudioRecorderError::kInputRefusedKey);
+        EXPECT_EQ(error->kind(), AudioRecorderError::Kind::NoMicrophone) << error->description().toStdString();
+        EXPECT_EQ(error->localizationKey(), AudioRecorderError::kNoMicrophoneKey);
+        EXPECT_TRUE(error->isMicrophoneUnusable());
         EXPECT_FALSE(recorder->isRecording());
         EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s))
             << PrivateSoundServer::recordStreams() << " record stream(s) left on the monitor";
@@ -129,12 +132,12 @@ TEST_F(OnlyAMonitor, AMicrophonePluggedInLaterIsListedAndRecordedWithoutARestart
         ids << device.id;
     EXPECT_EQ(ids, (QStringList{QString(), microphone.name()}));
 
-    EXPECT_FALSE(refusal(recorder->requestMicrophonePermissionIfNeeded()).has_value());
+    EXPECT_FALSE(refusal(recorder->requestMicrophonePermissionIfNeeded(QString())).has_value());
     const std::optional<AudioRecorderError> error = startAndWait(*recorder, QString());
     ASSERT_FALSE(error.has_value()) << error->description().toStdString();
     const auto speech = speechSamples(QStringLiteral("en"), QStringLiteral("plugged in"));
     ASSERT_FALSE(speech.empty());
-    microphone.write(speech);
+    ASSERT_TRUE(microphone.write(speech));
     ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.3; }));
     const std::optional<QString> path = recorder->stopRecording();
     ASSERT_TRUE(path.has_value());
@@ -157,7 +160,7 @@ TEST_F(OnlyAMonitor, AMicrophoneUnpluggedDuringARecordingEndsItRatherThanRecordT
     ASSERT_FALSE(error.has_value()) << error->description().toStdString();
     const auto speech = speechSamples(QStringLiteral("en"), QStringLiteral("before it went"));
     ASSERT_FALSE(speech.empty());
-    microphone->write(speech);
+    ASSERT_TRUE(microphone->write(speech));
     ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.3; }));
 
     // The server moves the recording to what is left: the monitor.
@@ -172,4 +175,87 @@ TEST_F(OnlyAMonitor, AMicrophoneUnpluggedDuringARecordingEndsItRatherThanRecordT
     ASSERT_FALSE(recorded.empty());
     ASSERT_LE(recorded.size(), speech.size()) << "the speakers' monitor was recorded after the microphone went";
     EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), speech.begin()));
+}
+
+namespace {
+
+// The default input set to the null sink's monitor (as screen recorders and
+// some desktop settings do), a microphone connected beside it.
+class AMonitorDefaultBesideAMicrophone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isReady());
+        ASSERT_TRUE(microphone.isLoaded());
+        ASSERT_EQ(runProgram(QStringLiteral("pactl"),
+                             {QStringLiteral("set-default-source"), QStringLiteral("qrv_null_sink.monitor")}),
+                  0);
+        recorder.emplace(PlatformFactory::createAudioSourceBackend());
+        ASSERT_TRUE(waitUntil([&] { return !recorder->isAskingServer(); }));
+    }
+
+    bool noStreamLeft() const
+    {
+        return waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s);
+    }
+
+    PrivateSoundServer server{QStringLiteral("monitor-default")};
+    PipeSource microphone{QStringLiteral("qrv_beside_the_monitor")};
+    std::optional<AudioRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(AMonitorDefaultBesideAMicrophone, TheChosenMicrophoneIsWhatThePressTheMeterAndTheWarmUpOpen)
+{
+    const QString chosen = microphone.name();
+    EXPECT_EQ(recorder->inputFor(chosen).refusal, CaptureOpenFailure::None);
+    EXPECT_EQ(recorder->inputFor(chosen).source, chosen);
+
+    EXPECT_FALSE(refusal(recorder->requestMicrophonePermissionIfNeeded(chosen)).has_value());
+    recorder->warmUpInput(chosen);
+    ASSERT_TRUE(waitUntil([&] { return recorder->hasWarmedUpInput(); }));
+    recorder->startMonitoring(chosen);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isMonitorOpening(); }));
+    EXPECT_TRUE(recorder->isMonitoring());
+    const auto tone = speechSamples(QStringLiteral("en"), QStringLiteral("level"));
+    ASSERT_FALSE(tone.empty());
+    ASSERT_TRUE(microphone.write(tone));
+    EXPECT_TRUE(waitUntil([&] { return recorder->currentMicrophoneLevel() > 0.0; })) << "the meter hears nothing";
+
+    const std::optional<AudioRecorderError> error = startAndWait(*recorder, chosen);
+    ASSERT_FALSE(error.has_value()) << error->description().toStdString();
+    const auto speech = speechSamples(QStringLiteral("en"), QStringLiteral("the chosen microphone"));
+    ASSERT_FALSE(speech.empty());
+    ASSERT_TRUE(microphone.write(speech));
+    ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.3; }));
+    const std::optional<QString> path = recorder->stopRecording();
+    ASSERT_TRUE(path.has_value());
+    const auto recorded = wavSamples(*path);
+    EXPECT_GE(recorded.size(), speech.size() / 2) << "the chosen microphone was not what was recorded";
+    EXPECT_TRUE(noStreamLeft());
+}
+
+TEST_F(AMonitorDefaultBesideAMicrophone, TheSystemDefaultIsRefusedAlikeByThePressTheMeterAndTheWarmUp)
+{
+    EXPECT_EQ(recorder->inputFor(QString()).refusal, CaptureOpenFailure::DefaultInputIsMonitor);
+    EXPECT_EQ(refusal(recorder->requestMicrophonePermissionIfNeeded(QString())),
+              AudioRecorderError::Kind::DefaultInputIsMonitor);
+    const std::optional<AudioRecorderError> error = startAndWait(*recorder, QString());
+    ASSERT_TRUE(error.has_value()) << "the speakers' monitor was recorded";
+    EXPECT_EQ(error->kind(), AudioRecorderError::Kind::DefaultInputIsMonitor);
+    EXPECT_EQ(error->localizationKey(), AudioRecorderError::kDefaultInputIsMonitorKey);
+    EXPECT_TRUE(error->isMicrophoneUnusable());
+    EXPECT_FALSE(recorder->isRecording());
+
+    recorder->startMonitoring(QString());
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isMonitorOpening(); }));
+    EXPECT_FALSE(recorder->isMonitoring());
+    recorder->warmUpInput(QString());
+    ASSERT_TRUE(waitUntil([&] { return !recorder->isWarmingUpInput(); }));
+    EXPECT_TRUE(noStreamLeft()) << PrivateSoundServer::recordStreams() << " record stream(s) on the monitor";
+
+    // An unplugged choice counts as the system default: refused the same way.
+    EXPECT_EQ(refusal(recorder->requestMicrophonePermissionIfNeeded(QStringLiteral("qrv_unplugged"))),
+              AudioRecorderError::Kind::DefaultInputIsMonitor);
 }

@@ -32,7 +32,7 @@ public:
 
     // Whether every sample went into the FIFO (false: no source, or the
     // daemon stopped reading).
-    bool write(const std::vector<std::int16_t>& samples);
+    [[nodiscard]] bool write(const std::vector<std::int16_t>& samples);
 
 private:
     QString m_name;

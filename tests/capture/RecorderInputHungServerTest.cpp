@@ -125,7 +125,7 @@ TEST(RecorderInputWithAHungSoundServer, TheLevelMeterOpensOffTheEventLoopAndShow
     // is the meter's own.
     EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 1; }, 3s))
         << PrivateSoundServer::recordStreams() << " record streams on the server; the meter's is the only one";
-    microphone.write(hungInputTone());
+    ASSERT_TRUE(microphone.write(hungInputTone()));
     EXPECT_TRUE(waitUntil([&] { return recorder.currentMicrophoneLevel() > 0.05; }, 30s));
     recorder.stopMonitoring(true);
     EXPECT_EQ(recorder.currentMicrophoneLevel(), 0.0);

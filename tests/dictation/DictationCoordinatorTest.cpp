@@ -794,7 +794,9 @@ protected:
     PermissionsService monitorPermissions{PermissionProbes{[] {
                                                                return InputCapabilities{true, true};
                                                            },
-                                                           [] { return MicrophoneAuthorization::authorized; },
+                                                           [](const QString&) {
+                                                               return MicrophoneAuthorization::authorized;
+                                                           },
                                                            {}},
                                           clock};
     test::FakeKeyEventSource keys;
@@ -1317,6 +1319,14 @@ TEST_F(Coordinator, TheDeveloperLogWindowComesUpForEachRecognitionOnlyInDevelope
         QCoreApplication::processEvents();
         vm->resetToIdle();
     }
+}
+
+TEST_F(Coordinator, APressChecksAndRecordsTheMicrophoneChosenInTheSettings)
+{
+    settings->setSelectedMicrophoneUID(QStringLiteral("usb_mic"));
+    startFromHotkey();
+    EXPECT_EQ(recorder.checkedWith, QStringLiteral("usb_mic"));
+    EXPECT_EQ(recorder.startedWith, QStringLiteral("usb_mic"));
 }
 
 TEST_F(Coordinator, TheSilenceThresholdIsClampedForTheRecorder)

@@ -18,6 +18,7 @@
 #include "dictation/VoiceInputSound.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
+#include "permissions/ui/PermissionRow.h"
 #include "platform/ActiveWindowTracker.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
@@ -34,7 +35,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,23 @@ QByteArray readClipboard(const QStringList& extra = {})
     xclip.start(QStringLiteral("xclip"), QStringList{"-selection", "clipboard", "-o"} + extra);
     waitUntil([&] { return xclip.state() == QProcess::NotRunning; });
     return xclip.readAllStandardOutput();
+}
+
+// The sound server's default input.
+QString defaultSource()
+{
+    QByteArray info;
+    test::runProgram(QStringLiteral("pactl"), {QStringLiteral("info")}, &info);
+    for (const QByteArray& line : info.split('\n')) {
+        if (line.startsWith("Default Source: "))
+            return QString::fromUtf8(line.mid(16)).trimmed();
+    }
+    return {};
+}
+
+bool setDefaultSource(const QString& name)
+{
+    return test::runProgram(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), name}) == 0;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -98,8 +118,10 @@ protected:
         server.start();
         qputenv("QRV_OPENAI_BASE_URL", server.baseUrl().toUtf8());
 
-        // The app's own composition of the coordinator and its services.
+        // The app's own composition of the coordinator and its services; the
+        // permission rows read the microphone chosen in the settings.
         services = std::make_unique<AppServices>(*settings);
+        test::sessionPermissions().followMicrophoneChoice(*settings);
         engine = services->makeDictation(openAIKey, host, test::sessionPermissions());
         vm = &engine->coordinator();
         recorder = &services->recorder();
@@ -295,7 +317,7 @@ TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensN
         ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
         // The true reason and what to do, as the help's microphone row says,
         // in a notice: no window comes up to take the focus from the target.
-        const QString reason = localizedString(QStringLiteral("permission.missing.input_refused"), language);
+        const QString reason = localizedString(QStringLiteral("permission.missing.no_microphone"), language);
         EXPECT_EQ(host.toasts, QStringList{reason});
         EXPECT_EQ(vm->errorMessage(), reason);
         EXPECT_TRUE(host.microphoneAlerts.isEmpty());
@@ -349,7 +371,7 @@ TEST_F(EndToEnd, WithOnlyAnOutputsMonitorLeftAPressSaysNoMicrophoneAndAMicrophon
         host.toasts.clear();
         vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
         ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
-        const QString reason = localizedString(QStringLiteral("permission.missing.input_refused"), language);
+        const QString reason = localizedString(QStringLiteral("permission.missing.no_microphone"), language);
         EXPECT_EQ(host.toasts, QStringList{reason});
         EXPECT_EQ(vm->errorMessage(), reason);
         EXPECT_TRUE(vm->state().isIdle());
@@ -366,7 +388,7 @@ TEST_F(EndToEnd, WithOnlyAnOutputsMonitorLeftAPressSaysNoMicrophoneAndAMicrophon
     PermissionsService& permissions = test::sessionPermissions();
     permissions.refresh();
     ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
-    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::denied);
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::noMicrophone);
 
     // A microphone plugged in now is recorded by the next press, no restart.
     test::PipeSource pluggedIn(QStringLiteral("qrv_e2e_plugged_in"));
@@ -375,7 +397,7 @@ TEST_F(EndToEnd, WithOnlyAnOutputsMonitorLeftAPressSaysNoMicrophoneAndAMicrophon
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
     const auto speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
     ASSERT_FALSE(speech.empty());
-    pluggedIn.write(speech);
+    ASSERT_TRUE(pluggedIn.write(speech));
     ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.5; }));
     vm->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return requests.load() == 1; })) << vm->errorMessage().value_or("").toStdString();
@@ -384,6 +406,104 @@ TEST_F(EndToEnd, WithOnlyAnOutputsMonitorLeftAPressSaysNoMicrophoneAndAMicrophon
     permissions.refresh();
     ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
     EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+}
+
+TEST_F(EndToEnd, AMicrophoneChosenInSettingsIsRecordedWhileTheDefaultInputIsAMonitorAndItsRowIsGreen)
+{
+    // The default input set to the speakers' monitor, as screen recorders
+    // and some desktop settings do; the test's microphone is chosen in the
+    // settings.
+    ASSERT_TRUE(source.isLoaded());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    const QString before = defaultSource();
+    const auto restore = qScopeGuard([&] { setDefaultSource(before); });
+    ASSERT_TRUE(setDefaultSource(QStringLiteral("qrv_null_sink.monitor")));
+    ASSERT_EQ(defaultSource(), QStringLiteral("qrv_null_sink.monitor"));
+    ASSERT_EQ(settings->selectedMicrophoneUID(), source.name());
+
+    // The permission row, as Settings → General, the help and the setup show it.
+    PermissionsService& permissions = test::sessionPermissions();
+    permissions.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
+    PermissionRow row(PermissionKind::microphone, permissions, *settings, PermissionRow::Style::compact);
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+    EXPECT_TRUE(row.showsGranted());
+    EXPECT_FALSE(row.reasonLabel()->isVisibleTo(&row));
+
+    // The press records the chosen microphone and sends what it heard.
+    vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
+        << "the press was refused: " << vm->errorMessage().value_or("").toStdString();
+    EXPECT_TRUE(host.toasts.isEmpty()) << host.toasts.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(speak());
+    vm->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return requests.load() == 1; })) << vm->errorMessage().value_or("").toStdString();
+    EXPECT_GT(requestAudioBytes.load(), 16000u);
+    ASSERT_TRUE(waitUntil([&] { return !vm->state().isTranscribing(); }));
+    EXPECT_TRUE(row.showsGranted());
+}
+
+TEST_F(EndToEnd, TheSystemDefaultOverAMonitorIsRefusedAndTheNoticeAndTheRowSayToChooseAMicrophone)
+{
+    // The same machine with "System default" chosen: the press would record
+    // the speakers, so it is refused, and every place says what is true.
+    ASSERT_TRUE(source.isLoaded());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    const QString before = defaultSource();
+    const auto restore = qScopeGuard([&] { setDefaultSource(before); });
+    ASSERT_TRUE(setDefaultSource(QStringLiteral("qrv_null_sink.monitor")));
+    settings->setSelectedMicrophoneUID(std::nullopt);
+
+    PermissionsService& permissions = test::sessionPermissions();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !permissions.isProbingMicrophone()
+                   && permissions.microphoneAuthorizationStatus() == MicrophoneAuthorization::defaultInputIsMonitor;
+        },
+        30s))
+        << "the row did not follow the choice";
+    PermissionRow row(PermissionKind::microphone, permissions, *settings, PermissionRow::Style::compact);
+    EXPECT_FALSE(row.showsGranted());
+    const auto recordingsOnDisk = [] {
+        return QDir(AudioRecorder::recordingsDirectory()).entryList({QStringLiteral("*.wav")}, QDir::Files).size();
+    };
+    const auto recordingsBefore = recordingsOnDisk();
+
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+        SCOPED_TRACE(static_cast<int>(language));
+        settings->setInterfaceLanguage(language);
+        host.toasts.clear();
+        vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
+        ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
+        const QString reason = localizedString(QStringLiteral("permission.missing.default_input_is_monitor"), language);
+        EXPECT_EQ(host.toasts, QStringList{reason});
+        EXPECT_EQ(vm->errorMessage(), reason);
+        EXPECT_EQ(row.reasonLabel()->text(), reason);
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_FALSE(recorder->isRecording());
+    }
+    EXPECT_TRUE(
+        localizedString(QStringLiteral("permission.missing.default_input_is_monitor"), InterfaceLanguage::english)
+            .startsWith(QStringLiteral("The system’s default input is what the speakers play")));
+    EXPECT_EQ(recordingsOnDisk(), recordingsBefore) << "a recording of the speakers was kept";
+    EXPECT_TRUE(waitUntil(
+        [] {
+            QByteArray outputs;
+            test::runProgram(QStringLiteral("pactl"),
+                             {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")},
+                             &outputs);
+            return outputs.trimmed().isEmpty();
+        },
+        3s))
+        << "the speakers' monitor is recorded";
+
+    // Choosing the microphone again makes the row green and the press record.
+    settings->setSelectedMicrophoneUID(source.name());
+    EXPECT_TRUE(waitUntil([&] { return row.showsGranted(); }, 30s));
+    vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
+    ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
+    vm->cancelRecording();
 }
 
 TEST_F(EndToEnd, CancellingDuringRecognitionAbortsTheRequestAndTheNextDictationRunsUndisturbed)

@@ -250,11 +250,11 @@ protected:
 
         // The monitor wired to the coordinator through the app's hotkey policy.
         keySource = PlatformFactory::createKeyEventSource();
-        permissions =
-            std::make_unique<PermissionsService>(PermissionProbes{[] { return probeX11InputCapabilities(); },
-                                                                  [] { return MicrophoneAuthorization::authorized; },
-                                                                  {}},
-                                                 clock);
+        permissions = std::make_unique<PermissionsService>(
+            PermissionProbes{[] { return probeX11InputCapabilities(); },
+                             [](const QString&) { return MicrophoneAuthorization::authorized; },
+                             {}},
+            clock);
         continuePrompt = std::make_unique<ContinueDictationPrompt>(clock);
         policy = std::make_unique<HotkeyPolicy>(*vm, *continuePrompt, *recorder, *settings, shell);
         manager = std::make_unique<HotkeyManager>(*settings, *permissions, *keySource, windows, *policy);

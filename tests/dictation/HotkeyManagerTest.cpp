@@ -47,7 +47,7 @@ public:
         windows.frontmost = ApplicationWindow{7, 70, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")};
         PermissionProbes probes;
         probes.inputCapabilities = [this] { return InputCapabilities{granted, granted}; };
-        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.microphoneAuthorization = [](const QString&) { return MicrophoneAuthorization::authorized; };
         permissions = std::make_unique<PermissionsService>(probes, clock);
         manager = std::make_unique<HotkeyManager>(*settings, *permissions, source, windows, actions);
         manager->start();

@@ -46,11 +46,11 @@ protected:
         settings->setClipboardInsertionHotkey(KeyCombo{kJ, vk::kShiftFlag, QStringLiteral("Shift+J"), std::nullopt});
         settings->setClipboardInsertionEnabled(true);
         source = PlatformFactory::createKeyEventSource();
-        permissions =
-            std::make_unique<PermissionsService>(PermissionProbes{[] { return probeX11InputCapabilities(); },
-                                                                  [] { return MicrophoneAuthorization::authorized; },
-                                                                  {}},
-                                                 clock);
+        permissions = std::make_unique<PermissionsService>(
+            PermissionProbes{[] { return probeX11InputCapabilities(); },
+                             [](const QString&) { return MicrophoneAuthorization::authorized; },
+                             {}},
+            clock);
         actions.escape = test::FakeHotkeyActions::Escape::takenWhileRecording;
         actions.recordingChanged = [this] { manager->refreshSwallowableKeys(); };
         manager = std::make_unique<HotkeyManager>(*settings, *permissions, *source, windows, actions);

@@ -38,7 +38,7 @@ protected:
         keyStorage.migrateLegacyKey();
         PermissionProbes probes;
         probes.inputCapabilities = [this] { return InputCapabilities{accessibility, inputMonitoring}; };
-        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.microphoneAuthorization = [](const QString&) { return MicrophoneAuthorization::authorized; };
         probes.openSettingsPane = [this](const QString& pane) {
             openedPanes << pane;
             return true;

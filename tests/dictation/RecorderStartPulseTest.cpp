@@ -131,7 +131,7 @@ TEST(RecorderStartWithAHungSoundServer, AProbeOrAStartGivenUpSaysInEachLanguageT
     // The hotkey's way: the microphone is asked for first, then the start.
     ASSERT_TRUE(server.hang());
     std::optional<StartAnswer> probed;
-    session.requestMicrophonePermission([&](StartAnswer failure) { probed = failure; });
+    session.requestMicrophonePermission(QString(), [&](StartAnswer failure) { probed = failure; });
     std::optional<StartAnswer> started;
     session.startRecording(QString(), [&](StartAnswer failure) { started = failure; });
     ASSERT_TRUE(waitUntil([&] { return probed.has_value() && started.has_value(); }, 30s));

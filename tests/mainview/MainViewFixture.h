@@ -62,7 +62,7 @@ public:
         session = std::make_unique<AudioRecorderSession>(*recorder);
         PermissionProbes probes;
         probes.inputCapabilities = [this] { return capabilities; };
-        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.microphoneAuthorization = [](const QString&) { return MicrophoneAuthorization::authorized; };
         probes.openSettingsPane = [](const QString&) { return true; };
         permissions = std::make_unique<PermissionsService>(probes, clock);
         permissions->refresh();

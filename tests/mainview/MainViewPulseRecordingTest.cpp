@@ -58,8 +58,8 @@ TEST_P(PulseRecording, TheWaveformDrawsTheSpeechHeardFromTheMicrophone)
     int loudBars = 0;
     for (std::size_t at = 0; at < speech.size() && loudBars < 12; at += chunk) {
         const auto end = std::min(speech.size(), at + chunk);
-        source.write(std::vector<std::int16_t>(speech.begin() + static_cast<std::ptrdiff_t>(at),
-                                               speech.begin() + static_cast<std::ptrdiff_t>(end)));
+        ASSERT_TRUE(source.write(std::vector<std::int16_t>(speech.begin() + static_cast<std::ptrdiff_t>(at),
+                                                           speech.begin() + static_cast<std::ptrdiff_t>(end))));
         const QList<double> before = recorder->waveformLevels();
         test::waitUntil([&] { return recorder->waveformLevels() != before; }, 2s);
         loudBars = 0;

@@ -96,7 +96,7 @@ protected:
             PermissionProbes{[this] {
                                  return InputCapabilities{m_canInject, m_canObserve};
                              },
-                             [this] { return m_microphone; }, [](const QString&) { return true; }},
+                             [this](const QString&) { return m_microphone; }, [](const QString&) { return true; }},
             m_clock);
         makeModelsAndKey(m_keyring, AppPaths::dataFolder(), kTiny);
     }

@@ -48,7 +48,8 @@ protected:
             PermissionProbes{[] {
                                  return InputCapabilities{true, true};
                              },
-                             [] { return MicrophoneAuthorization::authorized; }, [](const QString&) { return true; }},
+                             [](const QString&) { return MicrophoneAuthorization::authorized; },
+                             [](const QString&) { return true; }},
             m_clock);
         ASSERT_NO_FATAL_FAILURE(makeModelsAndKey(keyring(), AppPaths::dataFolder(), kTiny));
     }

@@ -7,6 +7,7 @@
 
 #include "permissions/PermissionKind.h"
 
+#include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
@@ -70,10 +71,10 @@ TEST(PermissionsWithOnlyAnOutputsMonitor, TheMicrophoneRowSaysNoneIsConnectedUnt
     ASSERT_TRUE(server.isReady());
     SystemClock clock;
     PermissionsService permissions(PermissionProbes::session(), clock);
-    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::denied);
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::noMicrophone);
     EXPECT_FALSE(isPermissionGranted(permissions, PermissionKind::microphone));
     EXPECT_EQ(missingReasonKey(permissions, PermissionKind::microphone),
-              QStringLiteral("permission.missing.input_refused"));
+              QStringLiteral("permission.missing.no_microphone"));
 
     // A microphone connected later counts at the next reading.
     ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
@@ -86,18 +87,39 @@ TEST(PermissionsWithOnlyAnOutputsMonitor, TheMicrophoneRowSaysNoneIsConnectedUnt
     EXPECT_TRUE(missingReasonKey(permissions, PermissionKind::microphone).isEmpty());
 }
 
-TEST(PermissionsWithOnlyAnOutputsMonitor, AMicrophoneBesideAMonitorThatIsTheDefaultStillCounts)
+TEST(PermissionsWithOnlyAnOutputsMonitor, AMonitorDefaultIsReadForTheMicrophoneChosenInTheSettings)
 {
     // The default input set to the speakers' monitor (as for a screen
-    // recording) while a microphone stays connected: the microphone chosen
-    // in the settings can be recorded, so the row is not red.
+    // recording) while a microphone stays connected: the row reads what a
+    // press would record. The microphone chosen in the settings can be
+    // recorded, so the row is green; with "System default" it is red and
+    // says to choose a microphone.
     test::PrivateSoundServer server(QStringLiteral("monitor-default-permissions-pulse"));
     ASSERT_TRUE(server.isReady());
     ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
                                {QStringLiteral("set-default-source"), QStringLiteral("qrv_null_sink.monitor")}),
               0);
+    AppSettingsEnvironment environment;
+    AppSettings settings(std::move(environment));
+    settings.setSelectedMicrophoneUID(QStringLiteral("qrv_private_microphone"));
     SystemClock clock;
     PermissionsService permissions(PermissionProbes::session(), clock);
+    permissions.followMicrophoneChoice(settings);
+    ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
     EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
     EXPECT_TRUE(isPermissionGranted(permissions, PermissionKind::microphone));
+
+    // The choice changing is read again, without a refresh asked for.
+    settings.setSelectedMicrophoneUID(std::nullopt);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !permissions.isProbingMicrophone()
+                   && permissions.microphoneAuthorizationStatus() == MicrophoneAuthorization::defaultInputIsMonitor;
+        },
+        30s))
+        << static_cast<int>(permissions.microphoneAuthorizationStatus());
+    EXPECT_FALSE(isPermissionGranted(permissions, PermissionKind::microphone));
+    EXPECT_EQ(missingReasonKey(permissions, PermissionKind::microphone),
+              QStringLiteral("permission.missing.default_input_is_monitor"));
+    EXPECT_EQ(test::PrivateSoundServer::recordStreams(), 0) << "a probe left a stream on the monitor";
 }

@@ -28,7 +28,7 @@ struct Session {
                                     ++inputReads;
                                     return capabilities;
                                 },
-                                [this] { return microphone; },
+                                [this](const QString&) { return microphone; },
                                 [this](const QString& pane) {
                                     openedPanes << pane;
                                     return paneAvailable;

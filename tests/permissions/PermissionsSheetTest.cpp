@@ -38,7 +38,7 @@ struct SheetSession {
                                     ++reads;
                                     return capabilities;
                                 },
-                                [this] { return microphone; }, [](const QString&) { return false; },
+                                [this](const QString&) { return microphone; }, [](const QString&) { return false; },
                                 [this](const QString& pane) { return installedSettings.contains(pane); }};
     }
 };

@@ -170,11 +170,11 @@ protected:
         vm = std::make_unique<DictationCoordinator>(parts);
 
         keySource = PlatformFactory::createKeyEventSource();
-        permissions =
-            std::make_unique<PermissionsService>(PermissionProbes{[] { return probeX11InputCapabilities(); },
-                                                                  [] { return MicrophoneAuthorization::authorized; },
-                                                                  {}},
-                                                 clock);
+        permissions = std::make_unique<PermissionsService>(
+            PermissionProbes{[] { return probeX11InputCapabilities(); },
+                             [](const QString&) { return MicrophoneAuthorization::authorized; },
+                             {}},
+            clock);
         continuePrompt = std::make_unique<ContinueDictationPrompt>(clock);
         policy = std::make_unique<HotkeyPolicy>(*vm, *continuePrompt, *recorder, *settings, shell);
         manager = std::make_unique<HotkeyManager>(*settings, *permissions, *keySource, windows, *policy);
@@ -213,7 +213,7 @@ protected:
         const auto tail = test::silence(0.3);
         samples.insert(samples.end(), tail.begin(), tail.end());
         const double heardBefore = recorder->speechDuration();
-        source.write(samples);
+        ASSERT_TRUE(source.write(samples));
         written += samples.size();
         ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= heardBefore + 0.3; }));
         clock.setPosition(written);

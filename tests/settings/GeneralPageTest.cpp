@@ -67,7 +67,7 @@ struct Session {
                                     ++reads;
                                     return capabilities;
                                 },
-                                [this] { return microphone; },
+                                [this](const QString&) { return microphone; },
                                 [this](const QString& pane) {
                                     if (desktopHasSettings && !launchFails)
                                         panesOpened << pane;

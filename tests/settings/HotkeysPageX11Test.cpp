@@ -137,7 +137,7 @@ TEST_F(HotkeysOnX11, ACombinationThatIsAlreadyTheToggleHotkeyReachesTheRecorderW
     std::unique_ptr<KeyEventSource> source = PlatformFactory::createKeyEventSource();
     SystemClock clock;
     PermissionsService permissions(PermissionProbes{[] { return probeX11InputCapabilities(); },
-                                                    [] { return MicrophoneAuthorization::authorized; },
+                                                    [](const QString&) { return MicrophoneAuthorization::authorized; },
                                                     {}},
                                    clock);
     X11ActiveWindowTracker windows;

@@ -295,7 +295,8 @@ protected:
     bool meterReaches(PipeSource& source, double level)
     {
         return waitUntil([&] {
-            source.write(squareWave(level / settings->microphoneGain(), AudioRecorder::kMeterBlockFrames * 4));
+            EXPECT_TRUE(
+                source.write(squareWave(level / settings->microphoneGain(), AudioRecorder::kMeterBlockFrames * 4)));
             return std::abs(microphonePage()->meter()->level() - level) < level * 0.05;
         });
     }
@@ -327,7 +328,7 @@ TEST_F(MicrophoneMonitoring, TheMeterReadsTheChosenSourcesLevelTimesTheGain)
     gain->setValue(gain->maximum() / 2);
     ASSERT_DOUBLE_EQ(settings->microphoneGain(), 3.0);
     const bool tripled = waitUntil([&] {
-        source.write(squareWave(0.01, AudioRecorder::kMeterBlockFrames * 4));
+        EXPECT_TRUE(source.write(squareWave(0.01, AudioRecorder::kMeterBlockFrames * 4)));
         return std::abs(microphonePage()->meter()->level() - 0.03) < 0.03 * 0.05;
     });
     EXPECT_TRUE(tripled) << microphonePage()->meter()->level();
@@ -352,7 +353,7 @@ TEST_F(MicrophoneMonitoring, TheMeterListensAgainAfterADictation)
 
     const QString path = ownRecorder->startRecording(source.name());
     EXPECT_FALSE(ownRecorder->isMonitoring()) << "the recording has the input";
-    source.write(squareWave(0.01, 16000 / 4));
+    ASSERT_TRUE(source.write(squareWave(0.01, 16000 / 4)));
     ASSERT_TRUE(ownRecorder->stopRecording().has_value());
     QFile::remove(path);
     EXPECT_TRUE(waitUntil([&] { return ownRecorder->isMonitoring(); }));
@@ -459,7 +460,7 @@ TEST_F(MicrophonePageWithAHungServer, ThePageOpensAtOnceSaysTheListCannotBeReadA
     picker->setCurrentIndex(index);
     emit picker->activated(index);
     const bool shown = waitUntil([&] {
-        microphone->write(squareWave(0.01, AudioRecorder::kMeterBlockFrames * 4));
+        EXPECT_TRUE(microphone->write(squareWave(0.01, AudioRecorder::kMeterBlockFrames * 4)));
         return std::abs(microphonePage()->meter()->level() - 0.01) < 0.01 * 0.05;
     });
     EXPECT_TRUE(shown) << microphonePage()->meter()->level();

@@ -142,7 +142,8 @@ protected:
             PermissionProbes{[] {
                                  return InputCapabilities{true, false};
                              },
-                             [] { return MicrophoneAuthorization::authorized; }, [](const QString&) { return false; }},
+                             [](const QString&) { return MicrophoneAuthorization::authorized; },
+                             [](const QString&) { return false; }},
             clock);
         ownAnalytics = std::make_unique<AnalyticsService>(*settings, analyticsClient);
         ownRecorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());

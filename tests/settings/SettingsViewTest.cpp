@@ -333,7 +333,7 @@ TEST_F(SettingsViewTest, EachAppearanceReadsTheLoginEntryAndThePermissionsAgain)
     PermissionsService session(PermissionProbes{[&] {
                                                     return InputCapabilities{canPaste, true};
                                                 },
-                                                [] { return MicrophoneAuthorization::authorized; },
+                                                [](const QString&) { return MicrophoneAuthorization::authorized; },
                                                 [](const QString&) { return false; }},
                                clock);
     session.refresh();

@@ -191,7 +191,7 @@ protected:
     static PermissionProbes probes()
     {
         PermissionProbes probes = PermissionProbes::session();
-        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::denied; };
+        probes.microphoneAuthorization = [](const QString&) { return MicrophoneAuthorization::denied; };
         return probes;
     }
     SystemClock permissionClock;
@@ -211,7 +211,7 @@ protected:
     static PermissionProbes probes()
     {
         PermissionProbes probes = PermissionProbes::session();
-        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.microphoneAuthorization = [](const QString&) { return MicrophoneAuthorization::authorized; };
         probes.microphoneProbeWaits = false;
         return probes;
     }
@@ -703,7 +703,7 @@ TEST_F(DelegateDictatingInTheCloud, AMainWindowDictationIsCopiedNeverPastedAndKe
         }
         ASSERT_TRUE(waitUntil([&] { return vm.state().isRecording() && window.isShown(); }))
             << vm.errorMessage().value_or(QString()).toStdString();
-        microphone.write(speech);
+        ASSERT_TRUE(microphone.write(speech));
         ASSERT_TRUE(waitUntil([&] { return delegate->services().recorder().detectedSpeechDuration() > 0.5; }));
         if (row.stopInWindow) {
             ASSERT_TRUE(waitUntil([&] { return recordButton() && recordButton()->isEnabled(); }));

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ protected:
         ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
         const auto tail = test::silence(1.0);
         samples.insert(samples.end(), tail.begin(), tail.end());
-        source.write(samples);
+        ASSERT_TRUE(source.write(samples));
         ASSERT_TRUE(
             waitUntil([&] { return recordedSamples() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
         ASSERT_TRUE(waitUntil([&] { return target.hasFocus(); })) << "the field lost the keyboard focus";
@@ -293,7 +294,7 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
     const auto tail = test::silence(1.0);
     samples.insert(samples.end(), tail.begin(), tail.end());
-    source.write(samples);
+    ASSERT_TRUE(source.write(samples));
     ASSERT_TRUE(waitUntil([&] { return recordedSamples() + AudioRecorder::kRecordingBlockFrames > samples.size(); }))
         << "the app recorded " << recordedSamples() << " of " << samples.size() << " samples";
 
@@ -313,6 +314,33 @@ TEST_F(App, TwoRightAltPressesDictateIntoTheFrontmostApplicationAndTheSessionsSi
     ASSERT_TRUE(appEnded());
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST_F(App, AMicrophoneChosenInSettingsIsDictatedFromWhileTheDefaultInputIsTheSpeakersMonitor)
+{
+    // The system's default input set to the null sink's monitor, as screen
+    // recorders and some desktop settings do; the test's microphone stays
+    // chosen in the settings, and is what the press records.
+    QByteArray info;
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {QStringLiteral("info")}, &info), 0);
+    const qsizetype at = info.indexOf("Default Source: ");
+    ASSERT_GE(at, 0) << info.toStdString();
+    const QString before = QString::fromUtf8(info.mid(at + 16, info.indexOf('\n', at) - at - 16));
+    const auto restore = qScopeGuard([&] {
+        test::runProgram(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), before});
+    });
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("set-default-source"), QStringLiteral("qrv_null_sink.monitor")}),
+              0);
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    ASSERT_NO_FATAL_FAILURE(startAndDictate(target));
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QString::fromUtf8(kRecognised); }))
+        << "field holds: " << target.text().toStdString() << "; the app said:\n"
+        << output.toStdString();
+    EXPECT_GT(audioBytes.load(), 16000u);
+    app.terminate();
+    ASSERT_TRUE(appEnded());
 }
 
 TEST_F(App, QuitsWithinTwoSecondsWhileTheSoundServerHangsAndLeavesNoThreadBehind)

@@ -135,8 +135,10 @@ class ScriptedRecorder final : public DictationRecorder {
 public:
     explicit ScriptedRecorder(QString folder) : m_folder(std::move(folder)) {}
 
-    void requestMicrophonePermission(std::function<void(std::optional<RecorderStartFailure>)> done) override
+    void requestMicrophonePermission(const QString& microphone,
+                                     std::function<void(std::optional<RecorderStartFailure>)> done) override
     {
+        checkedWith = microphone;
         done(permissionFailure);
     }
     void startRecording(const QString& microphone,
@@ -209,6 +211,7 @@ public:
     std::function<void(std::optional<RecorderStartFailure>)> heldStart; // set while a held start waits
     int cancelledStarts = 0;
     double speech = 2.0;
+    QString checkedWith; // the microphone the last permission check was for
     QString startedWith;
 
 private:

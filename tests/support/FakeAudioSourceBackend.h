@@ -22,6 +22,9 @@ public:
     };
 
     std::vector<AudioInputSource> sources;
+    // The default input is an output's monitor: listed so, and a stream on
+    // it ("" as the source) fails as the real backend's does.
+    bool defaultIsMonitor = false;
     bool serverRunning = true;
     bool refuseStreams = false;
     std::vector<std::shared_ptr<OpenStream>> streams; // every stream ever opened
@@ -30,9 +33,10 @@ public:
     {
         AudioSourceList list;
         list.serverReachable = serverRunning;
-        if (serverRunning)
+        if (serverRunning) {
             list.sources = sources;
-        else {
+            list.defaultIsMonitor = defaultIsMonitor;
+        } else {
             list.failure = CaptureOpenFailure::ServerUnreachable;
             list.error = QStringLiteral("Connection refused");
         }
@@ -51,6 +55,11 @@ public:
         if (refuseStreams) {
             result.failure = CaptureOpenFailure::StreamRefused;
             result.detail = QStringLiteral("Access denied");
+            return result;
+        }
+        if (sourceName.isEmpty() && defaultIsMonitor) {
+            result.failure = CaptureOpenFailure::NoMicrophone;
+            result.detail = CaptureReasons::monitorSource;
             return result;
         }
         auto open = std::make_shared<OpenStream>(OpenStream{sourceName, format, std::move(callbacks), false});

@@ -79,7 +79,7 @@ inline void dictateInto(AppDelegate& app, PipeSource& microphone, PasteTarget& t
                    ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
                    : std::size_t(0);
     };
-    microphone.write(samples);
+    ASSERT_TRUE(microphone.write(samples)) << "the sound server took no audio";
     ASSERT_TRUE(waitUntil([&] { return recorded() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
     ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); }));
     pressRightAlt();

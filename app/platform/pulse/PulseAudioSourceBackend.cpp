@@ -4,6 +4,8 @@
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseRecordStream.h"
 
+#include <QList>
+
 #include <pulse/introspect.h>
 #include <pulse/operation.h>
 
@@ -14,8 +16,20 @@ namespace {
 struct SourceQuery {
     PulseConnection* connection = nullptr;
     std::vector<AudioInputSource> sources;
+    QList<QString> monitors;
     bool done = false;
+    QString defaultSource;
+    bool defaultKnown = false;
 };
+
+void serverDescribed(pa_context*, const pa_server_info* info, void* userdata)
+{
+    auto* query = static_cast<SourceQuery*>(userdata);
+    if (info && info->default_source_name)
+        query->defaultSource = QString::fromUtf8(info->default_source_name);
+    query->defaultKnown = true;
+    query->connection->signal();
+}
 
 void sourceListed(pa_context*, const pa_source_info* info, int eol, void* userdata)
 {
@@ -25,10 +39,12 @@ void sourceListed(pa_context*, const pa_source_info* info, int eol, void* userda
         query->connection->signal();
         return;
     }
-    // Monitors replay what an output plays; they are not microphones.
-    if (info->monitor_of_sink != PA_INVALID_INDEX)
-        return;
     const QString name = QString::fromUtf8(info->name ? info->name : "");
+    // Monitors replay what an output plays; they are not microphones.
+    if (info->monitor_of_sink != PA_INVALID_INDEX) {
+        query->monitors.append(name);
+        return;
+    }
     const QString description = QString::fromUtf8(info->description ? info->description : "");
     if (name.isEmpty())
         return;
@@ -53,26 +69,38 @@ AudioSourceList PulseAudioSourceBackend::listSources()
                            : CaptureOpenFailure::ServerUnreachable;
         return list;
     }
+    // The default input's name, then every source: the server answers in
+    // that order.
     SourceQuery query;
     query.connection = m_connection.get();
-    pa_operation* operation = pa_context_get_source_info_list(context, sourceListed, &query);
-    if (!operation) {
+    pa_operation* described = pa_context_get_server_info(context, serverDescribed, &query);
+    pa_operation* listed = described ? pa_context_get_source_info_list(context, sourceListed, &query) : nullptr;
+    const auto letGo = [](pa_operation* operation) {
+        if (!operation)
+            return;
+        // A callback must not run into a query that is gone.
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    };
+    if (!listed) {
+        letGo(described);
         list.failure = CaptureOpenFailure::ServerUnreachable;
         list.error = m_connection->lastError();
         return list;
     }
-    const bool finished = m_connection->waitFor([&query] { return query.done; }, PulseConnection::kServerTimeout);
+    const bool finished = m_connection->waitFor([&query] { return query.defaultKnown && query.done; },
+                                                PulseConnection::kServerTimeout);
+    letGo(described);
+    letGo(listed);
     if (!finished) {
-        // The callback must not run into a query that is gone.
-        pa_operation_cancel(operation);
-        pa_operation_unref(operation);
         list.failure = CaptureOpenFailure::ServerNotAnswering;
         list.error = CaptureReasons::serverTimeout;
         return list;
     }
-    pa_operation_unref(operation);
     list.serverReachable = true;
     list.sources = std::move(query.sources);
+    list.defaultIsMonitor = query.monitors.contains(query.defaultSource);
     return list;
 }
 

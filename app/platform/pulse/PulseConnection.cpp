@@ -5,20 +5,29 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 namespace qrv::pulse {
 
+Q_LOGGING_CATEGORY(lcPulse, "qrv.platform.pulse")
+
 namespace {
+
+// How soon the server's streams are asked for again while an answer is
+// still to come.
+constexpr std::chrono::milliseconds kSweepRetry{200};
 
 void contextStateChanged(pa_context*, void* userdata)
 {
@@ -98,12 +107,21 @@ PulseConnection::~PulseConnection()
     pa_threaded_mainloop_free(m_mainloop);
 }
 
-namespace {
-
-// PulseAudio thread: the state of a stream nobody owns any more changed.
-// Once the server has made it, it is ended; once it has ended, it goes.
-void endOnceSettled(pa_stream* stream, void* userdata)
+void PulseConnection::adoptStream(pa_stream* stream, StreamDirection direction)
 {
+    m_streams.push_back({stream, direction});
+}
+
+void PulseConnection::forgetStream(pa_stream* stream)
+{
+    std::erase_if(m_streams, [stream](const OwnStream& own) { return own.stream == stream; });
+}
+
+void PulseConnection::endOnceSettled(pa_stream* stream, void* userdata)
+{
+    // The state of a stream nobody owns any more changed. Once the server
+    // has made it, it is ended; once it has ended, it goes.
+    auto* connection = static_cast<PulseConnection*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY) {
         pa_stream_disconnect(stream);
@@ -112,26 +130,11 @@ void endOnceSettled(pa_stream* stream, void* userdata)
     if (PA_STREAM_IS_GOOD(state))
         return;
     if (state == PA_STREAM_FAILED)
-        static_cast<PulseConnection*>(userdata)->abandonUnansweredStream(stream);
+        connection->abandonUnansweredStream(stream);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    connection->forgetStream(stream);
     pa_stream_unref(stream); // the reference handed over by releaseStream()
 }
-
-// PulseAudio thread, outside any libpulse callback: ends a connection whose
-// server may hold a stream that libpulse no longer knows of.
-void disconnectAbandoned(pa_mainloop_api* api, pa_defer_event* event, void* userdata)
-{
-    pa_context_disconnect(static_cast<pa_context*>(userdata));
-    api->defer_free(event);
-}
-
-// Runs when the deferred disconnect is freed, also when the main loop goes
-// before it ran.
-void letAbandonedGo(pa_mainloop_api*, pa_defer_event*, void* userdata)
-{
-    pa_context_unref(static_cast<pa_context*>(userdata));
-}
-
-} // namespace
 
 void PulseConnection::releaseStream(pa_stream* stream)
 {
@@ -142,7 +145,7 @@ void PulseConnection::releaseStream(pa_stream* stream)
         // then stay on the server until the app quits (a record stream holds
         // the microphone open): it is kept until its state settles and ended
         // then. A connection that goes first fails it, which ends it too.
-        pa_stream_set_state_callback(stream, endOnceSettled, this);
+        pa_stream_set_state_callback(stream, &PulseConnection::endOnceSettled, this);
         return;
     case PA_STREAM_READY:
         pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -154,19 +157,159 @@ void PulseConnection::releaseStream(pa_stream* stream)
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         break;
     }
+    forgetStream(stream);
     pa_stream_unref(stream);
 }
 
 void PulseConnection::abandonUnansweredStream(pa_stream* stream)
 {
     pa_context* context = pa_stream_get_context(stream);
-    if (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || pa_context_errno(context) != PA_ERR_TIMEOUT)
-        return; // the server refused it, or the connection is gone already
-    // Not here: libpulse is inside this stream's callbacks, and ending the
-    // connection would call them again.
+    if (!context || context != m_context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context))
+        || pa_context_errno(context) != PA_ERR_TIMEOUT)
+        return; // the server refused it, or the connection is gone already (and its streams with it)
+    qCInfo(lcPulse) << "libpulse gave up waiting for a stream the server may still make; it is ended once the server "
+                       "answers";
+    m_sweepWanted = true;
+    // Not here: libpulse is inside this stream's callbacks.
+    scheduleSweep(std::chrono::milliseconds(0));
+}
+
+void PulseConnection::scheduleSweep(std::chrono::milliseconds delay)
+{
+    struct timeval when {};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(delay.count()) * PA_USEC_PER_MSEC);
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_mainloop);
-    pa_defer_event* event = api->defer_new(api, disconnectAbandoned, pa_context_ref(context));
-    api->defer_set_destroy(event, letAbandonedGo);
+    if (m_sweepTimer)
+        api->time_restart(m_sweepTimer, &when);
+    else
+        m_sweepTimer = api->time_new(api, &when, &PulseConnection::sweepTimerFired, this);
+}
+
+void PulseConnection::sweepTimerFired(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata)
+{
+    auto* connection = static_cast<PulseConnection*>(userdata);
+    api->time_free(event);
+    connection->m_sweepTimer = nullptr;
+    connection->sweep();
+}
+
+void PulseConnection::sweep()
+{
+    if (!m_sweepWanted)
+        return;
+    if (m_sweepAnswersOut > 0) {
+        // The question out may have been asked before the latest given-up
+        // stream was made: one more follows its answer.
+        m_sweepAgain = true;
+        return;
+    }
+    if (!m_context || pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+        // The connection is gone, and with it every stream the server held
+        // for it.
+        m_sweepWanted = false;
+        return;
+    }
+    if (pa_context_get_index(m_context) == PA_INVALID_INDEX) {
+        qCWarning(lcPulse) << "The sound server does not say which client the app is; streams it made after the app "
+                              "gave up on them stay until the app quits";
+        m_sweepWanted = false;
+        return;
+    }
+    m_sweepFailed = false;
+    m_sweepAgain = false;
+    m_serverRecordStreams.clear();
+    m_serverPlaybackStreams.clear();
+    for (pa_operation* operation :
+         {pa_context_get_source_output_info_list(m_context, &PulseConnection::recordStreamListed, this),
+          pa_context_get_sink_input_info_list(m_context, &PulseConnection::playbackStreamListed, this)}) {
+        if (!operation) {
+            m_sweepFailed = true;
+            continue;
+        }
+        ++m_sweepAnswersOut;
+        pa_operation_unref(operation);
+    }
+    if (m_sweepAnswersOut == 0)
+        m_sweepWanted = false; // the connection broke as it was asked
+}
+
+void PulseConnection::recordStreamListed(pa_context* context, const pa_source_output_info* info, int eol,
+                                         void* userdata)
+{
+    auto* connection = static_cast<PulseConnection*>(userdata);
+    if (info) {
+        if (info->client == pa_context_get_index(context))
+            connection->swept(true, info->index, false);
+        return;
+    }
+    connection->swept(true, std::nullopt, eol < 0);
+}
+
+void PulseConnection::playbackStreamListed(pa_context* context, const pa_sink_input_info* info, int eol, void* userdata)
+{
+    auto* connection = static_cast<PulseConnection*>(userdata);
+    if (info) {
+        if (info->client == pa_context_get_index(context))
+            connection->swept(false, info->index, false);
+        return;
+    }
+    connection->swept(false, std::nullopt, eol < 0);
+}
+
+void PulseConnection::swept(bool record, std::optional<uint32_t> index, bool failed)
+{
+    if (index) {
+        (record ? m_serverRecordStreams : m_serverPlaybackStreams).push_back(*index);
+        return;
+    }
+    m_sweepFailed = m_sweepFailed || failed;
+    if (--m_sweepAnswersOut > 0)
+        return;
+    if (m_sweepFailed || m_sweepAgain) {
+        // The server did not answer in libpulse's time again, or another
+        // stream was given up meanwhile: asked once more.
+        scheduleSweep(kSweepRetry);
+        return;
+    }
+    endStreamsNotOurs();
+}
+
+void PulseConnection::endStreamsNotOurs()
+{
+    // A stream of ours the server has made but whose answer has not reached
+    // us yet would look like one given up (a server may answer a listing
+    // before an opening it is still working on): asked again once none is
+    // being opened.
+    const auto opening = [](const OwnStream& own) { return pa_stream_get_state(own.stream) == PA_STREAM_CREATING; };
+    if (std::any_of(m_streams.begin(), m_streams.end(), opening)) {
+        scheduleSweep(kSweepRetry);
+        return;
+    }
+    std::vector<uint32_t> ownRecord;
+    std::vector<uint32_t> ownPlayback;
+    for (const OwnStream& own : m_streams) {
+        if (pa_stream_get_state(own.stream) == PA_STREAM_READY)
+            (own.direction == StreamDirection::record ? ownRecord : ownPlayback)
+                .push_back(pa_stream_get_index(own.stream));
+    }
+    int ended = 0;
+    const auto endGivenUp = [&](const std::vector<uint32_t>& onServer, const std::vector<uint32_t>& own,
+                                pa_operation* (*kill)(pa_context*, uint32_t, pa_context_success_cb_t, void*)) {
+        for (const uint32_t index : onServer) {
+            if (std::find(own.begin(), own.end(), index) != own.end())
+                continue;
+            if (pa_operation* operation = kill(m_context, index, nullptr, nullptr)) {
+                pa_operation_unref(operation);
+                ++ended;
+            }
+        }
+    };
+    endGivenUp(m_serverRecordStreams, ownRecord, pa_context_kill_source_output);
+    endGivenUp(m_serverPlaybackStreams, ownPlayback, pa_context_kill_sink_input);
+    m_sweepWanted = false;
+    if (ended > 0)
+        qCInfo(lcPulse) << "Ended" << ended << "stream(s) the sound server made after the app gave up on them";
 }
 
 PulseConnection::Lock::Lock(PulseConnection& connection) : m_connection(connection)
@@ -205,6 +348,16 @@ bool PulseConnection::waitFor(const std::function<bool()>& done, std::chrono::mi
 
 void PulseConnection::dropContext()
 {
+    // The server ends every stream of a connection that goes: nothing is
+    // left to sweep, and the questions out are cancelled with the context.
+    if (m_sweepTimer) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_mainloop);
+        api->time_free(m_sweepTimer);
+        m_sweepTimer = nullptr;
+    }
+    m_sweepWanted = false;
+    m_sweepAgain = false;
+    m_sweepAnswersOut = 0;
     if (!m_context)
         return;
     pa_context_set_state_callback(m_context, nullptr, nullptr);

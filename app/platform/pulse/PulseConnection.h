@@ -4,11 +4,19 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
+struct pa_mainloop_api;
+struct pa_time_event;
+struct pa_source_output_info;
+struct pa_sink_input_info;
+struct timeval;
 
 namespace qrv::pulse {
 
@@ -83,23 +91,33 @@ public:
     // PulseAudio thread (from a callback): wakes every waitFor().
     void signal();
 
+    // Lock held: `stream`, just made on this connection's context, is one of
+    // the connection's own until releaseStream() lets go of it. Every stream
+    // of the connection is made known this way, so that the ending of given-up
+    // streams (abandonUnansweredStream()) spares it.
+    enum class StreamDirection { record, playback };
+    void adoptStream(pa_stream* stream, StreamDirection direction);
+
     // Lock held: lets go of a stream of this connection whose other
     // callbacks are already cleared. One the server has not answered yet (it
     // may hang) is kept until the server does and ended then, so no stream
     // the server makes late is left on it; a connection that goes first
     // fails it, which ends it too. When libpulse stops waiting for the answer
     // first (its own reply limit, 30 s), the stream can no longer be
-    // followed: the connection is dropped then (see abandonUnansweredStream()).
+    // followed: see abandonUnansweredStream().
     void releaseStream(pa_stream* stream);
 
     // PulseAudio thread: `stream` of this connection failed while its
     // opening was still unanswered. When libpulse gave up waiting for the
     // server (PA_ERR_TIMEOUT), the server may still make the stream once it
-    // answers again, and libpulse would neither see nor end it: the
-    // connection is dropped instead (on the next turn of the loop, outside
-    // libpulse's callbacks), so the server ends every stream it holds for
-    // it, and the next call connects afresh. Any other failure leaves the
-    // connection as it is.
+    // answers again, and libpulse would neither see nor end it. The
+    // connection then asks the server which streams it holds for this client
+    // (the question waits behind the given-up opening, so the answer comes
+    // once the server has made it) and ends those that are none of the
+    // connection's own streams: only what the app gave up on. Its own
+    // streams, running or still being opened (a press waiting in its own
+    // window, the level meter, a sound), go on on the same connection. Any
+    // other failure leaves things as they are.
     void abandonUnansweredStream(pa_stream* stream);
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
@@ -110,6 +128,27 @@ public:
     static constexpr std::chrono::milliseconds kServerTimeout{5000};
 
 private:
+    // PulseAudio thread: the callback of a stream released unanswered.
+    static void endOnceSettled(pa_stream* stream, void* userdata);
+    static void sweepTimerFired(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* userdata);
+    static void recordStreamListed(pa_context* context, const pa_source_output_info* info, int eol, void* userdata);
+    static void playbackStreamListed(pa_context* context, const pa_sink_input_info* info, int eol, void* userdata);
+    // Lock held: the stream is no longer the connection's own.
+    void forgetStream(pa_stream* stream);
+    // PulseAudio thread (or lock held): asks for the server's streams of
+    // this client after `delay`.
+    void scheduleSweep(std::chrono::milliseconds delay);
+    // PulseAudio thread: asks the server which streams it holds for this
+    // client, unless a question is still out.
+    void sweep();
+    // PulseAudio thread: one of the two answers of a sweep came (`index` is
+    // a stream of this client, or absent at the end of the list; `failed`
+    // when the list could not be had).
+    void swept(bool record, std::optional<uint32_t> index, bool failed);
+    // PulseAudio thread: both answers came; ends the server's streams that
+    // are not the connection's own.
+    void endStreamsNotOurs();
+
     void dropContext();
     // Lock held: a new context, connecting; false with `error` set.
     bool connectNewContext(QString* error);
@@ -117,6 +156,22 @@ private:
     pa_threaded_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
     std::function<void()> m_stateListener;
+
+    // The streams made on the context and not let go of yet.
+    struct OwnStream {
+        pa_stream* stream;
+        StreamDirection direction;
+    };
+    std::vector<OwnStream> m_streams;
+    // The ending of given-up streams: wanted until the server's answer has
+    // been acted on; its timer, its questions out and what they found.
+    bool m_sweepWanted = false;
+    bool m_sweepAgain = false;
+    bool m_sweepFailed = false;
+    int m_sweepAnswersOut = 0;
+    pa_time_event* m_sweepTimer = nullptr;
+    std::vector<uint32_t> m_serverRecordStreams;
+    std::vector<uint32_t> m_serverPlaybackStreams;
 };
 
 } // namespace qrv::pulse

@@ -43,6 +43,7 @@ std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::start(std::shared_ptr<
             *error = connection->lastError();
         return nullptr;
     }
+    connection->adoptStream(self->m_stream, PulseConnection::StreamDirection::playback);
     pa_stream_set_state_callback(self->m_stream, &PulsePlaybackStream::stateChanged, self.get());
     pa_stream_set_write_callback(self->m_stream, &PulsePlaybackStream::writable, self.get());
     // The server's own buffer sizes; a sound shorter than its start

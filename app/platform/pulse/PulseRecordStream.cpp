@@ -77,6 +77,15 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
         result.detail = connection->lastError();
         return result;
     }
+    connection->adoptStream(self->m_stream, PulseConnection::StreamDirection::record);
+    // A stream that fails because the connection went is not refused by the
+    // server: the server stopped answering on it (or went away).
+    const auto refused = [context, &connection](CaptureOpenResult& failed) {
+        failed.detail = connection->lastError();
+        failed.failure = PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ? CaptureOpenFailure::StreamRefused
+                                                                           : CaptureOpenFailure::ServerNotAnswering;
+        return std::move(failed);
+    };
     pa_stream_set_state_callback(self->m_stream, &PulseRecordStream::stateChanged, self.get());
 
     pa_buffer_attr attr{};
@@ -90,11 +99,8 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
     const QByteArray device = sourceName.toUtf8();
     if (pa_stream_connect_record(self->m_stream, device.isEmpty() ? nullptr : device.constData(), &attr,
                                  PA_STREAM_ADJUST_LATENCY)
-        < 0) {
-        result.failure = CaptureOpenFailure::StreamRefused;
-        result.detail = connection->lastError();
-        return result; // the destructor disconnects and releases the stream
-    }
+        < 0)
+        return refused(result); // the destructor releases the stream
 
     pa_stream* stream = self->m_stream;
     const auto deadline = std::chrono::steady_clock::now() + PulseConnection::kServerTimeout;
@@ -109,10 +115,12 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
         },
         timeLeft());
     if (pa_stream_get_state(stream) != PA_STREAM_READY) {
+        if (settled)
+            return refused(result);
         // Not settled: the server took the request and said nothing more.
-        // The stream is ended once it does (see release()).
-        result.failure = settled ? CaptureOpenFailure::StreamRefused : CaptureOpenFailure::ServerNotAnswering;
-        result.detail = settled ? connection->lastError() : CaptureReasons::serverTimeout;
+        // The stream is ended once it does (see releaseStream()).
+        result.failure = CaptureOpenFailure::ServerNotAnswering;
+        result.detail = CaptureReasons::serverTimeout;
         return result;
     }
 
@@ -123,11 +131,8 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
     query.connection = connection.get();
     pa_operation* described = pa_context_get_source_info_by_index(context, pa_stream_get_device_index(stream),
                                                                   sourceDescribed, &query);
-    if (!described) {
-        result.failure = CaptureOpenFailure::StreamRefused;
-        result.detail = connection->lastError();
-        return result;
-    }
+    if (!described)
+        return refused(result);
     if (!connection->waitFor([&query] { return query.done; }, timeLeft())) {
         // The callback must not run into a query that is gone.
         pa_operation_cancel(described);
@@ -137,12 +142,8 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
         return result;
     }
     pa_operation_unref(described);
-    if (!query.found) {
-        // Gone again as it was looked at.
-        result.failure = CaptureOpenFailure::StreamRefused;
-        result.detail = connection->lastError();
-        return result;
-    }
+    if (!query.found)
+        return refused(result); // gone again as it was looked at
     if (query.monitor) {
         result.failure = CaptureOpenFailure::NoMicrophone;
         result.detail = CaptureReasons::monitorSource;

@@ -63,6 +63,12 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
                                              section);
     m_noMicrophone->setObjectName(QStringLiteral("qrv-microphone-none-connected"));
     section->addRow(m_noMicrophone);
+    // Shown while the system default is chosen and it is an output's
+    // monitor, with the words of the refused press and the permission row.
+    m_defaultIsMonitor = SettingsLabels::caption(text("permission.missing.default_input_is_monitor"),
+                                                 Palette::secondary(this), section);
+    m_defaultIsMonitor->setObjectName(QStringLiteral("qrv-microphone-default-is-monitor"));
+    section->addRow(m_defaultIsMonitor);
     showDevices();
     connect(m_devices, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_devices->itemData(index);
@@ -153,6 +159,8 @@ void MicrophonePage::showDevices()
     m_listUnreadable->setVisible(m_recorder.microphoneListUnreadable());
     m_noMicrophone->setVisible(m_recorder.noMicrophoneListed());
     const std::optional<QString> stored = m_settings.selectedMicrophoneUID();
+    m_defaultIsMonitor->setVisible(m_recorder.inputFor(stored.value_or(QString())).refusal
+                                   == CaptureOpenFailure::DefaultInputIsMonitor);
     m_devices->clear();
     int current = -1;
     for (const MicrophoneDevice& device : m_recorder.availableMicrophones()) {

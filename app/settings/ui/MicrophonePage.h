@@ -24,8 +24,11 @@ class TextHoverButton;
 // threshold (0.003–0.05) and the gain (1–5), each stored as it moves, the
 // live level meter against the threshold, and a button that lists the
 // devices again; a note says when the sound server could not be asked for
-// them, another when it has no microphone. The meter follows the recorder's published level; the
-// settings window starts and stops the recorder's monitoring.
+// them, another when it has no microphone, a third when the system default
+// is chosen and it is an output's monitor (nothing would be recorded: the
+// recorder's decision, AudioRecorder::inputFor()). The meter follows the
+// recorder's published level; the settings window starts and stops the
+// recorder's monitoring.
 // Main thread only; the settings and the recorder outlive the page.
 class MicrophonePage final : public QWidget {
     Q_OBJECT
@@ -52,6 +55,7 @@ public:
     TextHoverButton* refreshButton() const { return m_refresh; }
     QLabel* listUnreadableNote() const { return m_listUnreadable; }
     QLabel* noMicrophoneNote() const { return m_noMicrophone; }
+    QLabel* defaultIsMonitorNote() const { return m_defaultIsMonitor; }
 
 private:
     void showDevices();
@@ -63,6 +67,7 @@ private:
     QComboBox* m_devices = nullptr;
     QLabel* m_listUnreadable = nullptr;
     QLabel* m_noMicrophone = nullptr;
+    QLabel* m_defaultIsMonitor = nullptr;
     SettingsSliderRow* m_threshold = nullptr;
     SettingsSliderRow* m_gain = nullptr;
     MicrophoneLevelMeter* m_meter = nullptr;
