@@ -1249,7 +1249,7 @@ protected:
     static PermissionProbes probes()
     {
         PermissionProbes probes = PermissionProbes::session();
-        probes.microphoneAuthorization = [] { return MicrophoneAuthorization::authorized; };
+        probes.microphoneAuthorization = [](const QString&) { return MicrophoneAuthorization::authorized; };
         probes.microphoneProbeWaits = false;
         return probes;
     }
