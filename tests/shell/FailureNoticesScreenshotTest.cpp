@@ -36,6 +36,8 @@ TEST_P(FailureNotices, AreShownWholeInTheInterfaceLanguageWithoutTakingTheFocus)
     };
     const Notice notices[] = {
         {"permission.missing.input_refused", "no-input"},
+        {"permission.missing.no_microphone", "no-microphone"},
+        {"permission.missing.default_input_is_monitor", "default-input-is-monitor"},
         {"ai_correction_key_required", "ai-fix-without-key"},
         {"recording_interrupted", "recording-interrupted"},
     };
