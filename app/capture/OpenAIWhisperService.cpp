@@ -10,14 +10,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
 #include <QPromise>
 #include <QStringDecoder>
-#include <QUuid>
 
 #include <algorithm>
 #include <memory>
@@ -35,14 +32,6 @@ QFuture<T> failedFuture(const E& error)
     promise.setException(std::make_exception_ptr(error));
     promise.finish();
     return future;
-}
-
-void addTextPart(QHttpMultiPart* multiPart, const QByteArray& name, const QString& value)
-{
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", "form-data; name=\"" + name + "\"");
-    part.setBody(value.toUtf8());
-    multiPart->append(part);
 }
 
 // The body as UTF-8 text; nothing when it is not valid UTF-8.
@@ -71,8 +60,7 @@ TranscriptionError serviceErrorOf(const OpenAIReply& reply, const QString& key)
 
 OpenAIWhisperService::OpenAIWhisperService(KeyProvider apiKey, std::chrono::milliseconds requestTimeout,
                                            QObject* parent)
-    : QObject(parent), m_apiKey(std::move(apiKey)), m_requestTimeout(requestTimeout),
-      m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_apiKey(std::move(apiKey)), m_requestTimeout(requestTimeout)
 {}
 
 OpenAIWhisperService::~OpenAIWhisperService() = default;
@@ -99,15 +87,13 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
         return failedFuture<QString>(TranscriptionError::audioFileError());
     }
 
-    const QByteArray boundary = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multiPart->setBoundary(boundary);
-    addTextPart(multiPart, "model", QStringLiteral("whisper-1"));
+    HttpForm form;
+    form.addField("model", "whisper-1");
     if (language)
-        addTextPart(multiPart, "language", *language);
+        form.addField("language", language->toUtf8());
     if (prompt && !prompt->isEmpty())
-        addTextPart(multiPart, "prompt", *prompt);
-    addTextPart(multiPart, "response_format", QStringLiteral("text"));
+        form.addField("prompt", prompt->toUtf8());
+    form.addField("response_format", "text");
 
     const bool isWav = QFileInfo(audioPath).suffix().toLower() == QLatin1String("wav");
     QString fileName = QFileInfo(audioPath).fileName();
@@ -117,12 +103,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
         || fileName.contains(QLatin1Char('\\')))
         fileName = isWav ? QStringLiteral("audio.wav") : QStringLiteral("audio.m4a");
     const QByteArray mediaType = isWav ? QByteArrayLiteral("audio/wav") : QByteArrayLiteral("audio/m4a");
-    QHttpPart filePart;
-    filePart.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"" + fileName.toUtf8() + "\"");
-    filePart.setRawHeader("Content-Type", mediaType);
-    filePart.setBodyDevice(file.get());
-    file.release()->setParent(multiPart);
-    multiPart->append(filePart);
+    const qint64 fileBytes = file->size();
+    form.addFile("file", fileName.toUtf8(), mediaType, std::move(file), fileBytes);
 
     auto promise = std::make_shared<QPromise<QString>>();
     QFuture<QString> future = promise->future();
@@ -131,7 +113,7 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
     const OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout,
                                        kMaxTranscriptBytes};
     auto* request = OpenAIRequest::postForm(
-        *m_network, QStringLiteral("/v1/audio/transcriptions"), key, multiPart, limits,
+        *this, QStringLiteral("/v1/audio/transcriptions"), key, std::move(form), limits,
         [promise, key](const OpenAIReply& reply) {
             switch (reply.outcome) {
             case OpenAIReply::Outcome::Cancelled:

@@ -10,8 +10,6 @@
 #include <chrono>
 #include <functional>
 
-class QNetworkAccessManager;
-
 namespace qrv {
 
 // Cloud recognition: sends a recording to the OpenAI audio-transcription API
@@ -73,7 +71,6 @@ private:
     KeyProvider m_apiKey;
     std::chrono::milliseconds m_requestTimeout;
     Deadline m_deadline;
-    QNetworkAccessManager* m_network;
 };
 
 } // namespace qrv

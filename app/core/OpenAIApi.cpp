@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QPromise>
 #include <QRegularExpression>
 
@@ -299,9 +298,8 @@ QFuture<T> runKeyCheck(const QString& key, std::chrono::milliseconds timeout, st
         return future;
     }
 
-    // A manager of its own for each check: nothing is shared with, or kept
-    // for, other requests.
-    auto* network = new QNetworkAccessManager();
+    // The request's owner goes when the check ends.
+    auto* network = new QObject();
     OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed,
                                                 OpenAIRequest::Limits{std::max(kKeyCheckDeadline, timeout), timeout},
                                                 [network, promise, verdict](const OpenAIReply& reply) {

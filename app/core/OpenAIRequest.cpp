@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/OpenAIRequest.h"
 
+#include "core/HttpExchange.h"
 #include "core/HttpHeaderValue.h"
 #include "core/OpenAIApi.h"
 
-#include <QHttpMultiPart>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -22,10 +21,10 @@ namespace {
 
 // See OpenAIReply::retryAfter. A wait past a day says nothing a user can act
 // on (a date years ahead, a count of many digits): it is not told.
-std::optional<std::chrono::seconds> retryAfterOf(const QNetworkReply& reply)
+std::optional<std::chrono::seconds> retryAfterOf(const HttpExchange& reply)
 {
-    const QByteArray header = reply.rawHeader("Retry-After");
-    const std::optional<QDateTime> sent = HttpHeaderValue::httpDate(QString::fromLatin1(reply.rawHeader("Date")));
+    const QByteArray header = reply.header("Retry-After");
+    const std::optional<QDateTime> sent = HttpHeaderValue::httpDate(QString::fromLatin1(reply.header("Date")));
     const std::optional<double> seconds =
         HttpHeaderValue::retryAfterDelay(header, sent.value_or(QDateTime::currentDateTimeUtc()));
     constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
@@ -65,100 +64,85 @@ QString OpenAIReply::failureText() const
     return {};
 }
 
-QNetworkRequest OpenAIRequest::makeRequest(const QString& path, const QString& apiKey, Limits limits)
+OpenAIRequest* OpenAIRequest::start(QObject& owner, const QByteArray& method, const QString& path,
+                                    const QString& apiKey, const QByteArray& contentType, HttpBody body, Limits limits,
+                                    Done done)
 {
-    QNetworkRequest request(QUrl(OpenAIApi::baseUrl() + path));
-    // Callers have checked the key with OpenAIApi::isSendableKey.
-    request.setRawHeader("Authorization", "Bearer " + apiKey.trimmed().toUtf8());
-    // Bodies come as they are, so their caps count the bytes that are read:
-    // a compressed answer would be unpacked before it is counted.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // A redirect would carry the key to wherever it points, and turn a POST
-    // into a GET whose answer is not ours: the 3xx itself is the answer.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (limits.stall.count() > 0)
-        request.setTransferTimeout(static_cast<int>(limits.stall.count()));
+    auto* request = new OpenAIRequest(owner, apiKey, limits, std::move(done));
+    if (!OpenAIApi::isSendableKey(apiKey)) {
+        request->refuseKey();
+        return request;
+    }
+    QList<HttpExchange::Header> headers{
+        {"Authorization", "Bearer " + apiKey.trimmed().toUtf8()},
+        // Bodies come as they are, so their caps count the bytes that are
+        // read: a compressed answer would be unpacked before it is counted.
+        {"Accept-Encoding", "identity"},
+        {"User-Agent",
+         (QCoreApplication::applicationName() + QLatin1Char('/') + QCoreApplication::applicationVersion()).toUtf8()},
+    };
+    if (!contentType.isEmpty())
+        headers.append({"Content-Type", contentType});
+    // Nothing of the exchange is kept: no cache, no cookies. A redirect would
+    // carry the key to wherever it points, and turn a POST into a GET whose
+    // answer is not ours: the 3xx itself is the answer.
+    auto* exchange = new HttpExchange(method, QUrl(OpenAIApi::baseUrl() + path), std::move(headers), std::move(body),
+                                      request);
+    exchange->setStallLimit(limits.stall);
+    request->m_reply = exchange;
+    connect(exchange, &HttpExchange::finished, request, &OpenAIRequest::onReplyFinished);
+    connect(exchange, &HttpExchange::readyRead, request, &OpenAIRequest::readAvailable);
+    // A success announced larger than its cap is not waited for. A refusal
+    // is read up to its cap all the same: its first bytes tell whether a
+    // page answered in the API's place, and which.
+    connect(exchange, &HttpExchange::headReceived, request, [request] {
+        const int status = request->m_reply->status();
+        bool announced = false;
+        const qint64 length = request->m_reply->header("Content-Length").toLongLong(&announced);
+        if (status >= 200 && status <= 299 && announced && request->overCap(length))
+            request->finishTooLarge();
+    });
+    exchange->start();
     return request;
 }
 
-OpenAIRequest* OpenAIRequest::postJson(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
+OpenAIRequest* OpenAIRequest::postJson(QObject& owner, const QString& path, const QString& apiKey,
                                        const QJsonObject& body, Limits limits, Done done)
 {
-    if (!OpenAIApi::isSendableKey(apiKey))
-        return refuseKey(network, limits, std::move(done));
-    QNetworkRequest request = makeRequest(path, apiKey, limits);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    return new OpenAIRequest(network, reply, apiKey, limits, std::move(done));
+    HttpBody json;
+    json.append(QJsonDocument(body).toJson(QJsonDocument::Compact));
+    return start(owner, "POST", path, apiKey, "application/json", std::move(json), limits, std::move(done));
 }
 
-OpenAIRequest* OpenAIRequest::postForm(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                       QHttpMultiPart* form, Limits limits, Done done)
+OpenAIRequest* OpenAIRequest::postForm(QObject& owner, const QString& path, const QString& apiKey, HttpForm form,
+                                       Limits limits, Done done)
 {
-    if (!OpenAIApi::isSendableKey(apiKey)) {
-        OpenAIRequest* refused = refuseKey(network, limits, std::move(done));
-        form->setParent(refused);
-        return refused;
-    }
-    QNetworkRequest request = makeRequest(path, apiKey, limits);
-    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form->boundary());
-    QNetworkReply* reply = network.post(request, form);
-    form->setParent(reply);
-    return new OpenAIRequest(network, reply, apiKey, limits, std::move(done));
+    const QByteArray contentType = form.contentType();
+    return start(owner, "POST", path, apiKey, contentType, form.takeBody(), limits, std::move(done));
 }
 
-OpenAIRequest* OpenAIRequest::get(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                  Limits limits, Done done)
+OpenAIRequest* OpenAIRequest::get(QObject& owner, const QString& path, const QString& apiKey, Limits limits, Done done)
 {
-    if (!OpenAIApi::isSendableKey(apiKey))
-        return refuseKey(network, limits, std::move(done));
-    QNetworkReply* reply = network.get(makeRequest(path, apiKey, limits));
-    return new OpenAIRequest(network, reply, apiKey, limits, std::move(done));
+    return start(owner, "GET", path, apiKey, {}, HttpBody(), limits, std::move(done));
 }
 
-OpenAIRequest* OpenAIRequest::refuseKey(QNetworkAccessManager& network, Limits limits, Done done)
+void OpenAIRequest::refuseKey()
 {
-    auto* request = new OpenAIRequest(network, nullptr, QString(), limits, std::move(done));
     // `done` runs later, as it does for every other ending: the caller may
     // still be setting the request up.
-    QTimer::singleShot(0, request, [request] {
+    QTimer::singleShot(0, this, [this] {
         OpenAIReply result;
         result.outcome = OpenAIReply::Outcome::TransportFailed;
         result.transportError = QNetworkReply::ProtocolInvalidOperationError;
         result.transportMessage = QStringLiteral(
             "The API key holds a line break, a blank or another character that a key cannot hold; nothing was sent.");
-        request->finish(result);
+        finish(result);
     });
-    return request;
 }
 
-OpenAIRequest::OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* reply, const QString& apiKey, Limits limits,
-                             Done done)
-    : QObject(&network), m_reply(reply), m_apiKey(apiKey), m_limits(limits), m_done(std::move(done))
+OpenAIRequest::OpenAIRequest(QObject& owner, const QString& apiKey, Limits limits, Done done)
+    : QObject(&owner), m_apiKey(apiKey), m_limits(limits), m_done(std::move(done))
 {
-    if (!m_reply)
-        return;
-    // The network layer reads no further ahead than this: a body is taken
-    // into memory only as readAvailable reads it, never past its cap. (Qt
-    // reads a 401's or 407's body whole before it hands anything over, as it
-    // sees whether to authenticate; of that, too, no more than the cap is
-    // kept here.)
-    m_reply->setReadBufferSize(kReadAheadBytes);
-    connect(m_reply, &QNetworkReply::finished, this, &OpenAIRequest::onReplyFinished);
-    connect(m_reply, &QNetworkReply::readyRead, this, &OpenAIRequest::readAvailable);
-    // A success announced larger than its cap is not waited for. A refusal
-    // is read up to its cap all the same: its first bytes tell whether a
-    // page answered in the API's place, and which.
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 200 && status <= 299 && length.isValid() && overCap(length.toLongLong()))
-            finishTooLarge();
-    });
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         OpenAIReply result;
@@ -181,8 +165,8 @@ void OpenAIRequest::cancel()
 
 qint64 OpenAIRequest::cap() const
 {
-    const QVariant status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
-    const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+    const int status = m_reply ? m_reply->status() : 0;
+    const bool success = status >= 200 && status <= 299;
     return success ? m_limits.maxAnswerBytes : kMaxErrorBytes;
 }
 
@@ -195,9 +179,9 @@ void OpenAIRequest::finishTooLarge()
 {
     OpenAIReply result;
     result.outcome = OpenAIReply::Outcome::TooLarge;
-    result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.status = m_reply->status();
     result.retryAfter = retryAfterOf(*m_reply);
-    result.contentType = m_reply->rawHeader("Content-Type");
+    result.contentType = m_reply->header("Content-Type");
     const bool success = result.status >= 200 && result.status <= 299;
     if (!success) {
         // The key is redacted before the cut, so no part of it is left at the end.
@@ -239,15 +223,18 @@ void OpenAIRequest::onReplyFinished()
         return;
     }
     OpenAIReply result;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = m_reply->status();
     const QNetworkReply::NetworkError error = m_reply->error();
-    // A transfer cut off after the status line came is not an answer: its
-    // body is incomplete.
-    if (status.isValid() && error != QNetworkReply::OperationCanceledError) {
+    const bool success = status >= 200 && status <= 299;
+    const bool stalled = error == QNetworkReply::TimeoutError;
+    // A success cut off is no answer: its body is incomplete, and a part of a
+    // transcript is not the transcript. A refusal cut off is told by what
+    // came of it: its first bytes show whose it is.
+    if (status > 0 && !stalled && (error == QNetworkReply::NoError || !success)) {
         result.outcome = OpenAIReply::Outcome::Answered;
-        result.status = status.toInt();
+        result.status = status;
         result.retryAfter = retryAfterOf(*m_reply);
-        result.contentType = m_reply->rawHeader("Content-Type");
+        result.contentType = m_reply->header("Content-Type");
         result.body = std::exchange(m_body, {});
         redactKey(result.body);
         if (result.isSuccess() && !isValidUtf8(result.body)) {
@@ -257,11 +244,6 @@ void OpenAIRequest::onReplyFinished()
                 QStringLiteral("The answer (HTTP status %1) is not valid UTF-8 text.").arg(result.status);
         }
     } else {
-        // The network layer ends a stalled transfer as cancelled (or timed
-        // out); nothing else cancels it while this request runs.
-        const bool stalled = m_limits.stall.count() > 0
-                             && (error == QNetworkReply::OperationCanceledError
-                                 || error == QNetworkReply::TimeoutError);
         result.outcome = stalled ? OpenAIReply::Outcome::TimedOut : OpenAIReply::Outcome::TransportFailed;
         result.transportError = error;
         result.transportMessage = OpenAIApi::redactSecrets(m_reply->errorString(), m_apiKey);
@@ -286,8 +268,7 @@ void OpenAIRequest::finish(OpenAIReply reply)
     m_deadline.stop();
     if (m_reply) {
         disconnect(m_reply, nullptr, this, nullptr);
-        if (m_reply->isRunning())
-            m_reply->abort();
+        m_reply->abort();
         m_reply->deleteLater();
     }
     Done done = std::move(m_done);

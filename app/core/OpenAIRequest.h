@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/HttpBody.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -14,18 +16,17 @@
 #include <functional>
 #include <optional>
 
-class QHttpMultiPart;
 class QJsonObject;
-class QNetworkAccessManager;
-class QNetworkRequest;
 
 namespace qrv {
+
+class HttpExchange;
 
 // How one exchange with the OpenAI API ended.
 struct OpenAIReply {
     enum class Outcome {
         Answered,        // an HTTP answer arrived (any status, 3xx included: redirects are never followed)
-        TransportFailed, // no answer: refused, offline, TLS, cut off
+        TransportFailed, // no answer: refused, offline, TLS, a success cut off
         TimedOut,        // a time limit passed first
         Cancelled,       // the caller gave the request up
         TooLarge,        // the answer's body passed its cap (status says which answer); not kept, see head
@@ -61,7 +62,8 @@ struct OpenAIReply {
 };
 
 // One request to "<OpenAIApi::baseUrl()><path>" with "Authorization: Bearer
-// <key>" (the key without its surrounding blanks). A key that
+// <key>" (the key without its surrounding blanks), on a connection of its
+// own (HttpExchange). A key that
 // OpenAIApi::isSendableKey refuses (a line break or another control character
 // inside would end the header line and start a header of its own) is never
 // put into a header: the request then ends as TransportFailed, on a later
@@ -70,13 +72,13 @@ struct OpenAIReply {
 // them, and a POST would turn into a GET): a 3xx is the answer. The body read
 // is capped (kMaxAnswerBytes for a 2xx, kMaxErrorBytes for any other status,
 // whose first bytes are kept as OpenAIReply::head): no more of a body than
-// its cap and kReadAheadBytes is ever held in memory (but for a 401's, which
-// the network layer reads whole by itself). A 2xx body must be
-// UTF-8. The answer, a failure, a time limit or cancel() ends
-// it, and `done` runs exactly once, on the thread of the access manager; the
-// request then deletes itself. It is a child of the access manager, as its
-// network reply is: when the manager goes, the request goes with it without
-// calling `done` (a caller's promise held by `done` then ends cancelled).
+// its cap and the exchange's read-ahead is ever held in memory, whatever the
+// status. A 2xx body must be UTF-8 and whole; a refusal cut off is told by
+// what came of it. The answer, a failure, a time limit or cancel() ends it,
+// and `done` runs exactly once, on the thread of `owner`; the request then
+// deletes itself. It is a child of `owner`: when the owner goes, the request
+// goes with it without calling `done` (a caller's promise held by `done` then
+// ends cancelled).
 class OpenAIRequest final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OpenAIRequest)
@@ -84,8 +86,6 @@ class OpenAIRequest final : public QObject {
 public:
     static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
     static constexpr qint64 kMaxErrorBytes = 16 * 1024;
-    // What the network layer holds of a body before it is read.
-    static constexpr qint64 kReadAheadBytes = 64 * 1024;
 
     // How long a request may take. It ends as TimedOut when `whole` passes,
     // however busy the transfer is; and, when `stall` is not zero, also when
@@ -98,14 +98,12 @@ public:
     };
     using Done = std::function<void(const OpenAIReply&)>;
 
-    static OpenAIRequest* postJson(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                   const QJsonObject& body, Limits limits, Done done);
-    // Sends `form` as "multipart/form-data" with its own boundary; the request
-    // takes the form (and the devices parented to it).
-    static OpenAIRequest* postForm(QNetworkAccessManager& network, const QString& path, const QString& apiKey,
-                                   QHttpMultiPart* form, Limits limits, Done done);
-    static OpenAIRequest* get(QNetworkAccessManager& network, const QString& path, const QString& apiKey, Limits limits,
-                              Done done);
+    static OpenAIRequest* postJson(QObject& owner, const QString& path, const QString& apiKey, const QJsonObject& body,
+                                   Limits limits, Done done);
+    // Sends `form` as "multipart/form-data", its files read as they are sent.
+    static OpenAIRequest* postForm(QObject& owner, const QString& path, const QString& apiKey, HttpForm form,
+                                   Limits limits, Done done);
+    static OpenAIRequest* get(QObject& owner, const QString& path, const QString& apiKey, Limits limits, Done done);
 
     // Ends the request as Cancelled and aborts its transfer. Nothing happens
     // after the end.
@@ -121,11 +119,12 @@ public:
     }
 
 private:
-    static QNetworkRequest makeRequest(const QString& path, const QString& apiKey, Limits limits);
-    OpenAIRequest(QNetworkAccessManager& network, QNetworkReply* reply, const QString& apiKey, Limits limits,
-                  Done done);
-    // A request for a key that cannot be sent: it ends without a transfer.
-    static OpenAIRequest* refuseKey(QNetworkAccessManager& network, Limits limits, Done done);
+    // Sends the request, or ends it without a transfer when the key cannot be sent.
+    static OpenAIRequest* start(QObject& owner, const QByteArray& method, const QString& path, const QString& apiKey,
+                                const QByteArray& contentType, HttpBody body, Limits limits, Done done);
+    OpenAIRequest(QObject& owner, const QString& apiKey, Limits limits, Done done);
+    // Ends without a transfer: the key cannot be sent.
+    void refuseKey();
     void finish(OpenAIReply reply);
     void onReplyFinished();
     void readAvailable();
@@ -135,7 +134,7 @@ private:
     void finishTooLarge();
     void redactKey(QByteArray& bytes) const;
 
-    QPointer<QNetworkReply> m_reply;
+    QPointer<HttpExchange> m_reply;
     QString m_apiKey;
     Limits m_limits;
     QTimer m_deadline;

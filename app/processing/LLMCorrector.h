@@ -5,7 +5,6 @@
 #include "core/RecognitionLanguage.h"
 
 #include <QFuture>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -96,7 +95,8 @@ public:
 
 private:
     OpenAIKeyProvider m_apiKey;
-    QNetworkAccessManager m_network;
+    // Holds the requests in flight: they go with the corrector.
+    QObject m_requests;
 };
 
 } // namespace qrv

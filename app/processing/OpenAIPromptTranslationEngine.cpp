@@ -45,7 +45,7 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
     const bool blankInput = text.trimmed().isEmpty();
 
     auto* call = OpenAIRequest::postJson(
-        m_network, QStringLiteral("/v1/chat/completions"), key, body, OpenAIRequest::Limits{m_timeout},
+        m_requests, QStringLiteral("/v1/chat/completions"), key, body, OpenAIRequest::Limits{m_timeout},
         [promise, key, blankInput](const OpenAIReply& reply) {
             auto fail = [&](auto error) { promise->setException(std::make_exception_ptr(error)); };
             switch (reply.outcome) {

@@ -4,7 +4,7 @@
 #include "core/OpenAIKeyStorage.h"
 #include "processing/PromptTranslationEngine.h"
 
-#include <QNetworkAccessManager>
+#include <QObject>
 
 #include <chrono>
 
@@ -31,7 +31,8 @@ public:
 private:
     OpenAIKeyProvider m_apiKey;
     std::chrono::milliseconds m_timeout;
-    QNetworkAccessManager m_network;
+    // Holds the requests in flight: they go with the engine.
+    QObject m_requests;
 };
 
 } // namespace qrv

@@ -10,9 +10,10 @@
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
-#include <QHttpMultiPart>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -33,14 +34,14 @@ const QString kKey = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
 // Sends one request and waits for its end.
 OpenAIReply exchange(const QString& path, OpenAIRequest::Limits limits, bool post = true)
 {
-    QNetworkAccessManager network;
+    QObject owner;
     std::optional<OpenAIReply> result;
     auto done = [&](const OpenAIReply& reply) { result = reply; };
     if (post)
-        OpenAIRequest::postJson(network, path, kKey, QJsonObject{{QStringLiteral("model"), QStringLiteral("m")}},
-                                limits, done);
+        OpenAIRequest::postJson(owner, path, kKey, QJsonObject{{QStringLiteral("model"), QStringLiteral("m")}}, limits,
+                                done);
     else
-        OpenAIRequest::get(network, path, kKey, limits, done);
+        OpenAIRequest::get(owner, path, kKey, limits, done);
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 60s));
     return result.value_or(OpenAIReply{});
 }
@@ -305,7 +306,7 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
     OpenAIBaseUrl base(server.baseUrl());
 
     const QString key = QStringLiteral("sk-inject0123456789\r\nX-Injected: yes");
-    QNetworkAccessManager network;
+    QObject owner;
     enum class Kind { json, form, get };
     for (const Kind kind : {Kind::json, Kind::form, Kind::get}) {
         SCOPED_TRACE(int(kind));
@@ -316,12 +317,14 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
             result = reply;
         };
         if (kind == Kind::json) {
-            OpenAIRequest::postJson(network, QStringLiteral("/v1/chat/completions"), key, QJsonObject{}, {30s}, done);
+            OpenAIRequest::postJson(owner, QStringLiteral("/v1/chat/completions"), key, QJsonObject{}, {30s}, done);
         } else if (kind == Kind::form) {
-            auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType); // the request takes it
-            OpenAIRequest::postForm(network, QStringLiteral("/v1/audio/transcriptions"), key, form, {30s}, done);
+            HttpForm form;
+            form.addField("model", "whisper-1");
+            OpenAIRequest::postForm(owner, QStringLiteral("/v1/audio/transcriptions"), key, std::move(form), {30s},
+                                    done);
         } else {
-            OpenAIRequest::get(network, QStringLiteral("/v1/models"), key, {30s}, done);
+            OpenAIRequest::get(owner, QStringLiteral("/v1/models"), key, {30s}, done);
         }
         EXPECT_EQ(calls, 0) << "the end is reported on a later turn, as for every request";
         ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
@@ -339,7 +342,7 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
 
     // Blanks around a key are not part of it: it is sent without them.
     std::optional<OpenAIReply> trimmed;
-    OpenAIRequest::get(network, QStringLiteral("/v1/models"), QStringLiteral("  sk-around-0123456789 \n"), {30s},
+    OpenAIRequest::get(owner, QStringLiteral("/v1/models"), QStringLiteral("  sk-around-0123456789 \n"), {30s},
                        [&](const OpenAIReply& reply) { trimmed = reply; });
     ASSERT_TRUE(waitUntil([&] { return trimmed.has_value(); }));
     EXPECT_TRUE(trimmed->isSuccess());
@@ -351,18 +354,18 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
 // The settings' key check refused with a 100 MB body while the app's thread
 // is busy (held here, as a loaded machine holds it): the app takes from the
 // connection the refusal's cap and a short read-ahead, never the body, and
-// still tells the refusal. (A 401's body the network layer itself reads
-// whole before it hands anything over, while it sees whether to
-// authenticate: that status cannot show what the app reads.)
+// still tells the refusal. A 401 is read like any other status (a network
+// layer that authenticates would read its body whole first).
 TEST(OpenAIRequest, ARefusalOf100MbIsReadNoFurtherThanItsCap)
 {
     constexpr size_t kBodyBytes = 100 * 1024 * 1024;
     constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
     using Failure = OpenAIApi::KeyCheck::Failure;
-    // A 403 not read whole is never OpenAI's own (it has no error object to
-    // show); a 502 is told as an answer too large to read.
+    // A 401 or 403 not read whole is never OpenAI's own (it has no error
+    // object to show); a 502 is told as an answer too large to read.
     for (const auto& [status, failure] :
-         {std::pair{403, Failure::answeredInPlace}, std::pair{502, Failure::tooLarge}}) {
+         {std::pair{401, Failure::answeredInPlace}, std::pair{403, Failure::answeredInPlace},
+          std::pair{502, Failure::tooLarge}}) {
         SCOPED_TRACE(status);
         HugeAnswerServer server("/v1/models", status, "application/json", kBodyBytes);
         OpenAIBaseUrl base(server.baseUrl());
@@ -376,5 +379,49 @@ TEST(OpenAIRequest, ARefusalOf100MbIsReadNoFurtherThanItsCap)
         EXPECT_LT(server.sent(), kFarPastTheCap);
         EXPECT_EQ(check.result().result, OpenAIKeyValidationResult::failed);
         EXPECT_EQ(check.result().failure, failure);
+    }
+}
+
+// A transcript cut off on the way is not the transcript: it is no answer. A
+// refusal cut off is still told by what came of it.
+TEST(OpenAIRequest, ASuccessCutOffIsNoAnswerAndARefusalCutOffIsToldByItsFirstBytes)
+{
+    struct Row {
+        const char* name;
+        QByteArray answer;
+        OpenAIReply::Outcome expected;
+        QByteArray body;
+    };
+    const Row rows[] = {
+        {"a transcript cut short of its length",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nopen the rea",
+         OpenAIReply::Outcome::TransportFailed, ""},
+        {"a transcript cut inside a chunk",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n40\r\nopen the rea",
+         OpenAIReply::Outcome::TransportFailed, ""},
+        {"a refusal cut inside its JSON",
+         "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"error\":{\"mes",
+         OpenAIReply::Outcome::Answered, "{\"error\":{\"mes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&row, socket] {
+                socket->readAll();
+                socket->write(row.answer);
+                socket->disconnectFromHost();
+            });
+        });
+        OpenAIBaseUrl base(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        const OpenAIReply reply = exchange(QStringLiteral("/v1/audio/transcriptions"), OpenAIRequest::Limits{30s});
+        EXPECT_EQ(reply.outcome, row.expected) << reply.failureText().toStdString();
+        EXPECT_EQ(reply.body, row.body);
+        if (row.expected == OpenAIReply::Outcome::TransportFailed) {
+            EXPECT_TRUE(reply.failureText().contains(QStringLiteral("before the whole answer")))
+                << reply.failureText().toStdString();
+        }
     }
 }

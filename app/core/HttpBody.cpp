@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "core/HttpBody.h"
+
+#include <QIODevice>
+#include <QUuid>
+
+#include <algorithm>
+#include <utility>
+
+namespace qrv {
+
+HttpBody::HttpBody() = default;
+HttpBody::~HttpBody() = default;
+HttpBody::HttpBody(HttpBody&&) noexcept = default;
+HttpBody& HttpBody::operator=(HttpBody&&) noexcept = default;
+
+void HttpBody::append(QByteArray bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_size += bytes.size();
+    const qint64 size = bytes.size();
+    m_pieces.push_back(Piece{std::move(bytes), nullptr, size});
+}
+
+void HttpBody::append(std::unique_ptr<QIODevice> device, qint64 size)
+{
+    if (!device || size <= 0)
+        return;
+    m_size += size;
+    m_pieces.push_back(Piece{{}, std::move(device), size});
+}
+
+bool HttpBody::atEnd() const
+{
+    return m_current >= m_pieces.size() || !m_failed.isEmpty();
+}
+
+QByteArray HttpBody::next(qint64 max)
+{
+    QByteArray out;
+    while (!atEnd() && out.size() < max) {
+        Piece& piece = m_pieces[m_current];
+        const qint64 want = std::min(max - out.size(), piece.size - piece.taken);
+        if (piece.device) {
+            const QByteArray read = piece.device->read(want);
+            if (read.isEmpty()) {
+                // The file ended or failed before the size it was sent
+                // with: the request cannot go on without lying about it.
+                m_failed = piece.device->errorString();
+                if (m_failed.isEmpty() || m_failed == QLatin1String("Unknown error"))
+                    m_failed = QStringLiteral("the file ended %1 bytes early").arg(piece.size - piece.taken);
+                break;
+            }
+            out += read;
+            piece.taken += read.size();
+        } else {
+            out += piece.bytes.mid(piece.taken, want);
+            piece.taken += want;
+        }
+        if (piece.taken >= piece.size) {
+            piece.bytes.clear();
+            piece.device.reset();
+            ++m_current;
+        }
+    }
+    return out;
+}
+
+// A boundary no text part or file is expected to hold: a fresh UUID.
+HttpForm::HttpForm() : m_boundary(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1()) {}
+
+void HttpForm::addField(const QByteArray& name, const QByteArray& value)
+{
+    m_body.append("--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value
+                  + "\r\n");
+}
+
+void HttpForm::addFile(const QByteArray& name, const QByteArray& fileName, const QByteArray& mediaType,
+                       std::unique_ptr<QIODevice> device, qint64 size)
+{
+    m_body.append("--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\""
+                  + fileName + "\"\r\nContent-Type: " + mediaType + "\r\n\r\n");
+    m_body.append(std::move(device), size);
+    m_body.append(QByteArrayLiteral("\r\n"));
+}
+
+QByteArray HttpForm::contentType() const
+{
+    return "multipart/form-data; boundary=" + m_boundary;
+}
+
+HttpBody HttpForm::takeBody()
+{
+    m_body.append("--" + m_boundary + "--\r\n");
+    return std::exchange(m_body, HttpBody());
+}
+
+} // namespace qrv

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace qrv {
+
+// A request body sent as it is read: bytes held in memory and open devices
+// (a recording's file) one after the other, a device a piece at a time, so a
+// long recording is never read into memory whole.
+class HttpBody {
+public:
+    HttpBody();
+    ~HttpBody();
+    HttpBody(HttpBody&&) noexcept;
+    HttpBody& operator=(HttpBody&&) noexcept;
+    HttpBody(const HttpBody&) = delete;
+    HttpBody& operator=(const HttpBody&) = delete;
+
+    void append(QByteArray bytes);
+    // `device` is open for reading; its next `size` bytes are sent.
+    void append(std::unique_ptr<QIODevice> device, qint64 size);
+
+    // The bytes the whole body holds: its Content-Length.
+    qint64 size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+
+    // The next at most `max` bytes, in order; empty at the end. A device that
+    // gives fewer bytes than it was appended with ends the body early:
+    // `failed` then says why (and the body is not sent whole).
+    QByteArray next(qint64 max);
+    bool atEnd() const;
+    QString failed() const { return m_failed; }
+
+private:
+    struct Piece {
+        QByteArray bytes;
+        std::unique_ptr<QIODevice> device;
+        qint64 size = 0;
+        qint64 taken = 0;
+    };
+    std::vector<Piece> m_pieces;
+    size_t m_current = 0;
+    qint64 m_size = 0;
+    QString m_failed;
+};
+
+// A "multipart/form-data" body with a boundary of its own.
+class HttpForm {
+public:
+    HttpForm();
+
+    void addField(const QByteArray& name, const QByteArray& value);
+    // A file's part: `fileName` and `mediaType` go into its header as they
+    // are, so the caller passes names that cannot end a quoted text or a
+    // header line. `device` is open; its next `size` bytes are the part.
+    void addFile(const QByteArray& name, const QByteArray& fileName, const QByteArray& mediaType,
+                 std::unique_ptr<QIODevice> device, qint64 size);
+
+    // "multipart/form-data; boundary=…"
+    QByteArray contentType() const;
+    // The body with its closing boundary; the form is empty afterwards.
+    HttpBody takeBody();
+
+private:
+    QByteArray m_boundary;
+    HttpBody m_body;
+};
+
+} // namespace qrv
