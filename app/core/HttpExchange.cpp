@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/HttpExchange.h"
 
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
@@ -133,6 +134,18 @@ void HttpExchange::start()
             sendHead();
             sendBody();
         });
+    }
+    // The proxy the application's settings (the environment's http_proxy,
+    // https_proxy and no_proxy by default) give for this address, as for any
+    // other request of the app; a caching proxy cannot carry a connection, so
+    // the next one listed serves.
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(m_url));
+    for (const QNetworkProxy& proxy : proxies) {
+        if (proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability)
+            || proxy.type() == QNetworkProxy::NoProxy) {
+            m_socket->setProxy(proxy);
+            break;
+        }
     }
     // Nothing is read from the connection past this before the reader takes it.
     m_socket->setReadBufferSize(kReadAheadBytes);

@@ -333,3 +333,64 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
         EXPECT_TRUE(ending.body.isEmpty());
     }
 }
+
+// A machine whose network is reached through a proxy names it in the
+// environment, one for http and one for https addresses: the request goes
+// through it as a tunnel, to the host asked for.
+TEST(HttpExchange, TheEnvironmentsProxyCarriesTheRequest)
+{
+    struct Row {
+        const char* variable;
+        const char* url;
+        QByteArray connect;
+    };
+    const Row rows[] = {
+        {"http_proxy", "http://api.example.test/v1/models", "CONNECT api.example.test:80 HTTP/1."},
+        {"https_proxy", "https://api.example.test/v1/models", "CONNECT api.example.test:443 HTTP/1."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.variable);
+        QTcpServer proxy;
+        ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+        QByteArray asked;
+        QByteArray tunnelled;
+        QObject::connect(&proxy, &QTcpServer::newConnection, &proxy, [&] {
+            QTcpSocket* socket = proxy.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                const QByteArray bytes = socket->readAll();
+                if (!socket->property("open").toBool()) {
+                    asked += bytes;
+                    if (!asked.contains("\r\n\r\n"))
+                        return;
+                    socket->setProperty("open", true);
+                    socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                    return;
+                }
+                // Past the tunnel: the host's side. (A TLS handshake gets
+                // no answer here: the tunnel is what is looked at.)
+                tunnelled += bytes;
+                if (tunnelled.contains("\r\n\r\n") || tunnelled.startsWith('\x16')) {
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nthrough the proxy");
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+        const QByteArray before = qgetenv(row.variable);
+        const QByteArray noProxyBefore = qgetenv("no_proxy");
+        qputenv(row.variable, QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()).toLatin1());
+        qunsetenv("no_proxy");
+        const Ending ending = run(QUrl(QString::fromLatin1(row.url)));
+        qputenv(row.variable, before);
+        qputenv("no_proxy", noProxyBefore);
+        EXPECT_TRUE(asked.startsWith(row.connect)) << asked.constData();
+        if (QByteArray(row.url).startsWith("http:")) {
+            EXPECT_EQ(ending.error, QNetworkReply::NoError) << ending.errorString.toStdString();
+            EXPECT_EQ(ending.body, "through the proxy");
+            EXPECT_TRUE(tunnelled.startsWith("GET /v1/models HTTP/1.1\r\nHost: api.example.test\r\n"))
+                << tunnelled.constData();
+        } else {
+            EXPECT_NE(ending.error, QNetworkReply::NoError) << "not a TLS answer, so nothing is read";
+            EXPECT_TRUE(ending.body.isEmpty());
+        }
+    }
+}
