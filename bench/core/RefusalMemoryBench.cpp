@@ -3,8 +3,7 @@
 // refusal from a local server: how much the process's peak memory grows
 // while it reads it. One refusal per process, since the peak only grows:
 // choose it with --benchmark_filter (BM_KeyCheckAgainstARefusal/401, /403).
-// Target: no more than the refusal's cap and a read-ahead, where the network
-// layer hands the body over as it comes.
+// Target: no more than the refusal's cap and a read-ahead, whatever the status.
 //
 // The server runs in a child process forked before anything else starts.
 // Environment: QRV_BENCH_REFUSAL_MB  size of the body (default 100)
