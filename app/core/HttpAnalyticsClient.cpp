@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "core/HttpAnalyticsClient.h"
 
-#include "core/BoundedReplyBody.h"
 #include "core/CoreLog.h"
+#include "core/HttpExchange.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+
+#include <memory>
 
 namespace qrv {
 
 HttpAnalyticsClient::HttpAnalyticsClient(QString serviceInfoPath, QObject* parent)
-    : QObject(parent), m_serviceInfoPath(std::move(serviceInfoPath)), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_serviceInfoPath(std::move(serviceInfoPath))
 {}
 
 HttpAnalyticsClient::~HttpAnalyticsClient() = default;
@@ -67,19 +66,33 @@ void HttpAnalyticsClient::sendNext()
         return;
     }
     m_sending = true;
-    QNetworkRequest request(m_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    BoundedReplyBody::prepare(request);
-    QNetworkReply* reply = m_network->post(request, m_queue.takeFirst());
+    HttpBody body;
+    body.append(m_queue.takeFirst());
+    auto* exchange = new HttpExchange("POST", m_endpoint,
+                                      {{"Content-Type", "application/json"}, {"Accept-Encoding", "identity"}},
+                                      std::move(body), this);
     // The answer's body says nothing the client uses: it is read no further
-    // than a short one, so a long one is cut instead of kept.
-    auto* answer = new BoundedReplyBody(*reply, kMaxAnswerBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, answer] {
-        if (reply->error() != QNetworkReply::NoError && !answer->exceeded())
-            qCDebug(lcCore) << "event not delivered:" << reply->errorString();
-        reply->deleteLater();
+    // than a short one, and a longer one ends the exchange there.
+    auto answered = std::make_shared<qint64>(0);
+    auto done = [this, exchange] {
+        exchange->deleteLater();
         sendNext();
+    };
+    connect(exchange, &HttpExchange::readyRead, this, [exchange, answered, done] {
+        *answered += exchange->read(kMaxAnswerBytes + 1 - *answered).size();
+        if (*answered > kMaxAnswerBytes) {
+            exchange->abort();
+            done();
+        }
     });
+    connect(exchange, &HttpExchange::finished, this, [exchange, done] {
+        if (exchange->error() != QNetworkReply::NoError)
+            qCDebug(lcCore) << "event not delivered:" << exchange->errorString();
+        else if (exchange->status() >= 400)
+            qCDebug(lcCore) << "event not delivered: the collector answered" << exchange->status();
+        done();
+    });
+    exchange->start();
 }
 
 } // namespace qrv

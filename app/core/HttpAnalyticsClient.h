@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QUrl>
 
-class QNetworkAccessManager;
-
 namespace qrv {
 
 // A small analytics client of our own: each event is POSTed as one JSON
@@ -48,7 +46,6 @@ private:
     QString m_serviceInfoPath;
     QUrl m_endpoint;
     bool m_collectionEnabled = true;
-    QNetworkAccessManager* m_network = nullptr;
     QList<QByteArray> m_queue;
     bool m_sending = false;
 };

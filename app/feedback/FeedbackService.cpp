@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/FeedbackService.h"
 
-#include "core/BoundedReplyBody.h"
 #include "core/Clock.h"
+#include "core/HttpExchange.h"
 #include "core/Localizer.h"
 #include "feedback/FeedbackServerAnswer.h"
 #include "feedback/NetworkReachability.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -22,10 +20,12 @@ namespace qrv {
 namespace {
 
 // Errors of the network layer itself (refused, closed, timed out, cut off,
-// TLS, proxy): the answer, if any came, is not whole.
+// TLS, proxy, an answer that is not HTTP): the answer, if any came, is not
+// whole. Every error an exchange ends with is one of these; a refusal is a
+// status.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
-    return error != QNetworkReply::NoError && int(error) < 200;
+    return error != QNetworkReply::NoError;
 }
 
 qint64 toMilliseconds(double seconds)
@@ -53,17 +53,15 @@ FeedbackService::FeedbackService(FeedbackServiceParts parts, QObject* parent)
 {
     while (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);
-    // Reports never reach a cache, a cookie jar or a redirected address.
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 FeedbackService::~FeedbackService()
 {
     // Requests still out end here without an answer: their handlers use
     // members that are about to go.
-    for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>()) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
+    for (HttpExchange* exchange : findChildren<HttpExchange*>(Qt::FindDirectChildrenOnly)) {
+        disconnect(exchange, nullptr, this, nullptr);
+        exchange->abort();
     }
 }
 
@@ -103,53 +101,66 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
         return;
     }
 
-    QNetworkRequest request(QUrl(m_baseUrl + QStringLiteral("/api/feedback")));
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("X-App-Feedback-Key", kFeedbackKey);
-    request.setRawHeader("X-App-Install-Id", installID().toUtf8());
-    request.setTransferTimeout(int(m_requestTimeout.count()));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    BoundedReplyBody::prepare(request);
-    QNetworkReply* reply = m_network.post(request, payload.toRequestBody());
+    // Reports never reach a cache, a cookie jar or a redirected address: the
+    // exchange has none of them, and a redirect is an answer like any other.
+    HttpBody body;
+    body.append(payload.toRequestBody());
+    auto* exchange = new HttpExchange("POST", QUrl(m_baseUrl + QStringLiteral("/api/feedback")),
+                                      {{"Content-Type", "application/json"},
+                                       {"X-App-Feedback-Key", kFeedbackKey},
+                                       {"X-App-Install-Id", installID().toUtf8()},
+                                       {"Accept-Encoding", "identity"}},
+                                      std::move(body), this);
+    exchange->setStallLimit(m_requestTimeout);
     // The service's answer is read no further than a refusal needs: a body
-    // past the cap ends the transfer (its status still tells the outcome).
-    auto* answer = new BoundedReplyBody(*reply, kMaxAnswerBytes);
-    // The whole request has a deadline: the transfer timeout restarts with
-    // every byte, so an answer that trickles would keep the form sending for
-    // ever. The deadline's context goes when the request ends, which cancels it.
+    // past the cap ends the exchange (its status still tells the outcome).
+    auto answer = std::make_shared<QByteArray>();
+    auto exceeded = std::make_shared<bool>(false);
+    // The whole request has a deadline: the stall limit restarts with every
+    // byte, so an answer that trickles would keep the form sending for ever.
+    // The deadline's context goes when the request ends, which cancels it.
     auto* deadline = new QObject(this);
     auto timedOut = std::make_shared<bool>(false);
-    m_clock.runAfter(m_requestDeadline, deadline, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, answer, deliver, deadline, timedOut] {
-        // Inside the deadline's own work (abort() finishes the reply at once)
-        // its context may only go later.
+    // Runs once, when the exchange has ended one way or another.
+    auto conclude = [this, exchange, answer, exceeded, deliver, deadline, timedOut] {
+        // Inside the deadline's own work its context may only go later.
         if (*timedOut)
             deadline->deleteLater();
         else
             delete deadline;
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        exchange->deleteLater();
+        const int code = exchange->status();
         FeedbackSubmission submission;
-        if (!status.isValid() || (!answer->exceeded() && isTransportError(reply->error()))) {
+        if (code == 0 || *timedOut || (!*exceeded && isTransportError(exchange->error()))) {
             submission.error = FeedbackSubmissionError{FeedbackSubmissionError::Kind::network, 0,
                                                        text("feedback.error.generic"), std::nullopt};
-        } else if (const int code = status.toInt(); code >= 200 && code <= 299) {
+        } else if (code >= 200 && code <= 299) {
             submission.outcome = FeedbackSubmission::Outcome::sent;
             submission.message = text("feedback.sent_message");
         } else {
-            const QByteArray body = answer->body();
             submission.error = FeedbackSubmissionError{
-                FeedbackSubmissionError::Kind::server, code, serverMessage(code, body),
-                FeedbackServerAnswer::retryAfterSeconds(body, reply->rawHeader("Retry-After"), m_clock.now())};
+                FeedbackSubmissionError::Kind::server, code, serverMessage(code, *answer),
+                FeedbackServerAnswer::retryAfterSeconds(*answer, exchange->header("Retry-After"), m_clock.now())};
         }
         deliver(submission);
+    };
+    m_clock.runAfter(m_requestDeadline, deadline, [exchange, timedOut, conclude] {
+        *timedOut = true;
+        exchange->abort();
+        conclude();
     });
+    connect(exchange, &HttpExchange::readyRead, this, [exchange, answer, exceeded, conclude] {
+        // One byte past the cap tells a body over it; the rest is never read.
+        *answer += exchange->read(kMaxAnswerBytes + 1 - answer->size());
+        if (answer->size() > kMaxAnswerBytes) {
+            *exceeded = true;
+            answer->truncate(kMaxAnswerBytes);
+            exchange->abort();
+            conclude();
+        }
+    });
+    connect(exchange, &HttpExchange::finished, this, conclude);
+    exchange->start();
 }
 
 void FeedbackService::submit(const FeedbackRequestPayload& payload, QObject* context, Done done)

@@ -6,7 +6,6 @@
 #include "feedback/FeedbackRequestPayload.h"
 #include "feedback/FeedbackSubmissionError.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 
@@ -124,7 +123,6 @@ private:
     std::chrono::milliseconds m_requestTimeout;
     std::chrono::milliseconds m_requestDeadline;
     FeedbackQueueStore m_queueStore;
-    QNetworkAccessManager m_network;
 
     std::unique_ptr<QObject> m_retryTimer; // deleting it cancels the timer
     bool m_isRetryLoopStarted = false;

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "shell/AppUpdater.h"
 
-#include "core/BoundedReplyBody.h"
+#include "core/HttpExchange.h"
 #include "core/ServiceEndpoints.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+
+#include <memory>
 
 namespace qrv {
 
@@ -16,6 +15,25 @@ namespace {
 constexpr int kRequestTimeoutMs = 30000;
 // A feed names one item; anything far longer is not a feed, and is not read.
 constexpr qint64 kMaxFeedBytes = 1024 * 1024;
+// The most redirects one check follows; the next one ends it.
+constexpr int kMaxRedirects = 10;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Why a refused feed could not be read, as the network layer words it.
+QString refusal(const QUrl& url, int status)
+{
+    if (status == 401)
+        return QStringLiteral("Host requires authentication");
+    if (status == 407)
+        return QStringLiteral("Proxy requires authentication");
+    return QStringLiteral("Error transferring %1 - server replied: %2")
+        .arg(url.toDisplayString(QUrl::RemoveUserInfo))
+        .arg(status);
+}
 
 std::optional<QString> optionalString(const QJsonObject& object, const char* key)
 {
@@ -32,7 +50,7 @@ std::optional<QUrl> optionalUrl(const QJsonObject& object, const char* key)
 
 AppUpdater::AppUpdater(QString currentVersion, UpdaterDelegate* delegate, QObject* parent)
     : QObject(parent), m_currentVersion(std::move(currentVersion)), m_delegate(delegate),
-      m_feedURL(feedURLFromEnvironment()), m_network(new QNetworkAccessManager(this))
+      m_feedURL(feedURLFromEnvironment())
 {}
 
 AppUpdater::~AppUpdater() = default;
@@ -60,7 +78,7 @@ void AppUpdater::checkForUpdateInformation()
 
 void AppUpdater::runCheck(UpdateCheckKind kind)
 {
-    if (m_reply)
+    if (m_exchange)
         return; // one session at a time
     if (m_delegate && !m_delegate->mayPerformUpdateCheck(kind))
         return;
@@ -75,26 +93,75 @@ void AppUpdater::runCheck(UpdateCheckKind kind)
             m_userDriver.showNotConfigured();
         return;
     }
-    QNetworkRequest request(m_feedURL);
-    request.setTransferTimeout(kRequestTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    BoundedReplyBody::prepare(request);
-    m_reply = m_network->get(request);
-    QNetworkReply* reply = m_reply;
-    auto* feed = new BoundedReplyBody(*reply, kMaxFeedBytes);
-    connect(reply, &QNetworkReply::finished, this, [this, kind, reply, feed] { finish(kind, reply, *feed); });
+    request(kind, m_feedURL, 0);
 }
 
-void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply, BoundedReplyBody& feed)
+void AppUpdater::request(UpdateCheckKind kind, const QUrl& url, int hops)
 {
-    reply->deleteLater();
-    m_reply = nullptr;
+    // The feed comes as it is, so its cap counts the bytes that are read.
+    auto* exchange = new HttpExchange("GET", url, {{"Accept-Encoding", "identity"}}, HttpBody(), this);
+    exchange->setStallLimit(std::chrono::milliseconds(kRequestTimeoutMs));
+    m_exchange = exchange;
+    auto answer = std::make_shared<Answer>();
+    auto end = [this, kind, exchange, answer] {
+        exchange->deleteLater();
+        m_exchange = nullptr;
+        answer->status = exchange->status();
+        finish(kind, *answer);
+    };
+    // A refusal's body is no feed: it is never read. A redirect is followed
+    // on a new exchange, its own body never read either: to a relative or an
+    // absolute address, never from https to http, at most kMaxRedirects times.
+    connect(exchange, &HttpExchange::headReceived, this, [this, kind, url, hops, exchange, answer, end] {
+        const int status = exchange->status();
+        if (status >= 400) {
+            exchange->abort();
+            answer->failure = refusal(url, status);
+            end();
+            return;
+        }
+        const QByteArray location = exchange->header("Location");
+        if (!isRedirect(status) || location.isEmpty())
+            return;
+        exchange->abort();
+        const QUrl next = url.resolved(QUrl::fromEncoded(location));
+        if (hops >= kMaxRedirects) {
+            answer->failure = QStringLiteral("Too many redirects");
+        } else if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                   && next.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+            answer->failure = QStringLiteral("Insecure redirect");
+        } else {
+            exchange->deleteLater();
+            request(kind, next, hops + 1);
+            return;
+        }
+        end();
+    });
+    connect(exchange, &HttpExchange::readyRead, this, [exchange, answer, end] {
+        // One byte past the cap tells a feed over it; the rest is never read.
+        answer->body += exchange->read(kMaxFeedBytes + 1 - answer->body.size());
+        if (answer->body.size() > kMaxFeedBytes) {
+            answer->exceeded = true;
+            answer->body.truncate(kMaxFeedBytes);
+            exchange->abort();
+            end();
+        }
+    });
+    connect(exchange, &HttpExchange::finished, this, [exchange, answer, end] {
+        if (exchange->error() != QNetworkReply::NoError)
+            answer->failure = exchange->errorString();
+        end();
+    });
+    exchange->start();
+}
+
+void AppUpdater::finish(UpdateCheckKind kind, const Answer& answer)
+{
     m_lastCheck = QDateTime::currentDateTimeUtc();
 
     std::optional<UpdateError> failure;
     std::optional<UpdateItem> item;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (feed.exceeded()) {
+    if (answer.exceeded) {
         const QString problem = QStringLiteral("it is larger than %1 MB").arg(kMaxFeedBytes / (1024 * 1024));
         failure = UpdateError{kErrorDomain,
                               kFeedErrorCode,
@@ -102,16 +169,16 @@ void AppUpdater::finish(UpdateCheckKind kind, QNetworkReply* reply, BoundedReply
                               {},
                               QStringLiteral("shell.update.feed_unusable"),
                               problem};
-    } else if (reply->error() != QNetworkReply::NoError) {
+    } else if (!answer.failure.isEmpty()) {
         failure = UpdateError{kErrorDomain,
                               kFeedErrorCode,
-                              QStringLiteral("The update feed could not be read: %1").arg(reply->errorString()),
-                              {{QStringLiteral("httpStatus"), status}},
+                              QStringLiteral("The update feed could not be read: %1").arg(answer.failure),
+                              {{QStringLiteral("httpStatus"), answer.status}},
                               QStringLiteral("shell.update.feed_unreadable"),
-                              reply->errorString()};
+                              answer.failure};
     } else {
         QString problem;
-        item = parseFeed(feed.body(), &problem);
+        item = parseFeed(answer.body, &problem);
         if (!item)
             failure = UpdateError{kErrorDomain,
                                   kFeedErrorCode,

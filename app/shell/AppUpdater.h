@@ -10,12 +10,9 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace qrv {
 
-class BoundedReplyBody;
+class HttpExchange;
 
 // The kind of an update check, numbered as the update callbacks number them.
 enum class UpdateCheckKind : int { userInitiated = 0, background = 1, updateInformation = 2 };
@@ -102,8 +99,8 @@ public:
     // Tells the delegate that checks are scheduled by the owner.
     void start();
 
-    bool canCheckForUpdates() const { return m_feedURL.isValid() && !m_feedURL.isEmpty() && !m_reply; }
-    bool sessionInProgress() const { return m_reply != nullptr; }
+    bool canCheckForUpdates() const { return m_feedURL.isValid() && !m_feedURL.isEmpty() && !m_exchange; }
+    bool sessionInProgress() const { return m_exchange != nullptr; }
     bool automaticallyChecksForUpdates() const { return false; }
     double updateCheckInterval() const { return 0; }
     std::optional<QDateTime> lastUpdateCheckDate() const { return m_lastCheck; }
@@ -123,14 +120,23 @@ public:
 
 private:
     void runCheck(UpdateCheckKind kind);
-    void finish(UpdateCheckKind kind, QNetworkReply* reply, BoundedReplyBody& feed);
+    // Asks for the feed at `url`, `hops` redirects after the feed's address.
+    void request(UpdateCheckKind kind, const QUrl& url, int hops);
+    // The feed's text, or why there is none (`failure`'s error string).
+    struct Answer {
+        QByteArray body;
+        bool exceeded = false;
+        int status = 0;
+        QString failure;
+    };
+    void finish(UpdateCheckKind kind, const Answer& answer);
 
     QString m_currentVersion;
     UpdaterDelegate* m_delegate;
     QUrl m_feedURL;
     UserDriver m_userDriver;
-    QNetworkAccessManager* m_network = nullptr;
-    QNetworkReply* m_reply = nullptr;
+    // The exchange of the check in progress, one per address it asks.
+    HttpExchange* m_exchange = nullptr;
     std::optional<QDateTime> m_lastCheck;
 };
 

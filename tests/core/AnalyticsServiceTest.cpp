@@ -5,6 +5,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/HttpAnalyticsClient.h"
+#include "core/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -208,6 +209,27 @@ struct NameRow {
     const char* eventName;
     const char* parameterKey;
 };
+
+// A refusal of 100 MB while the app's thread is busy (held here, as a loaded
+// machine holds it): the connection gives the cap and a short read-ahead, the
+// event is dropped, and the one logged after it goes out.
+TEST(HttpAnalyticsClient, ARefusalOf100MbIsReadNoFurtherThanItsCapAndTheNextEventGoesOut)
+{
+    constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
+    test::HugeAnswerServer server("/v1/events", 401, "application/json", 100 * 1024 * 1024);
+    HttpAnalyticsClient client(writeServiceInfo(server.baseUrl() + QStringLiteral("/v1/events")));
+    client.configure();
+    client.logEvent(QStringLiteral("first"), {});
+    client.logEvent(QStringLiteral("second"), {});
+    ASSERT_TRUE(test::waitUntil([&] { return server.sent() >= test::HugeAnswerServer::kFirstBytes; }));
+    EXPECT_EQ(server.requests(), 1) << "events go one at a time";
+
+    server.release();
+    const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests() == 2; })) << "the next event went out";
+    EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
+    EXPECT_LT(server.sent(), kFarPastTheCap);
+}
 
 TEST(AnalyticsNames, AreLowerSnakeCaseOfAtMostFortyCharacters)
 {

@@ -12,11 +12,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace qrv::test {
 
-// A local server that answers GET `path` with `status` and a body of
+// A local server that answers GET and POST `path` with `status` and a body of
 // `bodyBytes` letters made on the fly (chunked: the server never holds it), through
 // a small socket send buffer. It counts the bytes the connection took before
 // the client closed it or stopped reading: how far the client read.
@@ -24,7 +25,10 @@ class HugeAnswerServer {
 public:
     static constexpr size_t kChunkBytes = 16 * 1024;
 
-    HugeAnswerServer(const std::string& path, int status, const char* contentType, size_t bodyBytes)
+    // `giveUpAfter`: how long a write the client does not take waits before
+    // the server ends the answer there.
+    HugeAnswerServer(const std::string& path, int status, const char* contentType, size_t bodyBytes,
+                     std::chrono::seconds giveUpAfter = std::chrono::seconds(1))
     {
         // Little left in kernel buffers: what is sent is close to what the
         // client took.
@@ -36,9 +40,10 @@ public:
         });
         // A client that stops reading leaves the server's write waiting this
         // long before the server gives up on it: the end of a stalled answer.
-        m_http.server().set_write_timeout(1, 0);
-        m_http.server().Get(path, [this, status, contentType, bodyBytes](const httplib::Request&,
-                                                                         httplib::Response& response) {
+        m_http.server().set_write_timeout(giveUpAfter.count(), 0);
+        const auto answer = [this, status, contentType, bodyBytes](const httplib::Request&,
+                                                                   httplib::Response& response) {
+            ++m_requests;
             response.status = status;
             response.set_chunked_content_provider(contentType, [this, bodyBytes](size_t, httplib::DataSink& sink) {
                 static const std::string chunk = noise(kChunkBytes);
@@ -50,7 +55,10 @@ public:
                 }
                 const size_t left = bodyBytes - m_sent.load();
                 const size_t size = std::min({left, chunk.size(), m_sent.load() < kFirstBytes ? kFirstBytes : left});
-                if (size == 0 || !sink.write(chunk.data(), size)) {
+                update([this] { m_writeSince = std::chrono::steady_clock::now(); });
+                const bool written = size > 0 && sink.write(chunk.data(), size);
+                update([this] { m_writeSince.reset(); });
+                if (!written) {
                     update([this] { m_ended = true; });
                     return false;
                 }
@@ -59,7 +67,9 @@ public:
                     sink.done();
                 return true;
             });
-        });
+        };
+        m_http.server().Get(path, answer);
+        m_http.server().Post(path, answer);
         m_http.start();
     }
 
@@ -82,14 +92,23 @@ public:
     // The body bytes the connection took.
     size_t sent() const { return m_sent.load(); }
     bool ended() const { return m_ended.load(); }
+    // The requests that reached the server (every one is given the answer).
+    int requests() const { return m_requests.load(); }
 
     // Blocks the calling thread (its event loop does not run: a client on it
-    // reads nothing meanwhile) until the server has sent `bytes` or its
-    // writes stalled and it gave up. True when `bytes` went out.
+    // reads nothing meanwhile) until the server has sent `bytes`, or one of
+    // its writes has waited a second for the client (or it gave up). True
+    // when `bytes` went out.
     bool holdUntilSentOrStalled(size_t bytes)
     {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_sent.load() >= bytes || m_ended.load(); });
+        const auto stalled = [&] {
+            return m_ended.load()
+                   || (m_writeSince && std::chrono::steady_clock::now() - *m_writeSince >= std::chrono::seconds(1));
+        };
+        while (m_sent.load() < bytes && !stalled() && std::chrono::steady_clock::now() < limit)
+            m_changed.wait_for(lock, std::chrono::milliseconds(50));
         return m_sent.load() >= bytes;
     }
 
@@ -121,7 +140,10 @@ private:
 
     std::atomic<size_t> m_sent{0};
     std::atomic<bool> m_ended{false};
+    std::atomic<int> m_requests{0};
     bool m_released = false;
+    // When the write under way started; none between writes.
+    std::optional<std::chrono::steady_clock::time_point> m_writeSince;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     // Last, so it stops before what its handler uses goes.

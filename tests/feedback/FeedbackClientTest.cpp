@@ -2,6 +2,7 @@
 // The feedback client against a real HTTP server on 127.0.0.1: the request
 // it sends, how each answer is read, and which failures end in the queue.
 #include "FeedbackServiceRig.h"
+#include "core/HugeAnswerServer.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 
@@ -276,6 +277,47 @@ TEST(FeedbackClient, AnAnswerThatTricklesPastTheDeadlineIsANetworkFailure)
     EXPECT_EQ(attempt->error->kind, FeedbackSubmissionError::Kind::network);
     EXPECT_EQ(attempt->error->message, english("feedback.error.generic"));
     EXPECT_EQ(rig.clock.liveTimers(), 0u) << "nothing of the request is left scheduled";
+}
+
+// An answer of 100 MB while the app's thread is busy (held here, as a loaded
+// machine holds it): the connection gives the cap and a short read-ahead, and
+// the answer is told by its status as a short one is.
+TEST(FeedbackClient, AnAnswerOf100MbIsReadNoFurtherThanItsCapAndToldByItsStatus)
+{
+    constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
+    struct Row {
+        int status;
+        std::optional<FeedbackSubmissionError::Kind> error; // none: delivered
+        QString message;
+    };
+    const Row rows[] = {
+        {200, std::nullopt, english("feedback.sent_message")},
+        {401, FeedbackSubmissionError::Kind::server, english("feedback.error.generic")},
+        {500, FeedbackSubmissionError::Kind::server, english("feedback.error.server")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        HugeAnswerServer server("/api/feedback", row.status, "application/json", 100 * 1024 * 1024);
+        FeedbackServiceRig rig(server.baseUrl());
+        std::optional<FeedbackSubmission> attempt;
+        rig.service->send(samplePayload(), nullptr, [&](const FeedbackSubmission& s) { attempt = s; });
+        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes; }));
+
+        server.release();
+        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
+        ASSERT_TRUE(waitUntil([&] { return attempt.has_value(); }));
+        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
+        EXPECT_LT(server.sent(), kFarPastTheCap);
+        if (!row.error) {
+            EXPECT_EQ(attempt->outcome, FeedbackSubmission::Outcome::sent);
+            EXPECT_EQ(attempt->message, row.message);
+            continue;
+        }
+        ASSERT_TRUE(attempt->error);
+        EXPECT_EQ(attempt->error->kind, *row.error);
+        EXPECT_EQ(attempt->error->statusCode, row.status);
+        EXPECT_EQ(attempt->error->message, row.message);
+    }
 }
 
 TEST(FeedbackClient, WithoutAServiceAddressNothingIsSentOrQueued)

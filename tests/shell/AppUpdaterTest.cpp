@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+// The update check against real servers on 127.0.0.1: a feed far past its
+// cap, and the redirects it follows on the way to the feed.
+#include "shell/AppUpdater.h"
+
+#include "core/HugeAnswerServer.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <string>
+
+using namespace qrv;
+using namespace qrv::test;
+
+namespace {
+
+constexpr const char* kFeed = R"({"version": "2.0.0", "downloadURL": "https://example.invalid/download"})";
+
+// A manual check's outcome, as the user would see it.
+struct Outcome {
+    std::optional<QString> offered; // the version offered
+    std::optional<UpdateError> error;
+};
+
+// An updater at version 0.1.0 reading `feed`; the user declines what is offered.
+class Check {
+public:
+    explicit Check(const QUrl& feed) : m_updater(QStringLiteral("0.1.0"), nullptr)
+    {
+        m_updater.setFeedURL(feed);
+        AppUpdater::UserDriver driver;
+        driver.showUpdateFound = [this](const UpdateItem& item) {
+            m_outcome.offered = item.versionString;
+            m_ended = true;
+            return false;
+        };
+        driver.showNoUpdate = [this] { m_ended = true; };
+        driver.showError = [this](const UpdateError& error) {
+            m_outcome.error = error;
+            m_ended = true;
+        };
+        m_updater.setUserDriver(driver);
+    }
+
+    void start() { m_updater.checkForUpdates(); }
+    bool ended() const { return m_ended; }
+    const Outcome& outcome() const { return m_outcome; }
+    const AppUpdater& updater() const { return m_updater; }
+
+    // Runs a check to its end.
+    Outcome run()
+    {
+        start();
+        EXPECT_TRUE(waitUntil([this] { return m_ended; }));
+        return m_outcome;
+    }
+
+private:
+    AppUpdater m_updater;
+    Outcome m_outcome;
+    bool m_ended = false;
+};
+
+// A server whose "/feed.json" is the feed; "/hops/N" sends a request N
+// redirects away from it, each to the next lower number ("/hops/1" to the
+// feed); "/relative" and "/absolute" are one redirect away, by a relative or
+// an absolute Location.
+class FeedServer {
+public:
+    FeedServer()
+    {
+        m_http.server().Get("/feed.json", [this](const httplib::Request&, httplib::Response& response) {
+            ++m_feedRequests;
+            response.set_content(kFeed, "application/json");
+        });
+        m_http.server().Get(R"(/hops/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            const int left = std::stoi(request.matches[1].str());
+            response.status = left % 2 ? 302 : 307;
+            response.set_header("Location", left > 1 ? "/hops/" + std::to_string(left - 1) : "/feed.json");
+        });
+        m_http.server().Get("/relative", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 301;
+            response.set_header("Location", "feed.json");
+        });
+        m_http.server().Get("/absolute", [this](const httplib::Request&, httplib::Response& response) {
+            response.status = 308;
+            response.set_header("Location", url("/feed.json").toString().toStdString());
+        });
+        m_http.start();
+    }
+
+    QUrl url(const QString& path) const { return QUrl(m_http.baseUrl() + path); }
+    int feedRequests() const { return m_feedRequests.load(); }
+
+private:
+    std::atomic<int> m_feedRequests{0};
+    LocalHttpServer m_http;
+};
+
+// A TLS server on 127.0.0.1 with a certificate made for it (by the openssl
+// command): each path it knows has a whole answer of its own, written as it
+// goes over the connection; the rest are 404. Runs on the test's thread.
+class TlsAnswers {
+public:
+    explicit TlsAnswers(std::map<QByteArray, QByteArray> answers) : m_answers(std::move(answers))
+    {
+        m_certificate = m_dir.filePath(QStringLiteral("cert.pem"));
+        const QString key = m_dir.filePath(QStringLiteral("key.pem"));
+        if (runProgram(QStringLiteral("openssl"),
+                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), m_certificate,
+                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                        QStringLiteral("/CN=test server"), QStringLiteral("-addext"),
+                        QStringLiteral("subjectAltName=IP:127.0.0.1")})
+            != 0)
+            return;
+        QFile keyFile(key);
+        if (!keyFile.open(QIODevice::ReadOnly))
+            return;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate::fromPath(m_certificate).value(0));
+        configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
+        m_server.setSslConfiguration(configuration);
+        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    QString certificate() const { return m_certificate; }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const QByteArray request = socket->peek(socket->bytesAvailable());
+            if (!request.contains("\r\n\r\n"))
+                return;
+            socket->readAll();
+            const QByteArray path = request.split(' ').value(1);
+            const auto known = m_answers.find(path);
+            socket->write(known != m_answers.end()
+                              ? known->second
+                              : QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+            socket->disconnectFromHost();
+        });
+    }
+
+    std::map<QByteArray, QByteArray> m_answers;
+    QTemporaryDir m_dir;
+    QString m_certificate;
+    QSslServer m_server;
+};
+
+// Trusts a certificate for the rest of a test, as a system that installed it would.
+class TrustedCertificate {
+public:
+    explicit TrustedCertificate(const QString& path) : m_before(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_before;
+        trusting.addCaCertificates(QSslCertificate::fromPath(path));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
+    TrustedCertificate(const TrustedCertificate&) = delete;
+    TrustedCertificate& operator=(const TrustedCertificate&) = delete;
+
+private:
+    QSslConfiguration m_before;
+};
+
+} // namespace
+
+// An answer of 100 MB while the app's thread is busy (held here, as a loaded
+// machine holds it): the connection gives the feed's cap and a short
+// read-ahead, and the feed is told unusable for its size; a refusal's body is
+// not read at all, and the refusal is told as before.
+TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
+{
+    constexpr size_t kFarPastTheCap = 8 * 1024 * 1024;
+    struct Row {
+        int status;
+        const char* key;
+        QString detail;
+    };
+    const Row rows[] = {
+        {200, "shell.update.feed_unusable", QStringLiteral("it is larger than 1 MB")},
+        {401, "shell.update.feed_unreadable", QStringLiteral("Host requires authentication")},
+        {500, "shell.update.feed_unreadable", QStringLiteral("Error transferring %1 - server replied: 500")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        // The server waits for the client past the hold: what it takes after
+        // is more than the kernel's buffers may hold, and reaches the cap.
+        HugeAnswerServer server("/feed.json", row.status, "application/json", 100 * 1024 * 1024,
+                                std::chrono::seconds(30));
+        const QUrl feed(server.baseUrl() + QStringLiteral("/feed.json"));
+        Check check(feed);
+        check.start();
+        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes; }));
+
+        server.release();
+        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
+        ASSERT_TRUE(waitUntil([&] { return check.ended(); }));
+        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
+        EXPECT_LT(server.sent(), kFarPastTheCap);
+        ASSERT_TRUE(check.outcome().error);
+        EXPECT_EQ(check.outcome().error->localizationKey, QString::fromLatin1(row.key));
+        EXPECT_EQ(check.outcome().error->detail,
+                  row.detail.contains(QLatin1String("%1")) ? row.detail.arg(feed.toString()) : row.detail);
+        EXPECT_FALSE(check.updater().sessionInProgress());
+    }
+}
+
+TEST(AppUpdater, RedirectsAreFollowedToTheFeedUpToTenOfThem)
+{
+    FeedServer server;
+    for (const char* path : {"/relative", "/absolute", "/hops/10"}) {
+        SCOPED_TRACE(path);
+        Check check(server.url(QString::fromLatin1(path)));
+        const Outcome outcome = check.run();
+        EXPECT_FALSE(outcome.error) << outcome.error->description.toStdString();
+        EXPECT_EQ(outcome.offered, QStringLiteral("2.0.0"));
+    }
+    EXPECT_EQ(server.feedRequests(), 3);
+
+    Check tooFar(server.url(QStringLiteral("/hops/11")));
+    const Outcome outcome = tooFar.run();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
+    EXPECT_EQ(outcome.error->detail, QStringLiteral("Too many redirects"));
+    EXPECT_EQ(server.feedRequests(), 3) << "the eleventh redirect is not followed";
+}
+
+// From an https feed a redirect goes on over https only: one to an http
+// address is refused before anything is asked of it.
+TEST(AppUpdater, ARedirectFromHttpsToHttpIsRefused)
+{
+    FeedServer plain;
+    const QByteArray toHttp = plain.url(QStringLiteral("/feed.json")).toEncoded();
+    TlsAnswers server({
+        {"/feed.json", QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ")
+                           + QByteArray::number(qstrlen(kFeed)) + "\r\nConnection: close\r\n\r\n" + kFeed},
+        {"/to-https", "HTTP/1.1 302 Found\r\nLocation: /feed.json\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+        {"/to-http",
+         "HTTP/1.1 302 Found\r\nLocation: " + toHttp + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+    });
+    ASSERT_TRUE(server.isListening());
+    TrustedCertificate trusted(server.certificate());
+
+    Check staysSecure(server.url(QStringLiteral("/to-https")));
+    const Outcome secure = staysSecure.run();
+    EXPECT_FALSE(secure.error) << secure.error->description.toStdString();
+    EXPECT_EQ(secure.offered, QStringLiteral("2.0.0"));
+
+    Check lessSafe(server.url(QStringLiteral("/to-http")));
+    const Outcome refused = lessSafe.run();
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
+    EXPECT_EQ(refused.error->detail, QStringLiteral("Insecure redirect"));
+    EXPECT_EQ(plain.feedRequests(), 0);
+}
