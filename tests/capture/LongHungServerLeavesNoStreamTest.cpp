@@ -15,6 +15,7 @@
 #include "platform/pulse/PulsePlaybackStream.h"
 #include "support/FreezesAtTheNextOpen.h"
 #include "support/PrivateSoundServer.h"
+#include "support/RecordingSoFar.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
@@ -177,6 +178,7 @@ TEST(AHangLongerThanTheClientLibraryWaits, EndsOnlyTheGivenUpStreamAndAPressWait
     // The press records what the microphone hears, and only the recording
     // is left on the server: the given-up stream was ended.
     std::optional<std::optional<AudioRecorderError>> started;
+    const RecordingSoFar recording;
     recorder.startRecordingInBackground(microphone.name(),
                                         [&](std::optional<AudioRecorderError> error) { started = error; });
     ASSERT_TRUE(waitUntil([&] { return started.has_value(); }, 30s));
@@ -185,17 +187,21 @@ TEST(AHangLongerThanTheClientLibraryWaits, EndsOnlyTheGivenUpStreamAndAPressWait
         << PrivateSoundServer::recordStreams() << " record stream(s) on the server while one recording runs";
     const auto speech = tone(0.1, AudioRecorder::kSampleRate);
     ASSERT_TRUE(microphone.write(speech));
-    ASSERT_TRUE(waitUntil([&] { return recorder.speechDuration() >= 0.5; }));
+    ASSERT_TRUE(microphone.write(silence(0.3)));
+    // Stopped once the whole tone is in the recording, however slowly it is
+    // taken from the microphone.
+    ASSERT_TRUE(waitUntil([&] { return recording.holds(speech); }))
+        << recording.samples().size() << " samples recorded";
     const std::optional<QString> path = recorder.stopRecording();
     ASSERT_TRUE(path.has_value());
-    // What the meter had not read yet may come first; the rest is what the
-    // microphone heard after the press.
+    // What the meter had not read yet (a quieter tone) may come first; the
+    // rest is what the microphone heard after the press, all of it.
     const auto recorded = wavSamples(*path);
     const auto heard = std::count_if(recorded.begin(), recorded.end(),
                                      [loud = std::abs(speech.front())](std::int16_t sample) {
                                          return std::abs(sample) == loud;
                                      });
-    EXPECT_GE(heard, AudioRecorder::kSampleRate / 2) << "of " << recorded.size() << " samples recorded";
+    EXPECT_EQ(heard, std::ssize(speech)) << "of " << recorded.size() << " samples recorded";
     EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s))
         << PrivateSoundServer::recordStreams() << " record stream(s) of the app left open after the dictation";
 }

@@ -13,6 +13,7 @@
 #include "capture/AudioRecorderError.h"
 #include "platform/PlatformFactory.h"
 #include "support/PrivateSoundServer.h"
+#include "support/RecordingSoFar.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace qrv;
@@ -223,16 +225,22 @@ TEST_F(AMonitorDefaultBesideAMicrophone, TheChosenMicrophoneIsWhatThePressTheMet
     ASSERT_TRUE(microphone.write(tone));
     EXPECT_TRUE(waitUntil([&] { return recorder->currentMicrophoneLevel() > 0.0; })) << "the meter hears nothing";
 
+    const RecordingSoFar recording;
     const std::optional<AudioRecorderError> error = startAndWait(*recorder, chosen);
     ASSERT_FALSE(error.has_value()) << error->description().toStdString();
     const auto speech = speechSamples(QStringLiteral("en"), QStringLiteral("the chosen microphone"));
     ASSERT_FALSE(speech.empty());
     ASSERT_TRUE(microphone.write(speech));
-    ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.3; }));
+    ASSERT_TRUE(microphone.write(silence(0.3)));
+    // Stopped once the whole phrase is in the recording, however slowly it
+    // is taken from the microphone; the meter's leftovers may come first.
+    ASSERT_TRUE(waitUntil([&] { return recording.holds(speech); }))
+        << "the chosen microphone was not what was recorded: " << recording.samples().size() << " samples";
     const std::optional<QString> path = recorder->stopRecording();
     ASSERT_TRUE(path.has_value());
     const auto recorded = wavSamples(*path);
-    EXPECT_GE(recorded.size(), speech.size() / 2) << "the chosen microphone was not what was recorded";
+    EXPECT_NE(std::search(recorded.begin(), recorded.end(), speech.begin(), speech.end()), recorded.end())
+        << "the kept recording lost some of the phrase";
     EXPECT_TRUE(noStreamLeft());
 }
 

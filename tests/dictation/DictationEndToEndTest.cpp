@@ -27,6 +27,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
+#include "support/RecordingSoFar.h"
 #include "support/SessionServices.h"
 #include "support/SinkListener.h"
 #include "support/TestUtil.h"
@@ -43,6 +44,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 using namespace qrv;
@@ -393,15 +395,21 @@ TEST_F(EndToEnd, WithOnlyAnOutputsMonitorLeftAPressSaysNoMicrophoneAndAMicrophon
     // A microphone plugged in now is recorded by the next press, no restart.
     test::PipeSource pluggedIn(QStringLiteral("qrv_e2e_plugged_in"));
     ASSERT_TRUE(pluggedIn.isLoaded());
+    const test::RecordingSoFar recording;
     vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
     ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); })) << vm->errorMessage().value_or("").toStdString();
     const auto speech = test::speechSamples(QStringLiteral("en"), QStringLiteral("open the readme file"));
     ASSERT_FALSE(speech.empty());
     ASSERT_TRUE(pluggedIn.write(speech));
-    ASSERT_TRUE(waitUntil([&] { return recorder->speechDuration() >= 0.5; }));
+    ASSERT_TRUE(pluggedIn.write(test::silence(0.3)));
+    // Stopped once the whole phrase is in the recording, however slowly the
+    // recording takes it from the microphone.
+    ASSERT_TRUE(waitUntil([&] { return recording.holds(speech); }))
+        << recording.samples().size() << " of " << speech.size() << " samples recorded";
     vm->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return requests.load() == 1; })) << vm->errorMessage().value_or("").toStdString();
-    EXPECT_GT(requestAudioBytes.load(), speech.size()) << "the plugged-in microphone's speech was not sent";
+    EXPECT_GT(requestAudioBytes.load(), speech.size() * sizeof(std::int16_t))
+        << "the plugged-in microphone's speech was not sent whole";
     ASSERT_TRUE(waitUntil([&] { return !vm->state().isTranscribing(); }));
     permissions.refresh();
     ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
