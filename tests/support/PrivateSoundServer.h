@@ -9,6 +9,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace qrv::test {
 
 // A PulseAudio daemon of the test's own, with a null sink and (unless asked
@@ -50,6 +52,11 @@ public:
                       << QStringLiteral("module-null-source source_name=qrv_private_microphone");
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A session of its own: a stopped process whose process group loses
+        // its last link to the session (the shell or runner above the tests
+        // exits) is sent SIGHUP and SIGCONT by the kernel, which would end a
+        // hang the test is still holding.
+        m_process.setChildProcessModifier([] { ::setsid(); });
         m_process.start();
         m_previousServer = qgetenv("PULSE_SERVER");
         qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
