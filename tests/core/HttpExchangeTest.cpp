@@ -4,6 +4,7 @@
 // against a real TLS server whose certificate is trusted, unknown, or for
 // another name.
 #include "core/HttpExchange.h"
+#include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -241,14 +242,7 @@ public:
         models.close();
         m_certificate = m_dir.filePath(QStringLiteral("cert.pem"));
         const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-        if (runProgram(QStringLiteral("openssl"),
-                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), m_certificate,
-                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                        QStringLiteral("/CN=test server"), QStringLiteral("-addext"),
-                        QStringLiteral("subjectAltName=") + subjectAltName})
-            != 0)
+        if (!makeCertificate(m_dir.path(), subjectAltName))
             return;
         m_process.setWorkingDirectory(www);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -282,23 +276,6 @@ private:
     QString m_certificate;
     QProcess m_process;
     int m_port = 0;
-};
-
-// Trusts a certificate for the rest of a test, as a system that installed it would.
-class TrustedCertificate {
-public:
-    explicit TrustedCertificate(const QString& path) : m_before(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration trusting = m_before;
-        trusting.addCaCertificates(QSslCertificate::fromPath(path));
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
-    TrustedCertificate(const TrustedCertificate&) = delete;
-    TrustedCertificate& operator=(const TrustedCertificate&) = delete;
-
-private:
-    QSslConfiguration m_before;
 };
 
 } // namespace

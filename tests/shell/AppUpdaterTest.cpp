@@ -5,6 +5,7 @@
 
 #include "core/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -120,14 +121,7 @@ public:
     {
         m_certificate = m_dir.filePath(QStringLiteral("cert.pem"));
         const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-        if (runProgram(QStringLiteral("openssl"),
-                       {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                        QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                        QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), m_certificate,
-                        QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                        QStringLiteral("/CN=test server"), QStringLiteral("-addext"),
-                        QStringLiteral("subjectAltName=IP:127.0.0.1")})
-            != 0)
+        if (!makeCertificate(m_dir.path(), QStringLiteral("IP:127.0.0.1")))
             return;
         QFile keyFile(key);
         if (!keyFile.open(QIODevice::ReadOnly))
@@ -172,23 +166,6 @@ private:
     QTemporaryDir m_dir;
     QString m_certificate;
     QSslServer m_server;
-};
-
-// Trusts a certificate for the rest of a test, as a system that installed it would.
-class TrustedCertificate {
-public:
-    explicit TrustedCertificate(const QString& path) : m_before(QSslConfiguration::defaultConfiguration())
-    {
-        QSslConfiguration trusting = m_before;
-        trusting.addCaCertificates(QSslCertificate::fromPath(path));
-        QSslConfiguration::setDefaultConfiguration(trusting);
-    }
-    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
-    TrustedCertificate(const TrustedCertificate&) = delete;
-    TrustedCertificate& operator=(const TrustedCertificate&) = delete;
-
-private:
-    QSslConfiguration m_before;
 };
 
 } // namespace
