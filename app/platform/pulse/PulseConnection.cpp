@@ -221,8 +221,10 @@ void PulseConnection::sweep()
     m_serverRecordStreams.clear();
     m_serverPlaybackStreams.clear();
     for (pa_operation* operation :
-         {pa_context_get_source_output_info_list(m_context, &PulseConnection::recordStreamListed, this),
-          pa_context_get_sink_input_info_list(m_context, &PulseConnection::playbackStreamListed, this)}) {
+         {pa_context_get_source_output_info_list(
+              m_context, &PulseConnection::streamListed<pa_source_output_info, StreamDirection::record>, this),
+          pa_context_get_sink_input_info_list(
+              m_context, &PulseConnection::streamListed<pa_sink_input_info, StreamDirection::playback>, this)}) {
         if (!operation) {
             m_sweepFailed = true;
             continue;
@@ -234,33 +236,22 @@ void PulseConnection::sweep()
         m_sweepWanted = false; // the connection broke as it was asked
 }
 
-void PulseConnection::recordStreamListed(pa_context* context, const pa_source_output_info* info, int eol,
-                                         void* userdata)
+template <typename Info, PulseConnection::StreamDirection direction>
+void PulseConnection::streamListed(pa_context* context, const Info* info, int eol, void* userdata)
 {
     auto* connection = static_cast<PulseConnection*>(userdata);
     if (info) {
         if (info->client == pa_context_get_index(context))
-            connection->swept(true, info->index, false);
+            connection->swept(direction, info->index, false);
         return;
     }
-    connection->swept(true, std::nullopt, eol < 0);
+    connection->swept(direction, std::nullopt, eol < 0);
 }
 
-void PulseConnection::playbackStreamListed(pa_context* context, const pa_sink_input_info* info, int eol, void* userdata)
-{
-    auto* connection = static_cast<PulseConnection*>(userdata);
-    if (info) {
-        if (info->client == pa_context_get_index(context))
-            connection->swept(false, info->index, false);
-        return;
-    }
-    connection->swept(false, std::nullopt, eol < 0);
-}
-
-void PulseConnection::swept(bool record, std::optional<uint32_t> index, bool failed)
+void PulseConnection::swept(StreamDirection direction, std::optional<uint32_t> index, bool failed)
 {
     if (index) {
-        (record ? m_serverRecordStreams : m_serverPlaybackStreams).push_back(*index);
+        (direction == StreamDirection::record ? m_serverRecordStreams : m_serverPlaybackStreams).push_back(*index);
         return;
     }
     m_sweepFailed = m_sweepFailed || failed;

@@ -131,8 +131,10 @@ private:
     // PulseAudio thread: the callback of a stream released unanswered.
     static void endOnceSettled(pa_stream* stream, void* userdata);
     static void sweepTimerFired(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when, void* userdata);
-    static void recordStreamListed(pa_context* context, const pa_source_output_info* info, int eol, void* userdata);
-    static void playbackStreamListed(pa_context* context, const pa_sink_input_info* info, int eol, void* userdata);
+    // PulseAudio thread: one entry of a listing of the server's record
+    // streams (pa_source_output_info) or playback streams (pa_sink_input_info).
+    template <typename Info, StreamDirection direction>
+    static void streamListed(pa_context* context, const Info* info, int eol, void* userdata);
     // Lock held: the stream is no longer the connection's own.
     void forgetStream(pa_stream* stream);
     // PulseAudio thread (or lock held): asks for the server's streams of
@@ -144,7 +146,7 @@ private:
     // PulseAudio thread: one of the two answers of a sweep came (`index` is
     // a stream of this client, or absent at the end of the list; `failed`
     // when the list could not be had).
-    void swept(bool record, std::optional<uint32_t> index, bool failed);
+    void swept(StreamDirection direction, std::optional<uint32_t> index, bool failed);
     // PulseAudio thread: both answers came; ends the server's streams that
     // are not the connection's own.
     void endStreamsNotOurs();
