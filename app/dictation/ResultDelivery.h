@@ -101,13 +101,6 @@ public:
     // when the clipboard did not take it.
     bool copy(const QString& text);
 
-    // What a paste says when it could not keep `losses` (not empty) of the
-    // user's clipboard, each kind with its reason, in the words `localize`
-    // gives. Everything lost is told alone; an earlier copy put back in place
-    // of the latest one is told as such, with what it lacked itself.
-    static QString notKeptNotice(const QList<ClipboardLoss>& losses,
-                                 const std::function<QString(const QString& key)>& localize);
-
 private:
     using Done = std::function<void(std::optional<LastInjection>)>;
     // Each step checks that its paste is still the one under way.

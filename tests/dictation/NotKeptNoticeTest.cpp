@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What a paste says when it could not put back all of the user's clipboard:
 // each kind with its true reason, in each interface language.
+#include "dictation/NotKeptNotice.h"
 #include "core/Localizer.h"
-#include "dictation/ResultDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ namespace {
 
 QString notice(const QList<ClipboardLoss>& losses, InterfaceLanguage language)
 {
-    return ResultDelivery::notKeptNotice(losses,
-                                         [language](const QString& key) { return localizedString(key, language); });
+    return notKeptNotice(losses, [language](const QString& key) { return localizedString(key, language); });
 }
 
 constexpr auto notAnswered = ClipboardLossReason::notAnswered;

@@ -5,7 +5,7 @@
 #include "dictation/TextInjector.h"
 
 #include "core/Localizer.h"
-#include "dictation/ResultDelivery.h"
+#include "dictation/NotKeptNotice.h"
 #include "platform/SystemClipboard.h"
 #include "platform/x11/X11PasteInjector.h"
 #include "support/ClipboardOwners.h"
@@ -482,10 +482,8 @@ TEST(TextInjector, AFormatOfTheOwnersOwnTooLargeToKeepDoesNotHoldUpThePasteAndIs
     EXPECT_TRUE(plain.notKept.isEmpty());
     EXPECT_EQ(withDrawing.notKept, (QList<ClipboardLoss>{{ClipboardKind::otherData, ClipboardLossReason::tooLarge}}));
     EXPECT_FALSE(withDrawing.privateFormatAskedFor) << "the drawing's transfer was begun";
-    EXPECT_EQ(ResultDelivery::notKeptNotice(withDrawing.notKept,
-                                            [](const QString& key) {
-                                                return localizedString(key, InterfaceLanguage::english);
-                                            }),
+    EXPECT_EQ(notKeptNotice(withDrawing.notKept,
+                            [](const QString& key) { return localizedString(key, InterfaceLanguage::english); }),
               QStringLiteral("Inserted, but not restored to your clipboard: other data, too large to keep."));
     // The drawing is not read: the paste comes as soon as without it.
     EXPECT_LT(withDrawing.ms, plain.ms + 500);
@@ -544,9 +542,8 @@ struct GivenUpCopy : ::testing::Test {
 
     static QString english(const QList<ClipboardLoss>& losses)
     {
-        return ResultDelivery::notKeptNotice(losses, [](const QString& key) {
-            return localizedString(key, InterfaceLanguage::english);
-        });
+        return notKeptNotice(losses,
+                             [](const QString& key) { return localizedString(key, InterfaceLanguage::english); });
     }
 
     // The paste, started once the slow owner is sending the text, held up

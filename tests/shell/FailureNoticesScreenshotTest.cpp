@@ -7,7 +7,7 @@
 #include "shell/ToastPresenter.h"
 
 #include "core/Localizer.h"
-#include "dictation/ResultDelivery.h"
+#include "dictation/NotKeptNotice.h"
 #include "shell/ToastPanel.h"
 #include "support/ManualClock.h"
 #include "support/ScreenshotChecks.h"
@@ -73,13 +73,13 @@ TEST_P(FailureNotices, ThePastesClipboardNoticesAreShownWholeInTheInterfaceLangu
         const char* picture;
     };
     const Notice notices[] = {
-        {ResultDelivery::notKeptNotice({{ClipboardKind::latestCopy, ClipboardLossReason::notAnswered}}, localize),
+        {notKeptNotice({{ClipboardKind::latestCopy, ClipboardLossReason::notAnswered}}, localize),
          "lost-latest-copy-not-answered"},
-        {ResultDelivery::notKeptNotice({{ClipboardKind::image, ClipboardLossReason::tooLarge},
-                                        {ClipboardKind::latestCopy, ClipboardLossReason::tookTooLong}},
-                                       localize),
+        {notKeptNotice({{ClipboardKind::image, ClipboardLossReason::tooLarge},
+                        {ClipboardKind::latestCopy, ClipboardLossReason::tookTooLong}},
+                       localize),
          "lost-latest-copy-took-too-long-and-earlier-image"},
-        {ResultDelivery::notKeptNotice({{ClipboardKind::everything, ClipboardLossReason::tookTooLong}}, localize),
+        {notKeptNotice({{ClipboardKind::everything, ClipboardLossReason::tookTooLong}}, localize),
          "lost-everything-took-too-long"},
         {localize(QStringLiteral("target_not_active_copied")), "target_not_active_copied"},
     };
