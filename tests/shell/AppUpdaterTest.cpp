@@ -196,7 +196,9 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
         const QUrl feed(server.baseUrl() + QStringLiteral("/feed.json"));
         Check check(feed);
         check.start();
-        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes; }));
+        // A refusal's body is never read: the check may end, closing the
+        // connection, before the server's first kilobyte has gone out.
+        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes || check.ended(); }));
 
         server.release();
         const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
