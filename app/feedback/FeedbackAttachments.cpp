@@ -34,10 +34,14 @@ QString FeedbackAttachments::attachedLogs(FeedbackType type, const FeedbackIniti
     }
     if (!choice.includeAppLog)
         return {};
-    const QString tail = redactedLogTail();
-    if (!tail.trimmed().isEmpty())
-        return QStringLiteral("--- App diagnostic log, last 50 lines ---\n") + tail;
-    return localizedString(QStringLiteral("feedback.no_diagnostic_log"), m_settings.interfaceLanguage());
+    return logAttachment(redactedLogTail(), m_settings.interfaceLanguage());
+}
+
+QString FeedbackAttachments::logAttachment(const QString& redactedTail, InterfaceLanguage language)
+{
+    if (!redactedTail.trimmed().isEmpty())
+        return QStringLiteral("--- App diagnostic log, last 50 lines ---\n") + redactedTail;
+    return localizedString(QStringLiteral("feedback.no_diagnostic_log"), language);
 }
 
 QString FeedbackAttachments::recognitionDiagnostics(const TranscriptionHistoryItem& item) const
@@ -89,11 +93,20 @@ AudioFileFacts FeedbackAttachments::audioFileFacts(const std::optional<QUrl>& ur
 
 QString FeedbackAttachments::redactedLogTail() const
 {
+    return redactedTail(readLogLines(), m_redaction);
+}
+
+QStringList FeedbackAttachments::readLogLines()
+{
+    return DiagnosticLog::readLastLines(kLogTailLines + kRedactionContextLines);
+}
+
+QString FeedbackAttachments::redactedTail(const QStringList& lines, const FeedbackRedaction& redaction)
+{
     // Redacted before the cut: the rest of a key broken over lines is known
     // by the line before it, which a cut first would drop. A whole log of
-    // 1 MiB would take a quarter of a second at every redraw of the form.
-    const QStringList lines = DiagnosticLog::readLastLines(kLogTailLines + kRedactionContextLines);
-    QStringList redacted = m_redaction.redact(lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n'));
+    // 1 MiB would take a quarter of a second.
+    QStringList redacted = redaction.redact(lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n'));
     if (redacted.size() > kLogTailLines)
         redacted.remove(0, redacted.size() - kLogTailLines);
     return redacted.join(QLatin1Char('\n'));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/InterfaceLanguage.h"
 #include "feedback/FeedbackInitialContext.h"
 #include "feedback/FeedbackRedaction.h"
 #include "feedback/FeedbackType.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -44,7 +46,11 @@ struct AudioFileFacts {
 //    "--- App diagnostic log, last 50 lines ---", or the text saying there
 //    is no log;
 //  - a feature request: nothing.
-// Built afresh on every call (the log may have grown). Main thread.
+// attachedLogs() builds it afresh on every call, reading the log; the form
+// keeps what it built and builds it again only when its input changes (see
+// FeedbackFormState), reading and redacting a large log on another thread
+// through the static functions below, which touch no settings. Otherwise
+// main thread.
 class FeedbackAttachments final {
 public:
     static constexpr int kLogTailLines = 50;
@@ -69,6 +75,15 @@ public:
     // lines before them and then cut, joined with "\n"; bytes that are not
     // UTF-8 replaced; empty when there is no log.
     QString redactedLogTail() const;
+
+    // The lines of the log redactedLogTail() works on: the tail and the
+    // lines before it that are redacted with it. Any thread.
+    static QStringList readLogLines();
+    // Those lines redacted and cut to the tail. Any thread.
+    static QString redactedTail(const QStringList& lines, const FeedbackRedaction& redaction);
+    // A general report's attachment around a redacted tail: the tail under
+    // its header, or the text saying there is no log.
+    static QString logAttachment(const QString& redactedTail, InterfaceLanguage language);
 
 private:
     const AppSettings& m_settings;
