@@ -52,7 +52,8 @@ std::optional<QString> utf8Text(const QByteArray& body)
 TranscriptionError serviceErrorOf(const OpenAIReply& reply, const QString& key)
 {
     const OpenAIApi::Refusal refusal = OpenAIApi::refusalOf(reply, key);
-    const ServiceAnswer said{refusal.kind, refusal.answer.isQuotaExhausted(), reply.retryAfter};
+    const ServiceAnswer said{refusal.kind, refusal.answer.isQuotaExhausted(), reply.retryAfter,
+                             refusal.answer.isRegionRefused()};
     return TranscriptionError::serviceError(reply.status, refusal.answer.detail(), said);
 }
 

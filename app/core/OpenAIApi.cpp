@@ -266,7 +266,11 @@ KeyCheck keyCheckOf(const OpenAIReply& reply)
     if (refusal.kind == RefusalKind::keyRejected)
         return {OpenAIKeyValidationResult::invalid, Failure::none};
     if (refusal.kind == RefusalKind::requestRefused)
-        return {OpenAIKeyValidationResult::failed, Failure::requestRefused, std::nullopt, {}, answer.message};
+        return {OpenAIKeyValidationResult::failed,
+                answer.isRegionRefused() ? Failure::regionRefused : Failure::requestRefused,
+                std::nullopt,
+                {},
+                answer.message};
     if (status >= 300 && status <= 399)
         return {OpenAIKeyValidationResult::failed, Failure::redirect};
     if (refusal.kind == RefusalKind::answeredInPlace)

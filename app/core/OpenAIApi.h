@@ -76,6 +76,8 @@ struct ErrorAnswer {
     {
         return code == QLatin1String("insufficient_quota") || type == QLatin1String("insufficient_quota");
     }
+    // The API does not serve the country or region the request came from.
+    bool isRegionRefused() const { return code == QLatin1String("unsupported_country_region_territory"); }
 };
 // `contentType` is the answer's "Content-Type" header ("" when unknown).
 ErrorAnswer readErrorAnswer(const QByteArray& body, const QString& apiKey, const QByteArray& contentType = {});
@@ -135,9 +137,10 @@ bool isSendableKey(const QString& key);
 // (not read), too many requests (429), the account's quota used up (429
 // with "insufficient_quota"), something in OpenAI's place (a proxy's or
 // another network device's page, or a 401/403 that is not OpenAI's own),
-// OpenAI refusing the request for something other than the key (a region,
-// a missing scope: its message is kept), OpenAI's own failure (5xx), or
-// another refusal of the request.
+// OpenAI refusing the request for something other than the key (the
+// country or region it came from, told apart, or a missing scope: its
+// message is kept), OpenAI's own failure (5xx), or another refusal of the
+// request.
 struct KeyCheck {
     enum class Failure {
         none,
@@ -148,6 +151,7 @@ struct KeyCheck {
         quotaExhausted,
         answeredInPlace,
         requestRefused,
+        regionRefused,
         serverError,
         refused
     };
@@ -158,7 +162,8 @@ struct KeyCheck {
     // answeredInPlace: the page's title ("" without one, or for an answer
     // that is no page).
     QString pageTitle = {};
-    // requestRefused: OpenAI's message, fit for a label ("" without one).
+    // requestRefused, regionRefused: OpenAI's message, fit for a label (""
+    // without one).
     QString openAIMessage = {};
 };
 

@@ -46,6 +46,8 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
         return QStringLiteral("openai_key_check_proxy_page");
     case Problem::CheckRequestRefused:
         return QStringLiteral("openai_key_check_request_refused");
+    case Problem::CheckRegionRefused:
+        return QStringLiteral("openai_key_check_region_refused");
     case Problem::CheckServerFailed:
         return QStringLiteral("openai_key_check_server_error");
     case Problem::CheckRefused:
@@ -64,18 +66,24 @@ QString OpenAIKeyEntry::messageKey(Problem problem)
 
 QString OpenAIKeyEntry::message(InterfaceLanguage language) const
 {
-    // The message stays under the field until the user types: a rate limit
-    // is told without the wait it asked for, which would soon be untrue.
-    if (m_problem == Problem::CheckRequestRefused) {
-        // OpenAI's words as they came, inside a sentence in the interface
-        // language; without words, the plain refusal.
-        if (m_problemCheck.openAIMessage.isEmpty())
-            return localizedString(messageKey(Problem::CheckRefused), language);
-        return localizedText(messageKey(m_problem), {m_problemCheck.openAIMessage}, language);
+    if (m_problem == Problem::CheckRateLimited && m_problemCheck.retryAfter) {
+        // The message stays under the field until the user types: a wait of
+        // seconds is told as "a little later", which stays true; a longer one
+        // as the dictation's notice tells it.
+        const WaitText wait = waitText(*m_problemCheck.retryAfter);
+        if (wait.unit == WaitText::Unit::minutes)
+            return localizedText(QStringLiteral("openai_key_check_rate_limited_minutes"), {QString::number(wait.count)},
+                                 language);
+        if (wait.unit == WaitText::Unit::hours)
+            return localizedText(QStringLiteral("openai_key_check_rate_limited_hours"), {QString::number(wait.count)},
+                                 language);
     }
     const QString sentence = localizedString(messageKey(m_problem), language);
     if (m_problem == Problem::CheckAnsweredInPlace)
         return withServiceDetail(sentence, m_problemCheck.pageTitle, language, DetailSource::page);
+    // What to do in the interface language, OpenAI's words as its quote.
+    if (m_problem == Problem::CheckRequestRefused || m_problem == Problem::CheckRegionRefused)
+        return withServiceDetail(sentence, m_problemCheck.openAIMessage, language, DetailSource::service);
     return sentence;
 }
 
@@ -177,6 +185,8 @@ OpenAIKeyEntry::Problem checkProblem(OpenAIApi::KeyCheck::Failure failure)
         return Problem::CheckAnsweredInPlace;
     case Failure::requestRefused:
         return Problem::CheckRequestRefused;
+    case Failure::regionRefused:
+        return Problem::CheckRegionRefused;
     case Failure::serverError:
         return Problem::CheckServerFailed;
     case Failure::refused:

@@ -24,8 +24,8 @@ class OpenAIKeyStorage;
 // - A key the check rejects (OpenAI's own word that the key is wrong,
 //   OpenAIApi::refusalOf) is deleted from the keyring only when it is the key
 //   the keyring holds: a mistyped new key never deletes the working one. Any
-//   other refusal (OpenAI's for a region or a missing scope, told in its own
-//   words; a proxy's page, plain text, other JSON, a body too large to read)
+//   other refusal (OpenAI's for a region or a missing scope, told in the
+//   interface language with its own words quoted; a proxy's page, plain text, other JSON, a body too large to read)
 //   decides nothing and deletes nothing.
 // - A key counts as stored only when the keyring, read back, holds exactly
 //   the tested key; anything else is reported as `Problem::NotStored`, never
@@ -55,7 +55,8 @@ public:
         CheckRateLimited,     // too many requests (429): wait and try again
         CheckQuotaExhausted,  // the account's quota is used up (429 "insufficient_quota")
         CheckAnsweredInPlace, // a proxy or another device answered in OpenAI's place (a page, a foreign 401/403)
-        CheckRequestRefused,  // OpenAI refused the request for something other than the key (region, scopes)
+        CheckRequestRefused,  // OpenAI refused the request for something other than the key (scopes, project)
+        CheckRegionRefused,   // OpenAI does not serve the country or region the request came from
         CheckServerFailed,    // OpenAI's own failure (5xx)
         CheckRefused,         // another status that decides nothing about the key
         NotStored,            // the key passed, but the keyring did not keep it
@@ -73,9 +74,10 @@ public:
     // The string-table key of a problem's message ("" for None).
     static QString messageKey(Problem problem);
     // The problem's message in `language` ("" for None), with the title of a
-    // page that answered in OpenAI's place, or OpenAI's own words when it
-    // refused the request. It stays under the field, so a rate limit is told
-    // without a countdown.
+    // page that answered in OpenAI's place, or OpenAI's own words quoted when
+    // it refused the request. It stays under the field: a rate limit tells a
+    // wait of minutes or hours as the dictation's notice does, a shorter one
+    // as "a little later".
     QString message(InterfaceLanguage language) const;
 
     const QString& input() const { return m_input; }

@@ -27,8 +27,9 @@ QString TranscriptionError::localizationKey() const
             return QStringLiteral("transcription.error.redirect");
         if (isKeyRefused())
             return QStringLiteral("transcription.error.key_refused");
-        if (isRequestRefusedInOpenAIsWords())
-            return QStringLiteral("transcription.error.request_refused");
+        if (isRequestRefused())
+            return m_answer.regionRefused ? QStringLiteral("transcription.error.region_refused")
+                                          : QStringLiteral("transcription.error.request_refused");
         if (m_answer.answeredInPlace())
             return QStringLiteral("transcription.error.proxy_page");
         if (m_httpStatus == 429 && m_answer.quotaExhausted)
@@ -58,8 +59,6 @@ QStringList TranscriptionError::localizationArguments() const
     case Kind::networkError:
         return {m_message};
     case Kind::serviceError:
-        if (isRequestRefusedInOpenAIsWords())
-            return {QString::number(m_httpStatus), m_message};
         if (m_httpStatus == 429 && !m_answer.answeredInPlace() && !m_answer.quotaExhausted && m_answer.retryAfter)
             return {QString::number(m_httpStatus), QString::number(waitText(*m_answer.retryAfter).count)};
         return {QString::number(m_httpStatus)};
@@ -105,6 +104,12 @@ QString lastingLocalizationKey(const QString& key)
         {QStringLiteral("transcription.error.rate_limited_hours"), QStringLiteral("transcription.error.rate_limited")},
     };
     return plain.value(key, key);
+}
+
+bool isOpenAIRequestRefusalKey(const QString& key)
+{
+    return key == QLatin1String("transcription.error.request_refused")
+           || key == QLatin1String("transcription.error.region_refused");
 }
 
 QString withServiceDetail(const QString& sentence, const QString& detail, InterfaceLanguage language,

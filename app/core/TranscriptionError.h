@@ -27,6 +27,8 @@ struct ServiceAnswer {
     bool quotaExhausted = false;
     // The wait the answer asked for before the next request (Retry-After).
     std::optional<std::chrono::seconds> retryAfter;
+    // A requestRefused for the country or region the request came from.
+    bool regionRefused = false;
 
     bool answeredInPlace() const { return refusal == RefusalKind::answeredInPlace; }
 
@@ -48,6 +50,11 @@ WaitText waitText(std::chrono::seconds wait);
 // again a little later"), which takes the same arguments; any other key is
 // itself. For texts that outlive the moment, such as a history card's.
 QString lastingLocalizationKey(const QString& key);
+
+// Whether `key` is the sentence of OpenAI refusing the request for anything
+// but the key (the user's region, access the key or project lacks): OpenAI's
+// words, quoted after it, say which.
+bool isOpenAIRequestRefusalKey(const QString& key);
 
 // The failures that the recognition back-ends define for themselves. A
 // transport failure of the cloud back-end (offline, time-out, cancellation)
@@ -88,11 +95,11 @@ public:
     // mends it in the speech recognition settings.
     bool isKeyRefused() const { return m_kind == Kind::serviceError && m_answer.refusal == RefusalKind::keyRejected; }
     // A serviceError in which OpenAI refuses the request for something other
-    // than the key (a region it does not serve, a missing scope), in words of
-    // its own: the sentence carries them.
-    bool isRequestRefusedInOpenAIsWords() const
+    // than the key (a region it does not serve, a missing scope): the
+    // sentence says what to do, its words are the detail.
+    bool isRequestRefused() const
     {
-        return m_kind == Kind::serviceError && m_answer.refusal == RefusalKind::requestRefused && !m_message.isEmpty();
+        return m_kind == Kind::serviceError && m_answer.refusal == RefusalKind::requestRefused;
     }
 
     // What the answer of a serviceError said beyond its status.
@@ -101,22 +108,18 @@ public:
     // The string-table key of the sentence that says what happened and what
     // to do, and its arguments, for a view that words it in its own
     // language. A serviceError's sentence: a redirect, a refused key, OpenAI
-    // refusing the request in its own words, an answer in OpenAI's place (a
-    // proxy's), too many requests (with the wait asked for, when there is
-    // one) or the account's quota used up (both 429), OpenAI's own failure,
-    // or another refused request. The arguments are the status and, for a
-    // wait, its count of seconds, minutes or hours, for OpenAI's refusal its
-    // words.
+    // refusing requests from the user's country or region, or the request for
+    // another reason (access the key, project or account lacks), an answer
+    // in OpenAI's place (a proxy's), too many requests (with the wait asked
+    // for, when there is one) or the account's quota used up (both 429),
+    // OpenAI's own failure, or another refused request. The arguments are
+    // the status and, for a wait, its count of seconds, minutes or hours.
     QString localizationKey() const;
     QStringList localizationArguments() const;
     // The service's own words of a serviceError (or the title of the page
     // that answered in its place), for the main window and the log; empty
-    // when the answer had none, when the sentence already carries them (or
-    // for the other cases).
-    QString detail() const
-    {
-        return m_kind == Kind::serviceError && !isRequestRefusedInOpenAIsWords() ? m_message : QString();
-    }
+    // when the answer had none (or for the other cases).
+    QString detail() const { return m_kind == Kind::serviceError ? m_message : QString(); }
     DetailSource detailSource() const
     {
         return m_answer.answeredInPlace() ? DetailSource::page : DetailSource::service;

@@ -163,6 +163,11 @@ std::optional<QString> HistoryActions::retryFailure(const QUuid& id) const
     // would soon be untrue, so it reads in its plain wording.
     ServiceFailure lasting = *found;
     lasting.localizationKey = lastingLocalizationKey(lasting.localizationKey);
+    // OpenAI's refusal of the request says why in OpenAI's own words: they
+    // stay on the card as its quote after the sentence, as in the main
+    // window.
+    if (isOpenAIRequestRefusalKey(lasting.localizationKey))
+        return lasting.message(m_tools.settings.interfaceLanguage());
     return lasting.text(m_tools.settings.interfaceLanguage());
 }
 

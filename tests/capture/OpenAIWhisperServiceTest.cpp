@@ -409,16 +409,22 @@ TEST_P(Refusals, AreToldByWhoseTheyAre)
         EXPECT_EQ(error->localizationKey(), QStringLiteral("transcription.error.key_refused"));
         EXPECT_EQ(error->detail(), c.shown);
         break;
-    case RefusalKind::requestRefused:
-        EXPECT_EQ(error->localizationKey(), QStringLiteral("transcription.error.request_refused"));
-        EXPECT_EQ(error->localizationArguments(), QStringList({QString::number(c.status), c.shown}));
-        EXPECT_EQ(error->summary(InterfaceLanguage::english),
-                  QStringLiteral("OpenAI refused the request (HTTP\u00a0%1): %2").arg(c.status).arg(c.shown));
+    case RefusalKind::requestRefused: {
+        // What to do in the interface language (a region's sentence of its
+        // own); OpenAI's words are the detail, quoted after it.
+        const QString key = c.isRegionRefusal() ? QStringLiteral("transcription.error.region_refused")
+                                                : QStringLiteral("transcription.error.request_refused");
+        EXPECT_EQ(error->serviceAnswer().regionRefused, c.isRegionRefusal());
+        EXPECT_EQ(error->localizationKey(), key);
+        EXPECT_EQ(error->localizationArguments(), QStringList({QString::number(c.status)}));
+        EXPECT_EQ(error->detail(), c.shown);
+        const QString russian = localizedText(key, {QString::number(c.status)}, InterfaceLanguage::russian);
+        EXPECT_EQ(error->summary(InterfaceLanguage::russian), russian) << "the notice: no words of OpenAI's";
         EXPECT_EQ(error->description(InterfaceLanguage::russian),
-                  QStringLiteral("OpenAI отказал в запросе (HTTP\u00a0%1): %2").arg(c.status).arg(c.shown))
-            << "OpenAI's words once, in the sentence";
-        EXPECT_EQ(error->detail(), QString());
+                  russian + QStringLiteral(" Ответ\u00a0OpenAI: «") + c.shown + QStringLiteral("»"));
+        EXPECT_EQ(appsEnglishIn(error->description(InterfaceLanguage::russian), c.shown), QString());
         break;
+    }
     case RefusalKind::answeredInPlace:
     case RefusalKind::other:
         EXPECT_EQ(error->localizationKey(), QStringLiteral("transcription.error.proxy_page"));

@@ -497,7 +497,7 @@ TEST_P(KeyCheckRefusals, OnlyOpenAIsWordThatTheKeyIsWrongMakesItInvalid)
         break;
     case RefusalKind::requestRefused:
         EXPECT_EQ(verdict.result, OpenAIKeyValidationResult::failed);
-        EXPECT_EQ(verdict.failure, Failure::requestRefused);
+        EXPECT_EQ(verdict.failure, c.isRegionRefusal() ? Failure::regionRefused : Failure::requestRefused);
         EXPECT_EQ(verdict.openAIMessage, c.shown);
         break;
     case RefusalKind::answeredInPlace:

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
                                            AnswerCase{"UnauthorisedKeepsTheWorkingKeyAndEmptiesTheField", 401, false,
                                                       Problem::Invalid, false, true},
                                            AnswerCase{"OpenAIsRegionRefusalKeepsBothKeyAndInput", 403, false,
-                                                      Problem::CheckRequestRefused, false, false},
+                                                      Problem::CheckRegionRefused, false, false},
                                            AnswerCase{"ServerErrorKeepsBothKeyAndInputAndSaysItWasOpenAIs", 500, false,
                                                       Problem::CheckServerFailed, false, false},
                                            AnswerCase{"AnAnswerSlowerThanTheTimeoutKeepsBothKeyAndInput", 200, true,
@@ -231,10 +231,14 @@ TEST_P(KeyEntryRefusals, OnlyOpenAIsWordThatTheKeyIsWrongRemovesTheStoredKey)
     for (const InterfaceLanguage language :
          {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
         if (c.kind == RefusalKind::requestRefused) {
-            EXPECT_EQ(entry.problem(), Problem::CheckRequestRefused);
-            EXPECT_EQ(entry.message(language),
-                      localizedText(QStringLiteral("openai_key_check_request_refused"), {c.shown}, language));
-            EXPECT_TRUE(entry.message(language).endsWith(c.shown)) << "OpenAI's words as they came";
+            EXPECT_EQ(entry.problem(),
+                      c.isRegionRefusal() ? Problem::CheckRegionRefused : Problem::CheckRequestRefused);
+            EXPECT_EQ(entry.message(language), keyCheckRefusalMessage(c, language));
+            EXPECT_TRUE(entry.message(language).contains(c.shown)) << "OpenAI's words as they came";
+            if (language != InterfaceLanguage::english) {
+                EXPECT_EQ(appsEnglishIn(entry.message(language), c.shown), QString())
+                    << entry.message(language).toStdString();
+            }
         } else {
             EXPECT_EQ(entry.problem(), Problem::CheckAnsweredInPlace);
             const QString sentence = localizedString(QStringLiteral("openai_key_check_proxy_page"), language);
@@ -243,9 +247,23 @@ TEST_P(KeyEntryRefusals, OnlyOpenAIsWordThatTheKeyIsWrongRemovesTheStoredKey)
     }
     const QString english = entry.message(InterfaceLanguage::english);
     if (c.kind == RefusalKind::requestRefused) {
-        EXPECT_EQ(english, QStringLiteral("OpenAI refused the request: ") + c.shown);
-        EXPECT_EQ(entry.message(InterfaceLanguage::russian), QStringLiteral("OpenAI отказал в запросе: ") + c.shown);
-        EXPECT_EQ(entry.message(InterfaceLanguage::ukrainian), QStringLiteral("OpenAI відмовив у запиті: ") + c.shown);
+        // The check failed and says so first, with the one verb for a refused
+        // request; OpenAI's words are its quote.
+        const QString russian = entry.message(InterfaceLanguage::russian);
+        const QString ukrainian = entry.message(InterfaceLanguage::ukrainian);
+        EXPECT_TRUE(english.startsWith(QStringLiteral("Could not check the key: OpenAI "))) << english.toStdString();
+        EXPECT_TRUE(russian.startsWith(QStringLiteral("Не удалось проверить ключ: OpenAI "))) << russian.toStdString();
+        EXPECT_TRUE(ukrainian.startsWith(QStringLiteral("Не вдалося перевірити ключ: OpenAI ")))
+            << ukrainian.toStdString();
+        if (!c.isRegionRefusal()) {
+            EXPECT_TRUE(russian.contains(QStringLiteral("отклонил запрос"))) << russian.toStdString();
+            EXPECT_TRUE(ukrainian.contains(QStringLiteral("відхилив запит"))) << ukrainian.toStdString();
+        } else {
+            EXPECT_TRUE(english.contains(QStringLiteral("VPN"))) << english.toStdString();
+            EXPECT_TRUE(english.contains(QStringLiteral("on this computer"))) << english.toStdString();
+        }
+        EXPECT_TRUE(russian.endsWith(QStringLiteral("«") + c.shown + QStringLiteral("»"))) << russian.toStdString();
+        EXPECT_TRUE(ukrainian.endsWith(QStringLiteral("«") + c.shown + QStringLiteral("»"))) << ukrainian.toStdString();
     } else {
         EXPECT_TRUE(english.contains(QStringLiteral("a proxy or another network device"))) << english.toStdString();
     }

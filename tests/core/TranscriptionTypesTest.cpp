@@ -138,11 +138,20 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
                                           {RefusalKind::keyRejected, false, std::nullopt}),
          QStringLiteral("OpenAI did not accept the API key (HTTP\u00a0401). Check the key in Settings\u00a0\u2192 "
                         "Speech\u00a0recognition. OpenAI\u00a0said: \u201cIncorrect API key provided\u201d")},
-        // OpenAI's refusal of anything but the key carries its words in the
-        // sentence, once.
-        {TranscriptionError::serviceError(403, QStringLiteral("Country, region, or territory not supported"),
+        // OpenAI's refusal of anything but the key says what to do, its
+        // words quoted after the sentence; a region's has a sentence of its
+        // own.
+        {TranscriptionError::serviceError(403, QStringLiteral("You have insufficient permissions for this operation."),
                                           {RefusalKind::requestRefused, false, std::nullopt}),
-         QStringLiteral("OpenAI refused the request (HTTP\u00a0403): Country, region, or territory not supported")},
+         QStringLiteral("OpenAI refused the request (HTTP\u00a0403): the key, project or account lacks access. Check "
+                        "them on OpenAI\u2019s site. OpenAI\u00a0said: \u201cYou have insufficient permissions for "
+                        "this operation.\u201d")},
+        {TranscriptionError::serviceError(403, QStringLiteral("Country, region, or territory not supported"),
+                                          {RefusalKind::requestRefused, false, std::nullopt, true}),
+         QStringLiteral("OpenAI does not take requests from your country or region (HTTP\u00a0403). If you connect "
+                        "through a VPN or proxy, choose another country there. Speech can also be recognised on "
+                        "this computer, without OpenAI: Settings\u00a0\u2192 Speech\u00a0recognition. "
+                        "OpenAI\u00a0said: \u201cCountry, region, or territory not supported\u201d")},
         {TranscriptionError::serviceError(429, QStringLiteral("50% of %1 used")),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again a little later. OpenAI\u00a0said: "
                         "\u201c50% of %1 used\u201d")},
@@ -154,12 +163,7 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 119\u00a0s.")},
         {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(121)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 3\u00a0min.")},
-        // From an hour the wait is told in hours, rounded up.
-        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(3540)}),
-         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 59\u00a0min.")},
-        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(3541)}),
-         QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 1\u00a0h.")},
-        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(3601)}),
+        {TranscriptionError::serviceError(429, QString(), {RefusalKind::other, false, std::chrono::seconds(7200)}),
          QStringLiteral("Too many requests to OpenAI (HTTP\u00a0429). Try again in 2\u00a0h.")},
         {TranscriptionError::serviceError(429, QStringLiteral("You exceeded your current quota."),
                                           {RefusalKind::other, true, std::chrono::seconds(20)}),
@@ -184,7 +188,7 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
                         "problem.")},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(row.error.localizedDescription(), row.description);
+        EXPECT_EQ(row.error.localizedDescription(), row.description) << row.error.localizedDescription().toStdString();
     EXPECT_TRUE(TranscriptionError::serviceError(500, {}).isServerError());
     EXPECT_FALSE(TranscriptionError::serviceError(429, {}).isServerError());
     EXPECT_FALSE(TranscriptionError::networkError({}).isServerError());
@@ -195,6 +199,28 @@ TEST(TranscriptionError, DescribesEachCaseWithItsFixedEnglishText)
 
 // A failure is worded in the interface language; the service's own message
 // stays as it came.
+// A wait is told in seconds below two minutes, in minutes rounded up below
+// an hour, then in hours rounded up: each unit's edges, from both sides.
+TEST(TranscriptionError, AWaitIsToldInTheUnitOfItsSize)
+{
+    using Unit = WaitText::Unit;
+    const struct {
+        qint64 seconds;
+        Unit unit;
+        qint64 count;
+    } rows[] = {
+        {0, Unit::seconds, 1},   {1, Unit::seconds, 1},     {119, Unit::seconds, 119}, {120, Unit::minutes, 2},
+        {121, Unit::minutes, 3}, {3540, Unit::minutes, 59}, {3541, Unit::hours, 1},    {3600, Unit::hours, 1},
+        {3601, Unit::hours, 2},  {7200, Unit::hours, 2},    {7201, Unit::hours, 3},    {86400, Unit::hours, 24},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        const WaitText wait = waitText(std::chrono::seconds(row.seconds));
+        EXPECT_EQ(wait.unit, row.unit);
+        EXPECT_EQ(wait.count, row.count);
+    }
+}
+
 TEST(TranscriptionError, DescribesEachCaseInTheInterfaceLanguage)
 {
     // The notice's sentence is all in the interface language; the

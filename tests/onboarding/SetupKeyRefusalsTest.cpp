@@ -39,6 +39,8 @@ protected:
         const RefusalAnswer& refusal = GetParam();
         m_openAI.server().Get("/v1/models", [&refusal](const httplib::Request&, httplib::Response& response) {
             response.status = refusal.status;
+            if (refusal.status == 429)
+                response.set_header("Retry-After", "7200");
             response.set_content(refusal.body, refusal.contentType);
         });
         m_openAI.start();
@@ -133,12 +135,15 @@ TEST_P(SetupKeyRefusals, OnlyOpenAIsWordThatTheKeyIsWrongRemovesTheStoredKey)
         ASSERT_EQ(keyringItem(), kStoredKey) << "the keyring still holds the key";
         EXPECT_EQ(s.apiKeyInput(), kStoredKey);
         if (c.kind == RefusalKind::requestRefused) {
-            EXPECT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckRequestRefused);
-            EXPECT_EQ(s.openAIKeyValidationError(),
-                      localizedText(QStringLiteral("openai_key_check_request_refused"), {c.shown}, language));
+            EXPECT_EQ(s.openAIKeyProblem(), c.isRegionRefusal() ? OpenAIKeyEntry::Problem::CheckRegionRefused
+                                                                : OpenAIKeyEntry::Problem::CheckRequestRefused);
+            EXPECT_EQ(s.openAIKeyValidationError(), keyCheckRefusalMessage(c, language));
             ASSERT_TRUE(s.openAIKeyValidationError().has_value());
-            EXPECT_TRUE(s.openAIKeyValidationError()->endsWith(QStringLiteral(": ") + c.shown))
-                << "OpenAI's words as they came";
+            EXPECT_TRUE(s.openAIKeyValidationError()->contains(c.shown)) << "OpenAI's words as they came";
+            if (language != InterfaceLanguage::english) {
+                EXPECT_EQ(appsEnglishIn(*s.openAIKeyValidationError(), c.shown), QString())
+                    << s.openAIKeyValidationError()->toStdString();
+            }
             continue;
         }
         EXPECT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckAnsweredInPlace);
@@ -152,3 +157,41 @@ TEST_P(SetupKeyRefusals, OnlyOpenAIsWordThatTheKeyIsWrongRemovesTheStoredKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SetupKeyRefusals, ::testing::ValuesIn(refusalAnswers()), RefusalAnswerName());
+
+// Too many requests, with a wait of two hours asked for: the step tells the
+// wait as the dictation's notice does, not as "a little later".
+class SetupKeyWait : public SetupKeyRefusals {};
+
+TEST_P(SetupKeyWait, ALongWaitIsToldAsTheDictationsNoticeTellsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(storeKey(kStoredKey));
+    for (const InterfaceLanguage language :
+         {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        m_settings->setInterfaceLanguage(language);
+        FirstRunSetup& s = setupOnTheKeyStep();
+        ASSERT_EQ(s.step(), SetupStep::cloudKey);
+        ASSERT_TRUE(waitUntil([&s] { return s.apiKeyInput() == kStoredKey; }));
+        s.handlePrimaryAction();
+        ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey(); }));
+        EXPECT_EQ(s.openAIKeyProblem(), OpenAIKeyEntry::Problem::CheckRateLimited);
+        const std::optional<QString> said = s.openAIKeyValidationError();
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(*said, localizedText(QStringLiteral("openai_key_check_rate_limited_hours"), {QStringLiteral("2")},
+                                       language));
+        // The same wait in the same words as the dictation's notice.
+        const QString notice = localizedText(QStringLiteral("transcription.error.rate_limited_hours"),
+                                             {QStringLiteral("429"), QStringLiteral("2")}, language);
+        const QString wait = notice.mid(notice.lastIndexOf(QStringLiteral(". ")) + 2);
+        EXPECT_TRUE(said->endsWith(wait)) << said->toStdString() << " | " << wait.toStdString();
+        EXPECT_EQ(keyringItem(), kStoredKey);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoHours, SetupKeyWait,
+    ::testing::Values(
+        RefusalAnswer{"TooManyRequestsForTwoHours", 429, "application/json",
+                      R"({"error":{"message":"Rate limit reached","type":"requests","code":"rate_limit_exceeded"}})",
+                      RefusalKind::other}),
+    RefusalAnswerName());

@@ -178,10 +178,24 @@ TEST_F(SpeechPageTest, ACheckThatCannotDecideSaysWhatAnsweredAndKeepsTheTypedKey
         {"redirect", 302, 0, "openai_key_check_redirect"},
         {"ten-megabytes", 200, 10 * 1024 * 1024, "openai_key_check_too_large"},
         {"rate-limit", 429, 0, "openai_key_check_rate_limited", rateLimited},
-        // The message stays under the field: a wait asked for is not told
-        // as a countdown that soon turns untrue.
+        // The message stays under the field: a wait of seconds is "a little
+        // later", which stays true; a longer one is told as the dictation's
+        // notice tells it.
         {"rate-limit-retry-after", 429, 0, "openai_key_check_rate_limited", rateLimited, "20"},
-        {"rate-limit-retry-after-hours", 429, 0, "openai_key_check_rate_limited", rateLimited, "7200"},
+        {"rate-limit-retry-after-minutes",
+         429,
+         0,
+         "openai_key_check_rate_limited_minutes",
+         rateLimited,
+         "600",
+         {QStringLiteral("10")}},
+        {"rate-limit-retry-after-hours",
+         429,
+         0,
+         "openai_key_check_rate_limited_hours",
+         rateLimited,
+         "7200",
+         {QStringLiteral("2")}},
         {"quota", 429, 0, "openai_key_check_quota_exhausted",
          R"({"error": {"message": "You exceeded your current quota, please check your plan and billing details.", )"
          R"("type": "insufficient_quota", "param": null, "code": "insufficient_quota"}})"},
@@ -294,10 +308,13 @@ TEST_F(SpeechPageTest, ARefusalThatDoesNotSayTheKeyIsWrongKeepsTheStoredKeyAndSa
             EXPECT_EQ(keyringItem(keyring()), stored) << "the keyring still holds the key";
             EXPECT_EQ(key->field()->text(), stored);
             EXPECT_FALSE(key->deleteButton()->isHidden());
-            if (row.kind == RefusalKind::requestRefused)
-                EXPECT_EQ(key->statusText(),
-                          localizedText(QStringLiteral("openai_key_check_request_refused"), {row.shown}, language));
-            else
+            if (row.kind == RefusalKind::requestRefused) {
+                EXPECT_EQ(key->statusText(), keyCheckRefusalMessage(row, language));
+                if (language != InterfaceLanguage::english) {
+                    EXPECT_EQ(appsEnglishIn(key->statusText(), row.shown), QString())
+                        << key->statusText().toStdString();
+                }
+            } else
                 EXPECT_EQ(key->statusText(),
                           withServiceDetail(localizedString(QStringLiteral("openai_key_check_proxy_page"), language),
                                             row.shown, language, DetailSource::page));

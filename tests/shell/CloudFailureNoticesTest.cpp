@@ -83,6 +83,9 @@ struct Answer {
     // The card's wording when it is not the notice's: the card stays until
     // the next retry, so it tells a wait without a countdown.
     const char* cardKey = nullptr;
+    // The card quotes the service's words after its sentence, as the main
+    // window does (OpenAI's refusal of the request, which says why).
+    bool quotedOnCard = false;
 };
 
 // A page as proxies and captive portals serve it: the title, then inline
@@ -157,7 +160,9 @@ std::vector<Answer> answers()
     };
     // OpenAI's refusals and what answers in its place: only OpenAI's word
     // that the key is wrong sends the user to the key settings; its other
-    // refusals are told in its words; none of them touches the key.
+    // refusals are told in the interface language with what to do (a region
+    // of their own), OpenAI's words quoted after the sentence in the main
+    // window and on the card; none of them touches the key.
     for (const test::RefusalAnswer& refusal : test::refusalAnswers()) {
         Answer answer{refusal.name, refusal.status, refusal.body, refusal.contentType, nullptr, refusal.shown};
         switch (refusal.kind) {
@@ -166,9 +171,9 @@ std::vector<Answer> answers()
             answer.offersKeySettings = true;
             break;
         case RefusalKind::requestRefused:
-            answer.noticeKey = "transcription.error.request_refused";
-            answer.moreArguments = {refusal.shown};
-            answer.detail = QString(); // in the sentence, not after it
+            answer.noticeKey = refusal.isRegionRefusal() ? "transcription.error.region_refused"
+                                                         : "transcription.error.request_refused";
+            answer.quotedOnCard = true;
             break;
         case RefusalKind::answeredInPlace:
         case RefusalKind::other:
@@ -349,6 +354,13 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
             // The notice: what happened and what to do, in the interface
             // language, without the service's words or any markup.
             EXPECT_EQ(toastShown(), notice);
+            // OpenAI's refusal of the request: nothing of the app's in
+            // English on a Russian or Ukrainian screen, OpenAI's words quoted
+            // where the detail is shown.
+            const bool checkLanguage = answer.quotedOnCard && language != InterfaceLanguage::english;
+            if (checkLanguage) {
+                EXPECT_EQ(test::appsEnglishIn(toastShown(), QString()), QString()) << toastShown().toStdString();
+            }
             QWidget* panel = toasts.currentPanel();
             EXPECT_LE(panel->height(), quarterOfA768Screen);
             panel->grab().save(shots + QStringLiteral("/notice-%1-%2.png").arg(QString::fromLatin1(answer.name), lang));
@@ -359,14 +371,18 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
             auto* status = view->historyView()->rowFor(item.id)->findChild<QLabel*>(
                 QStringLiteral("historyItemStatus"));
             ASSERT_NE(status, nullptr);
-            const QString cardSentence = answer.cardKey
-                                             ? localizedText(QString::fromLatin1(answer.cardKey),
-                                                             QStringList{QString::number(answer.status)}, language)
-                                             : notice;
+            QString cardSentence = answer.cardKey ? localizedText(QString::fromLatin1(answer.cardKey),
+                                                                  QStringList{QString::number(answer.status)}, language)
+                                                  : notice;
+            if (answer.quotedOnCard)
+                cardSentence = withServiceDetail(cardSentence, answer.detail, language);
             EXPECT_TRUE(status->text().startsWith(cardSentence)) << status->text().toStdString();
             EXPECT_TRUE(status->text().endsWith(
                 localizedString(QStringLiteral("history.retry_failed_click_to_retry"), language)));
             const QString cardSaid = status->text();
+            if (checkLanguage) {
+                EXPECT_EQ(test::appsEnglishIn(cardSaid, answer.detail), QString()) << cardSaid.toStdString();
+            }
             settle();
             test::expectNothingClipped(view->historyView(), where + " history");
             view->historyView()->grab().save(
@@ -395,6 +411,11 @@ TEST_F(CloudFailureNotices, ARetryFromTheHistoryIsToldOnItsCardInTheMainWindowAn
                                                        {answer.detail}, language));
             } else {
                 EXPECT_EQ(message, withServiceDetail(notice, answer.detail, language));
+            }
+            if (checkLanguage) {
+                EXPECT_EQ(test::appsEnglishIn(message, answer.detail), QString()) << message.toStdString();
+                EXPECT_TRUE(message.endsWith(QStringLiteral("«") + answer.detail + QStringLiteral("»")))
+                    << message.toStdString();
             }
             EXPECT_FALSE(message.contains(QStringLiteral("<redacted>")));
             EXPECT_FALSE(message.contains(QStringLiteral("<html")));

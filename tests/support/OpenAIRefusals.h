@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/Localizer.h"
 #include "core/RefusalKind.h"
+#include "core/TranscriptionError.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <ostream>
@@ -27,6 +30,12 @@ struct RefusalAnswer {
     QString shown = {};
 
     bool deletesTheKey() const { return kind == RefusalKind::keyRejected; }
+    // OpenAI refuses requests from the user's country or region.
+    bool isRegionRefusal() const
+    {
+        return kind == RefusalKind::requestRefused
+               && body.find("unsupported_country_region_territory") != std::string::npos;
+    }
 };
 
 // A page of the size block pages and captive portals have: the title, then
@@ -88,6 +97,29 @@ inline const std::vector<RefusalAnswer>& refusalAnswers()
          std::string(40 * 1024, ' ') + kOpenAIInvalidKeyJson, RefusalKind::answeredInPlace},
     };
     return answers;
+}
+
+// The key field's message (settings, setup) after OpenAI refused the check's
+// request for anything but the key: the sentence of its own for a region,
+// what to do in the interface language, OpenAI's words quoted after it.
+inline QString keyCheckRefusalMessage(const RefusalAnswer& answer, InterfaceLanguage language)
+{
+    const QString key = answer.isRegionRefusal() ? QStringLiteral("openai_key_check_region_refused")
+                                                 : QStringLiteral("openai_key_check_request_refused");
+    return withServiceDetail(localizedString(key, language), answer.shown, language, DetailSource::service);
+}
+
+// An English word of the app's own in `text`, once OpenAI's words (`quoted`)
+// and the names that stay as they are (OpenAI, HTTP, VPN) are taken out; ""
+// when there is none. For texts in Russian or Ukrainian.
+inline QString appsEnglishIn(QString text, const QString& quoted)
+{
+    if (!quoted.isEmpty())
+        text.remove(quoted);
+    for (const char* name : {"OpenAI", "HTTP", "VPN"})
+        text.remove(QString::fromLatin1(name));
+    const QRegularExpressionMatch word = QRegularExpression(QStringLiteral("[A-Za-z]{2,}")).match(text);
+    return word.hasMatch() ? word.captured(0) : QString();
 }
 
 // A row as a failing test names it.
