@@ -152,6 +152,9 @@ TEST_F(SpeechPageTest, ARejectedNewKeyKeepsTheStoredOneAndShowsWhy)
     EXPECT_EQ(key->statusText(), text("openai_key_invalid"));
     EXPECT_EQ(key->field()->text(), QString());
     EXPECT_FALSE(key->deleteButton()->isHidden()) << "the working key is still there";
+    auto* storedLine = key->findChild<QWidget*>(QStringLiteral("qrv-openai-key-stored"));
+    ASSERT_NE(storedLine, nullptr);
+    EXPECT_FALSE(storedLine->isHidden()) << "the working key is still stored, and the line says so";
     QTest::keyClick(key->field(), Qt::Key_S);
     EXPECT_EQ(key->statusText(), QString()) << "the first typed character clears the message";
 }

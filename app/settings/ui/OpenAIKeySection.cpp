@@ -149,7 +149,10 @@ void OpenAIKeySection::refresh()
     m_problemRow->setVisible(problem != OpenAIKeyEntry::Problem::None);
     m_problemText->setText(m_entry.message(m_language));
     m_chrome->setError(problem != OpenAIKeyEntry::Problem::None);
-    m_storedRow->setVisible(m_entry.isInputStored());
+    // A key that failed its check was not stored: the key stored before it
+    // stays in the keyring, and the line goes on saying so.
+    m_storedRow->setVisible(m_entry.isInputStored()
+                            || (m_entry.hasStoredKey() && problem != OpenAIKeyEntry::Problem::None));
 }
 
 } // namespace qrv
