@@ -201,6 +201,37 @@ protected:
     }
 };
 
+// "Stop download" ends the download: the page no longer says it goes on in
+// the background.
+TEST_P(SetupTroubleScreenshots, AStoppedDownloadIsNotSaidToGoOnInTheBackground)
+{
+    m_settings->setInterfaceLanguage(GetParam());
+    m_slow = true;
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::local, &s);
+    s.selectWhisperModel(WhisperModel::tiny);
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([this] { return !partialFiles().isEmpty(); }));
+    v.refreshNow();
+    EXPECT_TRUE(labelsOf("downloadNote").has_value()) << "a running download goes on in the background";
+    s.requestLocalDownloadCancel();
+    v.refreshNow();
+    ASSERT_NE(v.openConfirmation(), nullptr);
+    auto* stop = v.openConfirmation()->findChild<QPushButton*>(QStringLiteral("stopDownload"));
+    ASSERT_NE(stop, nullptr);
+    stop->click();
+    ASSERT_TRUE(
+        waitUntil([this] { return m_models->modelState(kTiny).kind() != LocalWhisperModelState::Kind::downloading; }));
+    QCoreApplication::processEvents();
+    v.refreshNow();
+    EXPECT_EQ(s.step(), S::localDownload);
+    EXPECT_FALSE(labelsOf("downloadNote").has_value()) << "the stopped download is said to go on";
+    EXPECT_NE(button("download"), nullptr) << "the download can be started again";
+    shoot(&v, QStringLiteral("06-local-download-stopped"));
+}
+
 TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterfaceLanguageAndNothingStale)
 {
     const InterfaceLanguage language = GetParam();

@@ -213,10 +213,10 @@ QWidget* SetupModelPages::localDownloadPage()
         frame->contentLayout()->addWidget(bar);
         layout->addWidget(frame);
     }
-    // "It goes on in the background" holds only while a download is to come
-    // or runs: not once the model is there, nor beside a failure, which says
-    // what to do instead.
-    if (!installed && !failed) {
+    // "It goes on in the background" holds only while a download runs: not
+    // once the model is there, nor once it was stopped, nor beside a
+    // failure, which says what to do instead.
+    if (downloading) {
         QLabel* note = wrappingLabel(text("setup.local_download.note"), TypeScale::Stepped::caption);
         note->setObjectName(QStringLiteral("downloadNote"));
         setTextColor(note, Palette::secondary(nullptr));
