@@ -94,4 +94,15 @@ std::optional<double> retryAfterDelay(const QByteArray& value, const QDateTime& 
     return retryAfterOf(value, now, readDelaySeconds);
 }
 
+std::optional<std::chrono::seconds> retryAfterWait(const QByteArray& value, const QByteArray& dateHeader,
+                                                   const QDateTime& now)
+{
+    const std::optional<QDateTime> sent = httpDate(QString::fromLatin1(dateHeader));
+    const std::optional<double> seconds = retryAfterDelay(value, sent.value_or(now));
+    constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
+    if (!seconds || std::isnan(*seconds) || *seconds <= 0.0 || *seconds > kLongestWait)
+        return std::nullopt;
+    return std::chrono::seconds(static_cast<qint64>(std::ceil(*seconds)));
+}
+
 } // namespace qrv::HttpHeaderValue

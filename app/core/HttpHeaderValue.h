@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace qrv::HttpHeaderValue {
@@ -32,5 +33,14 @@ std::optional<double> retryAfterSeconds(const QByteArray& value, const QDateTime
 // (negative when it has passed). Nothing for an empty or any other value: a
 // sign, a fraction or an exponent is not a count of seconds.
 std::optional<double> retryAfterDelay(const QByteArray& value, const QDateTime& now);
+
+// The wait an answer's "Retry-After" asks for, as the user is told it:
+// retryAfterDelay() counted from the answer's own "Date" (`dateHeader`), or
+// from `now` when it has none, rounded up to whole seconds. Nothing when it
+// asks for no wait (zero, a date already past) or for more than a day (a
+// date years ahead, a count of many digits), which says nothing a user can
+// act on.
+std::optional<std::chrono::seconds> retryAfterWait(const QByteArray& value, const QByteArray& dateHeader,
+                                                   const QDateTime& now);
 
 } // namespace qrv::HttpHeaderValue

@@ -19,18 +19,11 @@ namespace qrv {
 
 namespace {
 
-// See OpenAIReply::retryAfter. A wait past a day says nothing a user can act
-// on (a date years ahead, a count of many digits): it is not told.
+// See OpenAIReply::retryAfter.
 std::optional<std::chrono::seconds> retryAfterOf(const HttpExchange& reply)
 {
-    const QByteArray header = reply.header("Retry-After");
-    const std::optional<QDateTime> sent = HttpHeaderValue::httpDate(QString::fromLatin1(reply.header("Date")));
-    const std::optional<double> seconds =
-        HttpHeaderValue::retryAfterDelay(header, sent.value_or(QDateTime::currentDateTimeUtc()));
-    constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
-    if (!seconds || std::isnan(*seconds) || *seconds <= 0.0 || *seconds > kLongestWait)
-        return std::nullopt;
-    return std::chrono::seconds(static_cast<qint64>(std::ceil(*seconds)));
+    return HttpHeaderValue::retryAfterWait(reply.header("Retry-After"), reply.header("Date"),
+                                           QDateTime::currentDateTimeUtc());
 }
 
 bool isValidUtf8(const QByteArray& body)

@@ -3,6 +3,7 @@
 // answers that never end, answers too large to read, text that is not
 // text, redirects that would carry the key away, and answers that echo it.
 #include "core/OpenAIRequest.h"
+#include "core/HttpHeaderValue.h"
 #include "core/HugeAnswerServer.h"
 #include "core/OpenAIApi.h"
 #include "support/LocalHttpServer.h"
@@ -14,6 +15,8 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -130,28 +133,51 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
 // any other text, is no wait to tell.
 TEST(OpenAIRequest, RetryAfterIsReadAsDigitsOrADateOnly)
 {
+    const QByteArray date = "Wed, 21 Oct 2015 07:28:00 GMT";
+    const QDateTime now(QDate(2026, 3, 14), QTime(9, 26, 53), QTimeZone::utc());
+    const struct {
+        const char* name;
+        const char* value;
+        QByteArray dateHeader;
+        std::optional<std::chrono::seconds> wait;
+    } rows[] = {
+        {"digits", "20", date, 20s},
+        {"digits with blanks around them", " 90 ", date, 90s},
+        {"a day", "86400", date, 86400s},
+        {"zero asks for no wait", "0", date, std::nullopt},
+        {"a negative count is no count", "-30", date, std::nullopt},
+        {"a plus sign is no count", "+30", date, std::nullopt},
+        {"an exponent is no count", "1e3", date, std::nullopt},
+        {"a fraction is no count", "1.5", date, std::nullopt},
+        {"more than a day says nothing to act on", "90000", date, std::nullopt},
+        {"a count too long for any number", "99999999999999999999999999", date, std::nullopt},
+        {"a date ahead", "Wed, 21 Oct 2015 07:29:30 GMT", date, 90s},
+        {"a date hours ahead", "Wed, 21 Oct 2015 10:28:00 GMT", date, 3h},
+        {"the answer's own moment", "Wed, 21 Oct 2015 07:28:00 GMT", date, std::nullopt},
+        {"a date past", "Wed, 21 Oct 2015 07:00:00 GMT", date, std::nullopt},
+        {"a date in another form", "2015-10-21T07:29:30Z", date, std::nullopt},
+        {"words", "soon", date, std::nullopt},
+        {"nothing", "", date, std::nullopt},
+        {"a date counted from now without the answer's Date", "Sat, 14 Mar 2026 09:27:23 GMT", {}, 30s},
+        {"a date counted from now past an answer's Date that is no date", "Sat, 14 Mar 2026 09:27:23 GMT", "yesterday",
+         30s},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(HttpHeaderValue::retryAfterWait(row.value, row.dateHeader, now), row.wait);
+    }
+}
+
+// The wait comes from the answer's own headers, a count and a date alike.
+TEST(OpenAIRequest, AnAnswersRetryAfterIsItsWait)
+{
     const struct {
         const char* name;
         const char* value;
         std::optional<std::chrono::seconds> wait;
     } rows[] = {
         {"digits", "20", 20s},
-        {"digits with blanks around them", " 90 ", 90s},
-        {"a day", "86400", 86400s},
-        {"zero asks for no wait", "0", std::nullopt},
-        {"a negative count is no count", "-30", std::nullopt},
-        {"a plus sign is no count", "+30", std::nullopt},
-        {"an exponent is no count", "1e3", std::nullopt},
-        {"a fraction is no count", "1.5", std::nullopt},
-        {"more than a day says nothing to act on", "90000", std::nullopt},
-        {"a count too long for any number", "99999999999999999999999999", std::nullopt},
-        {"a date ahead", "Wed, 21 Oct 2015 07:29:30 GMT", 90s},
-        {"a date hours ahead", "Wed, 21 Oct 2015 10:28:00 GMT", 3h},
-        {"the answer's own moment", "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
-        {"a date past", "Wed, 21 Oct 2015 07:00:00 GMT", std::nullopt},
-        {"a date in another form", "2015-10-21T07:29:30Z", std::nullopt},
-        {"words", "soon", std::nullopt},
-        {"nothing", "", std::nullopt},
+        {"a date hours ahead of the answer's own Date", "Wed, 21 Oct 2015 10:28:00 GMT", 3h},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -159,8 +185,7 @@ TEST(OpenAIRequest, RetryAfterIsReadAsDigitsOrADateOnly)
         server.server().Post("/v1/busy", [&](const httplib::Request&, httplib::Response& response) {
             response.status = 429;
             response.set_header("Date", "Wed, 21 Oct 2015 07:28:00 GMT");
-            if (*row.value)
-                response.set_header("Retry-After", row.value);
+            response.set_header("Retry-After", row.value);
             response.set_content(R"({"error":{"message":"Rate limit reached"}})", "application/json");
         });
         server.start();
