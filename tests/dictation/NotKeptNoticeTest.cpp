@@ -152,12 +152,12 @@ TEST(NotKeptNotice, NothingPutBackIsToldAloneAndAnEarlierCopyPutBackIsToldAsSuch
          {{ClipboardKind::latestCopy, notAnswered}},
          InterfaceLanguage::russian,
          "Вставлено, но последнее скопированное не удалось вернуть в буфер обмена: приложение, из которого "
-         "копировали, не ответило вовремя. В буфере\u00a0— то, что было скопировано раньше."},
+         "копировали, не ответило вовремя. В\u00a0буфере\u00a0— то, что было скопировано раньше."},
         {"an earlier copy back, in Ukrainian",
          {{ClipboardKind::latestCopy, notAnswered}},
          InterfaceLanguage::ukrainian,
          "Вставлено, але останнє скопійоване не вдалося повернути до буфера обміну: застосунок, з якого копіювали, "
-         "не відповів вчасно. У буфері\u00a0— те, що було скопійовано раніше."},
+         "не відповів вчасно. У\u00a0буфері\u00a0— те, що було скопійовано раніше."},
         {"an earlier copy back in place of one still arriving",
          {{ClipboardKind::latestCopy, tookTooLong}},
          InterfaceLanguage::english,
@@ -167,28 +167,28 @@ TEST(NotKeptNotice, NothingPutBackIsToldAloneAndAnEarlierCopyPutBackIsToldAsSuch
          {{ClipboardKind::latestCopy, tookTooLong}},
          InterfaceLanguage::russian,
          "Вставлено, но последнее скопированное не удалось вернуть в буфер обмена: копирование заняло слишком много "
-         "времени. В буфере\u00a0— то, что было скопировано раньше."},
+         "времени. В\u00a0буфере\u00a0— то, что было скопировано раньше."},
         {"an earlier copy back in place of one still arriving, in Ukrainian",
          {{ClipboardKind::latestCopy, tookTooLong}},
          InterfaceLanguage::ukrainian,
          "Вставлено, але останнє скопійоване не вдалося повернути до буфера обміну: копіювання тривало надто довго. "
-         "У буфері\u00a0— те, що було скопійовано раніше."},
+         "У\u00a0буфері\u00a0— те, що було скопійовано раніше."},
         {"an earlier copy back without what it lacked itself",
          {{ClipboardKind::image, tooLarge}, {ClipboardKind::latestCopy, notAnswered}},
          InterfaceLanguage::english,
          "Inserted, but your latest copy was not restored to your clipboard: the application it was copied from did "
-         "not answer in time. What you copied before it is back. Of that, not restored: image (too large to keep)."},
+         "not answer in time. What you copied before it is back. Not restored from that earlier copy: image (too large to keep)."},
         {"an earlier copy back without what it lacked itself, in Russian",
          {{ClipboardKind::image, tooLarge}, {ClipboardKind::latestCopy, tookTooLong}},
          InterfaceLanguage::russian,
          "Вставлено, но последнее скопированное не удалось вернуть в буфер обмена: копирование заняло слишком много "
-         "времени. В буфере\u00a0— то, что было скопировано раньше. Из этого не удалось вернуть: изображение "
+         "времени. В\u00a0буфере\u00a0— то, что было скопировано раньше. Из скопированного раньше не удалось вернуть: изображение "
          "(слишком большой объём)."},
         {"an earlier copy back without what it lacked itself, in Ukrainian",
          {{ClipboardKind::image, tooLarge}, {ClipboardKind::latestCopy, notAnswered}},
          InterfaceLanguage::ukrainian,
          "Вставлено, але останнє скопійоване не вдалося повернути до буфера обміну: застосунок, з якого копіювали, "
-         "не відповів вчасно. У буфері\u00a0— те, що було скопійовано раніше. З цього не вдалося повернути: "
+         "не відповів вчасно. У\u00a0буфері\u00a0— те, що було скопійовано раніше. Зі скопійованого раніше не вдалося повернути: "
          "зображення (завеликий обсяг)."},
     });
 }
