@@ -879,42 +879,36 @@ TEST_F(ThroughTheMonitor, EscapeOrTheHotkeyAgainTakesBackAPressKeptDuringThePast
     }
 }
 
+// A target that quit before the paste: no keystroke goes elsewhere, the
+// text is copied, and a notice in the interface language says so wherever
+// the user is.
 TEST_F(Coordinator, ATargetThatHasQuitGetsTheTextCopiedInsteadOfAKeystrokeElsewhere)
 {
-    startFromHotkey();
-    vm->stopRecording();
-    windows.running.clear();
-    answerRecognition(QStringLiteral("for a closed editor"));
-    clock.advance(1s);
-    EXPECT_EQ(injector.posts, 0);
-    EXPECT_TRUE(windows.activated.isEmpty());
-    EXPECT_EQ(clipboard.text(), QStringLiteral("for a closed editor"));
-    EXPECT_EQ(vm->statusMessage(), text("target_gone_copied"));
-    EXPECT_EQ(toasts, QStringList{text("target_gone_copied")}) << "told wherever the user is";
-    EXPECT_FALSE(vm->lastInjection().has_value());
-    EXPECT_TRUE(vm->state().isResult());
-}
-
-TEST_F(Coordinator, TextCopiedInsteadOfPastedIsToldInANoticeInTheInterfaceLanguage)
-{
+    QStringList notices;
     for (const InterfaceLanguage language :
          {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
         SCOPED_TRACE(int(language));
         settings->setInterfaceLanguage(language);
         toasts.clear();
         windows.running.insert(42);
+        const int postsBefore = injector.posts;
         startFromHotkey();
         vm->stopRecording();
         windows.running.clear();
+        windows.activated.clear();
         answerRecognition(QStringLiteral("for a closed editor"));
         clock.advance(1s);
         const QString notice = localizedString(QStringLiteral("target_gone_copied"), language);
-        EXPECT_EQ(toasts, QStringList{notice});
+        EXPECT_EQ(injector.posts, postsBefore);
+        EXPECT_TRUE(windows.activated.isEmpty());
+        EXPECT_EQ(clipboard.text(), QStringLiteral("for a closed editor"));
         EXPECT_EQ(vm->statusMessage(), notice);
-        if (language != InterfaceLanguage::english) {
-            EXPECT_NE(notice, text("target_gone_copied"));
-        }
+        EXPECT_EQ(toasts, QStringList{notice}) << "told wherever the user is";
+        EXPECT_FALSE(vm->lastInjection().has_value());
+        EXPECT_TRUE(vm->state().isResult());
+        notices << notice;
     }
+    EXPECT_EQ(QSet<QString>(notices.begin(), notices.end()).size(), 3) << notices.join(" | ").toStdString();
 }
 
 TEST_F(Coordinator, WithoutSyntheticInputTheResultIsCopiedAndNeverCalledInserted)

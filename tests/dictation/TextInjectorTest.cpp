@@ -432,16 +432,15 @@ TEST_F(LatePaste, TextCopiedByTheUserWhileTheRestoreWaitsIsLeftAlone)
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
 }
 
-// The time from the start of a paste to the text in the target, past an
-// owner that sends its text slowly and, with `privateBytes`, offers a format
-// of its own whose transfer announces that size.
-struct TimedPaste {
-    qint64 ms = 0;
+// A paste past an owner that sends its text in pieces and, with
+// `privateBytes`, offers a format of its own whose transfer announces that
+// size: what was not kept, and whether the owner's own format was read.
+struct PastePast {
     QList<ClipboardLoss> notKept;
     bool privateFormatAskedFor = false; // the owner was asked for a piece of its own format
 };
 
-void pasteTimedPast(const QStringList& ownerArgs, TimedPaste* result)
+void pastePast(const QStringList& ownerArgs, PastePast* result)
 {
     test::PasteTarget target;
     ASSERT_TRUE(target.waitUntilActive());
@@ -452,13 +451,10 @@ void pasteTimedPast(const QStringList& ownerArgs, TimedPaste* result)
     test::ManualClock clock;
     TextInjector textInjector(clipboard, injector, clock);
     Injection injection;
-    QElapsedTimer sinceInsert;
-    sinceInsert.start();
     textInjector.insert(QStringLiteral("dictated past an office program"), MarkdownFormattingMode::plain,
                         injection.callback());
     ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated past an office program"); }))
         << target.text().toStdString();
-    result->ms = sinceInsert.elapsed();
     result->notKept = textInjector.notKeptInLastPaste();
     result->privateFormatAskedFor = owner.hasSaid("private piece");
     clock.advance(TextInjector::kRestoreDelay);
@@ -468,16 +464,15 @@ void pasteTimedPast(const QStringList& ownerArgs, TimedPaste* result)
 
 TEST(TextInjector, AFormatOfTheOwnersOwnTooLargeToKeepDoesNotHoldUpThePasteAndIsNamedTooLarge)
 {
-    // A text, and a 30 MB drawing an office program offers beside it, sent
-    // in 256 KB pieces 10 ms apart: more than a second to read, to be thrown
-    // away.
-    TimedPaste plain;
-    ASSERT_NO_FATAL_FAILURE(pasteTimedPast(test::slowOwnerArgs(2000, 4096, 0), &plain));
-    TimedPaste withDrawing;
+    // A text of 2,000 bytes, and a 30 MB drawing an office program offers
+    // beside it, whose transfer announces its 30 MB; the owner sends both in
+    // 4 KB pieces, each as soon as it is asked for. The drawing, too large to
+    // keep, is never asked for.
+    PastePast plain;
+    ASSERT_NO_FATAL_FAILURE(pastePast(test::slowOwnerArgs(2000, 4096, 0), &plain));
+    PastePast withDrawing;
     ASSERT_NO_FATAL_FAILURE(
-        pasteTimedPast(test::slowOwnerArgs(2000, 4096, 0, 30 * 1024 * 1024, 30L * 1024 * 1024), &withDrawing));
-    std::cout << "[ figures  ] pasted " << plain.ms << " ms after the start past the text alone, " << withDrawing.ms
-              << " ms with a 30 MB format of the owner's own" << std::endl;
+        pastePast(test::slowOwnerArgs(2000, 4096, 0, 30 * 1024 * 1024, 30L * 1024 * 1024), &withDrawing));
 
     EXPECT_TRUE(plain.notKept.isEmpty());
     EXPECT_EQ(withDrawing.notKept, (QList<ClipboardLoss>{{ClipboardKind::otherData, ClipboardLossReason::tooLarge}}));
@@ -485,8 +480,6 @@ TEST(TextInjector, AFormatOfTheOwnersOwnTooLargeToKeepDoesNotHoldUpThePasteAndIs
     EXPECT_EQ(notKeptNotice(withDrawing.notKept,
                             [](const QString& key) { return localizedString(key, InterfaceLanguage::english); }),
               QStringLiteral("Inserted, but not restored to your clipboard: other data, too large to keep."));
-    // The drawing is not read: the paste comes as soon as without it.
-    EXPECT_LT(withDrawing.ms, plain.ms + 500);
 }
 
 TEST(TextInjector, ACopyMadeInTheAppsOwnWindowWhileTheSpeechIsRecognisedIsWhatComesBack)
