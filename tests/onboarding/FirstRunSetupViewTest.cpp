@@ -201,6 +201,41 @@ protected:
     }
 };
 
+// OpenAI refusing the key check's request for anything but the key: the
+// key step says what to do in the interface language, with OpenAI's words
+// as its quote.
+TEST_P(SetupTroubleScreenshots, OpenAIsRefusalsOfTheCheckAreToldInTheInterfaceLanguage)
+{
+    const InterfaceLanguage language = GetParam();
+    m_settings->setInterfaceLanguage(language);
+    FirstRunSetupView& v = view();
+    FirstRunSetup& s = v.setup();
+    walkThroughMode(SetupMode::cloud, &s);
+    ASSERT_EQ(s.step(), S::cloudKey);
+    const std::vector<RefusalAnswer>& answers = refusalAnswers();
+    int shown = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const RefusalAnswer& answer = answers[i];
+        if (answer.kind != RefusalKind::requestRefused)
+            continue;
+        SCOPED_TRACE(answer.name);
+        s.setApiKeyInput(QStringLiteral("sk-refused-%1").arg(i));
+        s.handlePrimaryAction();
+        ASSERT_TRUE(waitUntil([&s] { return !s.isValidatingOpenAIKey() && s.openAIKeyValidationError().has_value(); }));
+        v.refreshNow();
+        const QString expected = keyCheckRefusalMessage(answer, language);
+        EXPECT_EQ(s.openAIKeyValidationError(), expected);
+        const QStringList error = labelsOf("keyError").value_or(QStringList());
+        EXPECT_TRUE(error.contains(expected)) << error.join('|').toStdString();
+        if (language != InterfaceLanguage::english) {
+            EXPECT_EQ(appsEnglishIn(expected, answer.shown), QString()) << expected.toStdString();
+        }
+        shoot(&v, QStringLiteral("08-cloud-key-") + QString::fromLatin1(answer.name));
+        ++shown;
+    }
+    EXPECT_EQ(shown, 3) << "the region, missing-scope and project refusals";
+}
+
 // "Stop download" ends the download: the page no longer says it goes on in
 // the background.
 TEST_P(SetupTroubleScreenshots, AStoppedDownloadIsNotSaidToGoOnInTheBackground)

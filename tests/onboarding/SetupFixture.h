@@ -10,7 +10,8 @@
 // sk-busy too many requests (Retry-After: 20), sk-busier the same with
 // Retry-After: 180, sk-spent the account's quota
 // used up, sk-proxied a proxy's page, sk-proxied-again another page of it
-// with another title; any other key is refused).
+// with another title, sk-refused-<n> the refusal refusalAnswers()[n]; any
+// other key is refused).
 #include "onboarding/FirstRunSetup.h"
 
 #include "core/AppPaths.h"
@@ -61,6 +62,12 @@ protected:
             m_checkedKeys.push_back(QString::fromStdString(auth));
             if (auth == "Bearer sk-slow")
                 m_slowCheck.waitOpen();
+            if (const std::string refused = "Bearer sk-refused-"; auth.starts_with(refused)) {
+                const RefusalAnswer& answer = refusalAnswers().at(std::stoul(auth.substr(refused.size())));
+                response.status = answer.status;
+                response.set_content(answer.body, answer.contentType);
+                return;
+            }
             if (auth == "Bearer sk-good" || auth == "Bearer sk-slow" || auth == "Bearer sk-other")
                 response.status = 200;
             else if (auth == "Bearer sk-down")
