@@ -453,10 +453,12 @@ TEST_F(SpeechPageTest, AFailedDownloadIsShownInTheInterfaceLanguage)
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     modelsSection()->actionButton(WhisperModel::small)->click(); // the hub answers 404
     ASSERT_TRUE(waitUntil([&] { return !modelsSection()->statusLabel()->isHidden(); }));
-    // Said as the setup says it, with no "try again" that cannot bring it.
-    EXPECT_EQ(modelsSection()->statusLabel()->text(), QStringLiteral("Этой модели нет на сервере моделей."));
-    EXPECT_TRUE(modelsSection()->statusLabel()->toolTip().contains(QStringLiteral("404")))
-        << "the service's own words stay in the tooltip";
+    // Named, as the list shows several models, with no "try again" that
+    // cannot bring it; the tooltip says what the server answered, as the
+    // setup's does.
+    EXPECT_EQ(modelsSection()->statusLabel()->text(), QStringLiteral("Модели Whisper Small нет на сервере моделей."));
+    EXPECT_EQ(modelsSection()->statusLabel()->toolTip(),
+              QStringLiteral("Сервер моделей ответил кодом HTTP\u00a0404 на запрос файла ggml-small.bin."));
 }
 
 // A model the server said it lacks, whoever asked (a download from this
