@@ -267,15 +267,17 @@ void WhisperModelsSection::refresh()
     const bool downloadFailed = status.kind == ModelStatus::Kind::failed
                                 && failure.kind != ModelDownloader::FailureKind::None;
     // The model the failed download was for: a line about a file the server
-    // lacked names it (the list shows several).
+    // lacked names it (the list shows several), and goes once the server
+    // says it has the file after all.
     std::optional<WhisperModel> failedModel;
     for (const WhisperModel model : WhisperModel::allCases()) {
         if (downloadFailed && model.ggmlFileName() == failure.fileName)
             failedModel = model;
     }
     const bool notOnServer = downloadFailed && failure.isNotOnServer();
-    m_status->setVisible(status.isTrouble());
-    if (status.isTrouble()) {
+    const bool stale = notOnServer && failedModel && !m_parts.store.isMissingOnHub(failedModel->rawValue());
+    m_status->setVisible(status.isTrouble() && !stale);
+    if (status.isTrouble() && !stale) {
         // The line says it in the interface language, as the setup words it;
         // a failure with no download behind it is a model that would not load.
         if (status.kind != ModelStatus::Kind::failed)
