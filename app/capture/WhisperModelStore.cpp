@@ -444,7 +444,7 @@ QFuture<WhisperModelStore::HubAnswer> WhisperModelStore::askHub(const QString& n
     // exchange does not follow it, which keeps the question a question,
     // whatever the next server makes of a HEAD. A HEAD's answer has no body.
     auto* exchange = new HttpExchange("HEAD", hubFileUrl(name), ModelDownloader::fileHeaders(), HttpBody(), this);
-    exchange->setStallLimit(kHubQuestionStall);
+    exchange->setStallLimit(m_hubQuestionStall);
     auto* deadline = new QTimer(exchange);
     deadline->setSingleShot(true);
     const auto answered = [this, exchange, deadline, name, promise](bool timedOut) {
@@ -470,7 +470,7 @@ QFuture<WhisperModelStore::HubAnswer> WhisperModelStore::askHub(const QString& n
     };
     connect(deadline, &QTimer::timeout, this, [answered] { answered(true); });
     connect(exchange, &HttpExchange::finished, this, [answered] { answered(false); });
-    deadline->start(kHubQuestionDeadline);
+    deadline->start(m_hubQuestionDeadline);
     exchange->start();
     return promise->future();
 }

@@ -101,6 +101,12 @@ public:
     bool isAskingHub() const { return !m_asking.isEmpty(); }
     static constexpr std::chrono::milliseconds kHubQuestionStall{10'000};
     static constexpr std::chrono::milliseconds kHubQuestionDeadline{20'000};
+    // Replaces the two limits of a question to the hub (tests).
+    void setHubQuestionLimits(std::chrono::milliseconds stall, std::chrono::milliseconds deadline)
+    {
+        m_hubQuestionStall = stall;
+        m_hubQuestionDeadline = deadline;
+    }
     // Whether the hub said, in this run, that it does not have the model
     // (a download that failed for it, or askHub), and said nothing since that
     // it has; one record for every window. A model that is downloaded after
@@ -170,6 +176,8 @@ private:
     // Models the hub is being asked about, so that a window opened twice
     // asks once.
     QSet<QString> m_asking;
+    std::chrono::milliseconds m_hubQuestionStall = kHubQuestionStall;
+    std::chrono::milliseconds m_hubQuestionDeadline = kHubQuestionDeadline;
     QThreadPool m_workers;
 };
 

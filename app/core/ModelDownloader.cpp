@@ -63,11 +63,11 @@ ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent)
 {
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, [this] {
-        if (!m_reply)
+        if (!m_exchange)
             return;
         m_failure.detail = QStringLiteral("No data came for %1 s.").arg(m_stallLimit.count() / 1000.0);
-        stopReply(FailureKind::Stalled,
-                  QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), m_failure.detail), false);
+        stopAttempt(FailureKind::Stalled,
+                    QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), m_failure.detail), false);
     });
 }
 
@@ -79,10 +79,10 @@ ModelDownloader::~ModelDownloader()
 void ModelDownloader::dropExchange()
 {
     m_stall.stop();
-    if (!m_reply)
+    if (!m_exchange)
         return;
-    HttpExchange* exchange = m_reply;
-    m_reply = nullptr;
+    HttpExchange* exchange = m_exchange;
+    m_exchange = nullptr;
     exchange->disconnect(this);
     exchange->abort();
     exchange->deleteLater();
@@ -146,12 +146,12 @@ void ModelDownloader::sendRequest(const QUrl& url)
     if (offset > 0)
         headers.append({"Range", "bytes=" + QByteArray::number(offset) + '-'});
     m_headersChecked = false;
-    m_replyError.clear();
-    m_replyFailure = FailureKind::None;
+    m_stopError.clear();
+    m_stopFailure = FailureKind::None;
     m_attemptStartSize = offset;
     m_attemptUrl = url;
     auto* exchange = new HttpExchange("GET", url, std::move(headers), HttpBody(), this);
-    m_reply = exchange;
+    m_exchange = exchange;
     connect(exchange, &HttpExchange::headReceived, this, &ModelDownloader::onHead);
     connect(exchange, &HttpExchange::readyRead, this, &ModelDownloader::onReadyRead);
     connect(exchange, &HttpExchange::finished, this, &ModelDownloader::onExchangeFinished);
@@ -159,10 +159,10 @@ void ModelDownloader::sendRequest(const QUrl& url)
     exchange->start();
 }
 
-void ModelDownloader::stopReply(FailureKind kind, const QString& error, bool fatal)
+void ModelDownloader::stopAttempt(FailureKind kind, const QString& error, bool fatal)
 {
-    m_replyError = error;
-    m_replyFailure = kind;
+    m_stopError = error;
+    m_stopFailure = kind;
     if (fatal)
         m_fatal = true; // an answer, not a dropped connection: no retry
     // Whatever the answer still holds stays unread.
@@ -172,27 +172,27 @@ void ModelDownloader::stopReply(FailureKind kind, const QString& error, bool fat
 
 void ModelDownloader::onHead()
 {
-    if (!m_reply || m_headersChecked)
+    if (!m_exchange || m_headersChecked)
         return;
     m_stall.start(m_stallLimit);
-    const int status = m_reply->status();
+    const int status = m_exchange->status();
     if (status >= 300 && status < 400 && status != 304) {
         m_failure.httpStatus = status;
-        const std::optional<QUrl> target = redirectTarget(m_attemptUrl, status, m_reply->header("Location"));
+        const std::optional<QUrl> target = redirectTarget(m_attemptUrl, status, m_exchange->header("Location"));
         if (!target) {
-            stopReply(FailureKind::HttpStatus,
-                      QStringLiteral("The model hub answered HTTP %1 for %2 with no address to follow.")
-                          .arg(status)
-                          .arg(m_url.fileName()),
-                      true);
+            stopAttempt(FailureKind::HttpStatus,
+                        QStringLiteral("The model hub answered HTTP %1 for %2 with no address to follow.")
+                            .arg(status)
+                            .arg(m_url.fileName()),
+                        true);
             return;
         }
         if (m_redirects >= kMaxRedirects) {
-            stopReply(FailureKind::HttpStatus,
-                      QStringLiteral("The model hub redirected %1 more than %2 times.")
-                          .arg(m_url.fileName())
-                          .arg(kMaxRedirects),
-                      true);
+            stopAttempt(FailureKind::HttpStatus,
+                        QStringLiteral("The model hub redirected %1 more than %2 times.")
+                            .arg(m_url.fileName())
+                            .arg(kMaxRedirects),
+                        true);
             return;
         }
         ++m_redirects;
@@ -202,16 +202,16 @@ void ModelDownloader::onHead()
     }
     m_headersChecked = true;
     m_failure.httpStatus = status;
-    if (m_reply->header("Accept-Ranges").trimmed().toLower() == "bytes")
+    if (m_exchange->header("Accept-Ranges").trimmed().toLower() == "bytes")
         m_acceptsRanges = true;
 
     if (status == 206) {
-        const auto [start, total] = parseContentRange(m_reply->header("Content-Range"));
+        const auto [start, total] = parseContentRange(m_exchange->header("Content-Range"));
         if (start != m_onDisk) {
             m_file.resize(0);
             m_onDisk = 0;
-            stopReply(FailureKind::Network,
-                      QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName()), false);
+            stopAttempt(FailureKind::Network,
+                        QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName()), false);
             return;
         }
         m_acceptsRanges = true;
@@ -223,17 +223,17 @@ void ModelDownloader::onHead()
         m_file.seek(0);
         m_onDisk = 0;
         bool number = false;
-        const qint64 length = m_reply->header("Content-Length").trimmed().toLongLong(&number);
+        const qint64 length = m_exchange->header("Content-Length").trimmed().toLongLong(&number);
         m_total = number && length >= 0 ? length : -1;
     } else if (status == 416 && m_onDisk > 0) {
         // The range no longer fits (the file changed on the server): start over.
         m_file.resize(0);
         m_onDisk = 0;
-        stopReply(FailureKind::Network, QStringLiteral("range not satisfiable"), false);
+        stopAttempt(FailureKind::Network, QStringLiteral("range not satisfiable"), false);
         return;
     } else {
-        stopReply(FailureKind::HttpStatus,
-                  QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName()), true);
+        stopAttempt(FailureKind::HttpStatus,
+                    QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName()), true);
         return;
     }
     // What is still to come must fit before anything is written.
@@ -255,8 +255,8 @@ bool ModelDownloader::checkFreeSpace(qint64 needed)
         return true;
     m_failure.neededBytes = needed + kFreeSpaceReserveBytes;
     m_failure.availableBytes = *available;
-    stopReply(FailureKind::NoSpace,
-              notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english), true);
+    stopAttempt(FailureKind::NoSpace,
+                notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english), true);
     return false;
 }
 
@@ -269,40 +269,40 @@ QString ModelDownloader::writeFailure(int error)
         const qint64 toCome = m_total >= 0 ? m_total - m_onDisk : kSpaceCheckStretchBytes;
         m_failure.neededBytes = std::max<qint64>(toCome, 0) + kFreeSpaceReserveBytes;
         m_failure.availableBytes = m_freeSpace(QFileInfo(m_destination).absolutePath()).value_or(0);
-        m_replyFailure = FailureKind::NoSpace;
+        m_stopFailure = FailureKind::NoSpace;
         return notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english)
                + QStringLiteral(" (%1)").arg(m_failure.detail);
     }
-    m_replyFailure = FailureKind::Write;
+    m_stopFailure = FailureKind::Write;
     return QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_failure.detail);
 }
 
 void ModelDownloader::onReadyRead()
 {
-    if (!m_reply || !m_headersChecked || !m_replyError.isEmpty())
+    if (!m_exchange || !m_headersChecked || !m_stopError.isEmpty())
         return;
     m_stall.start(m_stallLimit);
     // Drains what has arrived, straight to the file.
     qint64 before = m_onDisk;
-    while (m_reply) {
-        const QByteArray piece = m_reply->read(kBufferBytes);
+    while (m_exchange) {
+        const QByteArray piece = m_exchange->read(kBufferBytes);
         const qint64 count = piece.size();
         if (count <= 0)
             break;
         if (m_total >= 0 && m_onDisk + count > m_total) {
             m_failure.received = m_onDisk + count;
             m_failure.total = m_total;
-            stopReply(FailureKind::Oversized,
-                      QStringLiteral("The server sent more of %1 than the %2 bytes it announced.")
-                          .arg(m_url.fileName())
-                          .arg(m_total),
-                      true);
+            stopAttempt(FailureKind::Oversized,
+                        QStringLiteral("The server sent more of %1 than the %2 bytes it announced.")
+                            .arg(m_url.fileName())
+                            .arg(m_total),
+                        true);
             return;
         }
         if (const int error = writeAll(m_file.handle(), piece.constData(), count)) {
             m_onDisk = m_file.size();
             const QString text = writeFailure(error);
-            stopReply(m_replyFailure, text, true);
+            stopAttempt(m_stopFailure, text, true);
             return;
         }
         m_onDisk += count;
@@ -318,15 +318,15 @@ void ModelDownloader::onReadyRead()
 
 void ModelDownloader::onExchangeFinished()
 {
-    if (!m_reply)
+    if (!m_exchange)
         return;
     // What the exchange decoded before its end is the file's all the same.
-    if (m_headersChecked && m_replyError.isEmpty())
+    if (m_headersChecked && m_stopError.isEmpty())
         onReadyRead();
-    if (!m_reply || !m_replyError.isEmpty())
+    if (!m_exchange || !m_stopError.isEmpty())
         return; // stopped above; the attempt's end is on its way
-    const bool failed = m_reply->error() != QNetworkReply::NoError;
-    const QString errorText = m_reply->errorString();
+    const bool failed = m_exchange->error() != QNetworkReply::NoError;
+    const QString errorText = m_exchange->errorString();
     const bool answered = m_headersChecked;
     dropExchange();
     if (m_done)
@@ -348,9 +348,9 @@ void ModelDownloader::onExchangeFinished()
 
 void ModelDownloader::endAttempt()
 {
-    if (m_done || m_reply)
+    if (m_done || m_exchange)
         return;
-    retryOrFail(m_replyFailure, m_replyError);
+    retryOrFail(m_stopFailure, m_stopError);
 }
 
 void ModelDownloader::completeFile()

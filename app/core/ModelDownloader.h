@@ -172,14 +172,14 @@ private:
     // Drops the running exchange without its signals.
     void dropExchange();
     // Whether `needed` more bytes fit beside the reserve; otherwise stops the
-    // reply with a NoSpace failure and returns false.
+    // attempt with a NoSpace failure and returns false.
     bool checkFreeSpace(qint64 needed);
     // Fills m_failure for a failed write with errno `error`, and returns the
     // English description.
     QString writeFailure(int error);
     // Ends the attempt from this side: the exchange is dropped and the
     // attempt's end handled on the next turn of the event loop.
-    void stopReply(FailureKind kind, const QString& error, bool fatal);
+    void stopAttempt(FailureKind kind, const QString& error, bool fatal);
     void endAttempt();
     // The answer came whole: checks, verifies and renames the file.
     void completeFile();
@@ -187,7 +187,7 @@ private:
     void fail(FailureKind kind, const QString& error);
     void finish(Outcome outcome, const QString& error = {});
 
-    QPointer<HttpExchange> m_reply;
+    QPointer<HttpExchange> m_exchange;
     QTimer m_stall;
     std::chrono::milliseconds m_stallLimit = kDefaultStallLimit;
     QUrl m_url;
@@ -210,9 +210,9 @@ private:
     int m_retries = 0;
     bool m_fatal = false;
     qint64 m_attemptStartSize = 0;
-    // Set when this side stopped the reply, with why.
-    QString m_replyError;
-    FailureKind m_replyFailure = FailureKind::None;
+    // Set when this side stopped the attempt, with why.
+    QString m_stopError;
+    FailureKind m_stopFailure = FailureKind::None;
     Failure m_failure;
 };
 

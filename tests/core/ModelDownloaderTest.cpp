@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Model downloads against a real HTTP server on 127.0.0.1: whole files (also
-// larger than what the network layer reads ahead), error answers,
-// connections that drop midway (with and without ranges), a slow body that
-// is cancelled, a body longer than announced, and downloads that do not fit
-// the free space or meet a full device.
+// larger than what the network layer reads ahead), error answers (a huge
+// refusal is not read), redirects, connections that drop midway (with and
+// without ranges) or stall, a slow body that is cancelled, a body longer
+// than announced, and downloads that do not fit the free space or meet a
+// full device.
 #include "core/ModelDownloader.h"
 #include "core/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
@@ -57,7 +58,7 @@ protected:
     {
         auto& s = m_server.server();
         // Serves the body, honouring ranges; a request for the whole file is
-        // cut halfway (also when Qt's HTTP layer resends one of its own).
+        // cut halfway.
         s.Get("/ranges/cut-once.bin", [this](const httplib::Request& req, httplib::Response& res) {
             recordRange(req);
             ++m_requests;
@@ -171,11 +172,8 @@ protected:
         m_server.start();
     }
 
-    // Qt's HTTP layer may still send a request of its own after a case has
-    // seen its outcome (a resend of an attempt the downloader gave up on).
-    // The server is stopped here, its handlers joined, before the members
-    // they write to are destroyed. The client's connections are closed
-    // first: the server would otherwise wait out their keep-alive.
+    // The server is stopped here, its handlers joined (a held one released),
+    // before the members they write to are destroyed.
     void TearDown() override
     {
         release();
@@ -322,8 +320,8 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
         int httpStatus;
     } rows[] = {
         {"a missing file is not retried", "/missing.bin", "HTTP 404", 0, {Kind::HttpStatus}, 404},
-        // Qt reports a body cut short either as a closed connection or as a
-        // clean end; both are a dropped transfer.
+        // A body cut short is a closed connection or, where the framing
+        // cannot tell, a short file: both are a dropped transfer.
         {"a connection that keeps dropping is given up",
          "/plain/always-cut.bin",
          "",
@@ -345,10 +343,9 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
             << row.name;
         EXPECT_EQ(downloader.failure().httpStatus, row.httpStatus) << row.name;
         EXPECT_FALSE(QFileInfo::exists(destination())) << row.name;
-        // Qt's HTTP layer may resend a request of its own once; our retries come on top.
+        // One request per attempt: the first and each retry.
         if (row.requests > 0) {
-            EXPECT_GE(m_requests.load(), row.requests) << row.name;
-            EXPECT_LE(m_requests.load(), 2 * row.requests) << row.name;
+            EXPECT_EQ(m_requests.load(), row.requests) << row.name;
         }
     }
 }
@@ -497,11 +494,11 @@ TEST_F(ModelDownloaderTest, ABodyThatRunsPastItsAnnouncedSizeIsStopped)
     EXPECT_EQ(m_requests.load(), 1);
 }
 
-// An answer that ends the transfer (a missing file) ends the reply once:
-// Qt's network layer logs no complaint about a reply finished twice.
+// An answer that ends the transfer (a missing file) ends the exchange once:
+// nothing logs a complaint about a transfer finished twice.
 TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
 {
-    // Qt logs from its HTTP thread too: the list is guarded.
+    // Logging may come from other threads too: the list is guarded.
     static std::mutex warningsMutex;
     static QStringList warnings;
     warnings.clear();
