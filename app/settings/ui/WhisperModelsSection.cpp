@@ -115,7 +115,8 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     m_total->setWordWrap(false);
     m_total->setObjectName(QStringLiteral("qrv-models-total"));
     footer->addWidget(m_total);
-    footer->addStretch(1);
+    // The status line takes the rest of the row, right-aligned: a line that
+    // fits is not wrapped to half the room.
     m_status = SettingsLabels::caption(QString(), Palette::orange(), this);
     m_status->setObjectName(QStringLiteral("qrv-models-status"));
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
