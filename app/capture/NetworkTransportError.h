@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QNetworkReply>
 #include <QString>
 
 namespace qrv {
 
 // No HTTP answer arrived: the connection failed, the transfer stalled past
 // its time-out, or the request was cancelled. Carries the network layer's
-// own code and text (which never hold the API key).
+// own text (which never holds the API key).
 struct NetworkTransportError {
-    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
     QString message;
     bool timedOut = false;
+    // The request was given up from this side, not failed.
+    bool cancelled = false;
 
     QString localizedDescription() const { return message; }
 };

@@ -124,7 +124,7 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
             case OpenAIReply::Outcome::TimedOut:
             case OpenAIReply::Outcome::TransportFailed: {
                 NetworkTransportError error;
-                error.code = reply.transportError;
+                error.cancelled = reply.transportError == QNetworkReply::OperationCanceledError;
                 error.timedOut = reply.outcome == OpenAIReply::Outcome::TimedOut;
                 error.message = reply.transportMessage;
                 qCWarning(lcCapture) << "Recognition request failed without an answer:" << error.message;

@@ -4,6 +4,7 @@
 #include "capture/WhisperModel.h"
 #include "capture/WhisperModelFile.h"
 #include "core/AppPaths.h"
+#include "core/HttpExchange.h"
 #include "core/ModelDownloader.h"
 #include "core/ServiceEndpoints.h"
 #include "platform/AtomicFile.h"
@@ -16,8 +17,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkReply>
 #include <QPromise>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -37,8 +38,6 @@ namespace {
 
 const QString kRepositoryOrganisation = QStringLiteral("ggerganov");
 const QString kRepositoryName = QStringLiteral("whisper.cpp");
-// A question to the hub that brings no answer in this time tells nothing.
-constexpr int kHubQuestionTimeoutMs = 20'000;
 // Hidden, so it never counts towards a model's size.
 const QString kDownloadRecord = QStringLiteral(".download.json");
 
@@ -323,7 +322,7 @@ void WhisperModelStore::runDownload(const QString& name)
         const QString destination = repository + u'/' + name + u'/' + file;
         const QUrl url = hubFileUrl(name);
 
-        auto* downloader = new ModelDownloader(&m_network, this);
+        auto* downloader = new ModelDownloader(this);
         m_downloader = downloader;
         // A file becomes the model only when it is one: the hub announced
         // its size (checked by the downloader) and its headers and tensors
@@ -440,29 +439,48 @@ QFuture<WhisperModelStore::HubAnswer> WhisperModelStore::askHub(const QString& n
         promise->finish();
         return promise->future();
     }
-    QNetworkRequest request = ModelDownloader::fileRequest(hubFileUrl(name));
-    // A redirect is the hub handing the file to its storage: it has it. Not
-    // following it keeps the question a question, whatever the next server
-    // makes of a HEAD.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kHubQuestionTimeoutMs);
-    QNetworkReply* reply = m_network.head(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, name, promise] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_asking.insert(name);
+    // A redirect is the hub handing the file to its storage: it has it. The
+    // exchange does not follow it, which keeps the question a question,
+    // whatever the next server makes of a HEAD. A HEAD's answer has no body.
+    auto* exchange = new HttpExchange("HEAD", hubFileUrl(name), ModelDownloader::fileHeaders(), HttpBody(), this);
+    exchange->setStallLimit(m_hubQuestionStall);
+    auto* deadline = new QTimer(exchange);
+    deadline->setSingleShot(true);
+    const auto answered = [this, exchange, deadline, name, promise](bool timedOut) {
+        deadline->stop();
+        exchange->disconnect(this);
+        exchange->abort();
+        exchange->deleteLater();
+        m_asking.remove(name);
+        const int status = timedOut ? 0 : exchange->status();
         HubAnswer answer = HubAnswer::unknown;
         if (ModelDownloader::isNotOnServerStatus(status))
             answer = HubAnswer::lacks;
         else if (status >= 200 && status < 400)
             answer = HubAnswer::has;
-        qCInfo(lcWhisperModels) << "the model hub answered" << status << "for" << reply->url().fileName()
-                                << (status == 0 ? reply->errorString() : QString());
-        if (answer == HubAnswer::lacks)
-            setMissingOnHub(name, true);
+        qCInfo(lcWhisperModels) << "the model hub answered" << status << "for" << ggmlFileOf(name)
+                                << (timedOut      ? QStringLiteral("no answer in time")
+                                    : status == 0 ? exchange->errorString()
+                                                  : QString());
+        if (answer != HubAnswer::unknown)
+            setMissingOnHub(name, answer == HubAnswer::lacks);
         promise->addResult(answer);
         promise->finish();
-    });
+    };
+    connect(deadline, &QTimer::timeout, this, [answered] { answered(true); });
+    connect(exchange, &HttpExchange::finished, this, [answered] { answered(false); });
+    deadline->start(m_hubQuestionDeadline);
+    exchange->start();
     return promise->future();
+}
+
+void WhisperModelStore::askHubAgainAboutMissing()
+{
+    for (const QString& name : QSet<QString>(m_missingOnHub)) {
+        if (!m_asking.contains(name))
+            askHub(name);
+    }
 }
 
 // ---- deletion ----

@@ -6,7 +6,6 @@
 
 #include <QFuture>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -14,6 +13,7 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -86,14 +86,31 @@ public:
     QFuture<void> cancelDownload(const QString& name);
 
     // Asks the model hub whether it has `name`'s file: a HEAD of the address
-    // a download of it would fetch. An answer that it lacks the file marks
-    // the model missing, as a failed download does; any other failure marks
-    // nothing. Finishes on the main thread; `unknown` for a name outside the
-    // catalogue.
+    // a download of it would fetch, ended after kHubQuestionStall without a
+    // byte or kHubQuestionDeadline in all. An answer that it lacks the file
+    // marks the model missing, as a failed download does; an answer that it
+    // has it (a 2xx, or a redirect to its storage) clears the mark; any other
+    // failure changes nothing. Finishes on the main thread; `unknown` for a
+    // name outside the catalogue.
     QFuture<HubAnswer> askHub(const QString& name);
+    // Asks the hub again about every model marked missing: a window that
+    // shows the marks calls it when it opens, so that a file the hub has
+    // gained since is offered again.
+    void askHubAgainAboutMissing();
+    // Whether a question to the hub is under way.
+    bool isAskingHub() const { return !m_asking.isEmpty(); }
+    static constexpr std::chrono::milliseconds kHubQuestionStall{10'000};
+    static constexpr std::chrono::milliseconds kHubQuestionDeadline{20'000};
+    // Replaces the two limits of a question to the hub (tests).
+    void setHubQuestionLimits(std::chrono::milliseconds stall, std::chrono::milliseconds deadline)
+    {
+        m_hubQuestionStall = stall;
+        m_hubQuestionDeadline = deadline;
+    }
     // Whether the hub said, in this run, that it does not have the model
-    // (a download that failed for it, or askHub); one record for every
-    // window. A model that is downloaded after all is no longer missing.
+    // (a download that failed for it, or askHub), and said nothing since that
+    // it has; one record for every window. A model that is downloaded after
+    // all is no longer missing.
     bool isMissingOnHub(const QString& name) const { return m_missingOnHub.contains(name); }
 
     // Empty when there is no data folder.
@@ -156,7 +173,11 @@ private:
     bool m_downloadCancelRequested = false;
     std::shared_ptr<QPromise<void>> m_downloadDone;
     QFuture<void> m_downloadFuture;
-    QNetworkAccessManager m_network;
+    // Models the hub is being asked about, so that a window opened twice
+    // asks once.
+    QSet<QString> m_asking;
+    std::chrono::milliseconds m_hubQuestionStall = kHubQuestionStall;
+    std::chrono::milliseconds m_hubQuestionDeadline = kHubQuestionDeadline;
     QThreadPool m_workers;
 };
 

@@ -7,9 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 
 #include <sys/statvfs.h>
@@ -22,7 +19,6 @@ namespace qrv {
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 60'000;
 // Without an announced size, the free space is looked at again after each
 // stretch of this many bytes.
 constexpr qint64 kSpaceCheckStretchBytes = 64LL * 1024 * 1024;
@@ -63,16 +59,33 @@ std::pair<qint64, qint64> parseContentRange(const QByteArray& header)
 
 } // namespace
 
-ModelDownloader::ModelDownloader(QNetworkAccessManager* network, QObject* parent) : QObject(parent), m_network(network)
-{}
+ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent)
+{
+    m_stall.setSingleShot(true);
+    connect(&m_stall, &QTimer::timeout, this, [this] {
+        if (!m_exchange)
+            return;
+        m_failure.detail = QStringLiteral("No data came for %1 s.").arg(m_stallLimit.count() / 1000.0);
+        stopAttempt(FailureKind::Stalled,
+                    QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), m_failure.detail), false);
+    });
+}
 
 ModelDownloader::~ModelDownloader()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    dropExchange();
+}
+
+void ModelDownloader::dropExchange()
+{
+    m_stall.stop();
+    if (!m_exchange)
+        return;
+    HttpExchange* exchange = m_exchange;
+    m_exchange = nullptr;
+    exchange->disconnect(this);
+    exchange->abort();
+    exchange->deleteLater();
 }
 
 void ModelDownloader::start(const QUrl& url, const QString& destination)
@@ -90,87 +103,115 @@ void ModelDownloader::start(const QUrl& url, const QString& destination)
     }
     if (!m_freeSpace)
         m_freeSpace = &ModelDownloader::systemFreeSpace;
-    m_buffer = std::make_unique<char[]>(static_cast<size_t>(kBufferBytes));
     m_onDisk = m_file.size();
     m_file.seek(m_onDisk);
-    sendRequest();
+    m_redirects = 0;
+    sendRequest(m_url);
 }
 
 void ModelDownloader::cancel()
 {
     if (m_done)
         return;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    dropExchange();
     finish(Outcome::Cancelled);
 }
 
-QNetworkRequest ModelDownloader::fileRequest(const QUrl& url)
+QList<HttpExchange::Header> ModelDownloader::fileHeaders()
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // A server that stops sending data ends the attempt instead of holding it forever.
-    request.setTransferTimeout(kTransferTimeoutMs);
-    // The body is written to disk as it comes; compression would hide its size.
-    request.setRawHeader("Accept-Encoding", "identity");
-    return request;
+    return {{"Accept-Encoding", "identity"}};
 }
 
-void ModelDownloader::sendRequest()
+std::optional<QUrl> ModelDownloader::redirectTarget(const QUrl& from, int status, const QByteArray& location)
 {
-    QNetworkRequest request = fileRequest(m_url);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
+    const QString text = QString::fromLatin1(location).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl target = from.resolved(QUrl(text, QUrl::StrictMode));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    if (from.scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    return target;
+}
+
+void ModelDownloader::sendRequest(const QUrl& url)
+{
+    QList<HttpExchange::Header> headers = fileHeaders();
     const qint64 offset = m_onDisk;
     if (offset > 0)
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+        headers.append({"Range", "bytes=" + QByteArray::number(offset) + '-'});
     m_headersChecked = false;
-    m_replyError.clear();
-    m_replyFailure = FailureKind::None;
+    m_stopError.clear();
+    m_stopFailure = FailureKind::None;
     m_attemptStartSize = offset;
-    m_reply = m_network->get(request);
-    // Without a bound, Qt reads the socket as fast as it delivers and keeps
-    // every chunk until it is read: on a busy machine that is hundreds of
-    // megabytes of fresh memory, each page faulted in and freed again.
-    m_reply->setReadBufferSize(kReadAheadBytes);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &ModelDownloader::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &ModelDownloader::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &ModelDownloader::onReplyFinished);
+    m_attemptUrl = url;
+    auto* exchange = new HttpExchange("GET", url, std::move(headers), HttpBody(), this);
+    m_exchange = exchange;
+    connect(exchange, &HttpExchange::headReceived, this, &ModelDownloader::onHead);
+    connect(exchange, &HttpExchange::readyRead, this, &ModelDownloader::onReadyRead);
+    connect(exchange, &HttpExchange::finished, this, &ModelDownloader::onExchangeFinished);
+    m_stall.start(m_stallLimit);
+    exchange->start();
 }
 
-void ModelDownloader::stopReply(FailureKind kind, const QString& error, bool fatal)
+void ModelDownloader::stopAttempt(FailureKind kind, const QString& error, bool fatal)
 {
-    m_replyError = error;
-    m_replyFailure = kind;
+    m_stopError = error;
+    m_stopFailure = kind;
     if (fatal)
         m_fatal = true; // an answer, not a dropped connection: no retry
-    // Qt ends a reply whose HTTP status is an error (404, 416) by itself, with
-    // an error it delivers later; aborting it too would report a second one.
-    if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400)
-        m_reply->abort();
+    // Whatever the answer still holds stays unread.
+    dropExchange();
+    QMetaObject::invokeMethod(this, &ModelDownloader::endAttempt, Qt::QueuedConnection);
 }
 
-void ModelDownloader::onMetaData()
+void ModelDownloader::onHead()
 {
-    if (!m_reply || m_headersChecked)
+    if (!m_exchange || m_headersChecked)
         return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0 || (status >= 300 && status < 400))
-        return; // redirects are followed; wait for the final answer
+    m_stall.start(m_stallLimit);
+    const int status = m_exchange->status();
+    if (status >= 300 && status < 400 && status != 304) {
+        m_failure.httpStatus = status;
+        const std::optional<QUrl> target = redirectTarget(m_attemptUrl, status, m_exchange->header("Location"));
+        if (!target) {
+            stopAttempt(FailureKind::HttpStatus,
+                        QStringLiteral("The model hub answered HTTP %1 for %2 with no address to follow.")
+                            .arg(status)
+                            .arg(m_url.fileName()),
+                        true);
+            return;
+        }
+        if (m_redirects >= kMaxRedirects) {
+            stopAttempt(FailureKind::HttpStatus,
+                        QStringLiteral("The model hub redirected %1 more than %2 times.")
+                            .arg(m_url.fileName())
+                            .arg(kMaxRedirects),
+                        true);
+            return;
+        }
+        ++m_redirects;
+        dropExchange();
+        sendRequest(*target);
+        return;
+    }
     m_headersChecked = true;
     m_failure.httpStatus = status;
-    if (m_reply->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes")
+    if (m_exchange->header("Accept-Ranges").trimmed().toLower() == "bytes")
         m_acceptsRanges = true;
 
     if (status == 206) {
-        const auto [start, total] = parseContentRange(m_reply->rawHeader("Content-Range"));
+        const auto [start, total] = parseContentRange(m_exchange->header("Content-Range"));
         if (start != m_onDisk) {
             m_file.resize(0);
             m_onDisk = 0;
-            stopReply(FailureKind::Network,
-                      QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName()), false);
+            stopAttempt(FailureKind::Network,
+                        QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName()), false);
             return;
         }
         m_acceptsRanges = true;
@@ -181,17 +222,18 @@ void ModelDownloader::onMetaData()
         m_file.resize(0);
         m_file.seek(0);
         m_onDisk = 0;
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_total = length.isValid() ? length.toLongLong() : -1;
+        bool number = false;
+        const qint64 length = m_exchange->header("Content-Length").trimmed().toLongLong(&number);
+        m_total = number && length >= 0 ? length : -1;
     } else if (status == 416 && m_onDisk > 0) {
         // The range no longer fits (the file changed on the server): start over.
         m_file.resize(0);
         m_onDisk = 0;
-        stopReply(FailureKind::Network, QStringLiteral("range not satisfiable"), false);
+        stopAttempt(FailureKind::Network, QStringLiteral("range not satisfiable"), false);
         return;
     } else {
-        stopReply(FailureKind::HttpStatus,
-                  QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName()), true);
+        stopAttempt(FailureKind::HttpStatus,
+                    QStringLiteral("The model hub answered HTTP %1 for %2.").arg(status).arg(m_url.fileName()), true);
         return;
     }
     // What is still to come must fit before anything is written.
@@ -213,8 +255,8 @@ bool ModelDownloader::checkFreeSpace(qint64 needed)
         return true;
     m_failure.neededBytes = needed + kFreeSpaceReserveBytes;
     m_failure.availableBytes = *available;
-    stopReply(FailureKind::NoSpace,
-              notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english), true);
+    stopAttempt(FailureKind::NoSpace,
+                notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english), true);
     return false;
 }
 
@@ -227,42 +269,40 @@ QString ModelDownloader::writeFailure(int error)
         const qint64 toCome = m_total >= 0 ? m_total - m_onDisk : kSpaceCheckStretchBytes;
         m_failure.neededBytes = std::max<qint64>(toCome, 0) + kFreeSpaceReserveBytes;
         m_failure.availableBytes = m_freeSpace(QFileInfo(m_destination).absolutePath()).value_or(0);
-        m_replyFailure = FailureKind::NoSpace;
+        m_stopFailure = FailureKind::NoSpace;
         return notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english)
                + QStringLiteral(" (%1)").arg(m_failure.detail);
     }
-    m_replyFailure = FailureKind::Write;
+    m_stopFailure = FailureKind::Write;
     return QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_failure.detail);
 }
 
 void ModelDownloader::onReadyRead()
 {
-    if (!m_reply)
+    if (!m_exchange || !m_headersChecked || !m_stopError.isEmpty())
         return;
-    if (!m_headersChecked)
-        onMetaData();
-    if (!m_reply || !m_headersChecked || !m_replyError.isEmpty())
-        return;
-    // Drains what has arrived through the one buffer, straight to the file.
+    m_stall.start(m_stallLimit);
+    // Drains what has arrived, straight to the file.
     qint64 before = m_onDisk;
-    for (;;) {
-        const qint64 count = m_reply->read(m_buffer.get(), kBufferBytes);
+    while (m_exchange) {
+        const QByteArray piece = m_exchange->read(kBufferBytes);
+        const qint64 count = piece.size();
         if (count <= 0)
             break;
         if (m_total >= 0 && m_onDisk + count > m_total) {
             m_failure.received = m_onDisk + count;
             m_failure.total = m_total;
-            stopReply(FailureKind::Oversized,
-                      QStringLiteral("The server sent more of %1 than the %2 bytes it announced.")
-                          .arg(m_url.fileName())
-                          .arg(m_total),
-                      true);
+            stopAttempt(FailureKind::Oversized,
+                        QStringLiteral("The server sent more of %1 than the %2 bytes it announced.")
+                            .arg(m_url.fileName())
+                            .arg(m_total),
+                        true);
             return;
         }
-        if (const int error = writeAll(m_file.handle(), m_buffer.get(), count)) {
+        if (const int error = writeAll(m_file.handle(), piece.constData(), count)) {
             m_onDisk = m_file.size();
             const QString text = writeFailure(error);
-            stopReply(m_replyFailure, text, true);
+            stopAttempt(m_stopFailure, text, true);
             return;
         }
         m_onDisk += count;
@@ -276,33 +316,45 @@ void ModelDownloader::onReadyRead()
         emit progress(m_onDisk, m_total);
 }
 
-void ModelDownloader::onReplyFinished()
+void ModelDownloader::onExchangeFinished()
 {
-    QNetworkReply* reply = m_reply;
-    if (!reply)
+    if (!m_exchange)
         return;
-    if (m_replyError.isEmpty() && reply->error() == QNetworkReply::NoError)
+    // What the exchange decoded before its end is the file's all the same.
+    if (m_headersChecked && m_stopError.isEmpty())
         onReadyRead();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    reply->disconnect(this);
-    reply->deleteLater();
-    m_reply = nullptr;
+    if (!m_exchange || !m_stopError.isEmpty())
+        return; // stopped above; the attempt's end is on its way
+    const bool failed = m_exchange->error() != QNetworkReply::NoError;
+    const QString errorText = m_exchange->errorString();
+    const bool answered = m_headersChecked;
+    dropExchange();
     if (m_done)
         return;
-
-    if (!m_replyError.isEmpty()) {
-        retryOrFail(m_replyFailure, m_replyError);
-        return;
-    }
-    if (error != QNetworkReply::NoError) {
-        // Our own aborts carry a reason above; a cancelled operation here is
-        // the transfer timeout.
+    if (failed) {
         m_failure.detail = errorText;
-        retryOrFail(error == QNetworkReply::OperationCanceledError ? FailureKind::Stalled : FailureKind::Network,
+        retryOrFail(FailureKind::Network,
                     QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), errorText));
         return;
     }
+    if (!answered) {
+        // A whole answer that was neither the file nor a refusal (a
+        // redirect the head handler did not take): nothing came.
+        retryOrFail(FailureKind::Network, QStringLiteral("The download of %1 brought no file.").arg(m_url.fileName()));
+        return;
+    }
+    completeFile();
+}
+
+void ModelDownloader::endAttempt()
+{
+    if (m_done || m_exchange)
+        return;
+    retryOrFail(m_stopFailure, m_stopError);
+}
+
+void ModelDownloader::completeFile()
+{
     const qint64 size = m_file.size();
     if (m_total >= 0 && size != m_total) {
         m_failure.received = size;
@@ -347,7 +399,8 @@ void ModelDownloader::retryOrFail(FailureKind kind, const QString& error)
         m_onDisk = 0;
     }
     m_file.seek(m_onDisk);
-    sendRequest();
+    m_redirects = 0;
+    sendRequest(m_url);
 }
 
 void ModelDownloader::fail(FailureKind kind, const QString& error)
@@ -361,6 +414,7 @@ void ModelDownloader::finish(Outcome outcome, const QString& error)
     if (m_done)
         return;
     m_done = true;
+    m_stall.stop();
     const qint64 size = outcome == Outcome::Finished ? QFileInfo(m_destination).size() : 0;
     if (m_file.isOpen())
         m_file.close();

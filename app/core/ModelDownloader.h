@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/HttpExchange.h"
 #include "core/InterfaceLanguage.h"
 
 #include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
 
 namespace qrv {
 
@@ -31,9 +29,15 @@ namespace qrv {
 // bytes still to come (the announced size, or without one the size the caller
 // expects) plus a reserve are held against the free space of the folder, and
 // a body that runs past its announced size, or without one past the free
-// space, is stopped. The body goes to the file as it arrives, through one
-// buffer that lives as long as the downloader, and the network layer reads
-// no further ahead of the file than kReadAheadBytes.
+// space, is stopped. The body goes to the file as it arrives; the exchange
+// reads no further ahead of the file than its own small read-ahead. An
+// answer that is not the file (an error status, a redirect) is not read at
+// all: its head says enough, whatever size its body has.
+//
+// A redirect (the hub handing the file to its storage) is followed by
+// redirectTarget: at most kMaxRedirects in a row, http(s) only, never from
+// https to http. An attempt in which no byte moves for the stall limit ends
+// as Stalled.
 // Used for every model the app fetches (recognition and translation models).
 // Lives on the main thread; everything arrives through the event loop.
 class ModelDownloader final : public QObject {
@@ -92,10 +96,20 @@ public:
     // the hub before one.
     static bool isNotOnServerStatus(int httpStatus) { return httpStatus == 404 || httpStatus == 410; }
 
-    // The request for a model file at `url`, as every download and every
-    // question to the hub about that file sends it: no cache, no
-    // compression, a transfer timeout.
-    static QNetworkRequest fileRequest(const QUrl& url);
+    // The headers of a request for a model file, as every download and every
+    // question to the hub about that file sends them: no compression (the body goes to disk as it comes; compression would hide
+    // its size).
+    static QList<HttpExchange::Header> fileHeaders();
+
+    // Redirects followed in a row before the download fails.
+    static constexpr int kMaxRedirects = 10;
+    // Where a redirect answer from `from` leads: its Location resolved against
+    // `from`, when the status is a redirect (301, 302, 303, 307, 308) and the
+    // target is an http or https address, and not plain http after https.
+    // Nothing when it is not to be followed.
+    static std::optional<QUrl> redirectTarget(const QUrl& from, int status, const QByteArray& location);
+    // What a stalled attempt waits for a byte by default.
+    static constexpr std::chrono::milliseconds kDefaultStallLimit{60'000};
 
     // Checks the complete partial file before it is renamed into place;
     // returns why it is refused, or an empty text.
@@ -110,15 +124,10 @@ public:
     // Room left free for everything else on the disk: a download that would
     // leave less than this fails before it writes.
     static constexpr qint64 kFreeSpaceReserveBytes = 64LL * 1024 * 1024;
-    // The size of the one buffer the body passes through.
+    // The most taken from the exchange in one read.
     static constexpr qint64 kBufferBytes = 256 * 1024;
-    // What the network layer may hold of the body before it is written: it
-    // stops reading the socket beyond this until the body is drained, so a
-    // disk or an event loop slower than the network costs neither memory nor
-    // fresh allocations for every chunk.
-    static constexpr qint64 kReadAheadBytes = 4LL * 1024 * 1024;
 
-    explicit ModelDownloader(QNetworkAccessManager* network, QObject* parent = nullptr);
+    explicit ModelDownloader(QObject* parent = nullptr);
     ~ModelDownloader() override;
 
     // Set before start().
@@ -126,6 +135,9 @@ public:
     // The size the caller expects (a catalogue's), used for the free-space
     // check when the server announces none. Set before start().
     void setExpectedSize(qint64 bytes) { m_expectedSize = bytes; }
+    // How long an attempt may go without a byte before it ends as Stalled
+    // (kDefaultStallLimit unless set). Set before start().
+    void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
     // Replaces the file system query (statvfs) behind the free-space checks.
     void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
     // The free space of the file system that holds `folder` (statvfs).
@@ -151,29 +163,41 @@ signals:
     void finished(qrv::ModelDownloader::Outcome outcome, const QString& error, qint64 sizeBytes);
 
 private:
-    void sendRequest();
-    void onMetaData();
+    // Sends the request for the file to `url` (the file's own address, or
+    // where a redirect led).
+    void sendRequest(const QUrl& url);
+    void onHead();
     void onReadyRead();
-    void onReplyFinished();
+    void onExchangeFinished();
+    // Drops the running exchange without its signals.
+    void dropExchange();
     // Whether `needed` more bytes fit beside the reserve; otherwise stops the
-    // reply with a NoSpace failure and returns false.
+    // attempt with a NoSpace failure and returns false.
     bool checkFreeSpace(qint64 needed);
     // Fills m_failure for a failed write with errno `error`, and returns the
     // English description.
     QString writeFailure(int error);
-    void stopReply(FailureKind kind, const QString& error, bool fatal);
+    // Ends the attempt from this side: the exchange is dropped and the
+    // attempt's end handled on the next turn of the event loop.
+    void stopAttempt(FailureKind kind, const QString& error, bool fatal);
+    void endAttempt();
+    // The answer came whole: checks, verifies and renames the file.
+    void completeFile();
     void retryOrFail(FailureKind kind, const QString& error);
     void fail(FailureKind kind, const QString& error);
     void finish(Outcome outcome, const QString& error = {});
 
-    QNetworkAccessManager* m_network;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<HttpExchange> m_exchange;
+    QTimer m_stall;
+    std::chrono::milliseconds m_stallLimit = kDefaultStallLimit;
     QUrl m_url;
+    // The address the running attempt asked, and the redirects that led there.
+    QUrl m_attemptUrl;
+    int m_redirects = 0;
     QString m_destination;
     QFile m_file;
     Verifier m_verifier;
     FreeSpaceProbe m_freeSpace;
-    std::unique_ptr<char[]> m_buffer;
     qint64 m_expectedSize = -1;
     // Bytes in the partial file, kept beside the file to spare a query per chunk.
     qint64 m_onDisk = 0;
@@ -186,9 +210,9 @@ private:
     int m_retries = 0;
     bool m_fatal = false;
     qint64 m_attemptStartSize = 0;
-    // Set when this side stopped the reply, with why.
-    QString m_replyError;
-    FailureKind m_replyFailure = FailureKind::None;
+    // Set when this side stopped the attempt, with why.
+    QString m_stopError;
+    FailureKind m_stopFailure = FailureKind::None;
     Failure m_failure;
 };
 

@@ -89,6 +89,10 @@ void FirstRunSetup::setStep(SetupStep step)
 {
     m_step = step;
     m_key->forgetUnopenedAddress();
+    // The models marked missing on the server are asked about again each
+    // time the list opens: one the server has gained is offered again.
+    if (step == SetupStep::localModel)
+        m_models->askHubAgainAboutMissing();
     notify();
 }
 

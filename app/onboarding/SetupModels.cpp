@@ -45,6 +45,11 @@ SetupModels::SetupModels(AppSettings& settings, LocalWhisperService& whisperServ
     // A model the settings found missing meanwhile is no longer offered: the
     // server is asked again for one in its place.
     connect(&m_whisperModels, &WhisperModelStore::missingOnHubChanged, this, [this] {
+        // A download that failed for a file the server now says it has is
+        // no longer why the model cannot be had.
+        if (m_failedWhisper && m_failedWhisper->second.failure.isNotOnServer()
+            && !m_whisperModels.isMissingOnHub(m_failedWhisper->first))
+            m_failedWhisper.reset();
         if (!m_search.looking && m_search.instead && isNotOnServer(*m_search.instead))
             lookForModelInstead(m_search.missing);
         emit changed();
@@ -57,6 +62,11 @@ SetupModels::SetupModels(AppSettings& settings, LocalWhisperService& whisperServ
 }
 
 SetupModels::~SetupModels() = default;
+
+void SetupModels::askHubAgainAboutMissing()
+{
+    m_whisperModels.askHubAgainAboutMissing();
+}
 
 void SetupModels::refreshModelStates()
 {

@@ -50,6 +50,8 @@ public:
 
     // Reads every model's state from the disk again.
     void refreshModelStates();
+    // Asks the server again about the models marked missing on it.
+    void askHubAgainAboutMissing();
 
     WhisperModel selected() const { return m_selected; }
     // Whether the download of the current choice was asked for.

@@ -38,9 +38,8 @@ QString describe(const QString& name, const ModelDownloader::Failure& failure)
 
 } // namespace
 
-TranslationModelDownload::TranslationModelDownload(QNetworkAccessManager& network, LocalTranslationModel model,
-                                                   const QString& folder, QObject* parent)
-    : QObject(parent), m_network(network), m_model(model), m_folder(folder)
+TranslationModelDownload::TranslationModelDownload(LocalTranslationModel model, const QString& folder, QObject* parent)
+    : QObject(parent), m_model(model), m_folder(folder)
 {}
 
 TranslationModelDownload::~TranslationModelDownload()
@@ -65,7 +64,7 @@ void TranslationModelDownload::cancel()
 void TranslationModelDownload::startFile()
 {
     const QString name = localTranslationModelFiles().at(m_index);
-    auto* file = new ModelDownloader(&m_network, this);
+    auto* file = new ModelDownloader(this);
     m_file = file;
     file->setVerifier([name](const QString& path) { return checkFile(name, path); });
     connect(file, &ModelDownloader::finished, this,

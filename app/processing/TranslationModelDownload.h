@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
-
 namespace qrv {
 
 // Fetches the five files of one translation model from the model hub
@@ -25,8 +23,7 @@ class TranslationModelDownload final : public QObject {
 public:
     enum class Outcome { Completed, Cancelled, Failed };
 
-    TranslationModelDownload(QNetworkAccessManager& network, LocalTranslationModel model, const QString& folder,
-                             QObject* parent = nullptr);
+    TranslationModelDownload(LocalTranslationModel model, const QString& folder, QObject* parent = nullptr);
     ~TranslationModelDownload() override;
 
     void start();
@@ -49,7 +46,6 @@ private:
     void onFileFinished(ModelDownloader::Outcome outcome);
     void end(Outcome outcome, const QString& description = {});
 
-    QNetworkAccessManager& m_network;
     LocalTranslationModel m_model;
     QString m_folder;
     int m_index = 0;

@@ -189,7 +189,7 @@ void TranslationModelStore::download(LocalTranslationModel model)
                            QStringLiteral("Could not prepare the folder %1.").arg(incomplete));
         return;
     }
-    auto* download = new TranslationModelDownload(m_network, model, incomplete, this);
+    auto* download = new TranslationModelDownload(model, incomplete, this);
     m_download = download;
     connect(download, &TranslationModelDownload::fileCompleted, this, [this, model](int index) {
         setState(model, LocalTranslationModelState::downloading(std::min((index + 1) / 5.0, 1.0)));

@@ -7,7 +7,6 @@
 #include "processing/TranslationModelDownload.h"
 
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -106,7 +105,6 @@ private:
     std::optional<LocalTranslationModel> m_failedModel;
     ModelDownloader::Failure m_lastDownloadFailure;
     QSet<QString> m_missingOnHub;
-    QNetworkAccessManager m_network;
 };
 
 } // namespace qrv

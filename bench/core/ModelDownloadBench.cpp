@@ -19,7 +19,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
@@ -100,9 +99,9 @@ QString url()
 }
 
 // One download by the app's downloader; wall and CPU seconds.
-std::pair<double, double> downloadWithApp(QNetworkAccessManager& network, const QString& destination)
+std::pair<double, double> downloadWithApp(const QString& destination)
 {
-    qrv::ModelDownloader downloader(&network);
+    qrv::ModelDownloader downloader;
     QEventLoop loop;
     bool finished = false;
     QObject::connect(&downloader, &qrv::ModelDownloader::finished, &loop,
@@ -143,7 +142,6 @@ std::pair<double, double> downloadWithCurl(const QString& destination)
 
 void BM_ModelDownloadAgainstCurl(benchmark::State& state)
 {
-    QNetworkAccessManager network;
     const QString appFile = g_folder + QStringLiteral("/bench-download-app.bin");
     const QString curlFile = g_folder + QStringLiteral("/bench-download-curl.bin");
     double appWall = 0, appCpu = 0, curlWall = 0, curlCpu = 0;
@@ -153,11 +151,11 @@ void BM_ModelDownloadAgainstCurl(benchmark::State& state)
         QFile::remove(curlFile);
         std::pair<double, double> app, curl;
         if (round++ % 2 == 0) {
-            app = downloadWithApp(network, appFile);
+            app = downloadWithApp(appFile);
             curl = downloadWithCurl(curlFile);
         } else {
             curl = downloadWithCurl(curlFile);
-            app = downloadWithApp(network, appFile);
+            app = downloadWithApp(appFile);
         }
         const auto [aw, ac] = app;
         const auto [cw, cc] = curl;

@@ -61,7 +61,9 @@ TEST_F(WhisperModelStoreTest, TheModelStoreWorksWithoutAnEngineServiceAndAnnounc
 // fetches. Only the hub saying it lacks the file marks the model missing;
 // a server error, no server at all or a redirect to storage does not. A
 // failed download that met a 404 marks the same record, and a model that
-// arrives after all is no longer missing.
+// arrives after all, or that the hub says later it has, is no longer
+// missing. A question the hub leaves unanswered ends at its stall limit or
+// its deadline and tells nothing.
 TEST_F(WhisperModelStoreTest, OnlyTheHubSayingItLacksAFileMarksTheModelMissing)
 {
     struct Row {
@@ -125,6 +127,34 @@ TEST_F(WhisperModelStoreTest, OnlyTheHubSayingItLacksAFileMarksTheModelMissing)
         waitUntil([&store] { return store.modelState(kBase).kind() == LocalWhisperModelState::Kind::installed; }));
     EXPECT_FALSE(store.isMissingOnHub(kBase));
     EXPECT_TRUE(store.isMissingOnHub(kSmall));
+    answerWith("ggml-small.bin", 200);
+    const QFuture<WhisperModelStore::HubAnswer> again = store.askHub(kSmall);
+    ASSERT_TRUE(waitForFuture(again));
+    EXPECT_EQ(again.result(), A::has);
+    EXPECT_FALSE(store.isMissingOnHub(kSmall)) << "the hub's later answer clears the mark";
+
+    // The hub holds the question: no byte (the stall limit), or no end (the
+    // deadline, the stall limit being longer).
+    holdQuestions();
+    using std::chrono::milliseconds;
+    const struct {
+        const char* sentence;
+        milliseconds stall;
+        milliseconds deadline;
+    } held[] = {
+        {"a question that stalls tells nothing", milliseconds(300), milliseconds(60'000)},
+        {"a question past its deadline tells nothing", milliseconds(600'000), milliseconds(300)},
+    };
+    for (const auto& row : held) {
+        SCOPED_TRACE(row.sentence);
+        store.setHubQuestionLimits(row.stall, row.deadline);
+        const QFuture<WhisperModelStore::HubAnswer> asked = store.askHub(kLarge);
+        ASSERT_TRUE(waitForFuture(asked));
+        EXPECT_EQ(asked.result(), A::unknown);
+        EXPECT_FALSE(store.isMissingOnHub(kLarge));
+        EXPECT_FALSE(store.isAskingHub());
+    }
+    releaseQuestions();
 }
 
 TEST_F(WhisperModelStoreTest, FoldersCountAsInstalledOnlyWhenCompleteAndAreSizedByAllocation)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Model downloads against a real HTTP server on 127.0.0.1: whole files (also
-// larger than what the network layer reads ahead), error answers,
-// connections that drop midway (with and without ranges), a slow body that
-// is cancelled, a body longer than announced, and downloads that do not fit
-// the free space or meet a full device.
+// larger than what the network layer reads ahead), error answers (a huge
+// refusal is not read), redirects, connections that drop midway (with and
+// without ranges) or stall, a slow body that is cancelled, a body longer
+// than announced, and downloads that do not fit the free space or meet a
+// full device.
 #include "core/ModelDownloader.h"
+#include "core/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -12,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ std::string bodyOf(size_t size)
 }
 
 const std::string kBody = bodyOf(300'000);
-// Larger than what the network layer may read ahead of the file, so the
+// Far larger than what the network layer may read ahead of the file, so the
 // download only completes if every chunk is drained as it comes.
-const std::string kLargeBody = bodyOf(size_t(3 * ModelDownloader::kReadAheadBytes + 12'345));
+const std::string kLargeBody = bodyOf(size_t(12 * 1024 * 1024 + 12'345));
 
 struct Result {
     std::optional<ModelDownloader::Outcome> outcome;
@@ -57,7 +58,7 @@ protected:
     {
         auto& s = m_server.server();
         // Serves the body, honouring ranges; a request for the whole file is
-        // cut halfway (also when Qt's HTTP layer resends one of its own).
+        // cut halfway.
         s.Get("/ranges/cut-once.bin", [this](const httplib::Request& req, httplib::Response& res) {
             recordRange(req);
             ++m_requests;
@@ -153,18 +154,29 @@ protected:
                                          return true;
                                      });
         });
+        // Redirects: /to/<n>/<path> answers 302 to /to/<n-1>/<path>, and
+        // /to/0/<path> to <path> itself (relative and absolute addresses
+        // alternate), as a hub hands a file to its storage.
+        s.Get(R"(/to/(\d+)(/.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            ++m_redirectsServed;
+            const int left = std::stoi(req.matches[1]);
+            const std::string rest = req.matches[2];
+            res.status = 302;
+            const std::string next = left == 0 ? rest : "/to/" + std::to_string(left - 1) + rest;
+            res.set_header("Location", left % 2 ? next : m_server.baseUrl().toStdString() + next);
+        });
+        s.Get("/to-elsewhere/file", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "file:///etc/passwd");
+        });
         m_server.start();
     }
 
-    // Qt's HTTP layer may still send a request of its own after a case has
-    // seen its outcome (a resend of an attempt the downloader gave up on).
-    // The server is stopped here, its handlers joined, before the members
-    // they write to are destroyed. The client's connections are closed
-    // first: the server would otherwise wait out their keep-alive.
+    // The server is stopped here, its handlers joined (a held one released),
+    // before the members they write to are destroyed.
     void TearDown() override
     {
         release();
-        m_network.clearConnectionCache();
         m_server.stop();
     }
 
@@ -219,8 +231,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QNetworkAccessManager m_network;
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_redirectsServed{0};
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_released = false;
@@ -233,7 +245,7 @@ protected:
 
 TEST_F(ModelDownloaderTest, AWholeFileIsRenamedIntoPlaceWithItsAnnouncedSize)
 {
-    ModelDownloader downloader(&m_network);
+    ModelDownloader downloader;
     Result r;
     download(QStringLiteral("/whole.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
@@ -259,7 +271,7 @@ TEST_F(ModelDownloaderTest, ABodyLargerThanTheReadAheadArrivesWhole)
     for (const auto& row : rows) {
         QFile::remove(destination());
         QFile::remove(ModelDownloader::partialPath(destination()));
-        ModelDownloader downloader(&m_network);
+        ModelDownloader downloader;
         Result r;
         download(QString::fromLatin1(row.path), downloader, r);
         ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << row.name << ": " << r.error.toStdString();
@@ -272,7 +284,7 @@ TEST_F(ModelDownloaderTest, ABodyLargerThanTheReadAheadArrivesWhole)
 
 TEST_F(ModelDownloaderTest, ADroppedConnectionIsResumedWithARange)
 {
-    ModelDownloader downloader(&m_network);
+    ModelDownloader downloader;
     Result r;
     download(QStringLiteral("/ranges/cut-once.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
@@ -285,7 +297,7 @@ TEST_F(ModelDownloaderTest, ADroppedConnectionIsResumedWithARange)
 
 TEST_F(ModelDownloaderTest, AServerWithoutRangesIsAskedForTheWholeFileAgain)
 {
-    ModelDownloader downloader(&m_network);
+    ModelDownloader downloader;
     Result r;
     download(QStringLiteral("/plain/cut-once.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
@@ -308,8 +320,8 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
         int httpStatus;
     } rows[] = {
         {"a missing file is not retried", "/missing.bin", "HTTP 404", 0, {Kind::HttpStatus}, 404},
-        // Qt reports a body cut short either as a closed connection or as a
-        // clean end; both are a dropped transfer.
+        // A body cut short is a closed connection or, where the framing
+        // cannot tell, a short file: both are a dropped transfer.
         {"a connection that keeps dropping is given up",
          "/plain/always-cut.bin",
          "",
@@ -321,7 +333,7 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
         m_requests = 0;
         QFile::remove(destination());
         QFile::remove(ModelDownloader::partialPath(destination()));
-        ModelDownloader downloader(&m_network);
+        ModelDownloader downloader;
         Result r;
         download(QString::fromLatin1(row.path), downloader, r);
         ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed) << row.name;
@@ -331,10 +343,9 @@ TEST_F(ModelDownloaderTest, FailuresLeaveNoFileInPlace)
             << row.name;
         EXPECT_EQ(downloader.failure().httpStatus, row.httpStatus) << row.name;
         EXPECT_FALSE(QFileInfo::exists(destination())) << row.name;
-        // Qt's HTTP layer may resend a request of its own once; our retries come on top.
+        // One request per attempt: the first and each retry.
         if (row.requests > 0) {
-            EXPECT_GE(m_requests.load(), row.requests) << row.name;
-            EXPECT_LE(m_requests.load(), 2 * row.requests) << row.name;
+            EXPECT_EQ(m_requests.load(), row.requests) << row.name;
         }
     }
 }
@@ -351,7 +362,7 @@ TEST_F(ModelDownloaderTest, TheVerifierSeesTheCompleteFileBeforeItIsMovedIntoPla
     for (const auto& row : rows) {
         QFile::remove(destination());
         QFile::remove(ModelDownloader::partialPath(destination()));
-        ModelDownloader downloader(&m_network);
+        ModelDownloader downloader;
         QByteArray seen;
         downloader.setVerifier([&seen, &row](const QString& path) {
             QFile file(path);
@@ -378,7 +389,7 @@ TEST_F(ModelDownloaderTest, TheVerifierSeesTheCompleteFileBeforeItIsMovedIntoPla
 
 TEST_F(ModelDownloaderTest, CancellingASlowDownloadStopsItAndKeepsThePartialFile)
 {
-    ModelDownloader downloader(&m_network);
+    ModelDownloader downloader;
     Result r;
     download(QStringLiteral("/slow.bin"), downloader, r, false);
     ASSERT_TRUE(waitUntil([&r] { return !r.progress.empty() && r.progress.back().first >= 1000; }));
@@ -418,7 +429,7 @@ TEST_F(ModelDownloaderTest, ADownloadThatDoesNotFitTheFreeSpaceFailsBeforeItWrit
     for (const auto& row : rows) {
         QFile::remove(destination());
         QFile::remove(ModelDownloader::partialPath(destination()));
-        ModelDownloader downloader(&m_network);
+        ModelDownloader downloader;
         QStringList probed;
         downloader.setFreeSpaceProbe([&](const QString& folder) {
             probed << folder;
@@ -451,7 +462,7 @@ TEST_F(ModelDownloaderTest, ADeviceThatRunsOutOfSpaceIsReportedWithItsCause)
     // meets ENOSPC, as on a full disk.
     QDir().mkpath(QFileInfo(destination()).absolutePath());
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), ModelDownloader::partialPath(destination())));
-    ModelDownloader downloader(&m_network);
+    ModelDownloader downloader;
     Result r;
     download(QStringLiteral("/whole.bin"), downloader, r);
     QFile::remove(ModelDownloader::partialPath(destination()));
@@ -470,7 +481,7 @@ TEST_F(ModelDownloaderTest, ADeviceThatRunsOutOfSpaceIsReportedWithItsCause)
 
 TEST_F(ModelDownloaderTest, ABodyThatRunsPastItsAnnouncedSizeIsStopped)
 {
-    ModelDownloader downloader(&m_network);
+    ModelDownloader downloader;
     Result r;
     download(QStringLiteral("/oversized.bin"), downloader, r);
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
@@ -483,11 +494,11 @@ TEST_F(ModelDownloaderTest, ABodyThatRunsPastItsAnnouncedSizeIsStopped)
     EXPECT_EQ(m_requests.load(), 1);
 }
 
-// An answer that ends the transfer (a missing file) ends the reply once:
-// Qt's network layer logs no complaint about a reply finished twice.
+// An answer that ends the transfer (a missing file) ends the exchange once:
+// nothing logs a complaint about a transfer finished twice.
 TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
 {
-    // Qt logs from its HTTP thread too: the list is guarded.
+    // Logging may come from other threads too: the list is guarded.
     static std::mutex warningsMutex;
     static QStringList warnings;
     warnings.clear();
@@ -498,7 +509,7 @@ TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
                 warnings.append(message);
             }
         });
-    ModelDownloader downloader(&m_network);
+    ModelDownloader downloader;
     Result r;
     download(QStringLiteral("/missing.bin"), downloader, r);
     // The reply's own last steps run on later turns of the event loop.
@@ -511,4 +522,132 @@ TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
     std::lock_guard<std::mutex> lock(warningsMutex);
     for (const QString& warning : warnings)
         EXPECT_FALSE(warning.contains(QLatin1String("must only be called once"))) << warning.toStdString();
+}
+
+// The hub hands a file to its storage with a redirect: followed, also for a
+// resumed attempt (which asks the new address for the rest), up to ten in a
+// row; an eleventh, or one to an address that is not http(s), fails the
+// download as an answer, without a retry.
+TEST_F(ModelDownloaderTest, RedirectsAreFollowedAFewTimesToHttpAddressesOnly)
+{
+    using Kind = ModelDownloader::FailureKind;
+    const struct {
+        const char* name;
+        const char* path;
+        bool finishes;
+        int redirects; // followed, as the server counts them
+    } rows[] = {
+        {"one redirect", "/to/0/whole.bin", true, 1},
+        {"ten redirects, relative and absolute", "/to/9/whole.bin", true, 10},
+        {"a resumed attempt asks the address it was sent to", "/to/0/ranges/cut-once.bin", true, 2},
+        {"an eleventh redirect is not followed", "/to/10/whole.bin", false, 11},
+        {"a redirect to a file is not followed", "/to-elsewhere/file", false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_requests = 0;
+        m_redirectsServed = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ranges.clear();
+        }
+        QFile::remove(destination());
+        QFile::remove(ModelDownloader::partialPath(destination()));
+        ModelDownloader downloader;
+        Result r;
+        ASSERT_NO_FATAL_FAILURE(download(QString::fromLatin1(row.path), downloader, r));
+        if (row.finishes) {
+            ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
+            EXPECT_EQ(fileBytes(destination()), QByteArray::fromStdString(kBody));
+            EXPECT_EQ(m_redirectsServed.load(), row.redirects);
+            if (QByteArray(row.path).contains("cut-once")) {
+                const std::vector<std::string> asked = ranges();
+                ASSERT_EQ(asked.size(), 2u);
+                EXPECT_EQ(asked.back(), "bytes=" + std::to_string(kBody.size() / 2) + "-");
+            }
+            continue;
+        }
+        ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
+        EXPECT_EQ(downloader.failure().kind, Kind::HttpStatus);
+        EXPECT_EQ(downloader.failure().httpStatus, 302);
+        EXPECT_FALSE(downloader.failure().isNotOnServer());
+        if (row.redirects > 0) {
+            EXPECT_EQ(m_redirectsServed.load(), row.redirects);
+        }
+        EXPECT_EQ(m_requests.load(), 0) << "the file was never asked for";
+        EXPECT_FALSE(QFileInfo::exists(destination()));
+    }
+}
+
+TEST(ModelDownloaderRedirects, OnlyHttpAddressesAreFollowedAndNeverFromHttpsToHttp)
+{
+    const QUrl https(QStringLiteral("https://hub.test/org/repo/resolve/main/ggml-base.bin"));
+    const QUrl http(QStringLiteral("http://hub.test/org/repo/resolve/main/ggml-base.bin"));
+    const struct {
+        const char* name;
+        QUrl from;
+        int status;
+        QByteArray location;
+        std::optional<QUrl> target;
+    } rows[] = {
+        {"an absolute https address", https, 302, "https://cdn.test/file?sig=1",
+         QUrl(QStringLiteral("https://cdn.test/file?sig=1"))},
+        {"a path on the same server", https, 307, "/storage/ggml-base.bin",
+         QUrl(QStringLiteral("https://hub.test/storage/ggml-base.bin"))},
+        {"from http to https", http, 301, "https://cdn.test/f", QUrl(QStringLiteral("https://cdn.test/f"))},
+        {"from http to http", http, 308, "http://cdn.test/f", QUrl(QStringLiteral("http://cdn.test/f"))},
+        {"from https down to http", https, 302, "http://cdn.test/f", std::nullopt},
+        {"a file address", http, 302, "file:///etc/passwd", std::nullopt},
+        {"another scheme", https, 302, "ftp://cdn.test/f", std::nullopt},
+        {"no address", https, 302, "", std::nullopt},
+        {"not a redirect status", https, 300, "https://cdn.test/f", std::nullopt},
+        {"not modified", https, 304, "https://cdn.test/f", std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ModelDownloader::redirectTarget(row.from, row.status, row.location), row.target) << row.name;
+}
+
+// An answer that is not the file is not read: a refusal of 100 MB (a 401 of
+// the hub, a 407 of a proxy) takes no more of the connection than what the
+// kernel's buffers hold, and fails the download at once, without a retry.
+TEST(ModelDownloaderRefusals, AHugeRefusalIsNotReadAndNotRetried)
+{
+    constexpr size_t kFarPastTheCap = 8 * 1024 * 1024;
+    for (const int status : {401, 407, 500}) {
+        SCOPED_TRACE(status);
+        HugeAnswerServer server("/refused.bin", status, "text/html", 100 * 1024 * 1024, std::chrono::seconds(30));
+        const QString destination = testTempDir() + QStringLiteral("/models/refused-%1/ggml-test.bin").arg(status);
+        QFile::remove(ModelDownloader::partialPath(destination));
+        ModelDownloader downloader;
+        std::optional<ModelDownloader::Outcome> outcome;
+        QObject::connect(&downloader, &ModelDownloader::finished,
+                         [&outcome](ModelDownloader::Outcome o, const QString&, qint64) { outcome = o; });
+        downloader.start(QUrl(server.baseUrl() + QStringLiteral("/refused.bin")), destination);
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        // What the connection would still take once the server may send it all.
+        server.release();
+        EXPECT_FALSE(server.holdUntilSentOrStalled(kFarPastTheCap))
+            << "the connection took " << server.sent() << " bytes";
+        EXPECT_LT(server.sent(), kFarPastTheCap);
+        EXPECT_EQ(outcome, ModelDownloader::Outcome::Failed);
+        EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::HttpStatus);
+        EXPECT_EQ(downloader.failure().httpStatus, status);
+        EXPECT_EQ(server.requests(), 1);
+        EXPECT_EQ(QFileInfo(ModelDownloader::partialPath(destination)).size(), 0);
+    }
+}
+
+// A server that stops sending midway ends each attempt at the stall limit;
+// after the retries the download fails as stalled.
+TEST_F(ModelDownloaderTest, AServerThatStopsSendingEndsAsStalledAfterTheRetries)
+{
+    ModelDownloader downloader;
+    downloader.setStallLimit(std::chrono::milliseconds(300));
+    Result r;
+    ASSERT_NO_FATAL_FAILURE(download(QStringLiteral("/slow.bin"), downloader, r));
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
+    EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::Stalled);
+    EXPECT_EQ(downloader.failure().httpStatus, 200);
+    EXPECT_EQ(m_requests.load(), 1 + ModelDownloader::kMaxRetries);
+    EXPECT_FALSE(QFileInfo::exists(destination()));
 }

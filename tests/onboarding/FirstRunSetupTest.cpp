@@ -698,9 +698,10 @@ TEST_F(FirstRunSetupTest, AServerWithNoModelThatSuitsOffersNoneAndNamesBackAndSk
 }
 
 // Which models the server lacks is one record for the setup and the
-// settings: a model the settings' list found missing is neither asked about
-// nor offered by the setup.
-TEST_F(FirstRunSetupTest, AModelTheSettingsFoundMissingIsNeitherAskedAboutNorOffered)
+// settings: a model the settings' list found missing is asked about once,
+// when the setup's list of models opens, and while the server still lacks it
+// the setup neither asks about it again nor offers it.
+TEST_F(FirstRunSetupTest, AModelTheSettingsFoundMissingIsAskedAboutOnceWhenTheListOpensAndNotOffered)
 {
     m_models->download(kSmall); // as the settings' list downloads it; the hub answers 404
     ASSERT_TRUE(waitUntil([this] { return m_models->isMissingOnHub(kSmall); }, std::chrono::seconds(60)));
@@ -709,8 +710,37 @@ TEST_F(FirstRunSetupTest, AModelTheSettingsFoundMissingIsNeitherAskedAboutNorOff
     s.handlePrimaryAction();
     ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(waitUntil([&s] { return !s.isLookingForModelInstead(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(questions(), QStringList{QStringLiteral("ggml-base.bin")}) << questions().join(u',').toStdString();
+    QStringList asked = questions();
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("ggml-base.bin"), QStringLiteral("ggml-small.bin")}))
+        << questions().join(u',').toStdString();
+    EXPECT_TRUE(m_models->isMissingOnHub(kSmall));
     EXPECT_EQ(s.modelInsteadOfSelected(), WhisperModel::base);
+}
+
+// The server that lacked a model may have it later: when the setup's list
+// of models opens again, it is asked, and its answer that it has the file
+// clears the mark and the failure said about it, so the model is offered
+// again, by the setup and by the settings alike.
+TEST_F(FirstRunSetupTest, OpeningTheListAgainClearsTheMarkOfAModelTheServerNowHas)
+{
+    ASSERT_NO_FATAL_FAILURE(walkThroughMode(SetupMode::local));
+    FirstRunSetup& s = setup();
+    ASSERT_EQ(s.step(), S::localModel);
+    s.selectWhisperModel(WhisperModel::small);
+    s.handlePrimaryAction(); // the hub answers 404
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&s] { return !s.isLookingForModelInstead(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(m_models->isMissingOnHub(kSmall));
+
+    answerWith("ggml-small.bin", 200);
+    const qsizetype asked = questions().size();
+    s.goBack();
+    ASSERT_EQ(s.step(), S::localModel);
+    ASSERT_TRUE(waitUntil([this] { return !m_models->isMissingOnHub(kSmall); }, std::chrono::seconds(60)));
+    EXPECT_EQ(questions().mid(asked), QStringList{QStringLiteral("ggml-small.bin")});
+    EXPECT_FALSE(s.selectedModelDownloadFailure().has_value()) << "no failure said of a file the server has";
 }
 
 // A model that does not fit the disk says how much it needs and how much is

@@ -305,10 +305,12 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     EXPECT_TRUE(error->contains(tr("model.download.not_on_server.speech"))) << error->join('|').toStdString();
     const QString tooltip = view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip();
     const std::map<InterfaceLanguage, QString> answered{
-        {InterfaceLanguage::english, QStringLiteral("The model server answered HTTP 404 for ggml-medium-q5_0.bin.")},
-        {InterfaceLanguage::russian, QStringLiteral("Сервер моделей ответил HTTP 404 на запрос ggml-medium-q5_0.bin.")},
+        {InterfaceLanguage::english,
+         QStringLiteral("The model server answered HTTP\u00a0404 for ggml-medium-q5_0.bin.")},
+        {InterfaceLanguage::russian,
+         QStringLiteral("Сервер моделей ответил кодом HTTP\u00a0404 на запрос файла ggml-medium-q5_0.bin.")},
         {InterfaceLanguage::ukrainian,
-         QStringLiteral("Сервер моделей відповів HTTP 404 на запит ggml-medium-q5_0.bin.")},
+         QStringLiteral("Сервер моделей відповів кодом HTTP\u00a0404 на запит файлу ggml-medium-q5_0.bin.")},
     };
     EXPECT_EQ(tooltip, answered.at(language));
     EXPECT_EQ(labelsOf("downloadWayOn"),

@@ -473,17 +473,19 @@ TEST_F(SpeechPageTest, AFailedDownloadIsShownInTheInterfaceLanguage)
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     modelsSection()->actionButton(WhisperModel::small)->click(); // the hub answers 404
     ASSERT_TRUE(waitUntil([&] { return !modelsSection()->statusLabel()->isHidden(); }));
-    // Said as the setup says it, with no "try again" that cannot bring it.
-    EXPECT_EQ(modelsSection()->statusLabel()->text(), QStringLiteral("Этой модели нет на сервере моделей."));
-    EXPECT_TRUE(modelsSection()->statusLabel()->toolTip().contains(QStringLiteral("404")))
-        << "the service's own words stay in the tooltip";
+    // Named, as the list shows several models, with no "try again" that
+    // cannot bring it; the tooltip says what the server answered, as the
+    // setup's does.
+    EXPECT_EQ(modelsSection()->statusLabel()->text(), QStringLiteral("Модели Whisper Small нет на сервере моделей."));
+    EXPECT_EQ(modelsSection()->statusLabel()->toolTip(),
+              QStringLiteral("Сервер моделей ответил кодом HTTP\u00a0404 на запрос файла ggml-small.bin."));
 }
 
 // A model the server said it lacks, whoever asked (a download from this
 // list, or the setup asking the server before it offers a model), is marked
-// in the list for the rest of the run, with no Download that cannot bring it;
-// the models the server has keep theirs.
-TEST_F(SpeechPageTest, AModelTheServerLacksIsMarkedWithoutADownloadForTheRestOfTheRun)
+// in the list while the server lacks it, with no Download that cannot bring
+// it; the models the server has keep theirs.
+TEST_F(SpeechPageTest, AModelTheServerLacksIsMarkedWithoutADownloadWhileItLacksIt)
 {
     const QString shots = artifactsDir(QStringLiteral("settings-models"));
     // Found missing by this list's own download.
@@ -524,6 +526,40 @@ TEST_F(SpeechPageTest, AModelTheServerLacksIsMarkedWithoutADownloadForTheRestOfT
         expectNothingClipped(modelsSection(), where);
         modelsSection()->grab().save(shots + QStringLiteral("/not-on-server-%1.png").arg(rawValue(language)));
     }
+}
+
+// The mark is the server's last word: opening the page asks again about
+// each marked model, and an answer that the server has it now clears the
+// mark and the line about it, and offers Download again. The server that
+// still lacks a file keeps its mark.
+TEST_F(SpeechPageTest, OpeningThePageAgainAsksTheServerAndClearsTheMarkOfAModelItNowHas)
+{
+    modelsSection()->actionButton(WhisperModel::small)->click(); // the hub answers 404
+    ASSERT_TRUE(waitUntil([&] { return m_models->isMissingOnHub(kSmall); }));
+    ASSERT_TRUE(waitForFuture(m_models->askHub(QStringLiteral("openai_whisper-medium"))));
+    ASSERT_TRUE(m_models->isMissingOnHub(QStringLiteral("openai_whisper-medium")));
+    ASSERT_TRUE(waitUntil([&] { return !modelsSection()->statusLabel()->isHidden(); }));
+
+    const auto hubQuestions = [this] { return WhisperModelHubTest::questions(); };
+    answerWith("ggml-small.bin", 200);
+    const int asked = int(hubQuestions().size());
+    view.reset();
+    makeView(SettingsPage::speechRecognition);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return !m_models->isMissingOnHub(kSmall); }));
+    ASSERT_TRUE(waitUntil([&] { return hubQuestions().size() >= asked + 2; }));
+    EXPECT_EQ(hubQuestions().mid(asked).size(), 2) << hubQuestions().join(u',').toStdString();
+    EXPECT_TRUE(hubQuestions().mid(asked).contains(QStringLiteral("ggml-small.bin")));
+    EXPECT_TRUE(hubQuestions().mid(asked).contains(QStringLiteral("ggml-medium-q5_0.bin")));
+    EXPECT_FALSE(modelsSection()->actionButton(WhisperModel::small)->isHidden());
+    EXPECT_EQ(action(WhisperModel::small), QStringLiteral("download"));
+    EXPECT_TRUE(modelsSection()->notOnServerMark(WhisperModel::small)->isHidden());
+    EXPECT_TRUE(modelsSection()->statusLabel()->isHidden()) << "no line about a file the server has";
+    // Medium is still missing: marked, without a Download.
+    ASSERT_TRUE(waitUntil([&] { return !m_models->isAskingHub(); }));
+    EXPECT_TRUE(m_models->isMissingOnHub(QStringLiteral("openai_whisper-medium")));
+    EXPECT_TRUE(modelsSection()->actionButton(WhisperModel::medium)->isHidden());
+    EXPECT_FALSE(modelsSection()->notOnServerMark(WhisperModel::medium)->isHidden());
 }
 
 TEST(ByteCountText, SizesReadAsFileSizes)

@@ -425,6 +425,9 @@ QWidget* SettingsView::makeSpeechRecognitionPage()
     // The models' states are read again whenever the page is shown.
     m_parts.whisperModels.refreshModelStates();
     m_parts.translation.refreshModelStates();
+    // So are the models marked missing on the server: one it has gained is
+    // offered again.
+    m_parts.whisperModels.askHubAgainAboutMissing();
     auto* page = new SpeechRecognitionPage({m_parts.settings, m_parts.openAIKey, *m_keyEntry, m_parts.whisperModels,
                                             m_parts.whisperService, m_parts.translation, m_parts.profile,
                                             m_parts.confirm, &m_parts.rules, &m_parts.history, m_parts.analytics,

@@ -264,7 +264,12 @@ void SpeechRecognitionPage::refreshTranslation()
                                          : modelDownloadFailureLine(m_parts.translation.lastDownloadFailure(),
                                                                     DownloadedModelKind::translation,
                                                                     m_interfaceLanguage));
-        m_translationStatus->setToolTip(status.englishText());
+        // What the server answered, in the interface language; the service's
+        // English words only where no server answered.
+        m_translationStatus->setToolTip(status.kind == ModelStatus::Kind::clearCacheFailed
+                                            ? status.englishText()
+                                            : modelDownloadFailureTooltip(m_parts.translation.lastDownloadFailure(),
+                                                                          status.englishText(), m_interfaceLanguage));
     }
 }
 

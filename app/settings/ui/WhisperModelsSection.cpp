@@ -115,11 +115,12 @@ WhisperModelsSection::WhisperModelsSection(Parts parts, InterfaceLanguage langua
     m_total->setWordWrap(false);
     m_total->setObjectName(QStringLiteral("qrv-models-total"));
     footer->addWidget(m_total);
-    footer->addStretch(1);
+    // The status line takes the rest of the row, right-aligned: a line that
+    // fits is not wrapped to half the room.
     m_status = SettingsLabels::caption(QString(), Palette::orange(), this);
     m_status->setObjectName(QStringLiteral("qrv-models-status"));
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_status->setMaximumWidth(380);
+    m_status->setMaximumWidth(440);
     footer->addWidget(m_status, 1);
     layout->addLayout(footer);
 
@@ -263,20 +264,36 @@ void WhisperModelsSection::refresh()
         modelDownloadedSizeText(byteCountText(m_parts.store.downloadedModelsSizeBytes(), m_language), m_language));
     // Only trouble is shown; the ordinary states stay quiet.
     const ModelStatus& status = m_parts.service.status();
-    m_status->setVisible(status.isTrouble());
-    if (status.isTrouble()) {
-        // The line says it in the interface language and keeps the service's
-        // own words for the tooltip.
-        // A failed download is worded as the setup words it; a failure with
-        // no download behind it is a model that would not load.
-        const ModelDownloader::Failure& failure = m_parts.store.lastDownloadFailure();
+    const ModelDownloader::Failure& failure = m_parts.store.lastDownloadFailure();
+    const bool downloadFailed = status.kind == ModelStatus::Kind::failed
+                                && failure.kind != ModelDownloader::FailureKind::None;
+    // The model the failed download was for: a line about a file the server
+    // lacked names it (the list shows several), and goes once the server
+    // says it has the file after all.
+    std::optional<WhisperModel> failedModel;
+    for (const WhisperModel model : WhisperModel::allCases()) {
+        if (downloadFailed && model.ggmlFileName() == failure.fileName)
+            failedModel = model;
+    }
+    const bool notOnServer = downloadFailed && failure.isNotOnServer();
+    const bool stale = notOnServer && failedModel && !m_parts.store.isMissingOnHub(failedModel->rawValue());
+    m_status->setVisible(status.isTrouble() && !stale);
+    if (status.isTrouble() && !stale) {
+        // The line says it in the interface language, as the setup words it;
+        // a failure with no download behind it is a model that would not load.
         if (status.kind != ModelStatus::Kind::failed)
             m_status->setText(localizedModelStatus(status, m_language));
-        else if (failure.kind != ModelDownloader::FailureKind::None)
+        else if (notOnServer && failedModel)
+            m_status->setText(localizedString(QStringLiteral("model.download.not_on_server.speech_named"), m_language)
+                                  .arg(failedModel->displayName()));
+        else if (downloadFailed)
             m_status->setText(modelDownloadFailureLine(failure, DownloadedModelKind::speech, m_language));
         else
             m_status->setText(text("settings.models.failed"));
-        m_status->setToolTip(status.englishText());
+        // The tooltip says what the server answered, in the interface
+        // language; the service's English words only where no server answered.
+        m_status->setToolTip(downloadFailed ? modelDownloadFailureTooltip(failure, status.englishText(), m_language)
+                                            : status.englishText());
     }
 }
 
