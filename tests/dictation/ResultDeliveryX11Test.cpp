@@ -250,18 +250,18 @@ TEST_F(RestlessOwnerOnX11, AnOwnerTakingTheClipboardBackBeforeTheTargetAskedIsNe
                 manualClock.advance(5ms);
             }
             ASSERT_TRUE(done);
-            // What the field holds once the target has handled the shortcut.
-            ASSERT_TRUE(waitUntil([&] { return !target.text().isEmpty() || injector.posts == 0; }, 5s));
-            const QString field = target.text();
             if (record) {
                 ++tally.inserted;
-                EXPECT_EQ(field, QStringLiteral("dictated beside a clipboard sync"))
-                    << "reported inserted, but the target pasted: " << field.toStdString();
+                // Reported inserted: the field gets the dictation, nothing else.
+                EXPECT_TRUE(
+                    waitUntil([&] { return target.text() == QStringLiteral("dictated beside a clipboard sync"); }, 5s))
+                    << "reported inserted, but the target pasted: " << target.text().toStdString();
                 EXPECT_EQ(status, QStringLiteral("Inserted"));
             } else {
                 ++tally.takenOver;
                 EXPECT_EQ(status,
                           localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english));
+                EXPECT_EQ(injector.posts, 1);
             }
         }
         std::cout << "[ figures  ] every " << retakeMs << " ms: " << tally.inserted << " reported inserted, "
