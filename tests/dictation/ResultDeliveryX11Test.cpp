@@ -171,8 +171,12 @@ TEST_F(RestlessOwnerOnX11, ThePasteComesWithinItsBoundFromTheStopAndSaysWhatWasN
                   << status.toStdString() << std::endl;
         EXPECT_EQ(injector.posts, 1);
         EXPECT_LE(after, std::chrono::milliseconds(kCopying + kTargetsReturns).count());
-        // The user is told that their clipboard could not be kept.
-        EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))) << status.toStdString();
+        // The user is told that their clipboard could not be kept, or, when
+        // the owner took our text over too before the target asked for it,
+        // that the text was copied instead.
+        EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))
+                    || status == localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english))
+            << status.toStdString();
         EXPECT_EQ(toasts.size(), 1);
     }
 }
@@ -210,7 +214,9 @@ TEST_F(RestlessOwnerOnX11, OnTheRealClockThePasteComesWithinItsBoundToo)
     // A busy machine runs the timers a little late: a second of slack, far
     // below the half minute such an owner held the paste for.
     EXPECT_LE(after, std::chrono::milliseconds(kCopying + kTargetsReturns + 1s).count());
-    EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))
+                || status == localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english))
+        << status.toStdString();
 }
 
 // Owners that take the clipboard over every 50 and 200 ms, our text too, and
