@@ -33,6 +33,11 @@ ClipboardInsertion ClipboardInsertion::prepare(const QMimeData* data, MarkdownFo
     return insertion;
 }
 
+bool ClipboardInsertion::convertsHtml(const QMimeData* data, MarkdownFormattingMode mode)
+{
+    return data && mode != MarkdownFormattingMode::plain && data->hasHtml() && data->hasText();
+}
+
 QStringList ClipboardInsertion::developerLogLines(const QMimeData* data, MarkdownFormattingMode mode) const
 {
     return {QStringLiteral("Markdown mode: ") + rawValue(mode),

@@ -22,7 +22,11 @@ struct ClipboardInsertion {
     qsizetype characters = 0; // of the trimmed plain text
     QString markerText;
 
+    // Any thread: `data` is only read.
     static ClipboardInsertion prepare(const QMimeData* data, MarkdownFormattingMode mode);
+    // Whether prepare() turns HTML into markdown for `data` (which takes its
+    // time for a large page).
+    static bool convertsHtml(const QMimeData* data, MarkdownFormattingMode mode);
 
     // The developer-log lines of an insertion: lengths and types only, never
     // what the user had on the clipboard.

@@ -10,8 +10,12 @@
 #include "dictation/DictationContext.h"
 #include "dictation/DictationHost.h"
 #include "platform/Clipboard.h"
+#include "threads/BackgroundWork.h"
 
+#include <QPointer>
 #include <QUuid>
+
+#include <utility>
 
 namespace qrv {
 
@@ -21,14 +25,26 @@ RecordingInsertions::RecordingInsertions(DictationContext& context, Tools tools,
 
 void RecordingInsertions::open(const QDateTime& startedAt)
 {
+    stopReads();
     m_startedAt = startedAt;
     m_markers.clear();
 }
 
 void RecordingInsertions::close()
 {
+    stopReads();
     m_startedAt.reset();
     m_markers.clear();
+}
+
+void RecordingInsertions::stopReads()
+{
+    // A read still under way belongs to the recording that ends: its answer
+    // is dropped, and its owner is asked for nothing more.
+    ++m_recording;
+    for (const std::shared_ptr<ClipboardRead>& read : std::as_const(m_reads))
+        read->stop();
+    m_reads.clear();
 }
 
 double RecordingInsertions::secondsIntoRecording() const
@@ -45,9 +61,36 @@ void RecordingInsertions::insertClipboard()
 {
     if (!isOpen())
         return;
-    const QMimeData* data = m_tools.clipboard.mimeData();
+    // The marker sits where the user pressed, however long the clipboard's
+    // owner takes to give its content. Neither the read nor the HTML's
+    // conversion runs on this thread: an owner that hangs holds up nothing.
+    const double secondsIn = secondsIntoRecording();
+    const quint64 recording = m_recording;
     const MarkdownFormattingMode mode = m_tools.settings.markdownFormattingMode();
-    const ClipboardInsertion insertion = ClipboardInsertion::prepare(data, mode);
+    QPointer<RecordingInsertions> self(this);
+    m_reads.append(m_tools.clipboard.readContent(this, [self, recording, secondsIn, mode](ClipboardCopy copy) {
+        if (!self || self->m_recording != recording)
+            return;
+        const auto prepare = [data = copy.data, mode] {
+            const ClipboardInsertion insertion = ClipboardInsertion::prepare(data.get(), mode);
+            return std::make_pair(insertion, insertion.developerLogLines(data.get(), mode));
+        };
+        const auto add = [self, recording, secondsIn](std::pair<ClipboardInsertion, QStringList> prepared) {
+            if (self && self->m_recording == recording)
+                self->addClipboardMarker(prepared.first, prepared.second, secondsIn);
+        };
+        // HTML becomes markdown on a thread of its own: a large page takes
+        // its time. A plain text is only trimmed and measured.
+        if (ClipboardInsertion::convertsHtml(copy.data.get(), mode))
+            background::runOnOwnThread(self, prepare, add);
+        else
+            add(prepare());
+    }));
+}
+
+void RecordingInsertions::addClipboardMarker(const ClipboardInsertion& insertion, const QStringList& logLines,
+                                             double secondsIn)
+{
     if (insertion.status == ClipboardInsertion::Status::Empty) {
         m_tools.analytics.logClipboardInsertion(QStringLiteral("empty"), insertion.hasHTML, 0);
         m_context.setStatusMessage(localized(QStringLiteral("clipboard_insertion_empty")));
@@ -60,12 +103,11 @@ void RecordingInsertions::insertClipboard()
     }
     if (m_tools.settings.developerModeEnabled()) {
         m_tools.host.showDeveloperLogPanel();
-        DeveloperLogStore::shared().log(QStringLiteral("Clipboard insertion marker"),
-                                        insertion.developerLogLines(data, mode));
+        DeveloperLogStore::shared().log(QStringLiteral("Clipboard insertion marker"), logLines);
     }
     m_markers.append(ProjectFileMarker{QUuid::createUuid(), DictationInsertionMarkerKind::ClipboardText, QString(),
                                        localized(QStringLiteral("clipboard_insertion_marker_name")),
-                                       insertion.markerText, secondsIntoRecording()});
+                                       insertion.markerText, secondsIn});
     ++m_tools.counters.clipboardInsertionCount;
     m_tools.analytics.logClipboardInsertion(QStringLiteral("success"), insertion.hasHTML, insertion.characters);
     emit inserted(insertion.markerText);

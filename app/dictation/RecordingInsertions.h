@@ -5,15 +5,20 @@
 #include "projects/ProjectFileMarker.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace qrv {
 
 class AppSettings;
 class Clipboard;
+class ClipboardRead;
+struct ClipboardInsertion;
 class DictationAnalytics;
 class Clock;
 class DictationContext;
@@ -52,6 +57,10 @@ public:
     // The markers in the order they were inserted.
     const ProjectFileMarkers& markers() const { return m_markers; }
 
+    // A clipboard snippet at this moment of the recording. The clipboard is
+    // read and its HTML converted off the main thread; the marker, or the
+    // status saying why there is none, follows once they are done, unless
+    // the recording has ended by then.
     void insertClipboard();
     // The file's path relative to its project (`insertPath`) or its name.
     void insertProjectFile(const PinnedProjectFile& file, bool insertPath);
@@ -61,6 +70,8 @@ signals:
     void inserted(const QString& text);
 
 private:
+    void stopReads();
+    void addClipboardMarker(const ClipboardInsertion& insertion, const QStringList& logLines, double secondsIn);
     double secondsIntoRecording() const;
     QString localized(const QString& key) const;
 
@@ -68,6 +79,9 @@ private:
     Tools m_tools;
     std::optional<QDateTime> m_startedAt;
     ProjectFileMarkers m_markers;
+    // Tells a recording's clipboard reads from those of the next one.
+    quint64 m_recording = 0;
+    QList<std::shared_ptr<ClipboardRead>> m_reads;
 };
 
 } // namespace qrv

@@ -237,6 +237,11 @@ void ResultDelivery::inject(const Request& request, int activations)
                                        tell(notKeptNotice(m_textInjector->notKeptInLastPaste(), m_hooks.localize));
                                    break;
                                }
+                               case PasteOutcome::TakenOver:
+                                   // What the target pasted was not the dictation: it is
+                                   // never reported inserted. Copied, and the user told.
+                                   copyInstead(request, QStringLiteral("paste_taken_over_copied"));
+                                   return;
                                case PasteOutcome::CopiedInstead:
                                    tell(m_hooks.localize(QStringLiteral("paste_unavailable_copied")));
                                    break;

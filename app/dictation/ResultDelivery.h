@@ -50,7 +50,9 @@ class TextInjector;
 // takes no synthetic input, gets the text copied instead of a keystroke into
 // whatever has the focus, and the user is told so in a notice, wherever
 // they are; so is a paste after which something of the user's clipboard
-// could not be put back. The user can call a paste off until its shortcut
+// could not be put back, and a paste whose text another application's took
+// the place of on the clipboard before the target asked for it (copied
+// instead, never reported inserted). The user can call a paste off until its shortcut
 // is sent (callOff()): nothing is sent then.
 class ResultDelivery final {
 public:

@@ -48,6 +48,15 @@ void TextInjector::keepUsersClipboard()
     m_kept.reset();
     m_latestWhole.reset();
     m_copyDeadline = m_clock.now().addMSecs(kCopyLimit.count());
+    m_copyLimitReached = false;
+    const quint64 copy = ++m_copies;
+    QPointer<TextInjector> self(this);
+    m_clock.runAfter(kCopyLimit, this, [self, copy] {
+        if (!self || copy != self->m_copies)
+            return;
+        self->m_copyLimitReached = true;
+        self->giveUpWaitingAtTheLimit();
+    });
     startRead();
 }
 
@@ -62,13 +71,18 @@ void TextInjector::readAgain()
 
 void TextInjector::startRead()
 {
+    // The copy asked for now replaces one still being read: that one's owner
+    // has gone or changed, and its read ends at once.
+    stopRead();
     const quint64 read = ++m_reads;
     m_reading = read;
     QPointer<TextInjector> self(this);
-    m_clipboard.readContent(this, [self, read](ClipboardCopy copy) {
+    std::shared_ptr<ClipboardRead> handle = m_clipboard.readContent(this, [self, read](ClipboardCopy copy) {
         if (self)
             self->copyTaken(read, std::move(copy));
     });
+    if (m_reading == read)
+        m_read = std::move(handle);
 }
 
 void TextInjector::forgetUsersClipboard()
@@ -92,6 +106,7 @@ void TextInjector::copyTaken(quint64 read, ClipboardCopy copy)
 void TextInjector::keep(ClipboardCopy copy)
 {
     m_reading.reset();
+    m_read.reset();
     m_latestWhole.reset();
     m_kept = std::move(copy);
     const auto waiting = std::exchange(m_waiting, {});
@@ -105,12 +120,13 @@ ClipboardReadState TextInjector::stopRead()
     if (!m_reading)
         return ClipboardReadState::none;
     m_reading.reset();
-    return m_clipboard.stopReading();
+    const std::shared_ptr<ClipboardRead> read = std::exchange(m_read, nullptr);
+    return read ? read->stop() : ClipboardReadState::none;
 }
 
 void TextInjector::giveUpWaitingAtTheLimit()
 {
-    if (!m_reading || m_waiting.isEmpty() || m_clock.now() < m_copyDeadline)
+    if (!m_reading || m_waiting.isEmpty() || !copyLimitPassed())
         return;
     // The read under way ends here, and what it received goes with it; what
     // the user has on the clipboard now is not what comes back. An owner
@@ -140,21 +156,13 @@ void TextInjector::whenUsersClipboardKept(QObject* context, std::function<void()
     m_waiting.append({QPointer<QObject>(context), std::move(ready)});
     if (!m_reading)
         keepUsersClipboard();
-    const qint64 left = m_clock.now().msecsTo(m_copyDeadline);
-    if (left <= 0) {
-        giveUpWaitingAtTheLimit();
-        return;
-    }
-    QPointer<TextInjector> self(this);
-    m_clock.runAfter(std::chrono::milliseconds(left), this, [self] {
-        if (self)
-            self->giveUpWaitingAtTheLimit();
-    });
+    // The copy's own timer ends the wait at the limit; past it, at once.
+    giveUpWaitingAtTheLimit();
 }
 
 bool TextInjector::copyLimitPassed() const
 {
-    return m_clock.now() >= m_copyDeadline;
+    return m_copyLimitReached || m_clock.now() >= m_copyDeadline;
 }
 
 bool TextInjector::writeToClipboard(const std::function<bool()>& write)
@@ -234,10 +242,18 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::
         if (!self)
             return;
         if (generation == self->m_generation && self->m_pending) {
-            if (self->ourTextFetched())
+            if (self->ourTextFetched()) {
                 self->restoreNow();
-            else
+            } else if (self->m_clipboard.mimeData() != self->m_pending->ours) {
+                // Another application took the clipboard over before the
+                // target asked: what the target pasted, if anything, was
+                // that application's. Its content is left alone.
+                self->restoreNow();
+                done(PasteOutcome::TakenOver);
+                return;
+            } else {
                 self->checkAgainLater();
+            }
         }
         done(PasteOutcome::Pasted);
     });

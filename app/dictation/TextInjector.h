@@ -32,6 +32,11 @@ enum class PasteOutcome {
     // nothing was sent, the user's content is back on the clipboard and its
     // copy is kept for the next paste.
     FocusElsewhere,
+    // The shortcut was sent, but another application took the clipboard
+    // over before the target asked for our text: the target pasted that
+    // application's content, or nothing. Our text is no longer on the
+    // clipboard, and the user's content is not put back over the newcomer.
+    TakenOver,
 };
 
 // Pastes a text into the focused window through the clipboard: it keeps a
@@ -60,7 +65,10 @@ enum class PasteOutcome {
 //
 // X11 serves the clipboard lazily: the target fetches the text from us when
 // it handles the shortcut, which a busy application may do later than
-// `kRestoreDelay`. Where the clipboard counts those fetches, the user's
+// `kRestoreDelay`. A paste is reported done only when the target took the
+// text from us: where the clipboard counts the target's fetches and the
+// clipboard changed hands before the target fetched anything, the paste is
+// reported taken over (PasteOutcome::TakenOver). Where it counts them, the user's
 // content comes back only once the text was fetched by the application the
 // shortcut went to (the window with the focus then; any application when
 // the display does not say which), or `kFetchDeadline` after the shortcut
@@ -84,7 +92,9 @@ public:
     ~TextInjector() override;
 
     // Starts a copy of the user's clipboard for the next paste (a copy
-    // under way or kept is taken again), with `kCopyLimit` from now.
+    // under way or kept is taken again), with `kCopyLimit` from now: a timer
+    // of its own, which nothing restarts until the next copy is started,
+    // ends the wait then.
     void keepUsersClipboard();
     // No paste will follow: the copy is let go (a read of one is ended), and
     // owner changes no longer start new reads. A paste waiting for the copy
@@ -153,11 +163,16 @@ private:
     // The copy of the user's clipboard for the next paste: being read (the
     // read's number), or kept.
     std::optional<quint64> m_reading;
+    std::shared_ptr<ClipboardRead> m_read; // the read of it under way
     std::optional<ClipboardCopy> m_kept;
     // While a copy is taken again: the last one read whole, kept should the
     // new read not end within the limit.
     std::optional<ClipboardCopy> m_latestWhole;
     QDateTime m_copyDeadline; // kCopyLimit after the copy was started
+    // Set by the copy's own timer when kCopyLimit has run out (a system timer
+    // may run a little before the deadline as the wall clock tells it).
+    bool m_copyLimitReached = false;
+    quint64 m_copies = 0; // tells the timer of the current copy from older ones
     // Set while the injector writes the clipboard itself: that change is no
     // content of the user's.
     bool m_writing = false;

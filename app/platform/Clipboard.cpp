@@ -18,9 +18,10 @@ std::unique_ptr<QMimeData> copyOfMimeData(const QMimeData* data)
     return copy;
 }
 
-void Clipboard::readContent(QObject*, std::function<void(ClipboardCopy)> done)
+std::shared_ptr<ClipboardRead> Clipboard::readContent(QObject*, std::function<void(ClipboardCopy)> done)
 {
     done(ClipboardCopy{copyOfMimeData(mimeData()), {}});
+    return std::make_shared<ClipboardRead>();
 }
 
 } // namespace qrv

@@ -34,9 +34,9 @@ enum class ClipboardLossReason {
     refused,     // the owner would not say what it offers
 };
 
-// What the clipboard's reads under way were doing when they were stopped.
+// What the owner was doing for a read of the clipboard when it was stopped.
 enum class ClipboardReadState {
-    none,      // no read was under way
+    none,      // the read was not under way
     waiting,   // waiting for the owner to answer
     receiving, // the owner was sending a content in pieces
 };
@@ -53,6 +53,17 @@ struct ClipboardLoss {
 struct ClipboardCopy {
     std::shared_ptr<const QMimeData> data; // never null
     QList<ClipboardLoss> notKept;
+};
+
+// One read of the clipboard's content (Clipboard::readContent).
+class ClipboardRead {
+public:
+    virtual ~ClipboardRead() = default;
+    // Stops the read, if it is still under way: its `done` is never called,
+    // and what it received is let go (on X11 its transfer ends within a few
+    // tens of milliseconds). Says what the owner was doing then; `none` when
+    // the read had ended already or was stopped before.
+    virtual ClipboardReadState stop() { return ClipboardReadState::none; }
 };
 
 // A deep copy of every format `data` holds (an empty one for nullptr).
@@ -80,14 +91,9 @@ public:
     // hand). It never holds up the calling thread. Where another
     // application serves the content, the copy holds one encoding of each
     // kind it offers, and whatever of it is not kept (its owner did not give
-    // it in time, or it is too large) is named in `notKept`.
-    virtual void readContent(QObject* context, std::function<void(ClipboardCopy)> done);
-
-    // Stops the reads under way: their `done` is never called, and what they
-    // received is let go (on X11 their transfers end within a few tens of
-    // milliseconds). Says what the owner was doing: the one read that
-    // receives decides.
-    virtual ClipboardReadState stopReading() { return ClipboardReadState::none; }
+    // it in time, or it is too large) is named in `notKept`. Reads made one
+    // after another run side by side; the returned read stops this one alone.
+    virtual std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done);
 
     // Calls `changed` on the main thread whenever the clipboard's content is
     // replaced (by another application, or by this one's own writes), for as

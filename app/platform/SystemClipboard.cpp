@@ -64,29 +64,28 @@ SystemClipboard::~SystemClipboard()
     for (const std::shared_ptr<Read>& read : std::as_const(m_reads))
         read->cancelled.store(true);
     for (const std::shared_ptr<Read>& read : std::as_const(m_reads))
-        read->ended.wait_for(std::chrono::seconds(2));
+        read->finished.wait_for(std::chrono::seconds(2));
 }
 
-void SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
+std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
 {
     if (!systemClipboard() || !onX11() || X11ClipboardOwnership::ownedByUs()) {
         // Our own content (or none) is at hand.
-        Clipboard::readContent(context, std::move(done));
-        return;
+        return Clipboard::readContent(context, std::move(done));
     }
     // Another application serves it: asking through Qt would wait for it on
     // this thread, up to Qt's clipboard timeout for every format.
     auto read = std::make_shared<Read>();
-    std::promise<void> ended;
-    read->ended = ended.get_future().share();
+    std::promise<void> finished;
+    read->finished = finished.get_future().share();
     background::runOnOwnThread(
         context,
-        [read, ended = std::move(ended), display = X11ClipboardOwnership::displayName()]() mutable {
+        [read, finished = std::move(finished), display = X11ClipboardOwnership::displayName()]() mutable {
             ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving);
             // A read given up on lets go of what it received here and now.
             if (read->cancelled.load())
                 content = {};
-            ended.set_value();
+            finished.set_value();
             return content;
         },
         [read, done = std::move(done)](ClipboardContent content) {
@@ -99,28 +98,17 @@ void SystemClipboard::readContent(QObject* context, std::function<void(Clipboard
         },
         // The quit does not wait for a slow owner.
         [read] { read->cancelled.store(true); });
-    // The copy asked for now replaces any still being read: that one's
-    // owner has gone or changed, and its thread ends at once.
-    stopReading();
-    m_reads.append(std::move(read));
+    // Reads that have ended are forgotten; the destructor waits for the others.
+    m_reads.removeIf([](const std::shared_ptr<Read>& old) { return old->ended(); });
+    m_reads.append(read);
+    return read;
 }
 
-ClipboardReadState SystemClipboard::stopReading()
+ClipboardReadState SystemClipboard::Read::stop()
 {
-    ClipboardReadState state = ClipboardReadState::none;
-    for (const std::shared_ptr<Read>& read : std::as_const(m_reads)) {
-        if (read->cancelled.load() || read->ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            continue;
-        if (read->receiving.load())
-            state = ClipboardReadState::receiving;
-        else if (state == ClipboardReadState::none)
-            state = ClipboardReadState::waiting;
-        read->cancelled.store(true);
-    }
-    m_reads.removeIf([](const std::shared_ptr<Read>& old) {
-        return old->ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    return state;
+    if (cancelled.exchange(true) || ended())
+        return ClipboardReadState::none;
+    return receiving.load() ? ClipboardReadState::receiving : ClipboardReadState::waiting;
 }
 
 void SystemClipboard::watchOwnerChanges(QObject* context, std::function<void()> changed)

@@ -33,12 +33,9 @@ public:
     // (background::runOnOwnThread) with a connection of its own
     // (X11ClipboardReader). The quit (background::interruptAndWaitForThreads)
     // and the destructor cancel the reads still under way, which end within a
-    // few tens of milliseconds then; the destructor waits for them. A new
-    // read replaces one still under way, whose `done` is never called.
-    void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
-    // Cancels the reads under way as the quit does: their threads end
-    // within a few tens of milliseconds, releasing what they received.
-    ClipboardReadState stopReading() override;
+    // few tens of milliseconds then; the destructor waits for them. Each read
+    // is stopped through its own handle, the others going on.
+    std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
     // On X11 the server tells when the selection's owner changes (XFixes),
     // which Qt passes on as QClipboard::changed; this application's own
     // writes are passed on too.
@@ -46,10 +43,12 @@ public:
 
 private:
     // A read of another application's content, on a thread of its own.
-    struct Read {
+    struct Read final : ClipboardRead {
+        ClipboardReadState stop() override;
+        bool ended() const { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
         std::atomic_bool cancelled{false};
         std::atomic_bool receiving{false}; // the owner is sending a content in pieces
-        std::shared_future<void> ended;
+        std::shared_future<void> finished;
     };
 
     std::shared_ptr<int> m_fetches;

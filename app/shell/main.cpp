@@ -136,7 +136,10 @@ int main(int argc, char* argv[])
     // Background work still waiting on something outside the app (a sound
     // server that hangs, a clipboard owner that is slow to answer) gives up,
     // and is waited for a moment, before the app's objects go.
+    const int running = background::runningThreads();
     if (!background::interruptAndWaitForThreads(std::chrono::milliseconds(1000)))
         qCWarning(lcShell) << background::runningThreads() << "background thread(s) still running at quit";
+    else if (running > 0)
+        qCInfo(lcShell) << running << "background thread(s) ended at quit";
     return status;
 }

@@ -13,6 +13,7 @@
 #include "core/ModelDownloader.h"
 #include "core/TranscriptionError.h"
 #include "support/TestUtil.h"
+#include "threads/ThreadBudget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -140,6 +142,26 @@ TEST_F(LocalWhisperServiceTest, DownloadingTheSelectedModelInstallsLoadsAndRecog
     ASSERT_TRUE(waitForFuture(quiet));
     EXPECT_FALSE(quiet.isCanceled());
     EXPECT_TRUE(title.isEmpty());
+}
+
+// A thread count fixed far above the machine's is held to the processors
+// this process may use: threads beyond them only wait for their turn.
+TEST_F(LocalWhisperServiceTest, AFixedThreadCountKeepsToTheProcessorsThisProcessMayUse)
+{
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
+    const int usable = threads::usableProcessors().count;
+    service.setThreadCount(usable + 60);
+    auto ranWith = std::make_shared<std::atomic<int>>(0);
+    service.setRunFunction([ranWith](WhisperEngine& whisper, const std::vector<float>& samples,
+                                     const WhisperDecodingOptions& options, const std::function<bool()>& isCancelled) {
+        ranWith->store(options.threadCount);
+        return whisper.transcribe(samples, options, isCancelled);
+    });
+    ASSERT_NO_FATAL_FAILURE(installAndLoadTiny(store, service));
+    const QFuture<QString> future = service.transcribe(speechWav(), QStringLiteral("en"), std::nullopt);
+    ASSERT_TRUE(waitForFuture(future));
+    EXPECT_EQ(ranWith->load(), usable);
 }
 
 TEST_F(LocalWhisperServiceTest, AFinishedDownloadOfAnotherModelLeavesTheStatusOnTheSelectedModel)

@@ -100,15 +100,12 @@ public:
     {
         m_real.watchOwnerChanges(context, std::move(changed));
     }
-    ClipboardReadState stopReading() override { return m_real.stopReading(); }
-    void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
+    std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
     {
-        if (!m_closed) {
-            m_real.readContent(context, std::move(done));
-            return;
-        }
+        if (!m_closed)
+            return m_real.readContent(context, std::move(done));
         ++m_held;
-        m_real.readContent(context, [this, done = std::move(done)](ClipboardCopy copy) {
+        return m_real.readContent(context, [this, done = std::move(done)](ClipboardCopy copy) {
             if (m_closed)
                 m_waiting.append([done, copy] { done(copy); });
             else
@@ -465,6 +462,89 @@ TEST_F(HotkeyEndToEnd, AHungClipboardOwnerHoldsUpNeitherThePasteNorThePressForTh
     EXPECT_EQ(requests.load(), 1);
     EXPECT_EQ(history->items().size(), 1);
     vm->cancelRecording();
+}
+
+// The clipboard hotkey behind an editor that hung holding the clipboard, and
+// behind a browser whose HTML becomes markdown: the app's loop goes on
+// turning while the clipboard is read, and the snippet sits where the user
+// pressed, not where the read ended.
+TEST_F(HotkeyEndToEnd, BehindAHungClipboardOwnerTheClipboardHotkeyHoldsUpNothingAndItsMarkerSitsAtThePress)
+{
+    ASSERT_TRUE(source.isLoaded());
+    storeKey(QStringLiteral("sk-e2e-0123456789abcdef"));
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList args;
+        MarkdownFormattingMode mode;
+        QString snippet; // what the marker's text holds
+    };
+    const Case cases[] = {
+        {"an editor that hung, giving only its text",
+         QStringLiteral("qrv-hung-clipboard-owner"),
+         {QStringLiteral("snippet of a hung editor")},
+         MarkdownFormattingMode::plain,
+         QStringLiteral("snippet of a hung editor")},
+        {"a browser's HTML, as markdown",
+         QStringLiteral("qrv-clipboard-owner"),
+         {QStringLiteral("html"), QStringLiteral("Run make release now"),
+          QStringLiteral("<p>Run <code>make release</code> now</p>")},
+         MarkdownFormattingMode::markdown,
+         QStringLiteral("`make release`")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->setMarkdownFormattingMode(c.mode);
+        test::ClipboardOwnerProcess owner(c.program, c.args);
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        vm->startRecordingFromHotkey(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }))
+            << vm->errorMessage().value_or("").toStdString();
+        const QDateTime startedAt = clock.now();
+        ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("first part of the prompt")));
+
+        // The copy is handed over only when the test says, as late as an
+        // owner can be.
+        clipboard.close();
+        const QDateTime pressedAt = clock.now();
+        QElapsedTimer sincePress;
+        sincePress.start();
+        vm->insertClipboardDuringRecording(); // as the clipboard hotkey does
+        // An event queued right after the press: the main window's next input.
+        std::optional<qint64> probedAfterMs;
+        bool readPendingAtProbe = false;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                probedAfterMs = sincePress.elapsed();
+                const QString status = vm->statusMessage().value_or(QString());
+                readPendingAtProbe = vm->projectFileMarkers().isEmpty()
+                                     && status
+                                            != localizedString(QStringLiteral("clipboard_insertion_added"),
+                                                               InterfaceLanguage::english)
+                                     && status
+                                            != localizedString(QStringLiteral("clipboard_insertion_empty"),
+                                                               InterfaceLanguage::english);
+            },
+            Qt::QueuedConnection);
+        ASSERT_TRUE(waitUntil([&] { return probedAfterMs.has_value(); }));
+        std::cout << "[ figures  ] " << c.name << ": the loop turned " << *probedAfterMs
+                  << " ms after the clipboard hotkey" << std::endl;
+        EXPECT_TRUE(readPendingAtProbe) << "the clipboard was read before the loop could turn";
+
+        // The recording goes on while the owner takes its time.
+        ASSERT_NO_FATAL_FAILURE(speak(QStringLiteral("second part after the snippet")));
+        ASSERT_LT(pressedAt, clock.now());
+        clipboard.open();
+        ASSERT_TRUE(waitUntil([&] { return vm->projectFileMarkers().size() == 1; }))
+            << vm->statusMessage().value_or(QString()).toStdString();
+        const ProjectFileMarker marker = vm->projectFileMarkers().first();
+        EXPECT_TRUE(marker.insertionText.value_or(QString()).contains(c.snippet))
+            << marker.insertionText.value_or(QString()).toStdString();
+        EXPECT_DOUBLE_EQ(marker.timeOffset, double(startedAt.msecsTo(pressedAt)) / 1000.0);
+        vm->cancelRecording();
+        ASSERT_TRUE(waitUntil([&] { return !vm->state().isRecording(); }));
+    }
 }
 
 TEST_F(HotkeyEndToEnd, WhatTheUserHadOnTheClipboardComesBackWholeAfterTheDictation)

@@ -227,8 +227,8 @@ TEST_F(MarkerOnly, ATargetThatQuitOrWillNotComeToTheFrontGetsNoKeystrokeAndTheTe
         windows.active = 7; // another window has the keyboard
         windows.activated.clear();
         host.toasts.clear();
-        clipboard.holdReads = true; // the owner of the user's clipboard is slow
         recordWithClipboard(QStringLiteral("word"));
+        clipboard.holdReads = true; // the owner of the user's clipboard is slow
         vm->stopRecording();
         ASSERT_EQ(clipboard.heldReads.size(), 1);
         EXPECT_TRUE(vm->state().isTranscribing());

@@ -8,7 +8,6 @@
 #include "core/Localizer.h"
 #include "dictation/DictationAnalytics.h"
 #include "dictation/PostProcessingChain.h"
-#include "dictation/TargetActivation.h"
 #include "dictation/TextInjector.h"
 #include "support/DictationFakes.h"
 #include "support/FakeDictationServices.h"
@@ -47,10 +46,11 @@ public:
         return true;
     }
     const QMimeData* mimeData() const override { return m_data.get(); }
-    void readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
+    std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
     {
         const ClipboardCopy copy{copyOfMimeData(m_data.get()), {}};
         m_clock.runAfter(m_answerDelay, context, [copy, done] { done(copy); });
+        return std::make_shared<ClipboardRead>();
     }
     void watchOwnerChanges(QObject* context, std::function<void()> changed) override
     {
@@ -154,16 +154,16 @@ TEST_P(RestlessOwner, TakingTheClipboardOverEvery100MsHoldsThePasteNoLongerThanT
     for (auto waited = 0ms; waited < 60s && injector.posts == 0; waited += 10ms)
         clock.advance(10ms);
 
-    // The copy's limit from the stop, and the target's return, at most twice,
-    // each at most the time it is waited for.
-    const auto bound = TextInjector::kCopyLimit + ResultDelivery::kMostActivations * TargetActivation::kLimit;
+    // 15 s of copying from the stop, and the target's return, at most twice,
+    // each 180 ms to settle and 2 s at most for the window manager.
+    const auto bound = 15s + 2 * (180ms + 2s);
     std::cout << "[ figures  ] " << GetParam().name << ": " << clipboard.takeOvers << " take-overs; Ctrl+V "
               << (pastedAt ? stop.msecsTo(*pastedAt) : -1) << " ms after the stop; target brought back "
               << windows.activated.size() << " times" << std::endl;
     ASSERT_EQ(injector.posts, 1);
     EXPECT_LE(stop.msecsTo(*pastedAt), bound.count());
     EXPECT_GE(windows.activated.size(), 1);
-    EXPECT_LE(windows.activated.size(), ResultDelivery::kMostActivations);
+    EXPECT_LE(windows.activated.size(), 2);
     clock.advance(TextInjector::kRestoreDelay);
     EXPECT_TRUE(done);
     ASSERT_TRUE(record.has_value());

@@ -4,7 +4,10 @@
 // selection change while it is busy:
 //   qrv-restless-clipboard-owner TEXT RETAKE_MS ANSWER_DELAY_MS
 // It owns the clipboard with TEXT (as UTF8_STRING), takes it over again
-// every RETAKE_MS, and answers each request ANSWER_DELAY_MS after it came.
+// every RETAKE_MS, and answers each request ANSWER_DELAY_MS after it came;
+// given as "claim+N", N ms after its next take-over instead (so that every
+// answer comes from an owner that has taken the clipboard again since it
+// was asked).
 // Prints "owner" once the clipboard is its own, and runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -40,7 +43,8 @@ int main(int argc, char** argv)
         return 2;
     const char* text = argv[1];
     const auto retake = std::chrono::milliseconds(std::atoi(argv[2]));
-    const auto answerDelay = std::chrono::milliseconds(std::atoi(argv[3]));
+    const bool afterNextClaim = std::strncmp(argv[3], "claim+", 6) == 0;
+    const auto answerDelay = std::chrono::milliseconds(std::atoi(afterNextClaim ? argv[3] + 6 : argv[3]));
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
@@ -64,7 +68,8 @@ int main(int argc, char** argv)
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == SelectionRequest)
-                pending.push_back({event.xselectionrequest, Clock::now() + answerDelay});
+                pending.push_back(
+                    {event.xselectionrequest, (afterNextClaim ? nextRetake : Clock::now()) + answerDelay});
         }
         const Clock::time_point now = Clock::now();
         if (now >= nextRetake) {

@@ -419,11 +419,14 @@ TEST_F(App, QuitsAtOnceWhileTheUsersClipboardIsStillBeingReadAndLeavesNoThreadBe
     EXPECT_FALSE(owner.hasSaid("sent")) << "the read was not under way at the quit";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
-    // The quit waits for the app's threads up to a second and says so when
-    // one still runs then: the read, 25 s long, ended within that wait,
-    // interrupted. (How long the whole quit took on this machine is only a
-    // figure.)
+    // The quit waits for the app's threads up to a second and says whether
+    // they ended: the read, 25 s long, ended within that wait, interrupted.
+    // (How long the whole quit took on this machine is only a figure.)
     EXPECT_FALSE(output.contains("still running at quit")) << "the quit did not end the clipboard read";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[1-9][0-9]* background thread\\(s\\) ended at quit"))
+                    .match(QString::fromUtf8(output))
+                    .hasMatch())
+        << "no thread was seen ending at the quit: " << output.toStdString();
 }
 
 TEST_F(App, AMicrophoneUnpluggedMidDictationEndsTheRecordingAtOnceSaysSoAndPastesWhatCameBefore)

@@ -118,6 +118,13 @@ inline QStringList restlessOwnerArgs(const QString& text, int retakeMs, int answ
     return {text, QString::number(retakeMs), QString::number(answerDelayMs)};
 }
 
+// ...that answers each request `afterClaimMs` after its next take-over, so
+// that the clipboard has changed hands again before any answer comes.
+inline QStringList restlessOwnerAnsweringAfterItsNextClaimArgs(const QString& text, int retakeMs, int afterClaimMs)
+{
+    return {text, QString::number(retakeMs), QStringLiteral("claim+") + QString::number(afterClaimMs)};
+}
+
 // The clipboard's data for `target` as another application gets it (xclip),
 // with the event loop running meanwhile: the owner may be this process.
 inline QByteArray clipboardAsAnotherAppSees(const QString& target)

@@ -46,22 +46,16 @@ public:
 
     // A copy that lacks `notKept`, as from an owner that hung on those kinds
     // (or gave too much of them).
-    void readContent(QObject*, std::function<void(ClipboardCopy)> done) override
+    std::shared_ptr<ClipboardRead> readContent(QObject*, std::function<void(ClipboardCopy)> done) override
     {
         ClipboardCopy copy{copyOfMimeData(m_data.get()), notKept};
         if (holdReads) {
             // The owner takes its time: the test hands the copy over.
             heldReads.append([copy, done] { done(copy); });
-            return;
+            return std::make_shared<HeldRead>(*this);
         }
         done(std::move(copy));
-    }
-
-    // A held read is stopped as an owner doing `readState` would be.
-    ClipboardReadState stopReading() override
-    {
-        ++stoppedReads;
-        return heldReads.isEmpty() ? ClipboardReadState::none : readState;
+        return std::make_shared<ClipboardRead>();
     }
 
     bool refuseWrites = false;
@@ -73,6 +67,17 @@ public:
     int writes = 0;
 
 private:
+    // A held read is stopped as an owner doing `readState` would be.
+    struct HeldRead final : ClipboardRead {
+        explicit HeldRead(MemoryClipboard& clipboard) : clipboard(clipboard) {}
+        ClipboardReadState stop() override
+        {
+            ++clipboard.stoppedReads;
+            return clipboard.heldReads.isEmpty() ? ClipboardReadState::none : clipboard.readState;
+        }
+        MemoryClipboard& clipboard;
+    };
+
     std::unique_ptr<QMimeData> m_data;
 };
 

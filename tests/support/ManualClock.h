@@ -29,9 +29,14 @@ public:
 
     void runAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) override
     {
-        m_pending.push_back({m_now.addMSecs(delay.count()), m_sequence++, QPointer<QObject>(context),
+        const qint64 early = delay.count() * m_earlyPercent / 100;
+        m_pending.push_back({m_now.addMSecs(delay.count() - early), m_sequence++, QPointer<QObject>(context),
                              context != nullptr, std::move(work)});
     }
+
+    // From now on each delay runs `percent` % of it early, as a system timer
+    // that is allowed to be coarse may run it.
+    void runTimersEarlyBy(int percent) { m_earlyPercent = percent; }
 
     // Moves time forward, running every piece of work that falls due, also
     // work scheduled by work that ran.
@@ -79,6 +84,7 @@ public:
     }
 
 private:
+    int m_earlyPercent = 0;
     struct Pending {
         QDateTime due;
         quint64 sequence;

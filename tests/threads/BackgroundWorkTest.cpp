@@ -162,9 +162,20 @@ TEST_F(BackgroundWork, TheQuitInterruptsEveryWorkThatSaysHowAndTheWaitsRegistere
 
 TEST_F(BackgroundWork, AWorkStartedAfterAnEarlierTestsQuitIsNotInterrupted)
 {
-    // Runs after the quit's test above: the quit ended with that test.
-    Gate gate;
+    // An earlier test's quit, still in force: a work started now is told to
+    // give up as it starts.
+    ASSERT_TRUE(background::interruptAndWaitForThreads(30s));
     QObject context;
+    auto interruptedDuringTheQuit = std::make_shared<std::atomic_bool>(false);
+    background::runOnOwnThread(
+        &context, [] {}, [] {}, [interruptedDuringTheQuit] { interruptedDuringTheQuit->store(true); });
+    EXPECT_TRUE(interruptedDuringTheQuit->load()) << "the quit was not in force";
+    ASSERT_TRUE(background::waitForThreads(30s));
+
+    // That test ends its quit (as this fixture does after each test): works
+    // from now on run as before the quit.
+    background::resetQuit();
+    Gate gate;
     auto interrupted = std::make_shared<std::atomic_bool>(false);
     bool answered = false;
     background::runOnOwnThread(
