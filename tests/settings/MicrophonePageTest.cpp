@@ -150,7 +150,7 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
     const int gone = picker->currentIndex();
     ASSERT_GE(gone, 0);
     EXPECT_EQ(picker->itemData(gone).toString(), name);
-    EXPECT_EQ(picker->currentText(), name + QStringLiteral(" (unavailable)"));
+    EXPECT_EQ(picker->currentText(), name + QStringLiteral(" (not connected)"));
     EXPECT_FALSE(isEnabled(picker, gone)) << "it cannot be picked again";
     clickRefresh();
     EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(name))
@@ -163,8 +163,8 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
     const int back = picker->currentIndex();
     EXPECT_EQ(picker->itemData(back).toString(), name);
     EXPECT_TRUE(isEnabled(picker, back));
-    EXPECT_FALSE(picker->currentText().contains(QStringLiteral("(unavailable)")));
-    EXPECT_EQ(picker->findText(name + QStringLiteral(" (unavailable)")), -1);
+    EXPECT_FALSE(picker->currentText().contains(QStringLiteral("(not connected)")));
+    EXPECT_EQ(picker->findText(name + QStringLiteral(" (not connected)")), -1);
 }
 
 TEST_F(MicrophonePageTest, ADeviceUnpluggedWhileThePageIsOpenIsStillCalledByItsName)
@@ -187,7 +187,7 @@ TEST_F(MicrophonePageTest, ADeviceUnpluggedWhileThePageIsOpenIsStillCalledByItsN
     const int gone = picker->currentIndex();
     ASSERT_GE(gone, 0);
     EXPECT_EQ(picker->itemData(gone).toString(), id);
-    EXPECT_EQ(picker->currentText(), listedName + QStringLiteral(" (unavailable)"));
+    EXPECT_EQ(picker->currentText(), listedName + QStringLiteral(" (not connected)"));
     EXPECT_EQ(picker->itemData(gone, Qt::ToolTipRole).toString(), id) << "the id stays at hand";
     EXPECT_FALSE(isEnabled(picker, gone));
 }
