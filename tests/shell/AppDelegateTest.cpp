@@ -1287,11 +1287,12 @@ protected:
 
 // The input goes away in the middle of a hotkey dictation: the microphone
 // is unplugged and the sound server moves the recording to the speakers'
-// monitor, the only input left; or the sound server itself goes. The
-// recording ends then, without a press: the tray and the main window leave
+// monitor, the only input left, or to another microphone that is the
+// default; or the sound server itself goes. The recording ends then, for
+// that reason and without a press: the tray and the main window leave
 // recording, a notice says why, the stream is closed, and what was said
 // before is recognised and pasted where the user dictated.
-TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysWhyAndPastesWhatCameBefore)
+TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItWithoutAPressSaysWhyAndPastesWhatCameBefore)
 {
     ASSERT_TRUE(soundServer.isReady());
     std::optional<test::PipeSource> microphone;
@@ -1314,9 +1315,13 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
         return files.isEmpty() ? 0 : std::max<qint64>(0, files.first().size() - WavFormat::kHeaderBytes) / 2;
     };
 
+    std::optional<test::PipeSource> otherMicrophone;
     struct Row {
         const char* name;
         std::function<void()> loseTheInput;
+        // What `pactl` counts of record streams once it is over: none, or -1
+        // where the server is gone and cannot be asked.
+        int recordStreamsAfter = 0;
     };
     const Row rows[] = {
         {"the microphone unplugged", [&] { microphone.reset(); }}, // its module goes
@@ -1336,7 +1341,16 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
              }
              microphone.reset();
          }},
-        {"the sound server gone", [&] { soundServer.kill(); }},
+        // Another microphone is the system default: the server moves the
+        // recording onto it, and the chosen microphone is gone all the same.
+        {"the chosen microphone unplugged beside another that is the default",
+         [&] {
+             otherMicrophone.emplace(QStringLiteral("qrv_other_default_microphone"));
+             ASSERT_TRUE(otherMicrophone->isLoaded());
+             ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {"set-default-source", otherMicrophone->name()}), 0);
+             microphone.reset();
+         }},
+        {"the sound server gone", [&] { soundServer.kill(); }, -1},
     };
     int dictations = 0;
     for (const Row& row : rows) {
@@ -1381,18 +1395,22 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
         ASSERT_EQ(test::PrivateSoundServer::recordStreams(), 1);
 
         ASSERT_NO_FATAL_FAILURE(row.loseTheInput());
-        // Decided on the state: the recording has ended without a press.
-        ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }, 10s))
+        // Decided on the state and on why it ended: the recording has ended
+        // without a press, because its input went away.
+        ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }))
             << "the recording went on after its input went away";
         EXPECT_FALSE(recorder.isRecording());
+        ASSERT_TRUE(recorder.lastRecordingError().has_value());
+        EXPECT_EQ(recorder.lastRecordingError()->kind(), AudioRecorderError::Kind::CaptureInterrupted);
         ASSERT_TRUE(waitUntil([&] { return toasts.isPresenting(); }));
         test::expectToastShownWhole(toasts, notice, QStringLiteral("recording-interrupted-mid-dictation-en"));
         EXPECT_TRUE(waitUntil([&] {
             return tray.iconKind() != TrayIcon::IconKind::recording && !window.isInRecordingMode()
                    && stateArea->content() != StateArea::Content::recording;
         })) << "the tray or the main window still show a recording";
-        EXPECT_TRUE(waitUntil([] { return test::PrivateSoundServer::recordStreams() <= 0; }))
-            << "the stream on the speakers' monitor was left open";
+        EXPECT_TRUE(waitUntil([&] { return test::PrivateSoundServer::recordStreams() == row.recordStreamsAfter; }))
+            << "the stream on the speakers' monitor or the other microphone was left open: "
+            << test::PrivateSoundServer::recordStreams();
 
         // What came before the cut is recognised and pasted into the editor;
         // the paste waits for its target on the app's clock.
