@@ -147,8 +147,11 @@ void PermissionRow::showMicrophones()
     QStringList names;
     for (const AudioInputSource& source : m_permissions.microphones())
         names.append(source.name);
-    m_picker->setPlaceholderText(
-        localizedString(QStringLiteral("permission.choose_microphone"), m_settings.interfaceLanguage()));
+    const QString prompt = localizedString(QStringLiteral("permission.choose_microphone"),
+                                           m_settings.interfaceLanguage());
+    m_picker->setPlaceholderText(prompt);
+    m_picker->setAccessibleName(prompt);
+    m_picker->setToolTip(prompt);
     // Rebuilt only when the list changed, so an open list is not pulled
     // away under the pointer by a reading that changed nothing.
     if (names != m_listedMicrophones) {
