@@ -27,6 +27,9 @@ namespace {
 // The item data of the "system default" entry: no device stored.
 const QVariant kNoDevice;
 
+// The most characters of a device name shown beside its "not connected" mark.
+constexpr qsizetype kLongestShownName = 40;
+
 } // namespace
 
 MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, InterfaceLanguage language,
@@ -47,7 +50,8 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     m_devices = new QComboBox(section);
     m_devices->setObjectName(QStringLiteral("qrv-microphone-device"));
     m_devices->setToolTip(text("device"));
-    m_devices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A long device name is elided inside the box, never widens the page.
+    m_devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_devices->setMinimumContentsLength(18);
     m_devices->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     deviceRow->addWidget(m_devices, 1);
@@ -194,7 +198,10 @@ void MicrophonePage::showDevices()
         // list. Called by its name when it was listed in this process (the
         // sound server forgets an unplugged device's name), else by its id;
         // the id is always in the tooltip.
-        const QString name = choice.chosenName.isEmpty() ? *stored : choice.chosenName;
+        QString name = choice.chosenName.isEmpty() ? *stored : choice.chosenName;
+        // A long name gives way in its middle, so the mark stays in sight.
+        if (name.size() > kLongestShownName)
+            name = name.left(kLongestShownName / 2) + QChar(0x2026) + name.right(kLongestShownName / 2);
         m_devices->addItem(
             localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage).arg(name), *stored);
         current = m_devices->count() - 1;
