@@ -52,6 +52,7 @@
 #include "support/NextEvent.h"
 #include "support/PasteTarget.h"
 #include "support/PrivateSoundServer.h"
+#include "support/RecordingSoFar.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SessionServices.h"
 #include "support/StoredSetup.h"
@@ -1309,11 +1310,7 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItWithoutAPre
     const QString notice = localizedString(QStringLiteral("recording_interrupted"), InterfaceLanguage::english);
     // All but the last unfinished block of what the microphone played is in
     // the recording's file.
-    const auto recordedSamples = [] {
-        const QFileInfoList files = QDir(AudioRecorder::recordingsDirectory())
-                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time);
-        return files.isEmpty() ? 0 : std::max<qint64>(0, files.first().size() - WavFormat::kHeaderBytes) / 2;
-    };
+    const auto recordedSamples = [] { return qint64(test::samplesInNewestRecording()); };
 
     std::optional<test::PipeSource> otherMicrophone;
     struct Row {
