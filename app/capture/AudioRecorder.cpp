@@ -152,8 +152,10 @@ void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString
         else
             relay->failure = reason;
     };
-    callbacks.onMoved = [](const QString& description) {
-        qCInfo(lcCapture) << "The default input went on another microphone:" << description;
+    callbacks.onMoved = [relay](const QString& description) {
+        const std::lock_guard<std::mutex> lock(relay->mutex);
+        if (relay->target.onMoved)
+            relay->target.onMoved(description);
     };
     pending.opened = openChosenInput(backend, uid, captureFormat(fragmentFrames), std::move(callbacks),
                                      &pending.choice);
@@ -284,6 +286,20 @@ QString AudioRecorder::finishStart(PendingCapture& pending)
                 qCWarning(lcCapture) << "Recording interrupted:" << reason;
                 m_interruption = reason;
                 emit recordingInterrupted(reason);
+            },
+            Qt::QueuedConnection);
+    };
+    // Under the system default the server may move the stream to another
+    // microphone (its own went, or the default changed): the recording goes
+    // on from it, and says from which.
+    callbacks.onMoved = [this, generation](const QString& description) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, description] {
+                if (generation != m_generation || !isRecording() || m_interruption)
+                    return;
+                qCInfo(lcCapture) << "Recording goes on from another microphone:" << description;
+                emit recordingInputMoved(description);
             },
             Qt::QueuedConnection);
     };

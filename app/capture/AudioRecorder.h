@@ -194,6 +194,9 @@ signals:
     // The recording's source went away; the recording stays open until
     // stopRecording(), which keeps what was captured.
     void recordingInterrupted(const QString& reason);
+    // The recording, on the system default input, goes on from another
+    // microphone the sound server moved it to (`microphone`: its name).
+    void recordingInputMoved(const QString& microphone);
     // A recording was stopped and the input is free again (the settings
     // window's level meter takes it back).
     void recordingStopped();

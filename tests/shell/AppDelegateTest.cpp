@@ -1426,6 +1426,56 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItWithoutAPre
     }
 }
 
+// Under "System default" the sound server moves a recording whose
+// microphone went to another microphone: the recording goes on from it, a
+// notice names it, and what is said into it is recorded.
+TEST_F(DelegateWithAMicrophoneToUnplug, UnderTheSystemDefaultAMoveToAnotherMicrophoneGoesOnAndNamesIt)
+{
+    ASSERT_TRUE(soundServer.isReady());
+    std::optional<test::PipeSource> first(std::in_place, QStringLiteral("qrv_default_first"));
+    ASSERT_TRUE(first->isLoaded());
+    ASSERT_NO_FATAL_FAILURE(dictateInTheCloudFrom(*first));
+    settings->setSelectedMicrophoneUID(std::nullopt);
+    test::PipeSource second(QStringLiteral("qrv_default_second"));
+    ASSERT_TRUE(second.isLoaded());
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {"set-default-source", first->name()}), 0);
+    launch();
+    DictationCoordinator& vm = delegate->coordinator();
+    AudioRecorder& recorder = delegate->services().recorder();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MicrophoneDevice> listed = recorder.availableMicrophones();
+        return std::any_of(listed.begin(), listed.end(),
+                           [&](const MicrophoneDevice& d) { return d.id == second.name(); });
+    }));
+    QString secondName;
+    for (const MicrophoneDevice& device : recorder.availableMicrophones()) {
+        if (device.id == second.name())
+            secondName = device.name;
+    }
+    delegate->hotkeyPolicy().startRecording(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return vm.state().isRecording(); }))
+        << vm.errorMessage().value_or(QString()).toStdString();
+    ASSERT_EQ(test::PrivateSoundServer::recordStreams(), 1);
+    for (int shown = 0; toasts.isPresenting() && shown <= ToastPresenter::kMaxWaiting; ++shown)
+        toasts.dismissCurrent();
+
+    first.reset(); // unplugged: the server moves the recording to the other microphone
+    ASSERT_TRUE(waitUntil([&] { return toasts.isPresenting(); })) << "no notice of the move";
+    test::expectToastShownWhole(
+        toasts, localizedString(QStringLiteral("recording_moved_to"), InterfaceLanguage::english).arg(secondName),
+        QStringLiteral("recording-moved-to-another-microphone-en"));
+    EXPECT_TRUE(vm.state().isRecording()) << "the recording ended although a microphone was there";
+    std::vector<std::int16_t> speech = test::speechSamples(QStringLiteral("en"),
+                                                           QStringLiteral("still speaking into the other microphone"));
+    ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+    ASSERT_TRUE(second.write(speech)) << "the other microphone is not recorded";
+    EXPECT_TRUE(waitUntil([&] { return recorder.detectedSpeechDuration() > 0.5; }));
+    EXPECT_TRUE(vm.state().isRecording());
+    delegate->hotkeyPolicy().stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }));
+    EXPECT_FALSE(recorder.lastRecordingError().has_value()) << "the recording was cut";
+}
+
 // The question whether to cancel the recording is open when the microphone
 // goes: the recording has ended as a stop ends it, and the question closes
 // unanswered, so no answer of the user's acts on a recording that is over.
