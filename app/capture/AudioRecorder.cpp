@@ -52,6 +52,8 @@ AudioRecorderError openError(const CaptureOpenResult& result)
         return AudioRecorderError(AudioRecorderError::Kind::NoMicrophone, result.detail);
     case CaptureOpenFailure::DefaultInputIsMonitor:
         return AudioRecorderError(AudioRecorderError::Kind::DefaultInputIsMonitor, result.detail);
+    case CaptureOpenFailure::ChosenMicrophoneMissing:
+        return AudioRecorderError(AudioRecorderError::Kind::ChosenMicrophoneMissing, result.detail);
     case CaptureOpenFailure::None:
     case CaptureOpenFailure::StreamRefused:
         break;
@@ -75,11 +77,25 @@ AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock 
         m_hasWarmedUpInput = true;
         emit warmUpFinished();
     });
+    // The device list, and with it the page's notes and the level meter,
+    // follows the sound server by itself. A burst of news asks once.
+    m_sourceWatch = m_backend->watchSources([this, queued = m_listingQueued] {
+        if (queued->exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_listingQueued->store(false);
+                refreshAvailableMicrophones();
+            },
+            Qt::QueuedConnection);
+    });
     refreshAvailableMicrophones();
 }
 
 AudioRecorder::~AudioRecorder()
 {
+    m_sourceWatch.reset(); // no news is queued after this
     m_warmUpStream.reset();
     m_monitoringStream.reset();
     closeRecording();
@@ -115,7 +131,7 @@ struct AudioRecorder::PendingCapture {
         std::optional<QString> failure;
     };
     std::shared_ptr<Relay> relay = std::make_shared<Relay>();
-    QString source; // what was opened: the chosen microphone, or "" for the default input
+    AudioInputChoice choice; // what was opened: the chosen microphone, or "" for the default input
     CaptureOpenResult opened;
 };
 
@@ -136,10 +152,15 @@ void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString
         else
             relay->failure = reason;
     };
+    callbacks.onMoved = [relay](const QString& description) {
+        const std::lock_guard<std::mutex> lock(relay->mutex);
+        if (relay->target.onMoved)
+            relay->target.onMoved(description);
+    };
     pending.opened = openChosenInput(backend, uid, captureFormat(fragmentFrames), std::move(callbacks),
-                                     &pending.source);
-    if (pending.opened.stream && !uid.isEmpty() && pending.source != uid)
-        qCInfo(lcCapture) << "Chosen microphone" << uid << "is not present; recording from the default input";
+                                     &pending.choice);
+    if (pending.opened.stream && pending.choice.chosenNotConnected)
+        qCInfo(lcCapture) << "Chosen microphone" << uid << "is not connected; recording from the default input";
 }
 
 template <typename Ask, typename Answer>
@@ -268,6 +289,20 @@ QString AudioRecorder::finishStart(PendingCapture& pending)
             },
             Qt::QueuedConnection);
     };
+    // Under the system default the server may move the stream to another
+    // microphone (its own went, or the default changed): the recording goes
+    // on from it, and says from which.
+    callbacks.onMoved = [this, generation](const QString& description) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, description] {
+                if (generation != m_generation || !isRecording() || m_interruption)
+                    return;
+                qCInfo(lcCapture) << "Recording goes on from another microphone:" << description;
+                emit recordingInputMoved(description);
+            },
+            Qt::QueuedConnection);
+    };
     {
         const std::lock_guard<std::mutex> lock(pending.relay->mutex);
         pending.relay->target = std::move(callbacks);
@@ -284,7 +319,7 @@ QString AudioRecorder::finishStart(PendingCapture& pending)
     setLastVoiceActivityAt(QDateTime());
     setDetectedSpeechDuration(0.0);
     qCInfo(lcCapture) << "Recording started"
-                      << (pending.source.isEmpty() ? QStringLiteral("(default input)") : pending.source);
+                      << (pending.choice.source.isEmpty() ? QStringLiteral("(default input)") : pending.choice.source);
     return path;
 }
 
@@ -415,6 +450,7 @@ void AudioRecorder::refreshAvailableMicrophones()
                   m_isListingMicrophones = false;
                   const bool monitorChanged = list.defaultIsMonitor != m_lastListing.defaultIsMonitor;
                   m_lastListing = list;
+                  m_listed = true;
                   QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
                   for (const AudioInputSource& source : list.sources) {
                       if (!source.name.isEmpty() && !source.description.isEmpty())
@@ -431,6 +467,7 @@ void AudioRecorder::refreshAvailableMicrophones()
                       m_noMicrophoneListed = noMicrophone;
                       emit availableMicrophonesChanged();
                   }
+                  resumeMonitoring();
                   emit microphonesListed();
               });
 }
@@ -471,13 +508,19 @@ void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
 
 void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
 {
-    if (isRecording() || m_startPending)
+    m_meterWanted = preferredMicrophoneUID;
+    openMeter();
+}
+
+void AudioRecorder::openMeter()
+{
+    if (!m_meterWanted || isRecording() || m_startPending)
         return;
-    stopMonitoring(false);
+    closeMeter();
 
     const quint64 generation = ++m_monitorGeneration;
     m_monitorPending = true;
-    openCaptureInBackground(preferredMicrophoneUID, kMeterBlockFrames, [this, generation](PendingCapture& pending) {
+    openCaptureInBackground(*m_meterWanted, kMeterBlockFrames, [this, generation](PendingCapture& pending) {
         if (generation != m_monitorGeneration) {
             pending.opened.stream.reset(); // stopped or restarted meanwhile
             return;
@@ -485,7 +528,8 @@ void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
         m_monitorPending = false;
         if (!pending.opened.stream) {
             qCInfo(lcCapture) << "Level meter could not open the microphone:" << pending.opened.detail;
-            return;
+            setLevel(0.0);
+            return; // it opens again when the sound server's news says a microphone came
         }
         m_monitorProcessor = std::make_unique<CaptureBlockProcessor>(
             kSampleRate, kMeterBlockFrames, m_controls,
@@ -501,17 +545,47 @@ void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
             },
             CaptureBlockProcessor::PcmHandler{});
         CaptureBlockProcessor* processor = m_monitorProcessor.get();
+        // The meter's stream ends where a recording's would be interrupted:
+        // on an output's monitor, off the chosen microphone, or with the
+        // server gone.
+        auto failed = [this, generation](const QString& reason) {
+            QMetaObject::invokeMethod(
+                this, [this, generation, reason] { meterFailed(generation, reason); }, Qt::QueuedConnection);
+        };
         {
             const std::lock_guard<std::mutex> lock(pending.relay->mutex);
             pending.relay->target.onSamples = [processor](const float* samples, std::size_t frames) {
                 processor->push(samples, frames);
             };
+            pending.relay->target.onFailure = failed;
+            if (pending.relay->failure)
+                failed(*pending.relay->failure);
         }
         m_monitoringStream = std::move(pending.opened.stream);
     });
 }
 
-void AudioRecorder::stopMonitoring(bool resetLevel)
+void AudioRecorder::meterFailed(quint64 generation, const QString& reason)
+{
+    if (generation != m_monitorGeneration || !m_monitoringStream)
+        return;
+    qCInfo(lcCapture) << "Level meter stopped:" << reason;
+    closeMeter();
+    setLevel(0.0);
+    // The list says why (no microphone, no server) and brings the meter back
+    // once there is one.
+    refreshAvailableMicrophones();
+}
+
+void AudioRecorder::resumeMonitoring()
+{
+    if (!m_meterWanted || isMonitoring() || isRecording() || m_startPending)
+        return;
+    if (inputFor(*m_meterWanted).refusal == CaptureOpenFailure::None)
+        openMeter();
+}
+
+void AudioRecorder::closeMeter()
 {
     if (m_monitoringStream || m_monitorPending) {
         // The stream goes first, so no samples reach the processor after.
@@ -520,6 +594,12 @@ void AudioRecorder::stopMonitoring(bool resetLevel)
         m_monitorPending = false;
         ++m_monitorGeneration;
     }
+}
+
+void AudioRecorder::stopMonitoring(bool resetLevel)
+{
+    m_meterWanted.reset();
+    closeMeter();
     if (resetLevel)
         setLevel(0.0);
 }

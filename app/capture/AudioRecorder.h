@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,12 +137,22 @@ public:
     bool noMicrophoneListed() const { return m_noMicrophoneListed; }
     // What the last answered refresh says of `uid`: the input a recording
     // would open, or why none would be (chooseInput() over that listing).
-    AudioInputChoice inputFor(const QString& uid) const { return chooseInput(m_lastListing, uid); }
+    // Before the first answer nothing is known: nothing is refused and no
+    // microphone is listed.
+    AudioInputChoice inputFor(const QString& uid) const
+    {
+        return m_listed ? chooseInput(m_lastListing, uid) : AudioInputChoice{};
+    }
     void warmUpInput(const QString& preferredMicrophoneUID);
     bool hasWarmedUpInput() const { return m_hasWarmedUpInput; }
     bool isWarmingUpInput() const { return m_isWarmingUpInput; }
-    // The meter publishes levels once its stream runs; until then (and when
-    // it cannot open) the level stays as it is.
+    // The meter publishes levels once its stream runs; until then the level
+    // stays as it is. When it cannot open, or its stream ends (the server
+    // moved it to an output's monitor or off the chosen microphone, or the
+    // server went away), the level goes to 0, the device list is asked for
+    // again (its notes say why), and the meter opens again by itself once
+    // the sound server lists an input it may open. stopMonitoring() ends
+    // that until the next start.
     void startMonitoring(const QString& preferredMicrophoneUID);
     void stopMonitoring(bool resetLevel);
     // The meter runs or waits for its stream.
@@ -182,6 +194,9 @@ signals:
     // The recording's source went away; the recording stays open until
     // stopRecording(), which keeps what was captured.
     void recordingInterrupted(const QString& reason);
+    // The recording, on the system default input, goes on from another
+    // microphone the sound server moved it to (`microphone`: its name).
+    void recordingInputMoved(const QString& microphone);
     // A recording was stopped and the input is free again (the settings
     // window's level meter takes it back).
     void recordingStopped();
@@ -205,6 +220,12 @@ private:
     void askServer(Ask ask, Answer answer);
     // Gives the input to the recording: the level meter and the warm-up stop.
     void releaseInput();
+    // The level meter's stream for m_meterWanted: opened, ended, ended for a
+    // failure, and opened again after news from the server when it may.
+    void openMeter();
+    void closeMeter();
+    void meterFailed(quint64 generation, const QString& reason);
+    void resumeMonitoring();
     // Owner's thread: the recording runs on the opened stream, or the error
     // is thrown and the stream closed.
     QString finishStart(PendingCapture& pending);
@@ -245,6 +266,7 @@ private:
     std::unique_ptr<AudioCaptureStream> m_monitoringStream;
     quint64 m_monitorGeneration = 0; // tags the meter's opening and its levels
     bool m_monitorPending = false;
+    std::optional<QString> m_meterWanted; // the meter runs for this choice until stopMonitoring()
     std::unique_ptr<AudioCaptureStream> m_warmUpStream;
     quint64 m_warmUpGeneration = 0; // tags a warm-up waiting for the server
     QTimer m_warmUpTimer;
@@ -254,8 +276,12 @@ private:
     bool m_microphoneListUnreadable = false;
     bool m_noMicrophoneListed = false;
     AudioSourceList m_lastListing; // the last answered refresh's
+    bool m_listed = false;         // a refresh has been answered
     bool m_hasWarmedUpInput = false;
     bool m_isWarmingUpInput = false;
+    // The sound server's news of its sources; a refresh is queued once per burst.
+    std::shared_ptr<std::atomic<bool>> m_listingQueued = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<AudioSourceWatch> m_sourceWatch;
 };
 
 } // namespace qrv

@@ -24,6 +24,8 @@ QString AudioRecorderError::description() const
         return withDetail("There is no microphone to record from");
     case Kind::DefaultInputIsMonitor:
         return withDetail("The system's default input is what the speakers play");
+    case Kind::ChosenMicrophoneMissing:
+        return withDetail("The chosen microphone is not connected");
     case Kind::SoundServerUnavailable:
         return withDetail("The sound server is not running");
     case Kind::SoundServerNotAnswering:
@@ -55,6 +57,8 @@ QString AudioRecorderError::localizationKey() const
         return kNoMicrophoneKey;
     case Kind::DefaultInputIsMonitor:
         return kDefaultInputIsMonitorKey;
+    case Kind::ChosenMicrophoneMissing:
+        return kChosenMicrophoneMissingKey;
     case Kind::SoundServerUnavailable:
         return QStringLiteral("capture.error.sound_server_unavailable");
     case Kind::SoundServerNotAnswering:

@@ -18,6 +18,7 @@ public:
         MicrophonePermissionDenied, // the server refuses to let us capture
         NoMicrophone,               // the server has no microphone (only outputs' monitors, or nothing)
         DefaultInputIsMonitor,      // the system default was chosen, and it is an output's monitor
+        ChosenMicrophoneMissing,    // the chosen microphone (named by the detail) is not connected
         SoundServerUnavailable,     // no sound server takes the connection
         SoundServerNotAnswering,    // the server took the connection but gave no answer in time (it hangs)
         CaptureFailed,              // the server answers but the source will not open
@@ -38,7 +39,7 @@ public:
     bool isMicrophoneUnusable() const
     {
         return m_kind == Kind::MicrophonePermissionDenied || m_kind == Kind::NoMicrophone
-               || m_kind == Kind::DefaultInputIsMonitor;
+               || m_kind == Kind::DefaultInputIsMonitor || m_kind == Kind::ChosenMicrophoneMissing;
     }
     QString detail() const { return m_detail; }
     QString path() const { return m_path; }
@@ -72,6 +73,9 @@ public:
     static inline const QString kNoMicrophoneKey = QStringLiteral("permission.missing.no_microphone");
     static inline const QString kDefaultInputIsMonitorKey = QStringLiteral(
         "permission.missing.default_input_is_monitor");
+    // Its "%1" takes the missing microphone's name.
+    static inline const QString kChosenMicrophoneMissingKey = QStringLiteral(
+        "permission.missing.chosen_microphone_missing");
 
     const char* what() const noexcept override { return m_what.constData(); }
 

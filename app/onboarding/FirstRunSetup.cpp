@@ -7,8 +7,8 @@
 #include "core/Localizer.h"
 #include "onboarding/SetupKeyStep.h"
 #include "onboarding/SetupModels.h"
+#include "onboarding/SetupPermissionsStep.h"
 #include "onboarding/SetupRecord.h"
-#include "permissions/PermissionsService.h"
 
 namespace qrv {
 
@@ -17,7 +17,8 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
       m_key(new SetupKeyStep(m_parts.keyStorage, m_parts.settings, m_parts.openUrl, this)),
       m_models(new SetupModels(
           m_parts.settings, m_parts.whisperService, m_parts.whisperModels, m_parts.translationModels,
-          [this] { return hardwareProfile(); }, this))
+          [this] { return hardwareProfile(); }, this)),
+      m_permissions(new SetupPermissionsStep(m_parts.permissions, this))
 {
     connect(m_key, &SetupKeyStep::changed, this, &FirstRunSetup::changed);
     connect(m_key, &SetupKeyStep::focusWanted, this, &FirstRunSetup::focusKeyField);
@@ -33,11 +34,11 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     });
     connect(m_models, &SetupModels::changed, this, &FirstRunSetup::changed);
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
-    for (auto signal :
-         {&PermissionsService::accessibilityGrantedChanged, &PermissionsService::inputMonitoringGrantedChanged})
-        connect(&m_parts.permissions, signal, this, &FirstRunSetup::changed);
-    connect(&m_parts.permissions, &PermissionsService::microphoneAuthorizationStatusChanged, this,
-            &FirstRunSetup::changed);
+    connect(m_permissions, &SetupPermissionsStep::changed, this, &FirstRunSetup::changed);
+    // Granted by itself (the row's own microphone choice, the sound server,
+    // the desktop's settings): the page's mark goes as "Check again" takes it.
+    connect(m_permissions, &SetupPermissionsStep::granted, this,
+            [this] { clearHighlight(SetupRequirement::permissions); });
 }
 
 FirstRunSetup::~FirstRunSetup()
@@ -129,7 +130,7 @@ bool FirstRunSetup::canContinue() const
     case SetupStep::license:
         return m_acceptedLicenseAgreement;
     case SetupStep::permissions:
-        return m_parts.permissions.allPermissionsGranted();
+        return m_permissions->isMet();
     case SetupStep::mode:
         return m_selectedMode && (*m_selectedMode == SetupMode::cloud || supportsLocalModels());
     case SetupStep::localDownload:
@@ -231,7 +232,7 @@ void FirstRunSetup::applySystemInterfaceLanguageIfNeeded()
 void FirstRunSetup::handleAppear()
 {
     applySystemInterfaceLanguageIfNeeded();
-    m_parts.permissions.refresh();
+    m_permissions->recheck();
     m_models->refreshModelStates();
     m_key->fillWithStoredKey();
     m_acceptedLicenseAgreement = false;
@@ -332,8 +333,8 @@ void FirstRunSetup::setAcceptedLicenseAgreement(bool accepted)
 
 void FirstRunSetup::recheckPermissions()
 {
-    m_parts.permissions.refresh();
-    if (m_parts.permissions.allPermissionsGranted())
+    m_permissions->recheck();
+    if (m_permissions->isMet())
         clearHighlight(SetupRequirement::permissions);
     notify();
 }
@@ -360,168 +361,6 @@ void FirstRunSetup::acceptLocalOffer()
     m_wantsLocalSetup = true;
     m_models->useSelected();
     goToNextStep();
-}
-
-std::optional<QString> FirstRunSetup::selectedModelDownloadFailure() const
-{
-    return m_models->whisperFailureText(m_models->selected(), m_parts.settings.interfaceLanguage());
-}
-
-QString FirstRunSetup::selectedModelDownloadFailureDetail() const
-{
-    const auto failed = m_models->whisperFailure(m_models->selected());
-    return failed ? failed->detail : QString();
-}
-
-std::optional<ModelDownloader::Failure> FirstRunSetup::selectedModelFailure() const
-{
-    const auto failed = m_models->whisperFailure(m_models->selected());
-    return failed ? std::optional(failed->failure) : std::nullopt;
-}
-
-std::optional<WhisperModel> FirstRunSetup::modelInsteadOfSelected() const
-{
-    return m_models->modelInsteadOfMissing(m_models->selected());
-}
-
-bool FirstRunSetup::isLookingForModelInstead() const
-{
-    return m_models->isLookingForModelInstead(m_models->selected());
-}
-
-std::optional<QString> FirstRunSetup::selectedModelDownloadWayOn() const
-{
-    return m_models->whisperWayOn(m_models->selected(), m_parts.settings.interfaceLanguage());
-}
-
-void FirstRunSetup::downloadModelInstead()
-{
-    if (const auto instead = modelInsteadOfSelected()) {
-        selectWhisperModel(*instead);
-        startSelectedModelDownload();
-    }
-}
-
-std::optional<QString> FirstRunSetup::translationDownloadFailure(LocalTranslationModel model) const
-{
-    return m_models->translationFailureText(model, m_parts.settings.interfaceLanguage());
-}
-
-QString FirstRunSetup::translationDownloadFailureDetail() const
-{
-    return m_models->translationFailureDetail();
-}
-
-std::optional<QString> FirstRunSetup::translationDownloadWayOn(LocalTranslationModel model) const
-{
-    return m_models->translationWayOn(model, m_parts.settings.interfaceLanguage());
-}
-
-void FirstRunSetup::selectWhisperModel(WhisperModel model)
-{
-    m_models->choose(model);
-    notify();
-}
-
-void FirstRunSetup::startSelectedModelDownload()
-{
-    if (!supportsLocalModels())
-        return;
-    m_models->downloadSelected();
-    notify();
-}
-
-void FirstRunSetup::restartSelectedModelDownload()
-{
-    m_models->forgetDownloadAsked();
-    startSelectedModelDownload();
-}
-
-void FirstRunSetup::requestLocalDownloadCancel()
-{
-    m_showLocalDownloadCancelConfirmation = true;
-    notify();
-}
-
-void FirstRunSetup::setWantsLocalTranslation(bool wants)
-{
-    m_wantsLocalTranslation = wants;
-    notify();
-}
-
-void FirstRunSetup::startTranslationModelDownload(LocalTranslationModel model)
-{
-    m_models->downloadTranslationModel(model);
-}
-
-void FirstRunSetup::cancelTranslationModelDownload()
-{
-    m_models->cancelTranslationDownload();
-}
-
-// ---- the OpenAI key ----
-
-QString FirstRunSetup::apiKeyInput() const
-{
-    return m_key->input();
-}
-
-bool FirstRunSetup::isValidatingOpenAIKey() const
-{
-    return m_key->isChecking();
-}
-
-std::optional<QString> FirstRunSetup::openAIKeyValidationError() const
-{
-    return m_key->problemText();
-}
-
-OpenAIKeyEntry::Problem FirstRunSetup::openAIKeyProblem() const
-{
-    return m_key->problem();
-}
-
-void FirstRunSetup::setApiKeyInput(const QString& input)
-{
-    if (m_key->setInput(input))
-        clearHighlight(SetupRequirement::openAIKey);
-}
-
-bool FirstRunSetup::canValidateOpenAIKey() const
-{
-    return m_key->canCheck();
-}
-
-void FirstRunSetup::validateOpenAIKey(bool advanceOnSuccess)
-{
-    if (!canValidateOpenAIKey()) {
-        setHighlight(SetupRequirement::openAIKey);
-        focusKeyField();
-        return;
-    }
-    m_highlightedRequirement.reset();
-    m_key->check(advanceOnSuccess);
-    notify();
-}
-
-bool FirstRunSetup::isStoredKeyShown() const
-{
-    return m_key->isInputStored();
-}
-
-void FirstRunSetup::deleteStoredOpenAIKey()
-{
-    m_key->deleteKey();
-}
-
-void FirstRunSetup::openExternalURL(const QString& address)
-{
-    m_key->openLink(address);
-}
-
-std::optional<QString> FirstRunSetup::unopenedAddress() const
-{
-    return m_key->unopenedAddress();
 }
 
 // ---- the two confirmations ----

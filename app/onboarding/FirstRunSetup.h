@@ -27,6 +27,7 @@ class OpenAIKeyStorage;
 class PermissionsService;
 class SetupKeyStep;
 class SetupModels;
+class SetupPermissionsStep;
 class WhisperModelStore;
 
 // What the setup works on. None of it is owned; all of it outlives the setup.
@@ -51,7 +52,10 @@ struct FirstRunSetupParts {
 // choices made so far, what each step requires, what continuing from a step
 // does, the OpenAI key check, the model downloads it asks for, and the
 // completion that unblocks dictation. The window draws this state and calls
-// these operations; `changed` tells it to redraw.
+// these operations; `changed` tells it to redraw. Each page with work of its
+// own has it in a part: SetupPermissionsStep (the permissions),
+// SetupModels (the downloads, whose page actions are in
+// FirstRunSetupDownloads.cpp), SetupKeyStep (the key, FirstRunSetupKey.cpp).
 //
 // One instance per setup window; nothing of its state is stored, so a new
 // window starts again at the welcome page. Main thread only.
@@ -232,6 +236,7 @@ private:
     bool m_wantsLocalTranslation = false;
     SetupKeyStep* m_key;
     SetupModels* m_models;
+    SetupPermissionsStep* m_permissions;
     bool m_acceptedLicenseAgreement = false;
     bool m_showCloudKeySkipConfirmation = false;
     bool m_showLocalDownloadCancelConfirmation = false;

@@ -50,6 +50,8 @@ QString missingReasonKey(const PermissionsService& permissions, PermissionKind k
             return QStringLiteral("permission.missing.no_microphone");
         case MicrophoneAuthorization::defaultInputIsMonitor:
             return QStringLiteral("permission.missing.default_input_is_monitor");
+        case MicrophoneAuthorization::chosenMicrophoneMissing:
+            return QStringLiteral("permission.missing.chosen_microphone_missing");
         case MicrophoneAuthorization::serverNotAnswering:
             return QStringLiteral("permission.missing.sound_server_not_answering");
         case MicrophoneAuthorization::notDetermined:
@@ -87,6 +89,15 @@ QString openSettingsKey(PermissionKind kind)
 {
     return kind == PermissionKind::microphone ? QStringLiteral("permission.open_sound_settings")
                                               : QStringLiteral("permission.open_keyboard_settings");
+}
+
+bool canChooseMicrophone(const PermissionsService& permissions, PermissionKind kind)
+{
+    if (kind != PermissionKind::microphone || permissions.microphones().empty())
+        return false;
+    const MicrophoneAuthorization status = permissions.microphoneAuthorizationStatus();
+    return status == MicrophoneAuthorization::defaultInputIsMonitor
+           || status == MicrophoneAuthorization::chosenMicrophoneMissing;
 }
 
 void requestPermission(PermissionsService& permissions, PermissionKind kind)

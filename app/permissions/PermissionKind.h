@@ -31,7 +31,9 @@ QString descriptionKey(PermissionKind kind);
 bool isPermissionGranted(const PermissionsService& permissions, PermissionKind kind);
 
 // Why it is missing on this session, and what the user can do, as the key
-// of one short sentence ("permission.missing.…"); empty while granted.
+// of one short sentence ("permission.missing.…"); empty while granted. The
+// sentence of a chosen microphone that is not connected takes its name
+// (PermissionsService::missingMicrophone()) for "%1".
 QString missingReasonKey(const PermissionsService& permissions, PermissionKind kind);
 
 // The desktop settings that can help with it: the keyboard's for the
@@ -40,6 +42,11 @@ QString missingReasonKey(const PermissionsService& permissions, PermissionKind k
 QString settingsPane(PermissionKind kind);
 // The key of the button that opens settingsPane(kind), named by what it opens.
 QString openSettingsKey(PermissionKind kind);
+
+// Whether choosing one of the listed microphones is what the permission
+// lacks: the microphone's, while the system default replays the speakers or
+// the chosen microphone is not connected, and the server lists another.
+bool canChooseMicrophone(const PermissionsService& permissions, PermissionKind kind);
 
 // Asks for it the way the app always does: Accessibility and the microphone
 // through their own requests, Input Monitoring through the request that

@@ -23,11 +23,8 @@ namespace qrv {
 
 namespace {
 
-MicrophoneAuthorization probeMicrophone(const QString& chosenMicrophone)
+MicrophoneAuthorization authorization(const CaptureOpenResult& result)
 {
-    auto backend = PlatformFactory::createAudioSourceBackend();
-    // The input a press would record, opened as the recorder opens it.
-    const CaptureOpenResult result = openChosenInput(*backend, chosenMicrophone, CaptureFormat{}, CaptureCallbacks{});
     switch (result.failure) {
     case CaptureOpenFailure::None:
         break;
@@ -41,8 +38,39 @@ MicrophoneAuthorization probeMicrophone(const QString& chosenMicrophone)
         return MicrophoneAuthorization::noMicrophone;
     case CaptureOpenFailure::DefaultInputIsMonitor:
         return MicrophoneAuthorization::defaultInputIsMonitor;
+    case CaptureOpenFailure::ChosenMicrophoneMissing:
+        return MicrophoneAuthorization::chosenMicrophoneMissing;
     }
     return result.stream ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
+}
+
+MicrophoneReading probeMicrophone(const QString& chosenMicrophone)
+{
+    auto backend = PlatformFactory::createAudioSourceBackend();
+    // The input a press would record, opened as the recorder opens it.
+    AudioInputChoice choice;
+    const CaptureOpenResult result = openChosenInput(*backend, chosenMicrophone, CaptureFormat{}, CaptureCallbacks{},
+                                                     &choice);
+    MicrophoneReading reading(authorization(result));
+    reading.microphones = choice.microphones;
+    if (reading.status == MicrophoneAuthorization::chosenMicrophoneMissing)
+        reading.missingMicrophone = choice.chosenName;
+    return reading;
+}
+
+// The sound server's news, on a connection of the watch's own.
+std::shared_ptr<void> watchSoundServer(std::function<void()> changed)
+{
+    std::shared_ptr<AudioSourceBackend> backend = PlatformFactory::createAudioSourceBackend();
+    std::unique_ptr<AudioSourceWatch> watch = backend->watchSources(std::move(changed));
+    if (!watch)
+        return nullptr;
+    // The watch goes before its backend.
+    struct Held {
+        std::shared_ptr<AudioSourceBackend> backend;
+        std::unique_ptr<AudioSourceWatch> watch;
+    };
+    return std::make_shared<Held>(Held{std::move(backend), std::move(watch)});
 }
 
 // The programs that show the desktop's settings for sound or keyboard, in
@@ -84,18 +112,43 @@ PermissionProbes PermissionProbes::session()
 {
     PermissionProbes probes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone,
                             openDesktopSettings, hasDesktopSettings};
+    probes.watchMicrophones = watchSoundServer;
     // Opening a record stream waits on the sound server (seconds, when it
     // hangs); that wait never happens on the main thread.
     probes.microphoneProbeWaits = true;
     return probes;
 }
 
-PermissionsService::PermissionsService(PermissionProbes probes, Clock& clock, QObject* parent)
+PermissionsService::PermissionsService(PermissionProbes probes, Clock& clock, const AppSettings* settings,
+                                       QObject* parent)
     : QObject(parent), m_probes(std::move(probes)), m_clock(clock)
 {
+    // The choice is followed before the first reading, so it already reads
+    // the microphone a press would record.
+    if (settings) {
+        m_settings = settings;
+        connect(settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { refreshMicrophone(); });
+    }
+    if (m_probes.watchMicrophones) {
+        QPointer<PermissionsService> self(this);
+        m_soundServerWatch = m_probes.watchMicrophones([self] {
+            QMetaObject::invokeMethod(
+                self.get(),
+                [self] {
+                    if (self)
+                        self->refreshMicrophone();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     // The first reading is there when the service is: the launch reads it
     // before any hotkey can be pressed.
     readAll(true);
+}
+
+PermissionsService::~PermissionsService()
+{
+    m_soundServerWatch.reset(); // no news is queued after this
 }
 
 bool PermissionsService::allPermissionsGranted() const
@@ -126,8 +179,19 @@ void PermissionsService::followMicrophoneChoice(const AppSettings& settings)
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);
     m_settings = &settings;
-    connect(&settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { refresh(); });
-    refresh();
+    connect(&settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { refreshMicrophone(); });
+    refreshMicrophone();
+}
+
+void PermissionsService::refreshMicrophone()
+{
+    if (!m_probes.microphoneAuthorization)
+        return;
+    if (m_probes.microphoneProbeWaits) {
+        probeMicrophoneInBackground();
+        return;
+    }
+    setMicrophone(m_probes.microphoneAuthorization(chosenMicrophone()));
 }
 
 QString PermissionsService::chosenMicrophone() const
@@ -147,8 +211,12 @@ void PermissionsService::readAll(bool waitForMicrophone)
         emit microphoneAuthorizationStatusChanged(m_microphone);
         probeMicrophoneInBackground();
     } else {
-        m_microphone = m_probes.microphoneAuthorization ? m_probes.microphoneAuthorization(chosenMicrophone())
-                                                        : MicrophoneAuthorization::notDetermined;
+        const MicrophoneReading reading = m_probes.microphoneAuthorization
+                                              ? m_probes.microphoneAuthorization(chosenMicrophone())
+                                              : MicrophoneReading();
+        m_microphone = reading.status;
+        m_microphones = reading.microphones;
+        m_missingMicrophone = reading.missingMicrophone;
         emit microphoneAuthorizationStatusChanged(m_microphone);
     }
     noteChangeAfterRequest();
@@ -165,17 +233,19 @@ void PermissionsService::probeMicrophoneInBackground()
     m_microphoneProbeRunning = true;
     background::runOnOwnThread(
         this, [probeOnce = m_probes.microphoneAuthorization, chosen = chosenMicrophone()] { return probeOnce(chosen); },
-        [this](MicrophoneAuthorization status) {
+        [this](const MicrophoneReading& reading) {
             m_microphoneProbeRunning = false;
-            setMicrophone(status);
+            setMicrophone(reading);
             if (std::exchange(m_microphoneProbeAgain, false))
                 probeMicrophoneInBackground();
         });
 }
 
-void PermissionsService::setMicrophone(MicrophoneAuthorization status)
+void PermissionsService::setMicrophone(const MicrophoneReading& reading)
 {
-    m_microphone = status;
+    m_microphone = reading.status;
+    m_microphones = reading.microphones;
+    m_missingMicrophone = reading.missingMicrophone;
     emit microphoneAuthorizationStatusChanged(m_microphone);
     noteChangeAfterRequest();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "platform/AudioSourceBackend.h"
 #include "platform/InputCapabilities.h"
 
 #include <QObject>
@@ -10,7 +11,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace qrv {
 
@@ -29,6 +32,21 @@ enum class MicrophoneAuthorization {
     // The system default is chosen, and it is an output's monitor while a
     // microphone is there beside it.
     defaultInputIsMonitor = 6,
+    // The chosen microphone is not connected, and the default input cannot
+    // stand in for it.
+    chosenMicrophoneMissing = 7,
+};
+
+// One reading of the microphone: whether a press could record, and what the
+// user could choose from to make it so.
+struct MicrophoneReading {
+    MicrophoneReading(MicrophoneAuthorization status = MicrophoneAuthorization::notDetermined) : status(status) {}
+
+    MicrophoneAuthorization status;
+    // The microphones the sound server lists (none when it was not asked).
+    std::vector<AudioInputSource> microphones;
+    // The chosen microphone's name, when it is the one not connected.
+    QString missingMicrophone;
 };
 
 // How the permission monitor reads the session and opens settings.
@@ -39,7 +57,7 @@ struct PermissionProbes {
     std::function<InputCapabilities()> inputCapabilities;
     // Whether the input a recording for `chosenMicrophone` (the source the
     // user chose, "" for the system default) would open can be opened.
-    std::function<MicrophoneAuthorization(const QString& chosenMicrophone)> microphoneAuthorization;
+    std::function<MicrophoneReading(const QString& chosenMicrophone)> microphoneAuthorization;
     // Opens the desktop's settings for a pane (kMicrophonePane or
     // kInputMonitoringPane); false when none could be opened.
     std::function<bool(const QString& pane)> openSettingsPane;
@@ -50,6 +68,10 @@ struct PermissionProbes {
     // for seconds): it then runs off the main thread, and its answer is
     // published when it comes; until then the last one stands.
     bool microphoneProbeWaits = false;
+    // Calls `changed` (on any thread) whenever the sound server's sources or
+    // its default input change, for as long as the returned object lives.
+    // Unset: the microphone is read only when asked.
+    std::function<std::shared_ptr<void>(std::function<void()> changed)> watchMicrophones{};
 };
 
 // Watches the three things the app needs of the session: Accessibility
@@ -57,8 +79,9 @@ struct PermissionProbes {
 // can be read) and the microphone (a record stream opens on the input a
 // press would record, the user's choice decided as the recorder decides it:
 // openChosenInput() in platform/AudioInputChoice.h). It re-reads them
-// after requests at fixed delays and by polling, and records that the app
-// should be relaunched when a request led to a real change.
+// after requests at fixed delays and by polling, and the microphone
+// whenever the sound server's sources or default input change, and records
+// that the app should be relaunched when a request led to a real change.
 // State lives on the main thread; refresh() may be called from any thread.
 class PermissionsService final : public QObject {
     Q_OBJECT
@@ -73,7 +96,11 @@ public:
     static constexpr std::chrono::milliseconds kPollingInterval{1000};
     static constexpr std::chrono::seconds kPollingDuration{30};
 
-    PermissionsService(PermissionProbes probes, Clock& clock, QObject* parent = nullptr);
+    // With `settings`, the microphone is read for the user's choice from the
+    // first reading on (followMicrophoneChoice()).
+    PermissionsService(PermissionProbes probes, Clock& clock, const AppSettings* settings = nullptr,
+                       QObject* parent = nullptr);
+    ~PermissionsService() override;
 
     bool isAccessibilityGranted() const { return m_accessibility; }
     bool isInputMonitoringGranted() const { return m_inputMonitoring; }
@@ -83,6 +110,11 @@ public:
     // Whether openSystemSettingsURL(pane) has a program to start.
     bool canOpenSystemSettings(const QString& pane) const;
     MicrophoneAuthorization microphoneAuthorizationStatus() const { return m_microphone; }
+    // The microphones of the last reading, to choose from where the row says
+    // what is missing.
+    const std::vector<AudioInputSource>& microphones() const { return m_microphones; }
+    // The chosen microphone's name while it is the one not connected.
+    QString missingMicrophone() const { return m_missingMicrophone; }
     bool allPermissionsGranted() const;
     bool isInputMonitoringFollowUpScheduled() const { return m_followUpScheduled; }
     bool isPolling() const { return m_pollingDeadline.has_value(); }
@@ -135,7 +167,9 @@ private:
     // Runs a probe that may wait off the main thread; a refresh asked for
     // meanwhile runs one more when it is back.
     void probeMicrophoneInBackground();
-    void setMicrophone(MicrophoneAuthorization status);
+    void setMicrophone(const MicrophoneReading& reading);
+    // Reads the microphone again (the sound server changed).
+    void refreshMicrophone();
 
     // The microphone the user chose, read on the main thread ("" when none
     // is followed or the system default is chosen).
@@ -148,6 +182,9 @@ private:
     bool m_inputMonitoring = false;
     InputSession m_inputSession = InputSession::x11;
     MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;
+    std::vector<AudioInputSource> m_microphones;
+    QString m_missingMicrophone;
+    std::shared_ptr<void> m_soundServerWatch;
     bool m_microphoneProbeRunning = false;
     bool m_microphoneProbeAgain = false;
     bool m_followUpScheduled = false;

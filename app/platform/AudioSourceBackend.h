@@ -32,6 +32,11 @@ enum class CaptureOpenFailure {
     // recorder or the desktop's settings chose so): the user has to choose
     // the microphone.
     DefaultInputIsMonitor,
+    // The microphone the user chose is not connected, and the server's
+    // default input cannot stand in for it (it is an output's monitor, or
+    // there is no microphone at all): the user has to connect it or choose
+    // another.
+    ChosenMicrophoneMissing,
 };
 
 struct AudioSourceList {
@@ -64,9 +69,15 @@ struct CaptureCallbacks {
     // into the backend. Copy what is needed and hand it over.
     std::function<void(const float* samples, std::size_t frames)> onSamples;
     // The stream ended although nobody closed it (the server went away, the
-    // device vanished). Audio thread, at most once per stream, never after
-    // the stream object was destroyed.
+    // device vanished, or the server moved a stream opened on a named source
+    // to another one because that source went away). Audio thread, at most
+    // once per stream, never after the stream object was destroyed.
     std::function<void(const QString& reason)> onFailure;
+    // A stream opened on the server's default input was moved to another
+    // microphone (its own went away, or the default changed): recording goes
+    // on from the microphone named by `description`. Audio thread; never
+    // after onFailure.
+    std::function<void(const QString& description)> onMoved;
 };
 
 // An open capture stream. Destroying it closes the stream; once the
@@ -89,12 +100,22 @@ struct CaptureReasons {
     static inline const QString invalidFormat = QStringLiteral("invalid sample format");
     static inline const QString monitorSource = QStringLiteral("the input is an output's monitor, not a microphone");
     static inline const QString noMicrophone = QStringLiteral("the sound server has no microphone");
+    static inline const QString chosenSourceGone = QStringLiteral("the chosen microphone went away");
 };
 
 struct CaptureOpenResult {
     std::unique_ptr<AudioCaptureStream> stream; // present on success
     CaptureOpenFailure failure = CaptureOpenFailure::None;
     QString detail; // the server's reason, for logs and error texts
+};
+
+// Follows the sound server's capture sources for as long as it lives.
+// Destroying it stops the news: once the destructor returned, the callback
+// given to watchSources() never runs again. Destroy it from any thread but
+// the backend's audio thread.
+class AudioSourceWatch {
+public:
+    virtual ~AudioSourceWatch() = default;
 };
 
 // The sound server's capture side. Every call blocks its caller until the
@@ -117,6 +138,18 @@ public:
     // never the caller's own.
     virtual CaptureOpenResult openCapture(const QString& sourceName, const CaptureFormat& format,
                                           CaptureCallbacks callbacks) = 0;
+
+    // Calls `changed` whenever what listSources() answers may have changed:
+    // a source came or went, the default input changed, the server went away
+    // or came back. It runs on the backend's own thread and must only hand
+    // the news on (a queued call); several changes may come as one call.
+    // Nothing is watched without the returned object (a backend that cannot
+    // watch returns none).
+    virtual std::unique_ptr<AudioSourceWatch> watchSources(std::function<void()> changed)
+    {
+        (void)changed;
+        return nullptr;
+    }
 };
 
 } // namespace qrv

@@ -210,6 +210,12 @@ void AppDelegate::subscribe()
     connect(
         &coordinator(), &DictationCoordinator::pendingPressChanged, this,
         [this] { m_trayIcon->updateStatusIcon(trayStatus(coordinator())); }, Qt::QueuedConnection);
+    // A recording on the system default that the sound server moved to
+    // another microphone goes on; the user is told which one it records.
+    connect(&services().recorder(), &AudioRecorder::recordingInputMoved, this, [this](const QString& microphone) {
+        m_toasts.show(
+            localizedString(QStringLiteral("recording_moved_to"), m_settings.interfaceLanguage()).arg(microphone));
+    });
     // Published values are delivered once on subscription.
     QTimer::singleShot(0, this, [this] { onDictationStateChanged(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

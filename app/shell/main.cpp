@@ -60,10 +60,8 @@ int main(int argc, char* argv[])
     const auto keyring = PlatformFactory::createSecretStore();
     const auto loginItem = PlatformFactory::createLoginItem(QCoreApplication::applicationFilePath());
     SystemClock clock;
-    // The machine's profile and the session's permissions, one of each for
-    // the process.
+    // The machine's profile, one for the process.
     HardwareProfiler hardwareProfiler(QStringLiteral("/"));
-    PermissionsService permissions(PermissionProbes::session(), clock);
     const HardwareProfile& profile = hardwareProfiler.profile();
     AppSettingsEnvironment environment;
     environment.supportsLocalModels = profile.supportsLocalModels();
@@ -75,8 +73,10 @@ int main(int argc, char* argv[])
             root->services().history().trim(limit);
     };
     AppSettings settings(std::move(environment));
-    // The microphone row reads the input the user chose, as a press records it.
-    permissions.followMicrophoneChoice(settings);
+    // The session's permissions, one for the process. The microphone row
+    // reads the input the user chose, as a press records it, from the first
+    // reading on.
+    PermissionsService permissions(PermissionProbes::session(), clock, &settings);
     // Qt's own buttons and menus follow the interface language.
     QtTranslations qtTranslations(settings);
     // Applies the first-launch default of launch at login.

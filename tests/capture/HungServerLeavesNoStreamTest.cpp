@@ -97,6 +97,10 @@ TEST_P(AnOpenGivenUpOnAHungSoundServer, LeavesNoStreamOnTheServerOnceItAnswersAg
     recorder.refreshAvailableMicrophones();
     ASSERT_TRUE(waitUntil([&] { return !recorder.isListingMicrophones(); }, 30s));
     ASSERT_FALSE(recorder.microphoneListUnreadable());
+    // The level meter comes back by itself once the server lists a
+    // microphone again; its new stream is its own, not the one given up.
+    recorder.stopMonitoring(true);
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isAskingServer(); }, 30s));
     EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s))
         << PrivateSoundServer::recordStreams() << " record stream(s) of the app left open on the server";
 }

@@ -90,17 +90,31 @@ TEST_F(OnlyAMonitor, NoMicrophoneIsListedAndThePermissionIsRefused)
     EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s));
 }
 
-TEST_F(OnlyAMonitor, ARecordingIsRefusedAsNoMicrophoneWhicheverDeviceIsChosen)
+TEST_F(OnlyAMonitor, ARecordingIsRefusedWhicheverDeviceIsChosenAndAChosenOneIsNamed)
 {
     const int before = recordingsOnDisk();
-    const QString chosen[] = {QString(), QStringLiteral("qrv_unplugged_microphone"),
-                              QStringLiteral("qrv_null_sink.monitor")};
-    for (const QString& uid : chosen) {
+    struct Chosen {
+        QString uid;
+        AudioRecorderError::Kind kind;
+        QString key;
+    };
+    const Chosen chosen[] = {
+        {QString(), AudioRecorderError::Kind::NoMicrophone, AudioRecorderError::kNoMicrophoneKey},
+        {QStringLiteral("qrv_unplugged_microphone"), AudioRecorderError::Kind::ChosenMicrophoneMissing,
+         AudioRecorderError::kChosenMicrophoneMissingKey},
+        {QStringLiteral("qrv_null_sink.monitor"), AudioRecorderError::Kind::ChosenMicrophoneMissing,
+         AudioRecorderError::kChosenMicrophoneMissingKey},
+    };
+    for (const Chosen& row : chosen) {
+        const QString& uid = row.uid;
         SCOPED_TRACE(uid.toStdString());
         const std::optional<AudioRecorderError> error = startAndWait(*recorder, uid);
         ASSERT_TRUE(error.has_value()) << "the speakers' monitor was recorded";
-        EXPECT_EQ(error->kind(), AudioRecorderError::Kind::NoMicrophone) << error->description().toStdString();
-        EXPECT_EQ(error->localizationKey(), AudioRecorderError::kNoMicrophoneKey);
+        EXPECT_EQ(error->kind(), row.kind) << error->description().toStdString();
+        EXPECT_EQ(error->localizationKey(), row.key);
+        if (!uid.isEmpty()) {
+            EXPECT_EQ(error->detail(), uid) << "a source never listed is called by its identifier";
+        }
         EXPECT_TRUE(error->isMicrophoneUnusable());
         EXPECT_FALSE(recorder->isRecording());
         EXPECT_TRUE(waitUntil([] { return PrivateSoundServer::recordStreams() == 0; }, 3s))
@@ -263,7 +277,8 @@ TEST_F(AMonitorDefaultBesideAMicrophone, TheSystemDefaultIsRefusedAlikeByThePres
     ASSERT_TRUE(waitUntil([&] { return !recorder->isWarmingUpInput(); }));
     EXPECT_TRUE(noStreamLeft()) << PrivateSoundServer::recordStreams() << " record stream(s) on the monitor";
 
-    // An unplugged choice counts as the system default: refused the same way.
+    // An unplugged choice cannot stand on the monitor default either: the
+    // press names the microphone that is missing.
     EXPECT_EQ(refusal(recorder->requestMicrophonePermissionIfNeeded(QStringLiteral("qrv_unplugged"))),
-              AudioRecorderError::Kind::DefaultInputIsMonitor);
+              AudioRecorderError::Kind::ChosenMicrophoneMissing);
 }

@@ -18,6 +18,9 @@ namespace qrv::test {
 PipeSource::PipeSource(const QString& name)
     : m_name(name), m_fifo(testTempDir() + QStringLiteral("/") + name + QStringLiteral(".fifo"))
 {
+    // A FIFO of this name that an earlier daemon of the test left behind
+    // (one that was killed, not unloaded) is not this daemon's to reuse.
+    QFile::remove(m_fifo);
     QByteArray out;
     const int code = runProgram(QStringLiteral("pactl"),
                                 {QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),

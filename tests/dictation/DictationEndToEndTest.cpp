@@ -9,6 +9,7 @@
 
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
+#include "capture/AudioRecorderError.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
@@ -20,6 +21,7 @@
 #include "permissions/PermissionsService.h"
 #include "permissions/ui/PermissionRow.h"
 #include "platform/ActiveWindowTracker.h"
+#include "platform/AudioInputChoice.h"
 #include "processing/TranscriptionFilterFile.h"
 #include "processing/TranscriptionFilterStore.h"
 #include "shell/AppServices.h"
@@ -310,22 +312,34 @@ TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensN
               0);
     ASSERT_TRUE(sources.trimmed().isEmpty()) << sources.toStdString();
 
-    for (const InterfaceLanguage language :
-         {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
-        SCOPED_TRACE(static_cast<int>(language));
-        settings->setInterfaceLanguage(language);
-        host.toasts.clear();
-        vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
-        ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
-        // The true reason and what to do, as the help's microphone row says,
-        // in a notice: no window comes up to take the focus from the target.
-        const QString reason = localizedString(QStringLiteral("permission.missing.no_microphone"), language);
-        EXPECT_EQ(host.toasts, QStringList{reason});
-        EXPECT_EQ(vm->errorMessage(), reason);
-        EXPECT_TRUE(host.microphoneAlerts.isEmpty());
-        EXPECT_TRUE(vm->state().isIdle());
-        EXPECT_FALSE(recorder->isRecording());
-    }
+    // The microphone chosen in the settings (the test's own, unloaded above)
+    // is named as the one not connected; with "System default" there is
+    // simply no microphone. Its name is the one the server gave it while it
+    // was there.
+    const QString chosen = settings->selectedMicrophoneUID().value_or(QString());
+    ASSERT_FALSE(chosen.isEmpty());
+    const QString chosenName = chooseInput(AudioSourceList{}, chosen).chosenName;
+    for (const bool systemDefault : {false, true})
+        for (const InterfaceLanguage language :
+             {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+            SCOPED_TRACE(static_cast<int>(language));
+            settings->setSelectedMicrophoneUID(systemDefault ? std::nullopt : std::optional<QString>(chosen));
+            settings->setInterfaceLanguage(language);
+            host.toasts.clear();
+            vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
+            ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
+            // The true reason and what to do, as the help's microphone row says,
+            // in a notice: no window comes up to take the focus from the target.
+            const QString reason =
+                systemDefault
+                    ? localizedString(QStringLiteral("permission.missing.no_microphone"), language)
+                    : localizedString(AudioRecorderError::kChosenMicrophoneMissingKey, language).arg(chosenName);
+            EXPECT_EQ(host.toasts, QStringList{reason});
+            EXPECT_EQ(vm->errorMessage(), reason);
+            EXPECT_TRUE(host.microphoneAlerts.isEmpty());
+            EXPECT_TRUE(vm->state().isIdle());
+            EXPECT_FALSE(recorder->isRecording());
+        }
     EXPECT_EQ(requests.load(), 0);
 }
 
@@ -365,6 +379,9 @@ TEST_F(EndToEnd, WithOnlyAnOutputsMonitorLeftAPressSaysNoMicrophoneAndAMicrophon
         return QDir(AudioRecorder::recordingsDirectory()).entryList({QStringLiteral("*.wav")}, QDir::Files).size();
     };
     const auto before = recordingsOnDisk();
+    // "System default": there is no microphone at all (a chosen one that is
+    // gone would be named instead).
+    settings->setSelectedMicrophoneUID(std::nullopt);
 
     for (const InterfaceLanguage language :
          {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {

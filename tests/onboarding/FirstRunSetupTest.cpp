@@ -50,6 +50,27 @@ TEST_F(FirstRunSetupTest, EachStepHoldsTheUserUntilItsRequirementIsMetAndMarksWh
     EXPECT_EQ(s.selectedMode(), SetupMode::local) << "a machine that runs local models starts on the local card";
 }
 
+// The permission service's own reading (the sound server's news, a request's
+// polling) grants the last one: the page lets go of its mark as "Check
+// again" would, with no press.
+TEST_F(FirstRunSetupTest, APermissionGrantedByItselfClearsThePagesMark)
+{
+    FirstRunSetup& s = setup();
+    s.handlePrimaryAction();
+    s.setAcceptedLicenseAgreement(true);
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::permissions);
+    m_canInject = m_canObserve = true;
+    m_microphone = MicrophoneAuthorization::defaultInputIsMonitor;
+    m_permissions->refresh();
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.highlightedRequirement(), SetupRequirement::permissions);
+    m_microphone = MicrophoneAuthorization::authorized;
+    m_permissions->refresh(); // not the page's recheck
+    EXPECT_EQ(s.highlightedRequirement(), std::nullopt);
+    EXPECT_TRUE(s.canContinue());
+}
+
 TEST_F(FirstRunSetupTest, AMachineWithoutLocalModelsStartsWithoutAModeAndCannotChooseLocal)
 {
     m_profile = oldMachine();

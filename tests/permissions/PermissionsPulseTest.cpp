@@ -103,8 +103,11 @@ TEST(PermissionsWithOnlyAnOutputsMonitor, AMonitorDefaultIsReadForTheMicrophoneC
     AppSettings settings(std::move(environment));
     settings.setSelectedMicrophoneUID(QStringLiteral("qrv_private_microphone"));
     SystemClock clock;
-    PermissionsService permissions(PermissionProbes::session(), clock);
-    permissions.followMicrophoneChoice(settings);
+    // Made as the app's entry makes it: the very first reading, taken as the
+    // service is made, is already the user's choice.
+    PermissionsService permissions(PermissionProbes::session(), clock, &settings);
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized)
+        << "the first reading was of the system default";
     ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
     EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
     EXPECT_TRUE(isPermissionGranted(permissions, PermissionKind::microphone));

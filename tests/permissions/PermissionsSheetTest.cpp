@@ -4,14 +4,17 @@
 #include "permissions/PermissionsService.h"
 #include "permissions/ui/PermissionRow.h"
 #include "permissions/ui/PermissionsOnboardingView.h"
+#include "settings/ui/GeneralPage.h"
 #include "shell/AppUtilityWindows.h"
 #include "shell/WindowHost.h"
 #include "shell/mainview/OpenedUtilityWindows.h"
+#include "utility_windows/ui/HelpView.h"
 
 #include "support/FakeAppNavigator.h"
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -235,3 +238,113 @@ TEST_F(Sheet, TheMainWindowsDoneRecordsTheSheetAsSeenAndClosesIt)
     EXPECT_FALSE(windows.isPermissionsShown());
     EXPECT_EQ(ended.count(), 1);
 }
+
+namespace {
+
+// A desktop whose default input replays the speakers, with two microphones:
+// the microphone is granted once one of them is the choice.
+MicrophoneReading monitorDefaultBesideMicrophones(const QString& chosen)
+{
+    const std::vector<AudioInputSource> microphones{{QStringLiteral("usb_mic"), QStringLiteral("Desk USB Microphone")},
+                                                    {QStringLiteral("headset_mic"), QStringLiteral("Headset")}};
+    const bool chosenListed = std::any_of(microphones.begin(), microphones.end(),
+                                          [&](const AudioInputSource& source) { return source.name == chosen; });
+    MicrophoneReading reading(chosenListed       ? MicrophoneAuthorization::authorized
+                              : chosen.isEmpty() ? MicrophoneAuthorization::defaultInputIsMonitor
+                                                 : MicrophoneAuthorization::chosenMicrophoneMissing);
+    reading.microphones = microphones;
+    if (reading.status == MicrophoneAuthorization::chosenMicrophoneMissing)
+        reading.missingMicrophone = QStringLiteral("Studio Microphone");
+    return reading;
+}
+
+struct MicrophoneWindow {
+    const char* name;
+    // Makes the window and returns its microphone row.
+    std::function<PermissionRow*(PermissionsService&, AppSettings&, std::unique_ptr<QWidget>&)> make;
+};
+
+PermissionRow* microphoneRowOf(const QList<PermissionRow*>& rows)
+{
+    for (PermissionRow* row : rows) {
+        if (row->kind() == PermissionKind::microphone)
+            return row;
+    }
+    return nullptr;
+}
+
+const MicrophoneWindow kMicrophoneWindows[] = {
+    {"ThePermissionsSheet",
+     [](PermissionsService& permissions, AppSettings& settings, std::unique_ptr<QWidget>& window) {
+         auto* view = new PermissionsOnboardingView(permissions, settings);
+         window.reset(view);
+         return microphoneRowOf(view->rows());
+     }},
+    {"SettingsGeneral",
+     [](PermissionsService& permissions, AppSettings& settings, std::unique_ptr<QWidget>& window) {
+         auto* page = new GeneralPage(GeneralPage::Parts{settings, nullptr, nullptr, &permissions, nullptr},
+                                      settings.interfaceLanguage());
+         window.reset(page);
+         return microphoneRowOf(page->permissionRows());
+     }},
+    {"TheHelpWindow",
+     [](PermissionsService& permissions, AppSettings& settings, std::unique_ptr<QWidget>& window) {
+         auto* help = new HelpView(permissions, settings);
+         window.reset(help);
+         return microphoneRowOf(help->permissionRows());
+     }},
+};
+
+class MicrophoneChoiceInARow : public ::testing::TestWithParam<MicrophoneWindow> {};
+
+} // namespace
+
+// Every window with the microphone's row lets the user choose the microphone
+// right where the row says what is wrong; the choice is stored as the
+// Microphone page stores it and the row follows the reading of it.
+TEST_P(MicrophoneChoiceInARow, ChoosingAListedMicrophoneStoresItAndTurnsTheRowGreen)
+{
+    AppSettingsEnvironment environment;
+    environment.systemDefaultLanguage = InterfaceLanguage::english;
+    AppSettings settings(std::move(environment));
+    settings.setInterfaceLanguage(InterfaceLanguage::english);
+    test::ManualClock clock;
+    PermissionProbes probes{[] {
+                                return InputCapabilities{true, true};
+                            },
+                            monitorDefaultBesideMicrophones, [](const QString&) { return false; },
+                            [](const QString&) { return false; }};
+    PermissionsService permissions(probes, clock, &settings);
+    std::unique_ptr<QWidget> window;
+    PermissionRow* row = GetParam().make(permissions, settings, window);
+    ASSERT_NE(row, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), qrv::test::kWindowWaitMs));
+
+    EXPECT_FALSE(row->showsGranted());
+    QComboBox* picker = row->microphonePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible()) << "the row does not offer the microphones";
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("Desk USB Microphone"));
+    EXPECT_EQ(picker->currentIndex(), -1) << "nothing is chosen behind the user's back";
+
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Down);
+    EXPECT_EQ(settings.selectedMicrophoneUID(), std::optional<QString>(QStringLiteral("usb_mic")));
+    EXPECT_TRUE(row->showsGranted());
+    EXPECT_FALSE(picker->isVisible());
+
+    // The chosen microphone unplugged: named in the row, which offers the
+    // others again.
+    settings.setSelectedMicrophoneUID(QStringLiteral("studio_mic"));
+    EXPECT_FALSE(row->showsGranted());
+    EXPECT_TRUE(row->reasonLabel()->text().contains(QStringLiteral("“Studio Microphone”")))
+        << row->reasonLabel()->text().toStdString();
+    EXPECT_TRUE(picker->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MicrophoneChoiceInARow, ::testing::ValuesIn(kMicrophoneWindows),
+                         [](const ::testing::TestParamInfo<MicrophoneWindow>& info) {
+                             return std::string(info.param.name);
+                         });

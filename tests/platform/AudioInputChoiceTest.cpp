@@ -35,6 +35,7 @@ struct ChoiceCase {
     QString chosen;
     CaptureOpenFailure refusal;
     QString source;
+    bool chosenNotConnected = false;
 };
 
 const ChoiceCase kChoices[] = {
@@ -46,12 +47,14 @@ const ChoiceCase kChoices[] = {
      CaptureOpenFailure::None, QString()},
     {"the_system_default_is_refused_when_it_is_a_monitor_beside_a_microphone", listing({kUsb}, true), QString(),
      CaptureOpenFailure::DefaultInputIsMonitor, QString()},
-    {"an_unplugged_choice_counts_as_the_system_default", listing({kUsb}, false), QStringLiteral("gone_mic"),
-     CaptureOpenFailure::None, QString()},
-    {"an_unplugged_choice_over_a_monitor_default_is_refused_as_the_default_is", listing({kUsb}, true),
-     QStringLiteral("gone_mic"), CaptureOpenFailure::DefaultInputIsMonitor, QString()},
+    {"an_unplugged_choice_stays_chosen_and_a_default_microphone_stands_in", listing({kUsb}, false),
+     QStringLiteral("gone_mic"), CaptureOpenFailure::None, QString(), true},
+    {"an_unplugged_choice_over_a_monitor_default_is_refused_by_its_name", listing({kUsb}, true),
+     QStringLiteral("gone_mic"), CaptureOpenFailure::ChosenMicrophoneMissing, QString(), true},
+    {"an_unplugged_choice_with_no_microphone_left_is_refused_by_its_name", listing({}, true),
+     QStringLiteral("gone_mic"), CaptureOpenFailure::ChosenMicrophoneMissing, QString(), true},
     {"a_chosen_monitor_is_no_microphone", listing({}, true), QStringLiteral("speakers.monitor"),
-     CaptureOpenFailure::NoMicrophone, QString()},
+     CaptureOpenFailure::ChosenMicrophoneMissing, QString(), true},
     {"only_a_monitor_is_no_microphone", listing({}, true), QString(), CaptureOpenFailure::NoMicrophone, QString()},
     {"no_source_at_all_is_no_microphone", listing({}, false), QString(), CaptureOpenFailure::NoMicrophone, QString()},
     {"a_server_not_running_refuses_as_unreachable", unreachable(CaptureOpenFailure::ServerUnreachable),
@@ -101,18 +104,21 @@ TEST_P(InputChoice, DecidesWhichInputIsRecorded)
     const AudioInputChoice choice = chooseInput(row.list, row.chosen);
     EXPECT_EQ(choice.refusal, row.refusal);
     EXPECT_EQ(choice.source, row.source);
+    EXPECT_EQ(choice.chosenNotConnected, row.chosenNotConnected);
+    EXPECT_EQ(choice.microphones.size(), row.list.serverReachable ? row.list.sources.size() : 0u);
     if (row.refusal != CaptureOpenFailure::None) {
         EXPECT_FALSE(choice.detail.isEmpty()) << "a refusal says why, for the logs";
     }
 
     // Opening follows the decision: the source it chose, or nothing at all.
     ListedBackend backend(row.list);
-    QString source = QStringLiteral("untouched");
-    const CaptureOpenResult opened = openChosenInput(backend, row.chosen, CaptureFormat{}, {}, &source);
+    AudioInputChoice decided;
+    decided.source = QStringLiteral("untouched");
+    const CaptureOpenResult opened = openChosenInput(backend, row.chosen, CaptureFormat{}, {}, &decided);
     EXPECT_EQ(opened.failure, row.refusal);
     EXPECT_EQ(opened.stream != nullptr, row.refusal == CaptureOpenFailure::None);
     EXPECT_EQ(backend.opened, row.refusal == CaptureOpenFailure::None ? QStringList{row.source} : QStringList{});
-    EXPECT_EQ(source, row.source);
+    EXPECT_EQ(decided.source, row.source);
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, InputChoice, ::testing::ValuesIn(kChoices),
@@ -123,4 +129,30 @@ TEST(InputChoiceWhileTheDefaultChanges, ADefaultThatBecameAMonitorAfterTheListin
     ListedBackend backend(listing({kUsb}, false), /*defaultBecameMonitor=*/true);
     EXPECT_EQ(openChosenInput(backend, QString(), CaptureFormat{}, {}).failure,
               CaptureOpenFailure::DefaultInputIsMonitor);
+}
+
+TEST(InputChoiceOfAnUnpluggedMicrophone, IsCalledByTheNameTheServerGaveItWhileItWasThere)
+{
+    const QString usbName = QStringLiteral("usb_mic_named_earlier");
+    const AudioInputSource usb{usbName, QStringLiteral("Desk USB Microphone")};
+    EXPECT_EQ(chooseInput(listing({usb, kHeadset}, true), usbName).chosenName, QStringLiteral("Desk USB Microphone"));
+
+    // Unplugged: the server no longer lists it, and the default is a monitor.
+    const AudioInputChoice gone = chooseInput(listing({kHeadset}, true), usbName);
+    EXPECT_EQ(gone.refusal, CaptureOpenFailure::ChosenMicrophoneMissing);
+    EXPECT_TRUE(gone.chosenNotConnected);
+    EXPECT_EQ(gone.chosenName, QStringLiteral("Desk USB Microphone"));
+    EXPECT_EQ(gone.detail, QStringLiteral("Desk USB Microphone")) << "the refusal names it";
+
+    // Never listed in this process: its identifier is all there is.
+    EXPECT_EQ(chooseInput(listing({kHeadset}, true), QStringLiteral("never_seen")).chosenName,
+              QStringLiteral("never_seen"));
+}
+
+TEST(InputChoiceWhileTheDefaultChanges, AnUnpluggedChoiceWhoseStandInBecameAMonitorIsRefusedByItsName)
+{
+    ListedBackend backend(listing({kUsb}, false), /*defaultBecameMonitor=*/true);
+    const CaptureOpenResult opened = openChosenInput(backend, QStringLiteral("gone_mic"), CaptureFormat{}, {});
+    EXPECT_EQ(opened.failure, CaptureOpenFailure::ChosenMicrophoneMissing);
+    EXPECT_EQ(opened.detail, QStringLiteral("gone_mic"));
 }

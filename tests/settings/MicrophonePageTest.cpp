@@ -150,7 +150,7 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
     const int gone = picker->currentIndex();
     ASSERT_GE(gone, 0);
     EXPECT_EQ(picker->itemData(gone).toString(), name);
-    EXPECT_EQ(picker->currentText(), name + QStringLiteral(" (unavailable)"));
+    EXPECT_EQ(picker->currentText(), name + QStringLiteral(" (not connected)"));
     EXPECT_FALSE(isEnabled(picker, gone)) << "it cannot be picked again";
     clickRefresh();
     EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(name))
@@ -163,8 +163,8 @@ TEST_F(MicrophonePageTest, AStoredDeviceThatIsGoneStaysChosenAsUnavailableUntilI
     const int back = picker->currentIndex();
     EXPECT_EQ(picker->itemData(back).toString(), name);
     EXPECT_TRUE(isEnabled(picker, back));
-    EXPECT_FALSE(picker->currentText().contains(QStringLiteral("(unavailable)")));
-    EXPECT_EQ(picker->findText(name + QStringLiteral(" (unavailable)")), -1);
+    EXPECT_FALSE(picker->currentText().contains(QStringLiteral("(not connected)")));
+    EXPECT_EQ(picker->findText(name + QStringLiteral(" (not connected)")), -1);
 }
 
 TEST_F(MicrophonePageTest, ADeviceUnpluggedWhileThePageIsOpenIsStillCalledByItsName)
@@ -187,7 +187,9 @@ TEST_F(MicrophonePageTest, ADeviceUnpluggedWhileThePageIsOpenIsStillCalledByItsN
     const int gone = picker->currentIndex();
     ASSERT_GE(gone, 0);
     EXPECT_EQ(picker->itemData(gone).toString(), id);
-    EXPECT_EQ(picker->currentText(), listedName + QStringLiteral(" (unavailable)"));
+    // Called by its name (a long one gives way in its middle), marked.
+    EXPECT_TRUE(picker->currentText().startsWith(listedName.left(20))) << picker->currentText().toStdString();
+    EXPECT_TRUE(picker->currentText().endsWith(QStringLiteral(" (not connected)")));
     EXPECT_EQ(picker->itemData(gone, Qt::ToolTipRole).toString(), id) << "the id stays at hand";
     EXPECT_FALSE(isEnabled(picker, gone));
 }
@@ -523,7 +525,7 @@ protected:
     std::unique_ptr<AudioRecorder> ownRecorder;
 };
 
-TEST_F(MicrophonePageWithOnlyAMonitor, ThePageSaysNoMicrophoneIsConnectedUntilOneIsListed)
+TEST_F(MicrophonePageWithOnlyAMonitor, ThePageFollowsTheSoundServerByItselfAndPointsAtItsOwnList)
 {
     settings->setInterfaceLanguage(InterfaceLanguage::russian);
     makeView(SettingsPage::microphone);
@@ -544,11 +546,43 @@ TEST_F(MicrophonePageWithOnlyAMonitor, ThePageSaysNoMicrophoneIsConnectedUntilOn
     const QString shot = artifactsDir(QStringLiteral("settings")) + QStringLiteral("/microphone-none-connected-ru.png");
     EXPECT_TRUE(view->grab().save(shot)) << shot.toStdString();
 
-    // A microphone plugged in: the list has it and the note goes.
-    PipeSource microphone(QStringLiteral("qrv_settings_plugged_in"));
-    ASSERT_TRUE(microphone.isLoaded());
-    microphonePage()->refreshButton()->click();
+    // A microphone plugged in: the list has it and the note goes, with no
+    // press of "Refresh list".
+    std::optional<PipeSource> microphone(std::in_place, QStringLiteral("qrv_settings_plugged_in"));
+    ASSERT_TRUE(microphone->isLoaded());
     QComboBox* picker = microphonePage()->devicePicker();
-    ASSERT_TRUE(waitUntil([&] { return picker->findData(microphone.name()) >= 0; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return picker->findData(microphone->name()) >= 0; }, 30s))
+        << "the list did not follow the sound server";
     EXPECT_FALSE(note->isVisible());
+
+    // The default set to the speakers' monitor behind the app's back: the
+    // note says so and points at the list above it.
+    ASSERT_EQ(runProgram(QStringLiteral("pactl"),
+                         {QStringLiteral("set-default-source"), QStringLiteral("qrv_null_sink.monitor")}),
+              0);
+    QLabel* monitorNote = microphonePage()->defaultIsMonitorNote();
+    ASSERT_TRUE(waitUntil([&] { return monitorNote->isVisible(); }, 30s)) << "the note did not follow the default";
+    EXPECT_EQ(monitorNote->text(), text("settings.microphone.default_input_is_monitor"));
+    EXPECT_TRUE(monitorNote->text().contains(QStringLiteral("«Устройство ввода»"))) << "it points at the list";
+    const QString monitorShot = artifactsDir(QStringLiteral("settings"))
+                                + QStringLiteral("/microphone-default-is-monitor-ru.png");
+    EXPECT_TRUE(view->grab().save(monitorShot)) << monitorShot.toStdString();
+
+    // Chosen, then unplugged: it stays the choice, marked as not connected,
+    // by the name it had.
+    settings->setSelectedMicrophoneUID(microphone->name());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(monitorNote->isVisible());
+    const QString listedName = picker->currentText();
+    microphone.reset();
+    ASSERT_TRUE(waitUntil([&] { return picker->currentText().endsWith(QStringLiteral("(не подключён)")); }, 30s))
+        << picker->currentText().toStdString();
+    EXPECT_TRUE(picker->currentText().startsWith(listedName.left(20))) << picker->currentText().toStdString();
+    EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(QStringLiteral("qrv_settings_plugged_in")));
+    expectReadable(view.get(), InterfaceLanguage::russian,
+                   englishTexts({QStringLiteral("settings_microphone"), QStringLiteral("settings_hotkeys")}),
+                   "microphone page with its microphone unplugged");
+    const QString unpluggedShot = artifactsDir(QStringLiteral("settings"))
+                                  + QStringLiteral("/microphone-chosen-not-connected-ru.png");
+    EXPECT_TRUE(view->grab().save(unpluggedShot)) << unpluggedShot.toStdString();
 }

@@ -52,6 +52,7 @@
 #include "support/NextEvent.h"
 #include "support/PasteTarget.h"
 #include "support/PrivateSoundServer.h"
+#include "support/RecordingSoFar.h"
 #include "support/ScreenshotChecks.h"
 #include "support/SessionServices.h"
 #include "support/StoredSetup.h"
@@ -1287,11 +1288,12 @@ protected:
 
 // The input goes away in the middle of a hotkey dictation: the microphone
 // is unplugged and the sound server moves the recording to the speakers'
-// monitor, the only input left; or the sound server itself goes. The
-// recording ends then, without a press: the tray and the main window leave
+// monitor, the only input left, or to another microphone that is the
+// default; or the sound server itself goes. The recording ends then, for
+// that reason and without a press: the tray and the main window leave
 // recording, a notice says why, the stream is closed, and what was said
 // before is recognised and pasted where the user dictated.
-TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysWhyAndPastesWhatCameBefore)
+TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItWithoutAPressSaysWhyAndPastesWhatCameBefore)
 {
     ASSERT_TRUE(soundServer.isReady());
     std::optional<test::PipeSource> microphone;
@@ -1308,15 +1310,15 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
     const QString notice = localizedString(QStringLiteral("recording_interrupted"), InterfaceLanguage::english);
     // All but the last unfinished block of what the microphone played is in
     // the recording's file.
-    const auto recordedSamples = [] {
-        const QFileInfoList files = QDir(AudioRecorder::recordingsDirectory())
-                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time);
-        return files.isEmpty() ? 0 : std::max<qint64>(0, files.first().size() - WavFormat::kHeaderBytes) / 2;
-    };
+    const auto recordedSamples = [] { return qint64(test::samplesInNewestRecording()); };
 
+    std::optional<test::PipeSource> otherMicrophone;
     struct Row {
         const char* name;
         std::function<void()> loseTheInput;
+        // What `pactl` counts of record streams once it is over: none, or -1
+        // where the server is gone and cannot be asked.
+        int recordStreamsAfter = 0;
     };
     const Row rows[] = {
         {"the microphone unplugged", [&] { microphone.reset(); }}, // its module goes
@@ -1336,7 +1338,16 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
              }
              microphone.reset();
          }},
-        {"the sound server gone", [&] { soundServer.kill(); }},
+        // Another microphone is the system default: the server moves the
+        // recording onto it, and the chosen microphone is gone all the same.
+        {"the chosen microphone unplugged beside another that is the default",
+         [&] {
+             otherMicrophone.emplace(QStringLiteral("qrv_other_default_microphone"));
+             ASSERT_TRUE(otherMicrophone->isLoaded());
+             ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {"set-default-source", otherMicrophone->name()}), 0);
+             microphone.reset();
+         }},
+        {"the sound server gone", [&] { soundServer.kill(); }, -1},
     };
     int dictations = 0;
     for (const Row& row : rows) {
@@ -1381,18 +1392,22 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
         ASSERT_EQ(test::PrivateSoundServer::recordStreams(), 1);
 
         ASSERT_NO_FATAL_FAILURE(row.loseTheInput());
-        // Decided on the state: the recording has ended without a press.
-        ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }, 10s))
+        // Decided on the state and on why it ended: the recording has ended
+        // without a press, because its input went away.
+        ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }))
             << "the recording went on after its input went away";
         EXPECT_FALSE(recorder.isRecording());
+        ASSERT_TRUE(recorder.lastRecordingError().has_value());
+        EXPECT_EQ(recorder.lastRecordingError()->kind(), AudioRecorderError::Kind::CaptureInterrupted);
         ASSERT_TRUE(waitUntil([&] { return toasts.isPresenting(); }));
         test::expectToastShownWhole(toasts, notice, QStringLiteral("recording-interrupted-mid-dictation-en"));
         EXPECT_TRUE(waitUntil([&] {
             return tray.iconKind() != TrayIcon::IconKind::recording && !window.isInRecordingMode()
                    && stateArea->content() != StateArea::Content::recording;
         })) << "the tray or the main window still show a recording";
-        EXPECT_TRUE(waitUntil([] { return test::PrivateSoundServer::recordStreams() <= 0; }))
-            << "the stream on the speakers' monitor was left open";
+        EXPECT_TRUE(waitUntil([&] { return test::PrivateSoundServer::recordStreams() == row.recordStreamsAfter; }))
+            << "the stream on the speakers' monitor or the other microphone was left open: "
+            << test::PrivateSoundServer::recordStreams();
 
         // What came before the cut is recognised and pasted into the editor;
         // the paste waits for its target on the app's clock.
@@ -1409,6 +1424,56 @@ TEST_F(DelegateWithAMicrophoneToUnplug, AnInputLostMidRecordingEndsItAtOnceSaysW
             << target.text().toStdString();
         EXPECT_TRUE(waitUntil([&] { return tray.iconKind() == TrayIcon::IconKind::idle; }));
     }
+}
+
+// Under "System default" the sound server moves a recording whose
+// microphone went to another microphone: the recording goes on from it, a
+// notice names it, and what is said into it is recorded.
+TEST_F(DelegateWithAMicrophoneToUnplug, UnderTheSystemDefaultAMoveToAnotherMicrophoneGoesOnAndNamesIt)
+{
+    ASSERT_TRUE(soundServer.isReady());
+    std::optional<test::PipeSource> first(std::in_place, QStringLiteral("qrv_default_first"));
+    ASSERT_TRUE(first->isLoaded());
+    ASSERT_NO_FATAL_FAILURE(dictateInTheCloudFrom(*first));
+    settings->setSelectedMicrophoneUID(std::nullopt);
+    test::PipeSource second(QStringLiteral("qrv_default_second"));
+    ASSERT_TRUE(second.isLoaded());
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {"set-default-source", first->name()}), 0);
+    launch();
+    DictationCoordinator& vm = delegate->coordinator();
+    AudioRecorder& recorder = delegate->services().recorder();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MicrophoneDevice> listed = recorder.availableMicrophones();
+        return std::any_of(listed.begin(), listed.end(),
+                           [&](const MicrophoneDevice& d) { return d.id == second.name(); });
+    }));
+    QString secondName;
+    for (const MicrophoneDevice& device : recorder.availableMicrophones()) {
+        if (device.id == second.name())
+            secondName = device.name;
+    }
+    delegate->hotkeyPolicy().startRecording(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return vm.state().isRecording(); }))
+        << vm.errorMessage().value_or(QString()).toStdString();
+    ASSERT_EQ(test::PrivateSoundServer::recordStreams(), 1);
+    for (int shown = 0; toasts.isPresenting() && shown <= ToastPresenter::kMaxWaiting; ++shown)
+        toasts.dismissCurrent();
+
+    first.reset(); // unplugged: the server moves the recording to the other microphone
+    ASSERT_TRUE(waitUntil([&] { return toasts.isPresenting(); })) << "no notice of the move";
+    test::expectToastShownWhole(
+        toasts, localizedString(QStringLiteral("recording_moved_to"), InterfaceLanguage::english).arg(secondName),
+        QStringLiteral("recording-moved-to-another-microphone-en"));
+    EXPECT_TRUE(vm.state().isRecording()) << "the recording ended although a microphone was there";
+    std::vector<std::int16_t> speech = test::speechSamples(QStringLiteral("en"),
+                                                           QStringLiteral("still speaking into the other microphone"));
+    ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+    ASSERT_TRUE(second.write(speech)) << "the other microphone is not recorded";
+    EXPECT_TRUE(waitUntil([&] { return recorder.detectedSpeechDuration() > 0.5; }));
+    EXPECT_TRUE(vm.state().isRecording());
+    delegate->hotkeyPolicy().stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return !vm.state().isRecording(); }));
+    EXPECT_FALSE(recorder.lastRecordingError().has_value()) << "the recording was cut";
 }
 
 // The question whether to cancel the recording is open when the microphone

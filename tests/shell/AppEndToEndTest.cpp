@@ -19,6 +19,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/PrivateSoundServer.h"
+#include "support/RecordingSoFar.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -176,14 +177,7 @@ protected:
 
     // The samples in the recording the app is writing now (the newest file
     // in the recordings folder; an earlier test's dictation leaves its own).
-    static std::size_t recordedSamples()
-    {
-        const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
-                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time);
-        if (files.isEmpty() || files.first().size() < WavFormat::kHeaderBytes)
-            return 0;
-        return static_cast<std::size_t>(files.first().size() - WavFormat::kHeaderBytes) / 2;
-    }
+    static std::size_t recordedSamples() { return test::samplesInNewestRecording(); }
 
     // Starts the app, dictates a sentence into `target` with two right Alt
     // presses and returns after the second one.
@@ -429,7 +423,7 @@ TEST_F(App, QuitsAtOnceWhileTheUsersClipboardIsStillBeingReadAndLeavesNoThreadBe
         << "no thread was seen ending at the quit: " << output.toStdString();
 }
 
-TEST_F(App, AMicrophoneUnpluggedMidDictationEndsTheRecordingAtOnceSaysSoAndPastesWhatCameBefore)
+TEST_F(App, AMicrophoneUnpluggedMidDictationEndsTheRecordingWithoutAPressSaysSoAndPastesWhatCameBefore)
 {
     // A sound server of the test's own whose only input besides the
     // microphone is the speakers' monitor: unplugged, the microphone leaves
@@ -468,11 +462,13 @@ TEST_F(App, AMicrophoneUnpluggedMidDictationEndsTheRecordingAtOnceSaysSoAndPaste
         << "the app recorded " << recordedSamples() << " of " << samples.size() << " samples";
 
     microphone.reset(); // unplugged: its module goes
-    // No second press: the recording ends by itself, and a notice shows.
-    ASSERT_TRUE(waitUntil([&] { return output.contains("Recording stopped"); }, 10s))
+    // No second press: the recording ends by itself because its input went
+    // away (the app says so before it stops it), and a notice shows.
+    ASSERT_TRUE(waitUntil([&] { return output.contains("Recording stopped"); }))
         << "the recording went on after the microphone went away; the app said:\n"
         << output.toStdString();
-    EXPECT_TRUE(output.contains("Recording interrupted"));
+    EXPECT_LT(output.indexOf("Recording interrupted"), output.lastIndexOf("Recording stopped"));
+    EXPECT_GE(output.indexOf("Recording interrupted"), 0) << "it ended for another reason";
     EXPECT_TRUE(waitUntil([&] {
         return findWindow([](const QRect& r) { return r.width() == ToastPresenter::kWidth; }).has_value();
     })) << "no notice";

@@ -16,6 +16,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppServices.h"
 #include "support/PasteTarget.h"
+#include "support/RecordingSoFar.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -72,15 +73,9 @@ inline void dictateInto(AppDelegate& app, PipeSource& microphone, PasteTarget& t
     ASSERT_GT(samples.size(), 16000u) << "espeak-ng made no speech";
     const auto tail = silence(1.0);
     samples.insert(samples.end(), tail.begin(), tail.end());
-    const auto recorded = [] {
-        const QFileInfoList files = QDir(AppPaths::dataFolder() + QStringLiteral("/audio"))
-                                        .entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
-        return files.size() == 1 && files.first().size() > WavFormat::kHeaderBytes
-                   ? std::size_t(files.first().size() - WavFormat::kHeaderBytes) / 2
-                   : std::size_t(0);
-    };
     ASSERT_TRUE(microphone.write(samples)) << "the sound server took no audio";
-    ASSERT_TRUE(waitUntil([&] { return recorded() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return samplesInNewestRecording() + AudioRecorder::kRecordingBlockFrames > samples.size(); }));
     ASSERT_TRUE(waitUntil([&target] { return target.hasFocus(); }));
     pressRightAlt();
     ASSERT_TRUE(waitUntil(done, std::chrono::seconds(120)))

@@ -3,6 +3,7 @@
 
 #include "../capture/PipeSource.h"
 #include "capture/AudioRecorder.h"
+#include "capture/WavFormat.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,5 +74,18 @@ private:
 
     QStringList m_before;
 };
+
+// How many samples the newest file in the recordings folder holds so far:
+// its size past the header (the recorder writes each block as it comes).
+// 0 while there is none. For a recording made by another process of the
+// same home too.
+inline std::size_t samplesInNewestRecording()
+{
+    const QFileInfoList files =
+        QDir(AudioRecorder::recordingsDirectory()).entryInfoList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time);
+    if (files.isEmpty() || files.first().size() < WavFormat::kHeaderBytes)
+        return 0;
+    return static_cast<std::size_t>(files.first().size() - WavFormat::kHeaderBytes) / 2;
+}
 
 } // namespace qrv::test

@@ -8,6 +8,7 @@
 #include "widgets/SymbolIcon.h"
 #include "widgets/TypeScale.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -35,6 +36,21 @@ PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permission
     m_reason->setWordWrap(true);
     applyTextStyle(m_reason, TypeScale::Scaled::caption);
     applySecondaryColor(m_reason);
+    if (kind == PermissionKind::microphone) {
+        m_picker = new QComboBox(this);
+        m_picker->setObjectName(QStringLiteral("qrv-permission-microphone-picker"));
+        m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_picker->setMinimumContentsLength(18);
+        m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_picker->setVisible(false);
+        connect(m_picker, &QComboBox::activated, this, [this](int index) {
+            const QString source = m_picker->itemData(index).toString();
+            // Stored as the Microphone page stores it; the service reads the
+            // new choice at once.
+            if (!source.isEmpty() && m_settings.selectedMicrophoneUID() != std::optional<QString>(source))
+                m_settings.setSelectedMicrophoneUID(source);
+        });
+    }
     if (style == Style::compact) {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
@@ -44,6 +60,8 @@ PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permission
         column->setSpacing(2);
         column->addWidget(m_title);
         column->addWidget(m_reason);
+        if (m_picker)
+            column->addWidget(m_picker);
         row->addLayout(column, 1);
         row->addWidget(m_button, 0, Qt::AlignTop);
     } else {
@@ -67,6 +85,8 @@ PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permission
         column->addWidget(m_title);
         column->addWidget(m_description);
         column->addWidget(m_reason);
+        if (m_picker)
+            column->addWidget(m_picker);
         row->addLayout(column, 1);
         applyTextStyle(m_button, TypeScale::Scaled::caption);
         row->addWidget(m_button, 0, Qt::AlignTop);
@@ -102,8 +122,12 @@ void PermissionRow::redraw()
     }
 
     const QString reasonKey = missingReasonKey(m_permissions, m_kind);
-    m_reason->setText(reasonKey.isEmpty() ? QString() : localizedString(reasonKey, language));
+    QString reason = reasonKey.isEmpty() ? QString() : localizedString(reasonKey, language);
+    if (reason.contains(QStringLiteral("%1")))
+        reason = reason.arg(m_permissions.missingMicrophone());
+    m_reason->setText(reason);
     m_reason->setVisible(!reasonKey.isEmpty());
+    showMicrophones();
 
     // A button only where it does something: opening settings a program is
     // installed for, while the permission is missing.
@@ -113,6 +137,33 @@ void PermissionRow::redraw()
     m_button->setText(buttonText);
     m_button->setToolTip(buttonText);
     m_button->setVisible(canOpen);
+}
+
+void PermissionRow::showMicrophones()
+{
+    if (!m_picker)
+        return;
+    const bool choosing = canChooseMicrophone(m_permissions, m_kind);
+    QStringList names;
+    for (const AudioInputSource& source : m_permissions.microphones())
+        names.append(source.name);
+    const QString prompt = localizedString(QStringLiteral("permission.choose_microphone"),
+                                           m_settings.interfaceLanguage());
+    m_picker->setPlaceholderText(prompt);
+    m_picker->setAccessibleName(prompt);
+    m_picker->setToolTip(prompt);
+    // Rebuilt only when the list changed, so an open list is not pulled
+    // away under the pointer by a reading that changed nothing.
+    if (names != m_listedMicrophones) {
+        m_listedMicrophones = names;
+        m_picker->clear();
+        for (const AudioInputSource& source : m_permissions.microphones()) {
+            m_picker->addItem(source.description, source.name);
+            m_picker->setItemData(m_picker->count() - 1, source.name, Qt::ToolTipRole);
+        }
+    }
+    m_picker->setCurrentIndex(-1);
+    m_picker->setVisible(choosing);
 }
 
 } // namespace qrv

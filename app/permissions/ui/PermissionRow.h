@@ -3,8 +3,10 @@
 
 #include "permissions/PermissionKind.h"
 
+#include <QStringList>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -19,8 +21,12 @@ class PermissionsService;
 // on this session and what the user can do, and, for the hotkeys and the
 // microphone, a button opens the desktop's keyboard or sound settings when a
 // program for them is installed (it asks for the permission through
-// requestPermission, which opens them and watches for the change). Every
-// screen that shows rows has its own "Check again" for a new reading.
+// requestPermission, which opens them and watches for the change). Where the
+// microphone is missing because another one has to be chosen (the system
+// default replays the speakers, or the chosen one is not connected), the
+// row lists the microphones right under the reason; choosing one stores it
+// as the Microphone page does, and the row follows the new reading. The
+// service follows the sound server by itself, so the row does too.
 //
 //  compact   ✓/✗ title (green or red) ……………… [Open … settings]
 //              why it is missing
@@ -46,9 +52,13 @@ public:
     QLabel* titleLabel() const { return m_title; }
     // The line that says why the permission is missing (hidden while granted).
     QLabel* reasonLabel() const { return m_reason; }
+    // The microphones to choose from (microphone row only; hidden unless
+    // choosing one is what is missing).
+    QComboBox* microphonePicker() const { return m_picker; }
 
 private:
     void redraw();
+    void showMicrophones();
 
     PermissionKind m_kind;
     PermissionsService& m_permissions;
@@ -59,6 +69,8 @@ private:
     QLabel* m_description = nullptr;
     QLabel* m_reason = nullptr;
     QPushButton* m_button = nullptr;
+    QComboBox* m_picker = nullptr;
+    QStringList m_listedMicrophones; // the sources in the picker, by name
     bool m_shownGranted = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulseRecordStream.h"
+#include "platform/pulse/PulseSourceWatch.h"
 
 #include <QList>
 
@@ -108,6 +109,11 @@ CaptureOpenResult PulseAudioSourceBackend::openCapture(const QString& sourceName
                                                        CaptureCallbacks callbacks)
 {
     return PulseRecordStream::open(m_connection, sourceName, format, std::move(callbacks));
+}
+
+std::unique_ptr<AudioSourceWatch> PulseAudioSourceBackend::watchSources(std::function<void()> changed)
+{
+    return std::make_unique<PulseSourceWatch>(std::move(changed));
 }
 
 } // namespace qrv::pulse

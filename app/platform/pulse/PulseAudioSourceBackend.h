@@ -22,6 +22,7 @@ public:
     AudioSourceList listSources() override;
     CaptureOpenResult openCapture(const QString& sourceName, const CaptureFormat& format,
                                   CaptureCallbacks callbacks) override;
+    std::unique_ptr<AudioSourceWatch> watchSources(std::function<void()> changed) override;
 
 private:
     std::shared_ptr<PulseConnection> m_connection;

@@ -121,6 +121,9 @@ public:
     void abandonUnansweredStream(pa_stream* stream);
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
+    // Lock held: the current context, whatever its state (null before the
+    // first connection and after a failed one was dropped).
+    pa_context* context() const { return m_context; }
 
     // Lock held: the text of the context's last error.
     QString lastError() const;

@@ -151,6 +151,7 @@ CaptureOpenResult PulseRecordStream::open(std::shared_ptr<PulseConnection> conne
     }
 
     self->m_running = true;
+    self->m_source = device;
     pa_stream_set_read_callback(stream, &PulseRecordStream::readable, self.get());
     pa_stream_set_moved_callback(stream, &PulseRecordStream::moved, self.get());
     pa_stream_set_overflow_callback(stream, &PulseRecordStream::overflowed, self.get());
@@ -211,6 +212,18 @@ void PulseRecordStream::moved(pa_stream* stream, void* userdata)
     if (self->m_moveCheck) {
         pa_operation_cancel(self->m_moveCheck);
         pa_operation_unref(self->m_moveCheck);
+        self->m_moveCheck = nullptr;
+    }
+    if (!self->m_source.isEmpty()) {
+        // The chosen microphone is recorded, no other: wherever the server
+        // moved the stream, the recording from it is over.
+        const char* now = pa_stream_get_device_name(stream);
+        if (now && self->m_source == QByteArray(now))
+            return; // moved back to it
+        self->m_onMonitor = true;
+        self->m_holdSamples = false;
+        self->reportFailure(CaptureReasons::chosenSourceGone);
+        return;
     }
     self->m_holdSamples = true;
     self->m_moveCheck = pa_context_get_source_info_by_index(pa_stream_get_context(stream),
@@ -225,8 +238,13 @@ void PulseRecordStream::moved(pa_stream* stream, void* userdata)
 void PulseRecordStream::movedSourceDescribed(pa_context*, const pa_source_info* info, int eol, void* userdata)
 {
     auto* self = static_cast<PulseRecordStream*>(userdata);
-    if (info)
+    if (info) {
         self->m_onMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+        const QString description = QString::fromUtf8(info->description ? info->description
+                                                                        : (info->name ? info->name : ""));
+        if (!self->m_onMonitor && !self->m_failureReported && self->m_callbacks.onMoved)
+            self->m_callbacks.onMoved(description);
+    }
     if (eol == 0)
         return;
     if (!info && eol < 0)

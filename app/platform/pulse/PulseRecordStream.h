@@ -28,7 +28,10 @@ class PulseConnection;
 // output's monitor is never recorded: a stream that opens on one fails to
 // open (NoMicrophone), and one the server moves to one (its microphone went
 // away and only the monitor is left) reports a failure and hands nothing on
-// from it.
+// from it. A stream opened on a named source records that source only: a
+// move to any other (the server rescues the stream of a microphone that was
+// unplugged onto another one) reports a failure too. A stream on the
+// default input that moves to another microphone goes on and says which.
 class PulseRecordStream final : public AudioCaptureStream {
 public:
     // Opens the stream and waits until it runs or fails.
@@ -59,7 +62,8 @@ private:
     std::vector<float> m_silence;        // stands in for holes the server reports
     pa_operation* m_moveCheck = nullptr; // asks what the source is that the stream was moved to
     bool m_holdSamples = false;          // until that answer comes
-    bool m_onMonitor = false;            // moved to an output's monitor: nothing more is handed on
+    bool m_onMonitor = false;            // moved to an output's monitor (or off its source): nothing more is handed on
+    QByteArray m_source;                 // the source asked for by name; empty for the default input
     std::atomic<int> m_overflows{0};
 };
 

@@ -27,6 +27,9 @@ namespace {
 // The item data of the "system default" entry: no device stored.
 const QVariant kNoDevice;
 
+// The most characters of a device name shown beside its "not connected" mark.
+constexpr qsizetype kLongestShownName = 40;
+
 } // namespace
 
 MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, InterfaceLanguage language,
@@ -47,7 +50,8 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     m_devices = new QComboBox(section);
     m_devices->setObjectName(QStringLiteral("qrv-microphone-device"));
     m_devices->setToolTip(text("device"));
-    m_devices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A long device name is elided inside the box, never widens the page.
+    m_devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_devices->setMinimumContentsLength(18);
     m_devices->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     deviceRow->addWidget(m_devices, 1);
@@ -64,8 +68,8 @@ MicrophonePage::MicrophonePage(AppSettings& settings, AudioRecorder& recorder, I
     m_noMicrophone->setObjectName(QStringLiteral("qrv-microphone-none-connected"));
     section->addRow(m_noMicrophone);
     // Shown while the system default is chosen and it is an output's
-    // monitor, with the words of the refused press and the permission row.
-    m_defaultIsMonitor = SettingsLabels::caption(text("permission.missing.default_input_is_monitor"),
+    // monitor; it points at the list above.
+    m_defaultIsMonitor = SettingsLabels::caption(text("settings.microphone.default_input_is_monitor"),
                                                  Palette::secondary(this), section);
     m_defaultIsMonitor->setObjectName(QStringLiteral("qrv-microphone-default-is-monitor"));
     section->addRow(m_defaultIsMonitor);
@@ -156,11 +160,16 @@ QString MicrophonePage::gainText(double gain, InterfaceLanguage language)
 
 void MicrophonePage::showDevices()
 {
-    m_listUnreadable->setVisible(m_recorder.microphoneListUnreadable());
-    m_noMicrophone->setVisible(m_recorder.noMicrophoneListed());
+    // The notes say what a press would meet: the recorder's one decision
+    // over its last listing.
     const std::optional<QString> stored = m_settings.selectedMicrophoneUID();
-    m_defaultIsMonitor->setVisible(m_recorder.inputFor(stored.value_or(QString())).refusal
-                                   == CaptureOpenFailure::DefaultInputIsMonitor);
+    const AudioInputChoice choice = m_recorder.inputFor(stored.value_or(QString()));
+    m_listUnreadable->setVisible(choice.refusal == CaptureOpenFailure::ServerUnreachable
+                                 || choice.refusal == CaptureOpenFailure::ServerNotAnswering);
+    m_noMicrophone->setVisible(
+        choice.refusal == CaptureOpenFailure::NoMicrophone
+        || (choice.refusal == CaptureOpenFailure::ChosenMicrophoneMissing && choice.microphones.empty()));
+    m_defaultIsMonitor->setVisible(choice.refusal == CaptureOpenFailure::DefaultInputIsMonitor);
     m_devices->clear();
     int current = -1;
     for (const MicrophoneDevice& device : m_recorder.availableMicrophones()) {
@@ -170,7 +179,6 @@ void MicrophonePage::showDevices()
                 current = m_devices->count() - 1;
         } else {
             m_devices->addItem(device.name, device.id);
-            m_deviceNames.insert(device.id, device.name);
             if (stored && *stored == device.id)
                 current = m_devices->count() - 1;
         }
@@ -185,12 +193,15 @@ void MicrophonePage::showDevices()
             ++current;
     }
     if (current < 0 && stored) {
-        // A stored device that is gone stays the choice until the user makes
-        // another; it cannot be chosen again from the list.
-        // Called by its name when it was listed while the page was open (the
+        // A stored device that is not connected stays the choice until the
+        // user makes another, marked so; it cannot be chosen again from the
+        // list. Called by its name when it was listed in this process (the
         // sound server forgets an unplugged device's name), else by its id;
         // the id is always in the tooltip.
-        const QString name = m_deviceNames.value(*stored, *stored);
+        QString name = choice.chosenName.isEmpty() ? *stored : choice.chosenName;
+        // A long name gives way in its middle, so the mark stays in sight.
+        if (name.size() > kLongestShownName)
+            name = name.left(kLongestShownName / 2) + QChar(0x2026) + name.right(kLongestShownName / 2);
         m_devices->addItem(
             localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage).arg(name), *stored);
         current = m_devices->count() - 1;

@@ -3,7 +3,6 @@
 
 #include "core/InterfaceLanguage.h"
 
-#include <QHash>
 #include <QWidget>
 
 class QComboBox;
@@ -19,14 +18,15 @@ class TextHoverButton;
 
 // The microphone page of the settings window: the input device (the system
 // default first, then the sound server's capture sources; a stored device
-// that is not there now stays chosen, shown as a disabled "(unavailable)"
-// entry, and is never replaced behind the user's back), the silence
-// threshold (0.003–0.05) and the gain (1–5), each stored as it moves, the
-// live level meter against the threshold, and a button that lists the
-// devices again; a note says when the sound server could not be asked for
-// them, another when it has no microphone, a third when the system default
-// is chosen and it is an output's monitor (nothing would be recorded: the
-// recorder's decision, AudioRecorder::inputFor()). The meter follows the
+// that is not connected now stays chosen, shown as a disabled "(not
+// connected)" entry, and is never replaced behind the user's back), the
+// silence threshold (0.003–0.05) and the gain (1–5), each stored as it
+// moves, the live level meter against the threshold, and a button that lists
+// the devices again; a note says when the sound server could not be asked
+// for them, another when it has no microphone, a third when the system
+// default is chosen and it is an output's monitor (pointing at the list
+// above). Each is the recorder's one decision, AudioRecorder::inputFor(),
+// and follows the sound server's news by itself. The meter follows the
 // recorder's published level; the settings window starts and stops the
 // recorder's monitoring.
 // Main thread only; the settings and the recorder outlive the page.
@@ -72,9 +72,6 @@ private:
     SettingsSliderRow* m_gain = nullptr;
     MicrophoneLevelMeter* m_meter = nullptr;
     TextHoverButton* m_refresh = nullptr;
-    // The names of the devices listed while the page lives, by id, so a
-    // device unplugged meanwhile is still called by its name.
-    QHash<QString, QString> m_deviceNames;
 };
 
 } // namespace qrv
