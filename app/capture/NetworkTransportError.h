@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/NetworkFailure.h"
+
 #include <QNetworkReply>
 #include <QString>
 
@@ -13,6 +15,8 @@ struct NetworkTransportError {
     QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
     QString message;
     bool timedOut = false;
+    // What kind of failure it is, for the user's sentence.
+    NetworkFailure failure = NetworkFailure::none;
 
     QString localizedDescription() const { return message; }
 };

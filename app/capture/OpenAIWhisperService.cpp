@@ -125,6 +125,7 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 NetworkTransportError error;
                 error.code = reply.transportError;
                 error.timedOut = reply.outcome == OpenAIReply::Outcome::TimedOut;
+                error.failure = reply.failure;
                 error.message = reply.transportMessage;
                 qCWarning(lcCapture) << "Recognition request failed without an answer:" << error.message;
                 promise->setException(std::make_exception_ptr(error));

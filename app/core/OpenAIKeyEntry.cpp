@@ -73,6 +73,11 @@ QString OpenAIKeyEntry::message(InterfaceLanguage language) const
             return localizedString(messageKey(Problem::CheckRefused), language);
         return localizedText(messageKey(m_problem), {m_problemCheck.openAIMessage}, language);
     }
+    if (m_problem == Problem::CheckFailed && m_problemCheck.transport != NetworkFailure::none) {
+        // What kept OpenAI's answer away, in the words every window uses for it.
+        return localizedText(QStringLiteral("openai_key_check_transport"),
+                             {networkFailureText(m_problemCheck.transport, language, NetworkPeer::openAI)}, language);
+    }
     const QString sentence = localizedString(messageKey(m_problem), language);
     if (m_problem == Problem::CheckAnsweredInPlace)
         return withServiceDetail(sentence, m_problemCheck.pageTitle, language, DetailSource::page);

@@ -181,11 +181,14 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
         int status;
         const char* key;
         QString detail;
+        QString detailKey;
     };
+    // A refusal is told by its status in the interface language's sentence,
+    // never in the network layer's English.
     const Row rows[] = {
-        {200, "shell.update.feed_unusable", QStringLiteral("it is larger than 1 MB")},
-        {401, "shell.update.feed_unreadable", QStringLiteral("Host requires authentication")},
-        {500, "shell.update.feed_unreadable", QStringLiteral("Error transferring %1 - server replied: 500")},
+        {200, "shell.update.feed_unusable", QStringLiteral("it is larger than 1 MB"), {}},
+        {401, "shell.update.feed_failed", QStringLiteral("401"), QStringLiteral("shell.update.server_answered")},
+        {500, "shell.update.feed_failed", QStringLiteral("500"), QStringLiteral("shell.update.server_answered")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.status);
@@ -207,8 +210,8 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
         EXPECT_LT(server.sent(), kFarPastTheCap);
         ASSERT_TRUE(check.outcome().error);
         EXPECT_EQ(check.outcome().error->localizationKey, QString::fromLatin1(row.key));
-        EXPECT_EQ(check.outcome().error->detail,
-                  row.detail.contains(QLatin1String("%1")) ? row.detail.arg(feed.toString()) : row.detail);
+        EXPECT_EQ(check.outcome().error->detail, row.detail);
+        EXPECT_EQ(check.outcome().error->detailKey, row.detailKey);
         EXPECT_FALSE(check.updater().sessionInProgress());
     }
 }
@@ -228,8 +231,8 @@ TEST(AppUpdater, RedirectsAreFollowedToTheFeedUpToTenOfThem)
     Check tooFar(server.url(QStringLiteral("/hops/11")));
     const Outcome outcome = tooFar.run();
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.error->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
-    EXPECT_EQ(outcome.error->detail, QStringLiteral("Too many redirects"));
+    EXPECT_EQ(outcome.error->localizationKey, QStringLiteral("shell.update.feed_failed"));
+    EXPECT_EQ(outcome.error->detailKey, QStringLiteral("network.failure.redirect"));
     EXPECT_EQ(server.feedRequests(), 3) << "the eleventh redirect is not followed";
 }
 
@@ -257,7 +260,9 @@ TEST(AppUpdater, ARedirectFromHttpsToHttpIsRefused)
     Check lessSafe(server.url(QStringLiteral("/to-http")));
     const Outcome refused = lessSafe.run();
     ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
-    EXPECT_EQ(refused.error->detail, QStringLiteral("Insecure redirect"));
+    EXPECT_EQ(refused.error->localizationKey, QStringLiteral("shell.update.feed_failed"));
+    EXPECT_EQ(refused.error->detailKey, QStringLiteral("network.failure.redirect"));
+    EXPECT_TRUE(refused.error->description.contains(QStringLiteral("Insecure redirect")))
+        << refused.error->description.toStdString();
     EXPECT_EQ(plain.feedRequests(), 0);
 }
