@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -259,6 +260,78 @@ TEST(HttpExchange, AStalledAnswerEndsAtTheStallLimit)
     EXPECT_EQ(exchange.error(), QNetworkReply::TimeoutError);
     EXPECT_EQ(exchange.status(), 200);
     EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("0.3 s"))) << exchange.errorString().toStdString();
+}
+
+namespace {
+
+// A body of zeros made as it is read, counting how much was read.
+class CountingBody final : public QIODevice {
+public:
+    explicit CountingBody(qint64 size) : m_size(size) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_size; }
+    qint64 taken() const { return m_taken; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - pos());
+        if (n <= 0)
+            return 0;
+        std::memset(data, 0, size_t(n));
+        m_taken += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    qint64 m_taken = 0;
+};
+
+} // namespace
+
+// An https upload is read from its source only as it goes out: to a server
+// that takes the connection and then reads nothing, the client reads no more
+// of a 64 MB body than the connection's buffers hold, then stalls.
+TEST(HttpExchange, AnHttpsUploadIsReadFromItsSourceOnlyAsItGoesOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(makeCertificate(dir.path(), QStringLiteral("IP:127.0.0.1")));
+    // Python's TLS server: the handshake, then nothing is read.
+    QProcess server;
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import socket, ssl, sys, time\n"
+                                 "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                 "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                                 "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
+                                 "print(s.getsockname()[1], flush=True)\n"
+                                 "conn, _ = s.accept()\n"
+                                 "t = c.wrap_socket(conn, server_side=True)\n"
+                                 "time.sleep(120)\n"),
+                  dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem"))});
+    ASSERT_TRUE(server.waitForReadyRead(30000));
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+    TrustedCertificate trusted(dir.filePath(QStringLiteral("cert.pem")));
+
+    constexpr qint64 kBody = 64 * 1024 * 1024;
+    auto device = std::make_unique<CountingBody>(kBody);
+    CountingBody* counted = device.get();
+    HttpBody body;
+    body.append(std::move(device), kBody);
+    HttpExchange exchange("POST", QUrl(QStringLiteral("https://127.0.0.1:%1/v1/audio/transcriptions").arg(port)),
+                          {{"Content-Type", "application/octet-stream"}}, std::move(body));
+    exchange.setStallLimit(1s);
+    bool ended = false;
+    QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+    exchange.start();
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 120s));
+    server.kill();
+    server.waitForFinished(10000);
+    EXPECT_EQ(exchange.error(), QNetworkReply::TimeoutError) << exchange.errorString().toStdString();
+    EXPECT_LT(counted->taken(), 24 * 1024 * 1024) << "the body was read ahead of the connection";
 }
 
 namespace {
