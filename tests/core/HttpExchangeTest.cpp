@@ -264,12 +264,12 @@ TEST(HttpExchange, AStalledAnswerEndsAtTheStallLimit)
 
 namespace {
 
-// A body of zeros made as it is read, counting how much was read.
+// A body of zeros made as it is read, counting into `taken` how much was
+// read (the count outlives the body, which goes once read whole).
 class CountingBody final : public QIODevice {
 public:
-    explicit CountingBody(qint64 size) : m_size(size) { open(QIODevice::ReadOnly); }
+    CountingBody(qint64 size, qint64& taken) : m_size(size), m_taken(taken) { open(QIODevice::ReadOnly); }
     qint64 size() const override { return m_size; }
-    qint64 taken() const { return m_taken; }
 
 protected:
     qint64 readData(char* data, qint64 max) override
@@ -285,7 +285,7 @@ protected:
 
 private:
     qint64 m_size;
-    qint64 m_taken = 0;
+    qint64& m_taken;
 };
 
 } // namespace
@@ -317,10 +317,9 @@ TEST(HttpExchange, AnHttpsUploadIsReadFromItsSourceOnlyAsItGoesOut)
     TrustedCertificate trusted(dir.filePath(QStringLiteral("cert.pem")));
 
     constexpr qint64 kBody = 64 * 1024 * 1024;
-    auto device = std::make_unique<CountingBody>(kBody);
-    CountingBody* counted = device.get();
+    qint64 taken = 0;
     HttpBody body;
-    body.append(std::move(device), kBody);
+    body.append(std::make_unique<CountingBody>(kBody, taken), kBody);
     HttpExchange exchange("POST", QUrl(QStringLiteral("https://127.0.0.1:%1/v1/audio/transcriptions").arg(port)),
                           {{"Content-Type", "application/octet-stream"}}, std::move(body));
     exchange.setStallLimit(1s);
@@ -331,7 +330,7 @@ TEST(HttpExchange, AnHttpsUploadIsReadFromItsSourceOnlyAsItGoesOut)
     server.kill();
     server.waitForFinished(10000);
     EXPECT_EQ(exchange.error(), QNetworkReply::TimeoutError) << exchange.errorString().toStdString();
-    EXPECT_LT(counted->taken(), 24 * 1024 * 1024) << "the body was read ahead of the connection";
+    EXPECT_LT(taken, 24 * 1024 * 1024) << "the body was read ahead of the connection";
 }
 
 namespace {
