@@ -279,5 +279,8 @@ TEST_F(UpdateChecks, AFailedManualCheckNamesItsCauseThroughTheStringTables)
     serve("");
     controller->checkForUpdatesManually();
     ASSERT_TRUE(waitUntil([&] { return errorsShown == 2; }));
-    EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
+    // The server's refusal is told by its status in the interface language.
+    EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_failed"));
+    EXPECT_EQ(lastError->detailKey, QStringLiteral("shell.update.server_answered"));
+    EXPECT_EQ(lastError->detail, QStringLiteral("500"));
 }
