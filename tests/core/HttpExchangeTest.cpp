@@ -4,6 +4,7 @@
 // against a real TLS server whose certificate is trusted, unknown, or for
 // another name.
 #include "core/HttpExchange.h"
+#include "core/HugeAnswerServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
@@ -17,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -196,6 +199,66 @@ TEST(HttpExchange, AHeaderSaidTwiceDifferentlyReadsAsItsListAndOnceOrTwiceAlikeA
         RawServer server("HTTP/1.1 429 Too Many\r\nRetry-After: 5\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n");
         EXPECT_EQ(run(server.url(QStringLiteral("/"))).retryAfter, "5");
     }
+}
+
+// A refusal of 100 MB, a 401 or a proxy's 407, while the app's thread is
+// busy (held here, as a loaded machine holds it): the connection takes no
+// more than the cap and a read-ahead, and the exchange ends there.
+TEST(HttpExchange, AHugeRefusalIsReadOnlyToItsCap)
+{
+    constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
+    for (const int status : {401, 407}) {
+        SCOPED_TRACE(status);
+        HugeAnswerServer server("/v1/models", status, "text/html", 100 * 1024 * 1024, std::chrono::seconds(30));
+        HttpExchange exchange("GET", QUrl(server.baseUrl() + QStringLiteral("/v1/models")), {}, {});
+        exchange.setBodyCap(16 * 1024);
+        bool ended = false;
+        qint64 read = 0;
+        QObject::connect(&exchange, &HttpExchange::readyRead, [&] { read += exchange.read(1 << 20).size(); });
+        QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+        exchange.start();
+        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes || ended; }));
+        server.release();
+        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
+        EXPECT_LT(server.sent(), kFarPastTheCap);
+        EXPECT_LE(read, 16 * 1024);
+        if (status == 407) {
+            EXPECT_EQ(exchange.failure(), NetworkFailure::proxyNeedsPassword);
+        } else {
+            EXPECT_TRUE(exchange.exceeded());
+            EXPECT_EQ(exchange.status(), 401);
+        }
+    }
+}
+
+// An answer that keeps coming a byte at a time never stalls, and ends at the
+// whole deadline all the same.
+TEST(HttpExchange, ATrickleEndsAtTheWholeDeadline)
+{
+    std::atomic<bool> stop{false};
+    LocalHttpServer http;
+    http.server().Get("/v1/models", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return !stop.load() && sink.write("x", 1);
+        });
+    });
+    http.start();
+    HttpExchange exchange("GET", QUrl(http.baseUrl() + QStringLiteral("/v1/models")), {}, {});
+    exchange.setStallLimit(1s);
+    exchange.setDeadline(1500ms);
+    bool ended = false;
+    QObject::connect(&exchange, &HttpExchange::readyRead, [&] { exchange.read(1 << 20); });
+    QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+    exchange.start();
+    const bool finished = waitUntil([&] { return ended; }, 60s);
+    stop = true;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut);
+    EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("within 1.5 s")))
+        << exchange.errorString().toStdString();
 }
 
 TEST(HttpExchange, TheRequestGoesAsWrittenWithItsBodyFromMemoryAndFromAFile)
@@ -403,6 +466,7 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
         // The same server, its certificate not trusted: nothing is read.
         const Ending unknown = run(server.url(QStringLiteral("/v1/models")));
         EXPECT_EQ(unknown.error, QNetworkReply::SslHandshakeFailedError) << unknown.errorString.toStdString();
+        EXPECT_EQ(unknown.failure, NetworkFailure::certificateNotTrusted);
         EXPECT_EQ(unknown.status, 0);
         EXPECT_TRUE(unknown.body.isEmpty());
         EXPECT_TRUE(unknown.errorString.contains(QStringLiteral("secure connection was refused")))
@@ -416,6 +480,7 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
         const Ending ending = run(elsewhere.url(QStringLiteral("/v1/models")));
         EXPECT_EQ(ending.error, QNetworkReply::SslHandshakeFailedError) << ending.errorString.toStdString();
         EXPECT_TRUE(ending.body.isEmpty());
+        EXPECT_EQ(ending.failure, NetworkFailure::certificateNotTrusted);
     }
 }
 
@@ -459,8 +524,12 @@ public:
             QTcpSocket* socket = m_server.nextPendingConnection();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 const QByteArray bytes = socket->readAll();
-                if (socket->property("tunnel").toBool())
-                    return; // a TLS handshake through the tunnel gets no answer: the tunnel is what is looked at
+                if (socket->property("tunnel").toBool()) {
+                    // A TLS handshake through the tunnel is closed at once:
+                    // the tunnel is what is looked at.
+                    socket->disconnectFromHost();
+                    return;
+                }
                 m_asked += bytes;
                 if (!m_asked.contains("\r\n\r\n"))
                     return;
