@@ -454,7 +454,12 @@ void HttpExchange::transferDone(int result)
         failure = m_callbackFailure;
         message = m_callbackMessage;
     } else if (code == CURLE_OK) {
-        if (!m_headDone) {
+        // libcurl takes a connection that closes inside the head for the
+        // end of an answer: no whole head is no answer.
+        if (!m_headDone && m_anyAnswerByte) {
+            failure = Failure::closedEarly;
+            message = QStringLiteral("The connection closed before the whole answer came.");
+        } else if (!m_headDone) {
             failure = Failure::closedWithoutAnswer;
             message = QStringLiteral("The connection closed without an answer.");
         }

@@ -150,9 +150,9 @@ TEST(HttpExchange, AnswersAreReadAsTheyAreFramed)
          "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
          "10\r\n{\"error\":",
          401, "{\"error\":", F::closedEarly},
-        // No whole head came: there is no answer to speak of.
+        // Not one whole line came: there is no answer to speak of.
         {"closed inside the status line", "HTTP/1.1 40", 0, "", F::closedWithoutAnswer},
-        {"closed inside a header line", "HTTP/1.1 401 Unauthorized\r\nContent-Ty", 0, "", F::closedWithoutAnswer},
+        {"closed inside a header line", "HTTP/1.1 401 Unauthorized\r\nContent-Ty", 0, "", F::closedEarly},
         {"closed inside a chunk's size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n1",
          200, "wiki", F::closedEarly},
         {"a connection closed before any answer", "", 0, "", F::closedWithoutAnswer},
