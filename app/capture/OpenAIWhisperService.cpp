@@ -82,7 +82,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
 
     // The file is streamed into the request, not read into memory first.
     auto file = std::make_unique<QFile>(audioPath);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // Read straight into the request's buffer, without a copy of its own.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcCapture) << "Recognition: the audio file cannot be read:" << audioPath << file->errorString();
         return failedFuture<QString>(TranscriptionError::audioFileError());
     }

@@ -269,6 +269,7 @@ void HttpExchange::configure()
         }
     }
     // The body is read as it is sent, a buffer at a time.
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBufferBytes));
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
     curl_easy_setopt(easy, CURLOPT_READDATA, this);
 
@@ -426,7 +427,7 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
 size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
 {
     auto* exchange = static_cast<HttpExchange*>(self);
-    const QByteArray piece = exchange->m_body.next(qint64(size * count));
+    const qint64 written = exchange->m_body.read(data, qint64(size * count));
     if (!exchange->m_body.failed().isEmpty()) {
         exchange->m_callbackFailure = Failure::requestUnsendable;
         exchange->m_callbackMessage =
@@ -434,8 +435,7 @@ size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
         return CURL_READFUNC_ABORT;
     }
     exchange->moved();
-    std::memcpy(data, piece.constData(), size_t(piece.size()));
-    return size_t(piece.size());
+    return size_t(written);
 }
 
 void HttpExchange::transferDone(int result)

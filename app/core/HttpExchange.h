@@ -46,6 +46,8 @@ class HttpExchange final : public QObject {
 public:
     using Header = QPair<QByteArray, QByteArray>;
     static constexpr qint64 kReadAheadBytes = 64 * 1024;
+    // The most of a request's body held at once on its way out.
+    static constexpr qint64 kUploadBufferBytes = 256 * 1024;
     // The most interim (1xx) answers taken before the real one.
     static constexpr int kMaxInterimAnswers = 8;
     // The most bytes the answer's head (all its hops' heads) may take.
