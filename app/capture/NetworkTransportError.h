@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/NetworkFailure.h"
+
 #include <QString>
 
 namespace qrv {
@@ -13,6 +15,8 @@ struct NetworkTransportError {
     bool timedOut = false;
     // The request was given up from this side, not failed.
     bool cancelled = false;
+    // What kind of failure it is, for the user's sentence.
+    NetworkFailure failure = NetworkFailure::none;
 
     QString localizedDescription() const { return message; }
 };

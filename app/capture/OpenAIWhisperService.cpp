@@ -83,7 +83,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
 
     // The file is streamed into the request, not read into memory first.
     auto file = std::make_unique<QFile>(audioPath);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // Read straight into the request's buffer, without a copy of its own.
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcCapture) << "Recognition: the audio file cannot be read:" << audioPath << file->errorString();
         return failedFuture<QString>(TranscriptionError::audioFileError());
     }
@@ -126,6 +127,7 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 NetworkTransportError error;
                 error.cancelled = reply.transportError == QNetworkReply::OperationCanceledError;
                 error.timedOut = reply.outcome == OpenAIReply::Outcome::TimedOut;
+                error.failure = reply.failure;
                 error.message = reply.transportMessage;
                 qCWarning(lcCapture) << "Recognition request failed without an answer:" << error.message;
                 promise->setException(std::make_exception_ptr(error));

@@ -9,8 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <memory>
-
 namespace qrv {
 
 HttpAnalyticsClient::HttpAnalyticsClient(QString serviceInfoPath, QObject* parent)
@@ -68,29 +66,22 @@ void HttpAnalyticsClient::sendNext()
     m_sending = true;
     HttpBody body;
     body.append(m_queue.takeFirst());
-    auto* exchange = new HttpExchange("POST", m_endpoint,
-                                      {{"Content-Type", "application/json"}, {"Accept-Encoding", "identity"}},
-                                      std::move(body), this);
+    auto* exchange = new HttpExchange("POST", m_endpoint, {{"Content-Type", "application/json"}}, std::move(body),
+                                      this);
     // The answer's body says nothing the client uses: it is read no further
-    // than a short one, and a longer one ends the exchange there.
-    auto answered = std::make_shared<qint64>(0);
-    auto done = [this, exchange] {
-        exchange->deleteLater();
-        sendNext();
-    };
-    connect(exchange, &HttpExchange::readyRead, this, [exchange, answered, done] {
-        *answered += exchange->read(kMaxAnswerBytes + 1 - *answered).size();
-        if (*answered > kMaxAnswerBytes) {
-            exchange->abort();
-            done();
-        }
-    });
-    connect(exchange, &HttpExchange::finished, this, [exchange, done] {
-        if (exchange->error() != QNetworkReply::NoError)
+    // than a short one, and a longer one ends the exchange there. Every
+    // send ends: a collector that stalls or trickles is given up on.
+    exchange->setBodyCap(kMaxAnswerBytes);
+    exchange->setStallLimit(m_stallLimit);
+    exchange->setDeadline(m_deadline);
+    connect(exchange, &HttpExchange::readyRead, this, [exchange] { exchange->read(exchange->bytesAvailable()); });
+    connect(exchange, &HttpExchange::finished, this, [this, exchange] {
+        if (exchange->error() != QNetworkReply::NoError && !exchange->exceeded())
             qCDebug(lcCore) << "event not delivered:" << exchange->errorString();
         else if (exchange->status() >= 400)
             qCDebug(lcCore) << "event not delivered: the collector answered" << exchange->status();
-        done();
+        exchange->deleteLater();
+        sendNext();
     });
     exchange->start();
 }

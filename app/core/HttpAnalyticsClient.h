@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
+
 namespace qrv {
 
 // A small analytics client of our own: each event is POSTed as one JSON
@@ -35,6 +37,13 @@ public:
     void logEvent(const QString& name, const QMap<QString, QString>& parameters) override;
 
     bool isCollectionEnabled() const { return m_collectionEnabled; }
+    // How long one event's request may wait: no byte moved for `stall`, or
+    // no whole answer within `whole`, drops the event.
+    void setRequestLimits(std::chrono::milliseconds stall, std::chrono::milliseconds whole)
+    {
+        m_stallLimit = stall;
+        m_deadline = whole;
+    }
 
 private:
     // The most of an answer's body that is read (none is used).
@@ -48,6 +57,8 @@ private:
     bool m_collectionEnabled = true;
     QList<QByteArray> m_queue;
     bool m_sending = false;
+    std::chrono::milliseconds m_stallLimit{30000};
+    std::chrono::milliseconds m_deadline{60000};
 };
 
 } // namespace qrv

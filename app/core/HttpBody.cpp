@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace qrv {
@@ -38,13 +39,20 @@ bool HttpBody::atEnd() const
 
 QByteArray HttpBody::next(qint64 max)
 {
-    QByteArray out;
-    while (!atEnd() && out.size() < max) {
+    QByteArray out(std::max<qint64>(max, 0), Qt::Uninitialized);
+    out.truncate(read(out.data(), out.size()));
+    return out;
+}
+
+qint64 HttpBody::read(char* into, qint64 max)
+{
+    qint64 written = 0;
+    while (!atEnd() && written < max) {
         Piece& piece = m_pieces[m_current];
-        const qint64 want = std::min(max - out.size(), piece.size - piece.taken);
+        const qint64 want = std::min(max - written, piece.size - piece.taken);
         if (piece.device) {
-            const QByteArray read = piece.device->read(want);
-            if (read.isEmpty()) {
+            const qint64 got = piece.device->read(into + written, want);
+            if (got <= 0) {
                 // The file ended or failed before the size it was sent
                 // with: the request cannot go on without lying about it.
                 m_failed = piece.device->errorString();
@@ -52,10 +60,11 @@ QByteArray HttpBody::next(qint64 max)
                     m_failed = QStringLiteral("the file ended %1 bytes early").arg(piece.size - piece.taken);
                 break;
             }
-            out += read;
-            piece.taken += read.size();
+            written += got;
+            piece.taken += got;
         } else {
-            out += piece.bytes.mid(piece.taken, want);
+            std::memcpy(into + written, piece.bytes.constData() + piece.taken, size_t(want));
+            written += want;
             piece.taken += want;
         }
         if (piece.taken >= piece.size) {
@@ -64,7 +73,7 @@ QByteArray HttpBody::next(qint64 max)
             ++m_current;
         }
     }
-    return out;
+    return written;
 }
 
 // A boundary no text part or file is expected to hold: a fresh UUID.

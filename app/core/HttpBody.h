@@ -35,6 +35,8 @@ public:
     // gives fewer bytes than it was appended with ends the body early:
     // `failed` then says why (and the body is not sent whole).
     QByteArray next(qint64 max);
+    // As next(), into `into`: the count of bytes written there.
+    qint64 read(char* into, qint64 max);
     bool atEnd() const;
     QString failed() const { return m_failed; }
 

@@ -1,62 +1,118 @@
 // SPDX-License-Identifier: MIT
 #include "core/HttpExchange.h"
 
-#include <QNetworkProxy>
-#include <QSslConfiguration>
-#include <QSslError>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include "core/CurlSession.h"
 
-#include <algorithm>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QSet>
+
+#include <curl/curl.h>
+
+#include <cstring>
 #include <utility>
 
 namespace qrv {
 
 namespace {
 
-// Status line, headers and a chunked body's trailers: an answer whose head
-// passes this is not one this app reads.
-constexpr qint64 kMaxHeadBytes = 64 * 1024;
-// A chunk's size line: hex digits, perhaps an extension.
-constexpr qint64 kMaxChunkLineBytes = 1024;
-
-QByteArray withoutLineEnd(QByteArray line)
+CURL* easyOf(void* handle)
 {
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    return static_cast<CURL*>(handle);
 }
 
-QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error)
+bool isRedirectStatus(int status)
 {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QNetworkReply::ConnectionRefusedError;
-    case QAbstractSocket::RemoteHostClosedError:
-        return QNetworkReply::RemoteHostClosedError;
-    case QAbstractSocket::HostNotFoundError:
-        return QNetworkReply::HostNotFoundError;
-    case QAbstractSocket::SocketTimeoutError:
-        return QNetworkReply::TimeoutError;
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Whether the environment names a proxy or hosts that go without one: then
+// libcurl reads it as the curl command does.
+bool environmentNamesProxies()
+{
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    }
+    return false;
+}
+
+// The desktop's proxy for `url` as libcurl writes it: "" for none.
+QByteArray desktopProxyFor(const QUrl& url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy& proxy : proxies) {
+        QString scheme;
+        if (proxy.type() == QNetworkProxy::NoProxy || proxy.type() == QNetworkProxy::DefaultProxy)
+            return {};
+        if (proxy.type() == QNetworkProxy::HttpProxy)
+            scheme = QStringLiteral("http");
+        else if (proxy.type() == QNetworkProxy::Socks5Proxy)
+            scheme = QStringLiteral("socks5h");
+        else
+            continue;
+        QUrl address;
+        address.setScheme(scheme);
+        address.setHost(proxy.hostName());
+        address.setPort(proxy.port());
+        if (!proxy.user().isEmpty()) {
+            address.setUserName(proxy.user());
+            address.setPassword(proxy.password());
+        }
+        return address.toEncoded();
+    }
+    return {};
+}
+
+QString secondsText(std::chrono::milliseconds limit)
+{
+    return QString::number(limit.count() / 1000.0, 'f', limit.count() % 1000 ? 1 : 0);
+}
+
+QNetworkReply::NetworkError networkErrorOf(HttpExchange::Failure failure)
+{
+    using F = HttpExchange::Failure;
+    switch (failure) {
+    case F::none:
+        return QNetworkReply::NoError;
+    case F::certificateNotTrusted:
+    case F::tlsFailed:
         return QNetworkReply::SslHandshakeFailedError;
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case F::proxyNeedsPassword:
         return QNetworkReply::ProxyAuthenticationRequiredError;
-    case QAbstractSocket::ProxyConnectionRefusedError:
+    case F::proxyRefused:
         return QNetworkReply::ProxyConnectionRefusedError;
-    case QAbstractSocket::ProxyConnectionClosedError:
-        return QNetworkReply::ProxyConnectionClosedError;
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-        return QNetworkReply::ProxyTimeoutError;
-    case QAbstractSocket::ProxyNotFoundError:
-        return QNetworkReply::ProxyNotFoundError;
-    case QAbstractSocket::ProxyProtocolError:
-        return QNetworkReply::UnknownProxyError;
-    default:
+    case F::notHttp:
+        return QNetworkReply::ProtocolFailure;
+    case F::closedEarly:
+    case F::closedWithoutAnswer:
+        return QNetworkReply::RemoteHostClosedError;
+    case F::timedOut:
+        return QNetworkReply::TimeoutError;
+    case F::cannotConnect:
+        return QNetworkReply::ConnectionRefusedError;
+    case F::cannotResolve:
+        return QNetworkReply::HostNotFoundError;
+    case F::tooLarge:
+        return QNetworkReply::UnknownContentError;
+    case F::redirectRefused:
+        return QNetworkReply::TooManyRedirectsError;
+    case F::requestUnsendable:
+        return QNetworkReply::UnknownContentError;
+    case F::other:
         return QNetworkReply::UnknownNetworkError;
     }
+    return QNetworkReply::UnknownNetworkError;
 }
 
 } // namespace
@@ -67,18 +123,20 @@ HttpExchange::HttpExchange(QByteArray method, QUrl url, QList<Header> headers, H
 {
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, [this] {
-        fail(QNetworkReply::TimeoutError,
-             QStringLiteral("No data moved for %1 s; the request was stopped.")
-                 .arg(m_stallLimit.count() / 1000.0, 0, 'f', m_stallLimit.count() % 1000 ? 1 : 0));
+        fail(Failure::timedOut, QNetworkReply::TimeoutError,
+             QStringLiteral("No data moved for %1 s; the request was stopped.").arg(secondsText(m_stallLimit)));
+    });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        fail(Failure::timedOut, QNetworkReply::TimeoutError,
+             QStringLiteral("No complete answer within %1 s; the request was stopped.")
+                 .arg(secondsText(m_deadlineLimit)));
     });
 }
 
 HttpExchange::~HttpExchange()
 {
-    if (m_socket) {
-        disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
-    }
+    release();
 }
 
 void HttpExchange::setStallLimit(std::chrono::milliseconds limit)
@@ -86,427 +144,507 @@ void HttpExchange::setStallLimit(std::chrono::milliseconds limit)
     m_stallLimit = limit;
 }
 
+void HttpExchange::setDeadline(std::chrono::milliseconds limit)
+{
+    m_deadlineLimit = limit;
+}
+
+void HttpExchange::setBodyCap(qint64 successBytes, qint64 otherBytes)
+{
+    m_successCap = successBytes;
+    m_otherCap = otherBytes;
+}
+
+void HttpExchange::setSession(Session session)
+{
+    m_sessionKind = session;
+}
+
+void HttpExchange::followRedirects(int hops)
+{
+    m_redirects = std::max(hops, 0);
+}
+
+qint64 HttpExchange::cap() const
+{
+    return m_status >= 200 && m_status <= 299 ? m_successCap : m_otherCap;
+}
+
 void HttpExchange::start()
 {
     if (m_state != State::Idle)
         return;
-    m_state = State::Connecting;
+    m_state = State::Running;
     const QString scheme = m_url.scheme().toLower();
-    const bool tls = scheme == QLatin1String("https");
-    if (!tls && scheme != QLatin1String("http")) {
-        // Ended on a later turn of the event loop, as every other ending is.
-        QTimer::singleShot(0, this, [this, scheme] {
-            fail(QNetworkReply::ProtocolUnknownError,
-                 QStringLiteral("The address \"%1\" is not an http or https address.").arg(scheme));
-        });
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        failLater(Failure::requestUnsendable, QNetworkReply::ProtocolUnknownError,
+                  QStringLiteral("The address \"%1\" is not an http or https address.").arg(scheme));
         return;
     }
-    if (tls && !QSslSocket::supportsSsl()) {
-        QTimer::singleShot(0, this, [this] {
-            fail(QNetworkReply::SslHandshakeFailedError,
-                 QStringLiteral("TLS is not available on this system, so no https address can be reached."));
-        });
+    m_hopUrl = m_url;
+    m_easy = curl_easy_init();
+    if (!m_easy) {
+        failLater(Failure::other, QNetworkReply::UnknownNetworkError,
+                  QStringLiteral("The network library could not start a request."));
         return;
     }
+    configure();
+    m_session = m_sessionKind == Session::shared ? CurlSession::shared() : new CurlSession(this);
+    moved();
+    if (m_deadlineLimit.count() > 0)
+        m_deadline.start(m_deadlineLimit);
+    m_session->add(this, easyOf(m_easy));
+}
 
-    if (tls) {
-        auto* socket = new QSslSocket(this);
-        QSslConfiguration configuration = socket->sslConfiguration();
-        configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
-        socket->setSslConfiguration(configuration);
-        // Certificate errors are never ignored: the handshake then fails.
-        connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) {
-            for (const QSslError& error : errors)
-                m_tlsErrors << error.errorString();
-        });
-        connect(socket, &QSslSocket::encrypted, this, [this] {
-            m_connected = true;
-            moved();
-            sendHead();
-            sendBody();
-        });
-        m_socket = socket;
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QTcpSocket::connected, this, [this] {
-            m_connected = true;
-            moved();
-            sendHead();
-            sendBody();
-        });
-    }
-    // The proxy the application's settings (the environment's http_proxy,
-    // https_proxy and no_proxy by default) give for this address, as for any
-    // other request of the app; a caching proxy cannot carry a connection, so
-    // the next one listed serves.
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(m_url));
-    for (const QNetworkProxy& proxy : proxies) {
-        if (proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability)
-            || proxy.type() == QNetworkProxy::NoProxy) {
-            m_socket->setProxy(proxy);
+void HttpExchange::configure()
+{
+    CURL* easy = easyOf(m_easy);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_URL, m_url.toEncoded().constData());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    m_errorBuffer[0] = 0;
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpExchange::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    // A proxy's answer to CONNECT is not the server's head.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    // The peer and its name are checked, always.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Another set of trusted authorities, named as the curl command and
+    // OpenSSL name it.
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const QByteArray bundle = qgetenv(name);
+        if (!bundle.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.constData());
             break;
         }
     }
-    // Nothing is read from the connection past this before the reader takes it.
-    m_socket->setReadBufferSize(kReadAheadBytes);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        moved();
-        sendBody();
-    });
-    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
-        moved();
-        pump();
-    });
-    connect(m_socket, &QTcpSocket::disconnected, this, &HttpExchange::schedulePump);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpExchange::onSocketError);
+    if (const QByteArray folder = qgetenv("SSL_CERT_DIR"); !folder.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder.constData());
 
-    m_state = State::Exchanging;
-    moved();
-    const quint16 port = static_cast<quint16>(m_url.port(tls ? 443 : 80));
-    if (tls)
-        static_cast<QSslSocket*>(m_socket)->connectToHostEncrypted(m_url.host(), port);
-    else
-        m_socket->connectToHost(m_url.host(), port);
-}
+    if (isLoopbackHost(m_url.host()))
+        curl_easy_setopt(easy, CURLOPT_PROXY, ""); // loopback goes direct
+    else if (!environmentNamesProxies())
+        curl_easy_setopt(easy, CURLOPT_PROXY, desktopProxyFor(m_url).constData());
+    // Otherwise libcurl reads http_proxy, https_proxy and no_proxy itself.
 
-void HttpExchange::sendHead()
-{
-    QByteArray target = m_url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (m_url.hasQuery())
-        target += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray head = m_method + ' ' + target + " HTTP/1.1\r\n";
-    head += "Host: " + m_url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
-    for (const Header& header : std::as_const(m_requestHeaders))
-        head += header.first + ": " + header.second + "\r\n";
-    if (!m_body.isEmpty() || m_method == "POST" || m_method == "PUT")
-        head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    m_socket->write(head);
-}
+    if (m_sessionKind == Session::ownConnection) {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    } else if (m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        // A second request to the same server waits for the first one's
+        // handshake to say whether its connection carries several at once
+        // (HTTP/2); plain http carries one at a time.
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    }
 
-void HttpExchange::sendBody()
-{
-    if (!m_connected || m_state != State::Exchanging)
-        return;
-    while (!m_body.atEnd() && m_socket->bytesToWrite() < kReadAheadBytes) {
-        const QByteArray piece = m_body.next(kReadAheadBytes);
-        if (!m_body.failed().isEmpty()) {
-            fail(QNetworkReply::UnknownContentError,
-                 QStringLiteral("The request could not be sent whole: %1.").arg(m_body.failed()));
-            return;
-        }
-        m_socket->write(piece);
+    if (m_redirects > 0) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        // The hops are counted and checked here too (onHeader); libcurl's
+        // own count is one more, so the check here speaks first.
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(m_redirects + 1));
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                         m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https"
+                                                                                                  : "http,https");
     }
-}
 
-void HttpExchange::schedulePump()
-{
-    if (m_pumpScheduled || m_state == State::Ended)
-        return;
-    m_pumpScheduled = true;
-    QMetaObject::invokeMethod(this, &HttpExchange::pump, Qt::QueuedConnection);
-}
-
-void HttpExchange::pump()
-{
-    m_pumpScheduled = false;
-    if (m_state != State::Exchanging)
-        return;
-    QPointer<HttpExchange> alive(this);
-    if (!m_headDone) {
-        if (!readHead()) {
-            if (m_state == State::Exchanging && peerClosed() && m_socket->bytesAvailable() == 0)
-                fail(QNetworkReply::RemoteHostClosedError, QStringLiteral("The connection closed without an answer."));
-            return;
-        }
-        emit headReceived();
-        if (!alive || m_state != State::Exchanging)
-            return;
-    }
-    const qint64 before = m_decoded.size();
-    while (m_decoded.size() < kReadAheadBytes && !m_bodyDone && m_state == State::Exchanging && decodeSome()) {
-    }
-    if (m_state != State::Exchanging)
-        return;
-    if (m_decoded.size() > before) {
-        emit readyRead();
-        if (!alive || m_state != State::Exchanging)
-            return;
-    }
-    if (m_bodyDone) {
-        end();
-        return;
-    }
-    // The connection is gone and everything it held was taken.
-    if (peerClosed() && m_socket->bytesAvailable() == 0 && m_decoded.size() < kReadAheadBytes) {
-        if (m_headDone && m_framing == Framing::UntilClose) {
-            m_bodyDone = true;
-            end();
-        } else {
-            fail(QNetworkReply::RemoteHostClosedError,
-                 QStringLiteral("The connection closed before the whole answer came."));
-        }
-    }
-}
-
-bool HttpExchange::readHead()
-{
-    while (m_socket->canReadLine()) {
-        const QByteArray raw = m_socket->readLine(kMaxHeadBytes);
-        m_headBytes += raw.size();
-        if (m_headBytes > kMaxHeadBytes || !raw.endsWith('\n')) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("The answer's head is longer than 64 KB."));
-            return false;
-        }
-        const QByteArray line = withoutLineEnd(raw);
-        if (m_status == 0) {
-            if (line.isEmpty())
-                continue; // a blank line before the status line is tolerated
-            // "HTTP/1.1 200 OK"
-            const QList<QByteArray> parts = line.split(' ');
-            bool number = false;
-            const int status = parts.size() >= 2 ? parts.at(1).toInt(&number) : 0;
-            if (!line.startsWith("HTTP/1.") || !number || parts.at(1).size() != 3 || status < 100) {
-                fail(QNetworkReply::ProtocolFailure, QStringLiteral("The server's answer is not HTTP."));
-                return false;
-            }
-            m_status = status;
-            continue;
-        }
-        if (line.isEmpty()) {
-            if (m_status == 101) {
-                fail(QNetworkReply::ProtocolFailure, QStringLiteral("The server switched to another protocol."));
-                return false;
-            }
-            if (m_status < 200) {
-                // An interim answer ("100 Continue"): the real one follows.
-                m_status = 0;
-                m_headers.clear();
-                m_headBytes = 0;
-                continue;
-            }
-            m_headDone = true;
-            return startBody();
-        }
-        if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
-            // A value folded onto the next line.
-            m_headers.last().second += ' ' + line.trimmed();
-            continue;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("The server's answer has a malformed header line."));
-            return false;
-        }
-        m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
-    if (m_socket->bytesAvailable() >= kReadAheadBytes)
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("The answer's head is longer than 64 KB."));
-    return false;
-}
-
-bool HttpExchange::startBody()
-{
-    const QByteArray transferEncoding = header("Transfer-Encoding").toLower();
-    const QByteArray length = header("Content-Length");
-    if (m_status == 204 || m_status == 304 || m_method == "HEAD") {
-        m_framing = Framing::None;
-        m_bodyDone = true;
-    } else if (!transferEncoding.isEmpty() && transferEncoding != "identity") {
-        // Chunked is the only coding asked for; a length beside it does not count.
-        if (!transferEncoding.trimmed().endsWith("chunked")) {
-            fail(QNetworkReply::ProtocolFailure,
-                 QStringLiteral("The answer's transfer coding is not one this app reads."));
-            return false;
-        }
-        m_framing = Framing::Chunked;
-    } else if (!length.isEmpty()) {
-        bool number = false;
-        const qint64 bytes = length.toLongLong(&number);
-        if (!number || bytes < 0) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("The answer's length is not a number."));
-            return false;
-        }
-        m_framing = Framing::Length;
-        m_remaining = bytes;
-        m_bodyDone = bytes == 0;
+    if (m_method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (m_method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (m_method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
     } else {
-        m_framing = Framing::UntilClose;
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
+        if (!m_body.isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(m_body.size()));
+        }
     }
+    // The body is read as it is sent, a buffer at a time.
+    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBufferBytes));
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+
+    curl_slist* list = nullptr;
+    bool typed = false;
+    for (const Header& header : std::as_const(m_requestHeaders)) {
+        list = curl_slist_append(list, (header.first + ": " + header.second).constData());
+        typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    // A body without a type goes without one (libcurl would call it a form).
+    if (!typed)
+        list = curl_slist_append(list, "Content-Type:");
+    // The body goes at once, without waiting for a "100 Continue".
+    list = curl_slist_append(list, "Expect:");
+    m_headerList = list;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+}
+
+size_t HttpExchange::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const size_t bytes = size * count;
+    exchange->moved();
+    exchange->m_anyAnswerByte = true;
+    exchange->m_headBytes += qint64(bytes);
+    if (exchange->m_headBytes > kMaxHeadBytes) {
+        exchange->m_callbackFailure = Failure::notHttp;
+        exchange->m_callbackMessage = QStringLiteral("The answer's head is longer than 64 KB.");
+        return 0;
+    }
+    return exchange->takeHeaderLine(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
+}
+
+bool HttpExchange::takeHeaderLine(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("HTTP/")) {
+        // A status line starts a head: an interim answer's, a redirect's or the answer's.
+        const QList<QByteArray> parts = line.split(' ');
+        bool number = false;
+        m_status = parts.size() >= 2 ? parts.at(1).toInt(&number) : 0;
+        if (!number || m_status < 100) {
+            m_callbackFailure = Failure::notHttp;
+            m_callbackMessage = QStringLiteral("The server's answer is not HTTP.");
+            return false;
+        }
+        m_headers.clear();
+        return true;
+    }
+    if (line.isEmpty())
+        return endOfHead();
+    if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
+        // A value folded onto the next line.
+        m_headers.last().second += ' ' + line.trimmed();
+        return true;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) {
+        // A trailer's line or a line that is no header: kept out of the head.
+        return true;
+    }
+    m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     return true;
 }
 
-bool HttpExchange::decodeSome()
+bool HttpExchange::endOfHead()
 {
-    const qint64 room = kReadAheadBytes - m_decoded.size();
-    auto takeData = [&] {
-        const qint64 take = std::min({m_remaining, m_socket->bytesAvailable(), room});
-        if (take <= 0)
+    if (m_headDone)
+        return true; // the end of a chunked body's trailers
+    if (m_status < 200) {
+        // An interim answer ("100 Continue"): the real one follows, unless
+        // they never end.
+        if (++m_interim > kMaxInterimAnswers) {
+            m_callbackFailure = Failure::notHttp;
+            m_callbackMessage =
+                QStringLiteral("The server sent more than %1 interim answers and no answer.").arg(kMaxInterimAnswers);
             return false;
-        const QByteArray bytes = m_socket->read(take);
-        m_decoded += bytes;
-        m_remaining -= bytes.size();
-        return !bytes.isEmpty();
-    };
-    switch (m_framing) {
-    case Framing::None:
-        return false;
-    case Framing::Length: {
-        const bool progress = takeData();
-        m_bodyDone = m_remaining == 0;
-        return progress;
+        }
+        m_headers.clear();
+        return true;
     }
-    case Framing::UntilClose: {
-        const QByteArray bytes = m_socket->read(std::min(m_socket->bytesAvailable(), room));
-        m_decoded += bytes;
-        return !bytes.isEmpty();
-    }
-    case Framing::Chunked:
-        break;
-    }
-
-    switch (m_chunkPart) {
-    case ChunkPart::Data: {
-        const bool progress = takeData();
-        if (m_remaining == 0)
-            m_chunkPart = ChunkPart::DataEnd;
-        return progress || m_remaining == 0;
-    }
-    case ChunkPart::Size:
-    case ChunkPart::DataEnd:
-    case ChunkPart::Trailer:
-        break;
-    }
-    if (!m_socket->canReadLine()) {
-        if (m_socket->bytesAvailable() > kMaxChunkLineBytes && m_chunkPart != ChunkPart::Trailer)
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("A chunk of the answer has no valid size."));
-        else if (m_socket->bytesAvailable() >= kReadAheadBytes)
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("The answer's trailer is longer than 64 KB."));
+    if (m_status == 407) {
+        m_callbackFailure = Failure::proxyNeedsPassword;
+        m_callbackMessage = QStringLiteral("The proxy asks for a password (HTTP 407).");
         return false;
     }
-    const QByteArray raw = m_socket->readLine(kMaxHeadBytes);
-    const QByteArray line = withoutLineEnd(raw);
-    switch (m_chunkPart) {
-    case ChunkPart::Size: {
-        QByteArray digits = line;
-        if (const qsizetype extension = digits.indexOf(';'); extension >= 0)
-            digits.truncate(extension);
-        digits = digits.trimmed();
-        bool number = false;
-        const qint64 size = digits.toLongLong(&number, 16);
-        if (!number || size < 0 || digits.isEmpty() || digits.startsWith('-') || digits.startsWith('+')
-            || raw.size() > kMaxChunkLineBytes) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("A chunk of the answer has no valid size."));
+    // One length, however often it is said: two different ones leave the
+    // answer's end unknown.
+    QSet<QByteArray> lengths;
+    for (const Header& header : std::as_const(m_headers)) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray& value : header.second.split(','))
+                lengths.insert(value.trimmed());
+        }
+    }
+    if (lengths.size() > 1) {
+        m_callbackFailure = Failure::notHttp;
+        m_callbackMessage = QStringLiteral("The answer gives two different lengths.");
+        return false;
+    }
+    const QByteArray location = header("Location");
+    if (m_redirects > 0 && isRedirectStatus(m_status) && !location.isEmpty()) {
+        const QUrl next = m_hopUrl.resolved(QUrl::fromEncoded(location));
+        const QString scheme = next.scheme().toLower();
+        if (m_redirectsTaken >= m_redirects) {
+            m_callbackFailure = Failure::redirectRefused;
+            m_callbackMessage = QStringLiteral("Too many redirects");
             return false;
         }
-        m_remaining = size;
-        m_chunkPart = size == 0 ? ChunkPart::Trailer : ChunkPart::Data;
+        const bool fromHttps = m_hopUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || (fromHttps && scheme != QLatin1String("https"))) {
+            m_callbackFailure = Failure::redirectRefused;
+            m_callbackMessage = QStringLiteral("Insecure redirect");
+            return false;
+        }
+        ++m_redirectsTaken;
+        m_hopUrl = next;
         return true;
     }
-    case ChunkPart::DataEnd:
-        if (!line.isEmpty()) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("A chunk of the answer is longer than it said."));
-            return false;
-        }
-        m_chunkPart = ChunkPart::Size;
-        return true;
-    case ChunkPart::Trailer:
-        m_headBytes += raw.size();
-        if (m_headBytes > kMaxHeadBytes) {
-            fail(QNetworkReply::ProtocolFailure, QStringLiteral("The answer's trailer is longer than 64 KB."));
-            return false;
-        }
-        if (line.isEmpty())
-            m_bodyDone = true;
-        return true;
-    case ChunkPart::Data:
-        break;
-    }
-    return false;
+    m_headDone = true;
+    if (m_session)
+        m_session->touch(this);
+    return true;
 }
 
-void HttpExchange::onSocketError()
+size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
 {
-    if (m_state != State::Exchanging || !m_socket)
-        return;
-    const QAbstractSocket::SocketError error = m_socket->error();
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        // What came before the close is still read; pump tells the end. (A
-        // TLS peer's "close notify" says so while the connection stays up.)
-        m_peerClosedSending = true;
-        schedulePump();
-        return;
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const qint64 bytes = qint64(size * count);
+    if (exchange->m_unread.size() >= kReadAheadBytes) {
+        // The reader has not taken what is held: the transfer waits for it.
+        exchange->m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     }
-    QString message = m_socket->errorString();
-    if (!m_tlsErrors.isEmpty())
-        message = QStringLiteral("The secure connection was refused: %1").arg(m_tlsErrors.join(QStringLiteral("; ")));
-    fail(networkErrorOf(error), message);
+    exchange->moved();
+    const qint64 cap = exchange->cap();
+    qint64 take = bytes;
+    if (cap >= 0 && exchange->m_bodyTaken + bytes > cap) {
+        take = std::max<qint64>(cap - exchange->m_bodyTaken, 0);
+        exchange->m_exceeded = true;
+        exchange->m_callbackFailure = Failure::tooLarge;
+        exchange->m_callbackMessage =
+            QStringLiteral("The answer (HTTP status %1) is larger than %2 bytes.").arg(exchange->m_status).arg(cap);
+    }
+    exchange->m_unread.append(data, take);
+    exchange->m_bodyTaken += take;
+    exchange->m_newData = exchange->m_newData || take > 0;
+    if (exchange->m_session)
+        exchange->m_session->touch(exchange);
+    return exchange->m_exceeded ? 0 : size_t(bytes);
 }
 
-bool HttpExchange::peerClosed() const
+size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
 {
-    return m_peerClosedSending || m_socket->state() == QAbstractSocket::UnconnectedState;
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const qint64 written = exchange->m_body.read(data, qint64(size * count));
+    if (!exchange->m_body.failed().isEmpty()) {
+        exchange->m_callbackFailure = Failure::requestUnsendable;
+        exchange->m_callbackMessage =
+            QStringLiteral("The request could not be sent whole: %1.").arg(exchange->m_body.failed());
+        return CURL_READFUNC_ABORT;
+    }
+    exchange->moved();
+    return size_t(written);
+}
+
+void HttpExchange::transferDone(int result)
+{
+    if (m_state != State::Running)
+        return;
+    const auto code = CURLcode(result);
+    long connectCode = 0;
+    curl_easy_getinfo(easyOf(m_easy), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    // libcurl's own words, for the log (never for a screen on their own).
+    const QString detail = QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
+
+    Failure failure = Failure::none;
+    QString message;
+    if (m_callbackFailure != Failure::none) {
+        failure = m_callbackFailure;
+        message = m_callbackMessage;
+    } else if (code == CURLE_OK) {
+        // libcurl takes a connection that closes inside the head for the
+        // end of an answer: no whole head is no answer.
+        if (!m_headDone && m_anyAnswerByte) {
+            failure = Failure::closedEarly;
+            message = QStringLiteral("The connection closed before the whole answer came.");
+        } else if (!m_headDone) {
+            failure = Failure::closedWithoutAnswer;
+            message = QStringLiteral("The connection closed without an answer.");
+        }
+    } else if (connectCode == 407) {
+        failure = Failure::proxyNeedsPassword;
+        message = QStringLiteral("The proxy asks for a password (HTTP 407).");
+    } else if (connectCode >= 300) {
+        failure = Failure::proxyRefused;
+        message = QStringLiteral("The proxy refused to connect to the server (HTTP %1).").arg(connectCode);
+    } else {
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            failure = Failure::timedOut;
+            message = QStringLiteral("The request timed out.");
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            failure = Failure::cannotResolve;
+            message = QStringLiteral("The server's name could not be found (%1).").arg(detail);
+            break;
+        case CURLE_COULDNT_CONNECT:
+            failure = Failure::cannotConnect;
+            message = QStringLiteral("No connection could be made (%1).").arg(detail);
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            failure = Failure::certificateNotTrusted;
+            message = QStringLiteral("The secure connection was refused: the server's certificate is not trusted (%1).")
+                          .arg(detail);
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CLIENTCERT:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_USE_SSL_FAILED:
+            failure = Failure::tlsFailed;
+            message = QStringLiteral("The secure connection was refused (%1).").arg(detail);
+            break;
+        case CURLE_PROXY:
+            failure = Failure::proxyRefused;
+            message = QStringLiteral("The proxy refused to connect to the server.");
+            break;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_BAD_CONTENT_ENCODING:
+            failure = Failure::notHttp;
+            message = QStringLiteral("The server's answer is not HTTP (%1).").arg(detail);
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            failure = Failure::redirectRefused;
+            message = QStringLiteral("Too many redirects");
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_SEND_FAIL_REWIND:
+            if (m_anyAnswerByte) {
+                failure = Failure::closedEarly;
+                message = QStringLiteral("The connection closed before the whole answer came.");
+            } else {
+                failure = Failure::closedWithoutAnswer;
+                message = QStringLiteral("The connection closed without an answer.");
+            }
+            break;
+        default:
+            failure = Failure::other;
+            message = QStringLiteral("The request failed (%1).").arg(detail);
+            break;
+        }
+    }
+    release();
+    m_state = State::Ended;
+    if (failure != Failure::none) {
+        m_failure = failure;
+        m_error = networkErrorOf(failure);
+        m_errorString = message;
+    }
+}
+
+void HttpExchange::deliver()
+{
+    if (m_doneSignalled)
+        return;
+    QPointer<HttpExchange> alive(this);
+    if (m_headDone && !m_headAnnounced) {
+        m_headAnnounced = true;
+        emit headReceived();
+        if (!alive || m_doneSignalled)
+            return;
+    }
+    if (m_newData && !m_unread.isEmpty()) {
+        m_newData = false;
+        emit readyRead();
+        if (!alive || m_doneSignalled)
+            return;
+    }
+    if (m_state == State::Ended) {
+        m_doneSignalled = true;
+        emit finished();
+    }
 }
 
 QByteArray HttpExchange::header(QByteArrayView name) const
 {
+    QList<QByteArray> values;
     for (const Header& header : m_headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0 && !values.contains(header.second))
+            values.append(header.second);
     }
-    return {};
+    return values.join(", ");
 }
 
 QByteArray HttpExchange::read(qint64 max)
 {
-    const QByteArray out = m_decoded.left(max);
-    m_decoded.remove(0, out.size());
+    const QByteArray out = m_unread.left(max);
+    m_unread.remove(0, out.size());
     if (!out.isEmpty())
-        schedulePump();
+        moved();
+    if (m_paused && m_easy && m_unread.size() < kReadAheadBytes) {
+        // The transfer goes on; what libcurl held back comes now.
+        m_paused = false;
+        curl_easy_pause(easyOf(m_easy), CURLPAUSE_CONT);
+    }
     return out;
 }
 
 void HttpExchange::moved()
 {
-    if (m_stallLimit.count() > 0 && m_state != State::Ended)
+    if (m_stallLimit.count() > 0 && m_state == State::Running)
         m_stall.start(m_stallLimit);
 }
 
-void HttpExchange::fail(QNetworkReply::NetworkError error, const QString& message)
+void HttpExchange::fail(Failure failure, QNetworkReply::NetworkError error, const QString& message)
 {
     if (m_state == State::Ended)
         return;
+    release();
+    m_state = State::Ended;
+    m_failure = failure;
     m_error = error;
     m_errorString = message;
-    end();
+    deliver();
 }
 
-void HttpExchange::end()
+void HttpExchange::failLater(Failure failure, QNetworkReply::NetworkError error, const QString& message)
 {
-    if (m_state == State::Ended)
-        return;
-    close();
-    emit finished();
+    // Ended on a later turn of the event loop, as every other ending is.
+    QTimer::singleShot(0, this, [this, failure, error, message] { fail(failure, error, message); });
 }
 
 void HttpExchange::abort()
 {
-    if (m_state != State::Ended)
-        close();
+    if (m_state == State::Ended && m_doneSignalled)
+        return;
+    release();
+    m_state = State::Ended;
+    m_doneSignalled = true;
 }
 
-void HttpExchange::close()
+void HttpExchange::release()
 {
-    m_state = State::Ended;
     m_stall.stop();
-    if (m_socket) {
-        disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
+    m_deadline.stop();
+    if (m_easy) {
+        if (m_session)
+            m_session->remove(this, easyOf(m_easy));
+        curl_easy_cleanup(easyOf(m_easy));
+        m_easy = nullptr;
     }
+    if (m_headerList) {
+        curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
+        m_headerList = nullptr;
+    }
+    if (m_session && m_sessionKind == Session::ownConnection && m_session->parent() == this)
+        m_session->deleteLater();
+    m_session = nullptr;
 }
 
 } // namespace qrv

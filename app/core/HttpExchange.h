@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/HttpBody.h"
+#include "core/NetworkFailure.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,22 +15,30 @@
 
 #include <chrono>
 
-class QTcpSocket;
-
 namespace qrv {
 
-// One HTTP/1.1 request on a connection of its own ("Connection: close"):
-// TLS for https (the system's certificates, nothing ignored), through the
-// application's proxy. It reads an answer only as far as its reader takes
-// it: the connection holds at most kReadAheadBytes and the decoded body as
-// much again, whatever the status. (The network access manager reads a 401's
-// or 407's body whole before it hands anything over, as it sees whether to
-// authenticate: a refusal of any size would land in memory.)
+class CurlSession;
+
+// One HTTP request and its answer, carried by libcurl on Qt's event loop.
+//
+// TLS for https checks the peer's certificate and name against the system's
+// authorities (SSL_CERT_FILE or CURL_CA_BUNDLE name another bundle, as they
+// do for the curl command). The proxy is the one the environment names
+// (http_proxy, https_proxy, no_proxy, read by libcurl as the curl command
+// reads them) or, without any, the desktop's; loopback addresses always go
+// direct. Nothing is asked for in a compressed form, so a cap counts the
+// bytes that came. Redirects are answers unless followRedirects() was asked.
+//
+// The answer is read only as far as its reader takes it: the exchange holds
+// at most kReadAheadBytes plus one network buffer unread, and the transfer
+// waits meanwhile. A body cap ends the transfer once the body passes it
+// (exceeded()), whatever the status, so no answer takes more memory or time
+// than its cap.
 //
 // Every ending emits `finished` once: the whole answer came (error() is
-// NoError), or the connection failed, closed early, or stalled (see
-// setStallLimit). Body bytes decoded before the end stay readable. abort()
-// ends it without a signal. Redirects are answers, never followed.
+// NoError), or the connection failed, closed early, stalled (setStallLimit),
+// ran past its deadline (setDeadline) or passed its cap. Body bytes taken in
+// before the end stay readable. abort() ends it without a signal.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
@@ -37,28 +46,64 @@ class HttpExchange final : public QObject {
 public:
     using Header = QPair<QByteArray, QByteArray>;
     static constexpr qint64 kReadAheadBytes = 64 * 1024;
+    // The most of a request's body held at once on its way out.
+    static constexpr qint64 kUploadBufferBytes = 256 * 1024;
+    // The most interim (1xx) answers taken before the real one.
+    static constexpr int kMaxInterimAnswers = 8;
+    // The most bytes the answer's head (all its hops' heads) may take.
+    static constexpr qint64 kMaxHeadBytes = 64 * 1024;
+
+    // Where the request travels.
+    enum class Session {
+        // The process-wide session: connections are kept and reused between
+        // requests, HTTP/2 where the server offers it.
+        shared,
+        // A session of its own that ends with the request: nothing of it is
+        // kept for another request.
+        ownConnection,
+    };
+
+    using Failure = NetworkFailure;
 
     // `headers` go as they are (the caller keeps line breaks out of them);
-    // Host, Content-Length and Connection are added.
+    // Host and Content-Length are added.
     HttpExchange(QByteArray method, QUrl url, QList<Header> headers, HttpBody body, QObject* parent = nullptr);
     ~HttpExchange() override;
 
-    // Ends the exchange as TimeoutError when no byte moved either way for
-    // this long; zero (the default) waits as long as the connection lasts.
+    // Ends the exchange as timed out when no byte moved either way for this
+    // long; zero (the default) waits as long as the connection lasts.
     void setStallLimit(std::chrono::milliseconds limit);
+    // Ends the exchange as timed out when it has not ended this long after
+    // start(), however busy the transfer is; zero (the default): no deadline.
+    void setDeadline(std::chrono::milliseconds limit);
+    // The most body bytes taken for a 2xx answer, and for any other status;
+    // one more ends the transfer (exceeded()). Less than zero: no cap.
+    void setBodyCap(qint64 successBytes, qint64 otherBytes);
+    void setBodyCap(qint64 bytes) { setBodyCap(bytes, bytes); }
+    // Shared unless told otherwise; set before start().
+    void setSession(Session session);
+    // Follows at most `hops` redirects to http or https addresses, never
+    // from https to http; the next one ends the exchange (redirectRefused).
+    void followRedirects(int hops);
     void start();
     void abort();
 
     // The answer's status; 0 until its whole head came.
     int status() const { return m_headDone ? m_status : 0; }
-    // A header's first value, its name matched without case; "" without it.
+    // A header's value, its name matched without case; "" without it. A
+    // header that came more than once with different values gives them
+    // joined by ", " (its list form), so a single-valued header sent twice
+    // differently reads as no value of its kind.
     QByteArray header(QByteArrayView name) const;
-    // Body bytes decoded and not read yet.
-    qint64 bytesAvailable() const { return m_decoded.size(); }
+    // Body bytes taken in and not read yet.
+    qint64 bytesAvailable() const { return m_unread.size(); }
     QByteArray read(qint64 max);
     bool isFinished() const { return m_state == State::Ended; }
     QNetworkReply::NetworkError error() const { return m_error; }
     QString errorString() const { return m_errorString; }
+    Failure failure() const { return m_failure; }
+    // The body was longer than its cap: the first cap bytes are what was read.
+    bool exceeded() const { return m_exceeded; }
 
 signals:
     // The status and the headers came.
@@ -67,53 +112,66 @@ signals:
     void finished();
 
 private:
-    enum class State { Idle, Connecting, Exchanging, Ended };
-    enum class Framing { None, Length, Chunked, UntilClose };
-    enum class ChunkPart { Size, Data, DataEnd, Trailer };
+    friend class CurlSession;
+    enum class State { Idle, Running, Ended };
 
-    void sendHead();
-    void sendBody();
-    // Takes what the connection holds as far as the read-ahead allows.
-    void pump();
-    void schedulePump();
-    bool readHead();
-    bool startBody();
-    // Decodes body bytes into m_decoded; false when nothing more can be done now.
-    bool decodeSome();
-    void onDisconnected();
-    void onSocketError();
-    // The server sends nothing more.
-    bool peerClosed() const;
-    void fail(QNetworkReply::NetworkError error, const QString& message);
-    // Ends with `finished`.
+    // libcurl's callbacks.
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onWrite(char* data, size_t size, size_t count, void* self);
+    static size_t onRead(char* data, size_t size, size_t count, void* self);
+
+    bool takeHeaderLine(QByteArray line);
+    bool endOfHead();
+    void configure();
+    qint64 cap() const;
+    // Emits what the callbacks gathered, outside of libcurl's calls.
+    void deliver();
+    // The transfer ended with libcurl's `code`.
+    void transferDone(int code);
+    void fail(Failure failure, QNetworkReply::NetworkError error, const QString& message);
+    void failLater(Failure failure, QNetworkReply::NetworkError error, const QString& message);
     void end();
-    // Ends without a signal: the connection is dropped.
-    void close();
+    void release();
     void moved();
 
     QByteArray m_method;
     QUrl m_url;
     QList<Header> m_requestHeaders;
     HttpBody m_body;
-    QTcpSocket* m_socket = nullptr;
+    Session m_sessionKind = Session::shared;
+    QPointer<CurlSession> m_session;
+    void* m_easy = nullptr;
+    void* m_headerList = nullptr;
+    char m_errorBuffer[256] = {};
     QTimer m_stall;
+    QTimer m_deadline;
     std::chrono::milliseconds m_stallLimit{0};
+    std::chrono::milliseconds m_deadlineLimit{0};
+    qint64 m_successCap = -1;
+    qint64 m_otherCap = -1;
+    int m_redirects = 0;
+    int m_redirectsTaken = 0;
+    QUrl m_hopUrl;
     State m_state = State::Idle;
-    bool m_connected = false;
-    bool m_pumpScheduled = false;
-    bool m_peerClosedSending = false;
-    QStringList m_tlsErrors;
+    bool m_paused = false;
 
     // The answer.
     int m_status = 0;
-    QList<Header> m_headers;
+    int m_interim = 0;
     qint64 m_headBytes = 0;
+    QList<Header> m_headers;
     bool m_headDone = false;
-    Framing m_framing = Framing::None;
-    ChunkPart m_chunkPart = ChunkPart::Size;
-    qint64 m_remaining = 0;
-    bool m_bodyDone = false;
-    QByteArray m_decoded;
+    bool m_headAnnounced = false;
+    bool m_anyAnswerByte = false;
+    qint64 m_bodyTaken = 0;
+    QByteArray m_unread;
+    bool m_newData = false;
+    bool m_exceeded = false;
+    // Set by a callback that stopped the transfer for a reason of its own.
+    Failure m_callbackFailure = Failure::none;
+    QString m_callbackMessage;
+    bool m_doneSignalled = false;
+    Failure m_failure = Failure::none;
     QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
     QString m_errorString;
 };

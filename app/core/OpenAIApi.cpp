@@ -248,8 +248,11 @@ KeyCheck keyCheckOf(const OpenAIReply& reply)
     const bool answered = reply.outcome == OpenAIReply::Outcome::Answered
                           || reply.outcome == OpenAIReply::Outcome::TooLarge
                           || reply.outcome == OpenAIReply::Outcome::InvalidText;
-    if (!answered)
-        return {OpenAIKeyValidationResult::failed, Failure::noAnswer};
+    if (!answered) {
+        KeyCheck check{OpenAIKeyValidationResult::failed, Failure::noAnswer};
+        check.transport = reply.failure == NetworkFailure::none ? NetworkFailure::other : reply.failure;
+        return check;
+    }
     const int status = reply.status;
     if (status >= 200 && status <= 299)
         return reply.outcome == OpenAIReply::Outcome::TooLarge
@@ -304,8 +307,10 @@ QFuture<T> runKeyCheck(const QString& key, std::chrono::milliseconds timeout, st
 
     // The request's owner goes when the check ends.
     auto* network = new QObject();
-    OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed,
-                                                OpenAIRequest::Limits{std::max(kKeyCheckDeadline, timeout), timeout},
+    // The check keeps nothing for later requests: a session of its own.
+    OpenAIRequest::Limits limits{std::max(kKeyCheckDeadline, timeout), timeout};
+    limits.ownConnection = true;
+    OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed, limits,
                                                 [network, promise, verdict](const OpenAIReply& reply) {
                                                     promise->addResult(verdict(keyCheckOf(reply)));
                                                     promise->finish();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/NetworkFailure.h"
 #include "core/RefusalKind.h"
 
 #include <QByteArray>
@@ -165,6 +166,8 @@ struct KeyCheck {
     // requestRefused, regionRefused: OpenAI's message, fit for a label (""
     // without one).
     QString openAIMessage = {};
+    // noAnswer: what kept the answer away.
+    NetworkFailure transport = NetworkFailure::none;
 };
 
 // The key check's verdict on one answer: 2xx valid; invalid only when

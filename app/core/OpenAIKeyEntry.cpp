@@ -78,6 +78,11 @@ QString OpenAIKeyEntry::message(InterfaceLanguage language) const
             return localizedText(QStringLiteral("openai_key_check_rate_limited_hours"), {QString::number(wait.count)},
                                  language);
     }
+    if (m_problem == Problem::CheckFailed && m_problemCheck.transport != NetworkFailure::none) {
+        // What kept OpenAI's answer away, in the words every window uses for it.
+        return localizedText(QStringLiteral("openai_key_check_transport"),
+                             {networkFailureText(m_problemCheck.transport, language, NetworkPeer::openAI)}, language);
+    }
     const QString sentence = localizedString(messageKey(m_problem), language);
     if (m_problem == Problem::CheckAnsweredInPlace)
         return withServiceDetail(sentence, m_problemCheck.pageTitle, language, DetailSource::page);

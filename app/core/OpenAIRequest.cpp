@@ -68,9 +68,6 @@ OpenAIRequest* OpenAIRequest::start(QObject& owner, const QByteArray& method, co
     }
     QList<HttpExchange::Header> headers{
         {"Authorization", "Bearer " + apiKey.trimmed().toUtf8()},
-        // Bodies come as they are, so their caps count the bytes that are
-        // read: a compressed answer would be unpacked before it is counted.
-        {"Accept-Encoding", "identity"},
         {"User-Agent",
          (QCoreApplication::applicationName() + QLatin1Char('/') + QCoreApplication::applicationVersion()).toUtf8()},
     };
@@ -82,6 +79,10 @@ OpenAIRequest* OpenAIRequest::start(QObject& owner, const QByteArray& method, co
     auto* exchange = new HttpExchange(method, QUrl(OpenAIApi::baseUrl() + path), std::move(headers), std::move(body),
                                       request);
     exchange->setStallLimit(limits.stall);
+    exchange->setSession(limits.ownConnection ? HttpExchange::Session::ownConnection : HttpExchange::Session::shared);
+    // No body is read past its cap (and the key's length, see margin()):
+    // the transfer ends there, whatever the status.
+    exchange->setBodyCap(limits.maxAnswerBytes + request->margin(), kMaxErrorBytes + request->margin());
     request->m_reply = exchange;
     connect(exchange, &HttpExchange::finished, request, &OpenAIRequest::onReplyFinished);
     connect(exchange, &HttpExchange::readyRead, request, &OpenAIRequest::readAvailable);
@@ -127,6 +128,7 @@ void OpenAIRequest::refuseKey()
         OpenAIReply result;
         result.outcome = OpenAIReply::Outcome::TransportFailed;
         result.transportError = QNetworkReply::ProtocolInvalidOperationError;
+        result.failure = NetworkFailure::requestUnsendable;
         result.transportMessage = QStringLiteral(
             "The API key holds a line break, a blank or another character that a key cannot hold; nothing was sent.");
         finish(result);
@@ -141,6 +143,7 @@ OpenAIRequest::OpenAIRequest(QObject& owner, const QString& apiKey, Limits limit
         OpenAIReply result;
         result.outcome = OpenAIReply::Outcome::TimedOut;
         result.transportError = QNetworkReply::TimeoutError;
+        result.failure = NetworkFailure::timedOut;
         result.transportMessage = QStringLiteral("No complete answer within %1 s; the request was stopped.")
                                       .arg(m_limits.whole.count() / 1000.0, 0, 'f',
                                            m_limits.whole.count() % 1000 ? 1 : 0);
@@ -161,6 +164,11 @@ qint64 OpenAIRequest::cap() const
     const int status = m_reply ? m_reply->status() : 0;
     const bool success = status >= 200 && status <= 299;
     return success ? m_limits.maxAnswerBytes : kMaxErrorBytes;
+}
+
+qint64 OpenAIRequest::margin() const
+{
+    return m_apiKey.trimmed().toUtf8().size();
 }
 
 bool OpenAIRequest::overCap(qint64 bytes) const
@@ -193,15 +201,8 @@ void OpenAIRequest::readAvailable()
 {
     if (m_ended || !m_reply)
         return;
-    // A key's length past the cap: a key the server echoed across the cut is
-    // read whole, so it is redacted whole. More than that tells an answer
-    // over the cap; the rest is never read: the transfer is aborted.
-    const qint64 margin = m_apiKey.trimmed().toUtf8().size();
-    const qint64 room = cap() + margin + 1 - m_body.size();
-    if (room > 0)
-        m_body += m_reply->read(room);
-    if (m_body.size() > cap() + margin)
-        finishTooLarge();
+    // The exchange holds no more than the cap and the margin.
+    m_body += m_reply->read(m_reply->bytesAvailable());
 }
 
 void OpenAIRequest::onReplyFinished()
@@ -211,7 +212,7 @@ void OpenAIRequest::onReplyFinished()
     readAvailable();
     if (m_ended)
         return;
-    if (overCap(m_body.size())) {
+    if (m_reply->exceeded() || overCap(m_body.size())) {
         finishTooLarge();
         return;
     }
@@ -219,7 +220,7 @@ void OpenAIRequest::onReplyFinished()
     const int status = m_reply->status();
     const QNetworkReply::NetworkError error = m_reply->error();
     const bool success = status >= 200 && status <= 299;
-    const bool stalled = error == QNetworkReply::TimeoutError;
+    const bool stalled = m_reply->failure() == NetworkFailure::timedOut;
     // A success cut off is no answer: its body is incomplete, and a part of a
     // transcript is not the transcript. A refusal cut off is told by what
     // came of it: its first bytes show whose it is.
@@ -239,6 +240,7 @@ void OpenAIRequest::onReplyFinished()
     } else {
         result.outcome = stalled ? OpenAIReply::Outcome::TimedOut : OpenAIReply::Outcome::TransportFailed;
         result.transportError = error;
+        result.failure = m_reply->failure();
         result.transportMessage = OpenAIApi::redactSecrets(m_reply->errorString(), m_apiKey);
     }
     finish(result);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/HttpBody.h"
+#include "core/NetworkFailure.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -48,6 +49,8 @@ struct OpenAIReply {
     // secrets redacted.
     QNetworkReply::NetworkError transportError = QNetworkReply::NoError;
     QString transportMessage;
+    // What kind of failure TransportFailed and TimedOut are, for the user's sentence.
+    NetworkFailure failure = NetworkFailure::none;
     // The wait an answer's "Retry-After" header asks for, rounded up to a
     // whole second; a date counts from the answer's own "Date" when it has
     // one. Nothing without the header, with one that is neither a count of
@@ -62,8 +65,9 @@ struct OpenAIReply {
 };
 
 // One request to "<OpenAIApi::baseUrl()><path>" with "Authorization: Bearer
-// <key>" (the key without its surrounding blanks), on a connection of its
-// own (HttpExchange). A key that
+// <key>" (the key without its surrounding blanks), through the process-wide
+// shared session (HttpExchange) unless its limits ask for a connection of
+// its own. A key that
 // OpenAIApi::isSendableKey refuses (a line break or another control character
 // inside would end the header line and start a header of its own) is never
 // put into a header: the request then ends as TransportFailed, on a later
@@ -95,6 +99,8 @@ public:
         std::chrono::milliseconds stall{0};
         // The largest 2xx body read; a larger one ends as TooLarge.
         qint64 maxAnswerBytes = kMaxAnswerBytes;
+        // A short-lived session whose connection no other request uses.
+        bool ownConnection = false;
     };
     using Done = std::function<void(const OpenAIReply&)>;
 
@@ -130,6 +136,9 @@ private:
     void readAvailable();
     // The largest body kept for the answer's status.
     qint64 cap() const;
+    // A key's length past the cap: a key the server echoed across the cut is
+    // read whole, so it is redacted whole.
+    qint64 margin() const;
     bool overCap(qint64 bytes) const;
     void finishTooLarge();
     void redactKey(QByteArray& bytes) const;

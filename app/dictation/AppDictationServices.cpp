@@ -72,6 +72,14 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
                     false,
                     QStringLiteral("transcription.error.timeout"),
                     {}};
+        // A failure of a known kind is told in the interface language, with
+        // what to do; the network layer's own words stay in the log.
+        if (!cancelled && e.failure != NetworkFailure::none)
+            return {e.localizedDescription(),
+                    QStringLiteral("NetworkTransportError"),
+                    false,
+                    networkFailureKey(e.failure, NetworkPeer::openAI),
+                    {}};
         return {e.localizedDescription(),
                 QStringLiteral("NetworkTransportError"),
                 cancelled,

@@ -19,15 +19,6 @@ namespace qrv {
 
 namespace {
 
-// Errors of the network layer itself (refused, closed, timed out, cut off,
-// TLS, proxy, an answer that is not HTTP): the answer, if any came, is not
-// whole. Every error an exchange ends with is one of these; a refusal is a
-// status.
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError;
-}
-
 qint64 toMilliseconds(double seconds)
 {
     return qint64(std::llround(seconds * 1000.0));
@@ -108,32 +99,39 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
     auto* exchange = new HttpExchange("POST", QUrl(m_baseUrl + QStringLiteral("/api/feedback")),
                                       {{"Content-Type", "application/json"},
                                        {"X-App-Feedback-Key", kFeedbackKey},
-                                       {"X-App-Install-Id", installID().toUtf8()},
-                                       {"Accept-Encoding", "identity"}},
+                                       {"X-App-Install-Id", installID().toUtf8()}},
                                       std::move(body), this);
     exchange->setStallLimit(m_requestTimeout);
     // The service's answer is read no further than a refusal needs: a body
     // past the cap ends the exchange (its status still tells the outcome).
+    exchange->setBodyCap(kMaxAnswerBytes);
     auto answer = std::make_shared<QByteArray>();
-    auto exceeded = std::make_shared<bool>(false);
     // The whole request has a deadline: the stall limit restarts with every
     // byte, so an answer that trickles would keep the form sending for ever.
     // The deadline's context goes when the request ends, which cancels it.
     auto* deadline = new QObject(this);
     auto timedOut = std::make_shared<bool>(false);
     // Runs once, when the exchange has ended one way or another.
-    auto conclude = [this, exchange, answer, exceeded, deliver, deadline, timedOut] {
+    auto conclude = [this, exchange, answer, deliver, deadline, timedOut] {
         // Inside the deadline's own work its context may only go later.
         if (*timedOut)
             deadline->deleteLater();
         else
             delete deadline;
         exchange->deleteLater();
+        *answer += exchange->read(exchange->bytesAvailable());
         const int code = exchange->status();
+        // Errors of the network layer itself (refused, closed, timed out, cut
+        // off, TLS, proxy, an answer that is not HTTP): the answer, if any
+        // came, is not whole. A refusal is a status, read as far as its cap.
+        const NetworkFailure failure = *timedOut ? NetworkFailure::timedOut : exchange->failure();
         FeedbackSubmission submission;
-        if (code == 0 || *timedOut || (!*exceeded && isTransportError(exchange->error()))) {
-            submission.error = FeedbackSubmissionError{FeedbackSubmissionError::Kind::network, 0,
-                                                       text("feedback.error.generic"), std::nullopt};
+        if (code == 0 || (failure != NetworkFailure::none && failure != NetworkFailure::tooLarge)) {
+            // What went wrong, with what to do, when it is known.
+            const QString said = failure == NetworkFailure::none || failure == NetworkFailure::other
+                                     ? text("feedback.error.generic")
+                                     : text(networkFailureKey(failure).toLatin1().constData());
+            submission.error = FeedbackSubmissionError{FeedbackSubmissionError::Kind::network, 0, said, std::nullopt};
         } else if (code >= 200 && code <= 299) {
             submission.outcome = FeedbackSubmission::Outcome::sent;
             submission.message = text("feedback.sent_message");
@@ -149,16 +147,8 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
         exchange->abort();
         conclude();
     });
-    connect(exchange, &HttpExchange::readyRead, this, [exchange, answer, exceeded, conclude] {
-        // One byte past the cap tells a body over it; the rest is never read.
-        *answer += exchange->read(kMaxAnswerBytes + 1 - answer->size());
-        if (answer->size() > kMaxAnswerBytes) {
-            *exceeded = true;
-            answer->truncate(kMaxAnswerBytes);
-            exchange->abort();
-            conclude();
-        }
-    });
+    connect(exchange, &HttpExchange::readyRead, this,
+            [exchange, answer] { *answer += exchange->read(exchange->bytesAvailable()); });
     connect(exchange, &HttpExchange::finished, this, conclude);
     exchange->start();
 }

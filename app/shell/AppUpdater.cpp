@@ -8,32 +8,15 @@
 #include <QJsonObject>
 
 #include <memory>
+#include <utility>
 
 namespace qrv {
 
 namespace {
-constexpr int kRequestTimeoutMs = 30000;
 // A feed names one item; anything far longer is not a feed, and is not read.
 constexpr qint64 kMaxFeedBytes = 1024 * 1024;
 // The most redirects one check follows; the next one ends it.
 constexpr int kMaxRedirects = 10;
-
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Why a refused feed could not be read, as the network layer words it.
-QString refusal(const QUrl& url, int status)
-{
-    if (status == 401)
-        return QStringLiteral("Host requires authentication");
-    if (status == 407)
-        return QStringLiteral("Proxy requires authentication");
-    return QStringLiteral("Error transferring %1 - server replied: %2")
-        .arg(url.toDisplayString(QUrl::RemoveUserInfo))
-        .arg(status);
-}
 
 std::optional<QString> optionalString(const QJsonObject& object, const char* key)
 {
@@ -45,6 +28,13 @@ std::optional<QUrl> optionalUrl(const QJsonObject& object, const char* key)
 {
     const QUrl url(object.value(QLatin1String(key)).toString());
     return url.isValid() && !url.isEmpty() ? std::optional<QUrl>(url) : std::nullopt;
+}
+
+// The user's click opens these: only a web page over https, whatever else a
+// feed (or whoever changed it on its way) names.
+bool isOpenableAddress(const std::optional<QUrl>& url)
+{
+    return !url || (url->scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !url->host().isEmpty());
 }
 } // namespace
 
@@ -78,8 +68,18 @@ void AppUpdater::checkForUpdateInformation()
 
 void AppUpdater::runCheck(UpdateCheckKind kind)
 {
-    if (m_exchange)
-        return; // one session at a time
+    if (m_exchange) {
+        // One session at a time: the user gets the running one's outcome.
+        if (kind == UpdateCheckKind::userInitiated) {
+            if (m_runningKind == UpdateCheckKind::userInitiated || m_userWaiting) {
+                if (m_userDriver.showCheckRunning)
+                    m_userDriver.showCheckRunning();
+            } else {
+                m_userWaiting = true;
+            }
+        }
+        return;
+    }
     if (m_delegate && !m_delegate->mayPerformUpdateCheck(kind))
         return;
     if (!m_feedURL.isValid() || m_feedURL.isEmpty()) {
@@ -93,63 +93,46 @@ void AppUpdater::runCheck(UpdateCheckKind kind)
             m_userDriver.showNotConfigured();
         return;
     }
-    request(kind, m_feedURL, 0);
+    request(kind);
 }
 
-void AppUpdater::request(UpdateCheckKind kind, const QUrl& url, int hops)
+void AppUpdater::request(UpdateCheckKind kind)
 {
-    // The feed comes as it is, so its cap counts the bytes that are read.
-    auto* exchange = new HttpExchange("GET", url, {{"Accept-Encoding", "identity"}}, HttpBody(), this);
-    exchange->setStallLimit(std::chrono::milliseconds(kRequestTimeoutMs));
+    auto* exchange = new HttpExchange("GET", m_feedURL, {}, HttpBody(), this);
+    exchange->setStallLimit(m_stallLimit);
+    exchange->setDeadline(m_deadline);
+    exchange->setBodyCap(kMaxFeedBytes);
+    // To a relative or an absolute address, never from https to http, at
+    // most kMaxRedirects times; a redirect's own body is never read.
+    exchange->followRedirects(kMaxRedirects);
     m_exchange = exchange;
+    m_runningKind = kind;
     auto answer = std::make_shared<Answer>();
     auto end = [this, kind, exchange, answer] {
         exchange->deleteLater();
         m_exchange = nullptr;
         answer->status = exchange->status();
-        finish(kind, *answer);
+        const bool userWaiting = std::exchange(m_userWaiting, false);
+        finish(userWaiting ? UpdateCheckKind::userInitiated : kind, *answer);
     };
-    // A refusal's body is no feed: it is never read. A redirect is followed
-    // on a new exchange, its own body never read either: to a relative or an
-    // absolute address, never from https to http, at most kMaxRedirects times.
-    connect(exchange, &HttpExchange::headReceived, this, [this, kind, url, hops, exchange, answer, end] {
+    // A refusal's body is no feed: it is never read.
+    connect(exchange, &HttpExchange::headReceived, this, [exchange, answer, end] {
         const int status = exchange->status();
-        if (status >= 400) {
-            exchange->abort();
-            answer->failure = refusal(url, status);
-            end();
-            return;
-        }
-        const QByteArray location = exchange->header("Location");
-        if (!isRedirect(status) || location.isEmpty())
+        if (status < 300)
             return;
         exchange->abort();
-        const QUrl next = url.resolved(QUrl::fromEncoded(location));
-        if (hops >= kMaxRedirects) {
-            answer->failure = QStringLiteral("Too many redirects");
-        } else if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                   && next.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
-            answer->failure = QStringLiteral("Insecure redirect");
-        } else {
-            exchange->deleteLater();
-            request(kind, next, hops + 1);
-            return;
-        }
+        answer->failure = QStringLiteral("the server answered HTTP %1").arg(status);
         end();
     });
-    connect(exchange, &HttpExchange::readyRead, this, [exchange, answer, end] {
-        // One byte past the cap tells a feed over it; the rest is never read.
-        answer->body += exchange->read(kMaxFeedBytes + 1 - answer->body.size());
-        if (answer->body.size() > kMaxFeedBytes) {
-            answer->exceeded = true;
-            answer->body.truncate(kMaxFeedBytes);
-            exchange->abort();
-            end();
-        }
-    });
+    connect(exchange, &HttpExchange::readyRead, this,
+            [exchange, answer] { answer->body += exchange->read(exchange->bytesAvailable()); });
     connect(exchange, &HttpExchange::finished, this, [exchange, answer, end] {
-        if (exchange->error() != QNetworkReply::NoError)
+        answer->body += exchange->read(exchange->bytesAvailable());
+        answer->exceeded = exchange->exceeded();
+        if (!answer->exceeded && exchange->error() != QNetworkReply::NoError) {
             answer->failure = exchange->errorString();
+            answer->kind = exchange->failure();
+        }
         end();
     });
     exchange->start();
@@ -170,12 +153,17 @@ void AppUpdater::finish(UpdateCheckKind kind, const Answer& answer)
                               QStringLiteral("shell.update.feed_unusable"),
                               problem};
     } else if (!answer.failure.isEmpty()) {
+        // The user reads what went wrong in the interface language: the
+        // server's status, or the kind of network failure with what to do.
+        const bool refused = answer.kind == NetworkFailure::none;
         failure = UpdateError{kErrorDomain,
                               kFeedErrorCode,
                               QStringLiteral("The update feed could not be read: %1").arg(answer.failure),
                               {{QStringLiteral("httpStatus"), answer.status}},
-                              QStringLiteral("shell.update.feed_unreadable"),
-                              answer.failure};
+                              QStringLiteral("shell.update.feed_failed"),
+                              refused ? QString::number(answer.status) : QString(),
+                              refused ? QStringLiteral("shell.update.server_answered")
+                                      : networkFailureKey(answer.kind)};
     } else {
         QString problem;
         item = parseFeed(answer.body, &problem);
@@ -268,6 +256,11 @@ std::optional<UpdateItem> AppUpdater::parseFeed(const QByteArray& json, QString*
         optionalString(object, "title").value_or(QStringLiteral("Quorvellantis %1").arg(item.displayVersionString));
     item.fileURL = optionalUrl(object, "downloadURL");
     item.infoURL = optionalUrl(object, "infoURL");
+    if (!isOpenableAddress(item.fileURL) || !isOpenableAddress(item.infoURL)) {
+        if (problem)
+            *problem = QStringLiteral("\"downloadURL\" and \"infoURL\" must be https addresses");
+        return std::nullopt;
+    }
     item.minimumSystemVersion = optionalString(object, "minimumSystemVersion");
     item.minimumUpdateVersion = optionalString(object, "minimumUpdateVersion");
     item.isInformationOnlyUpdate = object.value(QLatin1String("informationOnly")).toBool(false);

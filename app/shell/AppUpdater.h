@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/NetworkFailure.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -40,9 +43,12 @@ struct UpdateError {
     QString description; // English, for the logs
     QVariantMap userInfo;
     // The string-table key of the text shown to the user, with `detail`
-    // (the network's or the parser's own words) as its "%1".
+    // (the parser's own words) as its "%1".
     QString localizationKey;
     QString detail;
+    // When set, the "%1" is this key's sentence in the interface language
+    // (what kept the feed away, with what to do), with `detail` as its own "%1".
+    QString detailKey = {};
 };
 
 // What the updater tells its owner, on the main thread.
@@ -83,6 +89,8 @@ public:
         std::function<void(const UpdateError&)> showError;
         std::function<void()> showNotConfigured;
         std::function<void(const QUrl&)> openDownloadPage;
+        // A check the user asked for while one they asked for before runs.
+        std::function<void()> showCheckRunning;
     };
 
     AppUpdater(QString currentVersion, UpdaterDelegate* delegate, QObject* parent = nullptr);
@@ -107,7 +115,9 @@ public:
     bool automaticallyDownloadsUpdates() const { return false; }
     bool allowsAutomaticUpdates() const { return false; }
 
-    // A check with the user's dialogs.
+    // A check with the user's dialogs. While another check runs, its
+    // outcome is shown when it ends (a check the user asked for already is
+    // told as under way).
     void checkForUpdates();
     // A quiet check whose outcome only reaches the delegate.
     void checkForUpdateInformation();
@@ -115,19 +125,31 @@ public:
     // -1, 0 or 1 as `a` is older, equal or newer than `b` ("1.10" > "1.9";
     // missing parts count as 0; a non-numeric part compares as text).
     static int compareVersions(const QString& a, const QString& b);
-    // The offered item of a feed document, or the reason it is unusable.
+    // The offered item of a feed document, or the reason it is unusable: a
+    // "downloadURL" or "infoURL" that is not an https address makes it so.
     static std::optional<UpdateItem> parseFeed(const QByteArray& json, QString* problem = nullptr);
+
+    // How long one check may take: no byte for kStallLimit, or no whole
+    // feed within kDeadline, ends it.
+    static constexpr std::chrono::milliseconds kStallLimit{30000};
+    static constexpr std::chrono::milliseconds kDeadline{60000};
+    void setLimitsForTesting(std::chrono::milliseconds stall, std::chrono::milliseconds whole)
+    {
+        m_stallLimit = stall;
+        m_deadline = whole;
+    }
 
 private:
     void runCheck(UpdateCheckKind kind);
-    // Asks for the feed at `url`, `hops` redirects after the feed's address.
-    void request(UpdateCheckKind kind, const QUrl& url, int hops);
-    // The feed's text, or why there is none (`failure`'s error string).
+    void request(UpdateCheckKind kind);
+    // The feed's text, or why there is none.
     struct Answer {
         QByteArray body;
         bool exceeded = false;
         int status = 0;
+        // English, for the log; and what kind of failure it was.
         QString failure;
+        NetworkFailure kind = NetworkFailure::none;
     };
     void finish(UpdateCheckKind kind, const Answer& answer);
 
@@ -135,8 +157,13 @@ private:
     UpdaterDelegate* m_delegate;
     QUrl m_feedURL;
     UserDriver m_userDriver;
-    // The exchange of the check in progress, one per address it asks.
+    // The exchange of the check in progress.
     HttpExchange* m_exchange = nullptr;
+    UpdateCheckKind m_runningKind = UpdateCheckKind::background;
+    // The user asked for a check while a quiet one ran: its outcome is theirs.
+    bool m_userWaiting = false;
+    std::chrono::milliseconds m_stallLimit = kStallLimit;
+    std::chrono::milliseconds m_deadline = kDeadline;
     std::optional<QDateTime> m_lastCheck;
 };
 

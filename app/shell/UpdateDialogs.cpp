@@ -48,9 +48,15 @@ AppUpdater::UserDriver userDriver(AppSettings& settings)
     };
     driver.showError = [&settings](const UpdateError& error) {
         const auto language = settings.interfaceLanguage();
+        QString said = error.detail;
+        if (!error.detailKey.isEmpty()) {
+            said = localizedString(error.detailKey, language);
+            if (!error.detail.isEmpty())
+                said = said.arg(error.detail);
+        }
         const QString detail = error.localizationKey.isEmpty()
                                    ? error.description
-                                   : localizedString(error.localizationKey, language).arg(error.detail);
+                                   : localizedString(error.localizationKey, language).arg(said);
         QMessageBox* box = makeBox(settings, QMessageBox::Warning,
                                    localizedString(QStringLiteral("shell.update.failed"), language), detail);
         box->open();
@@ -59,6 +65,12 @@ AppUpdater::UserDriver userDriver(AppSettings& settings)
         const auto language = settings.interfaceLanguage();
         QMessageBox* box = makeBox(settings, QMessageBox::Information,
                                    localizedString(QStringLiteral("shell.update.not_configured"), language), {});
+        box->open();
+    };
+    driver.showCheckRunning = [&settings] {
+        const auto language = settings.interfaceLanguage();
+        QMessageBox* box = makeBox(settings, QMessageBox::Information,
+                                   localizedString(QStringLiteral("shell.update.check_running"), language), {});
         box->open();
     };
     driver.openDownloadPage = [](const QUrl& url) { QDesktopServices::openUrl(url); };

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <thread>
+
 #include <mutex>
 
 using namespace qrv;
@@ -229,6 +233,41 @@ TEST(HttpAnalyticsClient, ARefusalOf100MbIsReadNoFurtherThanItsCapAndTheNextEven
     ASSERT_TRUE(test::waitUntil([&] { return server.requests() == 2; })) << "the next event went out";
     EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
     EXPECT_LT(server.sent(), kFarPastTheCap);
+}
+
+// A collector that takes the event and never answers, or answers a byte at
+// a time for ever, is given up on at the client's limits (short here): the
+// event is dropped and the next one goes out.
+TEST(HttpAnalyticsClient, ACollectorThatNeverAnswersOrTricklesIsGivenUpOn)
+{
+    for (const bool trickle : {false, true}) {
+        SCOPED_TRACE(trickle ? "a trickle" : "no answer");
+        std::atomic<int> requests{0};
+        std::atomic<bool> stop{false};
+        test::LocalHttpServer server;
+        server.server().Post("/v1/events", [&](const httplib::Request&, httplib::Response& response) {
+            if (++requests > 1)
+                return;
+            response.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+                while (!stop.load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(trickle ? 50 : 10));
+                    if (trickle && !sink.write(" ", 1))
+                        return false;
+                }
+                sink.done();
+                return true;
+            });
+        });
+        server.start();
+        HttpAnalyticsClient client(writeServiceInfo(server.baseUrl() + QStringLiteral("/v1/events")));
+        client.setRequestLimits(std::chrono::milliseconds(500), std::chrono::milliseconds(1500));
+        client.configure();
+        client.logEvent(QStringLiteral("first"), {});
+        client.logEvent(QStringLiteral("second"), {});
+        const bool next = test::waitUntil([&] { return requests.load() == 2; }, std::chrono::seconds(60));
+        stop = true;
+        EXPECT_TRUE(next) << "the next event went out";
+    }
 }
 
 TEST(AnalyticsNames, AreLowerSnakeCaseOfAtMostFortyCharacters)

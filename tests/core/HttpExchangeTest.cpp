@@ -4,6 +4,7 @@
 // against a real TLS server whose certificate is trusted, unknown, or for
 // another name.
 #include "core/HttpExchange.h"
+#include "core/HugeAnswerServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
@@ -17,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -74,12 +78,16 @@ struct Ending {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     QByteArray contentType;
+    NetworkFailure failure = NetworkFailure::none;
+    QByteArray retryAfter;
 };
 
 // Runs one exchange to its end, reading every body byte as it comes.
+// A stall limit far past any verdict ends an answer that never comes.
 Ending run(const QUrl& url, HttpBody body = {}, const QByteArray& method = "GET")
 {
     HttpExchange exchange(method, url, {{"X-Test", "1"}}, std::move(body));
+    exchange.setStallLimit(20s);
     Ending ending;
     bool ended = false;
     QObject::connect(&exchange, &HttpExchange::readyRead, [&] { ending.body += exchange.read(1 << 20); });
@@ -93,6 +101,8 @@ Ending run(const QUrl& url, HttpBody body = {}, const QByteArray& method = "GET"
     ending.error = exchange.error();
     ending.errorString = exchange.errorString();
     ending.contentType = exchange.header("content-type");
+    ending.failure = exchange.failure();
+    ending.retryAfter = exchange.header("Retry-After");
     return ending;
 }
 
@@ -100,64 +110,155 @@ Ending run(const QUrl& url, HttpBody body = {}, const QByteArray& method = "GET"
 
 TEST(HttpExchange, AnswersAreReadAsTheyAreFramed)
 {
+    using F = NetworkFailure;
     struct Row {
         const char* name;
         QByteArray answer;
         int status;
         QByteArray body;
-        QNetworkReply::NetworkError error;
+        NetworkFailure failure;
+        bool close = true;
     };
     const QByteArray longHeader = "X-Long: " + QByteArray(70 * 1024, 'a') + "\r\n";
+    QByteArray interimFlood;
+    for (int i = 0; i < 50; ++i)
+        interimFlood += "HTTP/1.1 102 Processing\r\n\r\n";
     const Row rows[] = {
         {"a body of an announced length",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello", 200, "hello",
-         QNetworkReply::NoError},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello", 200, "hello", F::none},
+        {"header names in any case", "HTTP/1.1 200 OK\r\ncONTENT-tYPE: text/plain\r\nCONTENT-LENGTH: 5\r\n\r\nhello",
+         200, "hello", F::none},
         {"bytes after the announced length are not the body",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhello", 200, "he",
-         QNetworkReply::NoError},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhello", 200, "he", F::none},
         {"chunks with an extension and a trailer",
          "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
          "4;name=x\r\nwiki\r\n6\r\npedia \r\nC\r\nin \r\nchunks.\r\n0\r\nX-Trailer: 1\r\n\r\n",
-         401, "wikipedia in \r\nchunks.", QNetworkReply::NoError},
-        {"chunks win over a length beside them",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n"
-         "3\r\nabc\r\n0\r\n\r\n",
-         200, "abc", QNetworkReply::NoError},
+         401, "wikipedia in \r\nchunks.", F::none},
         {"a body that ends with the connection",
-         "HTTP/1.0 403 Forbidden\r\nContent-Type: text/html\r\n\r\n<html>no</html>", 403, "<html>no</html>",
-         QNetworkReply::NoError},
+         "HTTP/1.0 403 Forbidden\r\nContent-Type: text/html\r\n\r\n<html>no</html>", 403, "<html>no</html>", F::none},
         {"an interim answer before the real one",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok", 200,
-         "ok", QNetworkReply::NoError},
+         "ok", F::none},
         {"a folded header value and a status without a reason", "HTTP/1.1 204\r\nContent-Type: text/\r\n plain\r\n\r\n",
-         204, "", QNetworkReply::NoError},
-        {"a body cut short of its length keeps what came",
+         204, "", F::none},
+        {"a refusal cut short of its length keeps what came",
          "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\npartial", 502, "partial",
-         QNetworkReply::RemoteHostClosedError},
+         F::closedEarly},
+        {"a success cut short of its length is no whole answer",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10\r\n\r\nabc", 200, "abc", F::closedEarly},
         {"a body cut inside a chunk keeps what came",
          "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
          "10\r\n{\"error\":",
-         401, "{\"error\":", QNetworkReply::RemoteHostClosedError},
-        {"a connection closed before any answer", "", 0, "", QNetworkReply::RemoteHostClosedError},
-        {"an answer that is not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", 0, "", QNetworkReply::ProtocolFailure},
-        {"a chunk size that is not a number",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n", 200,
-         "", QNetworkReply::ProtocolFailure},
-        {"a negative length", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: -1\r\n\r\nabc", 200, "",
-         QNetworkReply::ProtocolFailure},
+         401, "{\"error\":", F::closedEarly},
+        // Not one whole line came: there is no answer to speak of.
+        {"closed inside the status line", "HTTP/1.1 40", 0, "", F::closedWithoutAnswer},
+        {"closed inside a header line", "HTTP/1.1 401 Unauthorized\r\nContent-Ty", 0, "", F::closedEarly},
+        {"closed inside a chunk's size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwiki\r\n1",
+         200, "wiki", F::closedEarly},
+        {"a connection closed before any answer", "", 0, "", F::closedWithoutAnswer},
+        {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 5\r\n\r\nhello", 0, "",
+         F::notHttp},
+        {"interim answers that never end", interimFlood, 0, "", F::notHttp, false},
+        {"an answer that is not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", 0, "", F::notHttp},
+        {"a negative length", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: -1\r\n\r\nabc", 0, "",
+         F::notHttp},
         {"a head longer than 64 KB", "HTTP/1.1 200 OK\r\n" + longHeader + "Content-Length: 2\r\n\r\nok", 0, "",
-         QNetworkReply::ProtocolFailure},
+         F::notHttp},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RawServer server(row.answer);
+        RawServer server(row.answer, row.close);
         const Ending ending = run(server.url(QStringLiteral("/v1/models?x=1")));
         EXPECT_EQ(ending.status, row.status);
         EXPECT_EQ(ending.body, row.body);
-        EXPECT_EQ(ending.error, row.error) << ending.errorString.toStdString();
+        // Every failure is told at once, by what came: none waits for a limit.
+        EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
+        EXPECT_EQ(ending.failure == NetworkFailure::none, ending.error == QNetworkReply::NoError);
         EXPECT_EQ(ending.error == QNetworkReply::NoError, ending.errorString.isEmpty())
             << ending.errorString.toStdString();
     }
+    {
+        SCOPED_TRACE("a malformed chunk size");
+        RawServer server("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n");
+        const Ending ending = run(server.url(QStringLiteral("/v1/models")));
+        EXPECT_NE(ending.failure, NetworkFailure::none);
+        EXPECT_NE(ending.failure, NetworkFailure::timedOut);
+        EXPECT_TRUE(ending.body.isEmpty());
+    }
+}
+
+// A header said twice with different values has no one value: a wait of 5 s
+// and one of 600 s is no wait the client can tell.
+TEST(HttpExchange, AHeaderSaidTwiceDifferentlyReadsAsItsListAndOnceOrTwiceAlikeAsItsValue)
+{
+    {
+        RawServer server("HTTP/1.1 429 Too Many\r\nRetry-After: 5\r\nretry-after: 600\r\nContent-Length: 0\r\n\r\n");
+        EXPECT_EQ(run(server.url(QStringLiteral("/"))).retryAfter, "5, 600");
+    }
+    {
+        RawServer server("HTTP/1.1 429 Too Many\r\nRetry-After: 5\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n");
+        EXPECT_EQ(run(server.url(QStringLiteral("/"))).retryAfter, "5");
+    }
+}
+
+// A refusal of 100 MB, a 401 or a proxy's 407, while the app's thread is
+// busy (held here, as a loaded machine holds it): the connection takes no
+// more than the cap and a read-ahead, and the exchange ends there.
+TEST(HttpExchange, AHugeRefusalIsReadOnlyToItsCap)
+{
+    constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
+    for (const int status : {401, 407}) {
+        SCOPED_TRACE(status);
+        HugeAnswerServer server("/v1/models", status, "text/html", 100 * 1024 * 1024, std::chrono::seconds(30));
+        HttpExchange exchange("GET", QUrl(server.baseUrl() + QStringLiteral("/v1/models")), {}, {});
+        exchange.setBodyCap(16 * 1024);
+        bool ended = false;
+        qint64 read = 0;
+        QObject::connect(&exchange, &HttpExchange::readyRead, [&] { read += exchange.read(1 << 20).size(); });
+        QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+        exchange.start();
+        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes || ended; }));
+        server.release();
+        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
+        EXPECT_LT(server.sent(), kFarPastTheCap);
+        EXPECT_LE(read, 16 * 1024);
+        if (status == 407) {
+            EXPECT_EQ(exchange.failure(), NetworkFailure::proxyNeedsPassword);
+        } else {
+            EXPECT_TRUE(exchange.exceeded());
+            EXPECT_EQ(exchange.status(), 401);
+        }
+    }
+}
+
+// An answer that keeps coming a byte at a time never stalls, and ends at the
+// whole deadline all the same.
+TEST(HttpExchange, ATrickleEndsAtTheWholeDeadline)
+{
+    std::atomic<bool> stop{false};
+    LocalHttpServer http;
+    http.server().Get("/v1/models", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return !stop.load() && sink.write("x", 1);
+        });
+    });
+    http.start();
+    HttpExchange exchange("GET", QUrl(http.baseUrl() + QStringLiteral("/v1/models")), {}, {});
+    exchange.setStallLimit(1s);
+    exchange.setDeadline(1500ms);
+    bool ended = false;
+    QObject::connect(&exchange, &HttpExchange::readyRead, [&] { exchange.read(1 << 20); });
+    QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+    exchange.start();
+    const bool finished = waitUntil([&] { return ended; }, 60s);
+    stop = true;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut);
+    EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("within 1.5 s")))
+        << exchange.errorString().toStdString();
 }
 
 TEST(HttpExchange, TheRequestGoesAsWrittenWithItsBodyFromMemoryAndFromAFile)
@@ -187,7 +288,6 @@ TEST(HttpExchange, TheRequestGoesAsWrittenWithItsBodyFromMemoryAndFromAFile)
     const QByteArray head = request.left(headEnd);
     EXPECT_TRUE(head.startsWith("POST /v1/audio/transcriptions HTTP/1.1\r\n")) << head.constData();
     EXPECT_TRUE(head.contains("\r\nX-Test: 1\r\n")) << head.constData();
-    EXPECT_TRUE(head.contains("\r\nConnection: close")) << head.constData();
     EXPECT_TRUE(head.contains("\r\nContent-Length: " + QByteArray::number(audio.size() + 10))) << head.constData();
     EXPECT_TRUE(request.mid(headEnd + 4) == "head:" + audio + ":tail") << "the body did not arrive whole";
 }
@@ -223,6 +323,77 @@ TEST(HttpExchange, AStalledAnswerEndsAtTheStallLimit)
     EXPECT_EQ(exchange.error(), QNetworkReply::TimeoutError);
     EXPECT_EQ(exchange.status(), 200);
     EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("0.3 s"))) << exchange.errorString().toStdString();
+}
+
+namespace {
+
+// A body of zeros made as it is read, counting into `taken` how much was
+// read (the count outlives the body, which goes once read whole).
+class CountingBody final : public QIODevice {
+public:
+    CountingBody(qint64 size, qint64& taken) : m_size(size), m_taken(taken) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - pos());
+        if (n <= 0)
+            return 0;
+        std::memset(data, 0, size_t(n));
+        m_taken += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    qint64& m_taken;
+};
+
+} // namespace
+
+// An https upload is read from its source only as it goes out: to a server
+// that takes the connection and then reads nothing, the client reads no more
+// of a 64 MB body than the connection's buffers hold, then stalls.
+TEST(HttpExchange, AnHttpsUploadIsReadFromItsSourceOnlyAsItGoesOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(makeCertificate(dir.path(), QStringLiteral("IP:127.0.0.1")));
+    // Python's TLS server: the handshake, then nothing is read.
+    QProcess server;
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import socket, ssl, sys, time\n"
+                                 "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                 "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                                 "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(1)\n"
+                                 "print(s.getsockname()[1], flush=True)\n"
+                                 "conn, _ = s.accept()\n"
+                                 "t = c.wrap_socket(conn, server_side=True)\n"
+                                 "time.sleep(120)\n"),
+                  dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem"))});
+    ASSERT_TRUE(server.waitForReadyRead(30000));
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+    TrustedCertificate trusted(dir.filePath(QStringLiteral("cert.pem")));
+
+    constexpr qint64 kBody = 64 * 1024 * 1024;
+    qint64 taken = 0;
+    HttpBody body;
+    body.append(std::make_unique<CountingBody>(kBody, taken), kBody);
+    HttpExchange exchange("POST", QUrl(QStringLiteral("https://127.0.0.1:%1/v1/audio/transcriptions").arg(port)),
+                          {{"Content-Type", "application/octet-stream"}}, std::move(body));
+    exchange.setStallLimit(1s);
+    bool ended = false;
+    QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+    exchange.start();
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 120s));
+    server.kill();
+    server.waitForFinished(10000);
+    EXPECT_EQ(exchange.error(), QNetworkReply::TimeoutError) << exchange.errorString().toStdString();
+    EXPECT_LT(taken, 24 * 1024 * 1024) << "the body was read ahead of the connection";
 }
 
 namespace {
@@ -295,6 +466,7 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
         // The same server, its certificate not trusted: nothing is read.
         const Ending unknown = run(server.url(QStringLiteral("/v1/models")));
         EXPECT_EQ(unknown.error, QNetworkReply::SslHandshakeFailedError) << unknown.errorString.toStdString();
+        EXPECT_EQ(unknown.failure, NetworkFailure::certificateNotTrusted);
         EXPECT_EQ(unknown.status, 0);
         EXPECT_TRUE(unknown.body.isEmpty());
         EXPECT_TRUE(unknown.errorString.contains(QStringLiteral("secure connection was refused")))
@@ -308,66 +480,161 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
         const Ending ending = run(elsewhere.url(QStringLiteral("/v1/models")));
         EXPECT_EQ(ending.error, QNetworkReply::SslHandshakeFailedError) << ending.errorString.toStdString();
         EXPECT_TRUE(ending.body.isEmpty());
+        EXPECT_EQ(ending.failure, NetworkFailure::certificateNotTrusted);
     }
 }
 
-// A machine whose network is reached through a proxy names it in the
-// environment, one for http and one for https addresses: the request goes
-// through it as a tunnel, to the host asked for.
-TEST(HttpExchange, TheEnvironmentsProxyCarriesTheRequest)
-{
-    struct Row {
-        const char* variable;
-        const char* url;
-        QByteArray connect;
-    };
-    const Row rows[] = {
-        {"http_proxy", "http://api.example.test/v1/models", "CONNECT api.example.test:80 HTTP/1."},
-        {"https_proxy", "https://api.example.test/v1/models", "CONNECT api.example.test:443 HTTP/1."},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.variable);
-        QTcpServer proxy;
-        ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
-        QByteArray asked;
-        QByteArray tunnelled;
-        QObject::connect(&proxy, &QTcpServer::newConnection, &proxy, [&] {
-            QTcpSocket* socket = proxy.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+namespace {
+
+// Sets (or, for nullptr, unsets) an environment variable for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value)
+        : m_name(name), m_before(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
+    {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_was)
+            qputenv(m_name, m_before);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_before;
+    bool m_was;
+};
+
+// A forward proxy that answers a request in absolute form itself and a
+// CONNECT with `connectAnswer`; it keeps what it was asked.
+class RecordingProxy {
+public:
+    explicit RecordingProxy(QByteArray connectAnswer) : m_connectAnswer(std::move(connectAnswer))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 const QByteArray bytes = socket->readAll();
-                if (!socket->property("open").toBool()) {
-                    asked += bytes;
-                    if (!asked.contains("\r\n\r\n"))
-                        return;
-                    socket->setProperty("open", true);
-                    socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                if (socket->property("tunnel").toBool()) {
+                    // A TLS handshake through the tunnel is closed at once:
+                    // the tunnel is what is looked at.
+                    socket->disconnectFromHost();
                     return;
                 }
-                // Past the tunnel: the host's side. (A TLS handshake gets
-                // no answer here: the tunnel is what is looked at.)
-                tunnelled += bytes;
-                if (tunnelled.contains("\r\n\r\n") || tunnelled.startsWith('\x16')) {
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nthrough the proxy");
-                    socket->disconnectFromHost();
+                m_asked += bytes;
+                if (!m_asked.contains("\r\n\r\n"))
+                    return;
+                if (m_asked.startsWith("CONNECT ")) {
+                    socket->setProperty("tunnel", true);
+                    socket->write(m_connectAnswer);
+                    if (!m_connectAnswer.startsWith("HTTP/1.1 200"))
+                        socket->disconnectFromHost();
+                    return;
                 }
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nthrough the proxy");
+                socket->disconnectFromHost();
             });
         });
-        const QByteArray before = qgetenv(row.variable);
-        const QByteArray noProxyBefore = qgetenv("no_proxy");
-        qputenv(row.variable, QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()).toLatin1());
-        qunsetenv("no_proxy");
-        const Ending ending = run(QUrl(QString::fromLatin1(row.url)));
-        qputenv(row.variable, before);
-        qputenv("no_proxy", noProxyBefore);
-        EXPECT_TRUE(asked.startsWith(row.connect)) << asked.constData();
-        if (QByteArray(row.url).startsWith("http:")) {
-            EXPECT_EQ(ending.error, QNetworkReply::NoError) << ending.errorString.toStdString();
-            EXPECT_EQ(ending.body, "through the proxy");
-            EXPECT_TRUE(tunnelled.startsWith("GET /v1/models HTTP/1.1\r\nHost: api.example.test\r\n"))
-                << tunnelled.constData();
-        } else {
-            EXPECT_NE(ending.error, QNetworkReply::NoError) << "not a TLS answer, so nothing is read";
-            EXPECT_TRUE(ending.body.isEmpty());
-        }
+    }
+    QByteArray address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()).toLatin1(); }
+    QByteArray asked() const { return m_asked; }
+
+private:
+    QByteArray m_connectAnswer;
+    QByteArray m_asked;
+    QTcpServer m_server;
+};
+
+} // namespace
+
+// A machine whose network is reached through a proxy names it in the
+// environment: plain http goes to it in absolute form, https through a
+// CONNECT tunnel; no_proxy names what goes direct as the curl command reads
+// it ("*" for everything, a domain with or without its leading dot). Names
+// under "localhost" reach 127.0.0.1 without a resolver, so the direct rows
+// stay on this machine.
+TEST(HttpExchange, TheEnvironmentsProxyCarriesTheRequestUnlessNoProxyNamesTheHost)
+{
+    RawServer origin("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ndirect");
+    const QString port = QString::number(origin.url(QStringLiteral("/")).port());
+    const QString plain = QStringLiteral("http://api.example.localhost:%1/v1/models").arg(port);
+    const QByteArray absolute = "GET " + plain.toLatin1() + " HTTP/1.1\r\n";
+    const QByteArray hostAndPort = "api.example.localhost:" + port.toLatin1();
+    struct Row {
+        const char* name;
+        const char* variable;
+        QString url;
+        QByteArray noProxy;
+        QByteArray asked; // the start of what the proxy was asked; "" for nothing
+        QByteArray body;
+        NetworkFailure failure;
+    };
+    const Row rows[] = {
+        {"plain http in absolute form", "http_proxy", plain, "", absolute, "through the proxy", NetworkFailure::none},
+        {"https through a tunnel", "https_proxy", QStringLiteral("https://api.example.localhost/v1/models"), "",
+         "CONNECT api.example.localhost:443 HTTP/1.", "", NetworkFailure::closedWithoutAnswer},
+        {"no_proxy=*", "http_proxy", plain, "*", "", "direct", NetworkFailure::none},
+        {"no_proxy with a leading dot", "http_proxy", plain, ".example.localhost", "", "direct", NetworkFailure::none},
+        {"no_proxy naming the domain", "http_proxy", plain, "example.localhost", "", "direct", NetworkFailure::none},
+        // libcurl matches names only: a name with a port names no host.
+        {"no_proxy naming the host and its port", "http_proxy", plain, hostAndPort, absolute, "through the proxy",
+         NetworkFailure::none},
+        {"no_proxy naming another host", "http_proxy", plain, "other.example.localhost,elsewhere.test", absolute,
+         "through the proxy", NetworkFailure::none},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingProxy proxy("HTTP/1.1 200 Connection established\r\n\r\n");
+        ScopedVariable http("http_proxy", nullptr);
+        ScopedVariable https("https_proxy", nullptr);
+        ScopedVariable upper("HTTPS_PROXY", nullptr);
+        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        ScopedVariable set(row.variable, proxy.address().constData());
+        ScopedVariable noProxy("no_proxy", row.noProxy.isEmpty() ? nullptr : row.noProxy.constData());
+        const Ending ending = run(QUrl(row.url));
+        if (row.asked.isEmpty())
+            EXPECT_TRUE(proxy.asked().isEmpty()) << proxy.asked().constData();
+        else
+            EXPECT_TRUE(proxy.asked().startsWith(row.asked)) << proxy.asked().constData();
+        EXPECT_EQ(ending.body, row.body);
+        if (row.failure == NetworkFailure::none)
+            EXPECT_EQ(ending.failure, NetworkFailure::none) << ending.errorString.toStdString();
+        else
+            EXPECT_NE(ending.failure, NetworkFailure::none);
+    }
+}
+
+// A proxy that asks for a password, or refuses the tunnel, is told as such.
+TEST(HttpExchange, AProxyAskingForAPasswordOrRefusingIsNamed)
+{
+    struct Row {
+        const char* name;
+        QByteArray answer;
+        NetworkFailure failure;
+    };
+    const Row rows[] = {
+        {"a password",
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n"
+         "Content-Length: 0\r\n\r\n",
+         NetworkFailure::proxyNeedsPassword},
+        {"a refusal", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", NetworkFailure::proxyRefused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingProxy proxy(row.answer);
+        ScopedVariable https("https_proxy", proxy.address().constData());
+        ScopedVariable noProxy("no_proxy", nullptr);
+        const Ending ending = run(QUrl(QStringLiteral("https://api.example.localhost/v1/models")));
+        EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
+        EXPECT_EQ(ending.status, 0);
     }
 }

@@ -14,6 +14,9 @@
 #include "support/OpenAIRefusals.h"
 #include "support/TestUtil.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -189,6 +192,90 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
                                            AnswerCase{"AnAnswerSlowerThanTheTimeoutKeepsBothKeyAndInput", 200, true,
                                                       Problem::CheckFailed, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A stand-in on the test's thread that answers any request with `answer`,
+// byte for byte, and closes: also a proxy, for a request through one.
+class RawAnswer {
+public:
+    explicit RawAnswer(QByteArray answer) : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_asked += socket->readAll();
+                    if (!m_asked.contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(m_answer);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QByteArray m_answer;
+    QByteArray m_asked;
+    QTcpServer m_server;
+};
+
+} // namespace
+
+// A check that got no answer says why, in the words the dictation's notice
+// uses for it, never just that OpenAI did not answer: what is not HTTP, a
+// connection closed early or without an answer, a proxy asking for a
+// password or refusing. The working key and the typed one stay.
+TEST_F(KeyEntryTest, ACheckWithoutAnAnswerNamesWhatKeptItAway)
+{
+    struct Row {
+        const char* name;
+        QByteArray answer;
+        bool throughProxy;
+        const char* sentence;
+    };
+    const Row rows[] = {
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", false, "network.failure.not_http"},
+        {"closed without an answer", "", false, "network.failure.closed_without_answer"},
+        {"a success cut off", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"data\"", false,
+         "transcription.error.cut_off"},
+        {"a proxy asking for a password",
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n"
+         "Content-Length: 0\r\n\r\n",
+         true, "network.failure.proxy_password"},
+        {"a proxy refusing", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", true,
+         "network.failure.proxy_refused"},
+    };
+    ASSERT_TRUE(setKeyringKey(kWorkingKey));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawAnswer server(row.answer);
+        const QByteArray proxyBefore = qgetenv("https_proxy");
+        std::unique_ptr<OpenAIBaseUrl> base;
+        if (row.throughProxy) {
+            // A name under "localhost" is no loopback address to the app,
+            // so it goes through the proxy; nothing leaves this machine.
+            qputenv("https_proxy", server.address().toLatin1());
+            base = std::make_unique<OpenAIBaseUrl>(QStringLiteral("https://api.openai.localhost"));
+        } else {
+            base = std::make_unique<OpenAIBaseUrl>(server.address());
+        }
+        OpenAIKeyEntry entry(*m_storage, std::chrono::milliseconds(20000));
+        entry.setInput(kTypedKey);
+        ASSERT_NO_FATAL_FAILURE(saveAndWait(entry));
+        qputenv("https_proxy", proxyBefore);
+        EXPECT_EQ(entry.problem(), Problem::CheckFailed);
+        for (InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian}) {
+            EXPECT_EQ(entry.message(language), localizedString(QStringLiteral("openai_key_check_transport"), language)
+                                                   .arg(localizedString(QString::fromLatin1(row.sentence), language)));
+        }
+        EXPECT_EQ(keyringKey(), kWorkingKey);
+        EXPECT_EQ(entry.input(), kTypedKey);
+    }
+}
 
 namespace {
 

@@ -223,7 +223,7 @@ TEST(FeedbackClient, ARefusedConnectionIsQueued)
     const FeedbackSubmission attempt = rig.send(samplePayload());
     ASSERT_TRUE(attempt.error);
     EXPECT_EQ(attempt.error->kind, FeedbackSubmissionError::Kind::network);
-    EXPECT_EQ(attempt.error->message, english("feedback.error.generic"));
+    EXPECT_EQ(attempt.error->message, english("network.failure.cannot_connect"));
 
     const FeedbackSubmission submission = rig.submit(samplePayload());
     EXPECT_EQ(submission.outcome, FeedbackSubmission::Outcome::queued);
@@ -275,7 +275,7 @@ TEST(FeedbackClient, AnAnswerThatTricklesPastTheDeadlineIsANetworkFailure)
     ASSERT_TRUE(waitUntil([&] { return attempt.has_value(); }));
     ASSERT_TRUE(attempt->error);
     EXPECT_EQ(attempt->error->kind, FeedbackSubmissionError::Kind::network);
-    EXPECT_EQ(attempt->error->message, english("feedback.error.generic"));
+    EXPECT_EQ(attempt->error->message, english("network.failure.timed_out"));
     EXPECT_EQ(rig.clock.liveTimers(), 0u) << "nothing of the request is left scheduled";
 }
 

@@ -17,6 +17,14 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <QTcpServer>
+
+#include <QTcpSocket>
+
+#include <QTimer>
+
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -181,11 +189,14 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
         int status;
         const char* key;
         QString detail;
+        QString detailKey;
     };
+    // A refusal is told by its status in the interface language's sentence,
+    // never in the network layer's English.
     const Row rows[] = {
-        {200, "shell.update.feed_unusable", QStringLiteral("it is larger than 1 MB")},
-        {401, "shell.update.feed_unreadable", QStringLiteral("Host requires authentication")},
-        {500, "shell.update.feed_unreadable", QStringLiteral("Error transferring %1 - server replied: 500")},
+        {200, "shell.update.feed_unusable", QStringLiteral("it is larger than 1 MB"), {}},
+        {401, "shell.update.feed_failed", QStringLiteral("401"), QStringLiteral("shell.update.server_answered")},
+        {500, "shell.update.feed_failed", QStringLiteral("500"), QStringLiteral("shell.update.server_answered")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.status);
@@ -207,8 +218,8 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
         EXPECT_LT(server.sent(), kFarPastTheCap);
         ASSERT_TRUE(check.outcome().error);
         EXPECT_EQ(check.outcome().error->localizationKey, QString::fromLatin1(row.key));
-        EXPECT_EQ(check.outcome().error->detail,
-                  row.detail.contains(QLatin1String("%1")) ? row.detail.arg(feed.toString()) : row.detail);
+        EXPECT_EQ(check.outcome().error->detail, row.detail);
+        EXPECT_EQ(check.outcome().error->detailKey, row.detailKey);
         EXPECT_FALSE(check.updater().sessionInProgress());
     }
 }
@@ -228,8 +239,8 @@ TEST(AppUpdater, RedirectsAreFollowedToTheFeedUpToTenOfThem)
     Check tooFar(server.url(QStringLiteral("/hops/11")));
     const Outcome outcome = tooFar.run();
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.error->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
-    EXPECT_EQ(outcome.error->detail, QStringLiteral("Too many redirects"));
+    EXPECT_EQ(outcome.error->localizationKey, QStringLiteral("shell.update.feed_failed"));
+    EXPECT_EQ(outcome.error->detailKey, QStringLiteral("network.failure.redirect"));
     EXPECT_EQ(server.feedRequests(), 3) << "the eleventh redirect is not followed";
 }
 
@@ -257,7 +268,134 @@ TEST(AppUpdater, ARedirectFromHttpsToHttpIsRefused)
     Check lessSafe(server.url(QStringLiteral("/to-http")));
     const Outcome refused = lessSafe.run();
     ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
-    EXPECT_EQ(refused.error->detail, QStringLiteral("Insecure redirect"));
+    EXPECT_EQ(refused.error->localizationKey, QStringLiteral("shell.update.feed_failed"));
+    EXPECT_EQ(refused.error->detailKey, QStringLiteral("network.failure.redirect"));
+    EXPECT_TRUE(refused.error->description.contains(QStringLiteral("Insecure redirect")))
+        << refused.error->description.toStdString();
     EXPECT_EQ(plain.feedRequests(), 0);
+}
+
+// What "Update now" opens is a web page over https: a feed naming any other
+// address (a file on this computer, plain http, another scheme) is not one
+// the app can understand.
+TEST(AppUpdater, AFeedOffersOnlyHttpsAddressesToOpen)
+{
+    struct Row {
+        const char* feed;
+        bool usable;
+    };
+    const Row rows[] = {
+        {R"({"version": "2.0.0", "downloadURL": "https://example.invalid/d", "infoURL": "https://example.invalid/i"})",
+         true},
+        {R"({"version": "2.0.0"})", true},
+        {R"({"version": "2.0.0", "downloadURL": "file:///tmp/evil.desktop"})", false},
+        {R"({"version": "2.0.0", "downloadURL": "http://example.invalid/d"})", false},
+        {R"({"version": "2.0.0", "infoURL": "file:///tmp/evil.desktop"})", false},
+        {R"({"version": "2.0.0", "downloadURL": "javascript:void"})", false},
+        {R"({"version": "2.0.0", "downloadURL": "https:///no-host"})", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.feed);
+        QString problem;
+        EXPECT_EQ(AppUpdater::parseFeed(row.feed, &problem).has_value(), row.usable) << problem.toStdString();
+    }
+
+    // Through a whole check, the user is told the feed could not be understood.
+    LocalHttpServer http;
+    http.server().Get("/feed.json", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"version": "2.0.0", "downloadURL": "file:///tmp/evil.desktop"})", "application/json");
+    });
+    http.start();
+    Check check(QUrl(http.baseUrl() + QStringLiteral("/feed.json")));
+    const Outcome outcome = check.run();
+    EXPECT_FALSE(outcome.offered);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->localizationKey, QStringLiteral("shell.update.feed_unusable"));
+}
+
+namespace {
+
+// A feed server on the test's thread that answers with `head` and then one
+// byte of `drip` whenever the test's timer ticks, for as long as it runs.
+class DrippingFeed {
+public:
+    DrippingFeed(QByteArray head, QByteArray drip) : m_head(std::move(head)), m_drip(std::move(drip))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                m_sockets.append(socket);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (!socket->property("answered").toBool()) {
+                        socket->setProperty("answered", true);
+                        socket->write(m_head);
+                    }
+                });
+            }
+        });
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_server, [this] {
+            for (const QPointer<QTcpSocket>& socket : std::as_const(m_sockets)) {
+                if (socket && socket->property("answered").toBool())
+                    socket->write(m_drip);
+            }
+        });
+        m_timer.start();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(m_server.serverPort())); }
+
+private:
+    QByteArray m_head;
+    QByteArray m_drip;
+    QTcpServer m_server;
+    QTimer m_timer;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+
+} // namespace
+
+// A feed that never ends (a trickle, or interim answers that go on and on)
+// ends at the check's whole deadline (set short here) as a time-out told in
+// the interface language; a check the user asks for meanwhile is answered
+// when the running one ends, and one asked for twice says it is under way.
+TEST(AppUpdater, EveryCheckEndsAndAManualCheckDuringOneIsAnswered)
+{
+    struct Row {
+        const char* name;
+        QByteArray head;
+        QByteArray drip;
+    };
+    const Row rows[] = {
+        {"a trickle", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{", " "},
+        {"interim answers", "HTTP/1.1 102 Processing\r\n\r\n", "HTTP/1.1 102 Processing\r\n\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DrippingFeed feed(row.head, row.drip);
+        AppUpdater updater(QStringLiteral("0.1.0"), nullptr);
+        updater.setFeedURL(feed.url());
+        updater.setLimitsForTesting(std::chrono::seconds(30), std::chrono::milliseconds(1500));
+        std::optional<UpdateError> shown;
+        int running = 0;
+        AppUpdater::UserDriver driver;
+        driver.showError = [&](const UpdateError& error) { shown = error; };
+        driver.showCheckRunning = [&] { ++running; };
+        updater.setUserDriver(driver);
+
+        updater.checkForUpdateInformation(); // the launch's quiet check
+        ASSERT_TRUE(updater.sessionInProgress());
+        updater.checkForUpdates(); // the user's, while it runs
+        EXPECT_EQ(running, 0) << "the quiet check's outcome is shown instead";
+        updater.checkForUpdates(); // and again
+        EXPECT_EQ(running, 1);
+        ASSERT_TRUE(waitUntil([&] { return shown.has_value(); }, std::chrono::seconds(60)));
+        EXPECT_FALSE(updater.sessionInProgress());
+        EXPECT_EQ(shown->localizationKey, QStringLiteral("shell.update.feed_failed"));
+        // The interim flood may end as an answer that is no HTTP one before
+        // the deadline; either way it ends, and in the interface's words.
+        EXPECT_TRUE(shown->detailKey == QStringLiteral("network.failure.timed_out")
+                    || shown->detailKey == QStringLiteral("network.failure.not_http"))
+            << shown->detailKey.toStdString();
+    }
 }

@@ -3,12 +3,16 @@
 
 #include "core/AppSettings.h"
 #include "core/DeveloperLogStore.h"
+#include "core/Localizer.h"
+#include "shell/UpdateDialogs.h"
 #include "shell/UpdateState.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
 #include "support/TestUtil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -279,5 +283,39 @@ TEST_F(UpdateChecks, AFailedManualCheckNamesItsCauseThroughTheStringTables)
     serve("");
     controller->checkForUpdatesManually();
     ASSERT_TRUE(waitUntil([&] { return errorsShown == 2; }));
-    EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_unreadable"));
+    // The server's refusal is told by its status in the interface language.
+    EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_failed"));
+    EXPECT_EQ(lastError->detailKey, QStringLiteral("shell.update.server_answered"));
+    EXPECT_EQ(lastError->detail, QStringLiteral("500"));
+}
+
+// The update dialog shows a failure in the interface language, and is wide
+// enough for its title whatever its message's length.
+TEST_F(UpdateChecks, TheFailureDialogSpeaksTheInterfaceLanguageUnderAWholeTitle)
+{
+    for (InterfaceLanguage language : kAllInterfaceLanguages) {
+        settings->setInterfaceLanguage(language);
+        const AppUpdater::UserDriver driver = UpdateDialogs::userDriver(*settings);
+        UpdateError error{AppUpdater::kErrorDomain,
+                          AppUpdater::kFeedErrorCode,
+                          QStringLiteral("English for the log"),
+                          {},
+                          QStringLiteral("shell.update.feed_failed"),
+                          {},
+                          QStringLiteral("network.failure.certificate")};
+        driver.showError(error);
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate && candidate->isVisible())
+                box = candidate;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->informativeText(),
+                  localizedString(QStringLiteral("shell.update.feed_failed"), language)
+                      .arg(localizedString(QStringLiteral("network.failure.certificate"), language)));
+        EXPECT_FALSE(box->informativeText().contains(QStringLiteral("English")));
+        EXPECT_GE(box->sizeHint().width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100);
+        box->close();
+        QCoreApplication::processEvents();
+    }
 }

@@ -7,7 +7,13 @@
 
 namespace qrv::test {
 
-LocalHttpServer::LocalHttpServer() = default;
+// One request per connection unless a test asks for more: the server's
+// stop waits out a connection a client keeps for its next request (the
+// keep-alive time, 5 s), and the app's shared session keeps them.
+LocalHttpServer::LocalHttpServer()
+{
+    m_server.set_keep_alive_max_count(1);
+}
 
 LocalHttpServer::~LocalHttpServer()
 {

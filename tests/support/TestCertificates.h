@@ -26,7 +26,10 @@ inline bool makeCertificate(const QString& folder, const QString& subjectAltName
            == 0;
 }
 
-// Trusts a certificate for the rest of a test, as a system that installed it would.
+// Trusts a certificate for the rest of a test, as a user's system that names
+// it as its bundle of authorities would: CURL_CA_BUNDLE and SSL_CERT_FILE,
+// which the app's HTTP layer reads as the curl command does (the first one
+// set wins, so both are set).
 class TrustedCertificate {
 public:
     explicit TrustedCertificate(const QString& path) : m_before(QSslConfiguration::defaultConfiguration())
@@ -34,13 +37,33 @@ public:
         QSslConfiguration trusting = m_before;
         trusting.addCaCertificates(QSslCertificate::fromPath(path));
         QSslConfiguration::setDefaultConfiguration(trusting);
+        for (Saved& saved : m_saved) {
+            saved.was = qEnvironmentVariableIsSet(saved.name);
+            saved.value = qgetenv(saved.name);
+            qputenv(saved.name, path.toLocal8Bit());
+        }
     }
-    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(m_before); }
+    ~TrustedCertificate()
+    {
+        QSslConfiguration::setDefaultConfiguration(m_before);
+        for (const Saved& saved : m_saved) {
+            if (saved.was)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
     TrustedCertificate(const TrustedCertificate&) = delete;
     TrustedCertificate& operator=(const TrustedCertificate&) = delete;
 
 private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool was = false;
+    };
     QSslConfiguration m_before;
+    Saved m_saved[2] = {{"CURL_CA_BUNDLE", {}, false}, {"SSL_CERT_FILE", {}, false}};
 };
 
 } // namespace qrv::test

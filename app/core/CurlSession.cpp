@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#include "core/CurlSession.h"
+
+#include "core/HttpExchange.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
+
+namespace qrv {
+
+namespace {
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+CurlSession::CurlSession(QObject* parent) : QObject(parent)
+{
+    initialiseCurlOnce();
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+CurlSession::~CurlSession()
+{
+    const QList<curl_socket_t> sockets = m_watches.keys();
+    for (curl_socket_t socket : sockets)
+        dropWatch(socket);
+    curl_multi_cleanup(m_multi);
+}
+
+CurlSession* CurlSession::shared()
+{
+    // The main thread's session goes with the application object; another
+    // thread's lives as long as the thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        static QPointer<CurlSession> main;
+        if (!main)
+            main = new CurlSession(app);
+        return main;
+    }
+    thread_local std::unique_ptr<CurlSession> own;
+    if (!own)
+        own = std::make_unique<CurlSession>();
+    return own.get();
+}
+
+void CurlSession::add(HttpExchange* /*exchange*/, CURL* easy)
+{
+    curl_multi_add_handle(m_multi, easy);
+}
+
+void CurlSession::remove(HttpExchange* exchange, CURL* easy)
+{
+    curl_multi_remove_handle(m_multi, easy);
+    m_touched.removeAll(exchange);
+}
+
+void CurlSession::touch(HttpExchange* exchange)
+{
+    if (!m_touched.contains(exchange))
+        m_touched.append(exchange);
+    if (!m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &CurlSession::deliverTouched, Qt::QueuedConnection);
+    }
+}
+
+void CurlSession::deliverTouched()
+{
+    m_deliveryQueued = false;
+    const QList<QPointer<HttpExchange>> touched = std::exchange(m_touched, {});
+    for (const QPointer<HttpExchange>& exchange : touched) {
+        if (exchange)
+            exchange->deliver();
+    }
+}
+
+int CurlSession::onSocket(CURL* /*easy*/, curl_socket_t socket, int what, void* self, void* /*socketData*/)
+{
+    auto* session = static_cast<CurlSession*>(self);
+    if (what == CURL_POLL_REMOVE) {
+        session->dropWatch(socket);
+        return 0;
+    }
+    Watch& watch = session->m_watches[socket];
+    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    if (wantRead && !watch.read) {
+        watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, session);
+        connect(watch.read, &QSocketNotifier::activated, session,
+                [session, socket] { session->act(socket, CURL_CSELECT_IN); });
+    }
+    if (wantWrite && !watch.write) {
+        watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, session);
+        connect(watch.write, &QSocketNotifier::activated, session,
+                [session, socket] { session->act(socket, CURL_CSELECT_OUT); });
+    }
+    if (watch.read)
+        watch.read->setEnabled(wantRead);
+    if (watch.write)
+        watch.write->setEnabled(wantWrite);
+    return 0;
+}
+
+void CurlSession::dropWatch(curl_socket_t socket)
+{
+    const auto it = m_watches.constFind(socket);
+    if (it == m_watches.cend())
+        return;
+    // A notifier may be the one whose signal runs now: it goes later.
+    for (QSocketNotifier* notifier : {it->read, it->write}) {
+        if (!notifier)
+            continue;
+        notifier->setEnabled(false);
+        notifier->disconnect(this);
+        notifier->deleteLater();
+    }
+    m_watches.erase(it);
+}
+
+int CurlSession::onTimer(CURLM* /*multi*/, long timeoutMs, void* self)
+{
+    auto* session = static_cast<CurlSession*>(self);
+    if (timeoutMs < 0)
+        session->m_timer.stop();
+    else
+        session->m_timer.start(int(timeoutMs));
+    return 0;
+}
+
+void CurlSession::act(curl_socket_t socket, int events)
+{
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    takeMessages();
+    deliverTouched();
+}
+
+void CurlSession::takeMessages()
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        HttpExchange* exchange = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &exchange);
+        const CURLcode code = message->data.result;
+        if (exchange) {
+            exchange->transferDone(int(code));
+            if (!m_touched.contains(exchange))
+                m_touched.append(exchange);
+        }
+    }
+}
+
+} // namespace qrv
+
+#include "moc_CurlSession.cpp"

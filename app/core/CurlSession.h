@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+class QSocketNotifier;
+
+namespace qrv {
+
+class HttpExchange;
+
+// One libcurl multi handle driven by the thread's Qt event loop: a socket
+// notifier for each socket libcurl watches and a timer for the wake-up it
+// asks for, both calling curl_multi_socket_action. Connections stay in the
+// handle's cache between requests, and several requests share one HTTP/2
+// connection where the server offers it.
+//
+// The exchanges' signals are emitted only after libcurl returned, never
+// inside its callbacks, so a slot may abort, delete or start exchanges.
+class CurlSession final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CurlSession)
+
+public:
+    explicit CurlSession(QObject* parent = nullptr);
+    ~CurlSession() override;
+
+    // The thread's shared session, made at its first use.
+    static CurlSession* shared();
+
+    void add(HttpExchange* exchange, CURL* easy);
+    void remove(HttpExchange* exchange, CURL* easy);
+    // Lets `exchange` emit what it gathered on the next turn of the event loop.
+    void touch(HttpExchange* exchange);
+    // Emits, now, what the touched exchanges gathered.
+    void deliverTouched();
+
+private:
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+    static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
+    static int onTimer(CURLM* multi, long timeoutMs, void* self);
+    void act(curl_socket_t socket, int events);
+    void takeMessages();
+    void dropWatch(curl_socket_t socket);
+
+    CURLM* m_multi = nullptr;
+    QHash<curl_socket_t, Watch> m_watches;
+    QTimer m_timer;
+    QList<QPointer<HttpExchange>> m_touched;
+    bool m_deliveryQueued = false;
+};
+
+} // namespace qrv

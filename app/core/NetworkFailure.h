@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "core/InterfaceLanguage.h"
+
+#include <QString>
+
+namespace qrv {
+
+// Why a request ended without a whole answer; none when it has one.
+enum class NetworkFailure {
+    none,
+    certificateNotTrusted, // the server's certificate or name could not be verified
+    tlsFailed,             // the secure connection could not be set up otherwise
+    proxyNeedsPassword,    // a proxy answered 407
+    proxyRefused,          // a proxy refused to carry the request
+    notHttp,               // what came is not an HTTP answer (or not a sound one)
+    closedEarly,           // the connection ended inside the answer
+    closedWithoutAnswer,   // the connection ended before any answer
+    timedOut,              // the stall limit or the deadline passed
+    cannotConnect,         // no connection to the server or proxy
+    cannotResolve,         // the server's name is unknown
+    tooLarge,              // the body passed its cap
+    redirectRefused,       // too many redirects, or one to an address not allowed
+    requestUnsendable,     // the request's own body failed, or its address is not http(s)
+    other,
+};
+
+// Whose answer a failure's sentence speaks of.
+enum class NetworkPeer { server, openAI };
+
+// The string-table key of the sentence that tells `failure` to the user,
+// with what to do; empty for none.
+QString networkFailureKey(NetworkFailure failure, NetworkPeer peer = NetworkPeer::server);
+// That sentence in `language`.
+QString networkFailureText(NetworkFailure failure, InterfaceLanguage language, NetworkPeer peer = NetworkPeer::server);
+
+} // namespace qrv
