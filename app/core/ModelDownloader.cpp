@@ -326,11 +326,22 @@ void ModelDownloader::onExchangeFinished()
     if (!m_exchange || !m_stopError.isEmpty())
         return; // stopped above; the attempt's end is on its way
     const bool failed = m_exchange->error() != QNetworkReply::NoError;
+    const bool proxyAsksForPassword = m_exchange->failure() == HttpExchange::Failure::proxyNeedsPassword;
     const QString errorText = m_exchange->errorString();
     const bool answered = m_headersChecked;
     dropExchange();
     if (m_done)
         return;
+    if (proxyAsksForPassword) {
+        // A 407 is an answer, not a dropped connection: asking again brings
+        // the same one, and its body is never read.
+        m_failure.httpStatus = 407;
+        m_failure.detail = errorText;
+        m_fatal = true;
+        retryOrFail(FailureKind::HttpStatus,
+                    QStringLiteral("A proxy asked for a password for %1: %2").arg(m_url.fileName(), errorText));
+        return;
+    }
     if (failed) {
         m_failure.detail = errorText;
         retryOrFail(FailureKind::Network,
