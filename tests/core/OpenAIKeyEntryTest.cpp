@@ -12,10 +12,8 @@
 #include "support/LocalHttpServer.h"
 #include "support/OpenAIBaseUrl.h"
 #include "support/OpenAIRefusals.h"
+#include "support/RawAnswerServer.h"
 #include "support/TestUtil.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -193,38 +191,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
                                                       Problem::CheckFailed, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-namespace {
-
-// A stand-in on the test's thread that answers any request with `answer`,
-// byte for byte, and closes: also a proxy, for a request through one.
-class RawAnswer {
-public:
-    explicit RawAnswer(QByteArray answer) : m_answer(std::move(answer))
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_asked += socket->readAll();
-                    if (!m_asked.contains("\r\n\r\n") || socket->property("answered").toBool())
-                        return;
-                    socket->setProperty("answered", true);
-                    socket->write(m_answer);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    QByteArray m_answer;
-    QByteArray m_asked;
-    QTcpServer m_server;
-};
-
-} // namespace
-
 // A check that got no answer says why, in the words the dictation's notice
 // uses for it, never just that OpenAI did not answer: what is not HTTP, a
 // connection closed early or without an answer, a proxy asking for a
@@ -252,7 +218,7 @@ TEST_F(KeyEntryTest, ACheckWithoutAnAnswerNamesWhatKeptItAway)
     ASSERT_TRUE(setKeyringKey(kWorkingKey));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RawAnswer server(row.answer);
+        RawAnswerServer server(row.answer);
         const QByteArray proxyBefore = qgetenv("https_proxy");
         std::unique_ptr<OpenAIBaseUrl> base;
         if (row.throughProxy) {

@@ -6,11 +6,10 @@
 #include "core/Localizer.h"
 #include "dictation/AppDictationServices.h"
 #include "support/OpenAIBaseUrl.h"
+#include "support/RawAnswerServer.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -19,46 +18,6 @@
 
 using namespace qrv;
 using namespace qrv::test;
-
-namespace {
-
-// Answers a request with `answer` byte for byte once its whole body came,
-// then closes; also a proxy, for a request through one.
-class RawAnswer {
-public:
-    explicit RawAnswer(QByteArray answer) : m_answer(std::move(answer))
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    QByteArray& asked = m_asked[socket];
-                    asked += socket->readAll();
-                    const qsizetype headEnd = asked.indexOf("\r\n\r\n");
-                    if (headEnd < 0 || socket->property("answered").toBool())
-                        return;
-                    const qsizetype at = asked.toLower().indexOf("content-length: ");
-                    const qint64 length = at < 0 || at > headEnd
-                                              ? 0
-                                              : asked.mid(at + 16, 12).split('\r').first().toLongLong();
-                    if (!asked.startsWith("CONNECT ") && asked.size() < headEnd + 4 + length)
-                        return;
-                    socket->setProperty("answered", true);
-                    socket->write(m_answer);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    QByteArray m_answer;
-    QHash<QTcpSocket*, QByteArray> m_asked;
-    QTcpServer m_server;
-};
-
-} // namespace
 
 TEST(TransportFailureNotice, NamesWhatKeptTheTranscriptAwayInTheInterfaceLanguage)
 {
@@ -89,7 +48,7 @@ TEST(TransportFailureNotice, NamesWhatKeptTheTranscriptAwayInTheInterfaceLanguag
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RawAnswer server(row.answer);
+        RawAnswerServer server(row.answer);
         const QByteArray proxyBefore = qgetenv("https_proxy");
         std::unique_ptr<OpenAIBaseUrl> base;
         if (row.throughProxy) {
