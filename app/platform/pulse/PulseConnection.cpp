@@ -270,9 +270,11 @@ void PulseConnection::swept(StreamDirection direction, std::optional<uint32_t> i
 void PulseConnection::endStreamsNotOurs()
 {
     // A stream of ours the server has made but whose answer has not reached
-    // us yet would look like one given up (a server may answer a listing
-    // before an opening it is still working on): asked again once none is
-    // being opened.
+    // us yet would look like one given up: asked again once none is being
+    // opened. PulseAudio itself answers one client's requests in order, so
+    // there an opening sent before the listing is always answered first; the
+    // wait is for a compatible server that answers a listing before an
+    // opening it is still working on.
     const auto opening = [](const OwnStream& own) { return pa_stream_get_state(own.stream) == PA_STREAM_CREATING; };
     if (std::any_of(m_streams.begin(), m_streams.end(), opening)) {
         scheduleSweep(kSweepRetry);
