@@ -22,9 +22,11 @@ CURL* easyOf(void* handle)
     return static_cast<CURL*>(handle);
 }
 
+// Whether libcurl follows an answer of `status` that names a Location: every
+// 3xx does (300 and 304 too), so each of them is checked as a redirect.
 bool isRedirectStatus(int status)
 {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return status >= 300 && status <= 399;
 }
 
 bool isLoopbackHost(const QString& host)

@@ -82,14 +82,18 @@ public:
     void setBodyCap(qint64 bytes) { setBodyCap(bytes, bytes); }
     // Shared unless told otherwise; set before start().
     void setSession(Session session);
-    // Follows at most `hops` redirects to http or https addresses, never
-    // from https to http; the next one ends the exchange (redirectRefused).
+    // Follows at most `hops` redirects (3xx answers naming a Location) to
+    // http or https addresses, never from https to http; the next one, or
+    // one to another address, ends the exchange (redirectRefused).
     void followRedirects(int hops);
     void start();
     void abort();
 
     // The answer's status; 0 until its whole head came.
     int status() const { return m_headDone ? m_status : 0; }
+    // The status of the redirect that ended the exchange (redirectRefused),
+    // else 0.
+    int refusedRedirectStatus() const { return m_failure == Failure::redirectRefused ? m_status : 0; }
     // A header's value, its name matched without case; "" without it. A
     // header that came more than once with different values gives them
     // joined by ", " (its list form), so a single-valued header sent twice

@@ -105,8 +105,7 @@ void ModelDownloader::start(const QUrl& url, const QString& destination)
         m_freeSpace = &ModelDownloader::systemFreeSpace;
     m_onDisk = m_file.size();
     m_file.seek(m_onDisk);
-    m_redirects = 0;
-    sendRequest(m_url);
+    sendRequest();
 }
 
 void ModelDownloader::cancel()
@@ -122,24 +121,7 @@ QList<HttpExchange::Header> ModelDownloader::fileHeaders()
     return {{"Accept-Encoding", "identity"}};
 }
 
-std::optional<QUrl> ModelDownloader::redirectTarget(const QUrl& from, int status, const QByteArray& location)
-{
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
-        return std::nullopt;
-    const QString text = QString::fromLatin1(location).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl target = from.resolved(QUrl(text, QUrl::StrictMode));
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || target.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return std::nullopt;
-    if (from.scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    return target;
-}
-
-void ModelDownloader::sendRequest(const QUrl& url)
+void ModelDownloader::sendRequest()
 {
     QList<HttpExchange::Header> headers = fileHeaders();
     const qint64 offset = m_onDisk;
@@ -149,8 +131,9 @@ void ModelDownloader::sendRequest(const QUrl& url)
     m_stopError.clear();
     m_stopFailure = FailureKind::None;
     m_attemptStartSize = offset;
-    m_attemptUrl = url;
-    auto* exchange = new HttpExchange("GET", url, std::move(headers), HttpBody(), this);
+    // The Range goes to wherever a redirect leads.
+    auto* exchange = new HttpExchange("GET", m_url, std::move(headers), HttpBody(), this);
+    exchange->followRedirects(kMaxRedirects);
     m_exchange = exchange;
     connect(exchange, &HttpExchange::headReceived, this, &ModelDownloader::onHead);
     connect(exchange, &HttpExchange::readyRead, this, &ModelDownloader::onReadyRead);
@@ -176,30 +159,6 @@ void ModelDownloader::onHead()
         return;
     m_stall.start(m_stallLimit);
     const int status = m_exchange->status();
-    if (status >= 300 && status < 400 && status != 304) {
-        m_failure.httpStatus = status;
-        const std::optional<QUrl> target = redirectTarget(m_attemptUrl, status, m_exchange->header("Location"));
-        if (!target) {
-            stopAttempt(FailureKind::HttpStatus,
-                        QStringLiteral("The model hub answered HTTP %1 for %2 with no address to follow.")
-                            .arg(status)
-                            .arg(m_url.fileName()),
-                        true);
-            return;
-        }
-        if (m_redirects >= kMaxRedirects) {
-            stopAttempt(FailureKind::HttpStatus,
-                        QStringLiteral("The model hub redirected %1 more than %2 times.")
-                            .arg(m_url.fileName())
-                            .arg(kMaxRedirects),
-                        true);
-            return;
-        }
-        ++m_redirects;
-        dropExchange();
-        sendRequest(*target);
-        return;
-    }
     m_headersChecked = true;
     m_failure.httpStatus = status;
     if (m_exchange->header("Accept-Ranges").trimmed().toLower() == "bytes")
@@ -327,6 +286,7 @@ void ModelDownloader::onExchangeFinished()
         return; // stopped above; the attempt's end is on its way
     const bool failed = m_exchange->error() != QNetworkReply::NoError;
     const bool proxyAsksForPassword = m_exchange->failure() == HttpExchange::Failure::proxyNeedsPassword;
+    const int refusedRedirect = m_exchange->refusedRedirectStatus();
     const QString errorText = m_exchange->errorString();
     const bool answered = m_headersChecked;
     dropExchange();
@@ -342,6 +302,18 @@ void ModelDownloader::onExchangeFinished()
                     QStringLiteral("A proxy asked for a password for %1: %2").arg(m_url.fileName(), errorText));
         return;
     }
+    if (refusedRedirect != 0) {
+        // A redirect too many, or to an address not followed: the hub's
+        // answer, the same on every attempt.
+        m_failure.httpStatus = refusedRedirect;
+        m_failure.detail = errorText;
+        m_fatal = true;
+        retryOrFail(FailureKind::HttpStatus, QStringLiteral("The model hub answered HTTP %1 for %2 with a redirect "
+                                                            "that is not followed: %3")
+                                                 .arg(refusedRedirect)
+                                                 .arg(m_url.fileName(), errorText));
+        return;
+    }
     if (failed) {
         m_failure.detail = errorText;
         retryOrFail(FailureKind::Network,
@@ -349,8 +321,7 @@ void ModelDownloader::onExchangeFinished()
         return;
     }
     if (!answered) {
-        // A whole answer that was neither the file nor a refusal (a
-        // redirect the head handler did not take): nothing came.
+        // A whole answer whose head was never taken: nothing came.
         retryOrFail(FailureKind::Network, QStringLiteral("The download of %1 brought no file.").arg(m_url.fileName()));
         return;
     }
@@ -410,8 +381,7 @@ void ModelDownloader::retryOrFail(FailureKind kind, const QString& error)
         m_onDisk = 0;
     }
     m_file.seek(m_onDisk);
-    m_redirects = 0;
-    sendRequest(m_url);
+    sendRequest();
 }
 
 void ModelDownloader::fail(FailureKind kind, const QString& error)

@@ -34,10 +34,11 @@ namespace qrv {
 // answer that is not the file (an error status, a redirect) is not read at
 // all: its head says enough, whatever size its body has.
 //
-// A redirect (the hub handing the file to its storage) is followed by
-// redirectTarget: at most kMaxRedirects in a row, http(s) only, never from
-// https to http. An attempt in which no byte moves for the stall limit ends
-// as Stalled.
+// A redirect (the hub handing the file to its storage) is followed by the
+// exchange: at most kMaxRedirects in a row, http(s) only, never from https to
+// http; one refused fails the download at once as an answer of that
+// redirect's status. An attempt in which no byte moves for the stall limit
+// ends as Stalled.
 // Used for every model the app fetches (recognition and translation models).
 // Lives on the main thread; everything arrives through the event loop.
 class ModelDownloader final : public QObject {
@@ -103,11 +104,6 @@ public:
 
     // Redirects followed in a row before the download fails.
     static constexpr int kMaxRedirects = 10;
-    // Where a redirect answer from `from` leads: its Location resolved against
-    // `from`, when the status is a redirect (301, 302, 303, 307, 308) and the
-    // target is an http or https address, and not plain http after https.
-    // Nothing when it is not to be followed.
-    static std::optional<QUrl> redirectTarget(const QUrl& from, int status, const QByteArray& location);
     // What a stalled attempt waits for a byte by default.
     static constexpr std::chrono::milliseconds kDefaultStallLimit{60'000};
 
@@ -163,9 +159,8 @@ signals:
     void finished(qrv::ModelDownloader::Outcome outcome, const QString& error, qint64 sizeBytes);
 
 private:
-    // Sends the request for the file to `url` (the file's own address, or
-    // where a redirect led).
-    void sendRequest(const QUrl& url);
+    // Sends the request for the file, from where the partial file ends.
+    void sendRequest();
     void onHead();
     void onReadyRead();
     void onExchangeFinished();
@@ -191,9 +186,6 @@ private:
     QTimer m_stall;
     std::chrono::milliseconds m_stallLimit = kDefaultStallLimit;
     QUrl m_url;
-    // The address the running attempt asked, and the redirects that led there.
-    QUrl m_attemptUrl;
-    int m_redirects = 0;
     QString m_destination;
     QFile m_file;
     Verifier m_verifier;

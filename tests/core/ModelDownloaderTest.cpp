@@ -7,6 +7,7 @@
 // full device.
 #include "core/ModelDownloader.h"
 #include "core/HugeAnswerServer.h"
+#include "core/ModelDownloadFailureText.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 
@@ -165,7 +166,8 @@ protected:
             const std::string next = left == 0 ? rest : "/to/" + std::to_string(left - 1) + rest;
             res.set_header("Location", left % 2 ? next : m_server.baseUrl().toStdString() + next);
         });
-        s.Get("/to-elsewhere/file", [](const httplib::Request&, httplib::Response& res) {
+        s.Get("/to-elsewhere/file", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_redirectsServed;
             res.status = 302;
             res.set_header("Location", "file:///etc/passwd");
         });
@@ -541,7 +543,7 @@ TEST_F(ModelDownloaderTest, RedirectsAreFollowedAFewTimesToHttpAddressesOnly)
         {"ten redirects, relative and absolute", "/to/9/whole.bin", true, 10},
         {"a resumed attempt asks the address it was sent to", "/to/0/ranges/cut-once.bin", true, 2},
         {"an eleventh redirect is not followed", "/to/10/whole.bin", false, 11},
-        {"a redirect to a file is not followed", "/to-elsewhere/file", false, 0},
+        {"a redirect to a file is not followed", "/to-elsewhere/file", false, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -571,40 +573,13 @@ TEST_F(ModelDownloaderTest, RedirectsAreFollowedAFewTimesToHttpAddressesOnly)
         EXPECT_EQ(downloader.failure().kind, Kind::HttpStatus);
         EXPECT_EQ(downloader.failure().httpStatus, 302);
         EXPECT_FALSE(downloader.failure().isNotOnServer());
-        if (row.redirects > 0) {
-            EXPECT_EQ(m_redirectsServed.load(), row.redirects);
-        }
+        EXPECT_EQ(modelDownloadFailureTooltip(downloader.failure(), r.error, InterfaceLanguage::english),
+                  QStringLiteral("The model server answered HTTP\u00A0302 for %1.")
+                      .arg(QUrl(QString::fromLatin1(row.path)).fileName()));
+        EXPECT_EQ(m_redirectsServed.load(), row.redirects) << "asked once, without a retry";
         EXPECT_EQ(m_requests.load(), 0) << "the file was never asked for";
         EXPECT_FALSE(QFileInfo::exists(destination()));
     }
-}
-
-TEST(ModelDownloaderRedirects, OnlyHttpAddressesAreFollowedAndNeverFromHttpsToHttp)
-{
-    const QUrl https(QStringLiteral("https://hub.test/org/repo/resolve/main/ggml-base.bin"));
-    const QUrl http(QStringLiteral("http://hub.test/org/repo/resolve/main/ggml-base.bin"));
-    const struct {
-        const char* name;
-        QUrl from;
-        int status;
-        QByteArray location;
-        std::optional<QUrl> target;
-    } rows[] = {
-        {"an absolute https address", https, 302, "https://cdn.test/file?sig=1",
-         QUrl(QStringLiteral("https://cdn.test/file?sig=1"))},
-        {"a path on the same server", https, 307, "/storage/ggml-base.bin",
-         QUrl(QStringLiteral("https://hub.test/storage/ggml-base.bin"))},
-        {"from http to https", http, 301, "https://cdn.test/f", QUrl(QStringLiteral("https://cdn.test/f"))},
-        {"from http to http", http, 308, "http://cdn.test/f", QUrl(QStringLiteral("http://cdn.test/f"))},
-        {"from https down to http", https, 302, "http://cdn.test/f", std::nullopt},
-        {"a file address", http, 302, "file:///etc/passwd", std::nullopt},
-        {"another scheme", https, 302, "ftp://cdn.test/f", std::nullopt},
-        {"no address", https, 302, "", std::nullopt},
-        {"not a redirect status", https, 300, "https://cdn.test/f", std::nullopt},
-        {"not modified", https, 304, "https://cdn.test/f", std::nullopt},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(ModelDownloader::redirectTarget(row.from, row.status, row.location), row.target) << row.name;
 }
 
 // An answer that is not the file is not read: a refusal of 100 MB (a 401 of
