@@ -168,9 +168,14 @@ protected:
 
     void TearDown() override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_cv.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+            m_cv.notify_all();
+        }
+        // The handlers read the members below the server, which are
+        // destroyed before it: a question still being answered ends first.
+        m_server.stop();
     }
 
     // Lets `count` more pieces of a trickled model go to the downloader.
