@@ -52,8 +52,9 @@ class TextInjector;
 // they are; so is a paste after which something of the user's clipboard
 // could not be put back, and a paste whose text another application's took
 // the place of on the clipboard before the target asked for it (copied
-// instead, never reported inserted). The user can call a paste off until its shortcut
-// is sent (callOff()): nothing is sent then.
+// instead, never reported inserted: a paste is told inserted only once the
+// target has taken the text, see TextInjector). The user can call a paste off
+// until its shortcut is sent (callOff()): nothing is sent then.
 class ResultDelivery final {
 public:
     static constexpr std::chrono::milliseconds kActivationDelay{180};

@@ -36,6 +36,9 @@ bool TextInjector::canPaste() const
 
 TextInjector::~TextInjector()
 {
+    // The user's content comes back; the paste is told to no one.
+    if (m_pending)
+        m_pending->report = nullptr;
     restoreNow();
     stopRead();
 }
@@ -234,37 +237,35 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::
     const std::optional<quint64> pastedInto = m_injector.lastPasteWindow();
     const std::optional<int> fetchesBeforePaste = m_clipboard.fetchesOfWrittenContent(pastedInto);
 
-    m_pending = PendingRestore{std::move(saved), ours, pastedInto, fetchesBeforePaste,
-                               m_clock.now().addMSecs(kFetchDeadline.count())};
+    m_pending = PendingRestore{
+        std::move(saved), ours, pastedInto, fetchesBeforePaste, m_clock.now().addMSecs(kFetchDeadline.count()), done};
     const quint64 generation = ++m_generation;
     QPointer<TextInjector> self(this);
-    m_clock.runAfter(kRestoreDelay, this, [self, generation, done] {
-        if (!self)
-            return;
-        if (generation == self->m_generation && self->m_pending) {
-            if (self->ourTextFetched()) {
-                self->restoreNow();
-            } else if (self->m_clipboard.mimeData() != self->m_pending->ours) {
-                // Another application took the clipboard over before the
-                // target asked: what the target pasted, if anything, was
-                // that application's. Its content is left alone.
-                self->restoreNow();
-                done(PasteOutcome::TakenOver);
-                return;
-            } else {
-                self->checkAgainLater();
-            }
-        }
-        done(PasteOutcome::Pasted);
+    m_clock.runAfter(kRestoreDelay, this, [self, generation] {
+        if (self && generation == self->m_generation && self->m_pending)
+            self->settleOrWait();
     });
 }
 
-bool TextInjector::ourTextFetched() const
+bool TextInjector::ourTextFetched(const PendingRestore& pending) const
 {
-    const std::optional<int> fetches = m_clipboard.fetchesOfWrittenContent(m_pending->pastedInto);
-    if (!fetches || !m_pending->fetchesBeforePaste)
+    const std::optional<int> fetches = m_clipboard.fetchesOfWrittenContent(pending.pastedInto);
+    if (!fetches || !pending.fetchesBeforePaste)
         return true;
-    return *fetches > *m_pending->fetchesBeforePaste;
+    return *fetches > *pending.fetchesBeforePaste;
+}
+
+void TextInjector::settleOrWait()
+{
+    // The paste is told, and the user's content put back, once the target
+    // has taken our text, once the clipboard changed hands before it asked
+    // (what it pasted then was not ours), or at the deadline when it never
+    // asks (the focus was not on a text field, or it reads in a way the
+    // display does not show).
+    if (ourTextFetched(*m_pending) || m_clipboard.mimeData() != m_pending->ours || m_clock.now() >= m_pending->deadline)
+        restoreNow();
+    else
+        checkAgainLater();
 }
 
 void TextInjector::checkAgainLater()
@@ -272,15 +273,8 @@ void TextInjector::checkAgainLater()
     const quint64 generation = m_generation;
     QPointer<TextInjector> self(this);
     m_clock.runAfter(kFetchCheckInterval, this, [self, generation] {
-        if (!self || generation != self->m_generation || !self->m_pending)
-            return;
-        // Our text gone from the clipboard ends the wait as well: restoreNow
-        // then leaves the new content alone.
-        if (self->ourTextFetched() || self->m_clipboard.mimeData() != self->m_pending->ours
-            || self->m_clock.now() >= self->m_pending->deadline)
-            self->restoreNow();
-        else
-            self->checkAgainLater();
+        if (self && generation == self->m_generation && self->m_pending)
+            self->settleOrWait();
     });
 }
 
@@ -290,7 +284,13 @@ void TextInjector::restoreNow()
         return;
     const PendingRestore pending = std::move(*m_pending);
     m_pending.reset();
-    if (m_clipboard.mimeData() != pending.ours) {
+    // Decided before the restore writes: our text taken by the target, or
+    // still ours with no sign of a fetch, is a paste; gone to another owner
+    // before the target asked, it is not.
+    const bool stillOurs = m_clipboard.mimeData() == pending.ours;
+    const PasteOutcome outcome = ourTextFetched(pending) || stillOurs ? PasteOutcome::Pasted : PasteOutcome::TakenOver;
+    if (!stillOurs) {
+        // Another application's content, or the user's new copy: left alone.
         emit restoreSkipped();
     } else if (pending.saved.data->formats().isEmpty() && !pending.saved.notKept.isEmpty()) {
         // Nothing of what the user had could be kept: the dictated text
@@ -299,6 +299,8 @@ void TextInjector::restoreNow()
     } else {
         writeToClipboard([&] { return m_clipboard.setMimeData(copyOfMimeData(pending.saved.data.get())); });
     }
+    if (pending.report)
+        pending.report(outcome);
 }
 
 } // namespace qrv

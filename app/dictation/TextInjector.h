@@ -43,9 +43,9 @@ enum class PasteOutcome {
 // copy of what the clipboard holds (one encoding of each kind its owner
 // offers, read without holding up the app, see Clipboard::readContent),
 // puts the text there as the rich-paste writer says, sends the paste
-// shortcut, and after `kRestoreDelay` reports the paste done and puts the
-// user's content back, but only while the clipboard still holds our text:
-// something the user copied in the meantime is left alone.
+// shortcut, and once the target has taken the text reports the paste done
+// and puts the user's content back, but only while the clipboard still holds
+// our text: something the user copied in the meantime is left alone.
 //
 // The copy can be started ahead of the paste (keepUsersClipboard(), when a
 // dictation stops: an owner that is slow to give a large image then gives it
@@ -65,17 +65,25 @@ enum class PasteOutcome {
 //
 // X11 serves the clipboard lazily: the target fetches the text from us when
 // it handles the shortcut, which a busy application may do later than
-// `kRestoreDelay`. A paste is reported done only when the target took the
-// text from us: where the clipboard counts the target's fetches and the
-// clipboard changed hands before the target fetched anything, the paste is
-// reported taken over (PasteOutcome::TakenOver). Where it counts them, the user's
-// content comes back only once the text was fetched by the application the
-// shortcut went to (the window with the focus then; any application when
-// the display does not say which), or `kFetchDeadline` after the shortcut
-// when it never asks (the focus was not on a text field). A clipboard
-// manager's fetches do not count: it reads every new content at once. The paste is reported done at `kRestoreDelay` all the same.
-// A restore still waiting is made at once when the next text is inserted or
-// the injector is destroyed, so the user's content is never lost.
+// `kRestoreDelay`. Where the clipboard counts the fetches, a paste is
+// reported done, and the user's content comes back, only once the text was
+// fetched by the application the shortcut went to (the window with the
+// focus then; any application when the display does not say which), no
+// sooner than `kRestoreDelay`. When the clipboard changes hands before that
+// fetch, the target pasted the newcomer's content or nothing: the paste is
+// reported taken over (PasteOutcome::TakenOver) and the newcomer's content
+// is left alone. A target that never asks (the focus was not on a text
+// field, or it reads in a way the display does not show) has the paste
+// reported done and the user's content back `kFetchDeadline` after the
+// shortcut. A clipboard manager's fetches do not count: it reads every new
+// content at once. Where the clipboard does not count fetches, the paste is
+// reported done at `kRestoreDelay`.
+//
+// A restore still waiting is made at once when the next text is inserted,
+// a new copy is started or the injector is destroyed, so the user's content
+// is never lost; the paste waiting with it is told then as it stands (taken
+// over when another application took the clipboard before any fetch, done
+// otherwise), except when the injector goes: then it is told to no one.
 class TextInjector final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TextInjector)
@@ -84,6 +92,8 @@ public:
     // How long a paste waits for the copy of the user's clipboard, counted
     // from the start of the copy (the stop of a dictation).
     static constexpr std::chrono::milliseconds kCopyLimit{15000};
+    // How long after the shortcut a paste waits for the target to fetch the
+    // text.
     static constexpr std::chrono::milliseconds kFetchDeadline{5000};
     // How often a restore waiting for the fetch looks again.
     static constexpr std::chrono::milliseconds kFetchCheckInterval{50};
@@ -126,7 +136,8 @@ public:
     // Whether synthetic input can be sent on this display.
     bool canPaste() const;
 
-    // Whether the user's content is still waiting to be put back.
+    // Whether the user's content is still waiting to be put back (and the
+    // paste to be told).
     bool restorePending() const { return m_pending.has_value(); }
 
 signals:
@@ -140,6 +151,9 @@ private:
         std::optional<quint64> pastedInto; // the window that had the focus at the shortcut
         std::optional<int> fetchesBeforePaste;
         QDateTime deadline; // kFetchDeadline after the shortcut
+        // The paste's `done`, told once the outcome is known (empty when
+        // no one waits for it any more).
+        std::function<void(PasteOutcome)> report;
     };
 
     void paste(const QString& text, MarkdownFormattingMode mode, std::optional<quint64> onlyInto, ClipboardCopy saved,
@@ -152,7 +166,8 @@ private:
     // Ends the read under way, if any, and says what its owner was doing.
     ClipboardReadState stopRead();
     bool writeToClipboard(const std::function<bool()>& write);
-    bool ourTextFetched() const;
+    bool ourTextFetched(const PendingRestore& pending) const;
+    void settleOrWait();
     void checkAgainLater();
     void restoreNow();
 

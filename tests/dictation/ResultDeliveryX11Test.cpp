@@ -219,24 +219,42 @@ TEST_F(RestlessOwnerOnX11, OnTheRealClockThePasteComesWithinItsBoundToo)
         << status.toStdString();
 }
 
-// Owners that take the clipboard over every 50 and 200 ms, our text too, and
-// answer at once: whatever the target pasted, the owner's text is never
-// reported as the dictation inserted.
+// Owners that take the clipboard over again and again, our text too, and
+// answer at once, beside a target that asks for the text a while after the
+// keystroke, in real time while the test's clock runs 5 ms a turn:
+// whatever the target pasted, the owner's text is never reported as the
+// dictation inserted.
 TEST_F(RestlessOwnerOnX11, AnOwnerTakingTheClipboardBackBeforeTheTargetAskedIsNeverReportedAsTheDictation)
 {
+    struct Case {
+        int retakeMs;
+        int pasteDelayMs; // how long after the keystroke the target asks
+    };
+    const Case cases[] = {
+        // A clipboard sync re-taking fast, beside a target answering soon (on
+        // a busy machine many turns pass before it asks).
+        {50, 100},
+        {200, 100},
+        // A busy target asking long after the keystroke, and an owner
+        // re-taking once in between: mostly after the moment a paste is
+        // usually told, always before the target asks.
+        {2000, 2500},
+    };
     struct Tally {
         int inserted = 0;
         int takenOver = 0;
+        int refused = 0;
     };
-    for (const int retakeMs : {50, 200}) {
-        SCOPED_TRACE(retakeMs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retakeMs);
         Tally tally;
         for (int run = 0; run < 5; ++run) {
             status.clear();
-            test::PasteTarget target(/*ownClipboard=*/false, /*pasteDelayMs=*/100);
+            test::PasteTarget target(/*ownClipboard=*/false, c.pasteDelayMs);
             ASSERT_TRUE(target.waitUntilActive());
             test::ClipboardOwnerProcess owner(QStringLiteral("qrv-restless-clipboard-owner"),
-                                              test::restlessOwnerArgs(QStringLiteral("the owner's text"), retakeMs, 0));
+                                              test::restlessOwnerArgs(QStringLiteral("the owner's text"), c.retakeMs,
+                                                                      0));
             ASSERT_TRUE(owner.ownsTheClipboard());
             SystemClipboard clipboard;
             CountedPasteInjector injector(manualClock);
@@ -263,14 +281,23 @@ TEST_F(RestlessOwnerOnX11, AnOwnerTakingTheClipboardBackBeforeTheTargetAskedIsNe
                     waitUntil([&] { return target.text() == QStringLiteral("dictated beside a clipboard sync"); }, 5s))
                     << "reported inserted, but the target pasted: " << target.text().toStdString();
                 EXPECT_EQ(status, QStringLiteral("Inserted"));
-            } else {
+            } else if (status
+                       == localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english)) {
                 ++tally.takenOver;
-                EXPECT_EQ(status,
-                          localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english));
                 EXPECT_EQ(injector.posts, 1);
+            } else {
+                // The owner took the clipboard back as our text (or its copy
+                // after the take-over) was being put there, and the X server
+                // refused our claim: the user is told the clipboard did not
+                // take the text.
+                ++tally.refused;
+                EXPECT_EQ(status, localizedString(QStringLiteral("copy_failed"), InterfaceLanguage::english));
+                EXPECT_LE(injector.posts, 1);
             }
         }
-        std::cout << "[ figures  ] every " << retakeMs << " ms: " << tally.inserted << " reported inserted, "
-                  << tally.takenOver << " taken over and said so" << std::endl;
+        std::cout << "[ figures  ] every " << c.retakeMs << " ms, target asking after " << c.pasteDelayMs
+                  << " ms: " << tally.inserted << " reported inserted, " << tally.takenOver
+                  << " taken over and said so, " << tally.refused << " refused by the clipboard and said so"
+                  << std::endl;
     }
 }

@@ -199,13 +199,15 @@ TEST(TextInjector, AClipboardManagerReadingTheTextDoesNotBringTheUsersContentBac
     // The manager has read our text: that is no paste.
     ASSERT_TRUE(waitUntil([&] { return clipboard.fetchesOfWrittenContent().value_or(0) > 0; }));
     clock.advance(TextInjector::kRestoreDelay);
-    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_FALSE(injection.outcome.has_value()) << "a paste told before the target took the text";
     EXPECT_TRUE(textInjector.restorePending());
 
     ASSERT_TRUE(waitUntil([&] { return !target.text().isEmpty(); }));
     EXPECT_EQ(target.text(), QStringLiteral("dictated into a busy editor"));
-    // The user's content comes back once the target has taken the text.
+    // The paste is told, and the user's content comes back, once the target
+    // has taken the text.
     clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
     EXPECT_FALSE(textInjector.restorePending());
     EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
 }
@@ -378,13 +380,15 @@ TEST_F(LatePaste, TheUsersContentWaitsUntilTheTargetHasFetchedTheText)
 {
     paste(QStringLiteral("dictated late"));
     clock.advance(TextInjector::kRestoreDelay);
-    ASSERT_EQ(injection.outcome, PasteOutcome::Pasted);
     EXPECT_TRUE(textInjector->restorePending());
 
-    // Well past the fixed delay, the target still gets our text.
+    // Well past the fixed delay, the target still gets our text, and the
+    // paste is told only once it has.
     clock.advance(2s);
+    EXPECT_FALSE(injection.outcome.has_value());
     EXPECT_EQ(clipboardText(), QByteArray("dictated late"));
     clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
     EXPECT_FALSE(textInjector->restorePending());
     EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
 }
@@ -394,7 +398,11 @@ TEST_F(LatePaste, WithoutAnyFetchTheUsersContentIsBackAtTheDeadline)
     paste(QStringLiteral("nobody asks"));
     clock.advance(TextInjector::kFetchDeadline - TextInjector::kFetchCheckInterval);
     EXPECT_TRUE(textInjector->restorePending());
+    EXPECT_FALSE(injection.outcome.has_value());
+    // A target that reads in a way the display does not show: the paste is
+    // told done at the deadline.
     clock.advance(TextInjector::kFetchCheckInterval);
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
     EXPECT_FALSE(textInjector->restorePending());
     EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
 }
@@ -424,10 +432,19 @@ TEST_F(LatePaste, TextCopiedByTheUserWhileTheRestoreWaitsIsLeftAlone)
     paste(QStringLiteral("dictated"));
     clock.advance(TextInjector::kRestoreDelay);
     ASSERT_TRUE(textInjector->restorePending());
-    ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "copied meanwhile");
+    // Copied in another application before anyone fetched our text (the
+    // claim is waited for without reading the clipboard, which would fetch).
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"});
+    xclip.write("copied meanwhile");
+    xclip.closeWriteChannel();
+    xclip.waitForFinished();
+    ASSERT_TRUE(waitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }));
     QSignalSpy skipped(textInjector.get(), &TextInjector::restoreSkipped);
     clock.advance(TextInjector::kFetchCheckInterval);
     EXPECT_FALSE(textInjector->restorePending());
+    // The target had not asked: what it pastes now is the new copy.
+    EXPECT_EQ(injection.outcome, PasteOutcome::TakenOver);
     EXPECT_EQ(skipped.count(), 1);
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
 }
@@ -553,10 +570,12 @@ struct GivenUpCopy : ::testing::Test {
         // before the owner could have sent the rest.
         EXPECT_TRUE(background::waitForThreads(5s)) << "the read went on after the paste gave up on it";
         EXPECT_FALSE(owner.hasSaid("sent"));
-        clock.advance(TextInjector::kRestoreDelay);
+        // No target fetches the text: the paste is told, and the restore
+        // made, at the deadline.
+        clock.advance(TextInjector::kFetchDeadline - TextInjector::kFetchCheckInterval);
+        EXPECT_FALSE(injection.outcome.has_value());
+        clock.advance(TextInjector::kFetchCheckInterval);
         EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
-        // No target fetches the text: the restore comes at its deadline.
-        clock.advance(TextInjector::kFetchDeadline);
         EXPECT_FALSE(textInjector.restorePending());
     }
 };
