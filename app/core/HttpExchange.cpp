@@ -125,6 +125,13 @@ HttpExchange::HttpExchange(QByteArray method, QUrl url, QList<Header> headers, H
 {
     m_stall.setSingleShot(true);
     connect(&m_stall, &QTimer::timeout, this, [this] {
+        // Bytes that moved since the timer was set put the limit later.
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                 - m_lastMove);
+        if (quiet < m_stallLimit) {
+            m_stall.start(m_stallLimit - quiet);
+            return;
+        }
         fail(Failure::timedOut, QNetworkReply::TimeoutError,
              QStringLiteral("No data moved for %1 s; the request was stopped.").arg(secondsText(m_stallLimit)));
     });
@@ -599,8 +606,14 @@ QByteArray HttpExchange::read(qint64 max)
 
 void HttpExchange::moved()
 {
-    if (m_stallLimit.count() > 0 && m_state == State::Running)
-        m_stall.start(m_stallLimit);
+    // Called for every piece that moves: only the time is noted, and the
+    // timer is set again when it runs out, not on each piece (setting a
+    // timer costs the event loop more than a piece of a fast upload does).
+    if (m_stallLimit.count() > 0 && m_state == State::Running) {
+        m_lastMove = std::chrono::steady_clock::now();
+        if (!m_stall.isActive())
+            m_stall.start(m_stallLimit);
+    }
 }
 
 void HttpExchange::fail(Failure failure, QNetworkReply::NetworkError error, const QString& message)

@@ -148,6 +148,8 @@ private:
     void* m_headerList = nullptr;
     char m_errorBuffer[256] = {};
     QTimer m_stall;
+    // When a byte last moved either way; the stall limit counts from it.
+    std::chrono::steady_clock::time_point m_lastMove;
     QTimer m_deadline;
     std::chrono::milliseconds m_stallLimit{0};
     std::chrono::milliseconds m_deadlineLimit{0};
