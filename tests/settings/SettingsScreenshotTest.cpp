@@ -107,7 +107,13 @@ protected:
     // checks.
     void shoot(const QString& name, QWidget* widget)
     {
-        QCoreApplication::processEvents();
+        // A text that changed just before (a key check's failure) reaches
+        // the layouts as posted requests, one level of widgets at a time:
+        // every level is taken before anything is judged.
+        for (int level = 0; level < 10; ++level) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
         const std::string where = (name + QLatin1Char('-') + rawValue(language())).toStdString();
         expectReadable(widget, language(), englishTexts(std::get<1>(GetParam()).tables), where);
         const QString path = artifactsDir(QStringLiteral("settings"))
