@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QProcess>
@@ -65,6 +66,11 @@ void serve(S& server, int pipeOut)
 {
     auto mutex = std::make_shared<std::mutex>();
     auto ports = std::make_shared<std::set<int>>();
+    // Small writes go out at once, as a deployed API server sends them: with
+    // Nagle's wait a body written after its head waits for the client's
+    // delayed acknowledgement (40 ms) on a kept connection, and the figure
+    // would measure that wait, not the upload.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(30);
     server.Post("/v1/audio/transcriptions", [mutex, ports](const httplib::Request& request, httplib::Response& res) {
@@ -173,8 +179,14 @@ void BM_AppUpload(benchmark::State& state)
     qrv::OpenAIWhisperService service([] { return QStringLiteral("sk-bench-upload"); });
     for (auto _ : state) {
         QFuture<QString> future = service.transcribe(g_recording, QStringLiteral("en"), std::nullopt);
-        while (!future.isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The loop sleeps between events as the app's own does: a loop that
+        // polled without waiting would take a processor from the server.
+        QEventLoop loop;
+        QFutureWatcher<QString> watcher;
+        QObject::connect(&watcher, &QFutureWatcher<QString>::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished())
+            loop.exec();
         if (future.isCanceled() || future.resultCount() == 0 || future.result() != QStringLiteral("the transcript"))
             state.SkipWithError("the upload failed");
     }
