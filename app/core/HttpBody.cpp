@@ -2,7 +2,6 @@
 #include "core/HttpBody.h"
 
 #include <QIODevice>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +20,7 @@ void HttpBody::append(QByteArray bytes)
         return;
     m_size += bytes.size();
     const qint64 size = bytes.size();
-    m_pieces.push_back(Piece{std::move(bytes), nullptr, size});
+    m_pieces.push_back(Piece{std::move(bytes), nullptr, size, 0, 0});
 }
 
 void HttpBody::append(std::unique_ptr<QIODevice> device, qint64 size)
@@ -29,7 +28,8 @@ void HttpBody::append(std::unique_ptr<QIODevice> device, qint64 size)
     if (!device || size <= 0)
         return;
     m_size += size;
-    m_pieces.push_back(Piece{{}, std::move(device), size});
+    const qint64 start = device->pos();
+    m_pieces.push_back(Piece{{}, std::move(device), size, 0, start});
 }
 
 bool HttpBody::atEnd() const
@@ -67,42 +67,49 @@ qint64 HttpBody::read(char* into, qint64 max)
             written += want;
             piece.taken += want;
         }
-        if (piece.taken >= piece.size) {
-            piece.bytes.clear();
-            piece.device.reset();
+        // A piece read whole stays: the body may be sent again (rewind()).
+        if (piece.taken >= piece.size)
             ++m_current;
-        }
     }
     return written;
 }
 
-// A boundary no text part or file is expected to hold: a fresh UUID.
-HttpForm::HttpForm() : m_boundary(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1()) {}
+bool HttpBody::rewind()
+{
+    if (!m_failed.isEmpty())
+        return false;
+    for (Piece& piece : m_pieces) {
+        if (piece.device && piece.taken > 0 && !piece.device->seek(piece.start))
+            return false;
+        piece.taken = 0;
+    }
+    m_current = 0;
+    return true;
+}
+
+HttpForm::HttpForm() = default;
+HttpForm::~HttpForm() = default;
+HttpForm::HttpForm(HttpForm&&) noexcept = default;
+HttpForm& HttpForm::operator=(HttpForm&&) noexcept = default;
 
 void HttpForm::addField(const QByteArray& name, const QByteArray& value)
 {
-    m_body.append("--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value
-                  + "\r\n");
+    auto part = std::make_unique<Part>();
+    part->name = name;
+    part->value = value;
+    m_parts.push_back(std::move(part));
 }
 
 void HttpForm::addFile(const QByteArray& name, const QByteArray& fileName, const QByteArray& mediaType,
                        std::unique_ptr<QIODevice> device, qint64 size)
 {
-    m_body.append("--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\""
-                  + fileName + "\"\r\nContent-Type: " + mediaType + "\r\n\r\n");
-    m_body.append(std::move(device), size);
-    m_body.append(QByteArrayLiteral("\r\n"));
-}
-
-QByteArray HttpForm::contentType() const
-{
-    return "multipart/form-data; boundary=" + m_boundary;
-}
-
-HttpBody HttpForm::takeBody()
-{
-    m_body.append("--" + m_boundary + "--\r\n");
-    return std::exchange(m_body, HttpBody());
+    auto part = std::make_unique<Part>();
+    part->name = name;
+    part->fileName = fileName;
+    part->mediaType = mediaType;
+    part->file.append(std::move(device), size);
+    part->isFile = true;
+    m_parts.push_back(std::move(part));
 }
 
 } // namespace qrv

@@ -39,6 +39,9 @@ public:
     qint64 read(char* into, qint64 max);
     bool atEnd() const;
     QString failed() const { return m_failed; }
+    // Back to the first byte, for a request sent again (a kept connection
+    // that closed as it was reused): false when a device cannot go back.
+    bool rewind();
 
 private:
     struct Piece {
@@ -46,6 +49,8 @@ private:
         std::unique_ptr<QIODevice> device;
         qint64 size = 0;
         qint64 taken = 0;
+        // Where the device stood when it was appended.
+        qint64 start = 0;
     };
     std::vector<Piece> m_pieces;
     size_t m_current = 0;
@@ -53,26 +58,38 @@ private:
     QString m_failed;
 };
 
-// A "multipart/form-data" body with a boundary of its own.
+// A "multipart/form-data" body: text fields and files, in the order they
+// were added. The transport frames it (boundary, part headers, names quoted
+// as a form quotes them); a file's part is read from its device as it is
+// sent.
 class HttpForm {
 public:
+    struct Part {
+        QByteArray name;
+        // A field's value; empty for a file.
+        QByteArray value;
+        // A file's name and type, and its bytes.
+        QByteArray fileName;
+        QByteArray mediaType;
+        HttpBody file;
+        bool isFile = false;
+    };
+
     HttpForm();
+    ~HttpForm();
+    HttpForm(HttpForm&&) noexcept;
+    HttpForm& operator=(HttpForm&&) noexcept;
 
     void addField(const QByteArray& name, const QByteArray& value);
-    // A file's part: `fileName` and `mediaType` go into its header as they
-    // are, so the caller passes names that cannot end a quoted text or a
-    // header line. `device` is open; its next `size` bytes are the part.
+    // A file's part; `device` is open, its next `size` bytes are the part.
     void addFile(const QByteArray& name, const QByteArray& fileName, const QByteArray& mediaType,
                  std::unique_ptr<QIODevice> device, qint64 size);
 
-    // "multipart/form-data; boundary=…"
-    QByteArray contentType() const;
-    // The body with its closing boundary; the form is empty afterwards.
-    HttpBody takeBody();
+    // The parts, in order; each stays where it is while the form lives.
+    const std::vector<std::unique_ptr<Part>>& parts() const { return m_parts; }
 
 private:
-    QByteArray m_boundary;
-    HttpBody m_body;
+    std::vector<std::unique_ptr<Part>> m_parts;
 };
 
 } // namespace qrv

@@ -164,6 +164,11 @@ void HttpExchange::setBodyCap(qint64 successBytes, qint64 otherBytes)
     m_otherCap = otherBytes;
 }
 
+void HttpExchange::setForm(HttpForm form)
+{
+    m_form = std::make_unique<HttpForm>(std::move(form));
+}
+
 void HttpExchange::setSession(Session session)
 {
     m_sessionKind = session;
@@ -267,6 +272,10 @@ void HttpExchange::configure()
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (m_method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (m_form) {
+        attachForm();
+        if (m_method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
     } else if (m_method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
@@ -279,8 +288,14 @@ void HttpExchange::configure()
     }
     // The body is read as it is sent, a buffer at a time.
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBufferBytes));
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
-    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    if (!m_form) {
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        // A request sent again (a kept connection that closed as it was
+        // reused) starts its body over.
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &HttpExchange::onSeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    }
 
     curl_slist* list = nullptr;
     bool typed = false;
@@ -288,8 +303,9 @@ void HttpExchange::configure()
         list = curl_slist_append(list, (header.first + ": " + header.second).constData());
         typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     }
-    // A body without a type goes without one (libcurl would call it a form).
-    if (!typed)
+    // A body without a type goes without one (libcurl would call it a form);
+    // a form's type names the boundary libcurl chose.
+    if (!typed && !m_form)
         list = curl_slist_append(list, "Content-Type:");
     // The body goes at once, without waiting for a "100 Continue".
     list = curl_slist_append(list, "Expect:");
@@ -433,18 +449,72 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
     return exchange->m_exceeded ? 0 : size_t(bytes);
 }
 
+void HttpExchange::attachForm()
+{
+    CURL* easy = easyOf(m_easy);
+    curl_mime* mime = curl_mime_init(easy);
+    m_mime = mime;
+    for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
+        curl_mimepart* piece = curl_mime_addpart(mime);
+        curl_mime_name(piece, part->name.constData());
+        if (!part->isFile) {
+            curl_mime_data(piece, part->value.constData(), size_t(part->value.size()));
+            continue;
+        }
+        curl_mime_filename(piece, part->fileName.constData());
+        curl_mime_type(piece, part->mediaType.constData());
+        auto source = std::make_unique<FilePart>(FilePart{this, &part->file});
+        curl_mime_data_cb(piece, curl_off_t(part->file.size()), &HttpExchange::onFileRead, &HttpExchange::onFileSeek,
+                          nullptr, source.get());
+        m_fileParts.push_back(std::move(source));
+    }
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+}
+
+size_t HttpExchange::readBody(HttpBody& body, char* data, size_t max)
+{
+    const qint64 written = body.read(data, qint64(max));
+    if (!body.failed().isEmpty()) {
+        m_callbackFailure = Failure::requestUnsendable;
+        m_callbackMessage = QStringLiteral("The request could not be sent whole: %1.").arg(body.failed());
+        return CURL_READFUNC_ABORT;
+    }
+    moved();
+    return size_t(written);
+}
+
 size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
 {
     auto* exchange = static_cast<HttpExchange*>(self);
-    const qint64 written = exchange->m_body.read(data, qint64(size * count));
-    if (!exchange->m_body.failed().isEmpty()) {
-        exchange->m_callbackFailure = Failure::requestUnsendable;
-        exchange->m_callbackMessage =
-            QStringLiteral("The request could not be sent whole: %1.").arg(exchange->m_body.failed());
-        return CURL_READFUNC_ABORT;
-    }
-    exchange->moved();
-    return size_t(written);
+    return exchange->readBody(exchange->m_body, data, size * count);
+}
+
+size_t HttpExchange::onFileRead(char* data, size_t size, size_t count, void* part)
+{
+    auto* source = static_cast<FilePart*>(part);
+    return source->exchange->readBody(*source->body, data, size * count);
+}
+
+namespace {
+
+// libcurl asks to go back to a body's start only: anything else cannot be done.
+int seekBody(HttpBody& body, curl_off_t offset, int origin)
+{
+    if (origin != SEEK_SET || offset != 0)
+        return CURL_SEEKFUNC_CANTSEEK;
+    return body.rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+} // namespace
+
+int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
+{
+    return seekBody(static_cast<HttpExchange*>(self)->m_body, offset, origin);
+}
+
+int HttpExchange::onFileSeek(void* part, curl_off_t offset, int origin)
+{
+    return seekBody(*static_cast<FilePart*>(part)->body, offset, origin);
 }
 
 void HttpExchange::transferDone(int result)
@@ -656,6 +726,10 @@ void HttpExchange::release()
     if (m_headerList) {
         curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
         m_headerList = nullptr;
+    }
+    if (m_mime) {
+        curl_mime_free(static_cast<curl_mime*>(m_mime));
+        m_mime = nullptr;
     }
     if (m_session && m_sessionKind == Session::ownConnection && m_session->parent() == this)
         m_session->deleteLater();

@@ -13,7 +13,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <curl/curl.h>
+
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace qrv {
 
@@ -80,6 +84,9 @@ public:
     // one more ends the transfer (exceeded()). Less than zero: no cap.
     void setBodyCap(qint64 successBytes, qint64 otherBytes);
     void setBodyCap(qint64 bytes) { setBodyCap(bytes, bytes); }
+    // Sends `form` as "multipart/form-data" in place of the body, with a
+    // Content-Type naming its boundary; set before start().
+    void setForm(HttpForm form);
     // Shared unless told otherwise; set before start().
     void setSession(Session session);
     // Follows at most `hops` redirects (3xx answers naming a Location) to
@@ -123,6 +130,18 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
     static size_t onRead(char* data, size_t size, size_t count, void* self);
+    static int onSeek(void* self, curl_off_t offset, int origin);
+    // A form's file part, read as libcurl sends it.
+    struct FilePart {
+        HttpExchange* exchange = nullptr;
+        HttpBody* body = nullptr;
+    };
+    static size_t onFileRead(char* data, size_t size, size_t count, void* part);
+    static int onFileSeek(void* part, curl_off_t offset, int origin);
+    // Reads the next bytes of `body` for libcurl; stops the transfer when
+    // the body cannot be read whole.
+    size_t readBody(HttpBody& body, char* data, size_t max);
+    void attachForm();
 
     bool takeHeaderLine(QByteArray line);
     bool endOfHead();
@@ -142,6 +161,9 @@ private:
     QUrl m_url;
     QList<Header> m_requestHeaders;
     HttpBody m_body;
+    std::unique_ptr<HttpForm> m_form;
+    std::vector<std::unique_ptr<FilePart>> m_fileParts;
+    void* m_mime = nullptr;
     Session m_sessionKind = Session::shared;
     QPointer<CurlSession> m_session;
     void* m_easy = nullptr;

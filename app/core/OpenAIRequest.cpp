@@ -58,8 +58,8 @@ QString OpenAIReply::failureText() const
 }
 
 OpenAIRequest* OpenAIRequest::start(QObject& owner, const QByteArray& method, const QString& path,
-                                    const QString& apiKey, const QByteArray& contentType, HttpBody body, Limits limits,
-                                    Done done)
+                                    const QString& apiKey, const QByteArray& contentType,
+                                    std::variant<HttpBody, HttpForm> body, Limits limits, Done done)
 {
     auto* request = new OpenAIRequest(owner, apiKey, limits, std::move(done));
     if (!OpenAIApi::isSendableKey(apiKey)) {
@@ -76,8 +76,11 @@ OpenAIRequest* OpenAIRequest::start(QObject& owner, const QByteArray& method, co
     // Nothing of the exchange is kept: no cache, no cookies. A redirect would
     // carry the key to wherever it points, and turn a POST into a GET whose
     // answer is not ours: the 3xx itself is the answer.
-    auto* exchange = new HttpExchange(method, QUrl(OpenAIApi::baseUrl() + path), std::move(headers), std::move(body),
-                                      request);
+    HttpBody* plain = std::get_if<HttpBody>(&body);
+    auto* exchange = new HttpExchange(method, QUrl(OpenAIApi::baseUrl() + path), std::move(headers),
+                                      plain ? std::move(*plain) : HttpBody(), request);
+    if (HttpForm* form = std::get_if<HttpForm>(&body))
+        exchange->setForm(std::move(*form));
     exchange->setStallLimit(limits.stall);
     exchange->setSession(limits.ownConnection ? HttpExchange::Session::ownConnection : HttpExchange::Session::shared);
     // No body is read past its cap (and the key's length, see margin()):
@@ -111,8 +114,7 @@ OpenAIRequest* OpenAIRequest::postJson(QObject& owner, const QString& path, cons
 OpenAIRequest* OpenAIRequest::postForm(QObject& owner, const QString& path, const QString& apiKey, HttpForm form,
                                        Limits limits, Done done)
 {
-    const QByteArray contentType = form.contentType();
-    return start(owner, "POST", path, apiKey, contentType, form.takeBody(), limits, std::move(done));
+    return start(owner, "POST", path, apiKey, {}, std::move(form), limits, std::move(done));
 }
 
 OpenAIRequest* OpenAIRequest::get(QObject& owner, const QString& path, const QString& apiKey, Limits limits, Done done)

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <variant>
 
 class QJsonObject;
 
@@ -126,8 +127,10 @@ public:
 
 private:
     // Sends the request, or ends it without a transfer when the key cannot be sent.
+    // `body` is sent with `contentType`, or a form as "multipart/form-data".
     static OpenAIRequest* start(QObject& owner, const QByteArray& method, const QString& path, const QString& apiKey,
-                                const QByteArray& contentType, HttpBody body, Limits limits, Done done);
+                                const QByteArray& contentType, std::variant<HttpBody, HttpForm> body, Limits limits,
+                                Done done);
     OpenAIRequest(QObject& owner, const QString& apiKey, Limits limits, Done done);
     // Ends without a transfer: the key cannot be sent.
     void refuseKey();

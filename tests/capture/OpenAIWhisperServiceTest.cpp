@@ -180,8 +180,9 @@ TEST_P(MultipartBody, IsSentExactlyAsTheApiExpectsIt)
     EXPECT_EQ(request.requestLine, "POST /v1/audio/transcriptions HTTP/1.1");
     EXPECT_EQ(request.headers.value("authorization"), "Bearer " + kKey.toUtf8());
     const QByteArray contentType = request.headers.value("content-type");
-    const QRegularExpression form(QStringLiteral(
-        "^multipart/form-data; boundary=([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$"));
+    // A boundary of at least 16 letters, digits and dashes: no audio byte
+    // sequence is likely to hold it.
+    const QRegularExpression form(QStringLiteral("^multipart/form-data; boundary=([-0-9A-Za-z]{16,70})$"));
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(contentType));
     ASSERT_TRUE(match.hasMatch()) << contentType.constData();
     const QByteArray b = match.captured(1).toLatin1();
