@@ -8,6 +8,7 @@
 #include "shell/UpdateState.h"
 #include "support/LocalHttpServer.h"
 #include "support/ManualClock.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -315,6 +316,9 @@ TEST_F(UpdateChecks, TheFailureDialogSpeaksTheInterfaceLanguageUnderAWholeTitle)
                       .arg(localizedString(QStringLiteral("network.failure.certificate"), language)));
         EXPECT_FALSE(box->informativeText().contains(QStringLiteral("English")));
         EXPECT_GE(box->sizeHint().width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box->grab().save(test::artifactsDir(QStringLiteral("shell"))
+                                     + QStringLiteral("/update-check-failed-%1.png").arg(rawValue(language))));
         box->close();
         QCoreApplication::processEvents();
     }
