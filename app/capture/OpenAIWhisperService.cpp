@@ -124,8 +124,8 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 break;
             case OpenAIReply::Outcome::TimedOut:
             case OpenAIReply::Outcome::TransportFailed: {
+                // Not cancelled: a request given up ends as Cancelled above.
                 NetworkTransportError error;
-                error.cancelled = reply.transportError == QNetworkReply::OperationCanceledError;
                 error.timedOut = reply.outcome == OpenAIReply::Outcome::TimedOut;
                 error.failure = reply.failure;
                 error.message = reply.transportMessage;

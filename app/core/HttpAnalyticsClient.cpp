@@ -76,7 +76,7 @@ void HttpAnalyticsClient::sendNext()
     exchange->setDeadline(m_deadline);
     connect(exchange, &HttpExchange::readyRead, this, [exchange] { exchange->read(exchange->bytesAvailable()); });
     connect(exchange, &HttpExchange::finished, this, [this, exchange] {
-        if (exchange->error() != QNetworkReply::NoError && !exchange->exceeded())
+        if (exchange->failure() != NetworkFailure::none && !exchange->exceeded())
             qCDebug(lcCore) << "event not delivered:" << exchange->errorString();
         else if (exchange->status() >= 400)
             qCDebug(lcCore) << "event not delivered: the collector answered" << exchange->status();

@@ -81,42 +81,6 @@ QString secondsText(std::chrono::milliseconds limit)
     return QString::number(limit.count() / 1000.0, 'f', limit.count() % 1000 ? 1 : 0);
 }
 
-QNetworkReply::NetworkError networkErrorOf(HttpExchange::Failure failure)
-{
-    using F = HttpExchange::Failure;
-    switch (failure) {
-    case F::none:
-        return QNetworkReply::NoError;
-    case F::certificateNotTrusted:
-    case F::tlsFailed:
-        return QNetworkReply::SslHandshakeFailedError;
-    case F::proxyNeedsPassword:
-        return QNetworkReply::ProxyAuthenticationRequiredError;
-    case F::proxyRefused:
-        return QNetworkReply::ProxyConnectionRefusedError;
-    case F::notHttp:
-        return QNetworkReply::ProtocolFailure;
-    case F::closedEarly:
-    case F::closedWithoutAnswer:
-        return QNetworkReply::RemoteHostClosedError;
-    case F::timedOut:
-        return QNetworkReply::TimeoutError;
-    case F::cannotConnect:
-        return QNetworkReply::ConnectionRefusedError;
-    case F::cannotResolve:
-        return QNetworkReply::HostNotFoundError;
-    case F::tooLarge:
-        return QNetworkReply::UnknownContentError;
-    case F::redirectRefused:
-        return QNetworkReply::TooManyRedirectsError;
-    case F::requestUnsendable:
-        return QNetworkReply::UnknownContentError;
-    case F::other:
-        return QNetworkReply::UnknownNetworkError;
-    }
-    return QNetworkReply::UnknownNetworkError;
-}
-
 } // namespace
 
 HttpExchange::HttpExchange(QByteArray method, QUrl url, QList<Header> headers, HttpBody body, QObject* parent)
@@ -132,14 +96,13 @@ HttpExchange::HttpExchange(QByteArray method, QUrl url, QList<Header> headers, H
             m_stall.start(m_stallLimit - quiet);
             return;
         }
-        fail(Failure::timedOut, QNetworkReply::TimeoutError,
+        fail(Failure::timedOut,
              QStringLiteral("No data moved for %1 s; the request was stopped.").arg(secondsText(m_stallLimit)));
     });
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        fail(Failure::timedOut, QNetworkReply::TimeoutError,
-             QStringLiteral("No complete answer within %1 s; the request was stopped.")
-                 .arg(secondsText(m_deadlineLimit)));
+        fail(Failure::timedOut, QStringLiteral("No complete answer within %1 s; the request was stopped.")
+                                    .arg(secondsText(m_deadlineLimit)));
     });
 }
 
@@ -191,15 +154,14 @@ void HttpExchange::start()
     m_state = State::Running;
     const QString scheme = m_url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        failLater(Failure::requestUnsendable, QNetworkReply::ProtocolUnknownError,
+        failLater(Failure::requestUnsendable,
                   QStringLiteral("The address \"%1\" is not an http or https address.").arg(scheme));
         return;
     }
     m_hopUrl = m_url;
     m_easy = curl_easy_init();
     if (!m_easy) {
-        failLater(Failure::other, QNetworkReply::UnknownNetworkError,
-                  QStringLiteral("The network library could not start a request."));
+        failLater(Failure::other, QStringLiteral("The network library could not start a request."));
         return;
     }
     configure();
@@ -622,7 +584,6 @@ void HttpExchange::transferDone(int result)
     m_state = State::Ended;
     if (failure != Failure::none) {
         m_failure = failure;
-        m_error = networkErrorOf(failure);
         m_errorString = message;
     }
 }
@@ -686,22 +647,21 @@ void HttpExchange::moved()
     }
 }
 
-void HttpExchange::fail(Failure failure, QNetworkReply::NetworkError error, const QString& message)
+void HttpExchange::fail(Failure failure, const QString& message)
 {
     if (m_state == State::Ended)
         return;
     release();
     m_state = State::Ended;
     m_failure = failure;
-    m_error = error;
     m_errorString = message;
     deliver();
 }
 
-void HttpExchange::failLater(Failure failure, QNetworkReply::NetworkError error, const QString& message)
+void HttpExchange::failLater(Failure failure, const QString& message)
 {
     // Ended on a later turn of the event loop, as every other ending is.
-    QTimer::singleShot(0, this, [this, failure, error, message] { fail(failure, error, message); });
+    QTimer::singleShot(0, this, [this, failure, message] { fail(failure, message); });
 }
 
 void HttpExchange::abort()

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -39,8 +38,8 @@ class CurlSession;
 // (exceeded()), whatever the status, so no answer takes more memory or time
 // than its cap.
 //
-// Every ending emits `finished` once: the whole answer came (error() is
-// NoError), or the connection failed, closed early, stalled (setStallLimit),
+// Every ending emits `finished` once: the whole answer came (failure() is
+// none), or the connection failed, closed early, stalled (setStallLimit),
 // ran past its deadline (setDeadline) or passed its cap. Body bytes taken in
 // before the end stay readable. abort() ends it without a signal.
 class HttpExchange final : public QObject {
@@ -110,7 +109,6 @@ public:
     qint64 bytesAvailable() const { return m_unread.size(); }
     QByteArray read(qint64 max);
     bool isFinished() const { return m_state == State::Ended; }
-    QNetworkReply::NetworkError error() const { return m_error; }
     QString errorString() const { return m_errorString; }
     Failure failure() const { return m_failure; }
     // The body was longer than its cap: the first cap bytes are what was read.
@@ -151,8 +149,8 @@ private:
     void deliver();
     // The transfer ended with libcurl's `code`.
     void transferDone(int code);
-    void fail(Failure failure, QNetworkReply::NetworkError error, const QString& message);
-    void failLater(Failure failure, QNetworkReply::NetworkError error, const QString& message);
+    void fail(Failure failure, const QString& message);
+    void failLater(Failure failure, const QString& message);
     void end();
     void release();
     void moved();
@@ -200,7 +198,6 @@ private:
     QString m_callbackMessage;
     bool m_doneSignalled = false;
     Failure m_failure = Failure::none;
-    QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
     QString m_errorString;
 };
 

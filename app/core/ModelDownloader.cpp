@@ -284,7 +284,7 @@ void ModelDownloader::onExchangeFinished()
         onReadyRead();
     if (!m_exchange || !m_stopError.isEmpty())
         return; // stopped above; the attempt's end is on its way
-    const bool failed = m_exchange->error() != QNetworkReply::NoError;
+    const bool failed = m_exchange->failure() != HttpExchange::Failure::none;
     const bool proxyAsksForPassword = m_exchange->failure() == HttpExchange::Failure::proxyNeedsPassword;
     const int refusedRedirect = m_exchange->refusedRedirectStatus();
     const QString errorText = m_exchange->errorString();

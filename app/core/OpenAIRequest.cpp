@@ -129,7 +129,6 @@ void OpenAIRequest::refuseKey()
     QTimer::singleShot(0, this, [this] {
         OpenAIReply result;
         result.outcome = OpenAIReply::Outcome::TransportFailed;
-        result.transportError = QNetworkReply::ProtocolInvalidOperationError;
         result.failure = NetworkFailure::requestUnsendable;
         result.transportMessage = QStringLiteral(
             "The API key holds a line break, a blank or another character that a key cannot hold; nothing was sent.");
@@ -144,7 +143,6 @@ OpenAIRequest::OpenAIRequest(QObject& owner, const QString& apiKey, Limits limit
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         OpenAIReply result;
         result.outcome = OpenAIReply::Outcome::TimedOut;
-        result.transportError = QNetworkReply::TimeoutError;
         result.failure = NetworkFailure::timedOut;
         result.transportMessage = QStringLiteral("No complete answer within %1 s; the request was stopped.")
                                       .arg(m_limits.whole.count() / 1000.0, 0, 'f',
@@ -220,13 +218,12 @@ void OpenAIRequest::onReplyFinished()
     }
     OpenAIReply result;
     const int status = m_reply->status();
-    const QNetworkReply::NetworkError error = m_reply->error();
     const bool success = status >= 200 && status <= 299;
     const bool stalled = m_reply->failure() == NetworkFailure::timedOut;
     // A success cut off is no answer: its body is incomplete, and a part of a
     // transcript is not the transcript. A refusal cut off is told by what
     // came of it: its first bytes show whose it is.
-    if (status > 0 && !stalled && (error == QNetworkReply::NoError || !success)) {
+    if (status > 0 && !stalled && (m_reply->failure() == NetworkFailure::none || !success)) {
         result.outcome = OpenAIReply::Outcome::Answered;
         result.status = status;
         result.retryAfter = retryAfterOf(*m_reply);
@@ -241,7 +238,6 @@ void OpenAIRequest::onReplyFinished()
         }
     } else {
         result.outcome = stalled ? OpenAIReply::Outcome::TimedOut : OpenAIReply::Outcome::TransportFailed;
-        result.transportError = error;
         result.failure = m_reply->failure();
         result.transportMessage = OpenAIApi::redactSecrets(m_reply->errorString(), m_apiKey);
     }

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -48,7 +47,6 @@ struct OpenAIReply {
     // What the network layer said, for TransportFailed and TimedOut (which
     // limit passed), and what was wrong for TooLarge and InvalidText; with
     // secrets redacted.
-    QNetworkReply::NetworkError transportError = QNetworkReply::NoError;
     QString transportMessage;
     // What kind of failure TransportFailed and TimedOut are, for the user's sentence.
     NetworkFailure failure = NetworkFailure::none;

@@ -129,7 +129,7 @@ void AppUpdater::request(UpdateCheckKind kind)
     connect(exchange, &HttpExchange::finished, this, [exchange, answer, end] {
         answer->body += exchange->read(exchange->bytesAvailable());
         answer->exceeded = exchange->exceeded();
-        if (!answer->exceeded && exchange->error() != QNetworkReply::NoError) {
+        if (!answer->exceeded && exchange->failure() != NetworkFailure::none) {
             answer->failure = exchange->errorString();
             answer->kind = exchange->failure();
         }

@@ -75,7 +75,6 @@ private:
 struct Ending {
     int status = 0;
     QByteArray body;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
     QByteArray contentType;
     NetworkFailure failure = NetworkFailure::none;
@@ -98,7 +97,6 @@ Ending run(const QUrl& url, HttpBody body = {}, const QByteArray& method = "GET"
     exchange.start();
     EXPECT_TRUE(waitUntil([&] { return ended; }, 30s));
     ending.status = exchange.status();
-    ending.error = exchange.error();
     ending.errorString = exchange.errorString();
     ending.contentType = exchange.header("content-type");
     ending.failure = exchange.failure();
@@ -173,8 +171,7 @@ TEST(HttpExchange, AnswersAreReadAsTheyAreFramed)
         EXPECT_EQ(ending.body, row.body);
         // Every failure is told at once, by what came: none waits for a limit.
         EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
-        EXPECT_EQ(ending.failure == NetworkFailure::none, ending.error == QNetworkReply::NoError);
-        EXPECT_EQ(ending.error == QNetworkReply::NoError, ending.errorString.isEmpty())
+        EXPECT_EQ(ending.failure == NetworkFailure::none, ending.errorString.isEmpty())
             << ending.errorString.toStdString();
     }
     {
@@ -282,7 +279,7 @@ TEST(HttpExchange, TheRequestGoesAsWrittenWithItsBodyFromMemoryAndFromAFile)
     body.append(QByteArray(":tail"));
     const Ending ending = run(server.url(QStringLiteral("/v1/audio/transcriptions")), std::move(body), "POST");
     EXPECT_EQ(ending.status, 200);
-    EXPECT_EQ(ending.error, QNetworkReply::NoError) << ending.errorString.toStdString();
+    EXPECT_EQ(ending.failure, NetworkFailure::none) << ending.errorString.toStdString();
     const QByteArray request = server.request();
     const qsizetype headEnd = request.indexOf("\r\n\r\n");
     const QByteArray head = request.left(headEnd);
@@ -306,7 +303,7 @@ TEST(HttpExchange, AFileShorterThanItsAnnouncedSizeIsNotSentAsAWholeRequest)
     HttpBody body;
     body.append(std::move(file), 1000); // the file was cut after its size was taken
     const Ending ending = run(server.url(QStringLiteral("/v1/audio/transcriptions")), std::move(body), "POST");
-    EXPECT_EQ(ending.error, QNetworkReply::UnknownContentError);
+    EXPECT_EQ(ending.failure, NetworkFailure::requestUnsendable);
     EXPECT_TRUE(ending.errorString.contains(QStringLiteral("996 bytes early"))) << ending.errorString.toStdString();
 }
 
@@ -320,7 +317,7 @@ TEST(HttpExchange, AStalledAnswerEndsAtTheStallLimit)
     QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
     exchange.start();
     ASSERT_TRUE(waitUntil([&] { return ended; }, 30s));
-    EXPECT_EQ(exchange.error(), QNetworkReply::TimeoutError);
+    EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut);
     EXPECT_EQ(exchange.status(), 200);
     EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("0.3 s"))) << exchange.errorString().toStdString();
 }
@@ -392,7 +389,7 @@ TEST(HttpExchange, AnHttpsUploadIsReadFromItsSourceOnlyAsItGoesOut)
     ASSERT_TRUE(waitUntil([&] { return ended; }, 120s));
     server.kill();
     server.waitForFinished(10000);
-    EXPECT_EQ(exchange.error(), QNetworkReply::TimeoutError) << exchange.errorString().toStdString();
+    EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut) << exchange.errorString().toStdString();
     EXPECT_LT(taken, 24 * 1024 * 1024) << "the body was read ahead of the connection";
 }
 
@@ -459,14 +456,13 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
         {
             TrustedCertificate trusted(server.certificate());
             const Ending ending = run(server.url(QStringLiteral("/v1/models")));
-            EXPECT_EQ(ending.error, QNetworkReply::NoError) << ending.errorString.toStdString();
+            EXPECT_EQ(ending.failure, NetworkFailure::none) << ending.errorString.toStdString();
             EXPECT_EQ(ending.status, 200);
             EXPECT_EQ(ending.body, R"({"object":"list","data":[]})");
         }
         // The same server, its certificate not trusted: nothing is read.
         const Ending unknown = run(server.url(QStringLiteral("/v1/models")));
-        EXPECT_EQ(unknown.error, QNetworkReply::SslHandshakeFailedError) << unknown.errorString.toStdString();
-        EXPECT_EQ(unknown.failure, NetworkFailure::certificateNotTrusted);
+        EXPECT_EQ(unknown.failure, NetworkFailure::certificateNotTrusted) << unknown.errorString.toStdString();
         EXPECT_EQ(unknown.status, 0);
         EXPECT_TRUE(unknown.body.isEmpty());
         EXPECT_TRUE(unknown.errorString.contains(QStringLiteral("secure connection was refused")))
@@ -478,9 +474,8 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
         ASSERT_TRUE(elsewhere.isListening());
         TrustedCertificate trusted(elsewhere.certificate());
         const Ending ending = run(elsewhere.url(QStringLiteral("/v1/models")));
-        EXPECT_EQ(ending.error, QNetworkReply::SslHandshakeFailedError) << ending.errorString.toStdString();
+        EXPECT_EQ(ending.failure, NetworkFailure::certificateNotTrusted) << ending.errorString.toStdString();
         EXPECT_TRUE(ending.body.isEmpty());
-        EXPECT_EQ(ending.failure, NetworkFailure::certificateNotTrusted);
     }
 }
 
