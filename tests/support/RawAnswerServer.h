@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "support/OpenAIBaseUrl.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -46,6 +48,39 @@ private:
     QByteArray m_answer;
     QHash<QTcpSocket*, QByteArray> m_asked;
     QTcpServer m_server;
+};
+
+// Points the app's OpenAI requests at `server` for as long as it lives:
+// straight at its address, or at OpenAI's name with `server` as the HTTPS
+// proxy. The proxy setting the test found is put back when it goes, however
+// the test ends.
+class OpenAIPointedAt {
+public:
+    enum class Route { direct, throughProxy };
+
+    OpenAIPointedAt(const RawAnswerServer& server, Route route)
+        : m_proxyWasSet(qEnvironmentVariableIsSet("https_proxy")), m_proxyBefore(qgetenv("https_proxy")),
+          // A name under "localhost" is no loopback address to the app, so
+          // it goes through the proxy; nothing leaves this machine.
+          m_base(route == Route::throughProxy ? QStringLiteral("https://api.openai.localhost") : server.address())
+    {
+        if (route == Route::throughProxy)
+            qputenv("https_proxy", server.address().toLatin1());
+    }
+    ~OpenAIPointedAt()
+    {
+        if (m_proxyWasSet)
+            qputenv("https_proxy", m_proxyBefore);
+        else
+            qunsetenv("https_proxy");
+    }
+    OpenAIPointedAt(const OpenAIPointedAt&) = delete;
+    OpenAIPointedAt& operator=(const OpenAIPointedAt&) = delete;
+
+private:
+    bool m_proxyWasSet;
+    QByteArray m_proxyBefore;
+    OpenAIBaseUrl m_base;
 };
 
 } // namespace qrv::test
