@@ -26,9 +26,12 @@ public:
     static constexpr size_t kChunkBytes = 16 * 1024;
 
     // `giveUpAfter`: how long a write the client does not take waits before
-    // the server ends the answer there.
+    // the server ends the answer there. The default outlasts a hold
+    // (holdUntilSentOrStalled ends once a write has waited a second): a
+    // client that reads on once its thread runs again is sent the body on,
+    // past what buffers hold, so a missing cap shows.
     HugeAnswerServer(const std::string& path, int status, const char* contentType, size_t bodyBytes,
-                     std::chrono::seconds giveUpAfter = std::chrono::seconds(1))
+                     std::chrono::seconds giveUpAfter = std::chrono::seconds(30))
     {
         // Little left in kernel buffers: what is sent is close to what the
         // client took.

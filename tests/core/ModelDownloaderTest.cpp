@@ -590,7 +590,7 @@ TEST(ModelDownloaderRefusals, AHugeRefusalIsNotReadAndNotRetried)
     constexpr size_t kFarPastTheCap = 8 * 1024 * 1024;
     for (const int status : {401, 407, 500}) {
         SCOPED_TRACE(status);
-        HugeAnswerServer server("/refused.bin", status, "text/html", 100 * 1024 * 1024, std::chrono::seconds(30));
+        HugeAnswerServer server("/refused.bin", status, "text/html", 100 * 1024 * 1024);
         const QString destination = testTempDir() + QStringLiteral("/models/refused-%1/ggml-test.bin").arg(status);
         QFile::remove(ModelDownloader::partialPath(destination));
         ModelDownloader downloader;

@@ -200,10 +200,7 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.status);
-        // The server waits for the client past the hold: what it takes after
-        // is more than the kernel's buffers may hold, and reaches the cap.
-        HugeAnswerServer server("/feed.json", row.status, "application/json", 100 * 1024 * 1024,
-                                std::chrono::seconds(30));
+        HugeAnswerServer server("/feed.json", row.status, "application/json", 100 * 1024 * 1024);
         const QUrl feed(server.baseUrl() + QStringLiteral("/feed.json"));
         Check check(feed);
         check.start();
