@@ -23,7 +23,6 @@
 
 using namespace qrv;
 using namespace qrv::test;
-using Route = OpenAIPointedAt::Route;
 using Problem = OpenAIKeyEntry::Problem;
 
 namespace {
@@ -198,26 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
 // password or refusing. The working key and the typed one stay.
 TEST_F(KeyEntryTest, ACheckWithoutAnAnswerNamesWhatKeptItAway)
 {
-    struct Row {
-        const char* name;
-        QByteArray answer;
-        Route route;
-        const char* sentence;
-    };
-    const Row rows[] = {
-        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", Route::direct, "network.failure.not_http"},
-        {"closed without an answer", "", Route::direct, "network.failure.closed_without_answer"},
-        {"a success cut off", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"data\"", Route::direct,
-         "transcription.error.cut_off"},
-        {"a proxy asking for a password",
-         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n"
-         "Content-Length: 0\r\n\r\n",
-         Route::throughProxy, "network.failure.proxy_password"},
-        {"a proxy refusing", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", Route::throughProxy,
-         "network.failure.proxy_refused"},
-    };
     ASSERT_TRUE(setKeyringKey(kWorkingKey));
-    for (const Row& row : rows) {
+    for (const TransportFailureCase& row :
+         transportFailureCases("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"data\"")) {
         SCOPED_TRACE(row.name);
         RawAnswerServer server(row.answer);
         const OpenAIPointedAt pointed(server, row.route);
@@ -227,7 +209,7 @@ TEST_F(KeyEntryTest, ACheckWithoutAnAnswerNamesWhatKeptItAway)
         EXPECT_EQ(entry.problem(), Problem::CheckFailed);
         for (InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian}) {
             EXPECT_EQ(entry.message(language), localizedString(QStringLiteral("openai_key_check_transport"), language)
-                                                   .arg(localizedString(QString::fromLatin1(row.sentence), language)));
+                                                   .arg(localizedString(QString::fromLatin1(row.key), language)));
         }
         EXPECT_EQ(keyringKey(), kWorkingKey);
         EXPECT_EQ(entry.input(), kTypedKey);

@@ -16,36 +16,17 @@
 
 using namespace qrv;
 using namespace qrv::test;
-using Route = OpenAIPointedAt::Route;
 
 TEST(TransportFailureNotice, NamesWhatKeptTheTranscriptAwayInTheInterfaceLanguage)
 {
-    struct Row {
-        const char* name;
-        QByteArray answer;
-        Route route;
-        const char* key;
-    };
-    const Row rows[] = {
-        {"a transcript cut off on the way",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 40\r\n\r\nhello", Route::direct,
-         "transcription.error.cut_off"},
-        {"closed without an answer", "", Route::direct, "network.failure.closed_without_answer"},
-        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", Route::direct, "network.failure.not_http"},
-        {"a proxy asking for a password",
-         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n"
-         "Content-Length: 0\r\n\r\n",
-         Route::throughProxy, "network.failure.proxy_password"},
-        {"a proxy refusing", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", Route::throughProxy,
-         "network.failure.proxy_refused"},
-    };
     const QString audio = testTempDir() + QStringLiteral("/short.wav");
     {
         QFile file(audio);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(44 + 32000, '\0'));
     }
-    for (const Row& row : rows) {
+    for (const TransportFailureCase& row :
+         transportFailureCases("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 40\r\n\r\nhello")) {
         SCOPED_TRACE(row.name);
         RawAnswerServer server(row.answer);
         const OpenAIPointedAt pointed(server, row.route);

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <vector>
+
 namespace qrv::test {
 
 // A stand-in on the test's thread that answers every request with `answer`,
@@ -82,5 +84,33 @@ private:
     QByteArray m_proxyBefore;
     OpenAIBaseUrl m_base;
 };
+
+// An answer that is no whole answer of OpenAI's, the way to it, and the key
+// of the sentence the app names it by.
+struct TransportFailureCase {
+    const char* name;
+    QByteArray answer;
+    OpenAIPointedAt::Route route;
+    const char* key;
+};
+
+// The ways a request to OpenAI gets no whole answer that the app names
+// apart; `cutOffSuccess` is a success of the request's own kind cut off on
+// the way.
+inline std::vector<TransportFailureCase> transportFailureCases(const QByteArray& cutOffSuccess)
+{
+    using Route = OpenAIPointedAt::Route;
+    return {
+        {"a success cut off on the way", cutOffSuccess, Route::direct, "transcription.error.cut_off"},
+        {"closed without an answer", "", Route::direct, "network.failure.closed_without_answer"},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", Route::direct, "network.failure.not_http"},
+        {"a proxy asking for a password",
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n"
+         "Content-Length: 0\r\n\r\n",
+         Route::throughProxy, "network.failure.proxy_password"},
+        {"a proxy refusing", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", Route::throughProxy,
+         "network.failure.proxy_refused"},
+    };
+}
 
 } // namespace qrv::test
