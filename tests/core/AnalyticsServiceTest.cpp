@@ -220,19 +220,17 @@ struct NameRow {
 TEST(HttpAnalyticsClient, ARefusalOf100MbIsReadNoFurtherThanItsCapAndTheNextEventGoesOut)
 {
     constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
-    test::HugeAnswerServer server("/v1/events", 401, "application/json", 100 * 1024 * 1024);
+    test::HugeAnswerServer server("/v1/events", 401, "application/json", test::kHugeAnswerBytes);
     HttpAnalyticsClient client(writeServiceInfo(server.baseUrl() + QStringLiteral("/v1/events")));
     client.configure();
-    client.logEvent(QStringLiteral("first"), {});
-    client.logEvent(QStringLiteral("second"), {});
-    ASSERT_TRUE(test::waitUntil([&] { return server.sent() >= test::HugeAnswerServer::kFirstBytes; }));
-    EXPECT_EQ(server.requests(), 1) << "events go one at a time";
-
-    server.release();
-    const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests() == 2; })) << "the next event went out";
-    EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
-    EXPECT_LT(server.sent(), kFarPastTheCap);
+    ASSERT_NO_FATAL_FAILURE(test::expectReadNoFurtherThanTheCap(
+        server, kFarPastTheCap,
+        [&] {
+            client.logEvent(QStringLiteral("first"), {});
+            client.logEvent(QStringLiteral("second"), {});
+        },
+        [&] { return server.requests() == 2; }, // the next event went out
+        [&] { EXPECT_EQ(server.requests(), 1) << "events go one at a time"; }));
 }
 
 // A collector that takes the event and never answers, or answers a byte at

@@ -2,20 +2,27 @@
 #pragma once
 
 #include "support/LocalHttpServer.h"
+#include "support/TestUtil.h"
 
 #include <sys/socket.h>
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 
 namespace qrv::test {
+
+// An answer far larger than any client here reads whole.
+inline constexpr size_t kHugeAnswerBytes = 100 * 1024 * 1024;
 
 // A local server that answers GET and POST `path` with `status` and a body of
 // `bodyBytes` letters made on the fly (chunked: the server never holds it), through
@@ -26,9 +33,12 @@ public:
     static constexpr size_t kChunkBytes = 16 * 1024;
 
     // `giveUpAfter`: how long a write the client does not take waits before
-    // the server ends the answer there.
+    // the server ends the answer there. The default outlasts a hold
+    // (holdUntilSentOrStalled ends once a write has waited a second): a
+    // client that reads on once its thread runs again is sent the body on,
+    // past what buffers hold, so a missing cap shows.
     HugeAnswerServer(const std::string& path, int status, const char* contentType, size_t bodyBytes,
-                     std::chrono::seconds giveUpAfter = std::chrono::seconds(1))
+                     std::chrono::seconds giveUpAfter = std::chrono::seconds(30))
     {
         // Little left in kernel buffers: what is sent is close to what the
         // client took.
@@ -149,5 +159,29 @@ private:
     // Last, so it stops before what its handler uses goes.
     LocalHttpServer m_http;
 };
+
+// A client meets a huge answer of `server` while the app's thread is busy
+// (held here, as a loaded machine holds it). `start` sends the client's
+// request; the thread runs until the answer's first kilobyte has gone out
+// (or the client has ended: a refusal's body may go unread), then `atFirstBytes`
+// runs, when given. The rest of the body may then go out while the thread
+// is held, and after that the thread runs until `ended` says the client is
+// done. The connection must have taken less than `farPastTheCap`, both
+// while the thread was held and in all: the client's cap and a short
+// read-ahead, never the body.
+inline void expectReadNoFurtherThanTheCap(HugeAnswerServer& server, size_t farPastTheCap,
+                                          const std::function<void()>& start, const std::function<bool()>& ended,
+                                          const std::function<void()>& atFirstBytes = {})
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes || ended(); }));
+    if (atFirstBytes)
+        atFirstBytes();
+    server.release();
+    const bool readOn = server.holdUntilSentOrStalled(farPastTheCap);
+    ASSERT_TRUE(waitUntil(ended));
+    EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
+    EXPECT_LT(server.sent(), farPastTheCap);
+}
 
 } // namespace qrv::test

@@ -590,20 +590,17 @@ TEST(ModelDownloaderRefusals, AHugeRefusalIsNotReadAndNotRetried)
     constexpr size_t kFarPastTheCap = 8 * 1024 * 1024;
     for (const int status : {401, 407, 500}) {
         SCOPED_TRACE(status);
-        HugeAnswerServer server("/refused.bin", status, "text/html", 100 * 1024 * 1024, std::chrono::seconds(30));
+        HugeAnswerServer server("/refused.bin", status, "text/html", kHugeAnswerBytes);
         const QString destination = testTempDir() + QStringLiteral("/models/refused-%1/ggml-test.bin").arg(status);
         QFile::remove(ModelDownloader::partialPath(destination));
         ModelDownloader downloader;
         std::optional<ModelDownloader::Outcome> outcome;
         QObject::connect(&downloader, &ModelDownloader::finished,
                          [&outcome](ModelDownloader::Outcome o, const QString&, qint64) { outcome = o; });
-        downloader.start(QUrl(server.baseUrl() + QStringLiteral("/refused.bin")), destination);
-        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
-        // What the connection would still take once the server may send it all.
-        server.release();
-        EXPECT_FALSE(server.holdUntilSentOrStalled(kFarPastTheCap))
-            << "the connection took " << server.sent() << " bytes";
-        EXPECT_LT(server.sent(), kFarPastTheCap);
+        ASSERT_NO_FATAL_FAILURE(expectReadNoFurtherThanTheCap(
+            server, kFarPastTheCap,
+            [&] { downloader.start(QUrl(server.baseUrl() + QStringLiteral("/refused.bin")), destination); },
+            [&] { return outcome.has_value(); }));
         EXPECT_EQ(outcome, ModelDownloader::Outcome::Failed);
         EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::HttpStatus);
         EXPECT_EQ(downloader.failure().httpStatus, status);

@@ -197,46 +197,19 @@ INSTANTIATE_TEST_SUITE_P(Answers, KeyEntryAnswers,
 // password or refusing. The working key and the typed one stay.
 TEST_F(KeyEntryTest, ACheckWithoutAnAnswerNamesWhatKeptItAway)
 {
-    struct Row {
-        const char* name;
-        QByteArray answer;
-        bool throughProxy;
-        const char* sentence;
-    };
-    const Row rows[] = {
-        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", false, "network.failure.not_http"},
-        {"closed without an answer", "", false, "network.failure.closed_without_answer"},
-        {"a success cut off", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"data\"", false,
-         "transcription.error.cut_off"},
-        {"a proxy asking for a password",
-         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n"
-         "Content-Length: 0\r\n\r\n",
-         true, "network.failure.proxy_password"},
-        {"a proxy refusing", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", true,
-         "network.failure.proxy_refused"},
-    };
     ASSERT_TRUE(setKeyringKey(kWorkingKey));
-    for (const Row& row : rows) {
+    for (const TransportFailureCase& row :
+         transportFailureCases("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"data\"")) {
         SCOPED_TRACE(row.name);
         RawAnswerServer server(row.answer);
-        const QByteArray proxyBefore = qgetenv("https_proxy");
-        std::unique_ptr<OpenAIBaseUrl> base;
-        if (row.throughProxy) {
-            // A name under "localhost" is no loopback address to the app,
-            // so it goes through the proxy; nothing leaves this machine.
-            qputenv("https_proxy", server.address().toLatin1());
-            base = std::make_unique<OpenAIBaseUrl>(QStringLiteral("https://api.openai.localhost"));
-        } else {
-            base = std::make_unique<OpenAIBaseUrl>(server.address());
-        }
+        const OpenAIPointedAt pointed(server, row.route);
         OpenAIKeyEntry entry(*m_storage, std::chrono::milliseconds(20000));
         entry.setInput(kTypedKey);
         ASSERT_NO_FATAL_FAILURE(saveAndWait(entry));
-        qputenv("https_proxy", proxyBefore);
         EXPECT_EQ(entry.problem(), Problem::CheckFailed);
         for (InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::russian}) {
             EXPECT_EQ(entry.message(language), localizedString(QStringLiteral("openai_key_check_transport"), language)
-                                                   .arg(localizedString(QString::fromLatin1(row.sentence), language)));
+                                                   .arg(localizedString(QString::fromLatin1(row.key), language)));
         }
         EXPECT_EQ(keyringKey(), kWorkingKey);
         EXPECT_EQ(entry.input(), kTypedKey);

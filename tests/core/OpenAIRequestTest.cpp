@@ -383,7 +383,6 @@ TEST(OpenAIRequest, AKeyThatWouldEndItsHeaderLineIsNeverSent)
 // layer that authenticates would read its body whole first).
 TEST(OpenAIRequest, ARefusalOf100MbIsReadNoFurtherThanItsCap)
 {
-    constexpr size_t kBodyBytes = 100 * 1024 * 1024;
     constexpr size_t kFarPastTheCap = 4 * 1024 * 1024;
     using Failure = OpenAIApi::KeyCheck::Failure;
     // A 401 or 403 not read whole is never OpenAI's own (it has no error
@@ -392,16 +391,11 @@ TEST(OpenAIRequest, ARefusalOf100MbIsReadNoFurtherThanItsCap)
          {std::pair{401, Failure::answeredInPlace}, std::pair{403, Failure::answeredInPlace},
           std::pair{502, Failure::tooLarge}}) {
         SCOPED_TRACE(status);
-        HugeAnswerServer server("/v1/models", status, "application/json", kBodyBytes);
+        HugeAnswerServer server("/v1/models", status, "application/json", kHugeAnswerBytes);
         OpenAIBaseUrl base(server.baseUrl());
-        QFuture<OpenAIApi::KeyCheck> check = OpenAIApi::checkKey(kKey);
-        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes; }));
-
-        server.release();
-        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
-        ASSERT_TRUE(waitUntil([&] { return check.isFinished(); }));
-        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
-        EXPECT_LT(server.sent(), kFarPastTheCap);
+        QFuture<OpenAIApi::KeyCheck> check;
+        ASSERT_NO_FATAL_FAILURE(expectReadNoFurtherThanTheCap(
+            server, kFarPastTheCap, [&] { check = OpenAIApi::checkKey(kKey); }, [&] { return check.isFinished(); }));
         EXPECT_EQ(check.result().result, OpenAIKeyValidationResult::failed);
         EXPECT_EQ(check.result().failure, failure);
     }

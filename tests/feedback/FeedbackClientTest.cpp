@@ -297,17 +297,13 @@ TEST(FeedbackClient, AnAnswerOf100MbIsReadNoFurtherThanItsCapAndToldByItsStatus)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.status);
-        HugeAnswerServer server("/api/feedback", row.status, "application/json", 100 * 1024 * 1024);
+        HugeAnswerServer server("/api/feedback", row.status, "application/json", kHugeAnswerBytes);
         FeedbackServiceRig rig(server.baseUrl());
         std::optional<FeedbackSubmission> attempt;
-        rig.service->send(samplePayload(), nullptr, [&](const FeedbackSubmission& s) { attempt = s; });
-        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes; }));
-
-        server.release();
-        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
-        ASSERT_TRUE(waitUntil([&] { return attempt.has_value(); }));
-        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
-        EXPECT_LT(server.sent(), kFarPastTheCap);
+        ASSERT_NO_FATAL_FAILURE(expectReadNoFurtherThanTheCap(
+            server, kFarPastTheCap,
+            [&] { rig.service->send(samplePayload(), nullptr, [&](const FeedbackSubmission& s) { attempt = s; }); },
+            [&] { return attempt.has_value(); }));
         if (!row.error) {
             EXPECT_EQ(attempt->outcome, FeedbackSubmission::Outcome::sent);
             EXPECT_EQ(attempt->message, row.message);

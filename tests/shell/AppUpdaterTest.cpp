@@ -200,22 +200,10 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.status);
-        // The server waits for the client past the hold: what it takes after
-        // is more than the kernel's buffers may hold, and reaches the cap.
-        HugeAnswerServer server("/feed.json", row.status, "application/json", 100 * 1024 * 1024,
-                                std::chrono::seconds(30));
-        const QUrl feed(server.baseUrl() + QStringLiteral("/feed.json"));
-        Check check(feed);
-        check.start();
-        // A refusal's body is never read: the check may end, closing the
-        // connection, before the server's first kilobyte has gone out.
-        ASSERT_TRUE(waitUntil([&] { return server.sent() >= HugeAnswerServer::kFirstBytes || check.ended(); }));
-
-        server.release();
-        const bool readOn = server.holdUntilSentOrStalled(kFarPastTheCap);
-        ASSERT_TRUE(waitUntil([&] { return check.ended(); }));
-        EXPECT_FALSE(readOn) << "the connection took " << server.sent() << " bytes while the app's thread was busy";
-        EXPECT_LT(server.sent(), kFarPastTheCap);
+        HugeAnswerServer server("/feed.json", row.status, "application/json", kHugeAnswerBytes);
+        Check check(QUrl(server.baseUrl() + QStringLiteral("/feed.json")));
+        ASSERT_NO_FATAL_FAILURE(expectReadNoFurtherThanTheCap(
+            server, kFarPastTheCap, [&] { check.start(); }, [&] { return check.ended(); }));
         ASSERT_TRUE(check.outcome().error);
         EXPECT_EQ(check.outcome().error->localizationKey, QString::fromLatin1(row.key));
         EXPECT_EQ(check.outcome().error->detail, row.detail);
