@@ -57,8 +57,8 @@ private:
             if (headEnd < 0)
                 return;
             const qsizetype at = pending.toLower().indexOf("content-length: ");
-            const qint64 length =
-                at < 0 || at > headEnd ? 0 : pending.mid(at + 16, 12).split('\r').first().toLongLong();
+            const qint64 length = at < 0 || at > headEnd ? 0
+                                                         : pending.mid(at + 16, 12).split('\r').first().toLongLong();
             if (pending.size() < headEnd + 4 + length)
                 return;
             const QByteArray request = pending.left(headEnd + 4 + length);
