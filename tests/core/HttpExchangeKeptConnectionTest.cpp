@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Requests on the shared session's kept connection when the server closes it
 // just as it is reused, and a form's file that cannot be read whole.
+#include "core/ExchangeEnding.h"
 #include "core/HttpExchange.h"
 #include "support/TestUtil.h"
 
@@ -83,31 +84,6 @@ private:
     QByteArray m_retried;
 };
 
-struct KeptEnding {
-    int status = 0;
-    QByteArray body;
-    NetworkFailure failure = NetworkFailure::none;
-    QString errorString;
-};
-
-KeptEnding runToEnd(HttpExchange& exchange)
-{
-    exchange.setStallLimit(20s);
-    KeptEnding ending;
-    bool ended = false;
-    QObject::connect(&exchange, &HttpExchange::readyRead, [&] { ending.body += exchange.read(1 << 20); });
-    QObject::connect(&exchange, &HttpExchange::finished, [&] {
-        ending.body += exchange.read(1 << 20);
-        ended = true;
-    });
-    exchange.start();
-    EXPECT_TRUE(waitUntil([&] { return ended; }, 30s));
-    ending.status = exchange.status();
-    ending.failure = exchange.failure();
-    ending.errorString = exchange.errorString();
-    return ending;
-}
-
 QByteArray patternedBytes(int bytes)
 {
     QByteArray out;
@@ -140,7 +116,7 @@ TEST(HttpExchangeKeptConnection, ARequestWhoseKeptConnectionClosesAsItIsReusedIs
         SCOPED_TRACE(asForm ? "a form with a file" : "a body from a file");
         ClosingWhenReusedServer server;
         HttpExchange first("GET", server.url(QStringLiteral("/v1/models")), {}, HttpBody());
-        const KeptEnding firstEnding = runToEnd(first);
+        const ExchangeEnding firstEnding = runToEnd(first);
         ASSERT_EQ(firstEnding.status, 200) << firstEnding.errorString.toStdString();
 
         std::unique_ptr<QFile> file = openWritten(dir.filePath(QStringLiteral("take.wav")), audio);
@@ -156,7 +132,7 @@ TEST(HttpExchangeKeptConnection, ARequestWhoseKeptConnectionClosesAsItIsReusedIs
         HttpExchange second("POST", server.url(QStringLiteral("/v1/audio/transcriptions")), {}, std::move(body));
         if (asForm)
             second.setForm(std::move(form));
-        const KeptEnding ending = runToEnd(second);
+        const ExchangeEnding ending = runToEnd(second);
 
         EXPECT_EQ(ending.status, 200) << ending.errorString.toStdString();
         EXPECT_EQ(ending.body, "second");
@@ -184,7 +160,7 @@ TEST(HttpExchangeKeptConnection, AFormsFileShorterThanItsAnnouncedSizeIsNotSentA
     form.addFile("file", "short.wav", "audio/wav", std::move(file), 1000); // cut after its size was taken
     HttpExchange exchange("POST", server.url(QStringLiteral("/v1/audio/transcriptions")), {}, HttpBody());
     exchange.setForm(std::move(form));
-    const KeptEnding ending = runToEnd(exchange);
+    const ExchangeEnding ending = runToEnd(exchange);
     EXPECT_EQ(ending.failure, NetworkFailure::requestUnsendable);
     EXPECT_TRUE(ending.errorString.contains(QStringLiteral("996 bytes early"))) << ending.errorString.toStdString();
     EXPECT_EQ(ending.status, 0);

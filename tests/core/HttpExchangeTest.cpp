@@ -4,6 +4,7 @@
 // against a real TLS server whose certificate is trusted, unknown, or for
 // another name.
 #include "core/HttpExchange.h"
+#include "core/ExchangeEnding.h"
 #include "core/HugeAnswerServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
@@ -72,36 +73,13 @@ private:
     QTcpServer m_server;
 };
 
-struct Ending {
-    int status = 0;
-    QByteArray body;
-    QString errorString;
-    QByteArray contentType;
-    NetworkFailure failure = NetworkFailure::none;
-    QByteArray retryAfter;
-};
+using Ending = ExchangeEnding;
 
-// Runs one exchange to its end, reading every body byte as it comes.
-// A stall limit far past any verdict ends an answer that never comes.
+// Runs one exchange of `method` to `url` to its end.
 Ending run(const QUrl& url, HttpBody body = {}, const QByteArray& method = "GET")
 {
     HttpExchange exchange(method, url, {{"X-Test", "1"}}, std::move(body));
-    exchange.setStallLimit(20s);
-    Ending ending;
-    bool ended = false;
-    QObject::connect(&exchange, &HttpExchange::readyRead, [&] { ending.body += exchange.read(1 << 20); });
-    QObject::connect(&exchange, &HttpExchange::finished, [&] {
-        ending.body += exchange.read(1 << 20);
-        ended = true;
-    });
-    exchange.start();
-    EXPECT_TRUE(waitUntil([&] { return ended; }, 30s));
-    ending.status = exchange.status();
-    ending.errorString = exchange.errorString();
-    ending.contentType = exchange.header("content-type");
-    ending.failure = exchange.failure();
-    ending.retryAfter = exchange.header("Retry-After");
-    return ending;
+    return runToEnd(exchange);
 }
 
 } // namespace
