@@ -37,13 +37,6 @@ bool HttpBody::atEnd() const
     return m_current >= m_pieces.size() || !m_failed.isEmpty();
 }
 
-QByteArray HttpBody::next(qint64 max)
-{
-    QByteArray out(std::max<qint64>(max, 0), Qt::Uninitialized);
-    out.truncate(read(out.data(), out.size()));
-    return out;
-}
-
 qint64 HttpBody::read(char* into, qint64 max)
 {
     qint64 written = 0;

@@ -31,11 +31,10 @@ public:
     qint64 size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
 
-    // The next at most `max` bytes, in order; empty at the end. A device that
-    // gives fewer bytes than it was appended with ends the body early:
-    // `failed` then says why (and the body is not sent whole).
-    QByteArray next(qint64 max);
-    // As next(), into `into`: the count of bytes written there.
+    // The next at most `max` bytes, in order, into `into`: the count of
+    // bytes written there, 0 at the end. A device that gives fewer bytes
+    // than it was appended with ends the body early: `failed` then says why
+    // (and the body is not sent whole).
     qint64 read(char* into, qint64 max);
     bool atEnd() const;
     QString failed() const { return m_failed; }
