@@ -618,6 +618,14 @@ void HttpExchange::transferDone(int result)
             break;
         }
     }
+    // A kept connection that closed before any byte of the answer (an
+    // HTTP/2 server going away as the request came) leaves the request
+    // unanswered, not refused: it goes once more on a new connection, as
+    // libcurl itself does for HTTP/1.1.
+    long newConnections = 0;
+    curl_easy_getinfo(easyOf(m_easy), CURLINFO_NUM_CONNECTS, &newConnections);
+    if (failure == Failure::closedWithoutAnswer && newConnections == 0 && !m_sentAgain && sendAgain())
+        return;
     release();
     m_state = State::Ended;
     if (failure != Failure::none) {
@@ -713,10 +721,34 @@ void HttpExchange::abort()
     m_doneSignalled = true;
 }
 
-void HttpExchange::release()
+bool HttpExchange::sendAgain()
 {
-    m_stall.stop();
-    m_deadline.stop();
+    if (!m_body.rewind())
+        return false;
+    if (m_form) {
+        for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
+            if (part->isFile && !part->file.rewind())
+                return false;
+        }
+    }
+    m_sentAgain = true;
+    dropTransfer();
+    m_status = 0;
+    m_interim = 0;
+    m_headBytes = 0;
+    m_headers.clear();
+    m_easy = curl_easy_init();
+    if (!m_easy)
+        return false;
+    configure();
+    curl_easy_setopt(easyOf(m_easy), CURLOPT_FRESH_CONNECT, 1L);
+    moved();
+    m_session->add(this, easyOf(m_easy));
+    return true;
+}
+
+void HttpExchange::dropTransfer()
+{
     if (m_easy) {
         if (m_session)
             m_session->remove(this, easyOf(m_easy));
@@ -731,6 +763,14 @@ void HttpExchange::release()
         curl_mime_free(static_cast<curl_mime*>(m_mime));
         m_mime = nullptr;
     }
+    m_fileParts.clear();
+}
+
+void HttpExchange::release()
+{
+    m_stall.stop();
+    m_deadline.stop();
+    dropTransfer();
     if (m_session && m_sessionKind == Session::ownConnection && m_session->parent() == this)
         m_session->deleteLater();
     m_session = nullptr;

@@ -43,6 +43,10 @@ class CurlSession;
 // NoError), or the connection failed, closed early, stalled (setStallLimit),
 // ran past its deadline (setDeadline) or passed its cap. Body bytes taken in
 // before the end stay readable. abort() ends it without a signal.
+//
+// A request on a connection kept from an earlier one that closes before any
+// byte of the answer (a server that goes away as the request comes) is sent
+// once more, on a new connection, its body read again from the start.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
@@ -155,6 +159,12 @@ private:
     void failLater(Failure failure, QNetworkReply::NetworkError error, const QString& message);
     void end();
     void release();
+    // Takes the transfer out of its session and frees what libcurl held
+    // for it.
+    void dropTransfer();
+    // Sends the request once more on a new connection, its bodies from
+    // their first byte; false when a body cannot go back to its start.
+    bool sendAgain();
     void moved();
 
     QByteArray m_method;
@@ -182,6 +192,7 @@ private:
     QUrl m_hopUrl;
     State m_state = State::Idle;
     bool m_paused = false;
+    bool m_sentAgain = false;
 
     // The answer.
     int m_status = 0;
