@@ -621,10 +621,12 @@ void HttpExchange::transferDone(int result)
     // A kept connection that closed before any byte of the answer (an
     // HTTP/2 server going away as the request came) leaves the request
     // unanswered, not refused: it goes once more on a new connection, as
-    // libcurl itself does for HTTP/1.1.
+    // libcurl itself does for HTTP/1.1. A stream the server ended on its own
+    // is its answer, and is not sent again.
     long newConnections = 0;
     curl_easy_getinfo(easyOf(m_easy), CURLINFO_NUM_CONNECTS, &newConnections);
-    if (failure == Failure::closedWithoutAnswer && newConnections == 0 && !m_sentAgain && sendAgain())
+    if (failure == Failure::closedWithoutAnswer && code != CURLE_HTTP2_STREAM && newConnections == 0 && !m_sentAgain
+        && sendAgain())
         return;
     release();
     m_state = State::Ended;

@@ -196,7 +196,8 @@ TEST(HttpExchangeHttp2, AnAnswerHeldUnreadWaitsAndComesWhole)
 }
 
 // Answers that end badly over HTTP/2 end the exchange with what went wrong,
-// never as a whole answer; the kept connection carries the next request.
+// never as a whole answer, and the server sees each request once; the kept
+// connection carries the next request.
 TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
 {
     struct Row {
@@ -210,6 +211,7 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
     };
     const Row rows[] = {
         {"a stream reset mid-answer", "/reset/v1/models", 0ms, 0ms, NetworkFailure::closedEarly, ""},
+        {"a stream reset before its answer", "/resethead/v1/models", 0ms, 0ms, NetworkFailure::closedWithoutAnswer, ""},
         {"no answer at all", "/stall/v1/models", 300ms, 0ms, NetworkFailure::timedOut, "No data moved"},
         {"an answer that stops mid-body", "/stallbody/v1/models", 300ms, 0ms, NetworkFailure::timedOut,
          "No data moved"},
@@ -223,7 +225,10 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
         HttpExchange exchange("GET", urlOf(h2.server, QString::fromLatin1(row.path)), {}, HttpBody());
         exchange.setStallLimit(row.stallLimit);
         exchange.setDeadline(row.deadline);
+        const int requestsBefore = h2.server.stats().value(QLatin1String("requests")).toInt();
         ASSERT_NO_FATAL_FAILURE(finish(exchange));
+        // The server's own ending is its answer: the request is not sent again.
+        EXPECT_EQ(h2.server.stats().value(QLatin1String("requests")).toInt(), requestsBefore + 1);
         EXPECT_EQ(exchange.failure(), row.failure) << exchange.errorString().toStdString();
         EXPECT_NE(exchange.error(), QNetworkReply::NoError);
         EXPECT_TRUE(exchange.errorString().startsWith(QLatin1String(row.message)))

@@ -11,6 +11,7 @@ The first segment of a request's path names the answer:
   /huge<status>/...  <status> with a body of 100 MB, sent as fast as the
                      client's flow-control windows allow
   /reset/...         200, 1000 bytes of body, then the stream is reset
+  /resethead/...     the stream is reset before any answer
   /stall/...         nothing at all
   /stallbody/...     200 and 1000 bytes of body, then nothing
   /trickle/...       200, then a byte of body every 100 ms, without end
@@ -257,6 +258,9 @@ class Connection:
                 self.flush()
                 self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.INTERNAL_ERROR)
                 self.streams.pop(stream.id, None)
+        elif first == 'resethead':
+            self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.INTERNAL_ERROR)
+            self.streams.pop(stream.id, None)
         elif first == 'stall':
             stream.behaviour = 'stall'
         elif first == 'trickle':
