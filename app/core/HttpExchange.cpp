@@ -330,6 +330,10 @@ size_t HttpExchange::onHeader(char* data, size_t size, size_t count, void* self)
 
 bool HttpExchange::takeHeaderLine(QByteArray line)
 {
+    if (m_headDone) {
+        // Trailers after the body: no header of the answer's head.
+        return true;
+    }
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.startsWith("HTTP/")) {
@@ -354,7 +358,7 @@ bool HttpExchange::takeHeaderLine(QByteArray line)
     }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) {
-        // A trailer's line or a line that is no header: kept out of the head.
+        // A line that is no header: kept out of the head.
         return true;
     }
     m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
@@ -363,8 +367,6 @@ bool HttpExchange::takeHeaderLine(QByteArray line)
 
 bool HttpExchange::endOfHead()
 {
-    if (m_headDone)
-        return true; // the end of a chunked body's trailers
     if (m_status < 200) {
         // An interim answer ("100 Continue"): the real one follows, unless
         // they never end.

@@ -105,7 +105,8 @@ public:
     // The status of the redirect that ended the exchange (redirectRefused),
     // else 0.
     int refusedRedirectStatus() const { return m_failure == Failure::redirectRefused ? m_status : 0; }
-    // A header's value, its name matched without case; "" without it. A
+    // A header's value, its name matched without case; "" without it.
+    // Trailers after the body are not headers of the answer's head. A
     // header that came more than once with different values gives them
     // joined by ", " (its list form), so a single-valued header sent twice
     // differently reads as no value of its kind.

@@ -195,6 +195,27 @@ TEST(HttpExchangeHttp2, AnAnswerHeldUnreadWaitsAndComesWhole)
     h2.expectHttp2Connections(1);
 }
 
+// The answer's head over HTTP/2 is its final one: an interim answer (103)
+// before it leaves nothing of its own, and trailers after the body change
+// none of its headers.
+TEST(HttpExchangeHttp2, TheHeadIsTheFinalAnswersOwn)
+{
+    Http2Fixture h2;
+    ASSERT_NO_FATAL_FAILURE(h2.start());
+    for (const char* prefix : {"/early", "/trailers"}) {
+        SCOPED_TRACE(prefix);
+        HttpExchange exchange("GET", urlOf(h2.server, QString::fromLatin1(prefix) + QStringLiteral("/v1/models")), {},
+                              HttpBody());
+        ASSERT_NO_FATAL_FAILURE(finish(exchange));
+        EXPECT_EQ(exchange.error(), QNetworkReply::NoError) << exchange.errorString().toStdString();
+        EXPECT_EQ(exchange.status(), 200);
+        EXPECT_EQ(exchange.header("Content-Type"), "application/json");
+        EXPECT_EQ(exchange.header("Link"), "");
+        EXPECT_EQ(exchange.read(1024), R"({"object":"list","data":[]})");
+    }
+    h2.expectHttp2Connections(1);
+}
+
 // Answers that end badly over HTTP/2 end the exchange with what went wrong,
 // never as a whole answer, and the server sees each request once; the kept
 // connection carries the next request.

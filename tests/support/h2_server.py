@@ -13,6 +13,9 @@ The first segment of a request's path names the answer:
   /reset/...         200, 1000 bytes of body, then the stream is reset
   /resethead/...     the stream is reset before any answer
   /stall/...         nothing at all
+  /early/...         an interim answer (103) with a link, then as below
+  /trailers/...      the model list (its length untold), then trailers that
+                     name another type
   /stallbody/...     200 and 1000 bytes of body, then nothing
   /trickle/...       200, then a byte of body every 100 ms, without end
   /big<bytes>/...    200 with <bytes> bytes of body (see body_slice)
@@ -231,6 +234,8 @@ class Connection:
         big = re.fullmatch(r'big(\d+)', first)
         if first == 'closesecond':
             self.closing_requests += 1
+        if first == 'early':
+            self.h2.send_headers(stream.id, [(':status', '103'), ('link', '</style.css>; rel=preload')])
         if first == 'refusefirst' and self.stats.first_time(first):
             self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.REFUSED_STREAM)
             self.streams.pop(stream.id, None)
@@ -267,6 +272,12 @@ class Connection:
             stream.behaviour = 'trickle'
             stream.next_byte = time.monotonic()
             self.h2.send_headers(stream.id, [(':status', '200'), ('content-type', 'text/plain')])
+        elif first == 'trailers':
+            body = b'{"object":"list","data":[]}'
+            self.h2.send_headers(stream.id, [(':status', '200'), ('content-type', 'application/json')])
+            self.h2.send_data(stream.id, body)
+            self.h2.send_headers(stream.id, [('content-type', 'text/html'), ('x-checksum', '1')], end_stream=True)
+            self.streams.pop(stream.id, None)
         elif method == 'POST':
             file_bytes, whole = read_form(stream.headers.get('content-type', ''), bytes(stream.body))
             self.stats.update(multipartOk=whole, lastFileBytes=-1 if file_bytes is None else len(file_bytes),
