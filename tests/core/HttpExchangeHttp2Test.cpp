@@ -168,8 +168,9 @@ TEST(HttpExchangeHttp2, AFormTheServerDidNotTakeIsSentAgainWhole)
 }
 
 // An answer of 4 MB whose reader takes it only once the exchange holds its
-// read-ahead: the stream waits meanwhile, goes on when read, and the body
-// comes whole and in order.
+// read-ahead: the stream waits meanwhile, without holding up another answer
+// on the same connection, goes on when read, and the body comes whole and in
+// order.
 TEST(HttpExchangeHttp2, AnAnswerHeldUnreadWaitsAndComesWhole)
 {
     Http2Fixture h2;
@@ -179,6 +180,15 @@ TEST(HttpExchangeHttp2, AnAnswerHeldUnreadWaitsAndComesWhole)
     bool ended = false;
     QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
     exchange.start();
+    ASSERT_TRUE(waitUntil([&] { return ended || exchange.bytesAvailable() >= HttpExchange::kReadAheadBytes; }));
+    ASSERT_FALSE(ended);
+
+    HttpExchange beside("GET", urlOf(h2.server, QStringLiteral("/v1/models")), {}, HttpBody());
+    ASSERT_NO_FATAL_FAILURE(finish(beside));
+    EXPECT_EQ(beside.status(), 200) << beside.errorString().toStdString();
+    EXPECT_EQ(beside.read(1024), R"({"object":"list","data":[]})");
+    EXPECT_FALSE(ended);
+
     QByteArray body;
     qint64 mostHeld = 0;
     while (!ended || exchange.bytesAvailable() > 0) {
