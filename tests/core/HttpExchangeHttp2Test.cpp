@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 using namespace qrv;
@@ -269,6 +270,55 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
     ASSERT_NO_FATAL_FAILURE(finish(next));
     EXPECT_EQ(next.status(), 200) << next.errorString().toStdString();
     EXPECT_EQ(next.read(1024), R"({"object":"list","data":[]})");
+    h2.expectHttp2Connections(1);
+}
+
+namespace {
+
+// A body of zeros that counts the bytes read from it.
+class CountedZeros : public QIODevice {
+public:
+    CountedZeros(qint64 size, qint64& taken) : m_size(size), m_taken(taken) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - pos());
+        if (n <= 0)
+            return 0;
+        std::memset(data, 0, size_t(n));
+        m_taken += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    qint64& m_taken;
+};
+
+} // namespace
+
+// An upload of 64 MB to a server that takes none of it (it gives no
+// flow-control window back): the recording is read no further than the
+// window and the exchange's upload buffer hold, and the exchange ends at its
+// stall limit.
+TEST(HttpExchangeHttp2, AnUploadTheServerDoesNotTakeIsReadNoFurtherThanItGoes)
+{
+    Http2Fixture h2;
+    ASSERT_NO_FATAL_FAILURE(h2.start());
+    constexpr qint64 kBody = 64 * 1024 * 1024;
+    qint64 taken = 0;
+    HttpForm form;
+    form.addFile("file", "audio.wav", "audio/wav", std::make_unique<CountedZeros>(kBody, taken), kBody);
+    HttpExchange exchange("POST", urlOf(h2.server, QStringLiteral("/noread/v1/audio/transcriptions")), {}, HttpBody());
+    exchange.setForm(std::move(form));
+    exchange.setStallLimit(1s);
+    ASSERT_NO_FATAL_FAILURE(finish(exchange));
+    EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut) << exchange.errorString().toStdString();
+    // The window (64 KB), the upload buffer (256 KB) and a margin.
+    EXPECT_LT(taken, 1024 * 1024) << "the recording was read ahead of the connection";
     h2.expectHttp2Connections(1);
 }
 

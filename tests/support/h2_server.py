@@ -14,6 +14,8 @@ The first segment of a request's path names the answer:
   /resethead/...     the stream is reset before any answer
   /stall/...         nothing at all
   /early/...         an interim answer (103) with a link, then as below
+  /noread/...        the request's body is never taken: no flow-control
+                     window is given back, so no more than the first comes
   /trailers/...      the model list (its length untold), then trailers that
                      name another type
   /stallbody/...     200 and 1000 bytes of body, then nothing
@@ -213,7 +215,8 @@ class Connection:
             stream = self.streams.get(event.stream_id)
             if stream is not None:
                 stream.body += event.data
-            self.h2.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
+            if stream is None or not stream.headers.get(':path', '').startswith('/noread/'):
+                self.h2.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
         elif isinstance(event, h2.events.StreamEnded):
             stream = self.streams.get(event.stream_id)
             if stream is not None:
