@@ -147,6 +147,7 @@ TEST(HttpExchangeHttp2, AFormTheServerDidNotTakeIsSentAgainWhole)
     const Row rows[] = {
         {"its stream refused", "/refusefirst", 1},
         {"its connection closed as it came", "/closesecond", 2},
+        {"its connection dropped without a word as it came", "/dropsecond", 2},
     };
     const QByteArray recording = recordingBytes(1024 * 1024 + 5);
     for (const Row& row : rows) {

@@ -27,6 +27,8 @@ The first segment of a request's path names the answer:
   /closesecond/...   the second such request on a connection: the server
                      says it processed nothing past the first (GOAWAY) and
                      closes the connection; others as below
+  /dropsecond/...    the second such request on a connection: the server
+                     closes the connection without a word; others as below
   anything else      POST: the body is read whole and checked as a form with
                      a "file" part; 200 "the transcript". Other methods:
                      200 with an empty model list.
@@ -235,7 +237,7 @@ class Connection:
         first = path.split('/')[1] if path.count('/') >= 1 else ''
         huge = re.fullmatch(r'huge(\d{3})', first)
         big = re.fullmatch(r'big(\d+)', first)
-        if first == 'closesecond':
+        if first in ('closesecond', 'dropsecond'):
             self.closing_requests += 1
         if first == 'early':
             self.h2.send_headers(stream.id, [(':status', '103'), ('link', '</style.css>; rel=preload')])
@@ -244,6 +246,8 @@ class Connection:
             self.streams.pop(stream.id, None)
         elif first == 'closesecond' and self.closing_requests == 2:
             self.h2.close_connection(error_code=h2.errors.ErrorCodes.NO_ERROR, last_stream_id=self.last_answered)
+            self.closing = True
+        elif first == 'dropsecond' and self.closing_requests == 2:
             self.closing = True
         elif huge:
             stream.behaviour = 'send'
