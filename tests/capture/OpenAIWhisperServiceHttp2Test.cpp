@@ -100,6 +100,31 @@ TEST(OpenAIWhisperServiceHttp2, TwoTranscriptionsInARowGoWholeOverOneConnection)
     EXPECT_EQ(server.refusedConnections(), 0);
 }
 
+// The API's server closes the kept connection (GOAWAY, having taken nothing
+// past the first recording) just as the second recording comes: the second
+// is sent again on a new connection, whole, and transcribed.
+TEST(OpenAIWhisperServiceHttp2, ARecordingSentAsTheServerClosesItsConnectionIsSentAgain)
+{
+    Http2Server server;
+    ASSERT_TRUE(server.isRunning());
+    TrustedCertificate trusted(server.certificatePath());
+    OpenAIBaseUrl base(server.baseUrl(QStringLiteral("/closesecond")));
+    const QString path = testTempDir() + QStringLiteral("/again.wav");
+    const QByteArray recording = writeTestRecording(path, 512 * 1024 + 1);
+    ASSERT_FALSE(recording.isEmpty());
+
+    OpenAIWhisperService service([] { return kStoredKey; });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(expectTheTranscript(http2OutcomeOf(service.transcribe(path, std::nullopt, {}))));
+    }
+    const QJsonObject stats = server.stats();
+    EXPECT_TRUE(stats.value(QLatin1String("multipartOk")).toBool());
+    EXPECT_EQ(stats.value(QLatin1String("lastFileSha256")).toString().toLatin1(),
+              QCryptographicHash::hash(recording, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(server.connections(), 2);
+}
+
 // Answers that are no transcript, one after the other on the kept
 // connection: a 401 of 100 MB ends at its cap as the refusal it is, a stream
 // reset mid-answer and an answer that never comes as failures without an
