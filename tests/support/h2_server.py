@@ -351,8 +351,17 @@ def serve(raw, context, stats):
         sock.close()
 
 
+def exit_with_parent():
+    """Ends the server when the test that started it goes: its end of our
+    standard input closes then, however it ended."""
+    while sys.stdin.buffer.read(4096):
+        pass
+    os._exit(0)
+
+
 def main():
     cert, key, stats_path = sys.argv[1:4]
+    threading.Thread(target=exit_with_parent, daemon=True).start()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     context.set_alpn_protocols(['h2'])
