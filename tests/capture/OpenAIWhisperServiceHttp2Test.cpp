@@ -138,20 +138,21 @@ TEST(OpenAIWhisperServiceHttp2, AnAnswerThatIsNoTranscriptEndsAsItsFailure)
         // A refusal's status; 0 for a failure without an answer.
         int status;
         NetworkFailure failure;
+        std::chrono::milliseconds stallLimit = OpenAIWhisperService::kRequestTimeout;
     };
     const Row rows[] = {
         {"a refusal of 100 MB", "/huge401", 401, NetworkFailure::none},
         {"a stream reset mid-answer", "/reset", 0, NetworkFailure::closedEarly},
-        {"an answer that never comes", "/stall", 0, NetworkFailure::timedOut},
+        {"an answer that never comes", "/stall", 0, NetworkFailure::timedOut, 500ms},
     };
     Http2Server server;
     ASSERT_TRUE(server.isRunning());
     TrustedCertificate trusted(server.certificatePath());
     const QString path = testTempDir() + QStringLiteral("/short.wav");
     ASSERT_FALSE(writeTestRecording(path, 64 * 1024).isEmpty());
-    OpenAIWhisperService service([] { return kStoredKey; }, 500ms);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        OpenAIWhisperService service([] { return kStoredKey; }, row.stallLimit);
         OpenAIBaseUrl base(server.baseUrl(QString::fromLatin1(row.prefix)));
         const Http2Outcome outcome = http2OutcomeOf(service.transcribe(path, std::nullopt, std::nullopt));
         if (row.status != 0) {
@@ -169,6 +170,7 @@ TEST(OpenAIWhisperServiceHttp2, AnAnswerThatIsNoTranscriptEndsAsItsFailure)
     }
 
     OpenAIBaseUrl base(server.baseUrl());
+    OpenAIWhisperService service([] { return kStoredKey; });
     ASSERT_NO_FATAL_FAILURE(expectTheTranscript(http2OutcomeOf(service.transcribe(path, std::nullopt, std::nullopt))));
     ASSERT_TRUE(waitUntil([&] { return server.stats().value(QLatin1String("hugeEnded")).toBool(); }));
     // The refusal's cap, the connection's buffers and the reset's way back.

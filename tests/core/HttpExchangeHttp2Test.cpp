@@ -133,9 +133,10 @@ TEST(HttpExchangeHttp2, FormsInARowGoWholeOverOneConnection)
     h2.expectHttp2Connections(1);
 }
 
-// A form the server refuses to take (its stream refused, or its connection
-// closed as it came, having taken nothing past the form before) is sent
-// again on a new connection, its recording read from the start, and answered.
+// A form the server does not take (its stream refused, or its kept
+// connection closed as the form came: with word that nothing past the form
+// before was taken, or without a word) is sent again on a new connection,
+// its recording read from the start, and answered.
 TEST(HttpExchangeHttp2, AFormTheServerDidNotTakeIsSentAgainWhole)
 {
     struct Row {
@@ -261,7 +262,9 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
         const int requestsBefore = h2.server.stats().value(QLatin1String("requests")).toInt();
         ASSERT_NO_FATAL_FAILURE(finish(exchange));
         // The server's own ending is its answer: the request is not sent again.
-        EXPECT_EQ(h2.server.stats().value(QLatin1String("requests")).toInt(), requestsBefore + 1);
+        const auto requests = [&] { return h2.server.stats().value(QLatin1String("requests")).toInt(); };
+        ASSERT_TRUE(waitUntil([&] { return requests() > requestsBefore; }));
+        EXPECT_EQ(requests(), requestsBefore + 1);
         EXPECT_EQ(exchange.failure(), row.failure) << exchange.errorString().toStdString();
         EXPECT_NE(exchange.error(), QNetworkReply::NoError);
         EXPECT_TRUE(exchange.errorString().startsWith(QLatin1String(row.message)))
