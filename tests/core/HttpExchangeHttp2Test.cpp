@@ -239,18 +239,25 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
         const char* path;
         std::chrono::milliseconds stallLimit;
         std::chrono::milliseconds deadline;
-        NetworkFailure failure;
         // The start of the message that says which limit passed ("" for none).
         const char* message;
+        QList<NetworkFailure> failures;
     };
+    using F = NetworkFailure;
     const Row rows[] = {
-        {"a stream reset mid-answer", "/reset/v1/models", 0ms, 0ms, NetworkFailure::closedEarly, ""},
-        {"a stream reset before its answer", "/resethead/v1/models", 0ms, 0ms, NetworkFailure::closedWithoutAnswer, ""},
-        {"no answer at all", "/stall/v1/models", 300ms, 0ms, NetworkFailure::timedOut, "No data moved"},
-        {"an answer that stops mid-body", "/stallbody/v1/models", 300ms, 0ms, NetworkFailure::timedOut,
-         "No data moved"},
-        {"an answer that trickles without end", "/trickle/v1/models", 0ms, 1000ms, NetworkFailure::timedOut,
-         "No complete answer"},
+        {"a stream reset mid-answer", "/reset/v1/models", 0ms, 0ms, "", {F::closedEarly}},
+        // The stream is found short as its last frame comes, which may be
+        // before its head was handed on.
+        {"a stream ended short of its length",
+         "/short/v1/models",
+         0ms,
+         0ms,
+         "",
+         {F::closedEarly, F::closedWithoutAnswer}},
+        {"a stream reset before its answer", "/resethead/v1/models", 0ms, 0ms, "", {F::closedWithoutAnswer}},
+        {"no answer at all", "/stall/v1/models", 300ms, 0ms, "No data moved", {F::timedOut}},
+        {"an answer that stops mid-body", "/stallbody/v1/models", 300ms, 0ms, "No data moved", {F::timedOut}},
+        {"an answer that trickles without end", "/trickle/v1/models", 0ms, 1000ms, "No complete answer", {F::timedOut}},
     };
     Http2Fixture h2;
     ASSERT_NO_FATAL_FAILURE(h2.start());
@@ -265,7 +272,8 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
         const auto requests = [&] { return h2.server.stats().value(QLatin1String("requests")).toInt(); };
         ASSERT_TRUE(waitUntil([&] { return requests() > requestsBefore; }));
         EXPECT_EQ(requests(), requestsBefore + 1);
-        EXPECT_EQ(exchange.failure(), row.failure) << exchange.errorString().toStdString();
+        EXPECT_TRUE(row.failures.contains(exchange.failure()))
+            << int(exchange.failure()) << ": " << exchange.errorString().toStdString();
         EXPECT_NE(exchange.error(), QNetworkReply::NoError);
         EXPECT_TRUE(exchange.errorString().startsWith(QLatin1String(row.message)))
             << exchange.errorString().toStdString();

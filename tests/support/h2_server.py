@@ -11,6 +11,7 @@ The first segment of a request's path names the answer:
   /huge<status>/...  <status> with a body of 100 MB, sent as fast as the
                      client's flow-control windows allow
   /reset/...         200, 1000 bytes of body, then the stream is reset
+  /short/...         200 that says 100000 bytes, then 1000 and the stream's end
   /resethead/...     the stream is reset before any answer
   /stall/...         nothing at all
   /early/...         an interim answer (103) with a link, then as below
@@ -261,12 +262,14 @@ class Connection:
             stream.left = int(big.group(1))
             self.h2.send_headers(stream.id, [(':status', '200'), ('content-type', 'application/octet-stream'),
                                              ('content-length', str(stream.left))])
-        elif first in ('reset', 'stallbody'):
+        elif first in ('reset', 'stallbody', 'short'):
             stream.behaviour = first
             self.h2.send_headers(stream.id, [(':status', '200'), ('content-type', 'text/plain'),
                                              ('content-length', str(100 * PIECE_BYTES))])
-            self.h2.send_data(stream.id, body_slice(0, PIECE_BYTES))
-            if first == 'reset':
+            self.h2.send_data(stream.id, body_slice(0, PIECE_BYTES), end_stream=first == 'short')
+            if first == 'short':
+                self.streams.pop(stream.id, None)
+            elif first == 'reset':
                 self.flush()
                 self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.INTERNAL_ERROR)
                 self.streams.pop(stream.id, None)
