@@ -6,7 +6,6 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
-#include <QSet>
 
 #include <curl/curl.h>
 
@@ -20,13 +19,6 @@ namespace {
 CURL* easyOf(void* handle)
 {
     return static_cast<CURL*>(handle);
-}
-
-// Whether libcurl follows an answer of `status` that names a Location: every
-// 3xx does (300 and 304 too), so each of them is checked as a redirect.
-bool isRedirectStatus(int status)
-{
-    return status >= 300 && status <= 399;
 }
 
 bool isLoopbackHost(const QString& host)
@@ -275,210 +267,6 @@ void HttpExchange::configure()
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 }
 
-size_t HttpExchange::onHeader(char* data, size_t size, size_t count, void* self)
-{
-    auto* exchange = static_cast<HttpExchange*>(self);
-    const size_t bytes = size * count;
-    exchange->moved();
-    exchange->m_anyAnswerByte = true;
-    exchange->m_headBytes += qint64(bytes);
-    if (exchange->m_headBytes > kMaxHeadBytes) {
-        exchange->m_callbackFailure = Failure::notHttp;
-        exchange->m_callbackMessage = QStringLiteral("The answer's head is longer than 64 KB.");
-        return 0;
-    }
-    return exchange->takeHeaderLine(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
-}
-
-bool HttpExchange::takeHeaderLine(QByteArray line)
-{
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.startsWith("HTTP/")) {
-        // A status line starts a head: an interim answer's, a redirect's or the answer's.
-        const QList<QByteArray> parts = line.split(' ');
-        bool number = false;
-        m_status = parts.size() >= 2 ? parts.at(1).toInt(&number) : 0;
-        if (!number || m_status < 100) {
-            m_callbackFailure = Failure::notHttp;
-            m_callbackMessage = QStringLiteral("The server's answer is not HTTP.");
-            return false;
-        }
-        m_headers.clear();
-        return true;
-    }
-    if (line.isEmpty())
-        return endOfHead();
-    if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
-        // A value folded onto the next line.
-        m_headers.last().second += ' ' + line.trimmed();
-        return true;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) {
-        // A trailer's line or a line that is no header: kept out of the head.
-        return true;
-    }
-    m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    return true;
-}
-
-bool HttpExchange::endOfHead()
-{
-    if (m_headDone)
-        return true; // the end of a chunked body's trailers
-    if (m_status < 200) {
-        // An interim answer ("100 Continue"): the real one follows, unless
-        // they never end.
-        if (++m_interim > kMaxInterimAnswers) {
-            m_callbackFailure = Failure::notHttp;
-            m_callbackMessage =
-                QStringLiteral("The server sent more than %1 interim answers and no answer.").arg(kMaxInterimAnswers);
-            return false;
-        }
-        m_headers.clear();
-        return true;
-    }
-    if (m_status == 407) {
-        m_callbackFailure = Failure::proxyNeedsPassword;
-        m_callbackMessage = QStringLiteral("The proxy asks for a password (HTTP 407).");
-        return false;
-    }
-    // One length, however often it is said: two different ones leave the
-    // answer's end unknown.
-    QSet<QByteArray> lengths;
-    for (const Header& header : std::as_const(m_headers)) {
-        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            for (const QByteArray& value : header.second.split(','))
-                lengths.insert(value.trimmed());
-        }
-    }
-    if (lengths.size() > 1) {
-        m_callbackFailure = Failure::notHttp;
-        m_callbackMessage = QStringLiteral("The answer gives two different lengths.");
-        return false;
-    }
-    const QByteArray location = header("Location");
-    if (m_redirects > 0 && isRedirectStatus(m_status) && !location.isEmpty()) {
-        const QUrl next = m_hopUrl.resolved(QUrl::fromEncoded(location));
-        const QString scheme = next.scheme().toLower();
-        if (m_redirectsTaken >= m_redirects) {
-            m_callbackFailure = Failure::redirectRefused;
-            m_callbackMessage = QStringLiteral("Too many redirects");
-            return false;
-        }
-        const bool fromHttps = m_hopUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-        if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            || (fromHttps && scheme != QLatin1String("https"))) {
-            m_callbackFailure = Failure::redirectRefused;
-            m_callbackMessage = QStringLiteral("Insecure redirect");
-            return false;
-        }
-        ++m_redirectsTaken;
-        m_hopUrl = next;
-        return true;
-    }
-    m_headDone = true;
-    if (m_session)
-        m_session->touch(this);
-    return true;
-}
-
-size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
-{
-    auto* exchange = static_cast<HttpExchange*>(self);
-    const qint64 bytes = qint64(size * count);
-    if (exchange->m_unread.size() >= kReadAheadBytes) {
-        // The reader has not taken what is held: the transfer waits for it.
-        exchange->m_paused = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    exchange->moved();
-    const qint64 cap = exchange->cap();
-    qint64 take = bytes;
-    if (cap >= 0 && exchange->m_bodyTaken + bytes > cap) {
-        take = std::max<qint64>(cap - exchange->m_bodyTaken, 0);
-        exchange->m_exceeded = true;
-        exchange->m_callbackFailure = Failure::tooLarge;
-        exchange->m_callbackMessage =
-            QStringLiteral("The answer (HTTP status %1) is larger than %2 bytes.").arg(exchange->m_status).arg(cap);
-    }
-    exchange->m_unread.append(data, take);
-    exchange->m_bodyTaken += take;
-    exchange->m_newData = exchange->m_newData || take > 0;
-    if (exchange->m_session)
-        exchange->m_session->touch(exchange);
-    return exchange->m_exceeded ? 0 : size_t(bytes);
-}
-
-void HttpExchange::attachForm()
-{
-    CURL* easy = easyOf(m_easy);
-    curl_mime* mime = curl_mime_init(easy);
-    m_mime = mime;
-    for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
-        curl_mimepart* piece = curl_mime_addpart(mime);
-        curl_mime_name(piece, part->name.constData());
-        if (!part->isFile) {
-            curl_mime_data(piece, part->value.constData(), size_t(part->value.size()));
-            continue;
-        }
-        curl_mime_filename(piece, part->fileName.constData());
-        curl_mime_type(piece, part->mediaType.constData());
-        auto source = std::make_unique<FilePart>(FilePart{this, &part->file});
-        curl_mime_data_cb(piece, curl_off_t(part->file.size()), &HttpExchange::onFileRead, &HttpExchange::onFileSeek,
-                          nullptr, source.get());
-        m_fileParts.push_back(std::move(source));
-    }
-    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
-}
-
-size_t HttpExchange::readBody(HttpBody& body, char* data, size_t max)
-{
-    const qint64 written = body.read(data, qint64(max));
-    if (!body.failed().isEmpty()) {
-        m_callbackFailure = Failure::requestUnsendable;
-        m_callbackMessage = QStringLiteral("The request could not be sent whole: %1.").arg(body.failed());
-        return CURL_READFUNC_ABORT;
-    }
-    moved();
-    return size_t(written);
-}
-
-size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
-{
-    auto* exchange = static_cast<HttpExchange*>(self);
-    return exchange->readBody(exchange->m_body, data, size * count);
-}
-
-size_t HttpExchange::onFileRead(char* data, size_t size, size_t count, void* part)
-{
-    auto* source = static_cast<FilePart*>(part);
-    return source->exchange->readBody(*source->body, data, size * count);
-}
-
-namespace {
-
-// libcurl asks to go back to a body's start only: anything else cannot be done.
-int seekBody(HttpBody& body, curl_off_t offset, int origin)
-{
-    if (origin != SEEK_SET || offset != 0)
-        return CURL_SEEKFUNC_CANTSEEK;
-    return body.rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
-}
-
-} // namespace
-
-int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
-{
-    return seekBody(static_cast<HttpExchange*>(self)->m_body, offset, origin);
-}
-
-int HttpExchange::onFileSeek(void* part, curl_off_t offset, int origin)
-{
-    return seekBody(*static_cast<FilePart*>(part)->body, offset, origin);
-}
-
 void HttpExchange::transferDone(int result)
 {
     if (m_state != State::Running)
@@ -580,6 +368,16 @@ void HttpExchange::transferDone(int result)
             break;
         }
     }
+    // A kept connection that closed before any byte of the answer (an
+    // HTTP/2 server going away as the request came) leaves the request
+    // unanswered, not refused: it goes once more on a new connection, as
+    // libcurl itself does for HTTP/1.1. A stream the server ended on its own
+    // is its answer, and is not sent again.
+    long newConnections = 0;
+    curl_easy_getinfo(easyOf(m_easy), CURLINFO_NUM_CONNECTS, &newConnections);
+    if (failure == Failure::closedWithoutAnswer && code != CURLE_HTTP2_STREAM && newConnections == 0 && !m_sentAgain
+        && sendAgain())
+        return;
     release();
     m_state = State::Ended;
     if (failure != Failure::none) {
@@ -673,10 +471,34 @@ void HttpExchange::abort()
     m_doneSignalled = true;
 }
 
-void HttpExchange::release()
+bool HttpExchange::sendAgain()
 {
-    m_stall.stop();
-    m_deadline.stop();
+    if (!m_body.rewind())
+        return false;
+    if (m_form) {
+        for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
+            if (part->isFile && !part->file.rewind())
+                return false;
+        }
+    }
+    m_sentAgain = true;
+    dropTransfer();
+    m_status = 0;
+    m_interim = 0;
+    m_headBytes = 0;
+    m_headers.clear();
+    m_easy = curl_easy_init();
+    if (!m_easy)
+        return false;
+    configure();
+    curl_easy_setopt(easyOf(m_easy), CURLOPT_FRESH_CONNECT, 1L);
+    moved();
+    m_session->add(this, easyOf(m_easy));
+    return true;
+}
+
+void HttpExchange::dropTransfer()
+{
     if (m_easy) {
         if (m_session)
             m_session->remove(this, easyOf(m_easy));
@@ -691,6 +513,14 @@ void HttpExchange::release()
         curl_mime_free(static_cast<curl_mime*>(m_mime));
         m_mime = nullptr;
     }
+    m_fileParts.clear();
+}
+
+void HttpExchange::release()
+{
+    m_stall.stop();
+    m_deadline.stop();
+    dropTransfer();
     if (m_session && m_sessionKind == Session::ownConnection && m_session->parent() == this)
         m_session->deleteLater();
     m_session = nullptr;

@@ -42,6 +42,10 @@ class CurlSession;
 // none), or the connection failed, closed early, stalled (setStallLimit),
 // ran past its deadline (setDeadline) or passed its cap. Body bytes taken in
 // before the end stay readable. abort() ends it without a signal.
+//
+// A request on a connection kept from an earlier one that closes before any
+// byte of the answer (a server that goes away as the request comes) is sent
+// once more, on a new connection, its body read again from the start.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
@@ -100,7 +104,8 @@ public:
     // The status of the redirect that ended the exchange (redirectRefused),
     // else 0.
     int refusedRedirectStatus() const { return m_failure == Failure::redirectRefused ? m_status : 0; }
-    // A header's value, its name matched without case; "" without it. A
+    // A header's value, its name matched without case; "" without it.
+    // Trailers after the body are not headers of the answer's head. A
     // header that came more than once with different values gives them
     // joined by ", " (its list form), so a single-valued header sent twice
     // differently reads as no value of its kind.
@@ -153,6 +158,12 @@ private:
     void failLater(Failure failure, const QString& message);
     void end();
     void release();
+    // Takes the transfer out of its session and frees what libcurl held
+    // for it.
+    void dropTransfer();
+    // Sends the request once more on a new connection, its bodies from
+    // their first byte; false when a body cannot go back to its start.
+    bool sendAgain();
     void moved();
 
     QByteArray m_method;
@@ -180,6 +191,7 @@ private:
     QUrl m_hopUrl;
     State m_state = State::Idle;
     bool m_paused = false;
+    bool m_sentAgain = false;
 
     // The answer.
     int m_status = 0;

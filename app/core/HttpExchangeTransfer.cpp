@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+// libcurl's calls into an exchange while its transfer runs: the answer's
+// head and body coming in, and the request's body going out.
+#include "core/HttpExchange.h"
+
+#include "core/CurlSession.h"
+
+#include <QSet>
+
+#include <curl/curl.h>
+
+namespace qrv {
+
+namespace {
+
+// Whether libcurl follows an answer of `status` that names a Location: every
+// 3xx does (300 and 304 too), so each of them is checked as a redirect.
+bool isRedirectStatus(int status)
+{
+    return status >= 300 && status <= 399;
+}
+
+} // namespace
+
+size_t HttpExchange::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const size_t bytes = size * count;
+    exchange->moved();
+    exchange->m_anyAnswerByte = true;
+    exchange->m_headBytes += qint64(bytes);
+    if (exchange->m_headBytes > kMaxHeadBytes) {
+        exchange->m_callbackFailure = Failure::notHttp;
+        exchange->m_callbackMessage = QStringLiteral("The answer's head is longer than 64 KB.");
+        return 0;
+    }
+    return exchange->takeHeaderLine(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
+}
+
+bool HttpExchange::takeHeaderLine(QByteArray line)
+{
+    if (m_headDone) {
+        // Trailers after the body: no header of the answer's head.
+        return true;
+    }
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.startsWith("HTTP/")) {
+        // A status line starts a head: an interim answer's, a redirect's or the answer's.
+        const QList<QByteArray> parts = line.split(' ');
+        bool number = false;
+        m_status = parts.size() >= 2 ? parts.at(1).toInt(&number) : 0;
+        if (!number || m_status < 100) {
+            m_callbackFailure = Failure::notHttp;
+            m_callbackMessage = QStringLiteral("The server's answer is not HTTP.");
+            return false;
+        }
+        m_headers.clear();
+        return true;
+    }
+    if (line.isEmpty())
+        return endOfHead();
+    if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
+        // A value folded onto the next line.
+        m_headers.last().second += ' ' + line.trimmed();
+        return true;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) {
+        // A line that is no header: kept out of the head.
+        return true;
+    }
+    m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return true;
+}
+
+bool HttpExchange::endOfHead()
+{
+    if (m_status < 200) {
+        // An interim answer ("100 Continue"): the real one follows, unless
+        // they never end.
+        if (++m_interim > kMaxInterimAnswers) {
+            m_callbackFailure = Failure::notHttp;
+            m_callbackMessage =
+                QStringLiteral("The server sent more than %1 interim answers and no answer.").arg(kMaxInterimAnswers);
+            return false;
+        }
+        m_headers.clear();
+        return true;
+    }
+    if (m_status == 407) {
+        m_callbackFailure = Failure::proxyNeedsPassword;
+        m_callbackMessage = QStringLiteral("The proxy asks for a password (HTTP 407).");
+        return false;
+    }
+    // One length, however often it is said: two different ones leave the
+    // answer's end unknown.
+    QSet<QByteArray> lengths;
+    for (const Header& header : std::as_const(m_headers)) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray& value : header.second.split(','))
+                lengths.insert(value.trimmed());
+        }
+    }
+    if (lengths.size() > 1) {
+        m_callbackFailure = Failure::notHttp;
+        m_callbackMessage = QStringLiteral("The answer gives two different lengths.");
+        return false;
+    }
+    const QByteArray location = header("Location");
+    if (m_redirects > 0 && isRedirectStatus(m_status) && !location.isEmpty()) {
+        const QUrl next = m_hopUrl.resolved(QUrl::fromEncoded(location));
+        const QString scheme = next.scheme().toLower();
+        if (m_redirectsTaken >= m_redirects) {
+            m_callbackFailure = Failure::redirectRefused;
+            m_callbackMessage = QStringLiteral("Too many redirects");
+            return false;
+        }
+        const bool fromHttps = m_hopUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || (fromHttps && scheme != QLatin1String("https"))) {
+            m_callbackFailure = Failure::redirectRefused;
+            m_callbackMessage = QStringLiteral("Insecure redirect");
+            return false;
+        }
+        ++m_redirectsTaken;
+        m_hopUrl = next;
+        return true;
+    }
+    m_headDone = true;
+    if (m_session)
+        m_session->touch(this);
+    return true;
+}
+
+size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
+{
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const qint64 bytes = qint64(size * count);
+    if (exchange->m_unread.size() >= kReadAheadBytes) {
+        // The reader has not taken what is held: the transfer waits for it.
+        exchange->m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    exchange->moved();
+    const qint64 cap = exchange->cap();
+    qint64 take = bytes;
+    if (cap >= 0 && exchange->m_bodyTaken + bytes > cap) {
+        take = std::max<qint64>(cap - exchange->m_bodyTaken, 0);
+        exchange->m_exceeded = true;
+        exchange->m_callbackFailure = Failure::tooLarge;
+        exchange->m_callbackMessage =
+            QStringLiteral("The answer (HTTP status %1) is larger than %2 bytes.").arg(exchange->m_status).arg(cap);
+    }
+    exchange->m_unread.append(data, take);
+    exchange->m_bodyTaken += take;
+    exchange->m_newData = exchange->m_newData || take > 0;
+    if (exchange->m_session)
+        exchange->m_session->touch(exchange);
+    return exchange->m_exceeded ? 0 : size_t(bytes);
+}
+
+void HttpExchange::attachForm()
+{
+    auto* easy = static_cast<CURL*>(m_easy);
+    curl_mime* mime = curl_mime_init(easy);
+    m_mime = mime;
+    for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
+        curl_mimepart* piece = curl_mime_addpart(mime);
+        curl_mime_name(piece, part->name.constData());
+        if (!part->isFile) {
+            curl_mime_data(piece, part->value.constData(), size_t(part->value.size()));
+            continue;
+        }
+        curl_mime_filename(piece, part->fileName.constData());
+        curl_mime_type(piece, part->mediaType.constData());
+        auto source = std::make_unique<FilePart>(FilePart{this, &part->file});
+        curl_mime_data_cb(piece, curl_off_t(part->file.size()), &HttpExchange::onFileRead, &HttpExchange::onFileSeek,
+                          nullptr, source.get());
+        m_fileParts.push_back(std::move(source));
+    }
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+}
+
+size_t HttpExchange::readBody(HttpBody& body, char* data, size_t max)
+{
+    const qint64 written = body.read(data, qint64(max));
+    if (!body.failed().isEmpty()) {
+        m_callbackFailure = Failure::requestUnsendable;
+        m_callbackMessage = QStringLiteral("The request could not be sent whole: %1.").arg(body.failed());
+        return CURL_READFUNC_ABORT;
+    }
+    moved();
+    return size_t(written);
+}
+
+size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
+{
+    auto* exchange = static_cast<HttpExchange*>(self);
+    return exchange->readBody(exchange->m_body, data, size * count);
+}
+
+size_t HttpExchange::onFileRead(char* data, size_t size, size_t count, void* part)
+{
+    auto* source = static_cast<FilePart*>(part);
+    return source->exchange->readBody(*source->body, data, size * count);
+}
+
+namespace {
+
+// libcurl asks to go back to a body's start only: anything else cannot be done.
+int seekBody(HttpBody& body, curl_off_t offset, int origin)
+{
+    if (origin != SEEK_SET || offset != 0)
+        return CURL_SEEKFUNC_CANTSEEK;
+    return body.rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+} // namespace
+
+int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
+{
+    return seekBody(static_cast<HttpExchange*>(self)->m_body, offset, origin);
+}
+
+int HttpExchange::onFileSeek(void* part, curl_off_t offset, int origin)
+{
+    return seekBody(*static_cast<FilePart*>(part)->body, offset, origin);
+}
+
+} // namespace qrv
