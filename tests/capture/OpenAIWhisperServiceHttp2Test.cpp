@@ -4,6 +4,7 @@
 // break off or never come.
 #include "capture/NetworkTransportError.h"
 #include "capture/OpenAIWhisperService.h"
+#include "capture/TranscriptionOutcome.h"
 #include "core/TranscriptionError.h"
 #include "support/Http2Server.h"
 #include "support/OpenAIBaseUrl.h"
@@ -27,30 +28,6 @@ namespace {
 
 const QString kStoredKey = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
 
-// What a finished transcription future held.
-using Http2Outcome = std::variant<QString, TranscriptionError, NetworkTransportError>;
-
-Http2Outcome http2OutcomeOf(QFuture<QString> future)
-{
-    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
-    try {
-        return future.result();
-    } catch (const TranscriptionError& error) {
-        return error;
-    } catch (const NetworkTransportError& error) {
-        return error;
-    }
-}
-
-std::string describeHttp2Outcome(const Http2Outcome& outcome)
-{
-    if (const auto* text = std::get_if<QString>(&outcome))
-        return "text \"" + text->toStdString() + "\"";
-    if (const auto* error = std::get_if<TranscriptionError>(&outcome))
-        return "TranscriptionError, status " + std::to_string(error->httpStatus());
-    return "transport error \"" + std::get<NetworkTransportError>(outcome).message.toStdString() + "\"";
-}
-
 // A recording of `bytes` in the test's folder, bytes that show a piece lost
 // or moved.
 QByteArray writeTestRecording(const QString& path, qint64 bytes)
@@ -64,9 +41,9 @@ QByteArray writeTestRecording(const QString& path, qint64 bytes)
     return content;
 }
 
-void expectTheTranscript(const Http2Outcome& outcome)
+void expectTheTranscript(const TranscriptionOutcome& outcome)
 {
-    ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describeHttp2Outcome(outcome);
+    ASSERT_TRUE(std::holds_alternative<QString>(outcome)) << describe(outcome).toStdString();
     EXPECT_EQ(std::get<QString>(outcome), QStringLiteral("the transcript"));
 }
 
@@ -87,8 +64,7 @@ TEST(OpenAIWhisperServiceHttp2, TwoTranscriptionsInARowGoWholeOverOneConnection)
     OpenAIWhisperService service([] { return kStoredKey; });
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_NO_FATAL_FAILURE(
-            expectTheTranscript(http2OutcomeOf(service.transcribe(path, QStringLiteral("en"), {}))));
+        ASSERT_NO_FATAL_FAILURE(expectTheTranscript(outcomeOf(service.transcribe(path, QStringLiteral("en"), {}))));
         const QJsonObject stats = server.stats();
         EXPECT_TRUE(stats.value(QLatin1String("multipartOk")).toBool());
         EXPECT_EQ(stats.value(QLatin1String("lastFileBytes")).toInteger(), recording.size());
@@ -116,7 +92,7 @@ TEST(OpenAIWhisperServiceHttp2, ARecordingSentAsTheServerClosesItsConnectionIsSe
     OpenAIWhisperService service([] { return kStoredKey; });
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_NO_FATAL_FAILURE(expectTheTranscript(http2OutcomeOf(service.transcribe(path, std::nullopt, {}))));
+        ASSERT_NO_FATAL_FAILURE(expectTheTranscript(outcomeOf(service.transcribe(path, std::nullopt, {}))));
     }
     const QJsonObject stats = server.stats();
     EXPECT_TRUE(stats.value(QLatin1String("multipartOk")).toBool());
@@ -154,15 +130,15 @@ TEST(OpenAIWhisperServiceHttp2, AnAnswerThatIsNoTranscriptEndsAsItsFailure)
         SCOPED_TRACE(row.name);
         OpenAIWhisperService service([] { return kStoredKey; }, row.stallLimit);
         OpenAIBaseUrl base(server.baseUrl(QString::fromLatin1(row.prefix)));
-        const Http2Outcome outcome = http2OutcomeOf(service.transcribe(path, std::nullopt, std::nullopt));
+        const TranscriptionOutcome outcome = outcomeOf(service.transcribe(path, std::nullopt, std::nullopt));
         if (row.status != 0) {
-            ASSERT_TRUE(std::holds_alternative<TranscriptionError>(outcome)) << describeHttp2Outcome(outcome);
+            ASSERT_TRUE(std::holds_alternative<TranscriptionError>(outcome)) << describe(outcome).toStdString();
             const auto& error = std::get<TranscriptionError>(outcome);
             EXPECT_EQ(error.kind(), TranscriptionError::Kind::serviceError);
             EXPECT_EQ(error.httpStatus(), row.status);
             EXPECT_FALSE(error.isKeyRefused()) << "a refusal not read whole is not OpenAI's word on the key";
         } else {
-            ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(outcome)) << describeHttp2Outcome(outcome);
+            ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(outcome)) << describe(outcome).toStdString();
             const auto& error = std::get<NetworkTransportError>(outcome);
             EXPECT_EQ(error.failure, row.failure) << error.message.toStdString();
             EXPECT_EQ(error.timedOut, row.failure == NetworkFailure::timedOut);
@@ -171,7 +147,7 @@ TEST(OpenAIWhisperServiceHttp2, AnAnswerThatIsNoTranscriptEndsAsItsFailure)
 
     OpenAIBaseUrl base(server.baseUrl());
     OpenAIWhisperService service([] { return kStoredKey; });
-    ASSERT_NO_FATAL_FAILURE(expectTheTranscript(http2OutcomeOf(service.transcribe(path, std::nullopt, std::nullopt))));
+    ASSERT_NO_FATAL_FAILURE(expectTheTranscript(outcomeOf(service.transcribe(path, std::nullopt, std::nullopt))));
     ASSERT_TRUE(waitUntil([&] { return server.stats().value(QLatin1String("hugeEnded")).toBool(); }));
     // The refusal's cap, the connection's buffers and the reset's way back.
     EXPECT_LT(server.stats().value(QLatin1String("hugeSent")).toInteger(), 8 * 1024 * 1024);

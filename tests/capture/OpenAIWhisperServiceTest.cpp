@@ -3,6 +3,7 @@
 // byte, and every kind of answer (and non-answer) the service can get.
 #include "capture/OpenAIWhisperService.h"
 #include "capture/NetworkTransportError.h"
+#include "capture/TranscriptionOutcome.h"
 #include "core/TranscriptionError.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
@@ -32,29 +33,7 @@ namespace {
 
 const QString kKey = QStringLiteral("sk-test-4f1c9a0b7e2d44c1a9f3");
 
-// What a finished transcription future held.
-using Outcome = std::variant<QString, TranscriptionError, NetworkTransportError>;
-
-Outcome outcomeOf(QFuture<QString> future)
-{
-    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
-    try {
-        return future.result();
-    } catch (const TranscriptionError& error) {
-        return error;
-    } catch (const NetworkTransportError& error) {
-        return error;
-    }
-}
-
-QString describe(const Outcome& outcome)
-{
-    if (const auto* text = std::get_if<QString>(&outcome))
-        return QStringLiteral("text \"%1\"").arg(*text);
-    if (const auto* error = std::get_if<TranscriptionError>(&outcome))
-        return QStringLiteral("TranscriptionError \"%1\"").arg(error->localizedDescription());
-    return QStringLiteral("transport error \"%1\"").arg(std::get<NetworkTransportError>(outcome).message);
-}
+using Outcome = TranscriptionOutcome;
 
 QString writeFile(const QString& name, const QByteArray& content)
 {

@@ -2,6 +2,7 @@
 // Requests over HTTP/2 (TLS, ALPN "h2"), as every request to the API travels:
 // forms sent whole on one kept connection, answers held unread, refusals far
 // past their cap, and answers that end badly or never come.
+#include "core/CountingBody.h"
 #include "core/HttpExchange.h"
 #include "core/OpenAIApi.h"
 #include "support/Http2Server.h"
@@ -121,7 +122,7 @@ TEST(HttpExchangeHttp2, FormsInARowGoWholeOverOneConnection)
         exchange.setForm(formWith(recording));
         ASSERT_NO_FATAL_FAILURE(finish(exchange));
 
-        EXPECT_EQ(exchange.error(), QNetworkReply::NoError) << exchange.errorString().toStdString();
+        EXPECT_EQ(exchange.failure(), NetworkFailure::none) << exchange.errorString().toStdString();
         EXPECT_EQ(exchange.status(), 200);
         EXPECT_EQ(exchange.header("Content-Type"), "text/plain");
         EXPECT_EQ(exchange.header("X-Request-Id"), exchange.header("x-request-id"));
@@ -199,7 +200,7 @@ TEST(HttpExchangeHttp2, AnAnswerHeldUnreadWaitsAndComesWhole)
         mostHeld = std::max(mostHeld, exchange.bytesAvailable());
         body += exchange.read(exchange.bytesAvailable());
     }
-    EXPECT_EQ(exchange.error(), QNetworkReply::NoError) << exchange.errorString().toStdString();
+    EXPECT_EQ(exchange.failure(), NetworkFailure::none) << exchange.errorString().toStdString();
     EXPECT_EQ(exchange.status(), 200);
     EXPECT_EQ(body.size(), kBody);
     EXPECT_TRUE(body == serverBody(kBody)) << "the body came out of order";
@@ -220,7 +221,7 @@ TEST(HttpExchangeHttp2, TheHeadIsTheFinalAnswersOwn)
         HttpExchange exchange("GET", urlOf(h2.server, QString::fromLatin1(prefix) + QStringLiteral("/v1/models")), {},
                               HttpBody());
         ASSERT_NO_FATAL_FAILURE(finish(exchange));
-        EXPECT_EQ(exchange.error(), QNetworkReply::NoError) << exchange.errorString().toStdString();
+        EXPECT_EQ(exchange.failure(), NetworkFailure::none) << exchange.errorString().toStdString();
         EXPECT_EQ(exchange.status(), 200);
         EXPECT_EQ(exchange.header("Content-Type"), "application/json");
         EXPECT_EQ(exchange.header("Link"), "");
@@ -274,7 +275,7 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
         EXPECT_EQ(requests(), requestsBefore + 1);
         EXPECT_TRUE(row.failures.contains(exchange.failure()))
             << int(exchange.failure()) << ": " << exchange.errorString().toStdString();
-        EXPECT_NE(exchange.error(), QNetworkReply::NoError);
+        EXPECT_NE(exchange.failure(), NetworkFailure::none);
         EXPECT_TRUE(exchange.errorString().startsWith(QLatin1String(row.message)))
             << exchange.errorString().toStdString();
     }
@@ -284,33 +285,6 @@ TEST(HttpExchangeHttp2, AnAnswerCutOffOrLateEndsWithItsFailure)
     EXPECT_EQ(next.read(1024), R"({"object":"list","data":[]})");
     h2.expectHttp2Connections(1);
 }
-
-namespace {
-
-// A body of zeros that counts the bytes read from it.
-class CountedZeros : public QIODevice {
-public:
-    CountedZeros(qint64 size, qint64& taken) : m_size(size), m_taken(taken) { open(QIODevice::ReadOnly); }
-    qint64 size() const override { return m_size; }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        const qint64 n = std::min(max, m_size - pos());
-        if (n <= 0)
-            return 0;
-        std::memset(data, 0, size_t(n));
-        m_taken += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    qint64 m_size;
-    qint64& m_taken;
-};
-
-} // namespace
 
 // An upload of 64 MB to a server that takes none of it (it gives no
 // flow-control window back): the recording is read no further than the
@@ -323,7 +297,7 @@ TEST(HttpExchangeHttp2, AnUploadTheServerDoesNotTakeIsReadNoFurtherThanItGoes)
     constexpr qint64 kBody = 64 * 1024 * 1024;
     qint64 taken = 0;
     HttpForm form;
-    form.addFile("file", "audio.wav", "audio/wav", std::make_unique<CountedZeros>(kBody, taken), kBody);
+    form.addFile("file", "audio.wav", "audio/wav", std::make_unique<CountingBody>(kBody, taken), kBody);
     HttpExchange exchange("POST", urlOf(h2.server, QStringLiteral("/noread/v1/audio/transcriptions")), {}, HttpBody());
     exchange.setForm(std::move(form));
     exchange.setStallLimit(1s);

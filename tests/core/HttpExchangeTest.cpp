@@ -4,6 +4,7 @@
 // against a real TLS server whose certificate is trusted, unknown, or for
 // another name.
 #include "core/HttpExchange.h"
+#include "core/CountingBody.h"
 #include "core/ExchangeEnding.h"
 #include "core/HugeAnswerServer.h"
 #include "support/TestCertificates.h"
@@ -299,34 +300,6 @@ TEST(HttpExchange, AStalledAnswerEndsAtTheStallLimit)
     EXPECT_EQ(exchange.status(), 200);
     EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("0.3 s"))) << exchange.errorString().toStdString();
 }
-
-namespace {
-
-// A body of zeros made as it is read, counting into `taken` how much was
-// read (the count outlives the body, which goes once read whole).
-class CountingBody final : public QIODevice {
-public:
-    CountingBody(qint64 size, qint64& taken) : m_size(size), m_taken(taken) { open(QIODevice::ReadOnly); }
-    qint64 size() const override { return m_size; }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        const qint64 n = std::min(max, m_size - pos());
-        if (n <= 0)
-            return 0;
-        std::memset(data, 0, size_t(n));
-        m_taken += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    qint64 m_size;
-    qint64& m_taken;
-};
-
-} // namespace
 
 // An https upload is read from its source only as it goes out: to a server
 // that takes the connection and then reads nothing, the client reads no more
