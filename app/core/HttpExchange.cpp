@@ -242,6 +242,9 @@ void HttpExchange::configure()
     }
     // The body is read as it is sent, a buffer at a time.
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBufferBytes));
+    // The answer comes a read-ahead at a time: fewer turns of the event
+    // loop for a download than libcurl's 16 KB would take.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(kReadAheadBytes));
     if (!m_form) {
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
@@ -421,8 +424,14 @@ QByteArray HttpExchange::header(QByteArrayView name) const
 
 QByteArray HttpExchange::read(qint64 max)
 {
-    const QByteArray out = m_unread.left(max);
-    m_unread.remove(0, out.size());
+    // All that is held goes without a copy.
+    QByteArray out;
+    if (max >= m_unread.size()) {
+        out = std::exchange(m_unread, QByteArray());
+    } else {
+        out = m_unread.left(max);
+        m_unread.remove(0, out.size());
+    }
     if (!out.isEmpty())
         moved();
     if (m_paused && m_easy && m_unread.size() < kReadAheadBytes) {
