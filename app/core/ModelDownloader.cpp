@@ -59,17 +59,7 @@ std::pair<qint64, qint64> parseContentRange(const QByteArray& header)
 
 } // namespace
 
-ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent)
-{
-    m_stall.setSingleShot(true);
-    connect(&m_stall, &QTimer::timeout, this, [this] {
-        if (!m_exchange)
-            return;
-        m_failure.detail = QStringLiteral("No data came for %1 s.").arg(m_stallLimit.count() / 1000.0);
-        stopAttempt(FailureKind::Stalled,
-                    QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), m_failure.detail), false);
-    });
-}
+ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent) {}
 
 ModelDownloader::~ModelDownloader()
 {
@@ -78,7 +68,6 @@ ModelDownloader::~ModelDownloader()
 
 void ModelDownloader::dropExchange()
 {
-    m_stall.stop();
     if (!m_exchange)
         return;
     HttpExchange* exchange = m_exchange;
@@ -134,11 +123,12 @@ void ModelDownloader::sendRequest()
     // The Range goes to wherever a redirect leads.
     auto* exchange = new HttpExchange("GET", m_url, std::move(headers), HttpBody(), this);
     exchange->followRedirects(kMaxRedirects);
+    // An attempt that goes this long without a byte ends as stalled.
+    exchange->setStallLimit(m_stallLimit);
     m_exchange = exchange;
     connect(exchange, &HttpExchange::headReceived, this, &ModelDownloader::onHead);
     connect(exchange, &HttpExchange::readyRead, this, &ModelDownloader::onReadyRead);
     connect(exchange, &HttpExchange::finished, this, &ModelDownloader::onExchangeFinished);
-    m_stall.start(m_stallLimit);
     exchange->start();
 }
 
@@ -157,7 +147,6 @@ void ModelDownloader::onHead()
 {
     if (!m_exchange || m_headersChecked)
         return;
-    m_stall.start(m_stallLimit);
     const int status = m_exchange->status();
     m_headersChecked = true;
     m_failure.httpStatus = status;
@@ -240,7 +229,6 @@ void ModelDownloader::onReadyRead()
 {
     if (!m_exchange || !m_headersChecked || !m_stopError.isEmpty())
         return;
-    m_stall.start(m_stallLimit);
     // Drains what has arrived, straight to the file.
     qint64 before = m_onDisk;
     while (m_exchange) {
@@ -285,6 +273,7 @@ void ModelDownloader::onExchangeFinished()
     if (!m_exchange || !m_stopError.isEmpty())
         return; // stopped above; the attempt's end is on its way
     const bool failed = m_exchange->failure() != HttpExchange::Failure::none;
+    const bool stalled = m_exchange->failure() == HttpExchange::Failure::timedOut;
     const bool proxyAsksForPassword = m_exchange->failure() == HttpExchange::Failure::proxyNeedsPassword;
     const int refusedRedirect = m_exchange->refusedRedirectStatus();
     const QString errorText = m_exchange->errorString();
@@ -312,6 +301,12 @@ void ModelDownloader::onExchangeFinished()
                                                             "that is not followed: %3")
                                                  .arg(refusedRedirect)
                                                  .arg(m_url.fileName(), errorText));
+        return;
+    }
+    if (stalled) {
+        m_failure.detail = QStringLiteral("No data came for %1 s.").arg(m_stallLimit.count() / 1000.0);
+        retryOrFail(FailureKind::Stalled,
+                    QStringLiteral("The download of %1 failed: %2").arg(m_url.fileName(), m_failure.detail));
         return;
     }
     if (failed) {
@@ -395,7 +390,6 @@ void ModelDownloader::finish(Outcome outcome, const QString& error)
     if (m_done)
         return;
     m_done = true;
-    m_stall.stop();
     const qint64 size = outcome == Outcome::Finished ? QFileInfo(m_destination).size() : 0;
     if (m_file.isOpen())
         m_file.close();

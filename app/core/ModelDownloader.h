@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -183,7 +182,6 @@ private:
     void finish(Outcome outcome, const QString& error = {});
 
     QPointer<HttpExchange> m_exchange;
-    QTimer m_stall;
     std::chrono::milliseconds m_stallLimit = kDefaultStallLimit;
     QUrl m_url;
     QString m_destination;
