@@ -61,16 +61,7 @@ MicrophoneReading probeMicrophone(const QString& chosenMicrophone)
 // The sound server's news, on a connection of the watch's own.
 std::shared_ptr<void> watchSoundServer(std::function<void()> changed)
 {
-    std::shared_ptr<AudioSourceBackend> backend = PlatformFactory::createAudioSourceBackend();
-    std::unique_ptr<AudioSourceWatch> watch = backend->watchSources(std::move(changed));
-    if (!watch)
-        return nullptr;
-    // The watch goes before its backend.
-    struct Held {
-        std::shared_ptr<AudioSourceBackend> backend;
-        std::unique_ptr<AudioSourceWatch> watch;
-    };
-    return std::make_shared<Held>(Held{std::move(backend), std::move(watch)});
+    return std::shared_ptr<AudioSourceWatch>(PlatformFactory::watchAudioSources(std::move(changed)));
 }
 
 // The programs that show the desktop's settings for sound or keyboard, in

@@ -5,6 +5,7 @@
 #include "platform/XdgAutostartLoginItem.h"
 #include "platform/pulse/PulseAudioSourceBackend.h"
 #include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseSourceWatch.h"
 #include "platform/x11/X11ActiveWindowTracker.h"
 #include "platform/x11/X11InputCapabilities.h"
 #include "platform/x11/X11KeyEventSource.h"
@@ -17,6 +18,11 @@ namespace qrv::PlatformFactory {
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend()
 {
     return std::make_shared<pulse::PulseAudioSourceBackend>();
+}
+
+std::unique_ptr<AudioSourceWatch> watchAudioSources(std::function<void()> changed)
+{
+    return std::make_unique<pulse::PulseSourceWatch>(std::move(changed));
 }
 
 void interruptSoundServerWaits()

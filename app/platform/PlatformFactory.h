@@ -11,6 +11,7 @@ namespace qrv {
 
 class ActiveWindowTracker;
 class AudioSourceBackend;
+class AudioSourceWatch;
 struct InputCapabilities;
 class PasteInjector;
 class KeyEventSource;
@@ -25,6 +26,10 @@ namespace PlatformFactory {
 
 // The sound server's backend.
 std::shared_ptr<AudioSourceBackend> createAudioSourceBackend();
+
+// The sound server's news (sources, the default input, the server itself),
+// on a connection of the watch's own, with no backend of its own.
+std::unique_ptr<AudioSourceWatch> watchAudioSources(std::function<void()> changed);
 
 // Every wait on the sound server, of every backend and sound, running or to
 // come, gives up at once, as if the server had not answered in time. For the
