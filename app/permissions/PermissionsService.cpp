@@ -116,10 +116,8 @@ PermissionsService::PermissionsService(PermissionProbes probes, Clock& clock, co
 {
     // The choice is followed before the first reading, so it already reads
     // the microphone a press would record.
-    if (settings) {
-        m_settings = settings;
-        connect(settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { refreshMicrophone(); });
-    }
+    if (settings)
+        follow(*settings);
     if (m_probes.watchMicrophones) {
         QPointer<PermissionsService> self(this);
         m_soundServerWatch = m_probes.watchMicrophones([self] {
@@ -167,11 +165,16 @@ void PermissionsService::followMicrophoneChoice(const AppSettings& settings)
 {
     if (m_settings == &settings)
         return;
+    follow(settings);
+    refreshMicrophone();
+}
+
+void PermissionsService::follow(const AppSettings& settings)
+{
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);
     m_settings = &settings;
     connect(&settings, &AppSettings::selectedMicrophoneUIDChanged, this, [this] { refreshMicrophone(); });
-    refreshMicrophone();
 }
 
 void PermissionsService::refreshMicrophone()

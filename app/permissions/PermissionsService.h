@@ -170,6 +170,8 @@ private:
     void setMicrophone(const MicrophoneReading& reading);
     // Reads the microphone again (the sound server changed).
     void refreshMicrophone();
+    // From now on the choice in `settings` is the one read, again at each change.
+    void follow(const AppSettings& settings);
 
     // The microphone the user chose, read on the main thread ("" when none
     // is followed or the system default is chosen).
