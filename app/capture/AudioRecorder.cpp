@@ -79,13 +79,13 @@ AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock 
     });
     // The device list, and with it the page's notes and the level meter,
     // follows the sound server by itself. A burst of news asks once.
-    m_sourceWatch = m_backend->watchSources([this, queued = m_listingQueued] {
-        if (queued->exchange(true))
+    m_sourceWatch = m_backend->watchSources([this] {
+        if (m_listingQueued.exchange(true))
             return;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                m_listingQueued->store(false);
+                m_listingQueued.store(false);
                 refreshAvailableMicrophones();
             },
             Qt::QueuedConnection);

@@ -280,7 +280,7 @@ private:
     bool m_hasWarmedUpInput = false;
     bool m_isWarmingUpInput = false;
     // The sound server's news of its sources; a refresh is queued once per burst.
-    std::shared_ptr<std::atomic<bool>> m_listingQueued = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> m_listingQueued{false};
     std::unique_ptr<AudioSourceWatch> m_sourceWatch;
 };
 

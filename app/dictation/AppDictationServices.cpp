@@ -65,7 +65,7 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
         return ServiceFailure::withDetail(e.description(), QStringLiteral("audio_recorder_error"), e.localizationKey(),
                                           e.detail());
     } catch (const NetworkTransportError& e) {
-        const bool cancelled = e.cancelled && !e.timedOut;
+        const bool cancelled = e.cancelled;
         if (e.timedOut)
             return {e.localizedDescription(),
                     QStringLiteral("NetworkTransportError"),
