@@ -10,6 +10,7 @@
 //
 // The server runs in a child process forked before anything else starts.
 // Environment: QRV_BENCH_RECORDING_MINUTES  length of the recording (default 10)
+#include "bench/PeakMemory.h"
 #include "capture/OpenAIWhisperService.h"
 
 #include <QCoreApplication>
@@ -46,17 +47,6 @@ Server g_https;
 QString g_folder;
 QString g_recording;
 QString g_certificate;
-
-double peakBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() * 1024.0;
-    return 0;
-}
 
 // Answers POST /v1/audio/transcriptions with a short text once the whole
 // form came, and GET /connections with the count of client connections
@@ -175,7 +165,7 @@ void BM_AppUpload(benchmark::State& state)
     const bool tls = state.range(0) != 0;
     qputenv("QRV_OPENAI_BASE_URL", baseUrl(tls).toUtf8());
     const int before = connectionsSeen(tls);
-    const double peakBefore = peakBytes();
+    const double peakBefore = qrv::bench::peakResidentBytes();
     qrv::OpenAIWhisperService service([] { return QStringLiteral("sk-bench-upload"); });
     for (auto _ : state) {
         QFuture<QString> future = service.transcribe(g_recording, QStringLiteral("en"), std::nullopt);
@@ -190,7 +180,7 @@ void BM_AppUpload(benchmark::State& state)
         if (future.isCanceled() || future.resultCount() == 0 || future.result() != QStringLiteral("the transcript"))
             state.SkipWithError("the upload failed");
     }
-    state.counters["peak_growth_MB"] = (peakBytes() - peakBefore) / (1024.0 * 1024.0);
+    state.counters["peak_growth_MB"] = (qrv::bench::peakResidentBytes() - peakBefore) / (1024.0 * 1024.0);
     state.counters["connections"] = connectionsSeen(tls) - before;
     state.counters["recording_MB"] = double(QFileInfo(g_recording).size()) / (1024.0 * 1024.0);
 }

@@ -7,6 +7,7 @@
 //
 // The server runs in a child process forked before anything else starts.
 // Environment: QRV_BENCH_REFUSAL_MB  size of the body (default 100)
+#include "bench/PeakMemory.h"
 #include "core/OpenAIApi.h"
 
 #include <QCoreApplication>
@@ -28,18 +29,6 @@ namespace {
 
 int g_port = 0;
 size_t g_size = 0;
-
-// The process's peak resident memory so far, in bytes (VmHWM).
-double peakBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toDouble() * 1024.0;
-    return 0;
-}
 
 // Serves GET /v1/models with the status the key names ("sk-bench-401-...")
 // and g_size bytes of blanks, chunked, from a child process; returns the
@@ -84,14 +73,14 @@ void BM_KeyCheckAgainstARefusal(benchmark::State& state)
 {
     const int status = int(state.range(0));
     qputenv("QRV_OPENAI_BASE_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(g_port));
-    const double before = peakBytes();
+    const double before = qrv::bench::peakResidentBytes();
     for (auto _ : state) {
         QFuture<qrv::OpenAIApi::KeyCheck> check = qrv::OpenAIApi::checkKey(
             QStringLiteral("sk-bench-%1-0123456789").arg(status));
         while (!check.isFinished())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    state.counters["peak_growth_MB"] = (peakBytes() - before) / 1e6;
+    state.counters["peak_growth_MB"] = (qrv::bench::peakResidentBytes() - before) / 1e6;
     state.counters["body_MB"] = double(g_size) / 1e6;
 }
 BENCHMARK(BM_KeyCheckAgainstARefusal)->Arg(401)->Arg(403)->Iterations(1)->Unit(benchmark::kMillisecond);
