@@ -435,9 +435,17 @@ QByteArray HttpExchange::read(qint64 max)
     if (!out.isEmpty())
         moved();
     if (m_paused && m_easy && m_unread.size() < kReadAheadBytes) {
-        // The transfer goes on; what libcurl held back comes now.
+        // The transfer goes on; what libcurl held back comes now, inside
+        // this call. An answer that passes its cap there ends the transfer,
+        // and libcurl tells that only here: without this the exchange would
+        // wait, the connection held, until its stall limit.
         m_paused = false;
-        curl_easy_pause(easyOf(m_easy), CURLPAUSE_CONT);
+        if (curl_easy_pause(easyOf(m_easy), CURLPAUSE_CONT) != CURLE_OK && m_state == State::Running) {
+            if (m_callbackFailure != Failure::none)
+                failLater(m_callbackFailure, m_callbackMessage);
+            else
+                failLater(Failure::other, QStringLiteral("The transfer could not go on after a pause."));
+        }
     }
     return out;
 }
