@@ -2,6 +2,7 @@
 #include "core/HttpExchange.h"
 
 #include "core/CurlSession.h"
+#include "core/EnvironmentProxy.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -196,11 +197,17 @@ void HttpExchange::configure()
     if (const QByteArray folder = qgetenv("SSL_CERT_DIR"); !folder.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAPATH, folder.constData());
 
-    if (isLoopbackHost(m_url.host()))
+    if (isLoopbackHost(m_url.host())) {
         curl_easy_setopt(easy, CURLOPT_PROXY, ""); // loopback goes direct
-    else if (!environmentNamesProxies())
-        curl_easy_setopt(easy, CURLOPT_PROXY, desktopProxyFor(m_url).constData());
-    // Otherwise libcurl reads http_proxy, https_proxy and no_proxy itself.
+        m_throughProxy = false;
+    } else if (!environmentNamesProxies()) {
+        const QByteArray proxy = desktopProxyFor(m_url);
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+        m_throughProxy = !proxy.isEmpty();
+    } else {
+        // libcurl reads http_proxy, https_proxy and no_proxy itself.
+        m_throughProxy = environmentProxyApplies(m_url);
+    }
 
     if (m_sessionKind == Session::ownConnection) {
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
@@ -308,13 +315,19 @@ void HttpExchange::transferDone(int result)
             message = QStringLiteral("The request timed out.");
             break;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
             failure = Failure::cannotResolve;
             message = QStringLiteral("The server's name could not be found (%1).").arg(detail);
             break;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            failure = Failure::proxyUnreachable;
+            message = QStringLiteral("The proxy's name could not be found (%1).").arg(detail);
+            break;
         case CURLE_COULDNT_CONNECT:
-            failure = Failure::cannotConnect;
-            message = QStringLiteral("No connection could be made (%1).").arg(detail);
+            // Through a proxy, the connection libcurl makes is to the proxy.
+            failure = m_throughProxy ? Failure::proxyUnreachable : Failure::cannotConnect;
+            message = (m_throughProxy ? QStringLiteral("No connection could be made to the proxy (%1).")
+                                      : QStringLiteral("No connection could be made (%1)."))
+                          .arg(detail);
             break;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_ISSUER_ERROR:

@@ -192,6 +192,9 @@ private:
     State m_state = State::Idle;
     bool m_paused = false;
     bool m_sentAgain = false;
+    // The request goes through a proxy: a connection that cannot be made is
+    // the proxy's.
+    bool m_throughProxy = false;
 
     // The answer.
     int m_status = 0;

@@ -31,6 +31,8 @@ QString networkFailureKey(NetworkFailure failure, NetworkPeer peer)
         return QStringLiteral("network.failure.cannot_connect");
     case NetworkFailure::cannotResolve:
         return QStringLiteral("network.failure.cannot_resolve");
+    case NetworkFailure::proxyUnreachable:
+        return QStringLiteral("network.failure.proxy_unreachable");
     case NetworkFailure::tooLarge:
         return QStringLiteral("network.failure.too_large");
     case NetworkFailure::redirectRefused:
@@ -46,6 +48,21 @@ QString networkFailureText(NetworkFailure failure, InterfaceLanguage language, N
 {
     const QString key = networkFailureKey(failure, peer);
     return key.isEmpty() ? QString() : localizedString(key, language);
+}
+
+bool networkFailureLasts(NetworkFailure failure)
+{
+    switch (failure) {
+    case NetworkFailure::certificateNotTrusted:
+    case NetworkFailure::proxyNeedsPassword:
+    case NetworkFailure::proxyRefused:
+    case NetworkFailure::notHttp:
+    case NetworkFailure::tooLarge:
+    case NetworkFailure::redirectRefused:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace qrv

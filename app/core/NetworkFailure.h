@@ -18,7 +18,8 @@ enum class NetworkFailure {
     closedEarly,           // the connection ended inside the answer
     closedWithoutAnswer,   // the connection ended before any answer
     timedOut,              // the stall limit or the deadline passed
-    cannotConnect,         // no connection to the server or proxy
+    cannotConnect,         // no connection to the server
+    proxyUnreachable,      // no connection to the proxy, or its name is unknown
     cannotResolve,         // the server's name is unknown
     tooLarge,              // the body passed its cap
     redirectRefused,       // too many redirects, or one to an address not allowed
@@ -34,5 +35,11 @@ enum class NetworkPeer { server, openAI };
 QString networkFailureKey(NetworkFailure failure, NetworkPeer peer = NetworkPeer::server);
 // That sentence in `language`.
 QString networkFailureText(NetworkFailure failure, InterfaceLanguage language, NetworkPeer peer = NetworkPeer::server);
+
+// Whether `failure` stays until the user or a network administrator acts (a
+// certificate not trusted, a proxy that asks for a password or refuses, an
+// answer that is not the server's): asking again on its own brings the same
+// failure, and its sentence says what to do instead of "try again".
+bool networkFailureLasts(NetworkFailure failure);
 
 } // namespace qrv

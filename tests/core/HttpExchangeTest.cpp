@@ -559,6 +559,59 @@ TEST(HttpExchange, TheEnvironmentsProxyCarriesTheRequestUnlessNoProxyNamesTheHos
     }
 }
 
+namespace {
+
+// A port on this machine where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+// A proxy that cannot be reached is told as the proxy, not as the server;
+// without a proxy, or with no_proxy naming the host, the same refused
+// connection is the server's.
+TEST(HttpExchange, AProxyThatCannotBeReachedIsNamedRatherThanTheServer)
+{
+    const QByteArray downProxy = "http://127.0.0.1:" + QByteArray::number(closedPort());
+    const QString downServer = QStringLiteral("http://api.example.localhost:%1/v1/models").arg(closedPort());
+    struct Row {
+        const char* name;
+        const char* variable;
+        QByteArray proxy;
+        QByteArray noProxy;
+        QString url;
+        NetworkFailure failure;
+    };
+    const Row rows[] = {
+        {"https through a proxy that is down", "https_proxy", downProxy, "",
+         QStringLiteral("https://api.example.localhost/v1/models"), NetworkFailure::proxyUnreachable},
+        {"plain http through a proxy that is down", "http_proxy", downProxy, "", downServer,
+         NetworkFailure::proxyUnreachable},
+        {"through all_proxy", "all_proxy", downProxy, "", downServer, NetworkFailure::proxyUnreachable},
+        {"no_proxy naming the server", "http_proxy", downProxy, "example.localhost", downServer,
+         NetworkFailure::cannotConnect},
+        {"no proxy at all", "http_proxy", "", "", downServer, NetworkFailure::cannotConnect},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedVariable http("http_proxy", nullptr);
+        ScopedVariable https("https_proxy", nullptr);
+        ScopedVariable upper("HTTPS_PROXY", nullptr);
+        ScopedVariable all("all_proxy", nullptr);
+        ScopedVariable allUpper("ALL_PROXY", nullptr);
+        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        ScopedVariable set(row.variable, row.proxy.isEmpty() ? nullptr : row.proxy.constData());
+        ScopedVariable noProxy("no_proxy", row.noProxy.isEmpty() ? nullptr : row.noProxy.constData());
+        const Ending ending = run(QUrl(row.url));
+        EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
+        EXPECT_EQ(ending.status, 0);
+    }
+}
+
 // A proxy that asks for a password, or refuses the tunnel, is told as such.
 TEST(HttpExchange, AProxyAskingForAPasswordOrRefusingIsNamed)
 {
