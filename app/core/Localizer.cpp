@@ -82,6 +82,15 @@ QString Localizer::string(const QString& key, InterfaceLanguage language) const
     return text;
 }
 
+std::optional<QString> Localizer::ownString(const QString& key, InterfaceLanguage language) const
+{
+    const std::optional<Table>& own = table(language);
+    if (!own)
+        return std::nullopt;
+    const auto found = own->constFind(key);
+    return found == own->constEnd() ? std::nullopt : std::optional<QString>(*found);
+}
+
 QString localizedString(const QString& key, InterfaceLanguage language)
 {
     return Localizer::shared().string(key, language);

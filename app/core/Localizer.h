@@ -41,6 +41,10 @@ public:
     //  - a key that no table holds comes back as the key itself.
     QString string(const QString& key, InterfaceLanguage language) const;
 
+    // The text of `key` in the language's own table, without falling back
+    // to English or to the key: whether a translation is there at all.
+    std::optional<QString> ownString(const QString& key, InterfaceLanguage language) const;
+
     // Whether the language has a folder of string tables.
     bool hasTable(InterfaceLanguage language) const;
 
