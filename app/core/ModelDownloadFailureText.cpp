@@ -2,6 +2,7 @@
 #include "core/ModelDownloadFailureText.h"
 
 #include "core/Localizer.h"
+#include "core/NetworkFailure.h"
 
 namespace qrv {
 
@@ -21,19 +22,24 @@ QString modelDownloadFailureText(const ModelDownloader::Failure& failure, Downlo
         return localizedString(QStringLiteral("model.download.not_on_server") + kindSuffix(kind), language);
     if (failure.kind == ModelDownloader::FailureKind::NoSpace)
         return notEnoughSpaceText(failure.neededBytes, failure.availableBytes, language);
+    if (failure.network != NetworkFailure::none)
+        return localizedString(QStringLiteral("model.download.failed_network") + kindSuffix(kind), language)
+            .arg(networkFailureText(failure.network, language));
     return localizedString(QStringLiteral("model.download.failed") + kindSuffix(kind), language);
 }
 
 bool modelDownloadRetryMayHelp(const ModelDownloader::Failure& failure)
 {
-    return !failure.isNotOnServer() && failure.kind != ModelDownloader::FailureKind::NoSpace;
+    return !failure.isNotOnServer() && failure.kind != ModelDownloader::FailureKind::NoSpace
+           && !networkFailureLasts(failure.network);
 }
 
 QString modelDownloadFailureLine(const ModelDownloader::Failure& failure, DownloadedModelKind kind,
                                  InterfaceLanguage language)
 {
     const QString what = modelDownloadFailureText(failure, kind, language);
-    if (!modelDownloadRetryMayHelp(failure))
+    // A transport failure's sentence says what to do itself.
+    if (!modelDownloadRetryMayHelp(failure) || failure.network != NetworkFailure::none)
         return what;
     return what + u' ' + localizedString(QStringLiteral("model.download.try_again"), language);
 }
@@ -41,6 +47,9 @@ QString modelDownloadFailureLine(const ModelDownloader::Failure& failure, Downlo
 QString modelDownloadFailureTooltip(const ModelDownloader::Failure& failure, const QString& englishDetail,
                                     InterfaceLanguage language)
 {
+    // A transport failure is told whole by the line.
+    if (failure.network != NetworkFailure::none)
+        return {};
     if (failure.kind != ModelDownloader::FailureKind::HttpStatus || failure.fileName.isEmpty())
         return englishDetail;
     return localizedString(QStringLiteral("model.download.server_answered"), language)

@@ -119,6 +119,7 @@ void ModelDownloader::sendRequest()
     m_headersChecked = false;
     m_stopError.clear();
     m_stopFailure = FailureKind::None;
+    m_failure.network = NetworkFailure::none;
     m_attemptStartSize = offset;
     // The Range goes to wherever a redirect leads.
     auto* exchange = new HttpExchange("GET", m_url, std::move(headers), HttpBody(), this);
@@ -272,7 +273,8 @@ void ModelDownloader::onExchangeFinished()
         onReadyRead();
     if (!m_exchange || !m_stopError.isEmpty())
         return; // stopped above; the attempt's end is on its way
-    const bool failed = m_exchange->failure() != HttpExchange::Failure::none;
+    const NetworkFailure transport = m_exchange->failure();
+    const bool failed = transport != NetworkFailure::none;
     const bool stalled = m_exchange->failure() == HttpExchange::Failure::timedOut;
     const bool proxyAsksForPassword = m_exchange->failure() == HttpExchange::Failure::proxyNeedsPassword;
     const int refusedRedirect = m_exchange->refusedRedirectStatus();
@@ -281,13 +283,14 @@ void ModelDownloader::onExchangeFinished()
     dropExchange();
     if (m_done)
         return;
+    m_failure.network = transport;
     if (proxyAsksForPassword) {
-        // A 407 is an answer, not a dropped connection: asking again brings
-        // the same one, and its body is never read.
-        m_failure.httpStatus = 407;
+        // A proxy's 407 is an answer, not a dropped connection: asking again
+        // brings the same one, and its body is never read. It is the
+        // proxy's, not the model server's.
         m_failure.detail = errorText;
         m_fatal = true;
-        retryOrFail(FailureKind::HttpStatus,
+        retryOrFail(FailureKind::Network,
                     QStringLiteral("A proxy asked for a password for %1: %2").arg(m_url.fileName(), errorText));
         return;
     }
@@ -295,6 +298,7 @@ void ModelDownloader::onExchangeFinished()
         // A redirect too many, or to an address not followed: the hub's
         // answer, the same on every attempt.
         m_failure.httpStatus = refusedRedirect;
+        m_failure.network = NetworkFailure::none;
         m_failure.detail = errorText;
         m_fatal = true;
         retryOrFail(FailureKind::HttpStatus, QStringLiteral("The model hub answered HTTP %1 for %2 with a redirect "
@@ -317,6 +321,7 @@ void ModelDownloader::onExchangeFinished()
     }
     if (!answered) {
         // A whole answer whose head was never taken: nothing came.
+        m_failure.network = NetworkFailure::closedWithoutAnswer;
         retryOrFail(FailureKind::Network, QStringLiteral("The download of %1 brought no file.").arg(m_url.fileName()));
         return;
     }
@@ -336,6 +341,7 @@ void ModelDownloader::completeFile()
     if (m_total >= 0 && size != m_total) {
         m_failure.received = size;
         m_failure.total = m_total;
+        m_failure.network = NetworkFailure::closedEarly;
         retryOrFail(FailureKind::Incomplete, QStringLiteral("The download stopped early: %1 holds %2 of %3 bytes.")
                                                  .arg(QFileInfo(m_file.fileName()).fileName())
                                                  .arg(size)

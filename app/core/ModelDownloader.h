@@ -51,8 +51,8 @@ public:
     // What went wrong, for callers that word failures their own way.
     enum class FailureKind {
         None,
-        HttpStatus, // the server answered with an error status
-        Network,    // the connection failed or dropped (after the retries)
+        HttpStatus, // the model server answered with an error status
+        Network,    // the connection failed or dropped (after the retries), or a proxy refused
         Stalled,    // no data came for the transfer timeout (after the retries)
         Incomplete, // the body ended short of the announced size (after the retries)
         Write,      // the partial file could not be written
@@ -67,6 +67,10 @@ public:
         FailureKind kind = FailureKind::None;
         // The last HTTP status the server gave (0 when none came).
         int httpStatus = 0;
+        // For Network, Stalled and Incomplete: what the transport said of
+        // the last attempt (a proxy's refusal, a certificate, a time-out),
+        // or none where the server's own answer was the fault.
+        NetworkFailure network = NetworkFailure::none;
         // The network layer's text for Network and Stalled, the system's
         // for Write (the cause, "No space left on device"), the verifier's
         // for Rejected.

@@ -217,7 +217,10 @@ std::optional<QString> SetupModels::whisperWayOn(WhisperModel model, InterfaceLa
     const auto failed = whisperFailure(model);
     if (!failed)
         return std::nullopt;
-    // Trying again cannot bring a file the server does not have.
+    // Trying again cannot bring a file the server does not have, nor get
+    // past a proxy that asks for a password before someone acts.
+    if (networkFailureLasts(failed->failure.network))
+        return localizedString(QStringLiteral("setup.local_download.fix_way_on"), language);
     if (!failed->failure.isNotOnServer())
         return localizedString(QStringLiteral("setup.local_download.failed_way_on"), language);
     if (isLookingForModelInstead(model))
@@ -268,6 +271,8 @@ std::optional<QString> SetupModels::translationWayOn(LocalTranslationModel model
     const auto failure = translationFailure(model);
     if (!failure)
         return std::nullopt;
+    if (networkFailureLasts(failure->network))
+        return localizedString(QStringLiteral("setup.translation.fix_way_on"), language);
     return localizedString(failure->isNotOnServer() ? QStringLiteral("setup.translation.not_on_server_way_on")
                                                     : QStringLiteral("setup.translation.failed_way_on"),
                            language);

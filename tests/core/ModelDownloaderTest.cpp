@@ -7,6 +7,7 @@
 // full device.
 #include "core/ModelDownloader.h"
 #include "core/HugeAnswerServer.h"
+#include "core/Localizer.h"
 #include "core/ModelDownloadFailureText.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -602,8 +603,24 @@ TEST(ModelDownloaderRefusals, AHugeRefusalIsNotReadAndNotRetried)
             [&] { downloader.start(QUrl(server.baseUrl() + QStringLiteral("/refused.bin")), destination); },
             [&] { return outcome.has_value(); }));
         EXPECT_EQ(outcome, ModelDownloader::Outcome::Failed);
-        EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::HttpStatus);
-        EXPECT_EQ(downloader.failure().httpStatus, status);
+        const ModelDownloader::Failure& failure = downloader.failure();
+        if (status == 407) {
+            // The proxy's answer, not the model server's: told as the proxy,
+            // with what to do instead of trying again, and no English beside it.
+            EXPECT_EQ(failure.kind, ModelDownloader::FailureKind::Network);
+            EXPECT_EQ(failure.network, NetworkFailure::proxyNeedsPassword);
+            EXPECT_FALSE(modelDownloadRetryMayHelp(failure));
+            for (const InterfaceLanguage language : kAllInterfaceLanguages) {
+                EXPECT_EQ(modelDownloadFailureLine(failure, DownloadedModelKind::speech, language),
+                          localizedString(QStringLiteral("model.download.failed_network.speech"), language)
+                              .arg(localizedString(QStringLiteral("network.failure.proxy_password"), language)));
+                EXPECT_EQ(modelDownloadFailureTooltip(failure, QStringLiteral("English"), language), QString());
+            }
+        } else {
+            EXPECT_EQ(failure.kind, ModelDownloader::FailureKind::HttpStatus);
+            EXPECT_EQ(failure.httpStatus, status);
+            EXPECT_EQ(failure.network, NetworkFailure::none);
+        }
         EXPECT_EQ(server.requests(), 1);
         EXPECT_EQ(QFileInfo(ModelDownloader::partialPath(destination)).size(), 0);
     }
@@ -619,6 +636,7 @@ TEST_F(ModelDownloaderTest, AServerThatStopsSendingEndsAsStalledAfterTheRetries)
     ASSERT_NO_FATAL_FAILURE(download(QStringLiteral("/slow.bin"), downloader, r));
     ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
     EXPECT_EQ(downloader.failure().kind, ModelDownloader::FailureKind::Stalled);
+    EXPECT_EQ(downloader.failure().network, NetworkFailure::timedOut);
     EXPECT_EQ(downloader.failure().httpStatus, 200);
     EXPECT_EQ(m_requests.load(), 1 + ModelDownloader::kMaxRetries);
     EXPECT_FALSE(QFileInfo::exists(destination()));

@@ -687,6 +687,23 @@ INSTANTIATE_TEST_SUITE_P(
                                WhisperModel::turbo}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A proxy that asks for a password is named on the page in the interface
+// language, and the way on says to press Download once that is fixed rather
+// than to try again: asking again brings the same answer.
+TEST_F(FirstRunSetupTest, AProxyAskingForAPasswordIsNamedWithWhatToDo)
+{
+    m_settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    answerWith(s.selectedWhisperModel().ggmlFileName().toStdString(), 407);
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(*s.selectedModelDownloadFailure(),
+              text("model.download.failed_network.speech").arg(text("network.failure.proxy_password")));
+    EXPECT_EQ(s.selectedModelDownloadWayOn(), text("setup.local_download.fix_way_on"));
+}
+
 // A server that has no model that suits this machine: every one is asked
 // about, none is offered, and the page says to press Back for another model
 // or Skip.

@@ -481,6 +481,21 @@ TEST_F(SpeechPageTest, AFailedDownloadIsShownInTheInterfaceLanguage)
               QStringLiteral("Сервер моделей ответил кодом HTTP\u00a0404 на запрос файла ggml-small.bin."));
 }
 
+// A proxy that asks for a password is named in the line, in the interface
+// language, with what to do and no "try again"; no English tooltip beside it.
+TEST_F(SpeechPageTest, AProxyAskingForAPasswordIsNamedInTheLine)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    answerWith("ggml-small.bin", 407);
+    modelsSection()->actionButton(WhisperModel::small)->click();
+    ASSERT_TRUE(waitUntil([&] { return !modelsSection()->statusLabel()->isHidden(); }));
+    EXPECT_EQ(modelsSection()->statusLabel()->text(),
+              QStringLiteral("Не вдалося завантажити модель. Проксі вимагає пароль, а застосунок не може його "
+                             "передати. Дозвольте застосунку доступ через проксі без пароля або зверніться до "
+                             "адміністратора мережі."));
+    EXPECT_EQ(modelsSection()->statusLabel()->toolTip(), QString());
+}
+
 // A model the server said it lacks, whoever asked (a download from this
 // list, or the setup asking the server before it offers a model), is marked
 // in the list while the server lacks it, with no Download that cannot bring
