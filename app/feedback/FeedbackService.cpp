@@ -56,10 +56,30 @@ FeedbackService::~FeedbackService()
     }
 }
 
+InterfaceLanguage FeedbackService::language() const
+{
+    return m_language ? m_language() : InterfaceLanguage::english;
+}
+
 QString FeedbackService::text(const char* key) const
 {
-    const InterfaceLanguage language = m_language ? m_language() : InterfaceLanguage::english;
-    return localizedString(QString::fromLatin1(key), language);
+    return localizedString(QString::fromLatin1(key), language());
+}
+
+FeedbackSubmissionError FeedbackService::networkError(NetworkFailure failure, InterfaceLanguage language)
+{
+    const QString said = failure == NetworkFailure::none || failure == NetworkFailure::other
+                             ? localizedString(QStringLiteral("feedback.error.generic"), language)
+                             : networkFailureText(failure, language);
+    return FeedbackSubmissionError{FeedbackSubmissionError::Kind::network, 0, said, std::nullopt, failure};
+}
+
+QString FeedbackService::queuedMessage(const FeedbackSubmissionError& error, InterfaceLanguage language)
+{
+    // "Later" alone would not come by itself after a lasting failure.
+    if (networkFailureLasts(error.transport))
+        return localizedString(QStringLiteral("feedback.saved_not_sent"), language).arg(error.message);
+    return localizedString(QStringLiteral("feedback.queued_message"), language);
 }
 
 QString FeedbackService::serverMessage(int status, const QByteArray& body) const
@@ -128,10 +148,7 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
         FeedbackSubmission submission;
         if (code == 0 || (failure != NetworkFailure::none && failure != NetworkFailure::tooLarge)) {
             // What went wrong, with what to do, when it is known.
-            const QString said = failure == NetworkFailure::none || failure == NetworkFailure::other
-                                     ? text("feedback.error.generic")
-                                     : text(networkFailureKey(failure).toLatin1().constData());
-            submission.error = FeedbackSubmissionError{FeedbackSubmissionError::Kind::network, 0, said, std::nullopt};
+            submission.error = networkError(failure, language());
         } else if (code >= 200 && code <= 299) {
             submission.outcome = FeedbackSubmission::Outcome::sent;
             submission.message = text("feedback.sent_message");
@@ -172,7 +189,7 @@ void FeedbackService::submit(const FeedbackRequestPayload& payload, QObject* con
             enqueue(payload);
             FeedbackSubmission queued;
             queued.outcome = FeedbackSubmission::Outcome::queued;
-            queued.message = text("feedback.queued_message");
+            queued.message = queuedMessage(*attempt.error, language());
             deliver(queued);
             return;
         }

@@ -92,6 +92,15 @@ public:
     // not queued (the form is told the failure).
     void forgetQueue();
 
+    // The error of a report that got no whole HTTP answer: `failure` told in
+    // `language` with what to do, or the generic sentence where nothing more
+    // is known.
+    static FeedbackSubmissionError networkError(NetworkFailure failure, InterfaceLanguage language);
+    // What the form says of a report queued after `error`: that it goes later
+    // by itself, or, for a failure that lasts until someone acts (a proxy
+    // asking for a password), that failure with what to do.
+    static QString queuedMessage(const FeedbackSubmissionError& error, InterfaceLanguage language);
+
     QString installID() { return m_queueStore.installID(); }
     FeedbackQueueStore& queueStore() { return m_queueStore; }
     bool isNetworkAvailable() const { return m_isNetworkAvailable; }
@@ -113,6 +122,7 @@ private:
                     const FeedbackSubmission& outcome);
     void enqueue(const FeedbackRequestPayload& payload);
     void cancelRetryTimer();
+    InterfaceLanguage language() const;
     QString text(const char* key) const;
     QString serverMessage(int status, const QByteArray& body) const;
 

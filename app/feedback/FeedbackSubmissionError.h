@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/NetworkFailure.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,9 +17,10 @@ struct FeedbackSubmissionError {
         notConfigured, // this build has no feedback service address
     };
     Kind kind = Kind::network;
-    int statusCode = 0;                      // server only
-    QString message;                         // localised, or the server's own text
-    std::optional<double> retryAfterSeconds; // server only: the wait it asked for
+    int statusCode = 0;                              // server only
+    QString message;                                 // localised, or the server's own text
+    std::optional<double> retryAfterSeconds;         // server only: the wait it asked for
+    NetworkFailure transport = NetworkFailure::none; // network only: what the transport said
 
     QString errorDescription() const { return message; }
 

@@ -5,6 +5,7 @@
 #include "core/HugeAnswerServer.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
+#include "support/RawAnswerServer.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -227,8 +228,38 @@ TEST(FeedbackClient, ARefusedConnectionIsQueued)
 
     const FeedbackSubmission submission = rig.submit(samplePayload());
     EXPECT_EQ(submission.outcome, FeedbackSubmission::Outcome::queued);
+    // A server that is down may well be up later: it goes by itself.
+    EXPECT_EQ(submission.message, english("feedback.queued_message"));
     ASSERT_EQ(rig.storedQueue().size(), 1);
     EXPECT_EQ(rig.storedQueue().first().payload, samplePayload());
+}
+
+// A failure that lasts until someone acts (a proxy that asks for a password,
+// an answer that is not HTTP) keeps the report queued, and the form names it
+// with what to do instead of promising a later attempt that cannot help.
+TEST(FeedbackClient, ALastingFailureIsQueuedAndNamedWithWhatToDo)
+{
+    struct Row {
+        const char* name;
+        QByteArray answer;
+        const char* sentence;
+    };
+    const Row rows[] = {
+        {"a proxy asking for a password",
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n"
+         "Content-Length: 0\r\n\r\n",
+         "network.failure.proxy_password"},
+        {"an answer that is not HTTP", "SSH-2.0-OpenSSH_9.2\r\n", "network.failure.not_http"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RawAnswerServer server(row.answer);
+        FeedbackServiceRig rig(server.address());
+        const FeedbackSubmission submission = rig.submit(samplePayload());
+        EXPECT_EQ(submission.outcome, FeedbackSubmission::Outcome::queued);
+        EXPECT_EQ(submission.message, english("feedback.saved_not_sent").arg(english(row.sentence)));
+        EXPECT_EQ(rig.storedQueue().size(), 1);
+    }
 }
 
 TEST(FeedbackClient, AServerThatStallsPastTheTimeoutIsANetworkFailureAndQueued)
