@@ -150,7 +150,7 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 break;
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
-                promise->setException(std::make_exception_ptr(TranscriptionError::networkError(reply.failureText())));
+                promise->setException(std::make_exception_ptr(TranscriptionError::answerNotText(reply.status)));
                 break;
             case OpenAIReply::Outcome::Answered:
                 if (reply.isSuccess()) {

@@ -22,6 +22,8 @@ QString TranscriptionError::localizationKey() const
         return QStringLiteral("transcription.error.audio_file");
     case Kind::answerTooLong:
         return QStringLiteral("transcription.error.too_long");
+    case Kind::answerNotText:
+        return QStringLiteral("transcription.error.not_text");
     case Kind::serviceError:
         if (m_httpStatus >= 300 && m_httpStatus <= 399)
             return QStringLiteral("transcription.error.redirect");
@@ -58,6 +60,8 @@ QStringList TranscriptionError::localizationArguments() const
     switch (m_kind) {
     case Kind::networkError:
         return {m_message};
+    case Kind::answerNotText:
+        return {QString::number(m_httpStatus)};
     case Kind::serviceError:
         if (m_httpStatus == 429 && !m_answer.answeredInPlace() && !m_answer.quotaExhausted && m_answer.retryAfter)
             return {QString::number(m_httpStatus), QString::number(waitText(*m_answer.retryAfter).count)};

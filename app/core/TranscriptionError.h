@@ -70,6 +70,8 @@ public:
         // a text far longer than any recording could hold (a proxy or a
         // broken endpoint): it is not used
         answerTooLong,
+        // an answer inside 200...299 that is not UTF-8 text: its status
+        answerNotText,
     };
 
     static TranscriptionError networkError(const QString& message) { return {Kind::networkError, message, 0}; }
@@ -77,6 +79,7 @@ public:
     static TranscriptionError modelNotReady() { return {Kind::modelNotReady, {}, 0}; }
     static TranscriptionError audioFileError() { return {Kind::audioFileError, {}, 0}; }
     static TranscriptionError answerTooLong() { return {Kind::answerTooLong, {}, 0}; }
+    static TranscriptionError answerNotText(int httpStatus) { return {Kind::answerNotText, {}, httpStatus}; }
     static TranscriptionError serviceError(int httpStatus, const QString& message, const ServiceAnswer& answer = {})
     {
         return {Kind::serviceError, message, httpStatus, answer};
@@ -87,7 +90,7 @@ public:
     // serviceError (fit for a label, possibly empty); empty for the other
     // cases.
     const QString& message() const { return m_message; }
-    // The HTTP status of a serviceError; 0 for the other cases.
+    // The HTTP status of a serviceError or an answerNotText; 0 for the other cases.
     int httpStatus() const { return m_httpStatus; }
     // A serviceError with a 5xx status: the service failed, not the request.
     bool isServerError() const { return m_kind == Kind::serviceError && m_httpStatus >= 500; }

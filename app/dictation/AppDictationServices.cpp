@@ -38,6 +38,7 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
         switch (e.kind()) {
         case TranscriptionError::Kind::networkError:
         case TranscriptionError::Kind::answerTooLong:
+        case TranscriptionError::Kind::answerNotText:
             type = QStringLiteral("network_error");
             break;
         case TranscriptionError::Kind::serviceError:

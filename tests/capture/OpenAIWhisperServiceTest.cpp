@@ -269,9 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"TextIsTrimmed", 200, "  Привіт, світ \n", QString("Привіт, світ")},
         AnswerCase{"AnEmptyAnswerIsAnEmptyText", 200, " \n", QString("")},
-        AnswerCase{
-            "A2xxBodyThatIsNotUtf8IsAnErrorThatSaysSo", 201, QByteArray("\xff\xfe\x80", 3),
-            TranscriptionError::networkError(QStringLiteral("The answer (HTTP status 201) is not valid UTF-8 text."))},
+        AnswerCase{"A2xxBodyThatIsNotUtf8IsAnErrorThatSaysSo", 201, QByteArray("\xff\xfe\x80", 3),
+                   TranscriptionError::answerNotText(201)},
         AnswerCase{"AKeyEchoedInTheTranscriptIsRedacted", 200, "you said sk-test-4f1c9a0b7e2d44c1a9f3",
                    QString("you said <redacted>")},
         AnswerCase{"ARateLimitCarriesItsMessage", 429, kRateLimitJson,
