@@ -3,6 +3,7 @@
 
 #include "core/HttpExchange.h"
 #include "core/ServiceEndpoints.h"
+#include "shell/ShellLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,14 +69,21 @@ void AppUpdater::checkForUpdateInformation()
 
 void AppUpdater::runCheck(UpdateCheckKind kind)
 {
+    const bool user = kind == UpdateCheckKind::userInitiated;
+    // One click, one check, one dialog: a click while the dialog of an
+    // earlier one is open (under way, or its outcome) raises that dialog.
+    if (user && m_userDriver.raiseOpenDialog && m_userDriver.raiseOpenDialog())
+        return;
     if (m_exchange) {
         // One session at a time: the user gets the running one's outcome.
-        if (kind == UpdateCheckKind::userInitiated) {
+        if (user) {
             if (m_runningKind == UpdateCheckKind::userInitiated || m_userWaiting) {
                 if (m_userDriver.showCheckRunning)
                     m_userDriver.showCheckRunning();
             } else {
                 m_userWaiting = true;
+                if (m_userDriver.showChecking)
+                    m_userDriver.showChecking();
             }
         }
         return;
@@ -89,10 +97,12 @@ void AppUpdater::runCheck(UpdateCheckKind kind)
             m_delegate->didAbortWithError(error);
             m_delegate->didFinishUpdateCycle(kind, error);
         }
-        if (kind == UpdateCheckKind::userInitiated && m_userDriver.showNotConfigured)
+        if (user && m_userDriver.showNotConfigured)
             m_userDriver.showNotConfigured();
         return;
     }
+    if (user && m_userDriver.showChecking)
+        m_userDriver.showChecking();
     request(kind);
 }
 
@@ -145,13 +155,15 @@ void AppUpdater::finish(UpdateCheckKind kind, const Answer& answer)
     std::optional<UpdateError> failure;
     std::optional<UpdateItem> item;
     if (answer.exceeded) {
-        const QString problem = QStringLiteral("it is larger than %1 MB").arg(kMaxFeedBytes / (1024 * 1024));
-        failure = UpdateError{kErrorDomain,
-                              kFeedErrorCode,
-                              QStringLiteral("The update feed is not usable: %1").arg(problem),
-                              {},
-                              QStringLiteral("shell.update.feed_unusable"),
-                              problem};
+        // Far more than a feed: told as the transport tells an answer too long.
+        failure = UpdateError{
+            kErrorDomain,
+            kFeedErrorCode,
+            QStringLiteral("The update feed is not usable: it is larger than %1 MB").arg(kMaxFeedBytes / (1024 * 1024)),
+            {},
+            QStringLiteral("shell.update.feed_failed"),
+            {},
+            networkFailureKey(NetworkFailure::tooLarge)};
     } else if (!answer.failure.isEmpty()) {
         // The user reads what went wrong in the interface language: the
         // server's status, or the kind of network failure with what to do.
@@ -167,14 +179,17 @@ void AppUpdater::finish(UpdateCheckKind kind, const Answer& answer)
     } else {
         QString problem;
         item = parseFeed(answer.body, &problem);
+        // The parser's English words go to the log; the user reads what to do.
         if (!item)
             failure = UpdateError{kErrorDomain,
                                   kFeedErrorCode,
                                   QStringLiteral("The update feed is not usable: %1").arg(problem),
                                   {},
                                   QStringLiteral("shell.update.feed_unusable"),
-                                  problem};
+                                  {}};
     }
+    if (failure)
+        qCWarning(lcShell) << "update check failed:" << failure->description;
 
     if (!failure && item && compareVersions(item->versionString, m_currentVersion) > 0) {
         if (m_delegate)

@@ -43,7 +43,7 @@ struct UpdateError {
     QString description; // English, for the logs
     QVariantMap userInfo;
     // The string-table key of the text shown to the user, with `detail`
-    // (the parser's own words) as its "%1".
+    // (a status number) as its "%1" where it has one.
     QString localizationKey;
     QString detail;
     // When set, the "%1" is this key's sentence in the interface language
@@ -91,6 +91,13 @@ public:
         std::function<void(const QUrl&)> openDownloadPage;
         // A check the user asked for while one they asked for before runs.
         std::function<void()> showCheckRunning;
+        // A check the user asked for has begun: shown at once, until its
+        // outcome replaces it.
+        std::function<void()> showChecking;
+        // When the dialog of a check the user asked for is still open, brings
+        // it to the front and returns true: a second click is answered by
+        // that dialog, not by another check.
+        std::function<bool()> raiseOpenDialog;
     };
 
     AppUpdater(QString currentVersion, UpdaterDelegate* delegate, QObject* parent = nullptr);
@@ -115,9 +122,10 @@ public:
     bool automaticallyDownloadsUpdates() const { return false; }
     bool allowsAutomaticUpdates() const { return false; }
 
-    // A check with the user's dialogs. While another check runs, its
-    // outcome is shown when it ends (a check the user asked for already is
-    // told as under way).
+    // A check with the user's dialogs, told as under way at once. While
+    // another check runs, its outcome is shown when it ends (a check the user
+    // asked for already is told as under way); while the dialog of an
+    // earlier one is open, that dialog comes to the front instead.
     void checkForUpdates();
     // A quiet check whose outcome only reaches the delegate.
     void checkForUpdateInformation();

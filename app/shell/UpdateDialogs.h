@@ -7,9 +7,11 @@ namespace qrv {
 
 class AppSettings;
 
-// The dialogs of a check the user started: an update offered (update now
-// opens the download page), nothing newer, or the check failed. Texts are
-// looked up in the interface language when shown.
+// The window of a check the user started: it says at once that the check is
+// under way, over the window the user clicked in, then in place its outcome:
+// an update offered (update now opens the download page), nothing newer, or
+// the check failed. A click while it is open raises it. Texts are looked up
+// in the interface language when shown.
 namespace UpdateDialogs {
 AppUpdater::UserDriver userDriver(AppSettings& settings);
 } // namespace UpdateDialogs

@@ -192,9 +192,10 @@ TEST(AppUpdater, AnAnswerOf100MbIsReadNoFurtherThanTheFeedsCap)
         QString detailKey;
     };
     // A refusal is told by its status in the interface language's sentence,
-    // never in the network layer's English.
+    // never in the network layer's English; a feed far too long as the
+    // transport tells an answer too long.
     const Row rows[] = {
-        {200, "shell.update.feed_unusable", QStringLiteral("it is larger than 1 MB"), {}},
+        {200, "shell.update.feed_failed", {}, QStringLiteral("network.failure.too_large")},
         {401, "shell.update.feed_failed", QStringLiteral("401"), QStringLiteral("shell.update.server_answered")},
         {500, "shell.update.feed_failed", QStringLiteral("500"), QStringLiteral("shell.update.server_answered")},
     };
@@ -299,6 +300,9 @@ TEST(AppUpdater, AFeedOffersOnlyHttpsAddressesToOpen)
     EXPECT_FALSE(outcome.offered);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->localizationKey, QStringLiteral("shell.update.feed_unusable"));
+    // The rule's English words are the log's, not the dialog's.
+    EXPECT_TRUE(outcome.error->detail.isEmpty()) << outcome.error->detail.toStdString();
+    EXPECT_TRUE(outcome.error->description.contains(QStringLiteral("https"))) << "the log says why";
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,7 @@ TEST_F(UpdateChecks, AFailedManualCheckNamesItsCauseThroughTheStringTables)
     ASSERT_TRUE(waitUntil([&] { return errorsShown == 1; }));
     ASSERT_TRUE(lastError.has_value());
     EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_unusable"));
-    EXPECT_FALSE(lastError->detail.isEmpty());
+    EXPECT_TRUE(lastError->detail.isEmpty()) << "the parser's English words go to the log only";
 
     serve("");
     controller->checkForUpdatesManually();
@@ -288,6 +289,90 @@ TEST_F(UpdateChecks, AFailedManualCheckNamesItsCauseThroughTheStringTables)
     EXPECT_EQ(lastError->localizationKey, QStringLiteral("shell.update.feed_failed"));
     EXPECT_EQ(lastError->detailKey, QStringLiteral("shell.update.server_answered"));
     EXPECT_EQ(lastError->detail, QStringLiteral("500"));
+}
+
+namespace {
+
+// The window manager shows the title with the app's name after it, in a
+// bold face, beside its buttons: the window is wide enough for all of it.
+void expectRoomForTheTitleBar(QMessageBox* box)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvellantis"));
+    QString title = box->windowTitle();
+    if (!title.endsWith(QGuiApplication::applicationDisplayName()))
+        title += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    QFont bold = box->font();
+    bold.setBold(true);
+    EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(title) + 100) << title.toStdString();
+    EXPECT_LE(box->width(), 1024) << "fits a 1024x768 screen";
+}
+
+// The visible update dialogs.
+QList<QMessageBox*> shownDialogs()
+{
+    QList<QMessageBox*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            shown << box;
+    }
+    return shown;
+}
+
+} // namespace
+
+// A click shows at once, in front of the window it came from, that the check
+// is under way, and the outcome takes its place. Clicks in quick succession
+// against a feed that fails make one request and one dialog, raised and
+// active, however they fall around the failure.
+TEST_F(UpdateChecks, QuickClicksMakeOneCheckAndOneDialogInFront)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvellantis"));
+    serve(""); // the feed fails: 500
+    for (InterfaceLanguage language : kAllInterfaceLanguages) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        settings->setInterfaceLanguage(language);
+        // The app's own dialogs, as the shell has them.
+        UpdateController clicked(*settings, state, log, clock);
+        QWidget settingsWindow;
+        settingsWindow.resize(690, 500);
+        settingsWindow.show();
+        settingsWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow, test::kWindowWaitMs));
+        requests = 0;
+
+        clicked.checkForUpdatesManually();
+        QList<QMessageBox*> shown = shownDialogs();
+        ASSERT_EQ(shown.size(), 1) << "the check is shown under way at once";
+        QMessageBox* box = shown.first();
+        EXPECT_EQ(box->text(), localizedString(QStringLiteral("shell.update.checking"), language));
+        ASSERT_NO_FATAL_FAILURE(expectRoomForTheTitleBar(box));
+        EXPECT_TRUE(box->grab().save(test::artifactsDir(QStringLiteral("shell"))
+                                     + QStringLiteral("/update-checking-%1.png").arg(rawValue(language))));
+        clicked.checkForUpdatesManually(); // a second click before the answer
+
+        const QString failed = localizedString(QStringLiteral("shell.update.failed"), language);
+        ASSERT_TRUE(waitUntil([&] { return box->text() == failed; }));
+        settingsWindow.activateWindow(); // the user goes back to the settings
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow, test::kWindowWaitMs));
+        clicked.checkForUpdatesManually(); // and clicks again after the answer
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box, test::kWindowWaitMs)) << "the dialog comes to the front";
+
+        EXPECT_EQ(requests.load(), 1);
+        EXPECT_EQ(shownDialogs(), QList<QMessageBox*>{box});
+        EXPECT_EQ(box->informativeText(),
+                  localizedString(QStringLiteral("shell.update.feed_failed"), language)
+                      .arg(localizedString(QStringLiteral("shell.update.server_answered"), language).arg(500)));
+        box->close();
+        QCoreApplication::processEvents();
+
+        // Once closed, a click checks again.
+        clicked.checkForUpdatesManually();
+        ASSERT_TRUE(waitUntil([&] {
+            return requests.load() == 2 && !shownDialogs().isEmpty() && shownDialogs().first()->text() == failed;
+        }));
+        shownDialogs().first()->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The update dialog shows a failure in the interface language, and is wide
@@ -315,7 +400,7 @@ TEST_F(UpdateChecks, TheFailureDialogSpeaksTheInterfaceLanguageUnderAWholeTitle)
                   localizedString(QStringLiteral("shell.update.feed_failed"), language)
                       .arg(localizedString(QStringLiteral("network.failure.certificate"), language)));
         EXPECT_FALSE(box->informativeText().contains(QStringLiteral("English")));
-        EXPECT_GE(box->sizeHint().width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100);
+        ASSERT_NO_FATAL_FAILURE(expectRoomForTheTitleBar(box));
         QCoreApplication::processEvents();
         EXPECT_TRUE(box->grab().save(test::artifactsDir(QStringLiteral("shell"))
                                      + QStringLiteral("/update-check-failed-%1.png").arg(rawValue(language))));
