@@ -6,11 +6,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpacerItem>
 
 #include <memory>
 
@@ -41,6 +40,7 @@ public:
         if (!m_box) {
             m_box = new QMessageBox(icon, text(m_settings, "shell.update.title"), message, QMessageBox::Close,
                                     clickedIn());
+            m_box->button(QMessageBox::Close)->setText(text(m_settings, "close"));
             m_box->setAttribute(Qt::WA_DeleteOnClose);
             m_box->setWindowModality(Qt::NonModal);
             fitTitle(*m_box);
@@ -103,10 +103,10 @@ private:
             title += QStringLiteral(" \u2014 ") + app;
         QFont bold = box.font();
         bold.setBold(true);
-        const int width = QFontMetrics(bold).horizontalAdvance(title) + kTitleBarRoom;
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0,
-                          1, grid->columnCount());
+        // The message box lays itself out anew whenever its texts change;
+        // its text label stays, and holds the width.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) + kTitleBarRoom);
     }
 
     AppSettings& m_settings;

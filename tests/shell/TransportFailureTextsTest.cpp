@@ -79,16 +79,18 @@ TEST(TransportFailureTexts, EveryLanguagesOwnTableHoldsEachFailuresSentence)
             const auto own = Localizer::shared().ownString(networkFailureKey(failure), language);
             ASSERT_TRUE(own.has_value()) << where(failure, language, "table");
             EXPECT_FALSE(own->isEmpty()) << where(failure, language, "table");
-            if (language != InterfaceLanguage::english)
+            if (language != InterfaceLanguage::english) {
                 EXPECT_FALSE(hasLatinOnlySentence(*own)) << where(failure, language, "table");
+            }
         }
     }
     for (const char* key : {"model.download.failed_network.speech", "model.download.failed_network.translation",
                             "feedback.saved_not_sent", "shell.update.checking", "transcription.error.not_text",
                             "setup.local_download.fix_way_on", "setup.translation.fix_way_on"}) {
-        for (const InterfaceLanguage language : kAllInterfaceLanguages)
+        for (const InterfaceLanguage language : kAllInterfaceLanguages) {
             EXPECT_TRUE(Localizer::shared().ownString(QString::fromLatin1(key), language).has_value())
                 << key << " in " << rawValue(language).toStdString();
+        }
     }
 }
 
@@ -126,15 +128,15 @@ TEST(TransportFailureTexts, EveryFailureIsNamedInEveryWindowInTheInterfaceLangua
             // queued, and the text of the queued report.
             const FeedbackSubmissionError error = FeedbackService::networkError(failure, language);
             const QString queued = FeedbackService::queuedMessage(error, language);
-            if (failure == NetworkFailure::other || failure == NetworkFailure::requestUnsendable)
-                EXPECT_EQ(error.message, localizedString(QStringLiteral("feedback.error.generic"), language));
-            else
-                EXPECT_EQ(error.message, sentence) << where(failure, language, "report form");
-            if (networkFailureLasts(failure))
-                EXPECT_TRUE(queued.contains(sentence)) << where(failure, language, "report form, queued");
-            else
-                EXPECT_EQ(queued, localizedString(QStringLiteral("feedback.queued_message"), language))
-                    << where(failure, language, "report form, queued");
+            const bool generic = failure == NetworkFailure::other;
+            EXPECT_EQ(error.message,
+                      generic ? localizedString(QStringLiteral("feedback.error.generic"), language) : sentence)
+                << where(failure, language, "report form");
+            const QString expectedQueued =
+                networkFailureLasts(failure)
+                    ? localizedString(QStringLiteral("feedback.saved_not_sent"), language).arg(sentence)
+                    : localizedString(QStringLiteral("feedback.queued_message"), language);
+            EXPECT_EQ(queued, expectedQueued) << where(failure, language, "report form, queued");
             EXPECT_FALSE(foreign && (hasLatinOnlySentence(error.message) || hasLatinOnlySentence(queued)))
                 << where(failure, language, "report form");
 

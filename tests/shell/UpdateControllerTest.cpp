@@ -345,6 +345,8 @@ TEST_F(UpdateChecks, QuickClicksMakeOneCheckAndOneDialogInFront)
         ASSERT_EQ(shown.size(), 1) << "the check is shown under way at once";
         QMessageBox* box = shown.first();
         EXPECT_EQ(box->text(), localizedString(QStringLiteral("shell.update.checking"), language));
+        ASSERT_NE(box->button(QMessageBox::Close), nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Close)->text(), localizedString(QStringLiteral("close"), language));
         ASSERT_NO_FATAL_FAILURE(expectRoomForTheTitleBar(box));
         EXPECT_TRUE(box->grab().save(test::artifactsDir(QStringLiteral("shell"))
                                      + QStringLiteral("/update-checking-%1.png").arg(rawValue(language))));
