@@ -33,6 +33,8 @@ ResultDelivery::~ResultDelivery()
 bool ResultDelivery::copy(const QString& text)
 {
     m_chain.logFinalMarkdownOutput(text, QStringLiteral("copy"));
+    // A paste waiting for its restore never puts anything back over it.
+    m_textInjector->userCopies();
     return MarkdownClipboardWriter::write(text, m_settings.markdownFormattingMode(), m_clipboard)
            == MarkdownClipboardWriter::WriteResult::Written;
 }
@@ -239,9 +241,11 @@ void ResultDelivery::inject(const Request& request, int activations)
                                }
                                case PasteOutcome::TakenOver:
                                    // What the target pasted was not the dictation: it is
-                                   // never reported inserted. Copied, and the user told.
-                                   copyInstead(request, QStringLiteral("paste_taken_over_copied"));
-                                   return;
+                                   // never reported inserted, and what now holds the
+                                   // clipboard is left alone. The text stays in the result
+                                   // and the history, where the notice sends the user.
+                                   tell(m_hooks.localize(QStringLiteral("paste_taken_over")));
+                                   break;
                                case PasteOutcome::CopiedInstead:
                                    tell(m_hooks.localize(QStringLiteral("paste_unavailable_copied")));
                                    break;

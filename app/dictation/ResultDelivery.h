@@ -50,10 +50,12 @@ class TextInjector;
 // takes no synthetic input, gets the text copied instead of a keystroke into
 // whatever has the focus, and the user is told so in a notice, wherever
 // they are; so is a paste after which something of the user's clipboard
-// could not be put back, and a paste whose text another application's took
-// the place of on the clipboard before the target asked for it (copied
-// instead, never reported inserted: a paste is told inserted only once the
-// target has taken the text, see TextInjector). The user can call a paste off
+// could not be put back, and a paste whose text another content took the
+// place of on the clipboard before the target asked for it (never reported
+// inserted, and nothing is written over that content: the notice says the
+// dictation may not have been pasted and that it is in the result and the
+// history; TextInjector alone decides what the clipboard holds from its
+// claim to the restore). The user can call a paste off
 // until its shortcut is sent (callOff()): nothing is sent then.
 class ResultDelivery final {
 public:

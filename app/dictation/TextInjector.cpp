@@ -24,7 +24,10 @@ TextInjector::TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock&
     // own text on the clipboard (a paste whose restore waits) is no one's
     // content to keep.
     m_clipboard.watchOwnerChanges(this, [this] {
-        if (!m_writing && (m_reading || m_kept) && !m_pending)
+        if (m_writing)
+            return;
+        ++m_ownerChanges;
+        if ((m_reading || m_kept) && !m_pending)
             readAgain();
     });
 }
@@ -131,11 +134,18 @@ void TextInjector::giveUpWaitingAtTheLimit()
 {
     if (!m_reading || m_waiting.isEmpty() || !copyLimitPassed())
         return;
-    // The read under way ends here, and what it received goes with it; what
-    // the user has on the clipboard now is not what comes back. An owner
-    // still sending took too long; one that never answered is named so.
+    // The read under way ends here. An owner still sending took too long;
+    // one that did not answer is named so.
+    const std::shared_ptr<ClipboardRead> read = m_read;
     const ClipboardLossReason reason = stopRead() == ClipboardReadState::receiving ? ClipboardLossReason::tookTooLong
                                                                                    : ClipboardLossReason::notAnswered;
+    // Every kind it had read whole comes back; only the rest is named.
+    if (std::optional<ClipboardCopy> received = read ? read->receivedSoFar(reason) : std::nullopt) {
+        keep(std::move(*received));
+        return;
+    }
+    // Nothing of it was read: what the user has on the clipboard now is not
+    // what comes back.
     // An earlier copy read whole comes back in its place, with what it
     // lacked itself; without one (or with nothing in it) nothing does.
     const bool earlierCopyHeldSomething = m_latestWhole && !m_latestWhole->data->formats().isEmpty()
@@ -237,8 +247,16 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::
     const std::optional<quint64> pastedInto = m_injector.lastPasteWindow();
     const std::optional<int> fetchesBeforePaste = m_clipboard.fetchesOfWrittenContent(pastedInto);
 
-    m_pending = PendingRestore{
-        std::move(saved), ours, pastedInto, fetchesBeforePaste, m_clock.now().addMSecs(kFetchDeadline.count()), done};
+    m_pending = PendingRestore{std::move(saved),
+                               text,
+                               ours,
+                               pastedInto,
+                               fetchesBeforePaste,
+                               m_clock.now().addMSecs(kFetchDeadline.count()),
+                               nullptr,
+                               std::nullopt,
+                               false,
+                               done};
     const quint64 generation = ++m_generation;
     QPointer<TextInjector> self(this);
     m_clock.runAfter(kRestoreDelay, this, [self, generation] {
@@ -255,17 +273,73 @@ bool TextInjector::ourTextFetched(const PendingRestore& pending) const
     return *fetches > *pending.fetchesBeforePaste;
 }
 
+void TextInjector::userCopies()
+{
+    if (m_pending)
+        m_pending->copiedInTheApp = true;
+}
+
+bool TextInjector::holdsDictation(const PendingRestore& pending) const
+{
+    if (pending.copiedInTheApp)
+        return false;
+    return m_clipboard.mimeData() == pending.ours
+           || (pending.dictationCopyAt && *pending.dictationCopyAt == m_ownerChanges);
+}
+
 void TextInjector::settleOrWait()
 {
     // The paste is told, and the user's content put back, once the target
     // has taken our text, once the clipboard changed hands before it asked
-    // (what it pasted then was not ours), or at the deadline when it never
-    // asks (the focus was not on a text field, or it reads in a way the
-    // display does not show).
-    if (ourTextFetched(*m_pending) || m_clipboard.mimeData() != m_pending->ours || m_clock.now() >= m_pending->deadline)
+    // to a content that is not the dictation (what it pasted then was not
+    // ours), or at the deadline when it never asks (the focus was not on a
+    // text field, or it reads in a way the display does not show).
+    PendingRestore& pending = *m_pending;
+    const bool pastDeadline = m_clock.now() >= pending.deadline;
+    if (ourTextFetched(pending) || (holdsDictation(pending) && pastDeadline)) {
         restoreNow();
-    else
-        checkAgainLater();
+        return;
+    }
+    if (!holdsDictation(pending) && !pending.newcomerRead) {
+        if (pastDeadline || pending.copiedInTheApp) {
+            restoreNow();
+            return;
+        }
+        // A new owner: what it holds decides whether the target, asking it,
+        // gets the dictation.
+        readNewcomer();
+        if (!m_pending)
+            return;
+    } else if (pending.newcomerRead && pastDeadline) {
+        restoreNow();
+        return;
+    }
+    checkAgainLater();
+}
+
+void TextInjector::readNewcomer()
+{
+    const quint64 change = m_ownerChanges;
+    const quint64 generation = m_generation;
+    auto answered = std::make_shared<bool>(false);
+    QPointer<TextInjector> self(this);
+    std::shared_ptr<ClipboardRead> read = m_clipboard.readContent(this, [self, generation, change,
+                                                                         answered](ClipboardCopy copy) {
+        *answered = true;
+        if (!self || generation != self->m_generation || !self->m_pending)
+            return;
+        PendingRestore& pending = *self->m_pending;
+        pending.newcomerRead.reset();
+        if (change != self->m_ownerChanges)
+            return; // changed hands again: the next look reads the newest owner
+        const QString dictation = pending.text.trimmed();
+        if (!dictation.isEmpty() && copy.data->text().trimmed() == dictation)
+            pending.dictationCopyAt = change;
+        else
+            self->restoreNow(); // taken over: the newcomer's content is left alone
+    });
+    if (!*answered && m_pending)
+        m_pending->newcomerRead = std::move(read);
 }
 
 void TextInjector::checkAgainLater()
@@ -282,16 +356,18 @@ void TextInjector::restoreNow()
 {
     if (!m_pending)
         return;
-    const PendingRestore pending = std::move(*m_pending);
+    PendingRestore pending = std::move(*m_pending);
     m_pending.reset();
-    // Decided before the restore writes: our text taken by the target, or
-    // still ours with no sign of a fetch, is a paste; gone to another owner
-    // before the target asked, it is not.
-    const bool stillOurs = m_clipboard.mimeData() == pending.ours;
-    const PasteOutcome outcome = ourTextFetched(pending) || stillOurs ? PasteOutcome::Pasted : PasteOutcome::TakenOver;
-    if (!stillOurs) {
+    if (pending.newcomerRead)
+        pending.newcomerRead->stop();
+    // Decided before the restore writes: our text taken by the target, or a
+    // clipboard that held the dictation throughout (whatever the target
+    // fetched was the dictation), is a paste; gone to another content before
+    // the target asked, it is not.
+    const bool holds = holdsDictation(pending);
+    const PasteOutcome outcome = ourTextFetched(pending) || holds ? PasteOutcome::Pasted : PasteOutcome::TakenOver;
+    if (!holds) {
         // Another application's content, or the user's new copy: left alone.
-        emit restoreSkipped();
     } else if (pending.saved.data->formats().isEmpty() && !pending.saved.notKept.isEmpty()) {
         // Nothing of what the user had could be kept: the dictated text
         // stays rather than an empty clipboard in place of theirs (the user

@@ -32,10 +32,11 @@ enum class PasteOutcome {
     // nothing was sent, the user's content is back on the clipboard and its
     // copy is kept for the next paste.
     FocusElsewhere,
-    // The shortcut was sent, but another application took the clipboard
-    // over before the target asked for our text: the target pasted that
-    // application's content, or nothing. Our text is no longer on the
-    // clipboard, and the user's content is not put back over the newcomer.
+    // The shortcut was sent, but the clipboard changed hands before the
+    // target asked for our text, to a content that is not the dictation
+    // (another application's, or the user's new copy): the target pasted
+    // that, or nothing. The newcomer's content is left alone; nothing is
+    // written over it.
     TakenOver,
 };
 
@@ -63,21 +64,26 @@ enum class PasteOutcome {
 // text stays on the clipboard rather than an empty clipboard taking the
 // place of the user's.
 //
-// X11 serves the clipboard lazily: the target fetches the text from us when
-// it handles the shortcut, which a busy application may do later than
-// `kRestoreDelay`. Where the clipboard counts the fetches, a paste is
-// reported done, and the user's content comes back, only once the text was
-// fetched by the application the shortcut went to (the window with the
-// focus then; any application when the display does not say which), no
-// sooner than `kRestoreDelay`. When the clipboard changes hands before that
-// fetch, the target pasted the newcomer's content or nothing: the paste is
-// reported taken over (PasteOutcome::TakenOver) and the newcomer's content
-// is left alone. A target that never asks (the focus was not on a text
-// field, or it reads in a way the display does not show) has the paste
-// reported done and the user's content back `kFetchDeadline` after the
-// shortcut. A clipboard manager's fetches do not count: it reads every new
-// content at once. Where the clipboard does not count fetches, the paste is
-// reported done at `kRestoreDelay`.
+// From the claim to the restore the injector alone decides what the
+// clipboard holds and how the paste ends (the outcome its caller tells):
+// - the target fetched our text (X11 serves the clipboard lazily: the
+//   application the shortcut went to asks us when it handles it, which a
+//   busy one may do later than `kRestoreDelay`): pasted; the user's content
+//   comes back if the clipboard still holds the dictation;
+// - the clipboard changed hands before that fetch: the newcomer's content is
+//   read; when it is the dictation's own text (a clipboard manager that took
+//   the clipboard over with a copy of it), the target pastes the dictation
+//   from it, and the paste goes on as if it were still ours; otherwise the
+//   target pasted the newcomer's content or nothing: taken over
+//   (PasteOutcome::TakenOver), and the newcomer's content is never written
+//   over;
+// - no fetch by `kFetchDeadline` after the shortcut (the focus was not on a
+//   text field, or the target reads in a way the display does not show)
+//   while the clipboard held the dictation throughout: whatever the target
+//   fetched was the dictation: pasted, and the user's content comes back.
+// A clipboard manager's fetches from us do not count as the target's: it
+// reads every new content at once. Where the clipboard does not count
+// fetches, the paste is reported done at `kRestoreDelay`.
 //
 // A restore still waiting is made at once when the next text is inserted,
 // a new copy is started or the injector is destroyed, so the user's content
@@ -133,6 +139,11 @@ public:
     // why; read in the `done` of insert().
     const QList<ClipboardLoss>& notKeptInLastPaste() const { return m_notKeptInLastPaste; }
 
+    // The app is about to write the clipboard for the user (a Copy in one of
+    // its windows, a result copied): a paste still waiting for its restore
+    // leaves that content alone, whatever it holds.
+    void userCopies();
+
     // Whether synthetic input can be sent on this display.
     bool canPaste() const;
 
@@ -140,17 +151,20 @@ public:
     // paste to be told).
     bool restorePending() const { return m_pending.has_value(); }
 
-signals:
-    // The clipboard was not restored because it no longer held our text.
-    void restoreSkipped();
-
 private:
     struct PendingRestore {
         ClipboardCopy saved;
+        QString text; // the dictation as plain text
         const QMimeData* ours = nullptr;
         std::optional<quint64> pastedInto; // the window that had the focus at the shortcut
         std::optional<int> fetchesBeforePaste;
         QDateTime deadline; // kFetchDeadline after the shortcut
+        // The clipboard changed hands before the target asked: the read of
+        // the newcomer's content under way, and, once it was found to be
+        // the dictation's own text, the owner change it came with.
+        std::shared_ptr<ClipboardRead> newcomerRead;
+        std::optional<quint64> dictationCopyAt;
+        bool copiedInTheApp = false; // see userCopies()
         // The paste's `done`, told once the outcome is known (empty when
         // no one waits for it any more).
         std::function<void(PasteOutcome)> report;
@@ -167,6 +181,10 @@ private:
     ClipboardReadState stopRead();
     bool writeToClipboard(const std::function<bool()>& write);
     bool ourTextFetched(const PendingRestore& pending) const;
+    // Whether the clipboard holds the dictation: our own content, or a
+    // copy of its text another application took it over with.
+    bool holdsDictation(const PendingRestore& pending) const;
+    void readNewcomer();
     void settleOrWait();
     void checkAgainLater();
     void restoreNow();
@@ -191,6 +209,8 @@ private:
     // Set while the injector writes the clipboard itself: that change is no
     // content of the user's.
     bool m_writing = false;
+    // Counts the changes of the clipboard's owner not made by the injector.
+    quint64 m_ownerChanges = 0;
     quint64 m_reads = 0;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
     QList<ClipboardLoss> m_notKeptInLastPaste;

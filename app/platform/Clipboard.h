@@ -64,6 +64,15 @@ public:
     // tens of milliseconds). Says what the owner was doing then; `none` when
     // the read had ended already or was stopped before.
     virtual ClipboardReadState stop() { return ClipboardReadState::none; }
+    // What the read has kept whole so far, with the kinds its owner offered
+    // and it has not read named as not kept for `reason` (besides those it
+    // could not keep already); nothing when it has kept nothing yet. For a
+    // caller that gives up on the read: every kind it got comes back.
+    virtual std::optional<ClipboardCopy> receivedSoFar(ClipboardLossReason reason) const
+    {
+        Q_UNUSED(reason);
+        return std::nullopt;
+    }
 };
 
 // A deep copy of every format `data` holds (an empty one for nullptr).

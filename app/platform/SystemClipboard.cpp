@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace qrv {
 
 namespace {
@@ -28,25 +30,31 @@ bool onX11()
 
 // Content we put on the clipboard, counting the requests for its data. An
 // X11 client that pastes asks the owner for the data then, through Qt's
-// selection handling, which reads it from here.
+// selection handling, which reads it from here; the request watch names the
+// client being answered.
 class CountedMimeData final : public QMimeData {
 public:
-    explicit CountedMimeData(std::shared_ptr<int> fetches) : m_fetches(std::move(fetches)) {}
+    CountedMimeData(std::shared_ptr<int> fetches, std::shared_ptr<X11ClipboardRequestWatch::Answers> answers)
+        : m_fetches(std::move(fetches)), m_answers(std::move(answers))
+    {}
 
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override
     {
         ++*m_fetches;
+        m_answers->answered();
         return QMimeData::retrieveData(format, type);
     }
 
 private:
     std::shared_ptr<int> m_fetches;
+    std::shared_ptr<X11ClipboardRequestWatch::Answers> m_answers;
 };
 
-std::unique_ptr<QMimeData> countedCopyOf(const QMimeData& data, const std::shared_ptr<int>& fetches)
+std::unique_ptr<QMimeData> countedCopyOf(const QMimeData& data, const std::shared_ptr<int>& fetches,
+                                         const std::shared_ptr<X11ClipboardRequestWatch::Answers>& answers)
 {
-    auto copy = std::make_unique<CountedMimeData>(fetches);
+    auto copy = std::make_unique<CountedMimeData>(fetches, answers);
     for (const QString& format : data.formats())
         copy->setData(format, data.data(format));
     return copy;
@@ -81,7 +89,8 @@ std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, st
     background::runOnOwnThread(
         context,
         [read, finished = std::move(finished), display = X11ClipboardOwnership::displayName()]() mutable {
-            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving);
+            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving,
+                                                                &read->progress);
             // A read given up on lets go of what it received here and now.
             if (read->cancelled.load())
                 content = {};
@@ -109,6 +118,24 @@ ClipboardReadState SystemClipboard::Read::stop()
     if (cancelled.exchange(true) || ended())
         return ClipboardReadState::none;
     return receiving.load() ? ClipboardReadState::receiving : ClipboardReadState::waiting;
+}
+
+std::optional<ClipboardCopy> SystemClipboard::Read::receivedSoFar(ClipboardLossReason reason) const
+{
+    const std::lock_guard<std::mutex> lock(progress.lock);
+    if (progress.kept.formats.isEmpty())
+        return std::nullopt;
+    auto data = std::make_unique<QMimeData>();
+    for (const auto& [format, bytes] : std::as_const(progress.kept.formats))
+        data->setData(format, bytes);
+    ClipboardCopy copy{std::move(data), progress.kept.notKept};
+    for (ClipboardKind kind : progress.notYetRead) {
+        const bool named = std::any_of(copy.notKept.cbegin(), copy.notKept.cend(),
+                                       [kind](const ClipboardLoss& loss) { return loss.kind == kind; });
+        if (!named)
+            copy.notKept.append(ClipboardLoss{kind, reason});
+    }
+    return copy;
 }
 
 void SystemClipboard::watchOwnerChanges(QObject* context, std::function<void()> changed)
@@ -142,12 +169,12 @@ bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
     // refused for a stale timestamp is made once more with a fresh one.
     if (!m_requests)
         m_requests = std::make_unique<X11ClipboardRequestWatch>();
-    m_requests->restart();
+    const auto answers = m_requests->restart();
     auto fetches = std::make_shared<int>(0);
-    clipboard->setMimeData(countedCopyOf(*data, fetches).release(), QClipboard::Clipboard);
+    clipboard->setMimeData(countedCopyOf(*data, fetches, answers).release(), QClipboard::Clipboard);
     if (!X11ClipboardOwnership::ownedByUs()) {
         X11ClipboardOwnership::refreshServerTime();
-        clipboard->setMimeData(countedCopyOf(*data, fetches).release(), QClipboard::Clipboard);
+        clipboard->setMimeData(countedCopyOf(*data, fetches, answers).release(), QClipboard::Clipboard);
         if (!X11ClipboardOwnership::ownedByUs())
             return false;
     }

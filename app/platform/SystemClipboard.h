@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Clipboard.h"
+#include "platform/x11/X11ClipboardReader.h"
 
 #include <QList>
 
@@ -45,6 +46,8 @@ private:
     // A read of another application's content, on a thread of its own.
     struct Read final : ClipboardRead {
         ClipboardReadState stop() override;
+        std::optional<ClipboardCopy> receivedSoFar(ClipboardLossReason reason) const override;
+        X11ClipboardReader::Progress progress;
         bool ended() const { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
         std::atomic_bool cancelled{false};
         std::atomic_bool receiving{false}; // the owner is sending a content in pieces

@@ -10,6 +10,7 @@
 #include "core/Clock.h"
 #include "core/Localizer.h"
 #include "dictation/DictationAnalytics.h"
+#include "dictation/NotKeptNotice.h"
 #include "dictation/PostProcessingChain.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClipboard.h"
@@ -23,6 +24,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -175,7 +179,7 @@ TEST_F(RestlessOwnerOnX11, ThePasteComesWithinItsBoundFromTheStopAndSaysWhatWasN
         // the owner took our text over too before the target asked for it,
         // that the text was copied instead.
         EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))
-                    || status == localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english))
+                    || status == localizedString(QStringLiteral("paste_taken_over"), InterfaceLanguage::english))
             << status.toStdString();
         EXPECT_EQ(toasts.size(), 1);
     }
@@ -215,7 +219,7 @@ TEST_F(RestlessOwnerOnX11, OnTheRealClockThePasteComesWithinItsBoundToo)
     // below the half minute such an owner held the paste for.
     EXPECT_LE(after, std::chrono::milliseconds(kCopying + kTargetsReturns + 1s).count());
     EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))
-                || status == localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english))
+                || status == localizedString(QStringLiteral("paste_taken_over"), InterfaceLanguage::english))
         << status.toStdString();
 }
 
@@ -274,30 +278,325 @@ TEST_F(RestlessOwnerOnX11, AnOwnerTakingTheClipboardBackBeforeTheTargetAskedIsNe
                 manualClock.advance(5ms);
             }
             ASSERT_TRUE(done);
+            // What the target pasted: its field, once it has handled the
+            // keystroke (it asks after its delay).
+            const QString dictation = QStringLiteral("dictated beside a clipboard sync");
+            if (injector.posts == 1)
+                waitUntil([&] { return !target.text().isEmpty(); }, 5s);
             if (record) {
                 ++tally.inserted;
                 // Reported inserted: the field gets the dictation, nothing else.
-                EXPECT_TRUE(
-                    waitUntil([&] { return target.text() == QStringLiteral("dictated beside a clipboard sync"); }, 5s))
+                EXPECT_TRUE(waitUntil([&] { return target.text() == dictation; }, 5s))
                     << "reported inserted, but the target pasted: " << target.text().toStdString();
                 EXPECT_EQ(status, QStringLiteral("Inserted"));
-            } else if (status
-                       == localizedString(QStringLiteral("paste_taken_over_copied"), InterfaceLanguage::english)) {
+            } else if (status == localizedString(QStringLiteral("paste_taken_over"), InterfaceLanguage::english)) {
                 ++tally.takenOver;
                 EXPECT_EQ(injector.posts, 1);
+                // Not reported inserted: the field has the owner's text (or
+                // nothing), and the app wrote nothing over the owner's.
+                EXPECT_NE(target.text(), dictation);
             } else {
-                // The owner took the clipboard back as our text (or its copy
-                // after the take-over) was being put there, and the X server
-                // refused our claim: the user is told the clipboard did not
-                // take the text.
+                // The owner took the clipboard back as our text was being
+                // put there, and the X server refused our claim: no
+                // keystroke, and the user is told the clipboard did not take
+                // the text.
                 ++tally.refused;
                 EXPECT_EQ(status, localizedString(QStringLiteral("copy_failed"), InterfaceLanguage::english));
-                EXPECT_LE(injector.posts, 1);
+                EXPECT_EQ(injector.posts, 0);
+                EXPECT_EQ(target.text(), QString());
             }
+            // Whatever the outcome, the clipboard is the owner's: it is never
+            // given the dictation to keep.
+            EXPECT_TRUE(waitUntil(
+                [] { return test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")) == "the owner's text"; },
+                5s));
         }
         std::cout << "[ figures  ] every " << c.retakeMs << " ms, target asking after " << c.pasteDelayMs
                   << " ms: " << tally.inserted << " reported inserted, " << tally.takenOver
                   << " taken over and said so, " << tally.refused << " refused by the clipboard and said so"
                   << std::endl;
+    }
+}
+
+namespace {
+
+// The composed delivery on a real display, past real neighbours: the test's
+// clock moves 5 ms a turn of the app's loop (or more, where a test jumps to
+// a limit), and the delivery runs to its end.
+class PasteOnX11 : public RestlessOwnerOnX11 {
+protected:
+    struct Ended {
+        bool done = false;
+        std::optional<LastInjection> record;
+    };
+
+    // Delivers `text` into `target` right after the stop and turns the loop
+    // until the delivery has ended; `eachTurn` runs on every turn.
+    void deliverPast(const test::PasteTarget& target, const QString& text, Ended* ended,
+                     const std::function<void()>& eachTurn = {}, std::chrono::milliseconds step = 5ms)
+    {
+        delivery.reset();
+        injector.posts = 0;
+        injector.sentAt.reset();
+        windows = PlatformFactory::createActiveWindowTracker();
+        delivery = std::make_unique<ResultDelivery>(*settings, clipboard, injector, *windows, manualClock, *chain,
+                                                    &context, hooks());
+        stop = manualClock.now();
+        delivery->keepClipboardForPaste();
+        if (beforeTheDelivery)
+            beforeTheDelivery();
+        delivery->deliver(request(target, text), [ended](std::optional<LastInjection> paste) {
+            ended->done = true;
+            ended->record = paste;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (!ended->done && waited.elapsed() < 60000) {
+            turnTheLoop();
+            manualClock.advance(step);
+            if (eachTurn)
+                eachTurn();
+        }
+    }
+
+    SystemClipboard clipboard;
+    CountedPasteInjector injector{manualClock};
+    std::unique_ptr<ActiveWindowTracker> windows;
+    QObject context;
+    std::unique_ptr<ResultDelivery> delivery;
+    QDateTime stop;
+    std::function<void()> beforeTheDelivery;
+};
+
+QString english(const QString& key)
+{
+    return localizedString(key, InterfaceLanguage::english);
+}
+
+// Puts `text` on the clipboard from an xclip process, as a user's copy in
+// another application, and waits until it is there.
+void xclipCopies(const QByteArray& text, bool wait = true)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "UTF8_STRING", "-i"});
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished();
+    if (wait) {
+        ASSERT_TRUE(waitUntil([&] { return test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")) == text; }));
+    }
+}
+
+} // namespace
+
+// The user copies something a moment after the app's Ctrl+V, into a field
+// that fetches the clipboard 1.5 s later (a busy editor, a remote desktop)
+// or never: their copy is what the clipboard holds afterwards, and the app
+// says the dictation may not have been pasted unless the field got it.
+TEST_F(PasteOnX11, AUsersCopyMadeAfterTheKeystrokeIsNeverOverwritten)
+{
+    struct Row {
+        const char* name;
+        int copyAfterMs;  // after Ctrl+V, on the delivery's clock
+        int pasteDelayMs; // the target's (real) delay; 0: it never fetches
+    };
+    const Row rows[] = {
+        {"a copy 0.2 s after the keystroke, a target fetching 1.5 s late", 200, 1500},
+        {"a copy 0.8 s after the keystroke, a target fetching 1.5 s late", 800, 1500},
+        {"a copy 0.2 s after the keystroke, a target that never fetches", 200, 0},
+        {"a copy 0.8 s after the keystroke, a target that never fetches", 800, 0},
+    };
+    const QString dictation = QStringLiteral("dictated into a busy editor");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        status.clear();
+        toasts.clear();
+        ASSERT_NO_FATAL_FAILURE(xclipCopies("the user's earlier text"));
+        // A field that never fetches: one that handles Ctrl+V long after
+        // the test has ended.
+        test::PasteTarget target(false, row.pasteDelayMs > 0 ? row.pasteDelayMs : 600000);
+        ASSERT_TRUE(target.waitUntilActive());
+        bool copied = false;
+        Ended ended;
+        deliverPast(target, dictation, &ended, [&] {
+            if (!copied && injector.sentAt && injector.sentAt->msecsTo(manualClock.now()) >= row.copyAfterMs) {
+                copied = true;
+                xclipCopies("the user's new copy", false);
+            }
+        });
+        ASSERT_TRUE(ended.done);
+        ASSERT_EQ(injector.posts, 1);
+        // Waited for as the user would: the late field fetches, then the
+        // clipboard is looked at as another application sees it.
+        while (!copied) {
+            turnTheLoop();
+            manualClock.advance(5ms);
+            if (injector.sentAt->msecsTo(manualClock.now()) >= row.copyAfterMs) {
+                copied = true;
+                xclipCopies("the user's new copy", false);
+            }
+        }
+        if (row.pasteDelayMs > 0) {
+            EXPECT_TRUE(waitUntil([&] { return !target.text().isEmpty(); }, 10s));
+        }
+        EXPECT_TRUE(waitUntil(
+            [] { return test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")) == "the user's new copy"; }, 6s))
+            << "the clipboard holds: " << test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")).toStdString();
+        if (target.text() == dictation) {
+            // The field took the dictation before the copy: told inserted.
+            EXPECT_TRUE(ended.record.has_value());
+            EXPECT_EQ(status, english(QStringLiteral("inserted")));
+        } else {
+            EXPECT_FALSE(ended.record.has_value());
+            EXPECT_EQ(status, english(QStringLiteral("paste_taken_over")));
+            EXPECT_EQ(toasts, QStringList{status});
+        }
+        std::cout << "[ figures  ] " << row.name << ": the field has \"" << target.text().toStdString() << "\"; "
+                  << status.toStdString() << std::endl;
+    }
+}
+
+// An owner that gives its text at once and never answers for its picture:
+// at the copy's limit the text it gave comes back, and only the picture is
+// named as not restored.
+TEST_F(PasteOnX11, AnOwnerThatGaveItsTextAndHangsOnItsImageGetsItsTextBackAtTheLimit)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-hung-clipboard-owner"),
+                                      {QStringLiteral("the caption the editor gave"), QStringLiteral("image")});
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    // The text is read by the time the owner is asked for its picture.
+    beforeTheDelivery = [&] { ASSERT_TRUE(waitUntil([&] { return owner.hasSaid("hung on image/png"); })); };
+    Ended ended;
+    // The limit is the delivery's clock's: it is reached in a few turns.
+    deliverPast(target, QStringLiteral("dictated past a hung drawing program"), &ended, {}, 100ms);
+    ASSERT_TRUE(ended.done);
+    ASSERT_TRUE(injector.sentAt.has_value()) << status.toStdString();
+    EXPECT_LE(stop.msecsTo(*injector.sentAt), std::chrono::milliseconds(kCopying + kTargetsReturns).count());
+    ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated past a hung drawing program"); }))
+        << target.text().toStdString();
+    EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), "the caption the editor gave");
+    EXPECT_EQ(status, notKeptNotice({{ClipboardKind::image, ClipboardLossReason::notAnswered}}, english))
+        << status.toStdString();
+}
+
+namespace {
+
+// A clipboard manager of the desktop, started by the test like any
+// neighbour with the test's own home: nothing when its program is absent.
+class ClipboardManagerProcess final {
+public:
+    explicit ClipboardManagerProcess(const QString& program) : m_program(program)
+    {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, {});
+        m_started = m_process.waitForStarted();
+    }
+    ~ClipboardManagerProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    ClipboardManagerProcess(const ClipboardManagerProcess&) = delete;
+    ClipboardManagerProcess& operator=(const ClipboardManagerProcess&) = delete;
+    bool installed() const { return !QStandardPaths::findExecutable(m_program).isEmpty(); }
+    // Whether it is up and watching the clipboard, within a bound.
+    bool watching()
+    {
+        if (!m_started)
+            return false;
+        if (m_program != QLatin1String("copyq")) {
+            // Parcellite says nothing: its window on the display is its sign.
+            return waitUntil([&] {
+                       QByteArray found;
+                       test::runProgram(QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--classname"), m_program}, &found);
+                       return !found.trimmed().isEmpty() || m_process.state() == QProcess::NotRunning;
+                   })
+                   && m_process.state() == QProcess::Running;
+        }
+        return waitUntil([&] {
+                   QByteArray answer;
+                   test::runProgram(QStringLiteral("copyq"), {QStringLiteral("eval"), QStringLiteral("monitoring()")},
+                                    &answer);
+                   return answer.trimmed() == "true" || m_process.state() == QProcess::NotRunning;
+               })
+               && m_process.state() == QProcess::Running;
+    }
+
+private:
+    QString m_program;
+    QProcess m_process;
+    bool m_started = false;
+};
+
+} // namespace
+
+// The app's paste beside the clipboard managers users run, with a text and
+// an image owner, and a target that pastes at once or 1.5 s late: the field
+// gets the dictation, the user's content is back, and the paste is told
+// inserted. The picture's owner is busy encoding it for the manager when
+// the dictation stops: its list of formats waits behind that.
+TEST_F(PasteOnX11, BesideAClipboardManagerTheUsersTextOrImageComesBackAfterThePaste)
+{
+    struct Row {
+        const char* name;
+        const char* manager;
+        bool image;
+        int pasteDelayMs;
+    };
+    const Row rows[] = {
+        {"CopyQ, a picture it is fetching at the stop, a target pasting at once", "copyq", true, 0},
+        {"CopyQ, a picture it is fetching at the stop, a late target", "copyq", true, 1500},
+        {"CopyQ, a text, a late target", "copyq", false, 1500},
+        {"Parcellite, a picture, a target pasting at once", "parcellite", true, 0},
+        {"Parcellite, a text, a late target", "parcellite", false, 1500},
+    };
+    constexpr int kWidth = 1280, kHeight = 720;
+    constexpr quint32 kSeed = 7;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        status.clear();
+        ClipboardManagerProcess manager(QString::fromLatin1(row.manager));
+        if (!manager.installed())
+            GTEST_SKIP() << row.manager << " is not installed; scripts/install-deps installs it";
+        ASSERT_TRUE(manager.watching()) << row.manager << " did not start watching the clipboard";
+        test::PasteTarget target(false, row.pasteDelayMs);
+        ASSERT_TRUE(target.waitUntilActive());
+        std::unique_ptr<test::ClipboardOwnerProcess> owner;
+        if (row.image) {
+            // 1.5 s of encoding for each request of the picture.
+            owner = std::make_unique<test::ClipboardOwnerProcess>(QStringLiteral("qrv-clipboard-owner"),
+                                                                  test::slowImageOwnerArgs(kWidth, kHeight, kSeed,
+                                                                                           1500));
+            ASSERT_TRUE(owner->ownsTheClipboard());
+            if (QLatin1String(row.manager) == QLatin1String("copyq")) {
+                // The dictation stops while the manager has the owner encode.
+                ASSERT_TRUE(waitUntil([&] { return owner->hasSaid("image asked"); }, 20s))
+                    << "the manager never read the picture";
+            }
+        } else {
+            ASSERT_NO_FATAL_FAILURE(xclipCopies("the user's text"));
+        }
+        const QString dictation = QStringLiteral("dictated beside a clipboard manager");
+        Ended ended;
+        deliverPast(target, dictation, &ended);
+        ASSERT_TRUE(ended.done);
+        ASSERT_TRUE(waitUntil([&] { return target.text() == dictation; }, 10s)) << target.text().toStdString();
+        EXPECT_TRUE(ended.record.has_value());
+        EXPECT_EQ(status, english(QStringLiteral("inserted")));
+        if (row.image) {
+            const QImage back = QImage::fromData(test::clipboardAsAnotherAppSees(QStringLiteral("image/png")), "PNG");
+            EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
+                      test::photoLikeImage(kWidth, kHeight, kSeed).convertToFormat(QImage::Format_RGB32))
+                << "the picture did not come back";
+        } else {
+            EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), "the user's text");
+        }
+        std::cout << "[ figures  ] " << row.name << ": Ctrl+V " << stop.msecsTo(injector.sentAt.value_or(stop))
+                  << " ms after the stop; " << status.toStdString() << std::endl;
     }
 }

@@ -23,7 +23,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTimer>
 
 #include <iostream>
@@ -169,7 +168,6 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
     X11PasteInjector injector;
     test::ManualClock clock;
     TextInjector textInjector(clipboard, injector, clock);
-    QSignalSpy skipped(&textInjector, &TextInjector::restoreSkipped);
     Injection injection;
     textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
     ASSERT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("dictated"); })) << target.text().toStdString();
@@ -178,7 +176,6 @@ TEST(TextInjector, SomethingTheUserCopiedMeanwhileIsLeftAlone)
     ASSERT_TRUE(waitUntil([] { return clipboardText() == "copied meanwhile"; }));
     clock.advance(500ms);
     EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
-    EXPECT_EQ(skipped.count(), 1);
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
 }
 
@@ -440,13 +437,37 @@ TEST_F(LatePaste, TextCopiedByTheUserWhileTheRestoreWaitsIsLeftAlone)
     xclip.closeWriteChannel();
     xclip.waitForFinished();
     ASSERT_TRUE(waitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }));
-    QSignalSpy skipped(textInjector.get(), &TextInjector::restoreSkipped);
-    clock.advance(TextInjector::kFetchCheckInterval);
-    EXPECT_FALSE(textInjector->restorePending());
+    // The new copy is read: it is not the dictation.
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(TextInjector::kFetchCheckInterval);
+        return !textInjector->restorePending();
+    }));
     // The target had not asked: what it pastes now is the new copy.
     EXPECT_EQ(injection.outcome, PasteOutcome::TakenOver);
-    EXPECT_EQ(skipped.count(), 1);
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
+}
+
+TEST_F(LatePaste, AClipboardManagersCopyOfTheDictationStillHoldsItAndTheUsersContentComesBackOverIt)
+{
+    paste(QStringLiteral("dictated and kept by a manager"));
+    clock.advance(TextInjector::kRestoreDelay);
+    ASSERT_TRUE(textInjector->restorePending());
+    // A clipboard manager takes the clipboard over with a copy of our text,
+    // before the target asked: the target, asking it, gets the dictation.
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"});
+    xclip.write("dictated and kept by a manager");
+    xclip.closeWriteChannel();
+    xclip.waitForFinished();
+    ASSERT_TRUE(waitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }));
+    // Two milliseconds of the paste's clock a turn, to the fetch deadline: the
+    // manager's content is read meanwhile.
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(2ms);
+        return !textInjector->restorePending();
+    }));
+    EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+    EXPECT_EQ(clipboardText(), QByteArray("the user's text"));
 }
 
 // A paste past an owner that sends its text in pieces and, with
@@ -624,10 +645,13 @@ TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNam
         const char* name;
         ClipboardReadState ownerWas;
         ClipboardLossReason named;
+        bool gaveItsText = false;
     };
     const Case cases[] = {
         {"an owner that has not answered", ClipboardReadState::waiting, ClipboardLossReason::notAnswered},
         {"an owner still sending", ClipboardReadState::receiving, ClipboardLossReason::tookTooLong},
+        {"an owner that gave its text and has not answered for its picture", ClipboardReadState::waiting,
+         ClipboardLossReason::notAnswered, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -635,6 +659,10 @@ TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNam
         clipboard.external(QStringLiteral("the user's text"));
         clipboard.holdReads = true; // the copy never arrives by itself
         clipboard.readState = c.ownerWas;
+        if (c.gaveItsText) {
+            clipboard.receivedText = QStringLiteral("the user's text");
+            clipboard.notYetRead = {ClipboardKind::image};
+        }
         test::CountingPasteInjector injector;
         test::ManualClock clock;
         TextInjector textInjector(clipboard, injector, clock);
@@ -647,11 +675,14 @@ TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNam
         clock.advance(1ms);
         EXPECT_EQ(clipboard.stoppedReads, 1) << "the read went on after the paste gave up on it";
         EXPECT_EQ(injector.posts, 1);
-        EXPECT_EQ(textInjector.notKeptInLastPaste(), (QList<ClipboardLoss>{{ClipboardKind::everything, c.named}}));
+        // What was read whole comes back; only the rest is named.
+        EXPECT_EQ(textInjector.notKeptInLastPaste(),
+                  (QList<ClipboardLoss>{{c.gaveItsText ? ClipboardKind::image : ClipboardKind::everything, c.named}}));
         // The stopped read's answer, should it come, changes nothing.
         clipboard.heldReads.takeFirst()();
         clock.advance(TextInjector::kRestoreDelay);
         EXPECT_EQ(injection.outcome, PasteOutcome::Pasted);
+        EXPECT_EQ(clipboard.text(), c.gaveItsText ? QStringLiteral("the user's text") : QStringLiteral("dictated"));
     }
 
     // A dictation that ends without a paste stops the copy's read too.

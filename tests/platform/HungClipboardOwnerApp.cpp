@@ -3,9 +3,12 @@
 // hung editor or browser that still holds it: it takes the clipboard,
 // answers the question for its formats (TARGETS) with a long list, and
 // never sends the data of any of them.
-//   qrv-hung-clipboard-owner [TEXT]
-// With TEXT it still gives that text (UTF8_STRING) and hangs on the rest.
-// Prints "owner" once the clipboard is its own, and runs until killed.
+//   qrv-hung-clipboard-owner [TEXT [image]]
+// With TEXT it still gives that text (UTF8_STRING) and hangs on the rest;
+// with "image" after it, it offers only that text and a PNG image, as a
+// drawing program holding a picture and its caption. Prints "owner" once
+// the clipboard is its own and "hung on NAME" for each request it leaves
+// unanswered, and runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -53,9 +56,16 @@ int main(int argc, char** argv)
                            "x-special/gnome-copied-files",
                            "chromium/x-web-custom-data",
                            "text/x-moz-url"};
+    const bool textAndImage = text && argc > 2 && std::strcmp(argv[2], "image") == 0;
+    const char* textAndImageNames[] = {"TARGETS", "UTF8_STRING", "image/png"};
     std::vector<Atom> targets;
-    for (const char* name : names)
-        targets.push_back(XInternAtom(display, name, False));
+    if (textAndImage) {
+        for (const char* name : textAndImageNames)
+            targets.push_back(XInternAtom(display, name, False));
+    } else {
+        for (const char* name : names)
+            targets.push_back(XInternAtom(display, name, False));
+    }
     const Atom targetsAtom = targets[0];
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
 
@@ -81,7 +91,13 @@ int main(int argc, char** argv)
             XChangeProperty(display, request.requestor, notify.property, utf8, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text), int(std::strlen(text)));
         } else {
-            continue; // hung: the data never comes
+            // Hung: the data never comes.
+            if (char* name = XGetAtomName(display, request.target)) {
+                std::printf("hung on %s\n", name);
+                std::fflush(stdout);
+                XFree(name);
+            }
+            continue;
         }
         XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
         XFlush(display);

@@ -10,6 +10,8 @@
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +148,42 @@ TEST(X11ClipboardReader, AReadSaysWhileTheOwnerSendsAndEndsSoonOnceCancelled)
     reader.join();
     EXPECT_FALSE(receiving.load());
     EXPECT_FALSE(owner.hasSaid("sent"));
+}
+
+// An owner that serves one request at a time and is encoding its picture
+// for another reader (a clipboard manager) when the read begins: its list
+// of formats comes once that is done, and everything it holds is read.
+TEST(X11ClipboardReader, AnOwnerBusyServingAnotherReaderFirstIsWaitedForAndReadWhole)
+{
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-clipboard-owner"),
+                                      test::slowImageOwnerArgs(320, 200, 3, 2000));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    QProcess manager;
+    manager.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                            QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("image/png")});
+    ASSERT_TRUE(test::waitUntil([&] { return owner.hasSaid("image asked"); }));
+    const std::atomic_bool cancelled{false};
+    const ClipboardContent content = X11ClipboardReader::read(QByteArray(), cancelled);
+    EXPECT_TRUE(content.notKept.isEmpty());
+    EXPECT_EQ(formatData(content, QStringLiteral("text/plain")), QByteArray("caption of the picture"));
+    EXPECT_EQ(QImage::fromData(formatData(content, QStringLiteral("image/png")), "PNG").size(), QSize(320, 200));
+    manager.waitForFinished();
+}
+
+// A caller that gives up on a read has every kind read whole so far, and
+// the kinds still to read.
+TEST(X11ClipboardReader, AReadGivenUpOnHasWhatItReadWholeSoFar)
+{
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-hung-clipboard-owner"),
+                                      {QStringLiteral("the caption it gave"), QStringLiteral("image")});
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    std::atomic_bool cancelled{false};
+    X11ClipboardReader::Progress progress;
+    std::thread reader([&] { X11ClipboardReader::read(QByteArray(), cancelled, {}, nullptr, &progress); });
+    ASSERT_TRUE(test::waitUntil([&] { return owner.hasSaid("hung on image/png"); }));
+    cancelled.store(true);
+    reader.join();
+    const std::lock_guard<std::mutex> lock(progress.lock);
+    EXPECT_EQ(formatData(progress.kept, QStringLiteral("text/plain")), QByteArray("the caption it gave"));
+    EXPECT_EQ(progress.notYetRead, QList<ClipboardKind>{ClipboardKind::image});
 }

@@ -96,6 +96,14 @@ inline QStringList imageOwnerArgs(int width, int height, quint32 seed)
     return {QStringLiteral("image"), QString::number(width), QString::number(height), QString::number(seed)};
 }
 
+// ...a picture offered as PNG only, whose encoding keeps the owner busy
+// `encodeMs` for each request of it, every other request waiting.
+inline QStringList slowImageOwnerArgs(int width, int height, quint32 seed, int encodeMs)
+{
+    return {QStringLiteral("slow-image"), QString::number(width), QString::number(height), QString::number(seed),
+            QString::number(encodeMs)};
+}
+
 // qrv-slow-clipboard-owner: an owner that sends its text in pieces of
 // `piece` bytes, one every `intervalMs`.
 inline QStringList slowOwnerArgs(int bytes, int piece, int intervalMs)

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -62,6 +63,10 @@ public:
     QList<ClipboardLoss> notKept;
     bool holdReads = false;
     ClipboardReadState readState = ClipboardReadState::waiting;
+    // What a held read has read whole so far (the text, say), and the kinds
+    // it has still to read.
+    std::optional<QString> receivedText;
+    QList<ClipboardKind> notYetRead;
     int stoppedReads = 0;
     QList<std::function<void()>> heldReads;
     int writes = 0;
@@ -74,6 +79,17 @@ private:
         {
             ++clipboard.stoppedReads;
             return clipboard.heldReads.isEmpty() ? ClipboardReadState::none : clipboard.readState;
+        }
+        std::optional<ClipboardCopy> receivedSoFar(ClipboardLossReason reason) const override
+        {
+            if (!clipboard.receivedText)
+                return std::nullopt;
+            auto data = std::make_unique<QMimeData>();
+            data->setText(*clipboard.receivedText);
+            ClipboardCopy copy{std::move(data), {}};
+            for (ClipboardKind kind : clipboard.notYetRead)
+                copy.notKept.append(ClipboardLoss{kind, reason});
+            return copy;
         }
         MemoryClipboard& clipboard;
     };

@@ -193,7 +193,7 @@ public:
 
     Answer targets(QList<xcb_atom_t>* atoms)
     {
-        Answer answer = convert(m_targets, false);
+        Answer answer = convert(m_targets, false, std::nullopt, m_limits.listAnswer);
         if (answer.end == End::answered && answer.format == 32) {
             const auto* values = reinterpret_cast<const uint32_t*>(answer.data.constData());
             for (qsizetype i = 0; i < answer.data.size() / 4; ++i)
@@ -223,13 +223,17 @@ public:
     // time), and a content sent in pieces must keep moving. A content of more
     // than `maxBytes` ends as too large, without being read further than it
     // takes to tell.
-    Answer convert(xcb_atom_t target, bool mayEncodeSlowly, std::optional<std::size_t> maxBytes = std::nullopt)
+    Answer convert(xcb_atom_t target, bool mayEncodeSlowly, std::optional<std::size_t> maxBytes = std::nullopt,
+                   std::optional<std::chrono::milliseconds> firstAnswer = std::nullopt)
     {
         const auto tooLarge = [&](qsizetype bytes) { return maxBytes && std::size_t(bytes) > *maxBytes; };
         xcb_delete_property(m_connection, m_window, m_property);
         xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        const SteadyClock::time_point firstAnswerBy = mayEncodeSlowly ? m_deadline : answerBy();
+        const SteadyClock::time_point firstAnswerBy = mayEncodeSlowly ? m_deadline
+                                                      : firstAnswer
+                                                          ? std::min(m_deadline, SteadyClock::now() + *firstAnswer)
+                                                          : answerBy();
         End waitEnd = End::answered;
         Reply<xcb_generic_event_t> event = waitFor(
             [&](const xcb_generic_event_t* next) {
@@ -455,7 +459,7 @@ void addNotKept(ClipboardContent& content, ClipboardKind kind, ClipboardLossReas
 } // namespace
 
 ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const std::atomic_bool& cancelled,
-                                          const Limits& limits, std::atomic_bool* receiving)
+                                          const Limits& limits, std::atomic_bool* receiving, Progress* progress)
 {
     ClipboardContent content;
     int screenNumber = 0;
@@ -489,6 +493,18 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
     }
     const QList<QByteArray> names = session.names(targets);
     const QList<Step> steps = plan(names);
+    // Tells a caller that gives up on the read what it has so far: the data
+    // is shared with what the read hands on, not copied.
+    const auto report = [&](qsizetype doneSteps) {
+        if (!progress)
+            return;
+        const std::lock_guard<std::mutex> lock(progress->lock);
+        progress->kept.notKept = content.notKept;
+        progress->notYetRead.clear();
+        for (qsizetype rest = doneSteps; rest < steps.size(); ++rest)
+            progress->notYetRead.append(steps[rest].kind);
+    };
+    report(0);
 
     QHash<qsizetype, std::pair<QString, QByteArray>> kept; // place offered -> (format, data)
     for (qsizetype s = 0; s < steps.size(); ++s) {
@@ -531,11 +547,16 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
             } else if (name == "text/html") {
                 data = htmlText(data);
             }
+            if (progress) {
+                const std::lock_guard<std::mutex> lock(progress->lock);
+                progress->kept.formats.append({format, data});
+            }
             kept.insert(index, {format, std::move(data)});
             break;
         }
         if (stop)
             break;
+        report(s + 1);
     }
 
     QList<qsizetype> places = kept.keys();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 
 namespace qrv {
@@ -55,16 +56,30 @@ struct ClipboardContent {
 // from one that does not answer.
 class X11ClipboardReader final {
 public:
+    // What a read has kept so far, for a caller that gives up on it before
+    // it ends: written by the read as it goes, read under `lock`.
+    struct Progress {
+        mutable std::mutex lock;
+        ClipboardContent kept;           // the kinds read whole, and those not kept already
+        QList<ClipboardKind> notYetRead; // the kinds the owner offered still to read
+    };
+
     // `total` leaves room for a 4K screenshot that its owner encodes as
     // PNG when asked: 3 to 8 s were measured on two fully loaded cores.
+    //
+    // The list of formats, asked first, may wait behind another reader the
+    // owner serves first (a clipboard manager fetching the same image, which
+    // the owner encodes when asked, one request at a time): it is given
+    // `listAnswer`, and only an owner silent that long is taken for hung.
     struct Limits {
         std::chrono::milliseconds answer{1000};
+        std::chrono::milliseconds listAnswer{4500};
         std::chrono::milliseconds total{15000};
         std::size_t otherDataBytes = 1024 * 1024;
     };
 
     static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled, const Limits& limits,
-                                 std::atomic_bool* receiving = nullptr);
+                                 std::atomic_bool* receiving = nullptr, Progress* progress = nullptr);
     static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled)
     {
         return read(displayName, cancelled, Limits{});

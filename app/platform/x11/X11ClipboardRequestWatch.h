@@ -5,12 +5,20 @@
 #include <QHash>
 #include <QtGlobal>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace qrv {
 
-// Counts the requests for the data of the CLIPBOARD content this application
-// serves, by the client that sent them, as they reach the X connection Qt
-// uses (before Qt answers them). Requests for the list of formats or the
-// time of ownership are not counted: an application asks for those before it
+// Counts, by the client that asked, the requests for the data of the
+// CLIPBOARD content this application serves that were answered with that
+// data. The request is seen as it reaches the X connection Qt uses, before
+// Qt answers it; it counts only once Qt hands out the content's data for it
+// (answered(), called by the content as its data is read). A request Qt
+// refuses (it came as the clipboard changed hands) gave the client nothing
+// of ours and is not counted. Requests for the list of formats or the time
+// of ownership are not data: an application asks for those before it
 // decides to paste, and a clipboard manager asks for them too.
 //
 // Every resource an X client creates carries its connection's id base, so
@@ -21,14 +29,29 @@ namespace qrv {
 // watch's lifetime.
 class X11ClipboardRequestWatch final : public QAbstractNativeEventFilter {
 public:
+    // The answered requests for one written content, by client. The
+    // content keeps it (it may outlive the watch).
+    struct Answers {
+        QHash<quint32, int> byClient;
+        // The client whose request Qt is answering now, if any.
+        std::optional<quint32> answering;
+        // Called as the content's data is handed out.
+        void answered()
+        {
+            if (answering)
+                ++byClient[*std::exchange(answering, std::nullopt)];
+        }
+    };
+
     X11ClipboardRequestWatch();
     ~X11ClipboardRequestWatch() override;
     X11ClipboardRequestWatch(const X11ClipboardRequestWatch&) = delete;
     X11ClipboardRequestWatch& operator=(const X11ClipboardRequestWatch&) = delete;
 
-    // Forgets what was counted (a new content was written).
-    void restart() { m_requestsByClient.clear(); }
-    // Data requests counted since the restart from the client that created
+    // Starts counting for a new written content; what it returns is the
+    // count that content's data reports to.
+    std::shared_ptr<Answers> restart();
+    // Data requests answered since the restart for the client that created
     // `window`.
     int dataRequestsFrom(quint64 window) const;
     // Whether `window` was created on this application's own connection.
@@ -44,7 +67,7 @@ private:
     quint32 m_clipboard = 0;
     quint32 m_targets = 0;
     quint32 m_timestamp = 0;
-    QHash<quint32, int> m_requestsByClient;
+    std::shared_ptr<Answers> m_answers = std::make_shared<Answers>();
 };
 
 } // namespace qrv
