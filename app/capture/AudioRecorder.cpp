@@ -7,15 +7,12 @@
 #include "core/DiagnosticLog.h"
 #include "platform/AudioInputChoice.h"
 #include "platform/AudioSourceBackend.h"
-#include "threads/BackgroundWork.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPromise>
 #include <QThread>
 #include <QUuid>
-
-#include <mutex>
 
 namespace qrv {
 
@@ -24,16 +21,6 @@ namespace {
 QList<double> flatWaveform(qsizetype count)
 {
     return QList<double>(count, AudioLevel::kWaveformFloor);
-}
-
-// The error of a sound server that could not be asked at all.
-CaptureFormat captureFormat(int fragmentFrames)
-{
-    CaptureFormat format;
-    format.sampleRate = AudioRecorder::kSampleRate;
-    format.channels = 1;
-    format.fragmentFrames = fragmentFrames;
-    return format;
 }
 
 AudioRecorderError::Kind serverError(CaptureOpenFailure failure)
@@ -63,41 +50,31 @@ AudioRecorderError openError(const CaptureOpenResult& result)
 
 } // namespace
 
-AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock clock, QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_clock(std::move(clock)),
+AudioRecorder::AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, SoundServerWatch* soundServer, Clock clock,
+                             QObject* parent)
+    : QObject(parent), m_clock(std::move(clock)), m_opener(std::make_unique<CaptureInputOpener>(std::move(backend))),
       m_waveformLevels(flatWaveform(AudioLevel::kWaveformBarCount))
 {
     m_controls.silenceThreshold.store(kDefaultSilenceThreshold);
-    // The system default is listed before the server has answered.
-    m_availableMicrophones = {{QString(), kSystemDefaultName}};
-    m_warmUpTimer.setSingleShot(true);
-    connect(&m_warmUpTimer, &QTimer::timeout, this, [this] {
-        m_warmUpStream.reset();
-        m_isWarmingUpInput = false;
-        m_hasWarmedUpInput = true;
-        emit warmUpFinished();
+    m_microphones = std::make_unique<MicrophoneList>(*m_opener, soundServer);
+    // The meter follows the list first: it has opened again by the time the
+    // list's news reaches the recorder's own listeners.
+    m_meter = std::make_unique<InputLevelMeter>(*m_opener, *m_microphones, m_controls,
+                                                [this] { return isRecording() || m_startPending; });
+    m_warmUp = std::make_unique<InputWarmUp>(*m_opener, [this] {
+        return isRecording() || m_startPending || m_meter->isRunning();
     });
-    // The device list, and with it the page's notes and the level meter,
-    // follows the sound server by itself. A burst of news asks once.
-    m_sourceWatch = m_backend->watchSources([this] {
-        if (m_listingQueued.exchange(true))
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_listingQueued.store(false);
-                refreshAvailableMicrophones();
-            },
-            Qt::QueuedConnection);
-    });
-    refreshAvailableMicrophones();
+    connect(m_microphones.get(), &MicrophoneList::changed, this, &AudioRecorder::availableMicrophonesChanged);
+    connect(m_microphones.get(), &MicrophoneList::listed, this, &AudioRecorder::microphonesListed);
+    connect(m_meter.get(), &InputLevelMeter::levelMeasured, this, &AudioRecorder::setLevel);
+    connect(m_warmUp.get(), &InputWarmUp::finished, this, &AudioRecorder::warmUpFinished);
 }
 
 AudioRecorder::~AudioRecorder()
 {
-    m_sourceWatch.reset(); // no news is queued after this
-    m_warmUpStream.reset();
-    m_monitoringStream.reset();
+    m_warmUp.reset();
+    m_meter.reset();
+    m_microphones.reset();
     closeRecording();
 }
 
@@ -120,84 +97,10 @@ QString AudioRecorder::recordingsDirectory()
     return folder;
 }
 
-// A start's stream and what it needs until the recording takes it over.
-struct AudioRecorder::PendingCapture {
-    // The stream's callbacks lead here. Until the recording takes the stream
-    // over, samples are dropped and a failure is kept for it; a stream whose
-    // start was dropped never reaches a recording.
-    struct Relay {
-        std::mutex mutex;
-        CaptureCallbacks target;
-        std::optional<QString> failure;
-    };
-    std::shared_ptr<Relay> relay = std::make_shared<Relay>();
-    AudioInputChoice choice; // what was opened: the chosen microphone, or "" for the default input
-    CaptureOpenResult opened;
-};
-
-void AudioRecorder::openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
-                                      PendingCapture& pending)
-{
-    std::shared_ptr<PendingCapture::Relay> relay = pending.relay;
-    CaptureCallbacks callbacks;
-    callbacks.onSamples = [relay](const float* samples, std::size_t frames) {
-        const std::lock_guard<std::mutex> lock(relay->mutex);
-        if (relay->target.onSamples)
-            relay->target.onSamples(samples, frames);
-    };
-    callbacks.onFailure = [relay](const QString& reason) {
-        const std::lock_guard<std::mutex> lock(relay->mutex);
-        if (relay->target.onFailure)
-            relay->target.onFailure(reason);
-        else
-            relay->failure = reason;
-    };
-    callbacks.onMoved = [relay](const QString& description) {
-        const std::lock_guard<std::mutex> lock(relay->mutex);
-        if (relay->target.onMoved)
-            relay->target.onMoved(description);
-    };
-    pending.opened = openChosenInput(backend, uid, captureFormat(fragmentFrames), std::move(callbacks),
-                                     &pending.choice);
-    if (pending.opened.stream && pending.choice.chosenNotConnected)
-        qCInfo(lcCapture) << "Chosen microphone" << uid << "is not connected; recording from the default input";
-}
-
-template <typename Ask, typename Answer>
-void AudioRecorder::askServer(Ask ask, Answer answer)
-{
-    ++m_questionsOut;
-    background::runOnOwnThread(this, std::move(ask), [this, answer = std::move(answer)](auto&& result) mutable {
-        --m_questionsOut;
-        answer(std::forward<decltype(result)>(result));
-    });
-}
-
-void AudioRecorder::openCaptureInBackground(const QString& uid, int fragmentFrames,
-                                            std::function<void(PendingCapture&)> answer)
-{
-    // Asking the server may wait for it; that wait happens off this thread.
-    std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    askServer(
-        [backend, uid, fragmentFrames] {
-            auto pending = std::make_shared<PendingCapture>();
-            openCaptureStream(*backend, uid, fragmentFrames, *pending);
-            return pending;
-        },
-        [answer = std::move(answer)](const std::shared_ptr<PendingCapture>& pending) { answer(*pending); });
-}
-
 void AudioRecorder::releaseInput()
 {
-    stopMonitoring(false);
-    if (m_isWarmingUpInput) {
-        // A warm-up still waiting for the server is dropped too.
-        ++m_warmUpGeneration;
-        m_warmUpTimer.stop();
-        m_warmUpStream.reset();
-        m_isWarmingUpInput = false;
-        m_hasWarmedUpInput = true;
-    }
+    m_meter->stop(false);
+    m_warmUp->giveWay();
 }
 
 QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
@@ -208,7 +111,7 @@ QString AudioRecorder::startRecording(const QString& preferredMicrophoneUID)
     if (isRecording())
         stopRecording();
     PendingCapture pending;
-    openCaptureStream(*m_backend, preferredMicrophoneUID, kRecordingBlockFrames, pending);
+    CaptureInputOpener::open(*m_opener->sharedBackend(), preferredMicrophoneUID, kRecordingBlockFrames, pending);
     return finishStart(pending);
 }
 
@@ -239,7 +142,7 @@ void AudioRecorder::startRecordingInBackground(const QString& preferredMicrophon
         emit startAnswered();
         done(failure);
     };
-    openCaptureInBackground(preferredMicrophoneUID, kRecordingBlockFrames, std::move(answer));
+    m_opener->openInBackground(this, preferredMicrophoneUID, kRecordingBlockFrames, std::move(answer));
 }
 
 void AudioRecorder::cancelPendingStart()
@@ -303,12 +206,7 @@ QString AudioRecorder::finishStart(PendingCapture& pending)
             },
             Qt::QueuedConnection);
     };
-    {
-        const std::lock_guard<std::mutex> lock(pending.relay->mutex);
-        pending.relay->target = std::move(callbacks);
-        if (pending.relay->failure)
-            pending.relay->target.onFailure(*pending.relay->failure);
-    }
+    pending.takeOver(std::move(callbacks));
     m_recordingStream = std::move(pending.opened.stream);
 
     m_tempPath = path;
@@ -436,173 +334,7 @@ void AudioRecorder::resetWaveform()
     emit waveformLevelsChanged();
 }
 
-// ---- devices, warm-up, level meter, permission ----------------------------
-
-void AudioRecorder::refreshAvailableMicrophones()
-{
-    const quint64 refresh = ++m_listGeneration;
-    m_isListingMicrophones = true;
-    std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    askServer([backend] { return backend->listSources(); },
-              [this, refresh](const AudioSourceList& list) {
-                  if (refresh != m_listGeneration)
-                      return; // a later refresh answers
-                  m_isListingMicrophones = false;
-                  const bool monitorChanged = list.defaultIsMonitor != m_lastListing.defaultIsMonitor;
-                  m_lastListing = list;
-                  m_listed = true;
-                  QList<MicrophoneDevice> devices{{QString(), kSystemDefaultName}};
-                  for (const AudioInputSource& source : list.sources) {
-                      if (!source.name.isEmpty() && !source.description.isEmpty())
-                          devices.append({source.name, source.description});
-                  }
-                  if (!list.serverReachable)
-                      qCInfo(lcCapture) << "No input devices listed:" << list.error;
-                  const bool unreadable = !list.serverReachable;
-                  const bool noMicrophone = list.serverReachable && devices.size() == 1;
-                  if (devices != m_availableMicrophones || unreadable != m_microphoneListUnreadable
-                      || noMicrophone != m_noMicrophoneListed || monitorChanged) {
-                      m_availableMicrophones = devices;
-                      m_microphoneListUnreadable = unreadable;
-                      m_noMicrophoneListed = noMicrophone;
-                      emit availableMicrophonesChanged();
-                  }
-                  resumeMonitoring();
-                  emit microphonesListed();
-              });
-}
-
-void AudioRecorder::warmUpInput(const QString& preferredMicrophoneUID)
-{
-    if (m_hasWarmedUpInput || m_isWarmingUpInput)
-        return;
-    // Busy input: not marked done, a later call may still run it.
-    if (isRecording() || m_startPending || isMonitoring())
-        return;
-
-    m_isWarmingUpInput = true;
-    const quint64 warmUp = ++m_warmUpGeneration;
-    openCaptureInBackground(preferredMicrophoneUID, kMeterBlockFrames, [this, warmUp](PendingCapture& pending) {
-        if (warmUp != m_warmUpGeneration) {
-            pending.opened.stream.reset(); // a recording took the input meanwhile
-            return;
-        }
-        if (pending.opened.failure == CaptureOpenFailure::ServerUnreachable
-            || pending.opened.failure == CaptureOpenFailure::ServerNotAnswering) {
-            // No sound server to ask, or none that answered: not marked done,
-            // a later call may still run it.
-            m_isWarmingUpInput = false;
-            return;
-        }
-        if (!pending.opened.stream) {
-            qCInfo(lcCapture) << "Input warm-up could not open the microphone:" << pending.opened.detail;
-            m_isWarmingUpInput = false;
-            m_hasWarmedUpInput = true;
-            emit warmUpFinished();
-            return;
-        }
-        m_warmUpStream = std::move(pending.opened.stream);
-        m_warmUpTimer.start(kWarmUpMilliseconds);
-    });
-}
-
-void AudioRecorder::startMonitoring(const QString& preferredMicrophoneUID)
-{
-    m_meterWanted = preferredMicrophoneUID;
-    openMeter();
-}
-
-void AudioRecorder::openMeter()
-{
-    if (!m_meterWanted || isRecording() || m_startPending)
-        return;
-    closeMeter();
-
-    const quint64 generation = ++m_monitorGeneration;
-    m_monitorPending = true;
-    openCaptureInBackground(*m_meterWanted, kMeterBlockFrames, [this, generation](PendingCapture& pending) {
-        if (generation != m_monitorGeneration) {
-            pending.opened.stream.reset(); // stopped or restarted meanwhile
-            return;
-        }
-        m_monitorPending = false;
-        if (!pending.opened.stream) {
-            qCInfo(lcCapture) << "Level meter could not open the microphone:" << pending.opened.detail;
-            setLevel(0.0);
-            return; // it opens again when the sound server's news says a microphone came
-        }
-        m_monitorProcessor = std::make_unique<CaptureBlockProcessor>(
-            kSampleRate, kMeterBlockFrames, m_controls,
-            [this, generation](const CaptureBlockProcessor::Block& block) {
-                const double level = block.level;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, generation, level] {
-                        if (generation == m_monitorGeneration && m_monitoringStream)
-                            setLevel(level);
-                    },
-                    Qt::QueuedConnection);
-            },
-            CaptureBlockProcessor::PcmHandler{});
-        CaptureBlockProcessor* processor = m_monitorProcessor.get();
-        // The meter's stream ends where a recording's would be interrupted:
-        // on an output's monitor, off the chosen microphone, or with the
-        // server gone.
-        auto failed = [this, generation](const QString& reason) {
-            QMetaObject::invokeMethod(
-                this, [this, generation, reason] { meterFailed(generation, reason); }, Qt::QueuedConnection);
-        };
-        {
-            const std::lock_guard<std::mutex> lock(pending.relay->mutex);
-            pending.relay->target.onSamples = [processor](const float* samples, std::size_t frames) {
-                processor->push(samples, frames);
-            };
-            pending.relay->target.onFailure = failed;
-            if (pending.relay->failure)
-                failed(*pending.relay->failure);
-        }
-        m_monitoringStream = std::move(pending.opened.stream);
-    });
-}
-
-void AudioRecorder::meterFailed(quint64 generation, const QString& reason)
-{
-    if (generation != m_monitorGeneration || !m_monitoringStream)
-        return;
-    qCInfo(lcCapture) << "Level meter stopped:" << reason;
-    closeMeter();
-    setLevel(0.0);
-    // The list says why (no microphone, no server) and brings the meter back
-    // once there is one.
-    refreshAvailableMicrophones();
-}
-
-void AudioRecorder::resumeMonitoring()
-{
-    if (!m_meterWanted || isMonitoring() || isRecording() || m_startPending)
-        return;
-    if (inputFor(*m_meterWanted).refusal == CaptureOpenFailure::None)
-        openMeter();
-}
-
-void AudioRecorder::closeMeter()
-{
-    if (m_monitoringStream || m_monitorPending) {
-        // The stream goes first, so no samples reach the processor after.
-        m_monitoringStream.reset();
-        m_monitorProcessor.reset();
-        m_monitorPending = false;
-        ++m_monitorGeneration;
-    }
-}
-
-void AudioRecorder::stopMonitoring(bool resetLevel)
-{
-    m_meterWanted.reset();
-    closeMeter();
-    if (resetLevel)
-        setLevel(0.0);
-}
+// ---- permission -------------------------------------------------------------
 
 QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded(const QString& preferredMicrophoneUID)
 {
@@ -611,11 +343,13 @@ QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded(const QString& 
     promise->start();
     // Opening a stream may wait on the server; that wait happens off the
     // main thread.
-    std::shared_ptr<AudioSourceBackend> backend = m_backend;
-    askServer(
+    std::shared_ptr<AudioSourceBackend> backend = m_opener->sharedBackend();
+    m_opener->ask(
+        this,
         [backend, uid = preferredMicrophoneUID]() -> std::optional<AudioRecorderError> {
             // The input the recording would open, decided as it decides.
-            CaptureOpenResult opened = openChosenInput(*backend, uid, captureFormat(kMeterBlockFrames), {});
+            CaptureOpenResult opened = openChosenInput(*backend, uid, CaptureInputOpener::format(kMeterBlockFrames),
+                                                       {});
             if (opened.stream)
                 return std::nullopt;
             // A server that answered and refused the stream says that the

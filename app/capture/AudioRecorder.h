@@ -4,7 +4,11 @@
 #include "capture/AudioRecorderError.h"
 #include "capture/AudioSegment.h"
 #include "capture/CaptureBlockProcessor.h"
+#include "capture/CaptureInputOpener.h"
+#include "capture/InputLevelMeter.h"
+#include "capture/InputWarmUp.h"
 #include "capture/MicrophoneDevice.h"
+#include "capture/MicrophoneList.h"
 #include "capture/RecordingFileWriter.h"
 #include "platform/AudioInputChoice.h"
 
@@ -12,9 +16,6 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
-#include <QTimer>
-
-#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -23,11 +24,16 @@
 
 namespace qrv {
 
+class SoundServerWatch;
+
 // Captures the microphone into one 16 kHz mono 16-bit WAV file per dictation
 // and publishes, while it records, the input level, a 34-bar waveform, the
-// speech time and when speech was last heard. It also lists the input
-// devices, warms the input up once, drives the settings level meter and
-// answers whether the microphone may be used.
+// speech time and when speech was last heard. Around the recording it holds
+// the input's other users, each a class of its own: the device list
+// (MicrophoneList), the settings' level meter (InputLevelMeter), whose level
+// it publishes as its own while no recording runs, and the one warm-up of
+// the input (InputWarmUp); the operations of these below hand over to them.
+// It also answers whether the microphone may be used.
 //
 // Threads: every public member is called on the thread that owns the object
 // (the main thread), except markVoiceActivity(), which may be called from
@@ -55,19 +61,23 @@ public:
     // Blocks of 1365 frames (85 ms at 16 kHz) set the update rate of the
     // level, the waveform and the speech time during a recording; the level
     // meter measures 341-frame blocks (21 ms).
-    static constexpr int kSampleRate = 16000;
+    static constexpr int kSampleRate = CaptureInputOpener::kSampleRate;
     static constexpr int kRecordingBlockFrames = 1365;
-    static constexpr int kMeterBlockFrames = 341;
-    static constexpr int kWarmUpMilliseconds = 150;
+    static constexpr int kMeterBlockFrames = InputLevelMeter::kBlockFrames;
+    static constexpr int kWarmUpMilliseconds = InputWarmUp::kMilliseconds;
     static constexpr float kDefaultSilenceThreshold = 0.012f;
-    static inline const QString kSystemDefaultName = QStringLiteral("System Default");
+    static inline const QString kSystemDefaultName = MicrophoneList::kSystemDefaultName;
 
-    // `clock` gives the current time (the wall clock when empty).
-    explicit AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, Clock clock = {}, QObject* parent = nullptr);
+    // The device list (and through it the level meter) follows
+    // `soundServer`, the app's one watch of the server (none: the list is
+    // read only when asked). `clock` gives the current time (the wall clock
+    // when empty).
+    explicit AudioRecorder(std::shared_ptr<AudioSourceBackend> backend, SoundServerWatch* soundServer = nullptr,
+                           Clock clock = {}, QObject* parent = nullptr);
     ~AudioRecorder() override;
 
     // Published values.
-    QList<MicrophoneDevice> availableMicrophones() const { return m_availableMicrophones; }
+    QList<MicrophoneDevice> availableMicrophones() const { return m_microphones->devices(); }
     QList<double> waveformLevels() const { return m_waveformLevels; }
     double currentMicrophoneLevel() const { return m_currentMicrophoneLevel; }
     double detectedSpeechDuration() const { return m_detectedSpeechDuration; }
@@ -117,48 +127,30 @@ public:
     // for the sound server on the owner's thread: the server is asked on a
     // thread of its own and the answer is taken on the owner's thread, so a
     // hung server holds nothing up.
-    // Asks for the devices; availableMicrophones changes when the answer
-    // comes (a later refresh drops an earlier one's answer), and
-    // microphonesListed() says that it came.
-    void refreshAvailableMicrophones();
-    // A refresh waits for the server's answer.
-    bool isListingMicrophones() const { return m_isListingMicrophones; }
+    // The device list (MicrophoneList::refresh()); availableMicrophones
+    // changes when the answer comes, and microphonesListed() says that it
+    // came.
+    void refreshAvailableMicrophones() { m_microphones->refresh(); }
+    bool isListingMicrophones() const { return m_microphones->isListing(); }
     // Some question to the sound server (a device list, a stream to open, the
     // permission) has not come back yet, including one whose answer will be
     // dropped because the start, meter or warm-up that asked was taken back.
-    bool isAskingServer() const { return m_questionsOut > 0; }
-    // The last answered refresh found no sound server (or none that
-    // answered in time): the list holds only the system default entry.
-    bool microphoneListUnreadable() const { return m_microphoneListUnreadable; }
-    // The last answered refresh reached the server and found no microphone
-    // (outputs' monitors, which are never listed, are no microphones): the
-    // list holds only the system default entry, and a recording from it is
-    // refused.
-    bool noMicrophoneListed() const { return m_noMicrophoneListed; }
-    // What the last answered refresh says of `uid`: the input a recording
-    // would open, or why none would be (chooseInput() over that listing).
-    // Before the first answer nothing is known: nothing is refused and no
-    // microphone is listed.
-    AudioInputChoice inputFor(const QString& uid) const
-    {
-        return m_listed ? chooseInput(m_lastListing, uid) : AudioInputChoice{};
-    }
-    void warmUpInput(const QString& preferredMicrophoneUID);
-    bool hasWarmedUpInput() const { return m_hasWarmedUpInput; }
-    bool isWarmingUpInput() const { return m_isWarmingUpInput; }
-    // The meter publishes levels once its stream runs; until then the level
-    // stays as it is. When it cannot open, or its stream ends (the server
-    // moved it to an output's monitor or off the chosen microphone, or the
-    // server went away), the level goes to 0, the device list is asked for
-    // again (its notes say why), and the meter opens again by itself once
-    // the sound server lists an input it may open. stopMonitoring() ends
-    // that until the next start.
-    void startMonitoring(const QString& preferredMicrophoneUID);
-    void stopMonitoring(bool resetLevel);
-    // The meter runs or waits for its stream.
-    bool isMonitoring() const { return m_monitoringStream != nullptr || m_monitorPending; }
-    // The meter waits for its stream to open.
-    bool isMonitorOpening() const { return m_monitorPending; }
+    bool isAskingServer() const { return m_opener->isAskingServer(); }
+    bool microphoneListUnreadable() const { return m_microphones->isUnreadable(); }
+    // The list reached the server and found no microphone: a recording from
+    // the system default is refused.
+    bool noMicrophoneListed() const { return m_microphones->noMicrophoneListed(); }
+    AudioInputChoice inputFor(const QString& uid) const { return m_microphones->inputFor(uid); }
+    // The warm-up (InputWarmUp::run()).
+    void warmUpInput(const QString& preferredMicrophoneUID) { m_warmUp->run(preferredMicrophoneUID); }
+    bool hasWarmedUpInput() const { return m_warmUp->hasRun(); }
+    bool isWarmingUpInput() const { return m_warmUp->isRunning(); }
+    // The level meter (InputLevelMeter); its level is currentMicrophoneLevel
+    // while no recording runs.
+    void startMonitoring(const QString& preferredMicrophoneUID) { m_meter->start(preferredMicrophoneUID); }
+    void stopMonitoring(bool resetLevel) { m_meter->stop(resetLevel); }
+    bool isMonitoring() const { return m_meter->isRunning(); }
+    bool isMonitorOpening() const { return m_meter->isOpening(); }
     // Finishes when the input a recording for `preferredMicrophoneUID` would
     // open can be opened; fails with AudioRecorderError:
     // MicrophonePermissionDenied when the server answered that it will not
@@ -202,30 +194,11 @@ signals:
     void recordingStopped();
 
 private:
+    using PendingCapture = CaptureInputOpener::PendingCapture;
+
     QDateTime now() const;
-    struct PendingCapture;
-    // Any thread: opens the input chosen for `uid` (openChosenInput()) as a
-    // capture stream delivering `fragmentFrames` at a time, which hands its
-    // samples to `pending`'s relay.
-    static void openCaptureStream(AudioSourceBackend& backend, const QString& uid, int fragmentFrames,
-                                  PendingCapture& pending);
-    // Opens a capture stream as openCaptureStream does, on a thread of its
-    // own, then hands what came to `answer` on the owner's thread (never once
-    // the recorder is gone).
-    void openCaptureInBackground(const QString& uid, int fragmentFrames, std::function<void(PendingCapture&)> answer);
-    // Runs `ask` on a thread of its own and hands its result to `answer` on
-    // the owner's thread, counted in isAskingServer() meanwhile; `ask` must
-    // not capture the recorder.
-    template <typename Ask, typename Answer>
-    void askServer(Ask ask, Answer answer);
     // Gives the input to the recording: the level meter and the warm-up stop.
     void releaseInput();
-    // The level meter's stream for m_meterWanted: opened, ended, ended for a
-    // failure, and opened again after news from the server when it may.
-    void openMeter();
-    void closeMeter();
-    void meterFailed(quint64 generation, const QString& reason);
-    void resumeMonitoring();
     // Owner's thread: the recording runs on the opened stream, or the error
     // is thrown and the stream closed.
     QString finishStart(PendingCapture& pending);
@@ -236,11 +209,11 @@ private:
     void setLastVoiceActivityAt(const QDateTime& at);
     void resetWaveform();
 
-    std::shared_ptr<AudioSourceBackend> m_backend;
     Clock m_clock;
     CaptureControls m_controls;
+    // Shared with the input's other users below, so it goes after them.
+    std::unique_ptr<CaptureInputOpener> m_opener;
 
-    QList<MicrophoneDevice> m_availableMicrophones;
     QList<double> m_waveformLevels;
     double m_currentMicrophoneLevel = 0.0;
     double m_detectedSpeechDuration = 0.0;
@@ -261,27 +234,10 @@ private:
     quint64 m_startGeneration = 0; // tags a start waiting for the server
     bool m_startPending = false;
 
-    // Level meter and warm-up.
-    std::unique_ptr<CaptureBlockProcessor> m_monitorProcessor;
-    std::unique_ptr<AudioCaptureStream> m_monitoringStream;
-    quint64 m_monitorGeneration = 0; // tags the meter's opening and its levels
-    bool m_monitorPending = false;
-    std::optional<QString> m_meterWanted; // the meter runs for this choice until stopMonitoring()
-    std::unique_ptr<AudioCaptureStream> m_warmUpStream;
-    quint64 m_warmUpGeneration = 0; // tags a warm-up waiting for the server
-    QTimer m_warmUpTimer;
-    int m_questionsOut = 0;       // questions to the sound server not back yet
-    quint64 m_listGeneration = 0; // tags the latest device refresh
-    bool m_isListingMicrophones = false;
-    bool m_microphoneListUnreadable = false;
-    bool m_noMicrophoneListed = false;
-    AudioSourceList m_lastListing; // the last answered refresh's
-    bool m_listed = false;         // a refresh has been answered
-    bool m_hasWarmedUpInput = false;
-    bool m_isWarmingUpInput = false;
-    // The sound server's news of its sources; a refresh is queued once per burst.
-    std::atomic<bool> m_listingQueued{false};
-    std::unique_ptr<AudioSourceWatch> m_sourceWatch;
+    // The input's other users.
+    std::unique_ptr<MicrophoneList> m_microphones;
+    std::unique_ptr<InputLevelMeter> m_meter;
+    std::unique_ptr<InputWarmUp> m_warmUp;
 };
 
 } // namespace qrv

@@ -6,6 +6,7 @@
 #include "platform/AudioInputChoice.h"
 #include "platform/InputCapabilities.h"
 #include "platform/PlatformFactory.h"
+#include "platform/SoundServerWatch.h"
 #include "threads/BackgroundWork.h"
 
 #include <QCoreApplication>
@@ -58,12 +59,6 @@ MicrophoneReading probeMicrophone(const QString& chosenMicrophone)
     return reading;
 }
 
-// The sound server's news, on a connection of the watch's own.
-std::shared_ptr<void> watchSoundServer(std::function<void()> changed)
-{
-    return std::shared_ptr<AudioSourceWatch>(PlatformFactory::watchAudioSources(std::move(changed)));
-}
-
 // The programs that show the desktop's settings for sound or keyboard, in
 // the order they are tried.
 QList<QStringList> settingsCommands(const QString& pane)
@@ -103,7 +98,6 @@ PermissionProbes PermissionProbes::session()
 {
     PermissionProbes probes{[] { return PlatformFactory::probeInputCapabilities(); }, probeMicrophone,
                             openDesktopSettings, hasDesktopSettings};
-    probes.watchMicrophones = watchSoundServer;
     // Opening a record stream waits on the sound server (seconds, when it
     // hangs); that wait never happens on the main thread.
     probes.microphoneProbeWaits = true;
@@ -118,26 +112,21 @@ PermissionsService::PermissionsService(PermissionProbes probes, Clock& clock, co
     // the microphone a press would record.
     if (settings)
         follow(*settings);
-    if (m_probes.watchMicrophones) {
-        QPointer<PermissionsService> self(this);
-        m_soundServerWatch = m_probes.watchMicrophones([self] {
-            QMetaObject::invokeMethod(
-                self.get(),
-                [self] {
-                    if (self)
-                        self->refreshMicrophone();
-                },
-                Qt::QueuedConnection);
-        });
-    }
     // The first reading is there when the service is: the launch reads it
     // before any hotkey can be pressed.
     readAll(true);
 }
 
-PermissionsService::~PermissionsService()
+PermissionsService::~PermissionsService() = default;
+
+void PermissionsService::followSoundServer(SoundServerWatch& watch)
 {
-    m_soundServerWatch.reset(); // no news is queued after this
+    if (m_soundServer == &watch)
+        return;
+    if (m_soundServer)
+        disconnect(m_soundServer, nullptr, this, nullptr);
+    m_soundServer = &watch;
+    connect(&watch, &SoundServerWatch::changed, this, &PermissionsService::refreshMicrophone);
 }
 
 bool PermissionsService::allPermissionsGranted() const

@@ -18,6 +18,7 @@
 namespace qrv {
 
 class AppSettings;
+class SoundServerWatch;
 
 // The microphone's authorisation, numbered as the platform numbers it.
 enum class MicrophoneAuthorization {
@@ -68,10 +69,6 @@ struct PermissionProbes {
     // for seconds): it then runs off the main thread, and its answer is
     // published when it comes; until then the last one stands.
     bool microphoneProbeWaits = false;
-    // Calls `changed` (on any thread) whenever the sound server's sources or
-    // its default input change, for as long as the returned object lives.
-    // Unset: the microphone is read only when asked.
-    std::function<std::shared_ptr<void>(std::function<void()> changed)> watchMicrophones{};
 };
 
 // Watches the three things the app needs of the session: Accessibility
@@ -80,7 +77,8 @@ struct PermissionProbes {
 // press would record, the user's choice decided as the recorder decides it:
 // openChosenInput() in platform/AudioInputChoice.h). It re-reads them
 // after requests at fixed delays and by polling, and the microphone
-// whenever the sound server's sources or default input change, and records
+// whenever the sound server's sources or default input change (once it
+// follows the app's watch of the server), and records
 // that the app should be relaunched when a request led to a real change.
 // State lives on the main thread; refresh() may be called from any thread.
 class PermissionsService final : public QObject {
@@ -126,6 +124,11 @@ public:
     // `settings` (without it, for the system default), and read again when
     // the choice changes. Main thread; `settings` may go first.
     void followMicrophoneChoice(const AppSettings& settings);
+    // From now on the microphone is read again whenever the sound server's
+    // sources, its default input or the server itself change: the app's one
+    // watch of the server (made where the app is composed) tells. Main
+    // thread; the watch may go first, and a later call replaces it.
+    void followSoundServer(SoundServerWatch& watch);
     void refreshAfterDelay();
     void startPermissionPolling(std::chrono::milliseconds duration);
     void requestAccessibilityPermission();
@@ -186,7 +189,7 @@ private:
     MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;
     std::vector<AudioInputSource> m_microphones;
     QString m_missingMicrophone;
-    std::shared_ptr<void> m_soundServerWatch;
+    QPointer<SoundServerWatch> m_soundServer;
     bool m_microphoneProbeRunning = false;
     bool m_microphoneProbeAgain = false;
     bool m_followUpScheduled = false;

@@ -2,6 +2,7 @@
 #include "platform/PlatformFactory.h"
 
 #include "platform/KeychainSecretStore.h"
+#include "platform/SoundServerWatch.h"
 #include "platform/XdgAutostartLoginItem.h"
 #include "platform/pulse/PulseAudioSourceBackend.h"
 #include "platform/pulse/PulseConnection.h"
@@ -23,6 +24,11 @@ std::shared_ptr<AudioSourceBackend> createAudioSourceBackend()
 std::unique_ptr<AudioSourceWatch> watchAudioSources(std::function<void()> changed)
 {
     return std::make_unique<pulse::PulseSourceWatch>(std::move(changed));
+}
+
+std::unique_ptr<SoundServerWatch> createSoundServerWatch()
+{
+    return std::make_unique<SoundServerWatch>(&watchAudioSources);
 }
 
 void interruptSoundServerWaits()

@@ -18,6 +18,7 @@ class KeyEventSource;
 class LoginItem;
 class RunningApplications;
 class SecretStore;
+class SoundServerWatch;
 class WindowDesktops;
 
 // The one place that decides which implementation of each platform
@@ -30,6 +31,10 @@ std::shared_ptr<AudioSourceBackend> createAudioSourceBackend();
 // The sound server's news (sources, the default input, the server itself),
 // on a connection of the watch's own, with no backend of its own.
 std::unique_ptr<AudioSourceWatch> watchAudioSources(std::function<void()> changed);
+
+// The app's one watch of the sound server (over watchAudioSources()), made
+// where the app is composed and handed to all that follow the server.
+std::unique_ptr<SoundServerWatch> createSoundServerWatch();
 
 // Every wait on the sound server, of every backend and sound, running or to
 // come, gives up at once, as if the server had not answered in time. For the

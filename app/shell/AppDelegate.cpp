@@ -90,6 +90,9 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
         m_permissions.openSystemSettingsURL(PermissionsService::kMicrophonePane);
     });
     m_wiring = m_services->makeDictation(m_openAIKey, *m_dictationHost, m_permissions);
+    // The microphone row follows the sound server through the app's one
+    // watch of it, the one the recorder's device list follows.
+    m_permissions.followSoundServer(m_services->soundServer());
     coordinator().setQuickInsertPanel(m_quickInsert.get());
     // The quick-insert panel and the main window do not cover each other.
     m_quickInsert->setKeepClearOf([this]() -> std::optional<QRect> {

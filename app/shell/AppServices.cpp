@@ -12,6 +12,7 @@
 #include "history/TranscriptionHistoryStore.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/PlatformFactory.h"
+#include "platform/SoundServerWatch.h"
 #include "platform/SystemClipboard.h"
 #include "processing/LocalTranslationService.h"
 #include "processing/TranscriptionFilterStore.h"
@@ -25,7 +26,8 @@ namespace qrv {
 
 AppServices::AppServices(AppSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_history(std::make_unique<TranscriptionHistoryStore>()),
-      m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend())),
+      m_soundServer(PlatformFactory::createSoundServerWatch()),
+      m_recorder(std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend(), m_soundServer.get())),
       m_whisperModels(std::make_unique<WhisperModelStore>()),
       m_whisper(std::make_unique<LocalWhisperService>(*m_whisperModels, settings.whisperModel())),
       m_translationModels(std::make_unique<TranslationModelStore>()),

@@ -19,14 +19,15 @@ class OpenAIKeyStorage;
 class PermissionsService;
 class SoundEffectPlayer;
 class SoundPlayer;
+class SoundServerWatch;
 class TranscriptionFilterStore;
 class TranscriptionHistoryStore;
 class TranslationModelStore;
 class WhisperModelStore;
 class WindowHost;
 
-// The app-wide services, one of each for the process: the recorder on the
-// sound server, the on-device models and the recognition service over them,
+// The app-wide services, one of each for the process: the watch of the sound
+// server and the recorder on it, the on-device models and the recognition service over them,
 // the local translation models and the translation service over them, the
 // sounds, the clipboard, the frontmost window of the desktop, the history and
 // filter stores, and the host that keeps the app's windows. The app's root
@@ -49,6 +50,10 @@ public:
     std::unique_ptr<DictationWiring> makeDictation(OpenAIKeyStorage& openAIKey, DictationHost& host,
                                                    PermissionsService& permissions);
 
+    // The app's one watch of the sound server: the recorder's device list
+    // (and through it the level meter) and the permission monitor's
+    // microphone reading follow it.
+    SoundServerWatch& soundServer() { return *m_soundServer; }
     AudioRecorder& recorder() { return *m_recorder; }
     // The on-device models on disk (the windows show their states).
     WhisperModelStore& whisperModels() { return *m_whisperModels; }
@@ -73,6 +78,7 @@ private:
     AppSettings& m_settings;
     std::unique_ptr<TranscriptionHistoryStore> m_history;
     std::unique_ptr<TranscriptionFilterStore> m_filters;
+    std::unique_ptr<SoundServerWatch> m_soundServer; // outlives the recorder that follows it
     std::unique_ptr<AudioRecorder> m_recorder;
     // The store outlives the service that follows it.
     std::unique_ptr<WhisperModelStore> m_whisperModels;

@@ -43,7 +43,7 @@ protected:
 
     std::shared_ptr<FakeAudioSourceBackend> backend = makeBackend();
     QDateTime clockNow = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53));
-    AudioRecorder recorder{backend, [this] { return clockNow; }};
+    AudioRecorder recorder{backend, nullptr, [this] { return clockNow; }};
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "capture/AudioRecorder.h"
 #include "platform/PlatformFactory.h"
+#include "platform/SoundServerWatch.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
 
@@ -86,7 +87,9 @@ TEST_P(LevelMeterLosingItsInput, EndsItsStreamShowsZeroAndComesBackWithAMicropho
     const QString name = QStringLiteral("qrv_metered_microphone");
     std::optional<PipeSource> microphone(std::in_place, name);
     ASSERT_TRUE(microphone->isLoaded());
-    AudioRecorder recorder(PlatformFactory::createAudioSourceBackend());
+    // Followed as the app's recorder follows it, through a watch of the server.
+    const std::unique_ptr<SoundServerWatch> soundServer = PlatformFactory::createSoundServerWatch();
+    AudioRecorder recorder(PlatformFactory::createAudioSourceBackend(), soundServer.get());
     ASSERT_TRUE(waitUntil([&] { return !recorder.isAskingServer() && recorder.availableMicrophones().size() == 2; }));
     const QString chosen = row.chooseTheMicrophone ? name : QString();
     ASSERT_EQ(recorder.inputFor(chosen).refusal, CaptureOpenFailure::None);

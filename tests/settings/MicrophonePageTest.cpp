@@ -10,6 +10,7 @@
 #include "capture/AudioRecorder.h"
 #include "capture/RecorderSettingsLink.h"
 #include "platform/PlatformFactory.h"
+#include "platform/SoundServerWatch.h"
 #include "settings/ui/HoverHighlightButton.h"
 #include "settings/ui/MicrophoneLevelMeter.h"
 #include "settings/ui/MicrophonePage.h"
@@ -336,12 +337,16 @@ TEST_F(MicrophoneMonitoring, TheMeterReadsTheChosenSourcesLevelTimesTheGain)
     EXPECT_TRUE(tripled) << microphonePage()->meter()->level();
     EXPECT_TRUE(microphonePage()->meter()->isAboveThreshold());
 
-    // Hidden, the window lets go of the input and the meter rests at 0.
+    // Hidden, the window lets go of the input and the page's meter rests at
+    // 0, its bar below the threshold.
     view->hide();
     EXPECT_FALSE(ownRecorder->isMonitoring());
-    EXPECT_EQ(ownRecorder->currentMicrophoneLevel(), 0.0);
+    EXPECT_EQ(microphonePage()->meter()->level(), 0.0);
+    EXPECT_FALSE(microphonePage()->meter()->isAboveThreshold());
+    // Shown again, the page's meter reads the stored device again.
     view->show();
     EXPECT_TRUE(ownRecorder->isMonitoring()) << "shown again, on the stored device";
+    EXPECT_TRUE(meterReaches(source, 0.03)) << microphonePage()->meter()->level();
 }
 
 TEST_F(MicrophoneMonitoring, TheMeterListensAgainAfterADictation)
@@ -505,7 +510,10 @@ protected:
             return;
         server.emplace(QStringLiteral("monitor-only-settings-pulse"), PrivateSoundServer::Inputs::monitorOnly);
         ASSERT_TRUE(server->isReady());
-        ownRecorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend());
+        // The recorder follows the server as the app's does, through a
+        // watch of it.
+        soundServer = PlatformFactory::createSoundServerWatch();
+        ownRecorder = std::make_unique<AudioRecorder>(PlatformFactory::createAudioSourceBackend(), soundServer.get());
         linkMicrophoneGain(*ownRecorder, *settings);
         recorder = ownRecorder.get();
     }
@@ -514,6 +522,7 @@ protected:
     {
         view.reset();
         ownRecorder.reset();
+        soundServer.reset();
         server.reset();
         SettingsFixture::TearDown();
     }
@@ -522,6 +531,7 @@ protected:
     bool answered() const { return !ownRecorder->isAskingServer(); }
 
     std::optional<PrivateSoundServer> server;
+    std::unique_ptr<SoundServerWatch> soundServer;
     std::unique_ptr<AudioRecorder> ownRecorder;
 };
 

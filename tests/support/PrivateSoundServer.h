@@ -28,9 +28,9 @@ public:
     explicit PrivateSoundServer(const QString& name = QStringLiteral("private-pulse"),
                                 Inputs inputs = Inputs::microphone)
     {
-        const QString runtime = testTempDir() + QLatin1Char('/') + name;
+        const QString runtime = runtimeFolder(name);
         QDir().mkpath(runtime);
-        m_socket = runtime + QStringLiteral("/native");
+        m_socket = socketPath(name);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
         // The test's own daemon already holds the session bus name; this one
@@ -76,6 +76,12 @@ public:
     }
     PrivateSoundServer(const PrivateSoundServer&) = delete;
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    // The runtime folder of the daemon called `name`, and the socket it
+    // listens on there: a test may point PULSE_SERVER at it before the
+    // daemon starts, as at a sound server that is not running yet.
+    static QString runtimeFolder(const QString& name) { return testTempDir() + QLatin1Char('/') + name; }
+    static QString socketPath(const QString& name) { return runtimeFolder(name) + QStringLiteral("/native"); }
 
     bool isReady() const { return m_ready; }
     // How many record streams (source outputs) and playback streams (sink

@@ -2,6 +2,7 @@
 #include "platform/pulse/PulseSourceWatch.h"
 
 #include "platform/pulse/PulseConnection.h"
+#include "platform/pulse/PulseSocketWaiter.h"
 
 #include <pulse/context.h>
 #include <pulse/mainloop-api.h>
@@ -9,13 +10,23 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qrv::pulse {
 
 namespace {
 
-constexpr std::chrono::milliseconds kReconnectEvery{1000};
+// After the socket came, the server may not listen on it yet: a few quick
+// tries, each twice as long after the one before (50 ms to 1.6 s).
+constexpr int kQuickTries = 6;
+constexpr std::chrono::milliseconds kFirstQuickTry{50};
+// Where no socket can be watched: a growing pause between tries.
+constexpr std::chrono::milliseconds kFirstPause{1000};
+constexpr std::chrono::milliseconds kLongestPause{300000};
+// While the socket is watched, a server reached some other way (named only
+// in libpulse's own configuration) is still tried now and then.
+constexpr std::chrono::milliseconds kWatchedPause = kLongestPause;
 
 } // namespace
 
@@ -25,10 +36,10 @@ PulseSourceWatch::PulseSourceWatch(std::function<void()> changed)
     if (!m_connection->mainloop())
         return;
     PulseConnection::Lock lock(*m_connection);
+    m_socket = std::make_unique<PulseSocketWaiter>(pa_threaded_mainloop_get_api(m_connection->mainloop()),
+                                                   PulseSocketWaiter::expectedSockets(), [this] { socketAppeared(); });
     m_connection->setStateListener([this] { connectionChanged(); });
-    QString error;
-    if (m_connection->startConnecting(&error) == PulseConnection::ServerState::failed)
-        scheduleReconnect();
+    tryNow();
 }
 
 PulseSourceWatch::~PulseSourceWatch()
@@ -42,6 +53,7 @@ PulseSourceWatch::~PulseSourceWatch()
         api->time_free(m_reconnect);
         m_reconnect = nullptr;
     }
+    m_socket.reset();
     m_changed = {};
     // The connection's context goes with it; its subscription callback
     // points at `this` and is cleared when the context is dropped.
@@ -55,6 +67,9 @@ void PulseSourceWatch::connectionChanged()
         if (m_subscribed)
             return;
         m_subscribed = true;
+        m_socket->disarm();
+        m_quickTriesLeft = 0;
+        m_pause = std::chrono::milliseconds(0);
         pa_context* context = m_connection->context();
         pa_context_set_subscribe_callback(
             context,
@@ -81,19 +96,55 @@ void PulseSourceWatch::connectionChanged()
         if (wasSubscribed && m_changed)
             m_changed();   // the server went away
         m_wasReady = true; // its return is news too
-        scheduleReconnect();
+        waitForServer();
     }
 }
 
-void PulseSourceWatch::scheduleReconnect()
+void PulseSourceWatch::waitForServer()
 {
     if (m_reconnect || !m_connection->mainloop())
+        return; // a try is due already
+    if (m_quickTriesLeft > 0) {
+        tryAfter(kFirstQuickTry * (1 << (kQuickTries - m_quickTriesLeft)));
+        --m_quickTriesLeft;
         return;
+    }
+    if (m_socket->arm()) {
+        tryAfter(kWatchedPause);
+        return;
+    }
+    m_pause = std::clamp(m_pause * 2, kFirstPause, kLongestPause);
+    tryAfter(m_pause);
+}
+
+void PulseSourceWatch::tryAfter(std::chrono::milliseconds delay)
+{
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_connection->mainloop());
     struct timeval when {};
     pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(kReconnectEvery.count()) * PA_USEC_PER_MSEC);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(delay.count()) * PA_USEC_PER_MSEC);
     m_reconnect = api->time_new(api, &when, &PulseSourceWatch::reconnectDue, this);
+}
+
+void PulseSourceWatch::tryNow()
+{
+    QString error;
+    if (m_connection->startConnecting(&error) == PulseConnection::ServerState::failed)
+        waitForServer();
+}
+
+void PulseSourceWatch::socketAppeared()
+{
+    // A try under way may have begun before the server listened: its
+    // failure is followed by quick tries too.
+    m_quickTriesLeft = kQuickTries;
+    if (m_connection->serverState(nullptr) != PulseConnection::ServerState::failed)
+        return;
+    if (m_reconnect) {
+        pa_threaded_mainloop_get_api(m_connection->mainloop())->time_free(m_reconnect);
+        m_reconnect = nullptr;
+    }
+    tryNow();
 }
 
 void PulseSourceWatch::reconnectDue(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* userdata)
@@ -101,9 +152,7 @@ void PulseSourceWatch::reconnectDue(pa_mainloop_api* api, pa_time_event* event, 
     auto* self = static_cast<PulseSourceWatch*>(userdata);
     api->time_free(event);
     self->m_reconnect = nullptr;
-    QString error;
-    if (self->m_connection->startConnecting(&error) == PulseConnection::ServerState::failed)
-        self->scheduleReconnect();
+    self->tryNow();
 }
 
 void PulseSourceWatch::eventCame(pa_context*, int type, unsigned int, void* userdata)
