@@ -115,6 +115,13 @@ void KeystrokeWithLogAttached(benchmark::State& state)
         return;
     }
     test::XTestKeyboard keyboard;
+    // One key before the timing: the first one sets up the X server's side.
+    keyboard.tap(XK_a);
+    if (!test::waitUntil([message] { return message->toPlainText() == QStringLiteral("a"); })) {
+        state.SkipWithError("the key never reached the field");
+        return;
+    }
+    message->clear();
     std::optional<CpuLoad> load;
     if (state.range(1) != 0)
         load.emplace();
