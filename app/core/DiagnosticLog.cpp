@@ -285,25 +285,51 @@ void DiagnosticLog::mirrorToDeveloperLog(const Entry& entry)
     DeveloperLogStore::shared().log(QStringLiteral("Diagnostic error"), lines);
 }
 
-QStringList DiagnosticLog::readLastLines(qsizetype maxLines)
+QStringList DiagnosticLog::readLastLines(qsizetype maxLines, qint64 maxBytes)
 {
     QStringList lines;
     const auto path = logFileURL();
-    if (!path || maxLines <= 0 || isLinkOrSpecial(*path))
+    if (!path || maxLines <= 0 || maxBytes <= 0 || isLinkOrSpecial(*path))
         return lines;
+    // Read backwards a block at a time until the lines are there or the
+    // bytes are spent: the time and memory of the read follow what is
+    // asked for, not how long the file has grown.
+    constexpr qint64 kBlockBytes = 65'536;
     QByteArray content;
+    bool fromStart = false;
     {
         QMutexLocker lock(&appendMutex());
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
             return lines;
-        content = file.readAll();
+        const qint64 size = file.size();
+        qint64 start = size;
+        qsizetype lineFeeds = 0;
+        while (start > 0 && size - start < maxBytes && lineFeeds <= maxLines) {
+            const qint64 from = qMax<qint64>(0, qMax(start - kBlockBytes, size - maxBytes));
+            if (!file.seek(from))
+                return lines;
+            const QByteArray block = file.read(start - from);
+            if (block.size() != start - from)
+                return lines;
+            lineFeeds += block.count('\n');
+            content.prepend(block);
+            start = from;
+        }
+        fromStart = start == 0;
     }
-    // Only whole lines: drop what follows the last line feed.
+    // Only whole lines: drop what follows the last line feed, and what
+    // precedes the first one when the read began inside a line.
     const qsizetype end = content.lastIndexOf('\n');
     if (end < 0)
         return lines;
     content.truncate(end);
+    if (!fromStart) {
+        const qsizetype cut = content.indexOf('\n');
+        if (cut < 0)
+            return lines;
+        content.remove(0, cut + 1);
+    }
     const QList<QByteArray> parts = content.split('\n');
     const qsizetype first = qMax<qsizetype>(0, parts.size() - maxLines);
     for (qsizetype i = first; i < parts.size(); ++i)

@@ -78,10 +78,13 @@ public:
     // its fields and its context lines sorted by key. Main thread.
     static void mirrorToDeveloperLog(const Entry& entry);
 
-    // The last `maxLines` whole lines of the log, oldest first. A last line
-    // without its line feed (torn by a crash) is left out; a missing file
-    // gives none.
-    static QStringList readLastLines(qsizetype maxLines);
+    // The last `maxLines` whole lines of the log, oldest first, read from
+    // the file's end and from at most its last `maxBytes` (the most its
+    // writer keeps, unless asked otherwise): a log that something else made
+    // far larger costs no more to read. A last line without its line feed
+    // (torn by a crash) is left out, and so is a line that starts before the
+    // bytes read; a missing file gives none.
+    static QStringList readLastLines(qsizetype maxLines, qint64 maxBytes = kRotationThresholdBytes);
 
     // `path` with the home folder written as "~".
     static QString abbreviatingHome(const QString& path);

@@ -17,9 +17,17 @@ FeedbackAttachments::FeedbackAttachments(const AppSettings& settings, FeedbackMa
     : m_settings(settings), m_machine(std::move(machine)), m_redaction(std::move(redaction))
 {}
 
-QString FeedbackAttachments::attachedLogs(FeedbackType type, const FeedbackInitialContext& context,
-                                          const FeedbackAttachmentChoice& choice) const
+bool FeedbackAttachments::attachesLog(FeedbackType type, const FeedbackInitialContext& context,
+                                      const FeedbackAttachmentChoice& choice)
 {
+    return type == FeedbackType::bugReport && !context.isRecognition() && choice.includeAppLog;
+}
+
+QString FeedbackAttachments::attachedLogs(FeedbackType type, const FeedbackInitialContext& context,
+                                          const FeedbackAttachmentChoice& choice, const QString& redactedLogTail) const
+{
+    if (attachesLog(type, context, choice))
+        return logAttachment(redactedLogTail, m_settings.interfaceLanguage());
     if (type != FeedbackType::bugReport)
         return {};
     if (const std::optional<RecognitionFeedbackContext>& recognition = context.recognitionContext()) {
@@ -32,9 +40,7 @@ QString FeedbackAttachments::attachedLogs(FeedbackType type, const FeedbackIniti
         }
         return parts.join(QStringLiteral("\n\n"));
     }
-    if (!choice.includeAppLog)
-        return {};
-    return logAttachment(redactedLogTail(), m_settings.interfaceLanguage());
+    return {};
 }
 
 QString FeedbackAttachments::logAttachment(const QString& redactedTail, InterfaceLanguage language)
@@ -89,11 +95,6 @@ AudioFileFacts FeedbackAttachments::audioFileFacts(const std::optional<QUrl>& ur
     facts.exists = info.exists();
     facts.bytes = facts.exists && info.isFile() ? info.size() : 0;
     return facts;
-}
-
-QString FeedbackAttachments::redactedLogTail() const
-{
-    return redactedTail(readLogLines(), m_redaction);
 }
 
 QStringList FeedbackAttachments::readLogLines()

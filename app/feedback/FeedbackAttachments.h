@@ -46,11 +46,10 @@ struct AudioFileFacts {
 //    "--- App diagnostic log, last 50 lines ---", or the text saying there
 //    is no log;
 //  - a feature request: nothing.
-// attachedLogs() builds it afresh on every call, reading the log; the form
-// keeps what it built and builds it again only when its input changes (see
-// FeedbackFormState), reading and redacting a large log on another thread
-// through the static functions below, which touch no settings. Otherwise
-// main thread.
+// The log's tail is not read here: the form builds it off the main thread
+// through the static functions below (which touch no settings), keeps the
+// newest one and hands it in. attachesLog() is the one decision whether a
+// report carries the log. Otherwise main thread.
 class FeedbackAttachments final {
 public:
     static constexpr int kLogTailLines = 50;
@@ -62,8 +61,15 @@ public:
 
     FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine, FeedbackRedaction redaction);
 
+    // Whether such a report carries the diagnostics log: a general problem
+    // report with the log ticked.
+    static bool attachesLog(FeedbackType type, const FeedbackInitialContext& context,
+                            const FeedbackAttachmentChoice& choice);
+
+    // The attachment; `redactedLogTail` (redactedTail() of readLogLines()) is
+    // its log part when attachesLog() says so, and is ignored otherwise.
     QString attachedLogs(FeedbackType type, const FeedbackInitialContext& context,
-                         const FeedbackAttachmentChoice& choice) const;
+                         const FeedbackAttachmentChoice& choice, const QString& redactedLogTail) const;
 
     // The recognition diagnostics block (24 lines, no line feed after the
     // last), with the settings as they are now, redacted.
@@ -71,21 +77,19 @@ public:
 
     static AudioFileFacts audioFileFacts(const std::optional<QUrl>& url);
 
-    // The last 50 lines of the diagnostics log, redacted together with the
-    // lines before them and then cut, joined with "\n"; bytes that are not
-    // UTF-8 replaced; empty when there is no log.
-    QString redactedLogTail() const;
-
-    // The lines of the log redactedLogTail() works on: the tail and the
-    // lines before it that are redacted with it. Any thread.
+    // The lines of the log the tail is made from: the tail and the lines
+    // before it that are redacted with it, read from the file's end (bytes
+    // that are not UTF-8 replaced); none when there is no log. Any thread.
     static QStringList readLogLines();
-    // Those lines redacted and cut to the tail. Any thread.
+    // Those lines redacted together and then cut to the last 50, joined
+    // with "\n". Any thread.
     static QString redactedTail(const QStringList& lines, const FeedbackRedaction& redaction);
+
+private:
     // A general report's attachment around a redacted tail: the tail under
     // its header, or the text saying there is no log.
     static QString logAttachment(const QString& redactedTail, InterfaceLanguage language);
 
-private:
     const AppSettings& m_settings;
     FeedbackMachine m_machine;
     FeedbackRedaction m_redaction;

@@ -14,20 +14,11 @@
 
 namespace qrv {
 
-// What a build of the log tail gives back: the redacted tail and the lines
-// it was made from.
-struct FeedbackFormState::LogTail {
-    QString redacted;
-    std::shared_ptr<const QStringList> lines;
-};
-
 FeedbackFormState::FeedbackFormState(FeedbackFormStateParts parts, FeedbackInitialContext context, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_draft(std::move(context), m_parts.settings.interfaceLanguage())
 {
-    if (!m_draft.context.isRecognition()) {
+    if (!m_draft.context.isRecognition())
         watchLog();
-        updateLogTail(true);
-    }
 }
 
 FeedbackFormState::~FeedbackFormState() = default;
@@ -37,24 +28,39 @@ QString FeedbackFormState::text(const char* key) const
     return localizedString(QString::fromLatin1(key), m_parts.settings.interfaceLanguage());
 }
 
+FeedbackRedaction FeedbackFormState::redaction() const
+{
+    return FeedbackRedaction(m_parts.apiKey ? m_parts.apiKey() : QString(), m_draft.email, m_parts.homeFolder);
+}
+
 FeedbackAttachments FeedbackFormState::attachments() const
 {
-    return FeedbackAttachments(m_parts.settings, m_parts.machine,
-                               FeedbackRedaction(m_parts.apiKey ? m_parts.apiKey() : QString(), m_draft.email,
-                                                 m_parts.homeFolder));
+    return FeedbackAttachments(m_parts.settings, m_parts.machine, redaction());
 }
 
 QString FeedbackFormState::attachedLogs() const
 {
-    if (attachesLog())
-        return FeedbackAttachments::logAttachment(m_logTail, m_parts.settings.interfaceLanguage()).trimmed();
-    return attachments().attachedLogs(m_draft.type, m_draft.context, m_draft.attachments).trimmed();
+    // Nothing is shown of the log before its first tail is built.
+    if (attachesLog() && !m_logTail)
+        return {};
+    return attachments()
+        .attachedLogs(m_draft.type, m_draft.context, m_draft.attachments, m_logTail.value_or(QString()))
+        .trimmed();
 }
 
 bool FeedbackFormState::attachesLog() const
 {
-    return m_draft.type == FeedbackType::bugReport && !m_draft.context.isRecognition()
-           && m_draft.attachments.includeAppLog;
+    return FeedbackAttachments::attachesLog(m_draft.type, m_draft.context, m_draft.attachments);
+}
+
+bool FeedbackFormState::isBuildingAttachment() const
+{
+    return attachesLog() && (m_logTailOutdated || m_logTailBuilding || !hasCurrentLogTail());
+}
+
+bool FeedbackFormState::hasCurrentLogTail() const
+{
+    return m_logTail && m_logTailRedaction == m_redactionInput;
 }
 
 void FeedbackFormState::watchLog()
@@ -72,80 +78,62 @@ void FeedbackFormState::watchLog()
     const auto logChanged = [this, file] {
         if (!m_logWatcher->files().contains(file) && QFileInfo::exists(file))
             m_logWatcher->addPath(file);
-        updateLogTail(true);
+        logTailOutdated();
     };
     connect(m_logWatcher, &QFileSystemWatcher::fileChanged, this, logChanged);
     connect(m_logWatcher, &QFileSystemWatcher::directoryChanged, this, logChanged);
 }
 
-void FeedbackFormState::updateLogTail(bool logChanged)
+void FeedbackFormState::logTailOutdated()
 {
-    if (logChanged) {
-        ++m_logVersion;
-        m_logLines.reset();
-    }
-    ++m_logTailGeneration;
-    if (!attachesLog()) {
-        // Built again when the box is ticked.
-        m_logTailPending = false;
-        m_logTail.clear();
-        m_logLines.reset();
+    if (!attachesLog())
         return;
-    }
-    m_logTailPending = true;
-    // A build under way is followed by one from the current input.
-    if (!m_logTailBuilding)
-        startLogTailBuild();
+    m_logTailOutdated = true;
+    buildLogTailWhenDue();
 }
 
-void FeedbackFormState::startLogTailBuild()
+void FeedbackFormState::buildLogTailWhenDue()
 {
-    const quint64 generation = m_logTailGeneration;
-    const quint64 version = m_logVersion;
-    std::shared_ptr<const QStringList> lines = m_logLines;
-    // Redaction is made on the thread that uses it, from plain values.
-    auto build = [lines, apiKey = m_parts.apiKey ? m_parts.apiKey() : QString(), email = m_draft.email,
-                  home = m_parts.homeFolder]() {
-        LogTail built;
-        built.lines = lines ? lines : std::make_shared<const QStringList>(FeedbackAttachments::readLogLines());
-        built.redacted = FeedbackAttachments::redactedTail(*built.lines, FeedbackRedaction(apiKey, email, home));
-        return built;
-    };
-    qint64 size = 0;
-    if (lines) {
-        for (const QString& line : *lines)
-            size += line.size();
-    } else if (const std::optional<QString> path = DiagnosticLog::logFileURL()) {
-        size = QFileInfo(*path).size();
-    }
-    if (size <= kLargeLogBytes) {
-        takeLogTail(generation, version, build());
+    if (!m_logTailOutdated || m_logTailBuilding || !attachesLog())
         return;
-    }
+    if (m_logRefreshHeld && !m_sendWhenBuilt)
+        return;
+    m_logTailOutdated = false;
     m_logTailBuilding = true;
-    background::runOnOwnThread(this, std::move(build), [this, generation, version](LogTail built) {
-        m_logTailBuilding = false;
-        takeLogTail(generation, version, std::move(built));
-    });
+    if (!m_logRefreshHeld) {
+        m_logRefreshHeld = true;
+        m_parts.runAfter(kLogRefreshInterval, this, [this] {
+            m_logRefreshHeld = false;
+            buildLogTailWhenDue();
+        });
+    }
+    // The thread reads and redacts from plain values only.
+    background::runOnOwnThread(
+        this,
+        [redaction = redaction()] {
+            return FeedbackAttachments::redactedTail(FeedbackAttachments::readLogLines(), redaction);
+        },
+        [this, input = m_redactionInput](QString tail) { takeLogTail(input, std::move(tail)); });
 }
 
-void FeedbackFormState::takeLogTail(quint64 generation, quint64 logVersion, LogTail built)
+void FeedbackFormState::takeLogTail(quint64 redactionInput, QString tail)
 {
-    if (logVersion == m_logVersion && attachesLog())
-        m_logLines = built.lines;
-    if (generation != m_logTailGeneration) {
-        // The input changed while it was built.
-        if (m_logTailPending)
-            startLogTailBuild();
+    m_logTailBuilding = false;
+    if (!attachesLog())
         return;
+    // The newest tail is taken whatever the log did meanwhile (a log written
+    // to all the time would otherwise never be shown or sent), but only for
+    // the reply address as it is: another one was left in the text.
+    if (redactionInput == m_redactionInput) {
+        m_logTail = std::move(tail);
+        m_logTailRedaction = redactionInput;
     }
-    m_logTail = std::move(built.redacted);
-    m_logTailPending = false;
-    if (m_sendWhenBuilt) {
+    if (m_sendWhenBuilt && hasCurrentLogTail()) {
         m_sendWhenBuilt = false;
         send();
         return;
     }
+    buildLogTailWhenDue();
     emit changed();
 }
 
@@ -174,7 +162,10 @@ bool FeedbackFormState::showsMessageError() const
 void FeedbackFormState::setType(FeedbackType type)
 {
     m_draft.type = type;
-    updateLogTail(false);
+    if (!attachesLog())
+        m_logTail.reset();
+    else if (!m_logTail)
+        logTailOutdated();
     emit changed();
 }
 
@@ -185,8 +176,10 @@ QString FeedbackFormState::editEmail(const QString& typed)
     const bool redactionChanged = email != m_draft.email;
     m_draft.email = email;
     m_hasEditedEmail = true;
-    if (redactionChanged)
-        updateLogTail(false);
+    if (redactionChanged) {
+        ++m_redactionInput;
+        logTailOutdated();
+    }
     emit changed();
     return m_draft.email;
 }
@@ -208,7 +201,10 @@ void FeedbackFormState::editMessage(const QString& message)
 void FeedbackFormState::setIncludeAppLog(bool include)
 {
     m_draft.attachments.includeAppLog = include;
-    updateLogTail(false);
+    if (!attachesLog())
+        m_logTail.reset();
+    else if (!m_logTail)
+        logTailOutdated();
     emit changed();
 }
 
@@ -248,9 +244,11 @@ void FeedbackFormState::submit()
         return;
     }
     m_isSubmitting = true;
-    if (m_logTailPending) {
-        // Sent with the tail being built, as the preview will show it.
+    if (attachesLog() && !hasCurrentLogTail()) {
+        // No tail yet for this reply address: sent with one read now.
         m_sendWhenBuilt = true;
+        m_logTailOutdated = true;
+        buildLogTailWhenDue();
         emit changed();
         return;
     }

@@ -44,22 +44,22 @@ struct FeedbackFormStateParts {
 // after a send that was refused for invalid input. Without a service address
 // nothing can be sent and nothing can be edited.
 //
-// The diagnostics log is read and redacted once for each state of the log
-// and of what redaction depends on (the ticked box, the reply address, the
-// key), never for a keystroke or a redraw: the tail is built when the box is
-// ticked, the address changes or the log file changes, and kept. A log above
-// kLargeLogBytes (or a tail above it) is read and redacted on a thread of its
-// own: the form shows the tail built before until the new one is ready, and
-// a report sent meanwhile waits for it. Main thread only.
+// The diagnostics log's tail is read (from the file's end, never the whole
+// file) and redacted on a thread of its own, never for a keystroke or a
+// redraw: when the box is ticked, and when the log file or what redaction
+// depends on (the reply address) changes, at most once per
+// kLogRefreshInterval on the injected timer, so a log written to all the
+// time is followed a few times a second. The form shows the newest finished
+// tail; a report sent takes it too, whatever the log did since, and waits
+// only when none was built yet for the current reply address (then for a
+// read of the log as it is at that moment). Main thread only.
 class FeedbackFormState final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FeedbackFormState)
 public:
     static constexpr std::chrono::milliseconds kValidationPulse{3000};
-    // The size of a log (the file, or the characters of its kept lines) from
-    // which its tail is built off the main thread: above what its writer lets
-    // it grow to.
-    static constexpr qint64 kLargeLogBytes = 1'048'576;
+    // The shortest time between two builds of the log's tail.
+    static constexpr std::chrono::milliseconds kLogRefreshInterval{250};
 
     struct Result {
         bool isSuccess = false;
@@ -85,9 +85,10 @@ public:
     bool isEditable() const { return !m_isSubmitting && canSend(); }
     // The attachment text as the preview shows it and the report sends it.
     QString attachedLogs() const;
-    // A log tail is being built for the attachment: attachedLogs() still
-    // shows the one built before.
-    bool isBuildingAttachment() const { return m_logTailPending; }
+    // The attached log's tail is older than the log or the reply address, or
+    // not built yet: attachedLogs() shows the one built before (nothing
+    // before the first).
+    bool isBuildingAttachment() const;
 
     // ---- what the user does
     void setType(FeedbackType type);
@@ -106,18 +107,21 @@ signals:
     void changed();
 
 private:
-    struct LogTail;
     bool attachesLog() const;
-    // The log's part of the attachment is to be built anew; `logChanged`:
-    // the log file itself changed, so its lines are read again.
-    void updateLogTail(bool logChanged);
-    void startLogTailBuild();
-    void takeLogTail(quint64 generation, quint64 logVersion, LogTail built);
+    // The log or what its redaction depends on changed: a tail is to be
+    // built anew.
+    void logTailOutdated();
+    // Starts a build when one is wanted and none runs, unless one started
+    // less than kLogRefreshInterval ago and no report waits for it.
+    void buildLogTailWhenDue();
+    void takeLogTail(quint64 redactionInput, QString tail);
+    bool hasCurrentLogTail() const;
     void watchLog();
     void send();
     void triggerValidationPulse();
     void showResult(Result result);
     QString text(const char* key) const;
+    FeedbackRedaction redaction() const;
     FeedbackAttachments attachments() const;
 
     FeedbackFormStateParts m_parts;
@@ -130,15 +134,14 @@ private:
     QUuid m_validationPulseId;
     std::optional<Result> m_result;
 
-    // The log's part of the attachment: the redacted tail last built, the
-    // lines it was built from (kept while the log stays as it was), and the
-    // build under way.
-    QString m_logTail;
-    std::shared_ptr<const QStringList> m_logLines;
-    quint64 m_logTailGeneration = 0; // bumped for every change of the tail's input
-    quint64 m_logVersion = 0;        // bumped for every change of the log file
-    bool m_logTailPending = false;   // m_logTail is not built from the current input
-    bool m_logTailBuilding = false;  // a thread is building one
+    // The log's part of the attachment: the newest redacted tail built, the
+    // reply address it was redacted for, and the build under way.
+    std::optional<QString> m_logTail;
+    quint64 m_redactionInput = 0;   // bumped for every change of the reply address
+    quint64 m_logTailRedaction = 0; // m_redactionInput of m_logTail
+    bool m_logTailOutdated = false; // a build is wanted
+    bool m_logTailBuilding = false; // a thread is building one
+    bool m_logRefreshHeld = false;  // one started less than kLogRefreshInterval ago
     bool m_sendWhenBuilt = false;
     QFileSystemWatcher* m_logWatcher = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace qrv {
@@ -15,6 +16,8 @@ namespace qrv {
 namespace {
 
 const QString kRedacted = QStringLiteral("<redacted>");
+
+std::atomic<qint64> redactedCharacterCount{0};
 
 // Every pattern runs on text of at most a few hundred KiB and none nests a
 // repetition that could backtrack without end; the scans of key pieces,
@@ -218,8 +221,14 @@ FeedbackRedaction::FeedbackRedaction(QString apiKey, QString replyEmail, QString
     }
 }
 
+qint64 FeedbackRedaction::redactedCharacters()
+{
+    return redactedCharacterCount.load(std::memory_order_relaxed);
+}
+
 QString FeedbackRedaction::redact(const QString& text) const
 {
+    redactedCharacterCount.fetch_add(text.size(), std::memory_order_relaxed);
     // Keys and their pieces first: the client layer's redaction below would
     // replace a key's first half and leave the rest unrecognisable.
     QString result = redactKeyPieces(text);

@@ -49,6 +49,11 @@ public:
 
     QString redact(const QString& text) const;
 
+    // The characters redact() has gone through in this process, on every
+    // thread: the measure of redaction work, which the feedback form keeps
+    // to what the log and the reply address make necessary.
+    static qint64 redactedCharacters();
+
 private:
     QString redactKeyPieces(const QString& text) const;
     QString redactSecretValues(const QString& text) const;

@@ -2,9 +2,10 @@
 // The time a keystroke takes in the feedback form's message field with the
 // diagnostics log attached: from the key pressed on the X server (XTest) to
 // the character in the field, with a log of 1 MiB and of 16 MiB, on a quiet
-// machine and on a busy one (a spinning thread on every processor). One
+// machine and on a busy one (a spinning thread on every processor), with the
+// log still or gaining a line every 30 ms (which the preview follows). One
 // iteration is one key; the figure is the time per key, and keysOver50ms
-// counts the keys that took longer. Run it under
+// counts the keys that took longer, slowestKeyMs is the slowest. Run it under
 // tests/support/with-services --x11 (a display, a temporary home).
 #include "core/DiagnosticLog.h"
 #include "feedback/FeedbackFormFixture.h"
@@ -27,18 +28,34 @@ using namespace qrv;
 
 namespace {
 
-QByteArray logOf(qint64 bytes)
-{
-    QByteArray log;
-    log.reserve(bytes + 256);
-    for (int i = 0; log.size() < bytes; ++i) {
-        log += "{\"timestamp\":\"2026-03-14T09:26:53Z\",\"level\":\"error\",\"category\":\"history\",\"action\":"
-               "\"history.save\",\"errorDescription\":\"record "
-               + QByteArray::number(i) + (i % 10 == 0 ? " with sk-proj-Qz7Xw2Lp9Rt4Vb6Nm8Kj3Hg5Fd1Sa0Ye" : "")
-               + "\"}\n";
+// Appends a log line every 30 ms on a thread of its own while it lives, as
+// a part of the app that keeps failing would.
+class LogGrowth {
+public:
+    explicit LogGrowth(const QString& path)
+    {
+        m_thread = std::thread([this, path] {
+            QFile log(path);
+            if (!log.open(QIODevice::Append | QIODevice::Unbuffered))
+                return;
+            for (int i = 0; !m_stop.load(std::memory_order_relaxed); ++i) {
+                log.write("{\"level\":\"error\",\"action\":\"growing." + QByteArray::number(i) + "\"}\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        });
     }
-    return log;
-}
+    ~LogGrowth()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    LogGrowth(const LogGrowth&) = delete;
+    LogGrowth& operator=(const LogGrowth&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // Keeps every processor busy while it lives.
 class CpuLoad {
@@ -75,9 +92,11 @@ void KeystrokeWithLogAttached(benchmark::State& state)
             state.SkipWithError("the log cannot be written");
             return;
         }
-        log.write(logOf(state.range(0)));
+        log.write(test::logOfSize(state.range(0), "sk-proj-Qz7Xw2Lp9Rt4Vb6Nm8Kj3Hg5Fd1Sa0Ye"));
     }
     test::FeedbackFormFixture fixture;
+    // The preview follows the log on Qt's own timers, as in the app.
+    fixture.realTimers = true;
     FeedbackForm& form = fixture.open(FeedbackInitialContext::general());
     fixture.find<QComboBox>("feedbackType")->setCurrentIndex(0); // a problem report
     auto* includeLog = fixture.find<QCheckBox>("includeAppLog");
@@ -96,19 +115,32 @@ void KeystrokeWithLogAttached(benchmark::State& state)
         return;
     }
     test::XTestKeyboard keyboard;
+    // One key before the timing: the first one sets up the X server's side.
+    keyboard.tap(XK_a);
+    if (!test::waitUntil([message] { return message->toPlainText() == QStringLiteral("a"); })) {
+        state.SkipWithError("the key never reached the field");
+        return;
+    }
+    message->clear();
     std::optional<CpuLoad> load;
     if (state.range(1) != 0)
         load.emplace();
+    std::optional<LogGrowth> growth;
+    if (state.range(2) != 0)
+        growth.emplace(path);
     qint64 typed = 0;
     qint64 slowKeys = 0;
+    std::chrono::steady_clock::duration slowest{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         keyboard.tap(XK_a + KeySym(typed % 26));
         ++typed;
         while (message->toPlainText().size() < typed)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(50))
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took > std::chrono::milliseconds(50))
             ++slowKeys;
+        slowest = std::max(slowest, took);
         if (typed % 200 == 0) {
             state.PauseTiming();
             message->clear();
@@ -117,10 +149,11 @@ void KeystrokeWithLogAttached(benchmark::State& state)
         }
     }
     state.counters["keysOver50ms"] = static_cast<double>(slowKeys);
+    state.counters["slowestKeyMs"] = std::chrono::duration<double, std::milli>(slowest).count();
 }
 BENCHMARK(KeystrokeWithLogAttached)
-    ->ArgNames({"logBytes", "busy"})
-    ->ArgsProduct({{1 << 20, 16 << 20}, {0, 1}})
+    ->ArgNames({"logBytes", "busy", "growing"})
+    ->ArgsProduct({{1 << 20, 16 << 20}, {0, 1}, {0, 1}})
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -273,6 +273,29 @@ TEST_F(DiagnosticLogTest, ReadLastLinesGivesTheNewestWholeLines)
     EXPECT_TRUE(DiagnosticLog::readLastLines(0).isEmpty());
 }
 
+// A log something else made far larger than its writer keeps is read from
+// its end: the newest lines come whole, and a line cut by the bytes read is
+// left out rather than shown in part.
+TEST_F(DiagnosticLogTest, ReadLastLinesReadsOnlyTheEndOfALargeLog)
+{
+    QByteArray content(16 << 20, 'x');
+    content[content.size() - 1] = '\n';
+    for (int i = 1; i <= 40; ++i)
+        content += "{\"action\":\"newest." + QByteArray::number(i) + "\"}\n";
+    writeLog(content);
+    const QStringList lines = DiagnosticLog::readLastLines(30);
+    ASSERT_EQ(lines.size(), 30);
+    EXPECT_EQ(lines.front(), QStringLiteral("{\"action\":\"newest.11\"}"));
+    EXPECT_EQ(lines.back(), QStringLiteral("{\"action\":\"newest.40\"}"));
+
+    const QStringList all = DiagnosticLog::readLastLines(100);
+    ASSERT_EQ(all.size(), 40) << "the 16 MiB line starts before the bytes read";
+    EXPECT_EQ(all.front(), QStringLiteral("{\"action\":\"newest.1\"}"));
+    const QStringList whole = DiagnosticLog::readLastLines(100, content.size());
+    ASSERT_EQ(whole.size(), 41) << "read whole, the long line is there";
+    EXPECT_EQ(whole.front().size(), (16 << 20) - 1);
+}
+
 TEST_F(DiagnosticLogTest, AWriteThatFailsLeavesTheFileAsItWas)
 {
     const QByteArray before = sampleEntry(QStringLiteral("before")).toJsonLine() + '\n';

@@ -37,16 +37,21 @@ protected:
         item.rawText = QStringLiteral("привіт світе ");
     }
 
+    static FeedbackRedaction redaction() { return FeedbackRedaction(kPlantedKey, kReply, QDir::homePath()); }
+
     FeedbackAttachments attachments() const
     {
         return FeedbackAttachments(*settings,
                                    FeedbackMachine{QStringLiteral("Test CPU"), 16, QStringLiteral("Debian 12")},
-                                   FeedbackRedaction(kPlantedKey, kReply, QDir::homePath()));
+                                   redaction());
     }
 
+    // The attachment with the log's tail read and redacted as the form's
+    // thread does it.
     QString logs(FeedbackType type, const FeedbackInitialContext& context, FeedbackAttachmentChoice choice) const
     {
-        return attachments().attachedLogs(type, context, choice);
+        const QString tail = FeedbackAttachments::redactedTail(FeedbackAttachments::readLogLines(), redaction());
+        return attachments().attachedLogs(type, context, choice, tail);
     }
 
     static void writeLog(const QByteArray& content)

@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +22,19 @@
 #include <vector>
 
 namespace qrv::test {
+
+// A diagnostics log of about `bytes`, with `key` in every tenth record.
+inline QByteArray logOfSize(qint64 bytes, const QByteArray& key)
+{
+    QByteArray log;
+    log.reserve(bytes + 256);
+    for (int i = 0; log.size() < bytes; ++i) {
+        log += "{\"timestamp\":\"2026-03-14T09:26:53Z\",\"level\":\"error\",\"category\":\"history\",\"action\":"
+               "\"history.save\",\"errorDescription\":\"record "
+               + QByteArray::number(i) + (i % 10 == 0 ? " with " + key : QByteArray()) + "\"}\n";
+    }
+    return log;
+}
 
 // Work the form asked to run later, run when the test says so.
 struct ManualRunAfter {
@@ -105,7 +120,7 @@ public:
         parts.apiKey = [this] { return apiKey; };
         parts.homeFolder = QDir::homePath();
         parts.locale = QStringLiteral("ru_RU");
-        parts.runAfter = later.runAfter();
+        parts.runAfter = realTimers ? timerRunAfter() : later.runAfter();
         parts.confirm = [this](QWidget*, Confirmation confirmation) { questions.push_back(std::move(confirmation)); };
         return parts;
     }
@@ -123,6 +138,12 @@ public:
         return form->findChild<T*>(QString::fromLatin1(name));
     }
     QPushButton* sendButton() { return find<QPushButton>("feedbackSend"); }
+    // Waits until the attached log's tail, read off the main thread, is in
+    // the preview; true when it came.
+    bool waitForAttachment()
+    {
+        return waitUntil([this] { return !form->state().isBuildingAttachment(); });
+    }
     QPlainTextEdit* messageEdit() { return find<QPlainTextEdit>("feedbackMessage"); }
     QLineEdit* emailEdit() { return find<QLineEdit>("feedbackEmail"); }
     QColor counterColour() { return find<QLabel>("feedbackCounter")->palette().color(QPalette::WindowText); }
@@ -131,6 +152,17 @@ public:
     {
         std::lock_guard lock(mutex);
         return bodies.size();
+    }
+    // The "logs" of the last report the server received.
+    QString lastSentLogs()
+    {
+        std::lock_guard lock(mutex);
+        if (bodies.empty())
+            return {};
+        return QJsonDocument::fromJson(QByteArray::fromStdString(bodies.back()))
+            .object()
+            .value(QStringLiteral("logs"))
+            .toString();
     }
 
     std::unique_ptr<AppSettings> settings;
@@ -150,6 +182,8 @@ public:
     TranscriptionHistoryItem item;
     QString apiKey;
     ManualRunAfter later;
+    // The form's delays run on Qt's timers instead of `later`.
+    bool realTimers = false;
     std::vector<Confirmation> questions;
     std::unique_ptr<FeedbackForm> form;
 };

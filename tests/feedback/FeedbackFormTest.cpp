@@ -64,6 +64,7 @@ TEST_F(FeedbackFormTest, AGeneralReportOffersTheLogOnlyAsAProblemReport)
     EXPECT_TRUE(find<QCheckBox>("includeAppLog")->isVisibleTo(&form));
     EXPECT_FALSE(find<QCheckBox>("includeTranscript")->isVisibleTo(&form));
     find<QCheckBox>("includeAppLog")->click();
+    ASSERT_TRUE(waitForAttachment());
     EXPECT_TRUE(find<QWidget>("feedbackPreview")->isVisibleTo(&form)) << "the log (or its absence) is previewed";
     type->setCurrentIndex(1);
     EXPECT_FALSE(find<QWidget>("feedbackPreview")->isVisibleTo(&form)) << "a feature request carries nothing";
@@ -250,6 +251,7 @@ TEST_F(FeedbackFormTest, SecretsPlantedInAnyFormReachNeitherThePreviewNorTheServ
     FeedbackForm& form = open(FeedbackInitialContext::general());
     find<QComboBox>("feedbackType")->setCurrentIndex(0);
     find<QCheckBox>("includeAppLog")->click();
+    ASSERT_TRUE(waitForAttachment());
     const QString preview = find<QPlainTextEdit>("feedbackPreview")->toPlainText();
     ASSERT_TRUE(preview.contains(QStringLiteral("[qrv.test]")));
     const QString sent = sendAndRead(form);

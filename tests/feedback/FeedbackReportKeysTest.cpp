@@ -37,6 +37,7 @@ protected:
         FeedbackForm& form = open(FeedbackInitialContext::general());
         find<QComboBox>("feedbackType")->setCurrentIndex(0);
         find<QCheckBox>("includeAppLog")->click();
+        ASSERT_TRUE(waitForAttachment());
         preview = find<QPlainTextEdit>("feedbackPreview")->toPlainText();
         messageEdit()->setPlainText(QStringLiteral("The key check fails after every restart."));
         sendButton()->click();

@@ -354,9 +354,12 @@ void FeedbackForm::refresh()
     const QString outline = state.showsMessageError()
                                 ? QStringLiteral("2px solid %1").arg(Palette::css(Palette::red()))
                                 : QStringLiteral("1px solid %1").arg(Palette::css(Palette::separator(this)));
-    m_message->setStyleSheet(
-        QStringLiteral("QPlainTextEdit#feedbackMessage { border: %1; border-radius: 6px; padding: 4px; }")
-            .arg(outline));
+    // Set only when the outline changes: a new style sheet restyles the
+    // field, which would cost every keystroke.
+    const QString messageStyle =
+        QStringLiteral("QPlainTextEdit#feedbackMessage { border: %1; border-radius: 6px; padding: 4px; }").arg(outline);
+    if (m_message->styleSheet() != messageStyle)
+        m_message->setStyleSheet(messageStyle);
     m_counter->setText(QString::number(draft.messageLength()) + QStringLiteral("/10000"));
     // An empty form is not yet wrong: the counter turns red once the message
     // has been typed in or a send was refused.
