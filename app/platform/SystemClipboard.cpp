@@ -69,6 +69,18 @@ SystemClipboard::~SystemClipboard()
 
 std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
 {
+    return startRead(context, std::move(done), X11ClipboardReader::Kinds::all);
+}
+
+std::shared_ptr<ClipboardRead> SystemClipboard::readTextAndHtml(QObject* context,
+                                                                std::function<void(ClipboardCopy)> done)
+{
+    return startRead(context, std::move(done), X11ClipboardReader::Kinds::textAndHtml);
+}
+
+std::shared_ptr<ClipboardRead> SystemClipboard::startRead(QObject* context, std::function<void(ClipboardCopy)> done,
+                                                          X11ClipboardReader::Kinds kinds)
+{
     if (!systemClipboard() || !onX11() || X11ClipboardOwnership::ownedByUs()) {
         // Our own content (or none) is at hand.
         return Clipboard::readContent(context, std::move(done));
@@ -80,8 +92,8 @@ std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, st
     read->finished = finished.get_future().share();
     background::runOnOwnThread(
         context,
-        [read, finished = std::move(finished), display = X11ClipboardOwnership::displayName()]() mutable {
-            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving);
+        [read, finished = std::move(finished), display = X11ClipboardOwnership::displayName(), kinds]() mutable {
+            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving, kinds);
             // A read given up on lets go of what it received here and now.
             if (read->cancelled.load())
                 content = {};

@@ -395,8 +395,8 @@ private:
 };
 
 // What to ask the owner for, in the order to ask: the small kinds first, the
-// image last.
-QList<Step> plan(const QList<QByteArray>& names)
+// image last; only the text and the HTML when that is all `kinds` wants.
+QList<Step> plan(const QList<QByteArray>& names, X11ClipboardReader::Kinds kinds)
 {
     Step text{ClipboardKind::text, {}};
     Step html{ClipboardKind::formattedText, {}};
@@ -434,6 +434,12 @@ QList<Step> plan(const QList<QByteArray>& names)
                           [&](qsizetype i) { return names[i] == "image/png"; });
 
     QList<Step> steps;
+    if (kinds == X11ClipboardReader::Kinds::textAndHtml) {
+        for (const Step& step : {text, html})
+            if (!step.candidates.isEmpty())
+                steps.append(step);
+        return steps;
+    }
     for (const Step& step : {text, html, rtf})
         if (!step.candidates.isEmpty())
             steps.append(step);
@@ -455,7 +461,7 @@ void addNotKept(ClipboardContent& content, ClipboardKind kind, ClipboardLossReas
 } // namespace
 
 ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const std::atomic_bool& cancelled,
-                                          const Limits& limits, std::atomic_bool* receiving)
+                                          const Limits& limits, std::atomic_bool* receiving, Kinds kinds)
 {
     ClipboardContent content;
     int screenNumber = 0;
@@ -488,7 +494,7 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
         return content;
     }
     const QList<QByteArray> names = session.names(targets);
-    const QList<Step> steps = plan(names);
+    const QList<Step> steps = plan(names, kinds);
 
     QHash<qsizetype, std::pair<QString, QByteArray>> kept; // place offered -> (format, data)
     for (qsizetype s = 0; s < steps.size(); ++s) {
