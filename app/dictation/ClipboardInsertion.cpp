@@ -6,17 +6,36 @@
 
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace qrv {
 
-ClipboardInsertion ClipboardInsertion::prepare(const QMimeData* data, MarkdownFormattingMode mode)
+namespace {
+
+// The owner hung on the text, or its time ran out while it sent it.
+bool textNotGiven(const QList<ClipboardLoss>& notKept)
+{
+    return std::any_of(notKept.cbegin(), notKept.cend(), [](const ClipboardLoss& loss) {
+        return (loss.kind == ClipboardKind::text || loss.kind == ClipboardKind::everything)
+               && (loss.reason == ClipboardLossReason::notAnswered || loss.reason == ClipboardLossReason::tookTooLong);
+    });
+}
+
+} // namespace
+
+ClipboardInsertion ClipboardInsertion::prepare(const QMimeData* data, MarkdownFormattingMode mode,
+                                               const QList<ClipboardLoss>& notKept)
 {
     ClipboardInsertion insertion;
     const std::optional<QString> html = data && data->hasHtml() ? std::optional<QString>(data->html()) : std::nullopt;
     insertion.hasHTML = html.has_value();
     insertion.m_htmlCharacters = html ? InsertionText::characterCount(*html) : 0;
     const QString text = data && data->hasText() ? data->text().trimmed() : QString();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        if (textNotGiven(notKept))
+            insertion.status = Status::NotAnswered;
         return insertion; // an HTML string alone is not enough
+    }
     insertion.characters = InsertionText::characterCount(text);
     if (text.toUtf8().size() > kMaximumBytes) {
         insertion.status = Status::TooLarge;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/MarkdownFormattingMode.h"
+#include "platform/Clipboard.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,14 +17,18 @@ namespace qrv {
 struct ClipboardInsertion {
     static constexpr qsizetype kMaximumBytes = 20480;
 
-    enum class Status { Empty, TooLarge, Ready };
+    // NotAnswered: no text, because the application that owns the clipboard
+    // did not give it in time (not because it holds none).
+    enum class Status { Empty, NotAnswered, TooLarge, Ready };
     Status status = Status::Empty;
     bool hasHTML = false;
     qsizetype characters = 0; // of the trimmed plain text
     QString markerText;
 
-    // Any thread: `data` is only read.
-    static ClipboardInsertion prepare(const QMimeData* data, MarkdownFormattingMode mode);
+    // Any thread: `data` is only read. `notKept` names what the read of the
+    // clipboard did not get.
+    static ClipboardInsertion prepare(const QMimeData* data, MarkdownFormattingMode mode,
+                                      const QList<ClipboardLoss>& notKept = {});
     // Whether prepare() turns HTML into markdown for `data` (which takes its
     // time for a large page).
     static bool convertsHtml(const QMimeData* data, MarkdownFormattingMode mode);

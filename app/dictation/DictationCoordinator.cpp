@@ -386,43 +386,58 @@ void DictationCoordinator::stopRecording()
     }
     playVoiceInputSound(QStringLiteral("Tink"), m_settings.voiceInputSoundVolumeMultiplier());
     closeQuickInsertPanel();
-    ProjectFileMarkers markers = m_insertions->markers();
-    InsertionText::sortMarkersByTime(markers);
-    m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
     m_isTemporaryProjectFileMode = false;
 
+    const bool speech = m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds;
+    const bool mayDeliver = speech || !m_insertions->markers().isEmpty() || m_insertions->isReadingSnippets();
+    if (m_shouldInjectResult && mayDeliver)
+        m_delivery->keepClipboardForPaste();
+    if (m_insertions->isReadingSnippets()) {
+        // A snippet pressed just before the stop is still being read: the
+        // recording is over, and its text waits for the snippet (within the
+        // insertions' bound).
+        m_snippetWaitFile = *file;
+        setState(TranscriptionState::transcribing());
+    }
+    m_insertions->take([this, file = *file, speech](ProjectFileMarkers markers) {
+        m_snippetWaitFile.reset();
+        finishStop(file, std::move(markers), speech);
+    });
+}
+
+void DictationCoordinator::finishStop(const QString& file, ProjectFileMarkers markers, bool speech)
+{
+    InsertionText::sortMarkersByTime(markers);
     const TranscriptionEngine engine = m_settings.transcriptionEngine();
     const RecognitionLanguage language = RecognitionChoices::language(m_settings, m_settings.recognitionLanguage(),
                                                                       engine);
-    const bool somethingToDeliver = m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds || !markers.isEmpty();
-    if (m_shouldInjectResult && somethingToDeliver)
-        m_delivery->keepClipboardForPaste();
-    if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
+    if (speech) {
         const bool translate = m_settings.translateToEnglish();
         const auto prompt = RecognitionChoices::prompt(m_settings, language, engine);
-        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file), markers,
+        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(file), markers,
                                                    m_settings.transcriptionHistoryLimit());
         setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
         setState(TranscriptionState::transcribing());
         auto* task = new RecognitionTask(
             context(), RecognitionTask::Tools{m_settings, *m_chain, *m_analytics, m_parts.historyStore},
             m_dictationGeneration,
-            RecognitionTask::Inputs{*file, markers, language, prompt, m_currentHistoryItemID, translate}, this);
+            RecognitionTask::Inputs{file, markers, language, prompt, m_currentHistoryItemID, translate}, this);
         m_transcriptionTask = task;
         task->start();
         return;
     }
     if (!markers.isEmpty()) {
-        m_markerOnly->finish(*file, markers);
+        m_markerOnly->finish(file, markers);
         return;
     }
-    DictationAnalytics::deleteRecordingFile(*file, QStringLiteral("recording.no_speech.delete_audio"));
+    DictationAnalytics::deleteRecordingFile(file, QStringLiteral("recording.no_speech.delete_audio"));
     m_analytics->logDictationFailed(QStringLiteral("no_speech"));
     m_counters.startedAt.reset();
     const bool byHotkey = m_shouldInjectResult;
-    m_shouldInjectResult = false;
-    m_previousFrontmostApp.reset();
+    // The copy of the user's clipboard, taken while a snippet was awaited,
+    // goes with the target.
+    forgetTarget();
     setState(TranscriptionState::idle());
     const QString message = localized(QStringLiteral("no_speech_detected"));
     setStatusMessage(message);
@@ -457,11 +472,19 @@ void DictationCoordinator::cancelRecording()
         resetRecordingSession();
         return;
     }
-    if (m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds) {
+    // The snippets still being read are dropped with the recording: a
+    // cancel waits for nothing.
+    dropStoppedRecording(*file, m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds);
+    resetRecordingSession();
+}
+
+void DictationCoordinator::dropStoppedRecording(const QString& file, bool speech)
+{
+    if (speech) {
         ProjectFileMarkers markers = m_insertions->markers();
         InsertionText::sortMarkersByTime(markers);
         const RecognitionLanguage language = currentLanguage();
-        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(*file), markers,
+        const auto item = m_parts.historyStore.add(QString(), QString(), language, QUrl::fromLocalFile(file), markers,
                                                    m_settings.transcriptionHistoryLimit());
         // Kept for a retry, but shown as cancelled rather than failed.
         if (item)
@@ -469,10 +492,9 @@ void DictationCoordinator::cancelRecording()
         setCurrentHistoryItemID(item ? std::optional<QUuid>(item->id) : std::nullopt);
         m_analytics->logDictationFailed(QStringLiteral("cancelled"));
     } else {
-        DictationAnalytics::deleteRecordingFile(*file, QStringLiteral("recording.cancel_no_speech.delete_audio"));
+        DictationAnalytics::deleteRecordingFile(file, QStringLiteral("recording.cancel_no_speech.delete_audio"));
         m_analytics->logDictationFailed(QStringLiteral("cancelled_no_speech"));
     }
-    resetRecordingSession();
 }
 
 void DictationCoordinator::cancelTranscription()
@@ -482,6 +504,12 @@ void DictationCoordinator::cancelTranscription()
     if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
         task->cancel();
     m_transcriptionTask = nullptr;
+    // A stop still waiting for its snippets: its recording goes as a
+    // cancelled one does.
+    if (const auto file = std::exchange(m_snippetWaitFile, std::nullopt)) {
+        dropStoppedRecording(*file, m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds);
+        m_counters.startedAt.reset();
+    }
     closeQuickInsertPanel();
     m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
@@ -495,6 +523,8 @@ void DictationCoordinator::resetToIdle()
     // recording or recognition.
     if (m_state.isRecording())
         cancelRecording();
+    else if (m_snippetWaitFile)
+        cancelTranscription();
     setErrorMessage(std::nullopt);
     setCurrentHistoryItemID(std::nullopt);
     if (m_deliveryInFlight && !callOffDelivery())

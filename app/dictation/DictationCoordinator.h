@@ -210,6 +210,11 @@ private:
     // stop ends it, with a notice saying why.
     void endInterruptedRecording();
     void resetRecordingSession();
+    // The rest of a stop, once the markers are taken.
+    void finishStop(const QString& file, ProjectFileMarkers markers, bool speech);
+    // A recording ended without a result: kept in the history as cancelled
+    // when it holds speech, deleted otherwise.
+    void dropStoppedRecording(const QString& file, bool speech);
     void startToggleWatchers();
     void cancelToggleWatchers();
     void playVoiceInputSound(const QString& name, double multiplier);
@@ -251,6 +256,8 @@ private:
     QPointer<QObject> m_transcriptionTask;
     bool m_shouldInjectResult = false;
     std::optional<ApplicationWindow> m_previousFrontmostApp;
+    // The stopped recording's file while the stop waits for its snippets.
+    std::optional<QString> m_snippetWaitFile;
     bool m_isTemporaryProjectFileMode = false;
     bool m_didUseProjectSearchDuringRecording = false;
     // A result is being delivered; the user ended the dictation meanwhile

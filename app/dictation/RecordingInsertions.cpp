@@ -23,6 +23,11 @@ RecordingInsertions::RecordingInsertions(DictationContext& context, Tools tools,
     : QObject(parent), m_context(context), m_tools(tools)
 {}
 
+RecordingInsertions::~RecordingInsertions()
+{
+    stopReads();
+}
+
 void RecordingInsertions::open(const QDateTime& startedAt)
 {
     stopReads();
@@ -33,8 +38,49 @@ void RecordingInsertions::open(const QDateTime& startedAt)
 void RecordingInsertions::close()
 {
     stopReads();
+    m_taken = nullptr;
     m_startedAt.reset();
     m_markers.clear();
+}
+
+void RecordingInsertions::take(std::function<void(ProjectFileMarkers)> taken)
+{
+    m_taken = std::move(taken);
+    if (m_snippetsUnderWay == 0) {
+        finishTake();
+        return;
+    }
+    const quint64 recording = m_recording;
+    m_tools.clock.runAfter(kSnippetWait, this, [this, recording] {
+        if (m_recording != recording || !m_taken)
+            return;
+        tellNotAnswered();
+        finishTake();
+    });
+}
+
+void RecordingInsertions::finishTake()
+{
+    const ProjectFileMarkers markers = m_markers;
+    const auto taken = std::exchange(m_taken, nullptr);
+    close();
+    taken(markers);
+}
+
+void RecordingInsertions::snippetEnded()
+{
+    --m_snippetsUnderWay;
+    if (m_taken && m_snippetsUnderWay == 0)
+        finishTake();
+}
+
+void RecordingInsertions::tellNotAnswered()
+{
+    // Said in a notice too: the status message is soon replaced by what the
+    // dictation did with its text, and the user is often elsewhere.
+    const QString message = localized(QStringLiteral("clipboard_insertion_not_answered"));
+    m_context.setStatusMessage(message);
+    m_context.showToast(message);
 }
 
 void RecordingInsertions::stopReads()
@@ -42,8 +88,10 @@ void RecordingInsertions::stopReads()
     // A read still under way belongs to the recording that ends: its answer
     // is dropped, and its owner is asked for nothing more.
     ++m_recording;
-    for (const std::shared_ptr<ClipboardRead>& read : std::as_const(m_reads))
-        read->stop();
+    if (std::exchange(m_snippetsUnderWay, 0) > 0) {
+        for (const std::shared_ptr<ClipboardRead>& read : std::as_const(m_reads))
+            read->stop();
+    }
     m_reads.clear();
 }
 
@@ -68,16 +116,21 @@ void RecordingInsertions::insertClipboard()
     const quint64 recording = m_recording;
     const MarkdownFormattingMode mode = m_tools.settings.markdownFormattingMode();
     QPointer<RecordingInsertions> self(this);
-    m_reads.append(m_tools.clipboard.readContent(this, [self, recording, secondsIn, mode](ClipboardCopy copy) {
+    ++m_snippetsUnderWay;
+    // Only the text and its HTML are asked for: every other kind would be
+    // one more wait on the owner, for nothing the snippet uses.
+    m_reads.append(m_tools.clipboard.readTextAndHtml(this, [self, recording, secondsIn, mode](ClipboardCopy copy) {
         if (!self || self->m_recording != recording)
             return;
-        const auto prepare = [data = copy.data, mode] {
-            const ClipboardInsertion insertion = ClipboardInsertion::prepare(data.get(), mode);
+        const auto prepare = [data = copy.data, notKept = copy.notKept, mode] {
+            const ClipboardInsertion insertion = ClipboardInsertion::prepare(data.get(), mode, notKept);
             return std::make_pair(insertion, insertion.developerLogLines(data.get(), mode));
         };
         const auto add = [self, recording, secondsIn](std::pair<ClipboardInsertion, QStringList> prepared) {
-            if (self && self->m_recording == recording)
-                self->addClipboardMarker(prepared.first, prepared.second, secondsIn);
+            if (!self || self->m_recording != recording)
+                return;
+            self->addClipboardMarker(prepared.first, prepared.second, secondsIn);
+            self->snippetEnded();
         };
         // HTML becomes markdown on a thread of its own: a large page takes
         // its time. A plain text is only trimmed and measured.
@@ -91,6 +144,10 @@ void RecordingInsertions::insertClipboard()
 void RecordingInsertions::addClipboardMarker(const ClipboardInsertion& insertion, const QStringList& logLines,
                                              double secondsIn)
 {
+    if (insertion.status == ClipboardInsertion::Status::NotAnswered) {
+        tellNotAnswered();
+        return;
+    }
     if (insertion.status == ClipboardInsertion::Status::Empty) {
         m_tools.analytics.logClipboardInsertion(QStringLiteral("empty"), insertion.hasHTML, 0);
         m_context.setStatusMessage(localized(QStringLiteral("clipboard_insertion_empty")));

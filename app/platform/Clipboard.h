@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QMimeData;
 class QObject;
@@ -103,6 +104,14 @@ public:
     // it in time, or it is too large) is named in `notKept`. Reads made one
     // after another run side by side; the returned read stops this one alone.
     virtual std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done);
+    // The same for the plain text and the HTML alone: where another
+    // application serves the content, it is asked for nothing else, and only
+    // their losses are named. Where the content is at hand, the copy may
+    // hold more.
+    virtual std::shared_ptr<ClipboardRead> readTextAndHtml(QObject* context, std::function<void(ClipboardCopy)> done)
+    {
+        return readContent(context, std::move(done));
+    }
 
     // Calls `changed` on the main thread whenever the clipboard's content is
     // replaced (by another application, or by this one's own writes), for as

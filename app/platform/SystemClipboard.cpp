@@ -77,6 +77,18 @@ SystemClipboard::~SystemClipboard()
 
 std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
 {
+    return startRead(context, std::move(done), X11ClipboardReader::Kinds::all);
+}
+
+std::shared_ptr<ClipboardRead> SystemClipboard::readTextAndHtml(QObject* context,
+                                                                std::function<void(ClipboardCopy)> done)
+{
+    return startRead(context, std::move(done), X11ClipboardReader::Kinds::textAndHtml);
+}
+
+std::shared_ptr<ClipboardRead> SystemClipboard::startRead(QObject* context, std::function<void(ClipboardCopy)> done,
+                                                          X11ClipboardReader::Kinds kinds)
+{
     if (!systemClipboard() || !onX11() || X11ClipboardOwnership::ownedByUs()) {
         // Our own content (or none) is at hand.
         return Clipboard::readContent(context, std::move(done));
@@ -88,9 +100,9 @@ std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, st
     read->finished = finished.get_future().share();
     background::runOnOwnThread(
         context,
-        [read, finished = std::move(finished), display = X11ClipboardOwnership::displayName()]() mutable {
+        [read, finished = std::move(finished), display = X11ClipboardOwnership::displayName(), kinds]() mutable {
             ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving,
-                                                                &read->progress);
+                                                                &read->progress, kinds);
             // A read given up on lets go of what it received here and now.
             if (read->cancelled.load())
                 content = {};

@@ -37,12 +37,16 @@ public:
     // few tens of milliseconds then; the destructor waits for them. Each read
     // is stopped through its own handle, the others going on.
     std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done) override;
+    std::shared_ptr<ClipboardRead> readTextAndHtml(QObject* context, std::function<void(ClipboardCopy)> done) override;
     // On X11 the server tells when the selection's owner changes (XFixes),
     // which Qt passes on as QClipboard::changed; this application's own
     // writes are passed on too.
     void watchOwnerChanges(QObject* context, std::function<void()> changed) override;
 
 private:
+    std::shared_ptr<ClipboardRead> startRead(QObject* context, std::function<void(ClipboardCopy)> done,
+                                             X11ClipboardReader::Kinds kinds);
+
     // A read of another application's content, on a thread of its own.
     struct Read final : ClipboardRead {
         ClipboardReadState stop() override;

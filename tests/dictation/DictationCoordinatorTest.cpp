@@ -14,6 +14,7 @@
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/HotkeyManager.h"
 #include "dictation/HotkeyPolicy.h"
+#include "dictation/RecordingInsertions.h"
 #include "dictation/RecordingWatchers.h"
 #include "dictation/WatchedRecording.h"
 #include "history/TranscriptionHistoryStore.h"
@@ -1583,4 +1584,172 @@ TEST_F(Interruption, AReportWithoutARunningRecordingChangesNothing)
         EXPECT_EQ(toasts, toastsBefore) << "nothing is told";
         ASSERT_NO_FATAL_FAILURE(row.expectUnchanged());
     }
+}
+
+// --- A clipboard snippet still being read at the stop ------------------------
+
+// However the recording is stopped, a snippet pressed just before is waited
+// for and ends up in the result: the snippet alone as a marker-only take, or
+// as a marker of the recognised take.
+TEST_F(Interruption, ASnippetStillBeingReadAtTheStopIsWaitedForHoweverTheRecordingStops)
+{
+    struct Row {
+        const char* name;
+        double speech;
+        std::function<void()> stop;
+    };
+    const Row rows[] = {
+        {"the dictation hotkey's stop of a snippet alone", 0.0, [&] { vm->stopRecording(); }},
+        {"the dictation hotkey's stop of a take with speech", 2.0, [&] { vm->stopRecording(); }},
+        {"the silence watcher's stop", 0.0,
+         [&] {
+             clock.advance(11s);
+             ASSERT_TRUE(prompt.isOpen());
+             // Nobody answers the question: the watcher stops the recording
+             // when its countdown ends, and the clock stops there too.
+             for (int step = 0; step < 200 && watched.stops == 0; ++step)
+                 clock.advance(100ms);
+             EXPECT_EQ(watched.stops, 1);
+         }},
+        {"the input going away", 0.0, [&] { recorder.interrupt(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(clean());
+        recognitions.clear();
+        recorder.speech = row.speech;
+        settings->setMarkdownFormattingMode(MarkdownFormattingMode::plain);
+        ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+        watched.startedAt = clock.now();
+        clipboard.external(QStringLiteral("the snippet"));
+        clipboard.holdReads = true; // the owner takes its time
+        vm->insertClipboardDuringRecording();
+        ASSERT_NO_FATAL_FAILURE(row.stop());
+        EXPECT_FALSE(recorder.recording);
+        EXPECT_TRUE(vm->state().isTranscribing()) << "the stop waits for the snippet";
+        clock.advance(RecordingInsertions::kSnippetWait - 100ms);
+        EXPECT_TRUE(history->items().isEmpty());
+        EXPECT_TRUE(recognitions.isEmpty());
+
+        // The snippet comes (and the copy of the user's clipboard for the paste).
+        clipboard.holdReads = false;
+        for (const auto& hand : std::exchange(clipboard.heldReads, {}))
+            hand();
+        ASSERT_EQ(history->items().size(), 1);
+        const auto markers = history->items().first().projectFileMarkers;
+        ASSERT_EQ(markers.size(), 1);
+        EXPECT_EQ(markers.first().insertionText, QStringLiteral("\n\nthe snippet\n\n"));
+        const Outcome outcome = finish();
+        if (row.speech == 0.0) {
+            EXPECT_EQ(outcome.state, TranscriptionState::result(QStringLiteral("the snippet")));
+        }
+        EXPECT_FALSE(outcome.toasts.contains(text("clipboard_insertion_not_answered")));
+    }
+}
+
+// An owner that never gives the snippet: the stop goes on once its bound has
+// passed, without the snippet, and says so by name; never that the
+// clipboard was empty.
+TEST_F(Interruption, ASnippetThatNeverComesIsToldByNameOnceTheStopsBoundHasPassed)
+{
+    for (const double speech : {0.0, 2.0}) {
+        SCOPED_TRACE(speech);
+        ASSERT_NO_FATAL_FAILURE(clean());
+        recognitions.clear();
+        clipboard.stoppedReads = 0;
+        recorder.speech = speech;
+        settings->setAutoPasteEnabled(false); // only the snippet's read is held
+        ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+        clipboard.holdReads = true;
+        vm->insertClipboardDuringRecording();
+        vm->stopRecording();
+        clock.advance(RecordingInsertions::kSnippetWait - 1ms);
+        EXPECT_TRUE(vm->state().isTranscribing());
+        EXPECT_TRUE(recognitions.isEmpty());
+        clock.advance(1ms);
+        EXPECT_EQ(clipboard.stoppedReads, 1) << "the owner is asked for nothing more";
+        EXPECT_EQ(toasts.value(0), text("clipboard_insertion_not_answered"));
+        EXPECT_FALSE(toasts.contains(text("clipboard_insertion_empty")));
+        if (speech > 0) {
+            ASSERT_EQ(recognitions.size(), 1);
+            EXPECT_TRUE(history->items().first().projectFileMarkers.isEmpty());
+        } else {
+            EXPECT_TRUE(vm->state().isIdle());
+            EXPECT_EQ(toasts, (QStringList{text("clipboard_insertion_not_answered"), text("no_speech_detected")}));
+        }
+        // An answer after the bound changes nothing.
+        clipboard.holdReads = false;
+        for (const auto& hand : std::exchange(clipboard.heldReads, {}))
+            hand();
+        EXPECT_EQ(toasts.count(text("clipboard_insertion_not_answered")), 1);
+        settings->setAutoPasteEnabled(true);
+    }
+}
+
+// A cancel waits for no snippet: Escape during the recording, the main
+// window's Cancel or a reset while the stop waits, and the app's quit end
+// the reads at once, and nothing of them comes later.
+TEST_F(Interruption, ACancelOrAQuitWaitsForNoSnippet)
+{
+    struct Row {
+        const char* name;
+        double speech;
+        bool stopFirst;
+        std::function<void()> cancel;
+        qsizetype historyItems; // a take with speech is kept, marked cancelled
+    };
+    const Row rows[] = {
+        {"Escape during the recording", 2.0, false, [&] { vm->cancelRecording(); }, 1},
+        {"Escape during a silent recording", 0.0, false, [&] { vm->cancelRecording(); }, 0},
+        {"the main window's Cancel while the stop waits", 2.0, true, [&] { vm->cancelTranscription(); }, 1},
+        {"the main window's Cancel while a silent stop waits", 0.0, true, [&] { vm->cancelTranscription(); }, 0},
+        {"a reset while the stop waits", 2.0, true, [&] { vm->resetToIdle(); }, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(clean());
+        recognitions.clear();
+        clipboard.stoppedReads = 0;
+        recorder.speech = row.speech;
+        settings->setAutoPasteEnabled(false);
+        ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+        clipboard.holdReads = true;
+        vm->insertClipboardDuringRecording();
+        if (row.stopFirst) {
+            vm->stopRecording();
+            ASSERT_TRUE(vm->state().isTranscribing());
+        }
+        row.cancel();
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_EQ(clipboard.stoppedReads, 1);
+        EXPECT_EQ(history->items().size(), row.historyItems);
+        if (row.historyItems > 0) {
+            EXPECT_TRUE(history->items().first().cancelled);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), row.historyItems);
+        clipboard.holdReads = false;
+        for (const auto& hand : std::exchange(clipboard.heldReads, {}))
+            hand();
+        clock.advance(RecordingInsertions::kSnippetWait);
+        EXPECT_TRUE(vm->state().isIdle());
+        EXPECT_TRUE(recognitions.isEmpty());
+        EXPECT_TRUE(toasts.isEmpty()) << toasts.join(" | ").toStdString();
+        settings->setAutoPasteEnabled(true);
+    }
+
+    // The quit while the stop waits: the coordinator goes with the read.
+    ASSERT_NO_FATAL_FAILURE(clean());
+    clipboard.stoppedReads = 0;
+    recorder.speech = 0.0;
+    settings->setAutoPasteEnabled(false);
+    ASSERT_NO_FATAL_FAILURE(startFromHotkey());
+    clipboard.holdReads = true;
+    vm->insertClipboardDuringRecording();
+    vm->stopRecording();
+    vm.reset();
+    EXPECT_EQ(clipboard.stoppedReads, 1);
+    for (const auto& hand : std::exchange(clipboard.heldReads, {}))
+        hand();
+    clock.advance(RecordingInsertions::kSnippetWait);
+    EXPECT_TRUE(history->items().isEmpty());
 }

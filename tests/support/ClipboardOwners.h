@@ -75,11 +75,13 @@ public:
     ClipboardOwnerProcess& operator=(const ClipboardOwnerProcess&) = delete;
     bool ownsTheClipboard() const { return m_owns; }
     // Whether the program has printed `line` since it took the clipboard.
-    bool hasSaid(const QByteArray& line)
+    bool hasSaid(const QByteArray& line) { return said().contains(line); }
+    // What the program has printed since it took the clipboard, line by line.
+    const QList<QByteArray>& said()
     {
         while (m_process.canReadLine())
             m_said.append(m_process.readLine().trimmed());
-        return m_said.contains(line);
+        return m_said;
     }
 
 private:

@@ -399,8 +399,8 @@ private:
 };
 
 // What to ask the owner for, in the order to ask: the small kinds first, the
-// image last.
-QList<Step> plan(const QList<QByteArray>& names)
+// image last; only the text and the HTML when that is all `kinds` wants.
+QList<Step> plan(const QList<QByteArray>& names, X11ClipboardReader::Kinds kinds)
 {
     Step text{ClipboardKind::text, {}};
     Step html{ClipboardKind::formattedText, {}};
@@ -438,6 +438,12 @@ QList<Step> plan(const QList<QByteArray>& names)
                           [&](qsizetype i) { return names[i] == "image/png"; });
 
     QList<Step> steps;
+    if (kinds == X11ClipboardReader::Kinds::textAndHtml) {
+        for (const Step& step : {text, html})
+            if (!step.candidates.isEmpty())
+                steps.append(step);
+        return steps;
+    }
     for (const Step& step : {text, html, rtf})
         if (!step.candidates.isEmpty())
             steps.append(step);
@@ -459,7 +465,8 @@ void addNotKept(ClipboardContent& content, ClipboardKind kind, ClipboardLossReas
 } // namespace
 
 ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const std::atomic_bool& cancelled,
-                                          const Limits& limits, std::atomic_bool* receiving, Progress* progress)
+                                          const Limits& limits, std::atomic_bool* receiving, Progress* progress,
+                                          Kinds kinds)
 {
     ClipboardContent content;
     int screenNumber = 0;
@@ -492,7 +499,7 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
         return content;
     }
     const QList<QByteArray> names = session.names(targets);
-    const QList<Step> steps = plan(names);
+    const QList<Step> steps = plan(names, kinds);
     // Tells a caller that gives up on the read what it has so far: the data
     // is shared with what the read hands on, not copied.
     const auto report = [&](qsizetype doneSteps) {

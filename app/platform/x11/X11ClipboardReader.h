@@ -78,8 +78,14 @@ public:
         std::size_t otherDataBytes = 1024 * 1024;
     };
 
+    // What a read asks the owner for: every kind above, or only the text and
+    // its HTML (a clipboard snippet uses nothing else, and each further
+    // request is one more wait on the owner).
+    enum class Kinds { all, textAndHtml };
+
     static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled, const Limits& limits,
-                                 std::atomic_bool* receiving = nullptr, Progress* progress = nullptr);
+                                 std::atomic_bool* receiving = nullptr, Progress* progress = nullptr,
+                                 Kinds kinds = Kinds::all);
     static ClipboardContent read(const QByteArray& displayName, const std::atomic_bool& cancelled)
     {
         return read(displayName, cancelled, Limits{});
