@@ -112,8 +112,10 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
     QFuture<QString> future = promise->future();
     promise->start();
 
-    const OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout,
-                                       kMaxTranscriptBytes};
+    OpenAIRequest::Limits limits{m_deadline.forAudioBytes(QFileInfo(audioPath).size()), m_requestTimeout,
+                                 kMaxTranscriptBytes};
+    // A recording the API took twice is transcribed, and billed, twice.
+    limits.delivery = HttpExchange::Delivery::atMostOnce;
     auto* request = OpenAIRequest::postForm(
         *this, QStringLiteral("/v1/audio/transcriptions"), key, std::move(form), limits,
         [promise, key](const OpenAIReply& reply) {

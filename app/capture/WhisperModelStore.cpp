@@ -18,7 +18,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPromise>
-#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -445,32 +444,26 @@ QFuture<WhisperModelStore::HubAnswer> WhisperModelStore::askHub(const QString& n
     // whatever the next server makes of a HEAD. A HEAD's answer has no body.
     auto* exchange = new HttpExchange("HEAD", hubFileUrl(name), ModelDownloader::fileHeaders(), HttpBody(), this);
     exchange->setStallLimit(m_hubQuestionStall);
-    auto* deadline = new QTimer(exchange);
-    deadline->setSingleShot(true);
-    const auto answered = [this, exchange, deadline, name, promise](bool timedOut) {
-        deadline->stop();
+    exchange->setDeadline(m_hubQuestionDeadline);
+    // Asking twice whether the hub has a file does no harm.
+    exchange->setDelivery(HttpExchange::Delivery::mayRepeat);
+    connect(exchange, &HttpExchange::finished, this, [this, exchange, name, promise] {
         exchange->disconnect(this);
-        exchange->abort();
         exchange->deleteLater();
         m_asking.remove(name);
-        const int status = timedOut ? 0 : exchange->status();
+        const int status = exchange->status();
         HubAnswer answer = HubAnswer::unknown;
         if (ModelDownloader::isNotOnServerStatus(status))
             answer = HubAnswer::lacks;
         else if (status >= 200 && status < 400)
             answer = HubAnswer::has;
         qCInfo(lcWhisperModels) << "the model hub answered" << status << "for" << ggmlFileOf(name)
-                                << (timedOut      ? QStringLiteral("no answer in time")
-                                    : status == 0 ? exchange->errorString()
-                                                  : QString());
+                                << (status == 0 ? exchange->errorString() : QString());
         if (answer != HubAnswer::unknown)
             setMissingOnHub(name, answer == HubAnswer::lacks);
         promise->addResult(answer);
         promise->finish();
-    };
-    connect(deadline, &QTimer::timeout, this, [answered] { answered(true); });
-    connect(exchange, &HttpExchange::finished, this, [answered] { answered(false); });
-    deadline->start(m_hubQuestionDeadline);
+    });
     exchange->start();
     return promise->future();
 }

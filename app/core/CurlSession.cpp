@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/CurlSession.h"
 
+#include "core/CoreLog.h"
 #include "core/HttpExchange.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
 
-#include <memory>
 #include <mutex>
 
 namespace qrv {
@@ -26,11 +26,18 @@ CurlSession::CurlSession(QObject* parent) : QObject(parent)
 {
     initialiseCurlOnce();
     m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
+    if (!m_multi) {
+        m_setUp = CURLM_OUT_OF_MEMORY;
+    } else {
+        for (const CURLMcode code : {curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket),
+                                     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this),
+                                     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer),
+                                     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this),
+                                     curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX))}) {
+            if (m_setUp == CURLM_OK)
+                m_setUp = code;
+        }
+    }
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -40,34 +47,31 @@ CurlSession::~CurlSession()
     const QList<curl_socket_t> sockets = m_watches.keys();
     for (curl_socket_t socket : sockets)
         dropWatch(socket);
-    curl_multi_cleanup(m_multi);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
 }
 
 CurlSession* CurlSession::shared()
 {
-    // The main thread's session goes with the application object; another
-    // thread's lives as long as the thread.
     QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        static QPointer<CurlSession> main;
-        if (!main)
-            main = new CurlSession(app);
-        return main;
-    }
-    thread_local std::unique_ptr<CurlSession> own;
-    if (!own)
-        own = std::make_unique<CurlSession>();
-    return own.get();
+    Q_ASSERT(app && QThread::currentThread() == app->thread());
+    static QPointer<CurlSession> main;
+    if (!main)
+        main = new CurlSession(app);
+    return main;
 }
 
-void CurlSession::add(HttpExchange* /*exchange*/, CURL* easy)
+CURLMcode CurlSession::add(HttpExchange* /*exchange*/, CURL* easy)
 {
-    curl_multi_add_handle(m_multi, easy);
+    if (m_setUp != CURLM_OK)
+        return m_setUp;
+    return curl_multi_add_handle(m_multi, easy);
 }
 
 void CurlSession::remove(HttpExchange* exchange, CURL* easy)
 {
-    curl_multi_remove_handle(m_multi, easy);
+    if (const CURLMcode code = curl_multi_remove_handle(m_multi, easy); code != CURLM_OK)
+        qCWarning(lcCore) << "libcurl did not take a transfer back:" << curl_multi_strerror(code);
     m_touched.removeAll(exchange);
 }
 
@@ -147,7 +151,10 @@ int CurlSession::onTimer(CURLM* /*multi*/, long timeoutMs, void* self)
 void CurlSession::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    // A failure here is libcurl's own (out of memory, a socket it does not
+    // know): the transfers it concerns end through their messages or limits.
+    if (const CURLMcode code = curl_multi_socket_action(m_multi, socket, events, &running); code != CURLM_OK)
+        qCWarning(lcCore) << "libcurl could not act on a socket:" << curl_multi_strerror(code);
     takeMessages();
     deliverTouched();
 }
@@ -159,7 +166,8 @@ void CurlSession::takeMessages()
         if (message->msg != CURLMSG_DONE)
             continue;
         HttpExchange* exchange = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &exchange);
+        if (curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &exchange) != CURLE_OK)
+            exchange = nullptr;
         const CURLcode code = message->data.result;
         if (exchange) {
             exchange->transferDone(int(code));

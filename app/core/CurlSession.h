@@ -31,10 +31,12 @@ public:
     explicit CurlSession(QObject* parent = nullptr);
     ~CurlSession() override;
 
-    // The thread's shared session, made at its first use.
+    // The process's shared session, made at its first use and gone with the
+    // application object. Main thread only, as every exchange on it.
     static CurlSession* shared();
 
-    void add(HttpExchange* exchange, CURL* easy);
+    // Starts `easy`'s transfer: what libcurl said (CURLM_OK when it took it).
+    CURLMcode add(HttpExchange* exchange, CURL* easy);
     void remove(HttpExchange* exchange, CURL* easy);
     // Lets `exchange` emit what it gathered on the next turn of the event loop.
     void touch(HttpExchange* exchange);
@@ -53,6 +55,9 @@ private:
     void dropWatch(curl_socket_t socket);
 
     CURLM* m_multi = nullptr;
+    // What libcurl said when the multi handle was set up: a handle it did
+    // not set up whole takes no transfer.
+    CURLMcode m_setUp = CURLM_OK;
     QHash<curl_socket_t, Watch> m_watches;
     QTimer m_timer;
     QList<QPointer<HttpExchange>> m_touched;

@@ -74,6 +74,8 @@ void HttpAnalyticsClient::sendNext()
     exchange->setBodyCap(kMaxAnswerBytes);
     exchange->setStallLimit(m_stallLimit);
     exchange->setDeadline(m_deadline);
+    // An event the collector took twice is counted twice.
+    exchange->setDelivery(HttpExchange::Delivery::atMostOnce);
     connect(exchange, &HttpExchange::readyRead, this, [exchange] { exchange->read(exchange->bytesAvailable()); });
     connect(exchange, &HttpExchange::finished, this, [this, exchange] {
         if (exchange->failure() != NetworkFailure::none && !exchange->exceeded())

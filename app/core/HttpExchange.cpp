@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/HttpExchange.h"
 
+#include "core/Clock.h"
 #include "core/CurlSession.h"
 #include "core/EnvironmentProxy.h"
 
@@ -30,12 +31,20 @@ bool isLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-// Whether the environment names a proxy or hosts that go without one: then
-// libcurl reads it as the curl command does.
-bool environmentNamesProxies()
+// The clock of an exchange that was given none.
+Clock& systemClock()
 {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    static SystemClock clock;
+    return clock;
+}
+
+// Whether the environment names a proxy: then libcurl reads it, with
+// no_proxy, as the curl command does. A no_proxy alone names no proxy: the
+// desktop's is used then, and libcurl still sends the hosts no_proxy names
+// direct.
+bool environmentNamesProxy()
+{
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
         if (!qEnvironmentVariableIsEmpty(name))
             return true;
     }
@@ -92,16 +101,12 @@ HttpExchange::HttpExchange(QByteArray method, QUrl url, QList<Header> headers, H
         fail(Failure::timedOut,
              QStringLiteral("No data moved for %1 s; the request was stopped.").arg(secondsText(m_stallLimit)));
     });
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        fail(Failure::timedOut, QStringLiteral("No complete answer within %1 s; the request was stopped.")
-                                    .arg(secondsText(m_deadlineLimit)));
-    });
 }
 
 HttpExchange::~HttpExchange()
 {
     release();
+    destroyTransfer();
 }
 
 void HttpExchange::setStallLimit(std::chrono::milliseconds limit)
@@ -112,6 +117,23 @@ void HttpExchange::setStallLimit(std::chrono::milliseconds limit)
 void HttpExchange::setDeadline(std::chrono::milliseconds limit)
 {
     m_deadlineLimit = limit;
+}
+
+void HttpExchange::setClock(Clock& clock)
+{
+    m_clock = &clock;
+}
+
+void HttpExchange::setDelivery(Delivery delivery)
+{
+    m_delivery = delivery;
+}
+
+HttpExchange::Delivery HttpExchange::delivery() const
+{
+    if (m_delivery)
+        return *m_delivery;
+    return m_method == "GET" || m_method == "HEAD" ? Delivery::mayRepeat : Delivery::atMostOnce;
 }
 
 void HttpExchange::setBodyCap(qint64 successBytes, qint64 otherBytes)
@@ -157,249 +179,198 @@ void HttpExchange::start()
         failLater(Failure::other, QStringLiteral("The network library could not start a request."));
         return;
     }
-    configure();
+    if (const QString refused = configure(); !refused.isEmpty()) {
+        failLater(Failure::other, refused);
+        return;
+    }
     m_session = m_sessionKind == Session::shared ? CurlSession::shared() : new CurlSession(this);
     moved();
-    if (m_deadlineLimit.count() > 0)
-        m_deadline.start(m_deadlineLimit);
-    m_session->add(this, easyOf(m_easy));
+    if (m_deadlineLimit.count() > 0) {
+        // The guard goes when the exchange ends, which cancels the deadline.
+        m_deadlineGuard = new QObject(this);
+        Clock& clock = m_clock ? *m_clock : systemClock();
+        clock.runAfter(m_deadlineLimit, m_deadlineGuard, [self = QPointer<HttpExchange>(this)] {
+            if (self)
+                self->deadlinePassed();
+        });
+    }
+    hand();
 }
 
-void HttpExchange::configure()
+bool HttpExchange::hand()
+{
+    const CURLMcode code = m_session->add(this, easyOf(m_easy));
+    if (code != CURLM_OK) {
+        failLater(Failure::other,
+                  QStringLiteral("The network library did not take the request (%1).").arg(curl_multi_strerror(code)));
+        return false;
+    }
+    m_attached = true;
+    return true;
+}
+
+void HttpExchange::deadlinePassed()
+{
+    if (m_state != State::Running)
+        return;
+    m_deadlineRuns = true;
+    fail(Failure::timedOut,
+         QStringLiteral("No complete answer within %1 s; the request was stopped.").arg(secondsText(m_deadlineLimit)));
+}
+
+QString HttpExchange::configure()
 {
     CURL* easy = easyOf(m_easy);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_URL, m_url.toEncoded().constData());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // The first setting libcurl refuses ends the set-up: a request without
+    // one of them (its body, its proxy, its checks of the peer) is not the
+    // request that was asked for.
+    CURLcode refused = CURLE_OK;
+    const char* refusedName = "";
+    const auto set = [&](CURLoption option, auto value) {
+        if (refused != CURLE_OK)
+            return;
+        refused = curl_easy_setopt(easy, option, value);
+        if (refused != CURLE_OK) {
+            const curl_easyoption* known = curl_easy_option_by_id(option);
+            refusedName = known ? known->name : "?";
+        }
+    };
+    set(CURLOPT_PRIVATE, static_cast<void*>(this));
+    set(CURLOPT_URL, m_url.toEncoded().constData());
+    set(CURLOPT_NOSIGNAL, 1L);
     m_errorBuffer[0] = 0;
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpExchange::onWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    set(CURLOPT_ERRORBUFFER, m_errorBuffer);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEFUNCTION, &HttpExchange::onWrite);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     // A proxy's answer to CONNECT is not the server's head.
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    set(CURLOPT_TCP_KEEPALIVE, 1L);
     // The peer and its name are checked, always.
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
     // Another set of trusted authorities, named as the curl command and
     // OpenSSL name it.
     for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
         const QByteArray bundle = qgetenv(name);
         if (!bundle.isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.constData());
+            set(CURLOPT_CAINFO, bundle.constData());
             break;
         }
     }
     if (const QByteArray folder = qgetenv("SSL_CERT_DIR"); !folder.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAPATH, folder.constData());
+        set(CURLOPT_CAPATH, folder.constData());
 
     if (isLoopbackHost(m_url.host())) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, ""); // loopback goes direct
+        set(CURLOPT_PROXY, ""); // loopback goes direct
         m_throughProxy = false;
-    } else if (!environmentNamesProxies()) {
+    } else if (!environmentNamesProxy()) {
         const QByteArray proxy = desktopProxyFor(m_url);
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
+        set(CURLOPT_PROXY, proxy.constData());
         m_throughProxy = !proxy.isEmpty();
     } else {
         // libcurl reads http_proxy, https_proxy and no_proxy itself.
         m_throughProxy = environmentProxyApplies(m_url);
     }
+    // A proxy that asks for a password is answered in whichever scheme it
+    // names (Basic, Digest, NTLM, Negotiate) with the one it was given.
+    set(CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
 
-    if (m_sessionKind == Session::ownConnection) {
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    const bool bodiless = !m_form && m_body.isEmpty();
+    if (m_sessionKind == Session::ownConnection || (bodiless && delivery() == Delivery::atMostOnce)) {
+        // libcurl sends a request without a body again by itself when its
+        // kept connection closes unanswered, asking nothing (onSeek is for
+        // bodies): one that must not go twice never takes a kept connection.
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
     } else if (m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         // A second request to the same server waits for the first one's
         // handshake to say whether its connection carries several at once
         // (HTTP/2); plain http carries one at a time.
-        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+        set(CURLOPT_PIPEWAIT, 1L);
     }
 
     if (m_redirects > 0) {
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_FOLLOWLOCATION, 1L);
         // The hops are counted and checked here too (onHeader); libcurl's
         // own count is one more, so the check here speaks first.
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(m_redirects + 1));
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                         m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https"
-                                                                                                  : "http,https");
+        set(CURLOPT_MAXREDIRS, long(m_redirects + 1));
+        set(CURLOPT_REDIR_PROTOCOLS_STR,
+            m_url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https" : "http,https");
     }
 
     if (m_method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_HTTPGET, 1L);
     } else if (m_method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        set(CURLOPT_NOBODY, 1L);
     } else if (m_form) {
-        attachForm();
+        if (!attachForm())
+            return QStringLiteral("The network library could not build the form.");
+        set(CURLOPT_MIMEPOST, static_cast<curl_mime*>(m_mime));
         if (m_method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
+            set(CURLOPT_CUSTOMREQUEST, m_method.constData());
     } else if (m_method == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
     } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
+        set(CURLOPT_CUSTOMREQUEST, m_method.constData());
         if (!m_body.isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(m_body.size()));
+            set(CURLOPT_UPLOAD, 1L);
+            set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_body.size()));
         }
     }
     // The body is read as it is sent, a buffer at a time.
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBufferBytes));
+    set(CURLOPT_UPLOAD_BUFFERSIZE, long(kUploadBufferBytes));
     // The answer comes a read-ahead at a time: fewer turns of the event
     // loop for a download than libcurl's 16 KB would take.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(kReadAheadBytes));
+    set(CURLOPT_BUFFERSIZE, long(kReadAheadBytes));
     if (!m_form) {
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        // A request sent again (a kept connection that closed as it was
-        // reused) starts its body over.
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &HttpExchange::onSeek);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+        set(CURLOPT_READFUNCTION, &HttpExchange::onRead);
+        set(CURLOPT_READDATA, static_cast<void*>(this));
+        // A request sent again starts its body over (onSeek says when it may).
+        set(CURLOPT_SEEKFUNCTION, &HttpExchange::onSeek);
+        set(CURLOPT_SEEKDATA, static_cast<void*>(this));
+    }
+    if (delivery() == Delivery::atMostOnce) {
+        // libcurl names a refused HTTP/2 stream only in its own words: they
+        // are read for that one fact (onDebug), and nothing else of them
+        // is kept or shown.
+        set(CURLOPT_DEBUGFUNCTION, &HttpExchange::onDebug);
+        set(CURLOPT_DEBUGDATA, static_cast<void*>(this));
+        set(CURLOPT_VERBOSE, 1L);
     }
 
     curl_slist* list = nullptr;
     bool typed = false;
+    const auto append = [&list](const QByteArray& line) {
+        if (curl_slist* longer = curl_slist_append(list, line.constData())) {
+            list = longer;
+            return true;
+        }
+        return false;
+    };
+    bool listed = true;
     for (const Header& header : std::as_const(m_requestHeaders)) {
-        list = curl_slist_append(list, (header.first + ": " + header.second).constData());
+        listed = listed && append(header.first + ": " + header.second);
         typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     }
     // A body without a type goes without one (libcurl would call it a form);
     // a form's type names the boundary libcurl chose.
     if (!typed && !m_form)
-        list = curl_slist_append(list, "Content-Type:");
+        listed = listed && append("Content-Type:");
     // The body goes at once, without waiting for a "100 Continue".
-    list = curl_slist_append(list, "Expect:");
+    listed = listed && append("Expect:");
     m_headerList = list;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-}
-
-void HttpExchange::transferDone(int result)
-{
-    if (m_state != State::Running)
-        return;
-    const auto code = CURLcode(result);
-    long connectCode = 0;
-    curl_easy_getinfo(easyOf(m_easy), CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    // libcurl's own words, for the log (never for a screen on their own).
-    const QString detail = QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
-
-    Failure failure = Failure::none;
-    QString message;
-    if (m_callbackFailure != Failure::none) {
-        failure = m_callbackFailure;
-        message = m_callbackMessage;
-    } else if (code == CURLE_OK) {
-        // libcurl takes a connection that closes inside the head for the
-        // end of an answer: no whole head is no answer.
-        if (!m_headDone && m_anyAnswerByte) {
-            failure = Failure::closedEarly;
-            message = QStringLiteral("The connection closed before the whole answer came.");
-        } else if (!m_headDone) {
-            failure = Failure::closedWithoutAnswer;
-            message = QStringLiteral("The connection closed without an answer.");
-        }
-    } else if (connectCode == 407) {
-        failure = Failure::proxyNeedsPassword;
-        message = QStringLiteral("The proxy asks for a password (HTTP 407).");
-    } else if (connectCode >= 300) {
-        failure = Failure::proxyRefused;
-        message = QStringLiteral("The proxy refused to connect to the server (HTTP %1).").arg(connectCode);
-    } else {
-        switch (code) {
-        case CURLE_OPERATION_TIMEDOUT:
-            failure = Failure::timedOut;
-            message = QStringLiteral("The request timed out.");
-            break;
-        case CURLE_COULDNT_RESOLVE_HOST:
-            failure = Failure::cannotResolve;
-            message = QStringLiteral("The server's name could not be found (%1).").arg(detail);
-            break;
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            failure = Failure::proxyUnreachable;
-            message = QStringLiteral("The proxy's name could not be found (%1).").arg(detail);
-            break;
-        case CURLE_COULDNT_CONNECT:
-            // Through a proxy, the connection libcurl makes is to the proxy.
-            failure = m_throughProxy ? Failure::proxyUnreachable : Failure::cannotConnect;
-            message = (m_throughProxy ? QStringLiteral("No connection could be made to the proxy (%1).")
-                                      : QStringLiteral("No connection could be made (%1)."))
-                          .arg(detail);
-            break;
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            failure = Failure::certificateNotTrusted;
-            message = QStringLiteral("The secure connection was refused: the server's certificate is not trusted (%1).")
-                          .arg(detail);
-            break;
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_CLIENTCERT:
-        case CURLE_SSL_ENGINE_INITFAILED:
-        case CURLE_SSL_ENGINE_NOTFOUND:
-        case CURLE_SSL_ENGINE_SETFAILED:
-        case CURLE_USE_SSL_FAILED:
-            failure = Failure::tlsFailed;
-            message = QStringLiteral("The secure connection was refused (%1).").arg(detail);
-            break;
-        case CURLE_PROXY:
-            failure = Failure::proxyRefused;
-            message = QStringLiteral("The proxy refused to connect to the server.");
-            break;
-        case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_BAD_CONTENT_ENCODING:
-            failure = Failure::notHttp;
-            message = QStringLiteral("The server's answer is not HTTP (%1).").arg(detail);
-            break;
-        case CURLE_TOO_MANY_REDIRECTS:
-            failure = Failure::redirectRefused;
-            message = QStringLiteral("Too many redirects");
-            break;
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR:
-        case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM:
-        case CURLE_SEND_FAIL_REWIND:
-            if (m_anyAnswerByte) {
-                failure = Failure::closedEarly;
-                message = QStringLiteral("The connection closed before the whole answer came.");
-            } else {
-                failure = Failure::closedWithoutAnswer;
-                message = QStringLiteral("The connection closed without an answer.");
-            }
-            break;
-        default:
-            failure = Failure::other;
-            message = QStringLiteral("The request failed (%1).").arg(detail);
-            break;
-        }
-    }
-    // A kept connection that closed before any byte of the answer (an
-    // HTTP/2 server going away as the request came) leaves the request
-    // unanswered, not refused: it goes once more on a new connection, as
-    // libcurl itself does for HTTP/1.1. A stream the server ended on its own
-    // is its answer, and is not sent again.
-    long newConnections = 0;
-    curl_easy_getinfo(easyOf(m_easy), CURLINFO_NUM_CONNECTS, &newConnections);
-    if (failure == Failure::closedWithoutAnswer && code != CURLE_HTTP2_STREAM && newConnections == 0 && !m_sentAgain
-        && sendAgain())
-        return;
-    release();
-    m_state = State::Ended;
-    if (failure != Failure::none) {
-        m_failure = failure;
-        m_errorString = message;
-    }
+    if (!listed)
+        return QStringLiteral("The network library could not hold the request's headers.");
+    set(CURLOPT_HTTPHEADER, list);
+    if (refused != CURLE_OK)
+        return QStringLiteral("The network library refused the request's setting %1 (%2).")
+            .arg(QString::fromLatin1(refusedName), QString::fromUtf8(curl_easy_strerror(refused)));
+    return {};
 }
 
 void HttpExchange::deliver()
@@ -425,12 +396,28 @@ void HttpExchange::deliver()
     }
 }
 
+QList<QByteArray> HttpExchange::headerValues(QByteArrayView name, size_t lines) const
+{
+    QList<QByteArray> values;
+    if (!m_easy)
+        return values;
+    curl_header* header = nullptr;
+    for (size_t line = 0; line < lines; ++line) {
+        header = curl_easy_nextheader(easyOf(m_easy), CURLH_HEADER, -1, header);
+        if (!header)
+            break;
+        if (name.compare(QByteArrayView(header->name), Qt::CaseInsensitive) == 0)
+            values.append(QByteArray(header->value));
+    }
+    return values;
+}
+
 QByteArray HttpExchange::header(QByteArrayView name) const
 {
     QList<QByteArray> values;
-    for (const Header& header : m_headers) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0 && !values.contains(header.second))
-            values.append(header.second);
+    for (const QByteArray& value : headerValues(name, m_headDone ? m_headLines : SIZE_MAX)) {
+        if (!values.contains(value))
+            values.append(value);
     }
     return values.join(", ");
 }
@@ -447,7 +434,7 @@ QByteArray HttpExchange::read(qint64 max)
     }
     if (!out.isEmpty())
         moved();
-    if (m_paused && m_easy && m_unread.size() < kReadAheadBytes) {
+    if (m_paused && m_attached && m_state == State::Running && m_unread.size() < kReadAheadBytes) {
         // The transfer goes on; what libcurl held back comes now, inside
         // this call. An answer that passes its cap there ends the transfer,
         // and libcurl tells that only here: without this the exchange would
@@ -501,37 +488,17 @@ void HttpExchange::abort()
     m_doneSignalled = true;
 }
 
-bool HttpExchange::sendAgain()
+void HttpExchange::detachTransfer()
 {
-    if (!m_body.rewind())
-        return false;
-    if (m_form) {
-        for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
-            if (part->isFile && !part->file.rewind())
-                return false;
-        }
-    }
-    m_sentAgain = true;
-    dropTransfer();
-    m_status = 0;
-    m_interim = 0;
-    m_headBytes = 0;
-    m_headers.clear();
-    m_easy = curl_easy_init();
-    if (!m_easy)
-        return false;
-    configure();
-    curl_easy_setopt(easyOf(m_easy), CURLOPT_FRESH_CONNECT, 1L);
-    moved();
-    m_session->add(this, easyOf(m_easy));
-    return true;
+    if (m_attached && m_session)
+        m_session->remove(this, easyOf(m_easy));
+    m_attached = false;
 }
 
-void HttpExchange::dropTransfer()
+void HttpExchange::destroyTransfer()
 {
+    detachTransfer();
     if (m_easy) {
-        if (m_session)
-            m_session->remove(this, easyOf(m_easy));
         curl_easy_cleanup(easyOf(m_easy));
         m_easy = nullptr;
     }
@@ -549,8 +516,15 @@ void HttpExchange::dropTransfer()
 void HttpExchange::release()
 {
     m_stall.stop();
-    m_deadline.stop();
-    dropTransfer();
+    // Deleting the guard cancels the deadline at once (a clock that is
+    // asked what is due sees nothing of it); inside the deadline's own work
+    // the guard goes later.
+    if (m_deadlineGuard && m_deadlineRuns)
+        m_deadlineGuard->deleteLater();
+    else
+        delete m_deadlineGuard;
+    m_deadlineGuard = nullptr;
+    detachTransfer();
     if (m_session && m_sessionKind == Session::ownConnection && m_session->parent() == this)
         m_session->deleteLater();
     m_session = nullptr;

@@ -16,10 +16,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qrv {
 
+class Clock;
 class CurlSession;
 
 // One HTTP request and its answer, carried by libcurl on Qt's event loop.
@@ -43,9 +45,13 @@ class CurlSession;
 // ran past its deadline (setDeadline) or passed its cap. Body bytes taken in
 // before the end stay readable. abort() ends it without a signal.
 //
-// A request on a connection kept from an earlier one that closes before any
-// byte of the answer (a server that goes away as the request comes) is sent
-// once more, on a new connection, its body read again from the start.
+// A request is sent again, once, on a new connection, its body read again
+// from the start, only where the server cannot have taken it: its kept
+// connection closed without any byte of an answer before the request went
+// out whole, or the server said it took nothing of it (an HTTP/2 stream
+// refused, or above the last one a GOAWAY says was taken). A request whose
+// delivery() is mayRepeat (a GET, a HEAD) is sent again whenever its kept
+// connection closed without an answer.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
@@ -70,6 +76,17 @@ public:
         ownConnection,
     };
 
+    // Whether the request may reach the server twice.
+    enum class Delivery {
+        // Sent again only where the server cannot have taken it: a request
+        // whose effect must not happen twice (a recording transcribed and
+        // billed, a report filed).
+        atMostOnce,
+        // Taking it twice does no harm: sent again whenever a kept
+        // connection closed before any byte of its answer.
+        mayRepeat,
+    };
+
     using Failure = NetworkFailure;
 
     // `headers` go as they are (the caller keeps line breaks out of them);
@@ -82,7 +99,15 @@ public:
     void setStallLimit(std::chrono::milliseconds limit);
     // Ends the exchange as timed out when it has not ended this long after
     // start(), however busy the transfer is; zero (the default): no deadline.
+    // Counted on clock(): the system's unless setClock() named another.
     void setDeadline(std::chrono::milliseconds limit);
+    // The clock the deadline is counted on; it outlives the exchange. Set
+    // before start().
+    void setClock(Clock& clock);
+    // Set before start(); without it, a GET or a HEAD (safe methods) may
+    // repeat and every other request goes at most once.
+    void setDelivery(Delivery delivery);
+    Delivery delivery() const;
     // The most body bytes taken for a 2xx answer, and for any other status;
     // one more ends the transfer (exceeded()). Less than zero: no cap.
     void setBodyCap(qint64 successBytes, qint64 otherBytes);
@@ -104,11 +129,12 @@ public:
     // The status of the redirect that ended the exchange (redirectRefused),
     // else 0.
     int refusedRedirectStatus() const { return m_failure == Failure::redirectRefused ? m_status : 0; }
-    // A header's value, its name matched without case; "" without it.
-    // Trailers after the body are not headers of the answer's head. A
-    // header that came more than once with different values gives them
-    // joined by ", " (its list form), so a single-valued header sent twice
-    // differently reads as no value of its kind.
+    // A header's value, its name matched without case, a value folded over
+    // lines unfolded; "" without it. Only the final answer's head counts:
+    // not an interim answer's, a redirect's, a proxy's or trailers after the
+    // body. A header that came more than once with different values gives
+    // them joined by ", " (its list form), so a single-valued header sent
+    // twice differently reads as no value of its kind.
     QByteArray header(QByteArrayView name) const;
     // Body bytes taken in and not read yet.
     qint64 bytesAvailable() const { return m_unread.size(); }
@@ -144,11 +170,28 @@ private:
     // Reads the next bytes of `body` for libcurl; stops the transfer when
     // the body cannot be read whole.
     size_t readBody(HttpBody& body, char* data, size_t max);
-    void attachForm();
+    // Builds the form libcurl sends; false when libcurl refused a part.
+    bool attachForm();
+    // onSeek and onFileSeek: back to `body`'s start, where it may go again.
+    int rewind(HttpBody& body, curl_off_t offset, int origin);
 
     bool takeHeaderLine(QByteArray line);
     bool endOfHead();
-    void configure();
+    // Every value of header `name` in the head libcurl keeps for the last
+    // hop, in order, up to `lines` header lines of it.
+    QList<QByteArray> headerValues(QByteArrayView name, size_t lines = SIZE_MAX) const;
+    // Sets the request up on its easy handle: "" when libcurl took every
+    // setting, else which one it refused and why.
+    QString configure();
+    // Hands the transfer to its session; false when the session refused it.
+    bool hand();
+    // Whether the body went to libcurl whole: every byte read out of it.
+    bool bodyReadWhole() const;
+    // Whether the request may go again after its transfer ended without a
+    // byte of an answer.
+    bool maySendAgain(int code) const;
+    // libcurl's words while the transfer runs: a refused stream is noted.
+    static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
     qint64 cap() const;
     // Emits what the callbacks gathered, outside of libcurl's calls.
     void deliver();
@@ -156,11 +199,13 @@ private:
     void transferDone(int code);
     void fail(Failure failure, const QString& message);
     void failLater(Failure failure, const QString& message);
-    void end();
+    void deadlinePassed();
     void release();
-    // Takes the transfer out of its session and frees what libcurl held
-    // for it.
-    void dropTransfer();
+    // Takes the transfer out of its session; the easy handle stays, keeping
+    // the answer's head readable.
+    void detachTransfer();
+    // Frees the easy handle and what it used.
+    void destroyTransfer();
     // Sends the request once more on a new connection, its bodies from
     // their first byte; false when a body cannot go back to its start.
     bool sendAgain();
@@ -176,12 +221,24 @@ private:
     Session m_sessionKind = Session::shared;
     QPointer<CurlSession> m_session;
     void* m_easy = nullptr;
+    // The easy handle is in its session's multi handle.
+    bool m_attached = false;
     void* m_headerList = nullptr;
     char m_errorBuffer[256] = {};
     QTimer m_stall;
     // When a byte last moved either way; the stall limit counts from it.
     std::chrono::steady_clock::time_point m_lastMove;
-    QTimer m_deadline;
+    Clock* m_clock = nullptr;
+    // The deadline's context: deleting it cancels the deadline.
+    QPointer<QObject> m_deadlineGuard;
+    bool m_deadlineRuns = false;
+    std::optional<Delivery> m_delivery;
+    // The server said it took nothing of the request as sent last (an
+    // HTTP/2 stream refused, or above a GOAWAY's last stream): its body may
+    // go again.
+    bool m_untaken = false;
+    // The HTTP/2 stream the request went on last; 0 for none.
+    quint32 m_streamId = 0;
     std::chrono::milliseconds m_stallLimit{0};
     std::chrono::milliseconds m_deadlineLimit{0};
     qint64 m_successCap = -1;
@@ -200,7 +257,9 @@ private:
     int m_status = 0;
     int m_interim = 0;
     qint64 m_headBytes = 0;
-    QList<Header> m_headers;
+    // The final head's header lines: libcurl keeps trailers that come over
+    // HTTP/2 beside them, after them.
+    size_t m_headLines = 0;
     bool m_headDone = false;
     bool m_headAnnounced = false;
     bool m_anyAnswerByte = false;

@@ -5,6 +5,7 @@
 
 #include "core/CurlSession.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <curl/curl.h>
@@ -55,23 +56,11 @@ bool HttpExchange::takeHeaderLine(QByteArray line)
             m_callbackMessage = QStringLiteral("The server's answer is not HTTP.");
             return false;
         }
-        m_headers.clear();
         return true;
     }
-    if (line.isEmpty())
-        return endOfHead();
-    if ((line.startsWith(' ') || line.startsWith('\t')) && !m_headers.isEmpty()) {
-        // A value folded onto the next line.
-        m_headers.last().second += ' ' + line.trimmed();
-        return true;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) {
-        // A line that is no header: kept out of the head.
-        return true;
-    }
-    m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    return true;
+    // The header lines themselves (a value folded over lines included) are
+    // kept by libcurl, read through header().
+    return line.isEmpty() ? endOfHead() : true;
 }
 
 bool HttpExchange::endOfHead()
@@ -85,7 +74,6 @@ bool HttpExchange::endOfHead()
                 QStringLiteral("The server sent more than %1 interim answers and no answer.").arg(kMaxInterimAnswers);
             return false;
         }
-        m_headers.clear();
         return true;
     }
     if (m_status == 407) {
@@ -96,18 +84,17 @@ bool HttpExchange::endOfHead()
     // One length, however often it is said: two different ones leave the
     // answer's end unknown.
     QSet<QByteArray> lengths;
-    for (const Header& header : std::as_const(m_headers)) {
-        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-            for (const QByteArray& value : header.second.split(','))
-                lengths.insert(value.trimmed());
-        }
+    for (const QByteArray& said : headerValues("Content-Length")) {
+        for (const QByteArray& value : said.split(','))
+            lengths.insert(value.trimmed());
     }
     if (lengths.size() > 1) {
         m_callbackFailure = Failure::notHttp;
         m_callbackMessage = QStringLiteral("The answer gives two different lengths.");
         return false;
     }
-    const QByteArray location = header("Location");
+    const QList<QByteArray> locations = headerValues("Location");
+    const QByteArray location = locations.isEmpty() ? QByteArray() : locations.constFirst();
     if (m_redirects > 0 && isRedirectStatus(m_status) && !location.isEmpty()) {
         const QUrl next = m_hopUrl.resolved(QUrl::fromEncoded(location));
         const QString scheme = next.scheme().toLower();
@@ -128,6 +115,9 @@ bool HttpExchange::endOfHead()
         return true;
     }
     m_headDone = true;
+    m_headLines = 0;
+    for (curl_header* line = nullptr; (line = curl_easy_nextheader(m_easy, CURLH_HEADER, -1, line));)
+        ++m_headLines;
     if (m_session)
         m_session->touch(this);
     return true;
@@ -160,26 +150,32 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
     return exchange->m_exceeded ? 0 : size_t(bytes);
 }
 
-void HttpExchange::attachForm()
+bool HttpExchange::attachForm()
 {
     auto* easy = static_cast<CURL*>(m_easy);
     curl_mime* mime = curl_mime_init(easy);
+    if (!mime)
+        return false;
     m_mime = mime;
     for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
         curl_mimepart* piece = curl_mime_addpart(mime);
-        curl_mime_name(piece, part->name.constData());
+        if (!piece || curl_mime_name(piece, part->name.constData()) != CURLE_OK)
+            return false;
         if (!part->isFile) {
-            curl_mime_data(piece, part->value.constData(), size_t(part->value.size()));
+            if (curl_mime_data(piece, part->value.constData(), size_t(part->value.size())) != CURLE_OK)
+                return false;
             continue;
         }
-        curl_mime_filename(piece, part->fileName.constData());
-        curl_mime_type(piece, part->mediaType.constData());
         auto source = std::make_unique<FilePart>(FilePart{this, &part->file});
-        curl_mime_data_cb(piece, curl_off_t(part->file.size()), &HttpExchange::onFileRead, &HttpExchange::onFileSeek,
-                          nullptr, source.get());
+        if (curl_mime_filename(piece, part->fileName.constData()) != CURLE_OK
+            || curl_mime_type(piece, part->mediaType.constData()) != CURLE_OK
+            || curl_mime_data_cb(piece, curl_off_t(part->file.size()), &HttpExchange::onFileRead,
+                                 &HttpExchange::onFileSeek, nullptr, source.get())
+                   != CURLE_OK)
+            return false;
         m_fileParts.push_back(std::move(source));
     }
-    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+    return true;
 }
 
 size_t HttpExchange::readBody(HttpBody& body, char* data, size_t max)
@@ -190,6 +186,9 @@ size_t HttpExchange::readBody(HttpBody& body, char* data, size_t max)
         m_callbackMessage = QStringLiteral("The request could not be sent whole: %1.").arg(body.failed());
         return CURL_READFUNC_ABORT;
     }
+    // What is read now is the request as sent this time: whether the
+    // server took the last one says nothing of it.
+    m_untaken = false;
     moved();
     return size_t(written);
 }
@@ -206,26 +205,54 @@ size_t HttpExchange::onFileRead(char* data, size_t size, size_t count, void* par
     return source->exchange->readBody(*source->body, data, size * count);
 }
 
-namespace {
-
-// libcurl asks to go back to a body's start only: anything else cannot be done.
-int seekBody(HttpBody& body, curl_off_t offset, int origin)
+int HttpExchange::rewind(HttpBody& body, curl_off_t offset, int origin)
 {
+    // libcurl asks to go back to a body's start only, to send the request
+    // again on a new connection: its kept one closed without an answer, or
+    // the server refused the stream. A body read whole may have been taken
+    // whole by a server that then closed; a request that must not go twice
+    // is then not sent again (libcurl ends it, and it is told as closed
+    // without an answer).
     if (origin != SEEK_SET || offset != 0)
+        return CURL_SEEKFUNC_CANTSEEK;
+    if (delivery() == Delivery::atMostOnce && !m_untaken && bodyReadWhole())
         return CURL_SEEKFUNC_CANTSEEK;
     return body.rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
-} // namespace
-
 int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
 {
-    return seekBody(static_cast<HttpExchange*>(self)->m_body, offset, origin);
+    auto* exchange = static_cast<HttpExchange*>(self);
+    return exchange->rewind(exchange->m_body, offset, origin);
 }
 
 int HttpExchange::onFileSeek(void* part, curl_off_t offset, int origin)
 {
-    return seekBody(*static_cast<FilePart*>(part)->body, offset, origin);
+    auto* source = static_cast<FilePart*>(part);
+    return source->exchange->rewind(*source->body, offset, origin);
+}
+
+int HttpExchange::onDebug(CURL* /*easy*/, curl_infotype type, char* data, size_t size, void* self)
+{
+    if (type != CURLINFO_TEXT)
+        return 0;
+    // libcurl 7.88 tells in these words (and only in them) the stream a
+    // request goes on, a stream refused as libcurl sends it again, and a
+    // GOAWAY. A libcurl that says it otherwise leaves the request sent
+    // once, never twice.
+    auto* exchange = static_cast<HttpExchange*>(self);
+    const QByteArrayView text(data, qsizetype(size));
+    if (text.startsWith("REFUSED_STREAM")) {
+        exchange->m_untaken = true;
+    } else if (text.startsWith("Using Stream ID: ")) {
+        exchange->m_streamId = text.sliced(17).toByteArray().split(' ').constFirst().toUInt();
+    } else if (text.contains("GOAWAY")) {
+        static const QRegularExpression goaway(QStringLiteral("GOAWAY, error=\\d+, last_stream=(\\d+)"));
+        const QRegularExpressionMatch match = goaway.match(QString::fromLatin1(text));
+        if (match.hasMatch() && exchange->m_streamId > match.captured(1).toUInt())
+            exchange->m_untaken = true;
+    }
+    return 0;
 }
 
 } // namespace qrv

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace qrv::HttpHeaderValue {
 
@@ -27,35 +26,6 @@ std::optional<double> readNumber(const QString& text)
     if (!ok && !std::isinf(value))
         return std::nullopt;
     return value;
-}
-
-// A delay in whole seconds as HTTP writes it: decimal digits only, no sign,
-// fraction or exponent. A count too long for a 64-bit number is still a
-// count (a very long one).
-std::optional<double> readDelaySeconds(const QString& text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (!digits.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok);
-    if (!ok)
-        return std::numeric_limits<double>::infinity();
-    return double(value);
-}
-
-// A "Retry-After" value: a count read by `readCount`, or an HTTP date.
-std::optional<double> retryAfterOf(const QByteArray& value, const QDateTime& now,
-                                   std::optional<double> (*readCount)(const QString&))
-{
-    if (value.isEmpty())
-        return std::nullopt;
-    const QString raw = QString::fromLatin1(value);
-    if (std::optional<double> seconds = readCount(raw.trimmed()))
-        return seconds;
-    if (std::optional<QDateTime> date = httpDate(raw))
-        return double(now.msecsTo(*date)) / 1000.0;
-    return std::nullopt;
 }
 
 } // namespace
@@ -84,21 +54,24 @@ std::optional<QDateTime> httpDate(const QString& text)
     return QDateTime(date, time, QTimeZone::utc());
 }
 
-std::optional<double> retryAfterSeconds(const QByteArray& value, const QDateTime& now)
+std::optional<double> retryAfterSeconds(const QByteArray& value, const QByteArray& dateHeader, const QDateTime& now)
 {
-    return retryAfterOf(value, now, readNumber);
-}
-
-std::optional<double> retryAfterDelay(const QByteArray& value, const QDateTime& now)
-{
-    return retryAfterOf(value, now, readDelaySeconds);
+    if (value.isEmpty())
+        return std::nullopt;
+    const QString raw = QString::fromLatin1(value);
+    if (std::optional<double> seconds = readNumber(raw.trimmed()))
+        return seconds;
+    if (std::optional<QDateTime> date = httpDate(raw)) {
+        const std::optional<QDateTime> sent = httpDate(QString::fromLatin1(dateHeader));
+        return double(sent.value_or(now).msecsTo(*date)) / 1000.0;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::chrono::seconds> retryAfterWait(const QByteArray& value, const QByteArray& dateHeader,
                                                    const QDateTime& now)
 {
-    const std::optional<QDateTime> sent = httpDate(QString::fromLatin1(dateHeader));
-    const std::optional<double> seconds = retryAfterDelay(value, sent.value_or(now));
+    const std::optional<double> seconds = retryAfterSeconds(value, dateHeader, now);
     constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
     if (!seconds || std::isnan(*seconds) || *seconds <= 0.0 || *seconds > kLongestWait)
         return std::nullopt;

@@ -21,25 +21,19 @@ bool isOpaqueWord(const QString& value);
 // GMT) as a time in UTC; nothing for any other text.
 std::optional<QDateTime> httpDate(const QString& text);
 
-// The wait a "Retry-After" value asks for, in seconds: a decimal number of
-// seconds (blanks around it allowed), or an HTTP date counted from `now`
-// (negative when it has passed). Nothing for an empty or any other value.
-// Lenient: the feedback queue clamps what it gets.
-std::optional<double> retryAfterSeconds(const QByteArray& value, const QDateTime& now);
+// The one reading of a "Retry-After" header, every client's: the wait it
+// asks for in seconds. A decimal number (blanks around it allowed; a sign,
+// a fraction and an exponent read as written, a number too large for a
+// double as infinity) or an HTTP date, counted from the answer's own "Date"
+// (`dateHeader`) when that is a date, else from `now`: the server's clock
+// against its own, so a client clock that is wrong does not move the wait.
+// Negative when it has passed; nothing for an empty or any other value.
+std::optional<double> retryAfterSeconds(const QByteArray& value, const QByteArray& dateHeader, const QDateTime& now);
 
-// The same wait read as HTTP defines it: a count of whole seconds in
-// decimal digits only (blanks around it allowed; a count too long for a
-// 64-bit number gives infinity), or an HTTP date counted from `now`
-// (negative when it has passed). Nothing for an empty or any other value: a
-// sign, a fraction or an exponent is not a count of seconds.
-std::optional<double> retryAfterDelay(const QByteArray& value, const QDateTime& now);
-
-// The wait an answer's "Retry-After" asks for, as the user is told it:
-// retryAfterDelay() counted from the answer's own "Date" (`dateHeader`), or
-// from `now` when it has none, rounded up to whole seconds. Nothing when it
-// asks for no wait (zero, a date already past) or for more than a day (a
-// date years ahead, a count of many digits), which says nothing a user can
-// act on.
+// retryAfterSeconds() as the user is told it: rounded up to whole seconds.
+// Nothing when it asks for no wait (zero, a date already past) or for more
+// than a day (a date years ahead, a count of many digits), which says
+// nothing a user can act on.
 std::optional<std::chrono::seconds> retryAfterWait(const QByteArray& value, const QByteArray& dateHeader,
                                                    const QDateTime& now);
 

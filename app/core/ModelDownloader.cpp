@@ -124,6 +124,8 @@ void ModelDownloader::sendRequest()
     // The Range goes to wherever a redirect leads.
     auto* exchange = new HttpExchange("GET", m_url, std::move(headers), HttpBody(), this);
     exchange->followRedirects(kMaxRedirects);
+    // Asking twice for a file's bytes does no harm.
+    exchange->setDelivery(HttpExchange::Delivery::mayRepeat);
     // An attempt that goes this long without a byte ends as stalled.
     exchange->setStallLimit(m_stallLimit);
     m_exchange = exchange;

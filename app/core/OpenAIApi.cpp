@@ -310,6 +310,8 @@ QFuture<T> runKeyCheck(const QString& key, std::chrono::milliseconds timeout, st
     // The check keeps nothing for later requests: a session of its own.
     OpenAIRequest::Limits limits{std::max(kKeyCheckDeadline, timeout), timeout};
     limits.ownConnection = true;
+    // Asking twice for the model list does no harm.
+    limits.delivery = HttpExchange::Delivery::mayRepeat;
     OpenAIRequest* request = OpenAIRequest::get(*network, QStringLiteral("/v1/models"), trimmed, limits,
                                                 [network, promise, verdict](const OpenAIReply& reply) {
                                                     promise->addResult(verdict(keyCheckOf(reply)));

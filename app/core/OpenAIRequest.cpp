@@ -82,6 +82,8 @@ OpenAIRequest* OpenAIRequest::start(QObject& owner, const QByteArray& method, co
     if (HttpForm* form = std::get_if<HttpForm>(&body))
         exchange->setForm(std::move(*form));
     exchange->setStallLimit(limits.stall);
+    exchange->setDeadline(limits.whole);
+    exchange->setDelivery(limits.delivery);
     exchange->setSession(limits.ownConnection ? HttpExchange::Session::ownConnection : HttpExchange::Session::shared);
     // No body is read past its cap (and the key's length, see margin()):
     // the transfer ends there, whatever the status.
@@ -138,19 +140,7 @@ void OpenAIRequest::refuseKey()
 
 OpenAIRequest::OpenAIRequest(QObject& owner, const QString& apiKey, Limits limits, Done done)
     : QObject(&owner), m_apiKey(apiKey), m_limits(limits), m_done(std::move(done))
-{
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        OpenAIReply result;
-        result.outcome = OpenAIReply::Outcome::TimedOut;
-        result.failure = NetworkFailure::timedOut;
-        result.transportMessage = QStringLiteral("No complete answer within %1 s; the request was stopped.")
-                                      .arg(m_limits.whole.count() / 1000.0, 0, 'f',
-                                           m_limits.whole.count() % 1000 ? 1 : 0);
-        finish(result);
-    });
-    m_deadline.start(m_limits.whole);
-}
+{}
 
 void OpenAIRequest::cancel()
 {
@@ -258,7 +248,6 @@ void OpenAIRequest::finish(OpenAIReply reply)
     if (m_ended)
         return;
     m_ended = true;
-    m_deadline.stop();
     if (m_reply) {
         disconnect(m_reply, nullptr, this, nullptr);
         m_reply->abort();

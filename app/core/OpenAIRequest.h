@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/HttpBody.h"
+#include "core/HttpExchange.h"
 #include "core/NetworkFailure.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -20,8 +20,6 @@
 class QJsonObject;
 
 namespace qrv {
-
-class HttpExchange;
 
 // How one exchange with the OpenAI API ended.
 struct OpenAIReply {
@@ -100,6 +98,8 @@ public:
         qint64 maxAnswerBytes = kMaxAnswerBytes;
         // A short-lived session whose connection no other request uses.
         bool ownConnection = false;
+        // Whether the request may reach the API twice (HttpExchange::Delivery).
+        HttpExchange::Delivery delivery = HttpExchange::Delivery::atMostOnce;
     };
     using Done = std::function<void(const OpenAIReply&)>;
 
@@ -147,7 +147,6 @@ private:
     QPointer<HttpExchange> m_reply;
     QString m_apiKey;
     Limits m_limits;
-    QTimer m_deadline;
     QByteArray m_body;
     Done m_done;
     bool m_ended = false;

@@ -53,11 +53,11 @@ std::optional<double> retryAfterFromBody(const QByteArray& body)
 }
 
 std::optional<double> retryAfterSeconds(const QByteArray& body, const QByteArray& retryAfterHeader,
-                                        const QDateTime& now)
+                                        const QByteArray& dateHeader, const QDateTime& now)
 {
     if (std::optional<double> fromBody = retryAfterFromBody(body))
         return fromBody;
-    if (std::optional<double> seconds = HttpHeaderValue::retryAfterSeconds(retryAfterHeader, now))
+    if (std::optional<double> seconds = HttpHeaderValue::retryAfterSeconds(retryAfterHeader, dateHeader, now))
         return clampRetrySeconds(*seconds);
     return std::nullopt;
 }

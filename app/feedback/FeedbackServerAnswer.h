@@ -38,11 +38,12 @@ std::optional<double> clampRetrySeconds(double seconds);
 std::optional<double> retryAfterFromBody(const QByteArray& body);
 
 // The retry value of an answer: the error body's first, else the
-// "Retry-After" header (empty when the answer has none), read as a number
-// of seconds (blanks around it allowed) or as an HTTP date ("Wed, 21 Oct
-// 2015 07:28:00 GMT"), counted from `now`. Clamped to 0 s .. 24 h.
+// "Retry-After" header (empty when the answer has none) as every client
+// reads it (HttpHeaderValue::retryAfterSeconds: seconds, or an HTTP date
+// counted from the answer's "Date", `dateHeader`, else from `now`).
+// Clamped to 0 s .. 24 h.
 std::optional<double> retryAfterSeconds(const QByteArray& body, const QByteArray& retryAfterHeader,
-                                        const QDateTime& now);
+                                        const QByteArray& dateHeader, const QDateTime& now);
 
 } // namespace FeedbackServerAnswer
 } // namespace qrv

@@ -122,29 +122,28 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
                                        {"X-App-Install-Id", installID().toUtf8()}},
                                       std::move(body), this);
     exchange->setStallLimit(m_requestTimeout);
+    // The whole request has a deadline too, on the service's clock: the
+    // stall limit restarts with every byte, so an answer that trickles
+    // would keep the form sending for ever.
+    exchange->setClock(m_clock);
+    exchange->setDeadline(m_requestDeadline);
+    // A report the service took twice is filed twice: it goes again only
+    // where the service cannot have taken it (the queue sends it later when
+    // it is told it was not delivered).
+    exchange->setDelivery(HttpExchange::Delivery::atMostOnce);
     // The service's answer is read no further than a refusal needs: a body
     // past the cap ends the exchange (its status still tells the outcome).
     exchange->setBodyCap(kMaxAnswerBytes);
     auto answer = std::make_shared<QByteArray>();
-    // The whole request has a deadline: the stall limit restarts with every
-    // byte, so an answer that trickles would keep the form sending for ever.
-    // The deadline's context goes when the request ends, which cancels it.
-    auto* deadline = new QObject(this);
-    auto timedOut = std::make_shared<bool>(false);
     // Runs once, when the exchange has ended one way or another.
-    auto conclude = [this, exchange, answer, deliver, deadline, timedOut] {
-        // Inside the deadline's own work its context may only go later.
-        if (*timedOut)
-            deadline->deleteLater();
-        else
-            delete deadline;
+    auto conclude = [this, exchange, answer, deliver] {
         exchange->deleteLater();
         *answer += exchange->read(exchange->bytesAvailable());
         const int code = exchange->status();
         // Errors of the network layer itself (refused, closed, timed out, cut
         // off, TLS, proxy, an answer that is not HTTP): the answer, if any
         // came, is not whole. A refusal is a status, read as far as its cap.
-        const NetworkFailure failure = *timedOut ? NetworkFailure::timedOut : exchange->failure();
+        const NetworkFailure failure = exchange->failure();
         FeedbackSubmission submission;
         if (code == 0 || (failure != NetworkFailure::none && failure != NetworkFailure::tooLarge)) {
             // What went wrong, with what to do, when it is known.
@@ -155,15 +154,11 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
         } else {
             submission.error = FeedbackSubmissionError{
                 FeedbackSubmissionError::Kind::server, code, serverMessage(code, *answer),
-                FeedbackServerAnswer::retryAfterSeconds(*answer, exchange->header("Retry-After"), m_clock.now())};
+                FeedbackServerAnswer::retryAfterSeconds(*answer, exchange->header("Retry-After"),
+                                                        exchange->header("Date"), m_clock.now())};
         }
         deliver(submission);
     };
-    m_clock.runAfter(m_requestDeadline, deadline, [exchange, timedOut, conclude] {
-        *timedOut = true;
-        exchange->abort();
-        conclude();
-    });
     connect(exchange, &HttpExchange::readyRead, this,
             [exchange, answer] { *answer += exchange->read(exchange->bytesAvailable()); });
     connect(exchange, &HttpExchange::finished, this, conclude);

@@ -113,7 +113,9 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
     const int paragraphs = std::max(1, paragraphCount(text));
 
     auto* call = OpenAIRequest::postJson(
-        m_requests, QStringLiteral("/v1/chat/completions"), key, body, OpenAIRequest::Limits{timeout},
+        m_requests, QStringLiteral("/v1/chat/completions"), key, body,
+        // A text the API took twice is billed twice.
+        OpenAIRequest::Limits{.whole = timeout, .delivery = HttpExchange::Delivery::atMostOnce},
         [promise, key, paragraphs](const OpenAIReply& reply) {
             auto fail = [&](const CorrectionError& error) { promise->setException(std::make_exception_ptr(error)); };
             switch (reply.outcome) {

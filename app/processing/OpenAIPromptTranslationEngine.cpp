@@ -45,7 +45,9 @@ QFuture<QString> OpenAIPromptTranslationEngine::translate(const QString& text, R
     const bool blankInput = text.trimmed().isEmpty();
 
     auto* call = OpenAIRequest::postJson(
-        m_requests, QStringLiteral("/v1/chat/completions"), key, body, OpenAIRequest::Limits{m_timeout},
+        m_requests, QStringLiteral("/v1/chat/completions"), key, body,
+        // A text the API took twice is billed twice.
+        OpenAIRequest::Limits{.whole = m_timeout, .delivery = HttpExchange::Delivery::atMostOnce},
         [promise, key, blankInput](const OpenAIReply& reply) {
             auto fail = [&](auto error) { promise->setException(std::make_exception_ptr(error)); };
             switch (reply.outcome) {

@@ -111,6 +111,8 @@ void AppUpdater::request(UpdateCheckKind kind)
     auto* exchange = new HttpExchange("GET", m_feedURL, {}, HttpBody(), this);
     exchange->setStallLimit(m_stallLimit);
     exchange->setDeadline(m_deadline);
+    // Reading the feed twice does no harm.
+    exchange->setDelivery(HttpExchange::Delivery::mayRepeat);
     exchange->setBodyCap(kMaxFeedBytes);
     // To a relative or an absolute address, never from https to http, at
     // most kMaxRedirects times; a redirect's own body is never read.

@@ -76,29 +76,53 @@ TEST(OpenAIWhisperServiceHttp2, TwoTranscriptionsInARowGoWholeOverOneConnection)
     EXPECT_EQ(server.refusedConnections(), 0);
 }
 
-// The API's server closes the kept connection (GOAWAY, having taken nothing
-// past the first recording) just as the second recording comes: the second
-// is sent again on a new connection, whole, and transcribed.
-TEST(OpenAIWhisperServiceHttp2, ARecordingSentAsTheServerClosesItsConnectionIsSentAgain)
+// The API's server ends the kept connection as the second recording comes:
+// with word that it took nothing past the first (GOAWAY), or without a word
+// before it took the recording's body, the recording is sent again on a new
+// connection, whole, and transcribed; without a word once it took the
+// recording whole, it may have transcribed (and billed) it, so it is not sent
+// again and the transcription fails as a connection closed without an answer.
+TEST(OpenAIWhisperServiceHttp2, ARecordingGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
 {
-    Http2Server server;
-    ASSERT_TRUE(server.isRunning());
-    TrustedCertificate trusted(server.certificatePath());
-    OpenAIBaseUrl base(server.baseUrl(QStringLiteral("/closesecond")));
-    const QString path = testTempDir() + QStringLiteral("/again.wav");
-    const QByteArray recording = writeTestRecording(path, 512 * 1024 + 1);
-    ASSERT_FALSE(recording.isEmpty());
+    struct Row {
+        const char* name;
+        const char* prefix;
+        bool sentAgain;
+        // Requests the server began to answer.
+        int requests;
+    };
+    const Row rows[] = {
+        {"closed with word that it was not taken", "/closesecond", true, 3},
+        {"dropped before its body was taken", "/dropunread", true, 2},
+        {"dropped once it was taken whole", "/dropsecond", false, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Http2Server server;
+        ASSERT_TRUE(server.isRunning());
+        TrustedCertificate trusted(server.certificatePath());
+        OpenAIBaseUrl base(server.baseUrl(QString::fromLatin1(row.prefix)));
+        const QString path = testTempDir() + QStringLiteral("/again.wav");
+        const QByteArray recording = writeTestRecording(path, 2 * 1024 * 1024 + 1);
+        ASSERT_FALSE(recording.isEmpty());
 
-    OpenAIWhisperService service([] { return kStoredKey; });
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+        OpenAIWhisperService service([] { return kStoredKey; });
         ASSERT_NO_FATAL_FAILURE(expectTheTranscript(outcomeOf(service.transcribe(path, std::nullopt, {}))));
+        const TranscriptionOutcome second = outcomeOf(service.transcribe(path, std::nullopt, {}));
+        if (row.sentAgain) {
+            ASSERT_NO_FATAL_FAILURE(expectTheTranscript(second));
+            const QJsonObject stats = server.stats();
+            EXPECT_TRUE(stats.value(QLatin1String("multipartOk")).toBool());
+            EXPECT_EQ(stats.value(QLatin1String("lastFileSha256")).toString().toLatin1(),
+                      QCryptographicHash::hash(recording, QCryptographicHash::Sha256).toHex());
+        } else {
+            ASSERT_TRUE(std::holds_alternative<NetworkTransportError>(second)) << describe(second).toStdString();
+            EXPECT_EQ(std::get<NetworkTransportError>(second).failure, NetworkFailure::closedWithoutAnswer);
+        }
+        const auto requests = [&] { return server.stats().value(QLatin1String("requests")).toInt(); };
+        ASSERT_TRUE(waitUntil([&] { return requests() >= row.requests; }));
+        EXPECT_EQ(requests(), row.requests);
     }
-    const QJsonObject stats = server.stats();
-    EXPECT_TRUE(stats.value(QLatin1String("multipartOk")).toBool());
-    EXPECT_EQ(stats.value(QLatin1String("lastFileSha256")).toString().toLatin1(),
-              QCryptographicHash::hash(recording, QCryptographicHash::Sha256).toHex());
-    EXPECT_EQ(server.connections(), 2);
 }
 
 // Answers that are no transcript, one after the other on the kept

@@ -134,24 +134,33 @@ TEST(HttpExchangeHttp2, FormsInARowGoWholeOverOneConnection)
     h2.expectHttp2Connections(1);
 }
 
-// A form the server does not take (its stream refused, or its kept
-// connection closed as the form came: with word that nothing past the form
-// before was taken, or without a word) is sent again on a new connection,
-// its recording read from the start, and answered.
-TEST(HttpExchangeHttp2, AFormTheServerDidNotTakeIsSentAgainWhole)
+// A form on a kept connection the server ends without answering it goes
+// again, on a new connection, its recording read from the start, only where
+// the server cannot have taken it: it said so (the stream refused, or a
+// GOAWAY naming an earlier stream as the last it took), or it closed the
+// connection as the form's head came, before taking its body. A form it
+// took whole and then closed the connection without a word on may have been
+// transcribed (and billed): it is not sent again, and ends as closed without
+// an answer.
+TEST(HttpExchangeHttp2, AFormGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
 {
     struct Row {
         const char* name;
         const char* prefix;
-        // Forms sent; the last is the one not taken at first.
+        // Forms sent; the last is the one not answered at first.
         int forms;
+        bool sentAgain;
+        // Requests the server began to answer.
+        int requests;
+        int connections;
     };
     const Row rows[] = {
-        {"its stream refused", "/refusefirst", 1},
-        {"its connection closed as it came", "/closesecond", 2},
-        {"its connection dropped without a word as it came", "/dropsecond", 2},
+        {"its stream refused", "/refusefirst", 1, true, 2, 2},
+        {"its connection closed with word that it was not taken", "/closesecond", 2, true, 3, 2},
+        {"its connection dropped without a word before its body was taken", "/dropunread", 2, true, 2, 2},
+        {"its connection dropped without a word once it was taken whole", "/dropsecond", 2, false, 2, 0},
     };
-    const QByteArray recording = recordingBytes(1024 * 1024 + 5);
+    const QByteArray recording = recordingBytes(2 * 1024 * 1024 + 5);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Http2Fixture h2;
@@ -162,12 +171,23 @@ TEST(HttpExchangeHttp2, AFormTheServerDidNotTakeIsSentAgainWhole)
                                         QString::fromLatin1(row.prefix) + QStringLiteral("/v1/audio/transcriptions")),
                                   {}, HttpBody());
             exchange.setForm(formWith(recording));
+            exchange.setDelivery(HttpExchange::Delivery::atMostOnce);
             ASSERT_NO_FATAL_FAILURE(finish(exchange));
+            if (form + 1 == row.forms && !row.sentAgain) {
+                EXPECT_EQ(exchange.failure(), NetworkFailure::closedWithoutAnswer)
+                    << exchange.errorString().toStdString();
+                EXPECT_EQ(exchange.status(), 0);
+                continue;
+            }
             EXPECT_EQ(exchange.status(), 200) << exchange.errorString().toStdString();
             EXPECT_EQ(exchange.read(1024), "the transcript\n");
             h2.expectFileArrived(recording);
         }
-        h2.expectHttp2Connections(2);
+        const auto requests = [&] { return h2.server.stats().value(QLatin1String("requests")).toInt(); };
+        ASSERT_TRUE(waitUntil([&] { return requests() >= row.requests; }));
+        EXPECT_EQ(requests(), row.requests);
+        if (row.connections > 0)
+            h2.expectHttp2Connections(row.connections);
     }
 }
 

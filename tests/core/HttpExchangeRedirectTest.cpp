@@ -4,7 +4,9 @@
 // addresses; the one answer handed over is where they led, and a refused
 // one ends the exchange with that redirect's status.
 #include "core/HttpExchange.h"
+#include "support/Http2Server.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -86,5 +88,58 @@ TEST(HttpExchangeRedirects, OnlyRedirectsToHttpAddressesAreFollowed)
         if (row.reachesTarget) {
             EXPECT_EQ(body, "arrived");
         }
+    }
+}
+
+// The exchange follows as many hops as it is told and no more, and never
+// from https to http: the hop past the limit, and one to a plain address
+// from a secure one, end it with that redirect's status before anything is
+// asked of where it points.
+TEST(HttpExchangeRedirects, AtMostTheHopsAskedForAreFollowedAndNeverFromHttpsToHttp)
+{
+    std::atomic<int> arrived{0};
+    LocalHttpServer plain;
+    plain.server().Get("/target", [&arrived](const httplib::Request&, httplib::Response& response) {
+        ++arrived;
+        response.set_content("arrived", "text/plain");
+    });
+    plain.server().Get(R"(/hops/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        const int left = std::stoi(request.matches[1]);
+        response.status = 302;
+        response.set_header("Location", left > 1 ? "/hops/" + std::to_string(left - 1) : std::string("/target"));
+    });
+    plain.start();
+    Http2Server secure;
+    ASSERT_TRUE(secure.isRunning());
+    TrustedCertificate trusted(secure.certificatePath());
+    const QString toPlain = QString::fromLatin1(QUrl::toPercentEncoding(plain.baseUrl() + QStringLiteral("/target")));
+
+    const struct {
+        const char* name;
+        QString url;
+        int status;
+        int refusedRedirect;
+        bool reachesPlainTarget;
+    } rows[] = {
+        {"ten hops of ten", plain.baseUrl() + QStringLiteral("/hops/10"), 200, 0, true},
+        {"eleven hops of ten", plain.baseUrl() + QStringLiteral("/hops/11"), 0, 302, false},
+        {"from https to https", secure.baseUrl(QStringLiteral("/redirect/x?to=%2Fv1%2Fmodels")), 200, 0, false},
+        {"from https to http", secure.baseUrl(QStringLiteral("/redirect/x?to=") + toPlain), 0, 302, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        arrived = 0;
+        HttpExchange exchange("GET", QUrl(row.url), {}, {});
+        exchange.followRedirects(10);
+        exchange.setStallLimit(20s);
+        bool ended = false;
+        QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+        exchange.start();
+        ASSERT_TRUE(waitUntil([&] { return ended; }, 30s));
+        EXPECT_EQ(exchange.status(), row.status);
+        EXPECT_EQ(exchange.refusedRedirectStatus(), row.refusedRedirect);
+        EXPECT_EQ(exchange.failure(), row.refusedRedirect ? NetworkFailure::redirectRefused : NetworkFailure::none)
+            << exchange.errorString().toStdString();
+        EXPECT_EQ(arrived.load(), row.reachesPlainTarget ? 1 : 0);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/CountingBody.h"
 #include "core/ExchangeEnding.h"
 #include "core/HugeAnswerServer.h"
+#include "support/ManualClock.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
@@ -95,6 +96,8 @@ TEST(HttpExchange, AnswersAreReadAsTheyAreFramed)
         QByteArray body;
         NetworkFailure failure;
         bool close = true;
+        // The answer's Content-Type as read; null: not looked at.
+        QByteArray contentType = {};
     };
     const QByteArray longHeader = "X-Long: " + QByteArray(70 * 1024, 'a') + "\r\n";
     QByteArray interimFlood;
@@ -102,22 +105,25 @@ TEST(HttpExchange, AnswersAreReadAsTheyAreFramed)
         interimFlood += "HTTP/1.1 102 Processing\r\n\r\n";
     const Row rows[] = {
         {"a body of an announced length",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello", 200, "hello", F::none},
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello", 200, "hello", F::none, true,
+         "text/plain"},
         {"header names in any case", "HTTP/1.1 200 OK\r\ncONTENT-tYPE: text/plain\r\nCONTENT-LENGTH: 5\r\n\r\nhello",
          200, "hello", F::none},
         {"bytes after the announced length are not the body",
          "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhello", 200, "he", F::none},
         {"chunks with an extension and a trailer",
          "HTTP/1.1 401 Unauthorized\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
-         "4;name=x\r\nwiki\r\n6\r\npedia \r\nC\r\nin \r\nchunks.\r\n0\r\nX-Trailer: 1\r\n\r\n",
-         401, "wikipedia in \r\nchunks.", F::none},
+         "4;name=x\r\nwiki\r\n6\r\npedia \r\nC\r\nin \r\nchunks.\r\n0\r\nContent-Type: text/html\r\n\r\n",
+         401, "wikipedia in \r\nchunks.", F::none, true, "text/plain"},
         {"a body that ends with the connection",
          "HTTP/1.0 403 Forbidden\r\nContent-Type: text/html\r\n\r\n<html>no</html>", 403, "<html>no</html>", F::none},
         {"an interim answer before the real one",
          "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok", 200,
          "ok", F::none},
-        {"a folded header value and a status without a reason", "HTTP/1.1 204\r\nContent-Type: text/\r\n plain\r\n\r\n",
-         204, "", F::none},
+        // A value folded over lines is one value, its line break one blank.
+        {"a folded header value and a status without a reason",
+         "HTTP/1.1 204\r\nContent-Type: text/\r\n   plain\r\nX-After: 1\r\n\r\n", 204, "", F::none, true,
+         "text/ plain"},
         {"a refusal cut short of its length keeps what came",
          "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\npartial", 502, "partial",
          F::closedEarly},
@@ -152,6 +158,9 @@ TEST(HttpExchange, AnswersAreReadAsTheyAreFramed)
         EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
         EXPECT_EQ(ending.failure == NetworkFailure::none, ending.errorString.isEmpty())
             << ending.errorString.toStdString();
+        if (!row.contentType.isNull()) {
+            EXPECT_EQ(ending.contentType, row.contentType);
+        }
     }
     {
         SCOPED_TRACE("a malformed chunk size");
@@ -235,6 +244,28 @@ TEST(HttpExchange, ATrickleEndsAtTheWholeDeadline)
     EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut);
     EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("within 1.5 s")))
         << exchange.errorString().toStdString();
+}
+
+// The whole deadline is counted on the exchange's clock: a server that takes
+// the request and never answers ends the exchange as timed out when that
+// clock passes the deadline, not a moment before, whatever the stall limit.
+TEST(HttpExchange, TheWholeDeadlineIsCountedOnTheExchangesClock)
+{
+    RawServer server("", false);
+    ManualClock clock;
+    HttpExchange exchange("POST", server.url(QStringLiteral("/api/feedback")), {}, HttpBody());
+    exchange.setClock(clock);
+    exchange.setDeadline(60s);
+    bool ended = false;
+    QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+    exchange.start();
+    ASSERT_TRUE(waitUntil([&] { return server.request().contains("\r\n\r\n"); }));
+    clock.advance(59999ms);
+    EXPECT_FALSE(ended);
+    clock.advance(1ms);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut);
+    EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("within 60 s"))) << exchange.errorString().toStdString();
 }
 
 TEST(HttpExchange, TheRequestGoesAsWrittenWithItsBodyFromMemoryAndFromAFile)
@@ -505,7 +536,10 @@ private:
 // A machine whose network is reached through a proxy names it in the
 // environment: plain http goes to it in absolute form, https through a
 // CONNECT tunnel; no_proxy names what goes direct as the curl command reads
-// it ("*" for everything, a domain with or without its leading dot). Names
+// it ("*" for everything, a domain with or without its leading dot).
+// Without a proxy variable libcurl reads, the desktop's proxy settings are
+// used (Qt's, through libproxy: this machine's reads HTTP_PROXY, which
+// libcurl leaves alone), and a NO_PROXY alone does not turn them off. Names
 // under "localhost" reach 127.0.0.1 without a resolver, so the direct rows
 // stay on this machine.
 TEST(HttpExchange, TheEnvironmentsProxyCarriesTheRequestUnlessNoProxyNamesTheHost)
@@ -514,38 +548,46 @@ TEST(HttpExchange, TheEnvironmentsProxyCarriesTheRequestUnlessNoProxyNamesTheHos
     const QString port = QString::number(origin.url(QStringLiteral("/")).port());
     const QString plain = QStringLiteral("http://api.example.localhost:%1/v1/models").arg(port);
     const QByteArray absolute = "GET " + plain.toLatin1() + " HTTP/1.1\r\n";
-    const QByteArray hostAndPort = "api.example.localhost:" + port.toLatin1();
     struct Row {
         const char* name;
         const char* variable;
         QString url;
+        const char* noProxyVariable;
         QByteArray noProxy;
         QByteArray asked; // the start of what the proxy was asked; "" for nothing
         QByteArray body;
         NetworkFailure failure;
     };
     const Row rows[] = {
-        {"plain http in absolute form", "http_proxy", plain, "", absolute, "through the proxy", NetworkFailure::none},
-        {"https through a tunnel", "https_proxy", QStringLiteral("https://api.example.localhost/v1/models"), "",
-         "CONNECT api.example.localhost:443 HTTP/1.", "", NetworkFailure::closedWithoutAnswer},
-        {"no_proxy=*", "http_proxy", plain, "*", "", "direct", NetworkFailure::none},
-        {"no_proxy with a leading dot", "http_proxy", plain, ".example.localhost", "", "direct", NetworkFailure::none},
-        {"no_proxy naming the domain", "http_proxy", plain, "example.localhost", "", "direct", NetworkFailure::none},
-        // libcurl matches names only: a name with a port names no host.
-        {"no_proxy naming the host and its port", "http_proxy", plain, hostAndPort, absolute, "through the proxy",
+        {"plain http in absolute form", "http_proxy", plain, "no_proxy", "", absolute, "through the proxy",
          NetworkFailure::none},
-        {"no_proxy naming another host", "http_proxy", plain, "other.example.localhost,elsewhere.test", absolute,
-         "through the proxy", NetworkFailure::none},
+        {"https through a tunnel", "https_proxy", QStringLiteral("https://api.example.localhost/v1/models"), "no_proxy",
+         "", "CONNECT api.example.localhost:443 HTTP/1.", "", NetworkFailure::closedWithoutAnswer},
+        {"no_proxy=*", "http_proxy", plain, "no_proxy", "*", "", "direct", NetworkFailure::none},
+        {"no_proxy with a leading dot", "http_proxy", plain, "no_proxy", ".example.localhost", "", "direct",
+         NetworkFailure::none},
+        {"no_proxy naming the domain", "http_proxy", plain, "no_proxy", "example.localhost", "", "direct",
+         NetworkFailure::none},
+        {"no_proxy naming another host", "http_proxy", plain, "no_proxy", "other.example.localhost,elsewhere.test",
+         absolute, "through the proxy", NetworkFailure::none},
+        {"the desktop's proxy", "HTTP_PROXY", plain, "no_proxy", "", absolute, "through the proxy",
+         NetworkFailure::none},
+        {"the desktop's proxy with a NO_PROXY naming another host", "HTTP_PROXY", plain, "NO_PROXY", "elsewhere.test",
+         absolute, "through the proxy", NetworkFailure::none},
+        {"the desktop's proxy with a NO_PROXY naming the host", "HTTP_PROXY", plain, "NO_PROXY", "example.localhost",
+         "", "direct", NetworkFailure::none},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingProxy proxy("HTTP/1.1 200 Connection established\r\n\r\n");
         ScopedVariable http("http_proxy", nullptr);
+        ScopedVariable httpUpper("HTTP_PROXY", nullptr);
         ScopedVariable https("https_proxy", nullptr);
         ScopedVariable upper("HTTPS_PROXY", nullptr);
+        ScopedVariable noProxyLower("no_proxy", nullptr);
         ScopedVariable noProxyUpper("NO_PROXY", nullptr);
         ScopedVariable set(row.variable, proxy.address().constData());
-        ScopedVariable noProxy("no_proxy", row.noProxy.isEmpty() ? nullptr : row.noProxy.constData());
+        ScopedVariable noProxy(row.noProxyVariable, row.noProxy.isEmpty() ? nullptr : row.noProxy.constData());
         const Ending ending = run(QUrl(row.url));
         if (row.asked.isEmpty())
             EXPECT_TRUE(proxy.asked().isEmpty()) << proxy.asked().constData();

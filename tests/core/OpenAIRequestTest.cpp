@@ -128,10 +128,11 @@ TEST(OpenAIRequest, AnswersPastTheirCapAreNotReadAndSaySo)
     }
 }
 
-// Retry-After is a count of whole seconds in digits or an HTTP date (counted
-// from the answer's own Date); a wait of nothing, or of more than a day, or
-// any other text, is no wait to tell.
-TEST(OpenAIRequest, RetryAfterIsReadAsDigitsOrADateOnly)
+// Retry-After is read as every client reads it: a number of seconds (a
+// fraction rounded up) or an HTTP date (counted from the answer's own Date);
+// a wait of nothing, or of more than a day, or any other text, is no wait to
+// tell.
+TEST(OpenAIRequest, RetryAfterIsReadAsANumberOrADate)
 {
     const QByteArray date = "Wed, 21 Oct 2015 07:28:00 GMT";
     const QDateTime now(QDate(2026, 3, 14), QTime(9, 26, 53), QTimeZone::utc());
@@ -145,10 +146,10 @@ TEST(OpenAIRequest, RetryAfterIsReadAsDigitsOrADateOnly)
         {"digits with blanks around them", " 90 ", date, 90s},
         {"a day", "86400", date, 86400s},
         {"zero asks for no wait", "0", date, std::nullopt},
-        {"a negative count is no count", "-30", date, std::nullopt},
-        {"a plus sign is no count", "+30", date, std::nullopt},
-        {"an exponent is no count", "1e3", date, std::nullopt},
-        {"a fraction is no count", "1.5", date, std::nullopt},
+        {"a negative count asks for no wait", "-30", date, std::nullopt},
+        {"a count with a plus sign", "+30", date, 30s},
+        {"a count with an exponent", "1e3", date, 1000s},
+        {"a fraction is rounded up", "1.5", date, 2s},
         {"more than a day says nothing to act on", "90000", date, std::nullopt},
         {"a count too long for any number", "99999999999999999999999999", date, std::nullopt},
         {"a date ahead", "Wed, 21 Oct 2015 07:29:30 GMT", date, 90s},

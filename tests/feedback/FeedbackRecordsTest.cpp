@@ -275,6 +275,7 @@ struct RetryCase {
     const char* body;
     QByteArray header; // null: no header
     std::optional<double> seconds;
+    QByteArray dateHeader = {}; // the answer's Date
 };
 
 void PrintTo(const RetryCase& c, std::ostream* os)
@@ -292,7 +293,7 @@ const QDateTime kNow(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc());
 TEST_P(RetryAfter, ComesFromTheBodyElseTheHeader)
 {
     const RetryCase& c = GetParam();
-    EXPECT_EQ(FeedbackServerAnswer::retryAfterSeconds(c.body, c.header, kNow), c.seconds);
+    EXPECT_EQ(FeedbackServerAnswer::retryAfterSeconds(c.body, c.header, c.dateHeader, kNow), c.seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,5 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"a_header_that_is_neither_gives_nothing", "", "soon", std::nullopt},
         RetryCase{"no_header_gives_nothing", "", QByteArray(), std::nullopt},
         RetryCase{"the_body_wins_over_the_header", R"({"message":"m","data":{"retryAfterSeconds":7}})", "120", 7.0},
-        RetryCase{"a_body_without_a_message_leaves_the_header", R"({"data":{"retryAfterSeconds":7}})", "120", 120.0}),
+        RetryCase{"a_body_without_a_message_leaves_the_header", R"({"data":{"retryAfterSeconds":7}})", "120", 120.0},
+        RetryCase{"a_date_counts_from_the_answers_own_date_not_the_local_clock", "", "Thu, 01 Jan 2026 09:02:00 GMT",
+                  120.0, "Thu, 01 Jan 2026 09:00:00 GMT"},
+        RetryCase{"a_date_counts_from_the_local_clock_past_a_date_header_that_is_no_date", "",
+                  "Thu, 01 Jan 2026 12:02:00 GMT", 120.0, "soon"}),
     [](const auto& info) { return std::string(info.param.name); });

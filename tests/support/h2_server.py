@@ -22,6 +22,8 @@ The first segment of a request's path names the answer:
   /stallbody/...     200 and 1000 bytes of body, then nothing
   /trickle/...       200, then a byte of body every 100 ms, without end
   /big<bytes>/...    200 with <bytes> bytes of body (see body_slice)
+  /redirect/...?to=<address>
+                     302 naming <address> (percent-encoded) as its Location
   /refusefirst/...   the first such request the server gets: its stream is
                      refused (RST_STREAM REFUSED_STREAM) once it came whole;
                      later ones as below
@@ -29,7 +31,12 @@ The first segment of a request's path names the answer:
                      says it processed nothing past the first (GOAWAY) and
                      closes the connection; others as below
   /dropsecond/...    the second such request on a connection: the server
-                     closes the connection without a word; others as below
+                     takes it whole, then closes the connection without a
+                     word; others as below
+  /dropunread/...    the second such request on a connection: the server
+                     closes the connection without a word as its head comes,
+                     taking none of its body (no flow-control window is
+                     given back for it); others as below
   anything else      POST: the body is read whole and checked as a form with
                      a "file" part; 200 "the transcript". Other methods:
                      200 with an empty model list.
@@ -45,6 +52,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 import h2.config
 import h2.connection
@@ -164,6 +172,7 @@ class Connection:
         self.h2 = h2.connection.H2Connection(h2.config.H2Configuration(client_side=False, header_encoding='utf-8'))
         self.streams = {}
         self.closing_requests = 0
+        self.unread_requests = 0
         self.last_answered = 0
         self.closing = False
 
@@ -191,6 +200,8 @@ class Connection:
                 self.flush()
                 return
             for event in events:
+                if self.closing:
+                    break
                 self.handle(event)
             self.flush()
             if self.closing:
@@ -214,11 +225,16 @@ class Connection:
     def handle(self, event):
         if isinstance(event, h2.events.RequestReceived):
             self.streams[event.stream_id] = Stream(event.stream_id, dict(event.headers))
+            if dict(event.headers).get(':path', '').startswith('/dropunread/'):
+                self.unread_requests += 1
+                self.closing = self.closing or self.unread_requests == 2
         elif isinstance(event, h2.events.DataReceived):
             stream = self.streams.get(event.stream_id)
             if stream is not None:
                 stream.body += event.data
-            if stream is None or not stream.headers.get(':path', '').startswith('/noread/'):
+            if self.closing:
+                pass
+            elif stream is None or not stream.headers.get(':path', '').startswith('/noread/'):
                 self.h2.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
         elif isinstance(event, h2.events.StreamEnded):
             stream = self.streams.get(event.stream_id)
@@ -273,6 +289,12 @@ class Connection:
                 self.flush()
                 self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.INTERNAL_ERROR)
                 self.streams.pop(stream.id, None)
+        elif first == 'redirect':
+            target = urllib.parse.parse_qs(urllib.parse.urlsplit(path).query).get('to', [''])[0]
+            self.last_answered = stream.id
+            self.h2.send_headers(stream.id, [(':status', '302'), ('location', target), ('content-length', '0')],
+                                 end_stream=True)
+            self.streams.pop(stream.id, None)
         elif first == 'resethead':
             self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.INTERNAL_ERROR)
             self.streams.pop(stream.id, None)
