@@ -449,9 +449,10 @@ TEST_F(HotkeyEndToEnd, AHungClipboardOwnerHoldsUpNeitherThePasteNorThePressForTh
     ASSERT_TRUE(waitUntil([&] { return target.text().contains(QStringLiteral("First part of the prompt.")); }))
         << target.text().toStdString() << "; " << vm->errorMessage().value_or("").toStdString();
     const qint64 stopToPaste = sinceStop.elapsed();
-    // The owner is asked once and given about a second: a wait per format,
-    // or Qt's own clipboard timeout, would be far past this.
-    EXPECT_LT(stopToPaste, 2000);
+    // The owner is asked once for its formats and given a few seconds (an
+    // owner busy serving a clipboard manager first needs them): a wait per
+    // format, or the paste's whole limit, would be far past this.
+    EXPECT_LT(stopToPaste, 6000);
 
     // The user starts the next sentence as soon as the text appears: the
     // press is not lost to the paste that is still being finished.
