@@ -121,7 +121,10 @@ void HttpExchange::setBodyCap(qint64 successBytes, qint64 otherBytes)
 
 void HttpExchange::setForm(HttpForm form)
 {
-    m_form = std::make_unique<HttpForm>(std::move(form));
+    m_requestHeaders.removeIf(
+        [](const Header& header) { return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
+    m_requestHeaders.append({"Content-Type", form.contentType()});
+    m_body = form.takeBody();
 }
 
 void HttpExchange::setSession(Session session)
@@ -226,10 +229,6 @@ void HttpExchange::configure()
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (m_method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (m_form) {
-        attachForm();
-        if (m_method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.constData());
     } else if (m_method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
@@ -245,14 +244,12 @@ void HttpExchange::configure()
     // The answer comes a read-ahead at a time: fewer turns of the event
     // loop for a download than libcurl's 16 KB would take.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(kReadAheadBytes));
-    if (!m_form) {
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        // A request sent again (a kept connection that closed as it was
-        // reused) starts its body over.
-        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &HttpExchange::onSeek);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
-    }
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpExchange::onRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    // A request sent again (a kept connection that closed as it was
+    // reused) starts its body over.
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &HttpExchange::onSeek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
 
     curl_slist* list = nullptr;
     bool typed = false;
@@ -260,9 +257,8 @@ void HttpExchange::configure()
         list = curl_slist_append(list, (header.first + ": " + header.second).constData());
         typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     }
-    // A body without a type goes without one (libcurl would call it a form);
-    // a form's type names the boundary libcurl chose.
-    if (!typed && !m_form)
+    // A body without a type goes without one (libcurl would call it a form).
+    if (!typed)
         list = curl_slist_append(list, "Content-Type:");
     // The body goes at once, without waiting for a "100 Continue".
     list = curl_slist_append(list, "Expect:");
@@ -406,6 +402,12 @@ void HttpExchange::deliver()
         if (!alive || m_doneSignalled)
             return;
     }
+    if (m_newlyWritten) {
+        m_newlyWritten = false;
+        emit bodyWritten();
+        if (!alive || m_doneSignalled)
+            return;
+    }
     if (m_state == State::Ended) {
         m_doneSignalled = true;
         emit finished();
@@ -434,20 +436,43 @@ QByteArray HttpExchange::read(qint64 max)
     }
     if (!out.isEmpty())
         moved();
-    if (m_paused && m_easy && m_unread.size() < kReadAheadBytes) {
-        // The transfer goes on; what libcurl held back comes now, inside
-        // this call. An answer that passes its cap there ends the transfer,
-        // and libcurl tells that only here: without this the exchange would
-        // wait, the connection held, until its stall limit.
-        m_paused = false;
-        if (curl_easy_pause(easyOf(m_easy), CURLPAUSE_CONT) != CURLE_OK && m_state == State::Running) {
-            if (m_callbackFailure != Failure::none)
-                failLater(m_callbackFailure, m_callbackMessage);
-            else
-                failLater(Failure::other, QStringLiteral("The transfer could not go on after a pause."));
-        }
-    }
+    if (m_unread.size() < kReadAheadBytes)
+        resume();
     return out;
+}
+
+void HttpExchange::setBodySink(HttpBodySink* sink)
+{
+    m_sink = sink;
+    if (!m_sink)
+        return;
+    // What came before the sink goes to it first.
+    const QByteArray held = std::exchange(m_unread, QByteArray());
+    m_newData = false;
+    if (!held.isEmpty() && !writeToSink(held.constData(), held.size())) {
+        failLater(m_callbackFailure, m_callbackMessage);
+        return;
+    }
+    if (!held.isEmpty() && m_session)
+        m_session->touch(this);
+    resume();
+}
+
+void HttpExchange::resume()
+{
+    if (!m_paused || !m_easy)
+        return;
+    // The transfer goes on; what libcurl held back comes now, inside this
+    // call. An answer that passes its cap there (or that the sink refuses)
+    // ends the transfer, and libcurl tells that only here: without this the
+    // exchange would wait, the connection held, until its stall limit.
+    m_paused = false;
+    if (curl_easy_pause(easyOf(m_easy), CURLPAUSE_CONT) != CURLE_OK && m_state == State::Running) {
+        if (m_callbackFailure != Failure::none)
+            failLater(m_callbackFailure, m_callbackMessage);
+        else
+            failLater(Failure::other, QStringLiteral("The transfer could not go on after a pause."));
+    }
 }
 
 void HttpExchange::moved()
@@ -492,12 +517,6 @@ bool HttpExchange::sendAgain()
 {
     if (!m_body.rewind())
         return false;
-    if (m_form) {
-        for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
-            if (part->isFile && !part->file.rewind())
-                return false;
-        }
-    }
     m_sentAgain = true;
     dropTransfer();
     m_status = 0;
@@ -526,11 +545,6 @@ void HttpExchange::dropTransfer()
         curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
         m_headerList = nullptr;
     }
-    if (m_mime) {
-        curl_mime_free(static_cast<curl_mime*>(m_mime));
-        m_mime = nullptr;
-    }
-    m_fileParts.clear();
 }
 
 void HttpExchange::release()

@@ -137,7 +137,7 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* exchange = static_cast<HttpExchange*>(self);
     const qint64 bytes = qint64(size * count);
-    if (exchange->m_unread.size() >= kReadAheadBytes) {
+    if (!exchange->m_sink && exchange->m_unread.size() >= kReadAheadBytes) {
         // The reader has not taken what is held: the transfer waits for it.
         exchange->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -152,80 +152,54 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
         exchange->m_callbackMessage =
             QStringLiteral("The answer (HTTP status %1) is larger than %2 bytes.").arg(exchange->m_status).arg(cap);
     }
-    exchange->m_unread.append(data, take);
+    if (exchange->m_sink) {
+        // Straight to where the body is kept, without a copy held here.
+        if (take > 0 && !exchange->writeToSink(data, take))
+            return 0;
+    } else {
+        exchange->m_unread.append(data, take);
+        exchange->m_newData = exchange->m_newData || take > 0;
+    }
     exchange->m_bodyTaken += take;
-    exchange->m_newData = exchange->m_newData || take > 0;
     if (exchange->m_session)
         exchange->m_session->touch(exchange);
     return exchange->m_exceeded ? 0 : size_t(bytes);
 }
 
-void HttpExchange::attachForm()
+bool HttpExchange::writeToSink(const char* data, qint64 size)
 {
-    auto* easy = static_cast<CURL*>(m_easy);
-    curl_mime* mime = curl_mime_init(easy);
-    m_mime = mime;
-    for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
-        curl_mimepart* piece = curl_mime_addpart(mime);
-        curl_mime_name(piece, part->name.constData());
-        if (!part->isFile) {
-            curl_mime_data(piece, part->value.constData(), size_t(part->value.size()));
-            continue;
-        }
-        curl_mime_filename(piece, part->fileName.constData());
-        curl_mime_type(piece, part->mediaType.constData());
-        auto source = std::make_unique<FilePart>(FilePart{this, &part->file});
-        curl_mime_data_cb(piece, curl_off_t(part->file.size()), &HttpExchange::onFileRead, &HttpExchange::onFileSeek,
-                          nullptr, source.get());
-        m_fileParts.push_back(std::move(source));
+    if (!m_sink->write(data, size)) {
+        m_callbackFailure = Failure::other;
+        m_callbackMessage = QStringLiteral("The answer's body could not be kept.");
+        return false;
     }
-    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+    m_newlyWritten = true;
+    return true;
 }
 
-size_t HttpExchange::readBody(HttpBody& body, char* data, size_t max)
-{
-    const qint64 written = body.read(data, qint64(max));
-    if (!body.failed().isEmpty()) {
-        m_callbackFailure = Failure::requestUnsendable;
-        m_callbackMessage = QStringLiteral("The request could not be sent whole: %1.").arg(body.failed());
-        return CURL_READFUNC_ABORT;
-    }
-    moved();
-    return size_t(written);
-}
-
+// The request's body, a form's included, is read from where it is kept (a
+// recording's file) only into libcurl's buffer.
 size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
 {
     auto* exchange = static_cast<HttpExchange*>(self);
-    return exchange->readBody(exchange->m_body, data, size * count);
+    HttpBody& body = exchange->m_body;
+    const qint64 written = body.read(data, qint64(size * count));
+    if (!body.failed().isEmpty()) {
+        exchange->m_callbackFailure = Failure::requestUnsendable;
+        exchange->m_callbackMessage = QStringLiteral("The request could not be sent whole: %1.").arg(body.failed());
+        return CURL_READFUNC_ABORT;
+    }
+    exchange->moved();
+    return size_t(written);
 }
 
-size_t HttpExchange::onFileRead(char* data, size_t size, size_t count, void* part)
-{
-    auto* source = static_cast<FilePart*>(part);
-    return source->exchange->readBody(*source->body, data, size * count);
-}
-
-namespace {
-
-// libcurl asks to go back to a body's start only: anything else cannot be done.
-int seekBody(HttpBody& body, curl_off_t offset, int origin)
+// libcurl asks to go back to the body's start only (a request sent again):
+// anything else cannot be done.
+int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
 {
     if (origin != SEEK_SET || offset != 0)
         return CURL_SEEKFUNC_CANTSEEK;
-    return body.rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
-}
-
-} // namespace
-
-int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
-{
-    return seekBody(static_cast<HttpExchange*>(self)->m_body, offset, origin);
-}
-
-int HttpExchange::onFileSeek(void* part, curl_off_t offset, int origin)
-{
-    return seekBody(*static_cast<FilePart*>(part)->body, offset, origin);
+    return static_cast<HttpExchange*>(self)->m_body.rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 } // namespace qrv
