@@ -2,6 +2,7 @@
 #include "core/HttpBody.h"
 
 #include <QIODevice>
+#include <QUuid>
 
 #include <algorithm>
 #include <cstring>
@@ -80,29 +81,35 @@ bool HttpBody::rewind()
     return true;
 }
 
-HttpForm::HttpForm() = default;
+HttpForm::HttpForm() : m_boundary(QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper()) {}
 HttpForm::~HttpForm() = default;
 HttpForm::HttpForm(HttpForm&&) noexcept = default;
 HttpForm& HttpForm::operator=(HttpForm&&) noexcept = default;
 
 void HttpForm::addField(const QByteArray& name, const QByteArray& value)
 {
-    auto part = std::make_unique<Part>();
-    part->name = name;
-    part->value = value;
-    m_parts.push_back(std::move(part));
+    m_body.append("--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value
+                  + "\r\n");
 }
 
 void HttpForm::addFile(const QByteArray& name, const QByteArray& fileName, const QByteArray& mediaType,
                        std::unique_ptr<QIODevice> device, qint64 size)
 {
-    auto part = std::make_unique<Part>();
-    part->name = name;
-    part->fileName = fileName;
-    part->mediaType = mediaType;
-    part->file.append(std::move(device), size);
-    part->isFile = true;
-    m_parts.push_back(std::move(part));
+    m_body.append("--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\""
+                  + fileName + "\"\r\nContent-Type: " + mediaType + "\r\n\r\n");
+    m_body.append(std::move(device), size);
+    m_body.append(QByteArrayLiteral("\r\n"));
+}
+
+QByteArray HttpForm::contentType() const
+{
+    return "multipart/form-data; boundary=" + m_boundary;
+}
+
+HttpBody HttpForm::takeBody()
+{
+    m_body.append("--" + m_boundary + "--\r\n");
+    return std::exchange(m_body, HttpBody());
 }
 
 } // namespace qrv

@@ -57,23 +57,16 @@ private:
     QString m_failed;
 };
 
-// A "multipart/form-data" body: text fields and files, in the order they
-// were added. The transport frames it (boundary, part headers, names quoted
-// as a form quotes them); a file's part is read from its device as it is
-// sent.
+// A "multipart/form-data" body laid out byte for byte (CRLF is "\r\n", B
+// the boundary): each part is "--" B CRLF, its Content-Disposition line
+// (`name="…"`, and for a file `; filename="…"` and a Content-Type line),
+// CRLF, its value and CRLF, in the order the parts were added; the body ends
+// with "--" B "--" CRLF. Names, file names and values go as they are,
+// without escaping: the caller keeps quotes and line breaks out of names and
+// file names. The boundary is a new UUID in its upper-case 36-character form
+// for every form. A file's part is read from its device as the body is sent.
 class HttpForm {
 public:
-    struct Part {
-        QByteArray name;
-        // A field's value; empty for a file.
-        QByteArray value;
-        // A file's name and type, and its bytes.
-        QByteArray fileName;
-        QByteArray mediaType;
-        HttpBody file;
-        bool isFile = false;
-    };
-
     HttpForm();
     ~HttpForm();
     HttpForm(HttpForm&&) noexcept;
@@ -84,11 +77,15 @@ public:
     void addFile(const QByteArray& name, const QByteArray& fileName, const QByteArray& mediaType,
                  std::unique_ptr<QIODevice> device, qint64 size);
 
-    // The parts, in order; each stays where it is while the form lives.
-    const std::vector<std::unique_ptr<Part>>& parts() const { return m_parts; }
+    const QByteArray& boundary() const { return m_boundary; }
+    // "multipart/form-data; boundary=" and the boundary.
+    QByteArray contentType() const;
+    // The whole body, closing boundary included; the form is left empty.
+    HttpBody takeBody();
 
 private:
-    std::vector<std::unique_ptr<Part>> m_parts;
+    QByteArray m_boundary;
+    HttpBody m_body;
 };
 
 } // namespace qrv

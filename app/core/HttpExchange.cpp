@@ -144,7 +144,10 @@ void HttpExchange::setBodyCap(qint64 successBytes, qint64 otherBytes)
 
 void HttpExchange::setForm(HttpForm form)
 {
-    m_form = std::make_unique<HttpForm>(std::move(form));
+    m_requestHeaders.removeIf(
+        [](const Header& header) { return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0; });
+    m_requestHeaders.append({"Content-Type", form.contentType()});
+    m_body = form.takeBody();
 }
 
 void HttpExchange::setSession(Session session)
@@ -279,7 +282,7 @@ QString HttpExchange::configure()
     // names (Basic, Digest, NTLM, Negotiate) with the one it was given.
     set(CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
 
-    const bool bodiless = !m_form && m_body.isEmpty();
+    const bool bodiless = m_body.isEmpty();
     if (m_sessionKind == Session::ownConnection || (bodiless && delivery() == Delivery::atMostOnce)) {
         // libcurl sends a request without a body again by itself when its
         // kept connection closes unanswered, asking nothing (onSeek is for
@@ -306,12 +309,6 @@ QString HttpExchange::configure()
         set(CURLOPT_HTTPGET, 1L);
     } else if (m_method == "HEAD") {
         set(CURLOPT_NOBODY, 1L);
-    } else if (m_form) {
-        if (!attachForm())
-            return QStringLiteral("The network library could not build the form.");
-        set(CURLOPT_MIMEPOST, static_cast<curl_mime*>(m_mime));
-        if (m_method != "POST")
-            set(CURLOPT_CUSTOMREQUEST, m_method.constData());
     } else if (m_method == "POST") {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
@@ -327,13 +324,11 @@ QString HttpExchange::configure()
     // The answer comes a read-ahead at a time: fewer turns of the event
     // loop for a download than libcurl's 16 KB would take.
     set(CURLOPT_BUFFERSIZE, long(kReadAheadBytes));
-    if (!m_form) {
-        set(CURLOPT_READFUNCTION, &HttpExchange::onRead);
-        set(CURLOPT_READDATA, static_cast<void*>(this));
-        // A request sent again starts its body over (onSeek says when it may).
-        set(CURLOPT_SEEKFUNCTION, &HttpExchange::onSeek);
-        set(CURLOPT_SEEKDATA, static_cast<void*>(this));
-    }
+    set(CURLOPT_READFUNCTION, &HttpExchange::onRead);
+    set(CURLOPT_READDATA, static_cast<void*>(this));
+    // A request sent again starts its body over (onSeek says when it may).
+    set(CURLOPT_SEEKFUNCTION, &HttpExchange::onSeek);
+    set(CURLOPT_SEEKDATA, static_cast<void*>(this));
     if (delivery() == Delivery::atMostOnce) {
         // libcurl names a refused HTTP/2 stream only in its own words: they
         // are read for that one fact (onDebug), and nothing else of them
@@ -357,9 +352,8 @@ QString HttpExchange::configure()
         listed = listed && append(header.first + ": " + header.second);
         typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     }
-    // A body without a type goes without one (libcurl would call it a form);
-    // a form's type names the boundary libcurl chose.
-    if (!typed && !m_form)
+    // A body without a type goes without one (libcurl would call it a form).
+    if (!typed)
         listed = listed && append("Content-Type:");
     // The body goes at once, without waiting for a "100 Continue".
     listed = listed && append("Expect:");
@@ -387,6 +381,12 @@ void HttpExchange::deliver()
     if (m_newData && !m_unread.isEmpty()) {
         m_newData = false;
         emit readyRead();
+        if (!alive || m_doneSignalled)
+            return;
+    }
+    if (m_newlyWritten) {
+        m_newlyWritten = false;
+        emit bodyWritten();
         if (!alive || m_doneSignalled)
             return;
     }
@@ -434,20 +434,43 @@ QByteArray HttpExchange::read(qint64 max)
     }
     if (!out.isEmpty())
         moved();
-    if (m_paused && m_attached && m_state == State::Running && m_unread.size() < kReadAheadBytes) {
-        // The transfer goes on; what libcurl held back comes now, inside
-        // this call. An answer that passes its cap there ends the transfer,
-        // and libcurl tells that only here: without this the exchange would
-        // wait, the connection held, until its stall limit.
-        m_paused = false;
-        if (curl_easy_pause(easyOf(m_easy), CURLPAUSE_CONT) != CURLE_OK && m_state == State::Running) {
-            if (m_callbackFailure != Failure::none)
-                failLater(m_callbackFailure, m_callbackMessage);
-            else
-                failLater(Failure::other, QStringLiteral("The transfer could not go on after a pause."));
-        }
-    }
+    if (m_unread.size() < kReadAheadBytes)
+        resume();
     return out;
+}
+
+void HttpExchange::setBodySink(HttpBodySink* sink)
+{
+    m_sink = sink;
+    if (!m_sink)
+        return;
+    // What came before the sink goes to it first.
+    const QByteArray held = std::exchange(m_unread, QByteArray());
+    m_newData = false;
+    if (!held.isEmpty() && !writeToSink(held.constData(), held.size())) {
+        failLater(m_callbackFailure, m_callbackMessage);
+        return;
+    }
+    if (!held.isEmpty() && m_session)
+        m_session->touch(this);
+    resume();
+}
+
+void HttpExchange::resume()
+{
+    if (!m_paused || !m_attached || m_state != State::Running)
+        return;
+    // The transfer goes on; what libcurl held back comes now, inside this
+    // call. An answer that passes its cap there (or that the sink refuses)
+    // ends the transfer, and libcurl tells that only here: without this the
+    // exchange would wait, the connection held, until its stall limit.
+    m_paused = false;
+    if (curl_easy_pause(easyOf(m_easy), CURLPAUSE_CONT) != CURLE_OK && m_state == State::Running) {
+        if (m_callbackFailure != Failure::none)
+            failLater(m_callbackFailure, m_callbackMessage);
+        else
+            failLater(Failure::other, QStringLiteral("The transfer could not go on after a pause."));
+    }
 }
 
 void HttpExchange::moved()
@@ -506,11 +529,6 @@ void HttpExchange::destroyTransfer()
         curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
         m_headerList = nullptr;
     }
-    if (m_mime) {
-        curl_mime_free(static_cast<curl_mime*>(m_mime));
-        m_mime = nullptr;
-    }
-    m_fileParts.clear();
 }
 
 void HttpExchange::release()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/HttpBody.h"
+#include "core/HttpBodySink.h"
 #include "core/NetworkFailure.h"
 
 #include <QByteArray>
@@ -36,7 +37,9 @@ class CurlSession;
 //
 // The answer is read only as far as its reader takes it: the exchange holds
 // at most kReadAheadBytes plus one network buffer unread, and the transfer
-// waits meanwhile. A body cap ends the transfer once the body passes it
+// waits meanwhile. A reader that keeps the body elsewhere (a download going
+// to its file) hands the exchange a sink instead, which takes each piece as
+// it comes. A body cap ends the transfer once the body passes it
 // (exceeded()), whatever the status, so no answer takes more memory or time
 // than its cap.
 //
@@ -144,11 +147,19 @@ public:
     Failure failure() const { return m_failure; }
     // The body was longer than its cap: the first cap bytes are what was read.
     bool exceeded() const { return m_exceeded; }
+    // From now on the body goes to `sink`, the bytes not read yet first, each
+    // piece as libcurl hands it over, in place of read() and readyRead;
+    // bodyWritten tells that more went. Caps and the stall limit hold as for
+    // a reader. A piece the sink refuses ends the exchange (failure() other;
+    // the sink knows why). The sink outlives the exchange's transfer.
+    void setBodySink(HttpBodySink* sink);
 
 signals:
     // The status and the headers came.
     void headReceived();
     void readyRead();
+    // More of the body went to the sink (setBodySink).
+    void bodyWritten();
     void finished();
 
 private:
@@ -160,20 +171,15 @@ private:
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
     static size_t onRead(char* data, size_t size, size_t count, void* self);
     static int onSeek(void* self, curl_off_t offset, int origin);
-    // A form's file part, read as libcurl sends it.
-    struct FilePart {
-        HttpExchange* exchange = nullptr;
-        HttpBody* body = nullptr;
-    };
-    static size_t onFileRead(char* data, size_t size, size_t count, void* part);
-    static int onFileSeek(void* part, curl_off_t offset, int origin);
     // Reads the next bytes of `body` for libcurl; stops the transfer when
     // the body cannot be read whole.
     size_t readBody(HttpBody& body, char* data, size_t max);
-    // Builds the form libcurl sends; false when libcurl refused a part.
-    bool attachForm();
-    // onSeek and onFileSeek: back to `body`'s start, where it may go again.
+    // onSeek: back to `body`'s start, where it may go again.
     int rewind(HttpBody& body, curl_off_t offset, int origin);
+    // Hands `size` body bytes to the sink; false when it refused them.
+    bool writeToSink(const char* data, qint64 size);
+    // Lets a paused transfer go on.
+    void resume();
 
     bool takeHeaderLine(QByteArray line);
     bool endOfHead();
@@ -215,9 +221,6 @@ private:
     QUrl m_url;
     QList<Header> m_requestHeaders;
     HttpBody m_body;
-    std::unique_ptr<HttpForm> m_form;
-    std::vector<std::unique_ptr<FilePart>> m_fileParts;
-    void* m_mime = nullptr;
     Session m_sessionKind = Session::shared;
     QPointer<CurlSession> m_session;
     void* m_easy = nullptr;
@@ -266,6 +269,8 @@ private:
     qint64 m_bodyTaken = 0;
     QByteArray m_unread;
     bool m_newData = false;
+    HttpBodySink* m_sink = nullptr;
+    bool m_newlyWritten = false;
     bool m_exceeded = false;
     // Set by a callback that stopped the transfer for a reason of its own.
     Failure m_callbackFailure = Failure::none;

@@ -161,25 +161,13 @@ bool HttpExchange::maySendAgain(int code) const
 
 bool HttpExchange::bodyReadWhole() const
 {
-    if (!m_form)
-        return m_body.atEnd();
-    for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
-        if (part->isFile && !part->file.atEnd())
-            return false;
-    }
-    return true;
+    return m_body.atEnd();
 }
 
 bool HttpExchange::sendAgain()
 {
     if (!m_body.rewind())
         return false;
-    if (m_form) {
-        for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
-            if (part->isFile && !part->file.rewind())
-                return false;
-        }
-    }
     m_sentAgain = true;
     destroyTransfer();
     m_status = 0;

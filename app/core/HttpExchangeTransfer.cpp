@@ -127,7 +127,7 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* exchange = static_cast<HttpExchange*>(self);
     const qint64 bytes = qint64(size * count);
-    if (exchange->m_unread.size() >= kReadAheadBytes) {
+    if (!exchange->m_sink && exchange->m_unread.size() >= kReadAheadBytes) {
         // The reader has not taken what is held: the transfer waits for it.
         exchange->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -142,39 +142,28 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
         exchange->m_callbackMessage =
             QStringLiteral("The answer (HTTP status %1) is larger than %2 bytes.").arg(exchange->m_status).arg(cap);
     }
-    exchange->m_unread.append(data, take);
+    if (exchange->m_sink) {
+        // Straight to where the body is kept, without a copy held here.
+        if (take > 0 && !exchange->writeToSink(data, take))
+            return 0;
+    } else {
+        exchange->m_unread.append(data, take);
+        exchange->m_newData = exchange->m_newData || take > 0;
+    }
     exchange->m_bodyTaken += take;
-    exchange->m_newData = exchange->m_newData || take > 0;
     if (exchange->m_session)
         exchange->m_session->touch(exchange);
     return exchange->m_exceeded ? 0 : size_t(bytes);
 }
 
-bool HttpExchange::attachForm()
+bool HttpExchange::writeToSink(const char* data, qint64 size)
 {
-    auto* easy = static_cast<CURL*>(m_easy);
-    curl_mime* mime = curl_mime_init(easy);
-    if (!mime)
+    if (!m_sink->write(data, size)) {
+        m_callbackFailure = Failure::other;
+        m_callbackMessage = QStringLiteral("The answer's body could not be kept.");
         return false;
-    m_mime = mime;
-    for (const std::unique_ptr<HttpForm::Part>& part : m_form->parts()) {
-        curl_mimepart* piece = curl_mime_addpart(mime);
-        if (!piece || curl_mime_name(piece, part->name.constData()) != CURLE_OK)
-            return false;
-        if (!part->isFile) {
-            if (curl_mime_data(piece, part->value.constData(), size_t(part->value.size())) != CURLE_OK)
-                return false;
-            continue;
-        }
-        auto source = std::make_unique<FilePart>(FilePart{this, &part->file});
-        if (curl_mime_filename(piece, part->fileName.constData()) != CURLE_OK
-            || curl_mime_type(piece, part->mediaType.constData()) != CURLE_OK
-            || curl_mime_data_cb(piece, curl_off_t(part->file.size()), &HttpExchange::onFileRead,
-                                 &HttpExchange::onFileSeek, nullptr, source.get())
-                   != CURLE_OK)
-            return false;
-        m_fileParts.push_back(std::move(source));
     }
+    m_newlyWritten = true;
     return true;
 }
 
@@ -199,11 +188,6 @@ size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
     return exchange->readBody(exchange->m_body, data, size * count);
 }
 
-size_t HttpExchange::onFileRead(char* data, size_t size, size_t count, void* part)
-{
-    auto* source = static_cast<FilePart*>(part);
-    return source->exchange->readBody(*source->body, data, size * count);
-}
 
 int HttpExchange::rewind(HttpBody& body, curl_off_t offset, int origin)
 {
@@ -226,11 +210,6 @@ int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
     return exchange->rewind(exchange->m_body, offset, origin);
 }
 
-int HttpExchange::onFileSeek(void* part, curl_off_t offset, int origin)
-{
-    auto* source = static_cast<FilePart*>(part);
-    return source->exchange->rewind(*source->body, offset, origin);
-}
 
 int HttpExchange::onDebug(CURL* /*easy*/, curl_infotype type, char* data, size_t size, void* self)
 {

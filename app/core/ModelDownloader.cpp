@@ -130,17 +130,30 @@ void ModelDownloader::sendRequest()
     exchange->setStallLimit(m_stallLimit);
     m_exchange = exchange;
     connect(exchange, &HttpExchange::headReceived, this, &ModelDownloader::onHead);
-    connect(exchange, &HttpExchange::readyRead, this, &ModelDownloader::onReadyRead);
+    connect(exchange, &HttpExchange::bodyWritten, this, [this] {
+        if (m_stopError.isEmpty())
+            emit progress(m_onDisk, m_total);
+    });
     connect(exchange, &HttpExchange::finished, this, &ModelDownloader::onExchangeFinished);
     exchange->start();
 }
 
-void ModelDownloader::stopAttempt(FailureKind kind, const QString& error, bool fatal)
+void ModelDownloader::noteStop(FailureKind kind, const QString& error, bool fatal)
 {
     m_stopError = error;
     m_stopFailure = kind;
     if (fatal)
         m_fatal = true; // an answer, not a dropped connection: no retry
+}
+
+void ModelDownloader::stopAttempt(FailureKind kind, const QString& error, bool fatal)
+{
+    noteStop(kind, error, fatal);
+    stopAttempt();
+}
+
+void ModelDownloader::stopAttempt()
+{
     // Whatever the answer still holds stays unread.
     dropExchange();
     QMetaObject::invokeMethod(this, &ModelDownloader::endAttempt, Qt::QueuedConnection);
@@ -193,21 +206,25 @@ void ModelDownloader::onHead()
         toCome = m_total - m_onDisk;
     else if (m_expectedSize > m_onDisk)
         toCome = m_expectedSize - m_onDisk;
-    if (!checkFreeSpace(toCome))
+    if (!fitsFreeSpace(toCome)) {
+        stopAttempt();
         return;
+    }
     m_nextSpaceCheck = m_onDisk + std::max(toCome, kSpaceCheckStretchBytes);
     emit progress(m_onDisk, m_total);
+    // The body goes to the file from here on, what came with the head first.
+    m_exchange->setBodySink(this);
 }
 
-bool ModelDownloader::checkFreeSpace(qint64 needed)
+bool ModelDownloader::fitsFreeSpace(qint64 needed)
 {
     const std::optional<qint64> available = m_freeSpace(QFileInfo(m_destination).absolutePath());
     if (!available || needed + kFreeSpaceReserveBytes <= *available)
         return true;
     m_failure.neededBytes = needed + kFreeSpaceReserveBytes;
     m_failure.availableBytes = *available;
-    stopAttempt(FailureKind::NoSpace,
-                notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english), true);
+    noteStop(FailureKind::NoSpace,
+             notEnoughSpaceText(m_failure.neededBytes, m_failure.availableBytes, InterfaceLanguage::english), true);
     return false;
 }
 
@@ -228,53 +245,46 @@ QString ModelDownloader::writeFailure(int error)
     return QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_failure.detail);
 }
 
-void ModelDownloader::onReadyRead()
+bool ModelDownloader::write(const char* data, qint64 size)
 {
-    if (!m_exchange || !m_headersChecked || !m_stopError.isEmpty())
-        return;
-    // Drains what has arrived, straight to the file.
-    qint64 before = m_onDisk;
-    while (m_exchange) {
-        const QByteArray piece = m_exchange->read(kBufferBytes);
-        const qint64 count = piece.size();
-        if (count <= 0)
-            break;
-        if (m_total >= 0 && m_onDisk + count > m_total) {
-            m_failure.received = m_onDisk + count;
-            m_failure.total = m_total;
-            stopAttempt(FailureKind::Oversized,
-                        QStringLiteral("The server sent more of %1 than the %2 bytes it announced.")
-                            .arg(m_url.fileName())
-                            .arg(m_total),
-                        true);
-            return;
-        }
-        if (const int error = writeAll(m_file.handle(), piece.constData(), count)) {
-            m_onDisk = m_file.size();
-            const QString text = writeFailure(error);
-            stopAttempt(m_stopFailure, text, true);
-            return;
-        }
-        m_onDisk += count;
-        if (m_total < 0 && m_onDisk >= m_nextSpaceCheck) {
-            if (!checkFreeSpace(kSpaceCheckStretchBytes))
-                return;
-            m_nextSpaceCheck = m_onDisk + kSpaceCheckStretchBytes;
-        }
+    if (!m_stopError.isEmpty())
+        return false;
+    if (m_total >= 0 && m_onDisk + size > m_total) {
+        m_failure.received = m_onDisk + size;
+        m_failure.total = m_total;
+        noteStop(FailureKind::Oversized,
+                 QStringLiteral("The server sent more of %1 than the %2 bytes it announced.")
+                     .arg(m_url.fileName())
+                     .arg(m_total),
+                 true);
+        return false;
     }
-    if (m_onDisk != before)
-        emit progress(m_onDisk, m_total);
+    if (const int error = writeAll(m_file.handle(), data, size)) {
+        m_onDisk = m_file.size();
+        const QString text = writeFailure(error);
+        noteStop(m_stopFailure, text, true);
+        return false;
+    }
+    m_onDisk += size;
+    if (m_total < 0 && m_onDisk >= m_nextSpaceCheck) {
+        if (!fitsFreeSpace(kSpaceCheckStretchBytes))
+            return false;
+        m_nextSpaceCheck = m_onDisk + kSpaceCheckStretchBytes;
+    }
+    return true;
 }
 
 void ModelDownloader::onExchangeFinished()
 {
     if (!m_exchange)
         return;
-    // What the exchange decoded before its end is the file's all the same.
-    if (m_headersChecked && m_stopError.isEmpty())
-        onReadyRead();
-    if (!m_exchange || !m_stopError.isEmpty())
-        return; // stopped above; the attempt's end is on its way
+    if (!m_stopError.isEmpty()) {
+        // The file refused a piece (a full disk, a body past its size): the
+        // transfer ended there.
+        dropExchange();
+        endAttempt();
+        return;
+    }
     const NetworkFailure transport = m_exchange->failure();
     const bool failed = transport != NetworkFailure::none;
     const bool stalled = m_exchange->failure() == HttpExchange::Failure::timedOut;

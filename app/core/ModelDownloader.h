@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/HttpBodySink.h"
 #include "core/HttpExchange.h"
 #include "core/InterfaceLanguage.h"
 
@@ -28,10 +29,11 @@ namespace qrv {
 // bytes still to come (the announced size, or without one the size the caller
 // expects) plus a reserve are held against the free space of the folder, and
 // a body that runs past its announced size, or without one past the free
-// space, is stopped. The body goes to the file as it arrives; the exchange
-// reads no further ahead of the file than its own small read-ahead. An
-// answer that is not the file (an error status, a redirect) is not read at
-// all: its head says enough, whatever size its body has.
+// space, is stopped. Each piece of the body is written to the file as the
+// network library hands it over (the downloader is the exchange's sink),
+// without a copy held in memory. An answer that is not the file (an error
+// status, a redirect) is not read at all: its head says enough, whatever
+// size its body has.
 //
 // A redirect (the hub handing the file to its storage) is followed by the
 // exchange: at most kMaxRedirects in a row, http(s) only, never from https to
@@ -40,7 +42,7 @@ namespace qrv {
 // ends as Stalled.
 // Used for every model the app fetches (recognition and translation models).
 // Lives on the main thread; everything arrives through the event loop.
-class ModelDownloader final : public QObject {
+class ModelDownloader final : public QObject, private HttpBodySink {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ModelDownloader)
 
@@ -123,8 +125,6 @@ public:
     // Room left free for everything else on the disk: a download that would
     // leave less than this fails before it writes.
     static constexpr qint64 kFreeSpaceReserveBytes = 64LL * 1024 * 1024;
-    // The most taken from the exchange in one read.
-    static constexpr qint64 kBufferBytes = 256 * 1024;
 
     explicit ModelDownloader(QObject* parent = nullptr);
     ~ModelDownloader() override;
@@ -165,19 +165,25 @@ private:
     // Sends the request for the file, from where the partial file ends.
     void sendRequest();
     void onHead();
-    void onReadyRead();
+    // A piece of the body, written to the partial file; runs inside the
+    // exchange's transfer, so a refusal is only noted (noteStop).
+    bool write(const char* data, qint64 size) override;
     void onExchangeFinished();
     // Drops the running exchange without its signals.
     void dropExchange();
-    // Whether `needed` more bytes fit beside the reserve; otherwise stops the
-    // attempt with a NoSpace failure and returns false.
-    bool checkFreeSpace(qint64 needed);
+    // Whether `needed` more bytes fit beside the reserve; otherwise notes a
+    // NoSpace failure and returns false.
+    bool fitsFreeSpace(qint64 needed);
     // Fills m_failure for a failed write with errno `error`, and returns the
     // English description.
     QString writeFailure(int error);
+    // Notes why this side ends the attempt; `fatal`: an answer, not a
+    // dropped connection, so no retry.
+    void noteStop(FailureKind kind, const QString& error, bool fatal);
     // Ends the attempt from this side: the exchange is dropped and the
     // attempt's end handled on the next turn of the event loop.
     void stopAttempt(FailureKind kind, const QString& error, bool fatal);
+    void stopAttempt();
     void endAttempt();
     // The answer came whole: checks, verifies and renames the file.
     void completeFile();

@@ -3,13 +3,15 @@
 // ModelDownloader, and by `curl -o` from the same server into the same
 // folder, one after the other in every repetition (which goes first
 // alternates, so neither always meets the other's disk write-back). Reports
-// the wall time and the CPU time (user + system) of each and their ratios;
-// run with --benchmark_repetitions=N to get medians of the pairs.
-// Target: the downloader within 1.5x of curl in time and 2x in CPU.
+// the wall time, the CPU time (user + system) and the page faults of each,
+// and the ratios; run with --benchmark_repetitions=N to get medians of the
+// pairs, at 300 and at 1500 MB.
+// Target: the downloader within 1.1x of curl in time and in CPU.
 //
 // The server runs in a child process forked before anything else starts, so
 // neither side's CPU time counts the server's work. Environment:
-//   QRV_BENCH_DOWNLOAD_MB   size of the file (default 500)
+//   QRV_BENCH_DOWNLOAD_MB   size of the file (default 500; 300 and 1500 are
+//                           the sizes the target is held at)
 //   QRV_BENCH_DOWNLOAD_DIR  folder the files go to (default: the current one)
 #include "core/ModelDownloader.h"
 
@@ -49,11 +51,24 @@ double seconds(const timeval& t)
     return double(t.tv_sec) + double(t.tv_usec) / 1e6;
 }
 
-double cpuSeconds(int who)
+struct Usage {
+    double wall = 0;
+    double cpu = 0;
+    double faults = 0;
+};
+
+// The CPU seconds and page faults so far of `who` (RUSAGE_SELF or RUSAGE_CHILDREN).
+Usage usageOf(int who)
 {
     rusage usage{};
     getrusage(who, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {0, seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_minflt + usage.ru_majflt)};
+}
+
+Usage since(const Usage& before, int who, const QElapsedTimer& timer)
+{
+    const Usage now = usageOf(who);
+    return {double(timer.nsecsElapsed()) / 1e9, now.cpu - before.cpu, now.faults - before.faults};
 }
 
 // Serves /model.bin: g_size bytes of a repeating pattern, with its length,
@@ -98,8 +113,8 @@ QString url()
     return QStringLiteral("http://127.0.0.1:%1/model.bin").arg(g_port);
 }
 
-// One download by the app's downloader; wall and CPU seconds.
-std::pair<double, double> downloadWithApp(const QString& destination)
+// One download by the app's downloader.
+Usage downloadWithApp(const QString& destination)
 {
     qrv::ModelDownloader downloader;
     QEventLoop loop;
@@ -111,22 +126,21 @@ std::pair<double, double> downloadWithApp(const QString& destination)
                              qFatal("download failed: %s", qPrintable(error));
                          loop.quit();
                      });
-    const double cpu = cpuSeconds(RUSAGE_SELF);
+    const Usage before = usageOf(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     downloader.start(QUrl(url()), destination);
     loop.exec();
-    const double wall = double(timer.nsecsElapsed()) / 1e9;
-    return {wall, cpuSeconds(RUSAGE_SELF) - cpu};
+    return since(before, RUSAGE_SELF, timer);
 }
 
-// One download by curl into the same folder; wall and CPU seconds.
-std::pair<double, double> downloadWithCurl(const QString& destination)
+// One download by curl into the same folder.
+Usage downloadWithCurl(const QString& destination)
 {
     const std::string out = destination.toStdString();
     const std::string from = url().toStdString();
     const char* argv[] = {"curl", "-s", "-o", out.c_str(), from.c_str(), nullptr};
-    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+    const Usage before = usageOf(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     pid_t child = 0;
@@ -134,22 +148,22 @@ std::pair<double, double> downloadWithCurl(const QString& destination)
         qFatal("curl could not be started");
     int status = 0;
     waitpid(child, &status, 0);
-    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    const Usage used = since(before, RUSAGE_CHILDREN, timer);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("curl failed");
-    return {wall, cpuSeconds(RUSAGE_CHILDREN) - cpu};
+    return used;
 }
 
 void BM_ModelDownloadAgainstCurl(benchmark::State& state)
 {
     const QString appFile = g_folder + QStringLiteral("/bench-download-app.bin");
     const QString curlFile = g_folder + QStringLiteral("/bench-download-curl.bin");
-    double appWall = 0, appCpu = 0, curlWall = 0, curlCpu = 0;
+    Usage appTotal, curlTotal;
     static int round = 0;
     for (auto _ : state) {
         QFile::remove(appFile);
         QFile::remove(curlFile);
-        std::pair<double, double> app, curl;
+        Usage app, curl;
         if (round++ % 2 == 0) {
             app = downloadWithApp(appFile);
             curl = downloadWithCurl(curlFile);
@@ -157,27 +171,28 @@ void BM_ModelDownloadAgainstCurl(benchmark::State& state)
             curl = downloadWithCurl(curlFile);
             app = downloadWithApp(appFile);
         }
-        const auto [aw, ac] = app;
-        const auto [cw, cc] = curl;
         if (QFileInfo(appFile).size() != g_size)
             qFatal("the app's file has the wrong size");
         if (QFileInfo(curlFile).size() != g_size)
             qFatal("curl's file has the wrong size");
-        state.SetIterationTime(aw);
-        appWall += aw;
-        appCpu += ac;
-        curlWall += cw;
-        curlCpu += cc;
+        state.SetIterationTime(app.wall);
+        for (auto [total, one] : {std::pair{&appTotal, app}, std::pair{&curlTotal, curl}}) {
+            total->wall += one.wall;
+            total->cpu += one.cpu;
+            total->faults += one.faults;
+        }
         QFile::remove(appFile);
         QFile::remove(curlFile);
     }
     const double n = double(state.iterations());
-    state.counters["app_s"] = appWall / n;
-    state.counters["curl_s"] = curlWall / n;
-    state.counters["time_ratio"] = appWall / curlWall;
-    state.counters["app_cpu_s"] = appCpu / n;
-    state.counters["curl_cpu_s"] = curlCpu / n;
-    state.counters["cpu_ratio"] = appCpu / curlCpu;
+    state.counters["app_s"] = appTotal.wall / n;
+    state.counters["curl_s"] = curlTotal.wall / n;
+    state.counters["time_ratio"] = appTotal.wall / curlTotal.wall;
+    state.counters["app_cpu_s"] = appTotal.cpu / n;
+    state.counters["curl_cpu_s"] = curlTotal.cpu / n;
+    state.counters["cpu_ratio"] = appTotal.cpu / curlTotal.cpu;
+    state.counters["app_faults"] = appTotal.faults / n;
+    state.counters["curl_faults"] = curlTotal.faults / n;
     state.counters["MB"] = double(g_size) / 1e6;
 }
 BENCHMARK(BM_ModelDownloadAgainstCurl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -122,6 +122,16 @@ private:
     QTcpServer m_server;
 };
 
+// The boundary a form's Content-Type names when it is a UUID in its
+// upper-case 36-character form; "" otherwise.
+QByteArray boundaryOf(const QByteArray& contentType)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^multipart/form-data; boundary=([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$"));
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(contentType));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
 QByteArray textPart(const QByteArray& boundary, const QByteArray& name, const QByteArray& value)
 {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
@@ -158,13 +168,9 @@ TEST_P(MultipartBody, IsSentExactlyAsTheApiExpectsIt)
     const auto& request = server.requests.front();
     EXPECT_EQ(request.requestLine, "POST /v1/audio/transcriptions HTTP/1.1");
     EXPECT_EQ(request.headers.value("authorization"), "Bearer " + kKey.toUtf8());
-    const QByteArray contentType = request.headers.value("content-type");
-    // A boundary of at least 16 letters, digits and dashes: no audio byte
-    // sequence is likely to hold it.
-    const QRegularExpression form(QStringLiteral("^multipart/form-data; boundary=([-0-9A-Za-z]{16,70})$"));
-    const QRegularExpressionMatch match = form.match(QString::fromLatin1(contentType));
-    ASSERT_TRUE(match.hasMatch()) << contentType.constData();
-    const QByteArray b = match.captured(1).toLatin1();
+    const QByteArray b = boundaryOf(request.headers.value("content-type"));
+    ASSERT_FALSE(b.isEmpty()) << request.headers.value("content-type").constData();
+    EXPECT_EQ(request.headers.value("content-length").toLongLong(), request.body.size());
 
     QByteArray expected = textPart(b, "model", "whisper-1");
     if (c.language)
@@ -192,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"AFileWithoutExtensionIsSentAsM4a", "recording", std::nullopt, QString("hi"), "audio/m4a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OpenAIWhisperService, EveryRequestHasABoundaryOfItsOwn)
+TEST(OpenAIWhisperService, EveryRequestHasANewUpperCaseUuidAsItsBoundary)
 {
     RawCaptureServer server;
     BaseUrlOverride base(server.baseUrl());
@@ -201,7 +207,11 @@ TEST(OpenAIWhisperService, EveryRequestHasABoundaryOfItsOwn)
     outcomeOf(service.transcribe(path, std::nullopt, std::nullopt));
     outcomeOf(service.transcribe(path, std::nullopt, std::nullopt));
     ASSERT_EQ(server.requests.size(), 2u);
-    EXPECT_NE(server.requests[0].headers.value("content-type"), server.requests[1].headers.value("content-type"));
+    const QByteArray first = boundaryOf(server.requests[0].headers.value("content-type"));
+    const QByteArray second = boundaryOf(server.requests[1].headers.value("content-type"));
+    EXPECT_FALSE(first.isEmpty()) << server.requests[0].headers.value("content-type").constData();
+    EXPECT_FALSE(second.isEmpty()) << server.requests[1].headers.value("content-type").constData();
+    EXPECT_NE(first, second);
 }
 
 namespace {
