@@ -53,8 +53,11 @@ MicrophoneReading probeMicrophone(const QString& chosenMicrophone)
                                                      &choice);
     MicrophoneReading reading(authorization(result));
     reading.microphones = choice.microphones;
-    if (reading.status == MicrophoneAuthorization::chosenMicrophoneMissing)
+    if (reading.status == MicrophoneAuthorization::chosenMicrophoneMissing
+        || (reading.status == MicrophoneAuthorization::authorized && choice.chosenNotConnected))
         reading.missingMicrophone = choice.chosenName;
+    if (reading.status == MicrophoneAuthorization::authorized)
+        reading.recordingMicrophone = choice.recordedName;
     return reading;
 }
 
@@ -211,6 +214,7 @@ void PermissionsService::readAll(bool waitForMicrophone)
         m_microphone = reading.status;
         m_microphones = reading.microphones;
         m_missingMicrophone = reading.missingMicrophone;
+        m_recordingMicrophone = reading.recordingMicrophone;
         emit microphoneAuthorizationStatusChanged(m_microphone);
     }
     noteChangeAfterRequest();
@@ -240,6 +244,7 @@ void PermissionsService::setMicrophone(const MicrophoneReading& reading)
     m_microphone = reading.status;
     m_microphones = reading.microphones;
     m_missingMicrophone = reading.missingMicrophone;
+    m_recordingMicrophone = reading.recordingMicrophone;
     emit microphoneAuthorizationStatusChanged(m_microphone);
     noteChangeAfterRequest();
 }
