@@ -67,15 +67,19 @@ public:
     static inline const QString kNot16BitDetail = QStringLiteral("not a 16-bit recording");
     static inline const QString kShortSliceDetail = QStringLiteral("the slice was written short (the disk is full)");
 
-    // The table keys of a refused input, of no microphone and of a default
-    // input that is a monitor, shared with the permission rows.
+    // The table keys of a refused input and of no microphone, shared with
+    // the permission rows.
     static inline const QString kInputRefusedKey = QStringLiteral("permission.missing.input_refused");
     static inline const QString kNoMicrophoneKey = QStringLiteral("permission.missing.no_microphone");
+    // A default input that is a monitor, and a chosen microphone that is not
+    // connected: the rows list the microphones under their sentence, so the
+    // notice of a press, which has no list, has sentences of its own that
+    // say where to choose one.
     static inline const QString kDefaultInputIsMonitorKey = QStringLiteral(
-        "permission.missing.default_input_is_monitor");
+        "permission.notice.default_input_is_monitor");
     // Its "%1" takes the missing microphone's name.
     static inline const QString kChosenMicrophoneMissingKey = QStringLiteral(
-        "permission.missing.chosen_microphone_missing");
+        "permission.notice.chosen_microphone_missing");
 
     const char* what() const noexcept override { return m_what.constData(); }
 

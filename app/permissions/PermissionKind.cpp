@@ -51,7 +51,10 @@ QString missingReasonKey(const PermissionsService& permissions, PermissionKind k
         case MicrophoneAuthorization::defaultInputIsMonitor:
             return QStringLiteral("permission.missing.default_input_is_monitor");
         case MicrophoneAuthorization::chosenMicrophoneMissing:
-            return QStringLiteral("permission.missing.chosen_microphone_missing");
+            // With no other microphone there is nothing to choose.
+            return permissions.microphones().empty()
+                       ? QStringLiteral("permission.missing.chosen_microphone_missing_none_other")
+                       : QStringLiteral("permission.missing.chosen_microphone_missing");
         case MicrophoneAuthorization::serverNotAnswering:
             return QStringLiteral("permission.missing.sound_server_not_answering");
         case MicrophoneAuthorization::notDetermined:
@@ -70,6 +73,14 @@ QString missingReasonKey(const PermissionsService& permissions, PermissionKind k
     }
     return kind == PermissionKind::accessibility ? QStringLiteral("permission.missing.no_xtest")
                                                  : QStringLiteral("permission.missing.no_xinput2");
+}
+
+QString grantedNoteKey(const PermissionsService& permissions, PermissionKind kind)
+{
+    if (kind != PermissionKind::microphone || !isPermissionGranted(permissions, kind)
+        || permissions.missingMicrophone().isEmpty() || permissions.recordingMicrophone().isEmpty())
+        return {};
+    return QStringLiteral("permission.microphone.stands_in");
 }
 
 QString settingsPane(PermissionKind kind)

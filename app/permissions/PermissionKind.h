@@ -33,8 +33,15 @@ bool isPermissionGranted(const PermissionsService& permissions, PermissionKind k
 // Why it is missing on this session, and what the user can do, as the key
 // of one short sentence ("permission.missing.…"); empty while granted. The
 // sentence of a chosen microphone that is not connected takes its name
-// (PermissionsService::missingMicrophone()) for "%1".
+// (PermissionsService::missingMicrophone()) for "%1"; it offers another only
+// when the server lists one.
 QString missingReasonKey(const PermissionsService& permissions, PermissionKind kind);
+
+// What a granted row still has to say, as a key: for the microphone, while
+// the default input stands in for a chosen microphone that is not connected,
+// which microphone records ("%1": PermissionsService::recordingMicrophone()).
+// Empty otherwise.
+QString grantedNoteKey(const PermissionsService& permissions, PermissionKind kind);
 
 // The desktop settings that can help with it: the keyboard's for the
 // hotkeys, the sound's for the microphone; empty for pasting, which no

@@ -54,8 +54,11 @@ MicrophoneReading probeMicrophone(const QString& chosenMicrophone)
                                                      &choice);
     MicrophoneReading reading(authorization(result));
     reading.microphones = choice.microphones;
-    if (reading.status == MicrophoneAuthorization::chosenMicrophoneMissing)
+    if (reading.status == MicrophoneAuthorization::chosenMicrophoneMissing
+        || (reading.status == MicrophoneAuthorization::authorized && choice.chosenNotConnected))
         reading.missingMicrophone = choice.chosenName;
+    if (reading.status == MicrophoneAuthorization::authorized)
+        reading.recordingMicrophone = choice.recordedName;
     return reading;
 }
 
@@ -200,6 +203,7 @@ void PermissionsService::readAll(bool waitForMicrophone)
         m_microphone = reading.status;
         m_microphones = reading.microphones;
         m_missingMicrophone = reading.missingMicrophone;
+        m_recordingMicrophone = reading.recordingMicrophone;
         emit microphoneAuthorizationStatusChanged(m_microphone);
     }
     noteChangeAfterRequest();
@@ -229,6 +233,7 @@ void PermissionsService::setMicrophone(const MicrophoneReading& reading)
     m_microphone = reading.status;
     m_microphones = reading.microphones;
     m_missingMicrophone = reading.missingMicrophone;
+    m_recordingMicrophone = reading.recordingMicrophone;
     emit microphoneAuthorizationStatusChanged(m_microphone);
     noteChangeAfterRequest();
 }

@@ -46,8 +46,12 @@ struct MicrophoneReading {
     MicrophoneAuthorization status;
     // The microphones the sound server lists (none when it was not asked).
     std::vector<AudioInputSource> microphones;
-    // The chosen microphone's name, when it is the one not connected.
+    // The chosen microphone's name, when it is not connected (also while
+    // the default input stands in for it).
     QString missingMicrophone;
+    // The name people read of the microphone a press would record, when one
+    // would (empty when it is not known).
+    QString recordingMicrophone;
 };
 
 // How the permission monitor reads the session and opens settings.
@@ -111,8 +115,13 @@ public:
     // The microphones of the last reading, to choose from where the row says
     // what is missing.
     const std::vector<AudioInputSource>& microphones() const { return m_microphones; }
-    // The chosen microphone's name while it is the one not connected.
+    // The chosen microphone's name while it is not connected, whether the
+    // default input stands in for it (the microphone is then authorised) or
+    // nothing does.
     QString missingMicrophone() const { return m_missingMicrophone; }
+    // The name of the microphone a press would record while it may (the
+    // chosen one, or the default input standing in); empty when not known.
+    QString recordingMicrophone() const { return m_recordingMicrophone; }
     bool allPermissionsGranted() const;
     bool isInputMonitoringFollowUpScheduled() const { return m_followUpScheduled; }
     bool isPolling() const { return m_pollingDeadline.has_value(); }
@@ -189,6 +198,7 @@ private:
     MicrophoneAuthorization m_microphone = MicrophoneAuthorization::notDetermined;
     std::vector<AudioInputSource> m_microphones;
     QString m_missingMicrophone;
+    QString m_recordingMicrophone;
     QPointer<SoundServerWatch> m_soundServer;
     bool m_microphoneProbeRunning = false;
     bool m_microphoneProbeAgain = false;

@@ -52,8 +52,15 @@ AudioInputChoice chooseInput(const AudioSourceList& list, const QString& chosen)
                                              [&chosen](const AudioInputSource& source) {
                                                  return source.name == chosen;
                                              });
+    const auto describe = [&list](const QString& name) {
+        for (const AudioInputSource& source : list.sources)
+            if (source.name == name)
+                return source.description;
+        return QString();
+    };
     if (chosenListed) {
         choice.source = chosen;
+        choice.recordedName = describe(chosen);
         return choice;
     }
     choice.chosenNotConnected = !chosen.isEmpty();
@@ -67,6 +74,8 @@ AudioInputChoice chooseInput(const AudioSourceList& list, const QString& chosen)
     } else if (list.defaultIsMonitor) {
         choice.refusal = CaptureOpenFailure::DefaultInputIsMonitor;
         choice.detail = CaptureReasons::monitorSource;
+    } else {
+        choice.recordedName = describe(list.defaultSource);
     }
     return choice;
 }

@@ -33,6 +33,11 @@ struct AudioInputChoice {
     // description, also of one that went meanwhile when this process saw
     // it listed, else its identifier. Empty for the system default.
     QString chosenName;
+    // The name people read of the microphone a recording opens when nothing
+    // is refused: the chosen one, or the default input when it is chosen or
+    // stands in for a chosen one that is not connected. Empty when refused or
+    // when the server did not say which its default input is.
+    QString recordedName;
     // The microphones the server lists, the ones a choice can be made from
     // (none when the server could not be asked).
     std::vector<AudioInputSource> microphones;

@@ -49,6 +49,8 @@ struct AudioSourceList {
     // The server's default input is an output's monitor (which `sources`
     // leaves out).
     bool defaultIsMonitor = false;
+    // The server's default input, by name ("" when it has none).
+    QString defaultSource;
 };
 
 // What a capture stream delivers: interleaved 32-bit float samples at this

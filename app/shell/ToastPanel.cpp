@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ToastPanel.h"
 
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 
 #include <QLabel>
@@ -39,11 +40,13 @@ ToastPanel::ToastPanel(const QString& message, int width, int minimumHeight)
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Palette::inkOnColor());
     m_label->setPalette(palette);
-    // The whole text, on as many lines as it needs.
+    // The whole text, on as many lines as it needs; a name in it with no
+    // place to break (a device's, an application's) longer than a line
+    // gives way in its middle.
+    const int labelWidth = width - 2 * kHorizontalInset;
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(message);
-    const int labelWidth = width - 2 * kHorizontalInset;
+    m_label->setText(withLongRunsElided(message, m_label->fontMetrics(), labelWidth));
     const int height = std::max(minimumHeight, m_label->heightForWidth(labelWidth) + 2 * kVerticalInset);
     setFixedSize(width, height);
     m_label->setGeometry(rect().adjusted(kHorizontalInset, kVerticalInset, -kHorizontalInset, -kVerticalInset));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/ElidedTextLine.h"
 
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 
 #include <QPainter>
@@ -10,7 +11,7 @@ namespace qrv {
 ElidedTextLine::ElidedTextLine(QString text, Qt::TextElideMode mode, QWidget* parent)
     : QWidget(parent), m_text(std::move(text)), m_mode(mode)
 {
-    setToolTip(m_text);
+    setToolTip(plainToolTip(m_text));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -501,16 +501,18 @@ TEST_F(EndToEnd, TheSystemDefaultOverAMonitorIsRefusedAndTheNoticeAndTheRowSayTo
         host.toasts.clear();
         vm->startRecordingFromHotkey(services->windowTracker().frontmostApplication());
         ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
-        const QString reason = localizedString(QStringLiteral("permission.missing.default_input_is_monitor"), language);
+        // The notice says where to choose; the row lists the microphones
+        // under its own sentence.
+        const QString reason = localizedString(AudioRecorderError::kDefaultInputIsMonitorKey, language);
         EXPECT_EQ(host.toasts, QStringList{reason});
         EXPECT_EQ(vm->errorMessage(), reason);
-        EXPECT_EQ(row.reasonLabel()->text(), reason);
+        EXPECT_EQ(row.reasonLabel()->text(),
+                  localizedString(QStringLiteral("permission.missing.default_input_is_monitor"), language));
         EXPECT_TRUE(vm->state().isIdle());
         EXPECT_FALSE(recorder->isRecording());
     }
-    EXPECT_TRUE(
-        localizedString(QStringLiteral("permission.missing.default_input_is_monitor"), InterfaceLanguage::english)
-            .startsWith(QStringLiteral("The system’s default input is what the speakers play")));
+    EXPECT_TRUE(localizedString(AudioRecorderError::kDefaultInputIsMonitorKey, InterfaceLanguage::english)
+                    .startsWith(QStringLiteral("The system’s default input is what the speakers play")));
     EXPECT_EQ(recordingsOnDisk(), recordingsBefore) << "a recording of the speakers was kept";
     EXPECT_TRUE(waitUntil(
         [] {

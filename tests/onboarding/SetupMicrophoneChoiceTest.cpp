@@ -237,6 +237,58 @@ TEST_P(SetupWithAMonitorDefault, TheMicrophoneIsChosenInThePermissionRowAndTheSe
     EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(microphone.name()));
 }
 
+// A microphone whose description holds markup and runs to 10,000
+// characters, chosen and then unplugged, beside another such microphone: the
+// permissions page names it as text, shortened in its middle, lists the
+// other one the same way, and the setup window keeps its size.
+TEST_P(SetupWithAMonitorDefault, ALongMicrophoneNameWithMarkupIsShownAsTextWithinTheWindow)
+{
+    ASSERT_TRUE(sound.isReady());
+    ASSERT_TRUE(makeDefaultSource(QStringLiteral("qrv_null_sink.monitor")));
+    const auto load = [](const QString& name, const QString& description) {
+        QByteArray index;
+        const int status = test::runProgram(QStringLiteral("pactl"),
+                                            {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                                             QStringLiteral("source_name=") + name,
+                                             QStringLiteral("description='%1'").arg(description)},
+                                            &index);
+        return status == 0 ? QString::fromUtf8(index.trimmed()) : QString();
+    };
+    const QString tail(10000, QLatin1Char('m'));
+    const QString chosen = load(QStringLiteral("qrv_setup_long_chosen"),
+                                QStringLiteral("<b>Mic</b><h1>x</h1><hr>") + tail);
+    ASSERT_FALSE(chosen.isEmpty());
+    ASSERT_FALSE(load(QStringLiteral("qrv_setup_long_other"), QStringLiteral("<b>Other</b><hr>") + tail).isEmpty());
+    settings->setSelectedMicrophoneUID(QStringLiteral("qrv_setup_long_chosen"));
+    compose();
+    ASSERT_EQ(permissions->microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+
+    delegate->start();
+    ASSERT_TRUE(waitUntil([this] { return setupView() != nullptr && setupView()->isVisible(); }));
+    FirstRunSetup& setup = setupView()->setup();
+    clickPrimary();
+    widget(QStringLiteral("acceptAgreement"))->click();
+    clickPrimary();
+    ASSERT_EQ(setup.step(), SetupStep::permissions);
+
+    // Unplugged: the row names it, and offers the other.
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {QStringLiteral("unload-module"), chosen}), 0);
+    auto* row = widget<PermissionRow>(QStringLiteral("qrv-permission-row-microphone"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !row->showsGranted() && row->microphonePicker()->isVisible(); }, 30s));
+    QLabel* reason = row->reasonLabel();
+    EXPECT_EQ(reason->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(reason->text().contains(QStringLiteral("<b>Mic</b>"))) << reason->text().left(200).toStdString();
+    EXPECT_TRUE(reason->text().contains(QChar(0x2026))) << "the name is not shortened";
+    QComboBox* picker = row->microphonePicker();
+    const int other = picker->findData(QStringLiteral("qrv_setup_long_other"));
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(picker->itemText(other).startsWith(QStringLiteral("<b>Other</b>")));
+    EXPECT_LT(picker->itemText(other).size(), 200);
+    ASSERT_NO_FATAL_FAILURE(shoot(QStringLiteral("03-permissions-long-microphone-name")));
+    test::expectInsideWindow(setupView()->window(), "setup");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, SetupWithAMonitorDefault,
                          ::testing::Values(InterfaceLanguage::english, InterfaceLanguage::russian,
                                            InterfaceLanguage::ukrainian),

@@ -126,3 +126,46 @@ TEST(PermissionsWithOnlyAnOutputsMonitor, AMonitorDefaultIsReadForTheMicrophoneC
               QStringLiteral("permission.missing.default_input_is_monitor"));
     EXPECT_EQ(test::PrivateSoundServer::recordStreams(), 0) << "a probe left a stream on the monitor";
 }
+
+TEST(PermissionsWithTwoMicrophones, TheDefaultInputStandingInForAChosenMicrophoneThatIsGoneIsNamed)
+{
+    // The chosen microphone is unplugged; the system default, another
+    // microphone, records in its place: granted, and the reading says which
+    // microphone records and which is missing.
+    test::PrivateSoundServer server(QStringLiteral("stand-in-permissions-pulse"));
+    ASSERT_TRUE(server.isReady());
+    const auto load = [](const QString& name, const QString& description) {
+        QByteArray index;
+        test::runProgram(QStringLiteral("pactl"),
+                         {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                          QStringLiteral("source_name=") + name, QStringLiteral("description='%1'").arg(description)},
+                         &index);
+        return QString::fromUtf8(index.trimmed());
+    };
+    ASSERT_FALSE(load(QStringLiteral("qrv_desk"), QStringLiteral("Desk Microphone")).isEmpty());
+    const QString studio = load(QStringLiteral("qrv_studio"), QStringLiteral("Studio Microphone"));
+    ASSERT_FALSE(studio.isEmpty());
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"),
+                               {QStringLiteral("set-default-source"), QStringLiteral("qrv_desk")}),
+              0);
+    AppSettingsEnvironment environment;
+    AppSettings settings(std::move(environment));
+    settings.setSelectedMicrophoneUID(QStringLiteral("qrv_studio"));
+    SystemClock clock;
+    PermissionsService permissions(PermissionProbes::session(), clock, &settings);
+    ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
+    EXPECT_EQ(permissions.recordingMicrophone(), QStringLiteral("Studio Microphone"));
+    EXPECT_TRUE(permissions.missingMicrophone().isEmpty());
+    EXPECT_TRUE(grantedNoteKey(permissions, PermissionKind::microphone).isEmpty());
+
+    ASSERT_EQ(test::runProgram(QStringLiteral("pactl"), {QStringLiteral("unload-module"), studio}), 0);
+    ASSERT_TRUE(
+        waitUntil([&] { return !permissions.isProbingMicrophone() && !permissions.missingMicrophone().isEmpty(); },
+                  30s))
+        << "the reading did not follow the server";
+    EXPECT_EQ(permissions.microphoneAuthorizationStatus(), MicrophoneAuthorization::authorized);
+    EXPECT_EQ(permissions.missingMicrophone(), QStringLiteral("Studio Microphone"));
+    EXPECT_EQ(permissions.recordingMicrophone(), QStringLiteral("Desk Microphone"));
+    EXPECT_EQ(grantedNoteKey(permissions, PermissionKind::microphone),
+              QStringLiteral("permission.microphone.stands_in"));
+}

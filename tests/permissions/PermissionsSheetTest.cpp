@@ -12,11 +12,13 @@
 
 #include "support/FakeAppNavigator.h"
 #include "support/ManualClock.h"
+#include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -347,4 +349,198 @@ TEST_P(MicrophoneChoiceInARow, ChoosingAListedMicrophoneStoresItAndTurnsTheRowGr
 INSTANTIATE_TEST_SUITE_P(Windows, MicrophoneChoiceInARow, ::testing::ValuesIn(kMicrophoneWindows),
                          [](const ::testing::TestParamInfo<MicrophoneWindow>& info) {
                              return std::string(info.param.name);
+                         });
+
+namespace {
+
+// A device's description as a sound server may hand it over: markup, and
+// far longer than any window.
+QString taggedLongName()
+{
+    return QStringLiteral("<b>Mic</b><h1>x</h1><hr>") + QString(10000, QLatin1Char('m'));
+}
+
+// The chosen microphone is gone; the one other microphone has that name.
+MicrophoneReading longNamedMicrophones(const QString&)
+{
+    MicrophoneReading reading(MicrophoneAuthorization::chosenMicrophoneMissing);
+    reading.microphones = {{QStringLiteral("long_mic"), taggedLongName()}};
+    reading.missingMicrophone = taggedLongName();
+    return reading;
+}
+
+struct RowWindowInALanguage {
+    MicrophoneWindow window;
+    InterfaceLanguage language;
+};
+
+void PrintTo(const RowWindowInALanguage& row, std::ostream* out)
+{
+    *out << row.window.name << '-' << rawValue(row.language).toStdString();
+}
+
+class RowWindows : public ::testing::TestWithParam<RowWindowInALanguage> {
+protected:
+    RowWindows()
+    {
+        AppSettingsEnvironment environment;
+        environment.systemDefaultLanguage = InterfaceLanguage::english;
+        settings = std::make_unique<AppSettings>(std::move(environment));
+        settings->setInterfaceLanguage(GetParam().language);
+    }
+
+    // The window over a session whose microphone is read by `probe`, shown
+    // at the size it asks for, and its microphone row.
+    PermissionRow* show(std::function<MicrophoneReading(const QString&)> probe)
+    {
+        PermissionProbes probes{[] {
+                                    return InputCapabilities{true, true};
+                                },
+                                std::move(probe), [](const QString&) { return false; },
+                                [](const QString&) { return false; }};
+        permissions = std::make_unique<PermissionsService>(probes, clock, settings.get());
+        PermissionRow* row = GetParam().window.make(*permissions, *settings, window);
+        window->resize(window->sizeHint());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), qrv::test::kWindowWaitMs));
+        QCoreApplication::processEvents();
+        return row;
+    }
+
+    InterfaceLanguage language() const { return GetParam().language; }
+    QString text(const QString& key) const { return localizedString(key, language()); }
+
+    test::ManualClock clock;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<PermissionsService> permissions;
+    std::unique_ptr<QWidget> window;
+};
+
+std::vector<RowWindowInALanguage> rowWindowsInEachLanguage()
+{
+    std::vector<RowWindowInALanguage> all;
+    for (const MicrophoneWindow& window : kMicrophoneWindows)
+        for (InterfaceLanguage language :
+             {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian})
+            all.push_back({window, language});
+    return all;
+}
+
+} // namespace
+
+// A microphone whose name holds markup and runs to 10,000 characters: the
+// row names it as text, shortened in its middle, whole in the tooltip, and
+// the window stays the size of a window; its other controls (the language
+// box on Settings → General) are not pushed off its edge.
+TEST_P(RowWindows, ALongDeviceNameWithMarkupIsShownAsTextWithinTheWindow)
+{
+    settings->setSelectedMicrophoneUID(QStringLiteral("gone_mic"));
+    PermissionRow* row = show(longNamedMicrophones);
+    ASSERT_NE(row, nullptr);
+    const std::string where = std::string(GetParam().window.name) + '-' + rawValue(language()).toStdString();
+
+    QLabel* reason = row->reasonLabel();
+    ASSERT_TRUE(reason->isVisible());
+    EXPECT_EQ(reason->textFormat(), Qt::PlainText) << "the name would be read as markup";
+    EXPECT_TRUE(reason->text().contains(QStringLiteral("<b>Mic</b>"))) << reason->text().left(200).toStdString();
+    EXPECT_TRUE(reason->text().contains(QChar(0x2026))) << "shortened in its middle";
+    EXPECT_TRUE(reason->text().endsWith(
+        text(QStringLiteral("permission.missing.chosen_microphone_missing")).section(QStringLiteral("%1"), 1)));
+    EXPECT_TRUE(reason->toolTip().contains(taggedLongName().toHtmlEscaped())) << "the whole name, as text";
+
+    QComboBox* picker = row->microphonePicker();
+    ASSERT_TRUE(picker->isVisible());
+    ASSERT_EQ(picker->count(), 1);
+    EXPECT_TRUE(picker->itemText(0).startsWith(QStringLiteral("<b>Mic</b>")));
+    EXPECT_LT(picker->itemText(0).size(), 200);
+
+    EXPECT_LE(window->width(), 1024) << where;
+    EXPECT_LE(window->height(), 768) << where;
+    test::expectReadable(window.get(), language(),
+                         test::englishTexts({QStringLiteral("utility_windows"), QStringLiteral("settings_general")}),
+                         where);
+    // The row in sight in the picture, where the window scrolls (help).
+    for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(row);
+            break;
+        }
+    }
+    const QString path = test::artifactsDir(QStringLiteral("permissions"))
+                         + QStringLiteral("/long-device-name-%1.png").arg(QString::fromStdString(where));
+    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+}
+
+// The chosen microphone is gone and the system's default input, another
+// microphone, records in its place: the row is green, as a press records,
+// and says which microphone that is.
+TEST_P(RowWindows, AGreenRowNamesTheMicrophoneThatStandsInForTheChosenOne)
+{
+    settings->setSelectedMicrophoneUID(QStringLiteral("studio_mic"));
+    PermissionRow* row = show([](const QString&) {
+        MicrophoneReading reading(MicrophoneAuthorization::authorized);
+        reading.microphones = {{QStringLiteral("usb_mic"), QStringLiteral("Desk USB Microphone")}};
+        reading.missingMicrophone = QStringLiteral("Studio Microphone");
+        reading.recordingMicrophone = QStringLiteral("Desk USB Microphone");
+        return reading;
+    });
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->showsGranted());
+    ASSERT_TRUE(row->reasonLabel()->isVisible()) << "nothing says which microphone records";
+    EXPECT_EQ(row->reasonLabel()->text(),
+              text(QStringLiteral("permission.microphone.stands_in")).arg(QStringLiteral("Desk USB Microphone")));
+    EXPECT_FALSE(row->microphonePicker()->isVisible());
+    const QString path =
+        test::artifactsDir(QStringLiteral("permissions"))
+        + QStringLiteral("/stand-in-%1-%2.png").arg(QString::fromLatin1(GetParam().window.name), rawValue(language()));
+    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+
+    // The chosen one recording again: nothing more to say.
+    window.reset();
+    permissions.reset();
+    row = show([](const QString&) {
+        MicrophoneReading reading(MicrophoneAuthorization::authorized);
+        reading.microphones = {{QStringLiteral("studio_mic"), QStringLiteral("Studio Microphone")}};
+        reading.recordingMicrophone = QStringLiteral("Studio Microphone");
+        return reading;
+    });
+    EXPECT_TRUE(row->showsGranted());
+    EXPECT_FALSE(row->reasonLabel()->isVisibleTo(window.get()));
+}
+
+// With no microphone at all, nothing offers a choice there is not: neither
+// the sentence nor a list.
+TEST_P(RowWindows, WithNoMicrophoneAtAllTheRowOffersNoChoice)
+{
+    const QString chooses[] = {QStringLiteral("choose"), QStringLiteral("выбер"), QStringLiteral("вибер")};
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "a chosen microphone that is gone" : "the system default");
+        settings->setSelectedMicrophoneUID(chosen ? std::optional<QString>(QStringLiteral("studio_mic"))
+                                                  : std::nullopt);
+        window.reset();
+        permissions.reset();
+        PermissionRow* row = show([chosen](const QString&) {
+            MicrophoneReading reading(chosen ? MicrophoneAuthorization::chosenMicrophoneMissing
+                                             : MicrophoneAuthorization::noMicrophone);
+            if (chosen)
+                reading.missingMicrophone = QStringLiteral("Studio Microphone");
+            return reading;
+        });
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->showsGranted());
+        const QString reason = row->reasonLabel()->text();
+        ASSERT_FALSE(reason.isEmpty());
+        for (const QString& choose : chooses)
+            EXPECT_FALSE(reason.contains(choose, Qt::CaseInsensitive)) << reason.toStdString();
+        if (chosen) {
+            EXPECT_TRUE(reason.contains(QStringLiteral("Studio Microphone")));
+        }
+        EXPECT_FALSE(row->microphonePicker()->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RowWindows, ::testing::ValuesIn(rowWindowsInEachLanguage()),
+                         [](const ::testing::TestParamInfo<RowWindowInALanguage>& info) {
+                             return std::string(info.param.window.name) + '_'
+                                    + rawValue(info.param.language).toStdString();
                          });

@@ -191,7 +191,7 @@ TEST_F(MicrophonePageTest, ADeviceUnpluggedWhileThePageIsOpenIsStillCalledByItsN
     // Called by its name (a long one gives way in its middle), marked.
     EXPECT_TRUE(picker->currentText().startsWith(listedName.left(20))) << picker->currentText().toStdString();
     EXPECT_TRUE(picker->currentText().endsWith(QStringLiteral(" (not connected)")));
-    EXPECT_EQ(picker->itemData(gone, Qt::ToolTipRole).toString(), id) << "the id stays at hand";
+    EXPECT_TRUE(picker->itemData(gone, Qt::ToolTipRole).toString().contains(id)) << "the id stays at hand";
     EXPECT_FALSE(isEnabled(picker, gone));
 }
 
@@ -585,7 +585,7 @@ TEST_F(MicrophonePageWithOnlyAMonitor, ThePageFollowsTheSoundServerByItselfAndPo
     EXPECT_FALSE(monitorNote->isVisible());
     const QString listedName = picker->currentText();
     microphone.reset();
-    ASSERT_TRUE(waitUntil([&] { return picker->currentText().endsWith(QStringLiteral("(не подключён)")); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return picker->currentText().endsWith(QStringLiteral("(не подключено)")); }, 30s))
         << picker->currentText().toStdString();
     EXPECT_TRUE(picker->currentText().startsWith(listedName.left(20))) << picker->currentText().toStdString();
     EXPECT_EQ(settings->selectedMicrophoneUID(), std::optional<QString>(QStringLiteral("qrv_settings_plugged_in")));
@@ -595,4 +595,65 @@ TEST_F(MicrophonePageWithOnlyAMonitor, ThePageFollowsTheSoundServerByItselfAndPo
     const QString unpluggedShot = artifactsDir(QStringLiteral("settings"))
                                   + QStringLiteral("/microphone-chosen-not-connected-ru.png");
     EXPECT_TRUE(view->grab().save(unpluggedShot)) << unpluggedShot.toStdString();
+}
+
+// A microphone whose description holds markup and runs to 10,000 characters,
+// as a sound server hands it over: the list shows it as text, shortened in
+// its middle, and the window keeps its size; once it is unplugged its "not
+// connected" mark stays in sight. In each interface language.
+TEST_F(MicrophonePageWithOnlyAMonitor, ALongDeviceNameWithMarkupIsShownAsTextWithinTheWindow)
+{
+    const QString name = QStringLiteral("qrv_settings_long_name");
+    const QString description = QStringLiteral("<b>Mic</b><h1>x</h1><hr>") + QString(10000, QLatin1Char('m'));
+    QByteArray index;
+    ASSERT_EQ(runProgram(QStringLiteral("pactl"),
+                         {QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                          QStringLiteral("source_name=") + name, QStringLiteral("description='%1'").arg(description)},
+                         &index),
+              0);
+    settings->setSelectedMicrophoneUID(name);
+    makeView(SettingsPage::microphone);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), kWindowWaitMs));
+    QComboBox* picker = microphonePage()->devicePicker();
+    ASSERT_TRUE(waitUntil([&] { return answered() && picker->currentData().toString() == name; }, 30s));
+
+    const auto check = [&](const char* state) {
+        for (const InterfaceLanguage language :
+             {InterfaceLanguage::english, InterfaceLanguage::russian, InterfaceLanguage::ukrainian}) {
+            settings->setInterfaceLanguage(language);
+            QCoreApplication::processEvents();
+            picker = microphonePage()->devicePicker();
+            const std::string where = std::string(state) + '-' + rawValue(language).toStdString();
+            EXPECT_TRUE(picker->currentText().startsWith(QStringLiteral("<b>Mic</b>"))) << where;
+            EXPECT_TRUE(picker->currentText().contains(QChar(0x2026))) << where << ": not shortened";
+            EXPECT_LT(picker->currentText().size(), 200) << where;
+            EXPECT_TRUE(picker->currentData(Qt::ToolTipRole).toString().contains(description.toHtmlEscaped()))
+                << where << ": the whole name, as text";
+            EXPECT_LE(view->width(), 1024) << where;
+            EXPECT_LE(view->height(), 768) << where;
+            expectReadable(view.get(), language,
+                           englishTexts({QStringLiteral("settings_microphone"), QStringLiteral("settings_ui")}), where);
+            const QString shot = artifactsDir(QStringLiteral("settings"))
+                                 + QStringLiteral("/microphone-long-name-%1.png").arg(QString::fromStdString(where));
+            EXPECT_TRUE(view->grab().save(shot)) << shot.toStdString();
+        }
+    };
+    check("listed");
+
+    // Unplugged: still chosen, called by its name, marked.
+    ASSERT_EQ(runProgram(QStringLiteral("pactl"),
+                         {QStringLiteral("unload-module"), QString::fromUtf8(index.trimmed())}),
+              0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QComboBox* shown = microphonePage()->devicePicker();
+            return !shown->itemData(shown->currentIndex(), Qt::ToolTipRole).isNull()
+                   && shown->currentText().endsWith(QLatin1Char(')'));
+        },
+        30s));
+    check("not-connected");
+    EXPECT_TRUE(microphonePage()->devicePicker()->currentText().endsWith(
+        localizedString(QStringLiteral("settings.microphone.unavailable"), InterfaceLanguage::ukrainian)
+            .section(QStringLiteral("%1"), 1)));
 }

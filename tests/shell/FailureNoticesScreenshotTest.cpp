@@ -6,6 +6,7 @@
 // the focus with the window the user is in.
 #include "shell/ToastPresenter.h"
 
+#include "capture/AudioRecorderError.h"
 #include "core/Localizer.h"
 #include "dictation/NotKeptNotice.h"
 #include "shell/ToastPanel.h"
@@ -13,6 +14,7 @@
 #include "support/ScreenshotChecks.h"
 #include "support/ToastChecks.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ TEST_P(FailureNotices, AreShownWholeInTheInterfaceLanguageWithoutTakingTheFocus)
     const Notice notices[] = {
         {"permission.missing.input_refused", "no-input"},
         {"permission.missing.no_microphone", "no-microphone"},
-        {"permission.missing.default_input_is_monitor", "default-input-is-monitor"},
+        {"permission.notice.default_input_is_monitor", "default-input-is-monitor"},
         {"ai_correction_key_required", "ai-fix-without-key"},
         {"recording_interrupted", "recording-interrupted"},
     };
@@ -92,6 +94,42 @@ TEST_P(FailureNotices, ThePastesClipboardNoticesAreShownWholeInTheInterfaceLangu
                                                         QStringLiteral("%1-%2").arg(QString::fromLatin1(notice.picture),
                                                                                     rawValue(language)));
         test::expectToastTookNoFocus(panel, focused);
+    }
+}
+
+// The notices that name a microphone, for one whose description holds
+// markup and runs to 10,000 characters: the name is text, shortened in its
+// middle, and the notice stays on the screen.
+TEST_P(FailureNotices, ANoticeNamingAMicrophoneShowsALongNameAsTextWithinTheToast)
+{
+    const InterfaceLanguage language = GetParam();
+    const QString name = QStringLiteral("<b>Mic</b><h1>x</h1><hr>") + QString(10000, QLatin1Char('m'));
+    const QStringList messages{
+        localizedString(QStringLiteral("recording_moved_to"), language).arg(name),
+        AudioRecorderError(AudioRecorderError::Kind::ChosenMicrophoneMissing, name).localizedDescription(language)};
+    int number = 0;
+    for (const QString& message : messages) {
+        SCOPED_TRACE(message.left(40).toStdString());
+        test::ManualClock clock;
+        ToastPresenter presenter(clock);
+        presenter.show(message);
+        auto* panel = qobject_cast<ToastPanel*>(presenter.currentPanel());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, test::kWindowWaitMs));
+        const QString shown = panel->shownText();
+        EXPECT_TRUE(shown.contains(QStringLiteral("<b>Mic</b>"))) << shown.left(200).toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << "the name is not shortened";
+        EXPECT_LT(shown.size(), 400);
+        const auto* label = panel->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "a line runs past the toast";
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->geometry()));
+        test::expectNothingClipped(panel, "toast");
+        EXPECT_TRUE(panel->grab().save(
+            test::artifactsDir(QStringLiteral("toasts"))
+            + QStringLiteral("/long-microphone-name-%1-%2.png").arg(++number).arg(rawValue(language))));
     }
 }
 

@@ -25,6 +25,8 @@ public:
     // The default input is an output's monitor: listed so, and a stream on
     // it ("" as the source) fails as the real backend's does.
     bool defaultIsMonitor = false;
+    // The default input's name, as the server lists it.
+    QString defaultSource;
     bool serverRunning = true;
     bool refuseStreams = false;
     std::vector<std::shared_ptr<OpenStream>> streams; // every stream ever opened
@@ -36,6 +38,7 @@ public:
         if (serverRunning) {
             list.sources = sources;
             list.defaultIsMonitor = defaultIsMonitor;
+            list.defaultSource = defaultSource;
         } else {
             list.failure = CaptureOpenFailure::ServerUnreachable;
             list.error = QStringLiteral("Connection refused");

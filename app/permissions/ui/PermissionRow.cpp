@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "permissions/PermissionsService.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 #include "widgets/TypeScale.h"
@@ -19,6 +20,10 @@ namespace qrv {
 namespace {
 constexpr int kCompactIconSize = 16;
 constexpr int kDetailedIconSize = 18;
+// The most a device's name takes of the reason's line and of the list: a
+// longer one gives way in its middle, so the row never widens its window.
+constexpr int kLongestNameWidth = 240;
+constexpr int kLongestListedNameWidth = 320;
 } // namespace
 
 PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permissions, AppSettings& settings, Style style,
@@ -34,6 +39,8 @@ PermissionRow::PermissionRow(PermissionKind kind, PermissionsService& permission
     m_reason = new QLabel(this);
     m_reason->setObjectName(QStringLiteral("qrv-permission-reason"));
     m_reason->setWordWrap(true);
+    // It may name a device, which is shown as it is, never as markup.
+    m_reason->setTextFormat(Qt::PlainText);
     applyTextStyle(m_reason, TypeScale::Scaled::caption);
     applySecondaryColor(m_reason);
     if (kind == PermissionKind::microphone) {
@@ -121,11 +128,17 @@ void PermissionRow::redraw()
         m_description->setText(localizedString(descriptionKey(m_kind), language));
     }
 
-    const QString reasonKey = missingReasonKey(m_permissions, m_kind);
+    // Why it is missing; or, granted, which microphone records when it is
+    // not the chosen one.
+    const QString reasonKey = granted ? grantedNoteKey(m_permissions, m_kind) : missingReasonKey(m_permissions, m_kind);
     QString reason = reasonKey.isEmpty() ? QString() : localizedString(reasonKey, language);
-    if (reason.contains(QStringLiteral("%1")))
-        reason = reason.arg(m_permissions.missingMicrophone());
+    QString name;
+    if (reason.contains(QStringLiteral("%1"))) {
+        name = granted ? m_permissions.recordingMicrophone() : m_permissions.missingMicrophone();
+        reason = reason.arg(elidedName(name, m_reason->fontMetrics(), kLongestNameWidth));
+    }
     m_reason->setText(reason);
+    m_reason->setToolTip(plainToolTip(name));
     m_reason->setVisible(!reasonKey.isEmpty());
     showMicrophones();
 
@@ -158,8 +171,10 @@ void PermissionRow::showMicrophones()
         m_listedMicrophones = names;
         m_picker->clear();
         for (const AudioInputSource& source : m_permissions.microphones()) {
-            m_picker->addItem(source.description, source.name);
-            m_picker->setItemData(m_picker->count() - 1, source.name, Qt::ToolTipRole);
+            m_picker->addItem(elidedName(source.description, m_picker->fontMetrics(), kLongestListedNameWidth),
+                              source.name);
+            m_picker->setItemData(m_picker->count() - 1,
+                                  plainToolTip(source.description + QLatin1Char('\n') + source.name), Qt::ToolTipRole);
         }
     }
     m_picker->setCurrentIndex(-1);

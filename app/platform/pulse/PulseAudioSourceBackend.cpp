@@ -102,6 +102,7 @@ AudioSourceList PulseAudioSourceBackend::listSources()
     list.serverReachable = true;
     list.sources = std::move(query.sources);
     list.defaultIsMonitor = query.monitors.contains(query.defaultSource);
+    list.defaultSource = query.defaultSource;
     return list;
 }
 

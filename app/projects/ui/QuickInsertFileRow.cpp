@@ -3,6 +3,7 @@
 
 #include "core/Localizer.h"
 #include "projects/ProjectRelativePath.h"
+#include "widgets/ElidedTextLine.h"
 #include "widgets/Palette.h"
 #include "widgets/ScaleFadeEffect.h"
 #include "widgets/SymbolIcon.h"
@@ -71,17 +72,17 @@ QuickInsertFileRow::QuickInsertFileRow(const QString& relativePath, int depth, b
     nameLayout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new QLabel(ProjectRelativePath::fileName(relativePath), m_nameButton);
-    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The file's own name and path, as they are; a long one gives way in its
+    // middle, where the row ends.
+    auto* name = new ElidedTextLine(ProjectRelativePath::fileName(relativePath), Qt::ElideMiddle, m_nameButton);
     texts->addWidget(name);
     int height = name->sizeHint().height();
     if (showPath) {
-        auto* path = new QLabel(relativePath, m_nameButton);
+        auto* path = new ElidedTextLine(relativePath, Qt::ElideMiddle, m_nameButton);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(font().pointSizeF() * 0.8);
         path->setFont(mono);
-        path->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
-        path->setAttribute(Qt::WA_TransparentForMouseEvents);
+        path->setColor(Palette::secondary(this));
         texts->addWidget(path);
         height += 1 + path->sizeHint().height();
     }

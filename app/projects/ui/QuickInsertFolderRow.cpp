@@ -2,6 +2,7 @@
 #include "projects/ui/QuickInsertFolderRow.h"
 
 #include "core/Localizer.h"
+#include "widgets/ElidedTextLine.h"
 #include "widgets/Palette.h"
 #include "widgets/SymbolIcon.h"
 
@@ -37,8 +38,7 @@ QuickInsertFolderRow::QuickInsertFolderRow(const QString& relativePath, const QS
     icon->setPixmap(symbolPixmap(QStringLiteral("folder"), Palette::accent(this), 16, devicePixelRatioF()));
     icon->setFixedWidth(16);
     layout->addWidget(icon);
-    auto* label = new QLabel(name, this);
-    layout->addWidget(label, 1);
+    layout->addWidget(new ElidedTextLine(name, Qt::ElideMiddle, this), 1);
 }
 
 QStringList QuickInsertFolderRow::contextMenuTitles() const

@@ -215,6 +215,8 @@ void QuickInsertPanelView::refreshContent()
     if (m_pickProblem) {
         auto* note = new QLabel(*m_pickProblem, host);
         note->setObjectName(QStringLiteral("quickInsertPickProblem"));
+        // It may name a file: shown as it is, never as markup.
+        note->setTextFormat(Qt::PlainText);
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::orange())));
         m_listLayout->addWidget(note);

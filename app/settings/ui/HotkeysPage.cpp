@@ -8,6 +8,7 @@
 #include "settings/ui/SettingsSection.h"
 #include "settings/ui/ShortcutKeyFilter.h"
 #include "settings/ui/TooltipHelpIcon.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 #include "widgets/SeparatorRule.h"
 #include "widgets/SymbolIcon.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr int kMinimumTimeout = 10;
 constexpr int kMaximumTimeout = 600;
 constexpr int kIconSize = 20;
+// The widest an application's name or its ids are shown in its rule's row.
+constexpr int kLongestNameWidth = 420;
 
 int index(ShortcutTarget target)
 {
@@ -461,7 +464,12 @@ void HotkeysPage::rebuildRules()
         texts->setSpacing(2);
         auto* nameRow = new QHBoxLayout;
         nameRow->setSpacing(6);
-        nameRow->addWidget(new QLabel(application.displayName, row));
+        // The application's own name and ids, as they are, a long one
+        // shortened in its middle.
+        auto* name = new QLabel(row);
+        name->setObjectName(QStringLiteral("qrv-hotkey-app-name"));
+        showName(name, application.displayName, kLongestNameWidth);
+        nameRow->addWidget(name);
         if (application.isRunning) {
             QLabel* running = SettingsLabels::caption(text("hotkey_apps_running"), Palette::green(), row);
             running->setObjectName(QStringLiteral("qrv-hotkey-app-running"));
@@ -472,14 +480,14 @@ void HotkeysPage::rebuildRules()
         nameRow->addStretch(1);
         texts->addLayout(nameRow);
         // The ids, the running one first.
-        QLabel* id = SettingsLabels::caption(application.appIds.join(QStringLiteral(", ")), Palette::secondary(this),
-                                             row);
+        QLabel* id = SettingsLabels::caption(QString(), Palette::secondary(this), row);
         id->setObjectName(QStringLiteral("qrv-hotkey-app-ids"));
         id->setWordWrap(false);
         QFont mono = id->font();
         mono.setFamily(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
         id->setFont(mono);
+        showName(id, application.appIds.join(QStringLiteral(", ")), kLongestNameWidth);
         texts->addWidget(id);
         rowLayout->addLayout(texts, 1);
         m_rulesLayout->addWidget(row);

@@ -8,6 +8,7 @@
 #include "settings/ui/MicrophoneLevelMeter.h"
 #include "settings/ui/SettingsSection.h"
 #include "settings/ui/SettingsSliderRow.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 
 #include <QComboBox>
@@ -27,8 +28,10 @@ namespace {
 // The item data of the "system default" entry: no device stored.
 const QVariant kNoDevice;
 
-// The most characters of a device name shown beside its "not connected" mark.
-constexpr qsizetype kLongestShownName = 40;
+// The widest a device's name is shown in the list, beside its "not
+// connected" mark too: a longer one gives way in its middle, so the list
+// never grows wider than the window and the mark stays in sight.
+constexpr int kLongestShownNameWidth = 320;
 
 } // namespace
 
@@ -178,7 +181,9 @@ void MicrophonePage::showDevices()
             if (!stored || stored->isEmpty())
                 current = m_devices->count() - 1;
         } else {
-            m_devices->addItem(device.name, device.id);
+            m_devices->addItem(elidedName(device.name, m_devices->fontMetrics(), kLongestShownNameWidth), device.id);
+            m_devices->setItemData(m_devices->count() - 1, plainToolTip(device.name + QLatin1Char('\n') + device.id),
+                                   Qt::ToolTipRole);
             if (stored && *stored == device.id)
                 current = m_devices->count() - 1;
         }
@@ -198,14 +203,13 @@ void MicrophonePage::showDevices()
         // list. Called by its name when it was listed in this process (the
         // sound server forgets an unplugged device's name), else by its id;
         // the id is always in the tooltip.
-        QString name = choice.chosenName.isEmpty() ? *stored : choice.chosenName;
-        // A long name gives way in its middle, so the mark stays in sight.
-        if (name.size() > kLongestShownName)
-            name = name.left(kLongestShownName / 2) + QChar(0x2026) + name.right(kLongestShownName / 2);
-        m_devices->addItem(
-            localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage).arg(name), *stored);
+        const QString name = choice.chosenName.isEmpty() ? *stored : choice.chosenName;
+        m_devices->addItem(localizedString(QStringLiteral("settings.microphone.unavailable"), m_interfaceLanguage)
+                               .arg(elidedName(name, m_devices->fontMetrics(), kLongestShownNameWidth)),
+                           *stored);
         current = m_devices->count() - 1;
-        m_devices->setItemData(current, *stored, Qt::ToolTipRole);
+        m_devices->setItemData(current, plainToolTip(name == *stored ? name : name + QLatin1Char('\n') + *stored),
+                               Qt::ToolTipRole);
         if (auto* model = qobject_cast<QStandardItemModel*>(m_devices->model()))
             model->item(current)->setEnabled(false);
     }

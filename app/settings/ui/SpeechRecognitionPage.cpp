@@ -19,6 +19,7 @@
 #include "settings/ui/OpenAIKeySection.h"
 #include "settings/ui/SettingsSection.h"
 #include "settings/ui/WhisperModelsSection.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 
 #include <QCheckBox>
@@ -265,9 +266,10 @@ void SpeechRecognitionPage::refreshTranslation()
                                                                     DownloadedModelKind::translation,
                                                                     m_interfaceLanguage));
         // What the server answered, in the interface language; the service's
-        // English words only where no server answered.
+        // English words only where no server answered. A cache that could
+        // not be cleared: the system's detail alone.
         m_translationStatus->setToolTip(status.kind == ModelStatus::Kind::clearCacheFailed
-                                            ? status.englishText()
+                                            ? plainToolTip(status.detail)
                                             : modelDownloadFailureTooltip(m_parts.translation.lastDownloadFailure(),
                                                                           status.englishText(), m_interfaceLanguage));
     }

@@ -11,6 +11,7 @@
 #include "settings/ui/HoverHighlightButton.h"
 #include "settings/ui/ModelMarks.h"
 #include "settings/ui/SettingsSection.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 #include "widgets/SeparatorRule.h"
 
@@ -292,8 +293,11 @@ void WhisperModelsSection::refresh()
             m_status->setText(text("settings.models.failed"));
         // The tooltip says what the server answered, in the interface
         // language; the service's English words only where no server answered.
+        // Without a download, the line says it all for a damaged cache, and
+        // the system's own detail is all the tooltip adds otherwise.
         m_status->setToolTip(downloadFailed ? modelDownloadFailureTooltip(failure, status.englishText(), m_language)
-                                            : status.englishText());
+                             : status.kind == ModelStatus::Kind::cacheCorrupted ? QString()
+                                                                                : plainToolTip(status.detail));
     }
 }
 

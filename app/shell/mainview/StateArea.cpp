@@ -9,6 +9,7 @@
 #include "shell/mainview/MainViewText.h"
 #include "shell/mainview/RecordingIndicatorView.h"
 #include "shell/mainview/ResultCard.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 #include "widgets/PillButton.h"
 #include "widgets/SymbolIcon.h"
@@ -32,15 +33,21 @@ QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidge
     return label;
 }
 
+// The widest a run of a caption with no place to break may be: a name in
+// it (a device's, a model's) gives way in its middle rather than widen the
+// main window.
+constexpr int kLongestRunWidth = 360;
+
 QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);
+    label->setText(withLongRunsElided(text, label->fontMetrics(), kLongestRunWidth));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
     return label;
 }
