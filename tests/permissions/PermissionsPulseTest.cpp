@@ -9,6 +9,8 @@
 
 #include "core/AppSettings.h"
 #include "core/Clock.h"
+#include "platform/PlatformFactory.h"
+#include "platform/SoundServerWatch.h"
 #include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace qrv;
@@ -153,6 +156,9 @@ TEST(PermissionsWithTwoMicrophones, TheDefaultInputStandingInForAChosenMicrophon
     settings.setSelectedMicrophoneUID(QStringLiteral("qrv_studio"));
     SystemClock clock;
     PermissionsService permissions(PermissionProbes::session(), clock, &settings);
+    // The server's news reach the reading through the app's one watch.
+    const std::unique_ptr<SoundServerWatch> soundServer = PlatformFactory::createSoundServerWatch();
+    permissions.followSoundServer(*soundServer);
     ASSERT_TRUE(waitUntil([&] { return !permissions.isProbingMicrophone(); }, 30s));
     EXPECT_EQ(permissions.recordingMicrophone(), QStringLiteral("Studio Microphone"));
     EXPECT_TRUE(permissions.missingMicrophone().isEmpty());

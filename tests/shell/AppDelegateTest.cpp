@@ -1461,9 +1461,13 @@ TEST_F(DelegateWithAMicrophoneToUnplug, UnderTheSystemDefaultAMoveToAnotherMicro
 
     first.reset(); // unplugged: the server moves the recording to the other microphone
     ASSERT_TRUE(waitUntil([&] { return toasts.isPresenting(); })) << "no notice of the move";
-    test::expectToastShownWhole(
+    const ToastPanel* moved = test::expectToastShownWhole(
         toasts, localizedString(QStringLiteral("recording_moved_to"), InterfaceLanguage::english).arg(secondName),
         QStringLiteral("recording-moved-to-another-microphone-en"));
+    ASSERT_NE(moved, nullptr);
+    // A long device name gives way in its middle: its end, which tells one
+    // microphone from another, is still there.
+    EXPECT_TRUE(moved->shownText().contains(QStringLiteral("second.fifo"))) << moved->shownText().toStdString();
     EXPECT_TRUE(vm.state().isRecording()) << "the recording ended although a microphone was there";
     std::vector<std::int16_t> speech = test::speechSamples(QStringLiteral("en"),
                                                            QStringLiteral("still speaking into the other microphone"));

@@ -5,6 +5,7 @@
 // window manager. Header-only: only tests that link the shell include it.
 
 #include "shell/ToastPanel.h"
+#include "widgets/ForeignName.h"
 #include "shell/ToastPresenter.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
@@ -56,10 +57,13 @@ inline ToastPanel* expectToastShownWhole(const ToastPresenter& presenter, const 
     if (!panel)
         return nullptr;
     EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, kWindowWaitMs)) << "the toast never came on screen";
-    EXPECT_EQ(panel->shownText(), message) << "nothing cut";
     const auto* label = panel->findChild<QLabel*>();
     EXPECT_NE(label, nullptr);
     if (label) {
+        // Whole, but for a name with no place to break that is wider than a
+        // line (a device's path), which gives way in its middle.
+        EXPECT_EQ(panel->shownText(), withLongRunsElided(message, label->fontMetrics(), label->width()))
+            << "nothing cut";
         EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "every line fits the panel";
     }
     EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(panel->geometry()));
