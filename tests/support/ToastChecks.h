@@ -5,10 +5,10 @@
 // window manager. Header-only: only tests that link the shell include it.
 
 #include "shell/ToastPanel.h"
-#include "widgets/ForeignName.h"
 #include "shell/ToastPresenter.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
+#include "widgets/ForeignName.h"
 
 #include <QApplication>
 #include <QGuiApplication>
