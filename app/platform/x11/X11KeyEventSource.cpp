@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/X11KeyEventSource.h"
 
-#include <QAbstractEventDispatcher>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
 
 #include <utility>
 
@@ -29,7 +26,18 @@ X11KeyEventSource::X11KeyEventSource(QObject* parent) : X11KeyEventSource(schedu
 
 X11KeyEventSource::X11KeyEventSource(Scheduler scheduler, QObject* parent)
     : QObject(parent), m_schedule(scheduler ? std::move(scheduler) : Scheduler(scheduleWithTimer))
-{}
+{
+    connect(&m_reader, &X11KeyEventReader::rawKeyPressed, this, &X11KeyEventSource::handleRawPress);
+    connect(&m_reader, &X11KeyEventReader::grabbedPress, this, &X11KeyEventSource::handleGrabbedPress);
+    // A release reaches us either raw or, while our grab still holds the
+    // key, through the grab; whichever comes first counts.
+    connect(&m_reader, &X11KeyEventReader::rawKeyReleased, this, &X11KeyEventSource::handleRelease);
+    connect(&m_reader, &X11KeyEventReader::grabbedRelease, this, &X11KeyEventSource::handleRelease);
+    connect(&m_reader, &X11KeyEventReader::keymapChanged, this, [this] {
+        m_mapping.refresh();
+        applyGrabs();
+    });
+}
 
 X11KeyEventSource::~X11KeyEventSource()
 {
@@ -38,104 +46,36 @@ X11KeyEventSource::~X11KeyEventSource()
 
 bool X11KeyEventSource::isRunning() const
 {
-    return m_display != nullptr;
+    return m_reader.isOpen();
 }
 
 bool X11KeyEventSource::start(Handler handler)
 {
     m_handler = std::move(handler);
-    if (m_display)
+    if (m_reader.isOpen())
         return true;
 
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        qCInfo(lcKeys) << "no X server to read key events from";
+    if (!m_reader.open())
         return false;
-    }
-    int event = 0;
-    int error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &m_xiOpcode, &event, &error)) {
-        qCInfo(lcKeys) << "the X server has no XInput extension";
-        XCloseDisplay(display);
-        return false;
-    }
-    int major = 2;
-    int minor = 2;
-    if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
-        qCInfo(lcKeys) << "the X server has no XInput 2";
-        XCloseDisplay(display);
-        return false;
-    }
-    int xkbMajor = XkbMajorVersion;
-    int xkbMinor = XkbMinorVersion;
-    int xkbOpcode = 0;
-    int xkbError = 0;
-    if (!XkbQueryExtension(display, &xkbOpcode, &m_xkbEventBase, &xkbError, &xkbMajor, &xkbMinor)) {
-        XCloseDisplay(display);
-        return false;
-    }
-    // Held keys repeat as presses only, so a repeat is told apart from a new press.
-    XkbSetDetectableAutoRepeat(display, True, nullptr);
-    // Presses that come through our grabs carry the modifiers and the layout
-    // group a key lookup uses. Without LookupStateWhenGrabbed the server
-    // leaves a locked group out of a grabbed event, and without
-    // GrabsUseXKBState it sends no group at all.
-    const unsigned int grabState = XkbPCF_GrabsUseXKBStateMask | XkbPCF_LookupStateWhenGrabbed;
-    unsigned int controls = grabState;
-    m_grabbedStateHasGroup = XkbSetPerClientControls(display, grabState, &controls)
-                             && (controls & grabState) == grabState;
-    if (!m_grabbedStateHasGroup)
-        qCInfo(lcKeys) << "the X server does not report the layout group of grabbed keys; typed text follows its state";
-    XkbSelectEvents(display, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
-                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
-
-    m_display = display;
-    m_root = DefaultRootWindow(display);
+    Display* display = m_reader.display();
     m_mapping.attach(display);
-    m_grabs.attach(display, m_root);
-
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask mask;
-    mask.deviceid = XIAllMasterDevices;
-    mask.mask_len = sizeof(bits);
-    mask.mask = bits;
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XISelectEvents(display, m_root, &mask, 1);
-
+    m_grabs.attach(display, m_reader.root());
     m_mapping.refresh();
     applyGrabs();
     XSync(display, False);
-
-    m_notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &X11KeyEventSource::readEvents);
-    // Every round trip (a grab's XSync, a keymap read) moves the events that
-    // arrived meanwhile from the socket into Xlib's queue, where the socket
-    // notifier no longer sees them: a key press could wait there until the
-    // next one. Before the event loop sleeps, whatever is queued is read.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_display && XEventsQueued(m_display, QueuedAlready) > 0)
-                readEvents();
-        });
-    }
-    // Events may already wait in Xlib's queue after the round trips above.
-    readEvents();
+    m_reader.startReading();
     return true;
 }
 
 void X11KeyEventSource::stop()
 {
-    if (!m_display)
+    if (!m_reader.isOpen())
         return;
     // A press still waiting for its answer goes on to the focused window.
     m_openHold = 0;
     m_grabs.release();
-    delete m_notifier;
-    m_notifier = nullptr;
     m_mapping.attach(nullptr);
-    XCloseDisplay(m_display);
-    m_display = nullptr;
+    m_reader.close();
     m_heldKeycodes.clear();
     m_swallowedKeycodes.clear();
     m_observedGrabbedPresses.clear();
@@ -159,92 +99,38 @@ void X11KeyEventSource::setKeyboardSwallowable(bool on)
 
 void X11KeyEventSource::applyGrabs()
 {
-    if (!m_display)
+    if (!m_reader.isOpen())
         return;
     m_grabs.apply(m_swallowableKeys, m_keyboardSwallowable);
     // The round trips of grabbing may have read events into Xlib's queue,
     // where the socket notifier no longer sees them: read them on the next turn.
-    QMetaObject::invokeMethod(this, &X11KeyEventSource::readEvents, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_reader, &X11KeyEventReader::readEvents, Qt::QueuedConnection);
 }
 
-void X11KeyEventSource::readEvents()
+void X11KeyEventSource::handleRawPress(int keycode)
 {
-    if (!m_display)
+    // A press that a grab of ours catches is decided when the grab
+    // delivers it.
+    if (m_grabs.pressComesThroughGrab(keycode, m_mapping.heldCoreModifiers(m_heldKeycodes)))
         return;
-    while (m_display && XPending(m_display) > 0) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-        handleEvent(event);
-    }
-}
-
-void X11KeyEventSource::handleEvent(XEvent& event)
-{
-    if (event.type == GenericEvent && event.xcookie.extension == m_xiOpcode) {
-        if (XGetEventData(m_display, &event.xcookie)) {
-            const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-            const int evtype = raw->evtype;
-            const int detail = raw->detail;
-            XFreeEventData(m_display, &event.xcookie);
-            if (evtype == XI_RawKeyPress || evtype == XI_RawKeyRelease)
-                handleRawKey(detail, evtype == XI_RawKeyPress);
-        }
-        return;
-    }
-    if (event.type == KeyPress) {
-        handleGrabbedPress(event);
-        return;
-    }
-    if (event.type == KeyRelease) {
-        handleGrabbedRelease(static_cast<int>(event.xkey.keycode));
-        return;
-    }
-    if (event.type == m_xkbEventBase) {
-        const auto* xkbEvent = reinterpret_cast<const XkbAnyEvent*>(&event);
-        if (xkbEvent->xkb_type == XkbNewKeyboardNotify || xkbEvent->xkb_type == XkbMapNotify) {
-            m_mapping.refresh();
-            applyGrabs();
-        }
-        return;
-    }
-    if (event.type == MappingNotify) {
-        XRefreshKeyboardMapping(&event.xmapping);
-        m_mapping.refresh();
-        applyGrabs();
-    }
-}
-
-void X11KeyEventSource::handleRawKey(int keycode, bool press)
-{
-    if (press) {
-        // A press that a grab of ours catches is decided when the grab
-        // delivers it.
-        if (m_grabs.pressComesThroughGrab(keycode, m_mapping.heldCoreModifiers(m_heldKeycodes)))
-            return;
-        const bool repeat = m_heldKeycodes.contains(keycode);
-        m_heldKeycodes.insert(keycode);
-        if (m_grabs.isGrabbed(keycode))
-            m_observedGrabbedPresses.insert(keycode);
-        emitKey(keycode, true, repeat, false, nullptr);
-        return;
-    }
-    // A release reaches us either raw or, while our grab still holds the
-    // key, through the grab; whichever comes first counts.
-    handleGrabbedRelease(keycode);
+    const bool repeat = m_heldKeycodes.contains(keycode);
+    m_heldKeycodes.insert(keycode);
+    if (m_grabs.isGrabbed(keycode))
+        m_observedGrabbedPresses.insert(keycode);
+    emitKey(keycode, true, repeat, false, nullptr);
 }
 
 void X11KeyEventSource::allowEvents(int mode, unsigned long time)
 {
-    if (!m_display)
+    Display* display = m_reader.display();
+    if (!display)
         return;
-    XAllowEvents(m_display, mode, time);
-    XFlush(m_display);
+    XAllowEvents(display, mode, time);
+    XFlush(display);
 }
 
-void X11KeyEventSource::handleGrabbedPress(XEvent& event)
+void X11KeyEventSource::handleGrabbedPress(int keycode, unsigned long time, unsigned int coreState)
 {
-    const int keycode = static_cast<int>(event.xkey.keycode);
-    const unsigned long time = event.xkey.time;
     // Its raw press was handed on as observed already (the modifiers seen
     // did not foretell this grab): the answer was given, the key passes on.
     if (m_observedGrabbedPresses.contains(keycode)) {
@@ -258,7 +144,7 @@ void X11KeyEventSource::handleGrabbedPress(XEvent& event)
         // its deadline): this one cannot wait for it either.
         allowEvents(ReplayKeyboard, time);
         m_observedGrabbedPresses.insert(keycode);
-        emitKey(keycode, true, repeat, false, nullptr, event.xkey.state);
+        emitKey(keycode, true, repeat, false, nullptr, coreState);
         return;
     }
 
@@ -276,7 +162,7 @@ void X11KeyEventSource::handleGrabbedPress(XEvent& event)
     });
     bool swallow = false;
     m_deciding = true;
-    emitKey(keycode, true, repeat, true, &swallow, event.xkey.state);
+    emitKey(keycode, true, repeat, true, &swallow, coreState);
     m_deciding = false;
     // The press was taken already; its repeats stay with us too, so the
     // focused application never sees a stray repeat of it.
@@ -290,7 +176,7 @@ void X11KeyEventSource::handleGrabbedPress(XEvent& event)
     allowEvents(swallow ? AsyncKeyboard : ReplayKeyboard, time);
 }
 
-void X11KeyEventSource::handleGrabbedRelease(int keycode)
+void X11KeyEventSource::handleRelease(int keycode)
 {
     if (!m_heldKeycodes.remove(keycode))
         return;
@@ -333,9 +219,9 @@ std::uint64_t X11KeyEventSource::currentFlags() const
         if (const std::optional<std::int64_t> code = m_mapping.cachedKeyCode(keycode))
             flags |= X11KeyMapping::modifierBitOf(*code);
     }
-    if (m_display) {
+    if (Display* display = m_reader.display()) {
         XkbStateRec state;
-        if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask))
+        if (XkbGetState(display, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask))
             flags |= X11KeyMapping::kCapsLock;
     }
     return flags;
@@ -343,14 +229,15 @@ std::uint64_t X11KeyEventSource::currentFlags() const
 
 QString X11KeyEventSource::typedText(int keycode, std::optional<unsigned int> coreState)
 {
-    if (!m_mapping.hasText() || !m_display)
+    Display* display = m_reader.display();
+    if (!m_mapping.hasText() || !display)
         return {};
     // A grabbed press carries the modifiers and the group it was typed in.
     // Otherwise the server's state now stands in for it: the same unless
     // the layout or a modifier changed since the press.
-    if (!coreState || !m_grabbedStateHasGroup) {
+    if (!coreState || !m_reader.grabbedStateHasGroup()) {
         XkbStateRec state;
-        if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
+        if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
             return {};
         coreState = XkbBuildCoreState(state.mods, state.group);
     }
