@@ -176,7 +176,8 @@ bool HttpExchange::sendAgain()
     m_untaken = false;
     m_streamId = 0;
     m_easy = curl_easy_init();
-    if (!m_easy || !configure().isEmpty() || curl_easy_setopt(endingEasy(m_easy), CURLOPT_FRESH_CONNECT, 1L) != CURLE_OK)
+    if (!m_easy || !configure().isEmpty()
+        || curl_easy_setopt(endingEasy(m_easy), CURLOPT_FRESH_CONNECT, 1L) != CURLE_OK)
         return false;
     moved();
     return hand();

@@ -188,7 +188,6 @@ size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
     return exchange->readBody(exchange->m_body, data, size * count);
 }
 
-
 int HttpExchange::rewind(HttpBody& body, curl_off_t offset, int origin)
 {
     // libcurl asks to go back to a body's start only, to send the request
@@ -209,7 +208,6 @@ int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
     auto* exchange = static_cast<HttpExchange*>(self);
     return exchange->rewind(exchange->m_body, offset, origin);
 }
-
 
 int HttpExchange::onDebug(CURL* /*easy*/, curl_infotype type, char* data, size_t size, void* self)
 {
