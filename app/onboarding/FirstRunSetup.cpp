@@ -5,8 +5,6 @@
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/Localizer.h"
-#include "onboarding/SetupKeyStep.h"
-#include "onboarding/SetupModels.h"
 #include "onboarding/SetupPermissionsStep.h"
 #include "onboarding/SetupRecord.h"
 
@@ -15,7 +13,7 @@ namespace qrv {
 FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)),
       m_key(new SetupKeyStep(m_parts.keyStorage, m_parts.settings, m_parts.openUrl, this)),
-      m_models(new SetupModels(
+      m_downloads(new SetupDownloads(
           m_parts.settings, m_parts.whisperService, m_parts.whisperModels, m_parts.translationModels,
           [this] { return hardwareProfile(); }, this)),
       m_permissions(new SetupPermissionsStep(m_parts.permissions, this))
@@ -32,7 +30,7 @@ FirstRunSetup::FirstRunSetup(FirstRunSetupParts parts, QObject* parent)
         if (m_step == SetupStep::cloudKey)
             goToNextStep();
     });
-    connect(m_models, &SetupModels::changed, this, &FirstRunSetup::changed);
+    connect(m_downloads, &SetupDownloads::changed, this, &FirstRunSetup::changed);
     connect(&m_parts.settings, &AppSettings::interfaceLanguageChanged, this, &FirstRunSetup::changed);
     connect(m_permissions, &SetupPermissionsStep::changed, this, &FirstRunSetup::changed);
     // Granted by itself (the row's own microphone choice, the sound server,
@@ -49,16 +47,6 @@ FirstRunSetup::~FirstRunSetup()
 void FirstRunSetup::notify()
 {
     emit changed();
-}
-
-WhisperModel FirstRunSetup::selectedWhisperModel() const
-{
-    return m_models->selected();
-}
-
-bool FirstRunSetup::didStartSelectedModelDownload() const
-{
-    return m_models->downloadAsked();
 }
 
 QString FirstRunSetup::text(const char* key) const
@@ -93,7 +81,7 @@ void FirstRunSetup::setStep(SetupStep step)
     // The models marked missing on the server are asked about again each
     // time the list opens: one the server has gained is offered again.
     if (step == SetupStep::localModel)
-        m_models->askHubAgainAboutMissing();
+        m_downloads->askHubAgainAboutMissing();
     notify();
 }
 
@@ -134,7 +122,7 @@ bool FirstRunSetup::canContinue() const
     case SetupStep::mode:
         return m_selectedMode && (*m_selectedMode == SetupMode::cloud || supportsLocalModels());
     case SetupStep::localDownload:
-        return m_models->isSelectedInstalled();
+        return m_downloads->isSelectedInstalled();
     case SetupStep::offerLocal:
         return supportsLocalModels();
     case SetupStep::cloudKey:
@@ -233,7 +221,7 @@ void FirstRunSetup::handleAppear()
 {
     applySystemInterfaceLanguageIfNeeded();
     m_permissions->recheck();
-    m_models->refreshModelStates();
+    m_downloads->refreshModelStates();
     m_key->fillWithStoredKey();
     m_acceptedLicenseAgreement = false;
     if (!m_selectedMode && supportsLocalModels())
@@ -313,7 +301,7 @@ void FirstRunSetup::applyModeSelection()
     } else if (m_selectedMode == SetupMode::local) {
         if (supported) {
             m_parts.settings.setTranscriptionEngine(TranscriptionEngine::local);
-            m_models->useSelected();
+            m_downloads->useSelected();
         } else {
             m_selectedMode.reset();
             m_initialSetupMode.reset();
@@ -359,8 +347,68 @@ void FirstRunSetup::acceptLocalOffer()
         return;
     }
     m_wantsLocalSetup = true;
-    m_models->useSelected();
+    m_downloads->useSelected();
     goToNextStep();
+}
+
+void FirstRunSetup::selectWhisperModel(WhisperModel model)
+{
+    m_downloads->choose(model);
+    notify();
+}
+
+void FirstRunSetup::startSelectedModelDownload()
+{
+    if (!supportsLocalModels())
+        return;
+    m_downloads->downloadSelected();
+    notify();
+}
+
+void FirstRunSetup::restartSelectedModelDownload()
+{
+    m_downloads->forgetDownloadAsked();
+    startSelectedModelDownload();
+}
+
+void FirstRunSetup::downloadModelInstead()
+{
+    if (const auto instead = modelInsteadOfSelected()) {
+        selectWhisperModel(*instead);
+        startSelectedModelDownload();
+    }
+}
+
+void FirstRunSetup::requestLocalDownloadCancel()
+{
+    m_showLocalDownloadCancelConfirmation = true;
+    notify();
+}
+
+void FirstRunSetup::setWantsLocalTranslation(bool wants)
+{
+    m_wantsLocalTranslation = wants;
+    notify();
+}
+
+// ---- the OpenAI key ----
+
+void FirstRunSetup::setApiKeyInput(const QString& input)
+{
+    if (m_key->setInput(input))
+        clearHighlight(SetupRequirement::openAIKey);
+}
+
+void FirstRunSetup::validateOpenAIKey(bool advanceOnSuccess)
+{
+    if (!canValidateOpenAIKey()) {
+        setHighlight(SetupRequirement::openAIKey);
+        focusKeyField();
+        return;
+    }
+    m_highlightedRequirement.reset();
+    m_key->check(advanceOnSuccess);
+    notify();
 }
 
 // ---- the two confirmations ----
@@ -386,8 +434,8 @@ void FirstRunSetup::switchToLocalSetup()
     }
     m_selectedMode = SetupMode::local;
     m_parts.settings.setTranscriptionEngine(TranscriptionEngine::local);
-    m_models->useSelected();
-    m_models->forgetDownloadAsked();
+    m_downloads->useSelected();
+    m_downloads->forgetDownloadAsked();
     m_highlightedRequirement.reset();
     m_wantsLocalSetup = true;
     setStep(SetupStep::localModel);
@@ -397,7 +445,7 @@ void FirstRunSetup::stopSelectedModelDownload()
 {
     m_showLocalDownloadCancelConfirmation = false;
     notify();
-    m_models->cancelSelectedDownload([this] {
+    m_downloads->cancelSelectedDownload([this] {
         m_highlightedRequirement.reset();
         notify();
     });
@@ -407,7 +455,7 @@ void FirstRunSetup::chooseAnotherModel()
 {
     m_showLocalDownloadCancelConfirmation = false;
     notify();
-    m_models->cancelSelectedDownload([this] {
+    m_downloads->cancelSelectedDownload([this] {
         m_highlightedRequirement.reset();
         if (m_step == SetupStep::localDownload)
             goBack();
@@ -419,7 +467,7 @@ void FirstRunSetup::connectOpenAIInstead()
 {
     m_showLocalDownloadCancelConfirmation = false;
     notify();
-    m_models->cancelSelectedDownload([this] {
+    m_downloads->cancelSelectedDownload([this] {
         m_parts.settings.setTranscriptionEngine(TranscriptionEngine::openai);
         m_highlightedRequirement.reset();
         m_wantsCloudSetup = true;
@@ -431,7 +479,7 @@ void FirstRunSetup::abandon()
 {
     if (m_completed)
         return;
-    m_models->abandon();
+    m_downloads->abandon();
 }
 
 QString FirstRunSetup::modelCompatibilityHelp(WhisperModel model) const

@@ -6,6 +6,8 @@
 #include "core/ModelDownloader.h"
 #include "core/OpenAIApi.h"
 #include "core/OpenAIKeyEntry.h"
+#include "onboarding/SetupDownloads.h"
+#include "onboarding/SetupKeyStep.h"
 #include "onboarding/SetupStep.h"
 #include "processing/LocalTranslationModel.h"
 
@@ -25,8 +27,6 @@ class TranslationModelStore;
 class LocalWhisperService;
 class OpenAIKeyStorage;
 class PermissionsService;
-class SetupKeyStep;
-class SetupModels;
 class SetupPermissionsStep;
 class WhisperModelStore;
 
@@ -52,10 +52,12 @@ struct FirstRunSetupParts {
 // choices made so far, what each step requires, what continuing from a step
 // does, the OpenAI key check, the model downloads it asks for, and the
 // completion that unblocks dictation. The window draws this state and calls
-// these operations; `changed` tells it to redraw. Each page with work of its
-// own has it in a part: SetupPermissionsStep (the permissions),
-// SetupModels (the downloads, whose page actions are in
-// FirstRunSetupDownloads.cpp), SetupKeyStep (the key, FirstRunSetupKey.cpp).
+// these operations; `changed` tells it to redraw. This class keeps the steps:
+// the state, the step flow, the marks and the confirmations. The work of the
+// pages is in the parts it composes and answers for: SetupPermissionsStep
+// (the permissions), SetupDownloads (the model downloads, their progress and
+// their failure lines) and SetupKeyStep (the key: its entry, check and
+// storing).
 //
 // One instance per setup window; nothing of its state is stored, so a new
 // window starts again at the welcome page. Main thread only.
@@ -79,13 +81,13 @@ public:
     std::optional<SetupMode> initialSetupMode() const { return m_initialSetupMode; }
     bool wantsCloudSetup() const { return m_wantsCloudSetup; }
     bool wantsLocalSetup() const { return m_wantsLocalSetup; }
-    WhisperModel selectedWhisperModel() const;
-    bool didStartSelectedModelDownload() const;
+    WhisperModel selectedWhisperModel() const { return m_downloads->selected(); }
+    bool didStartSelectedModelDownload() const { return m_downloads->downloadAsked(); }
     bool wantsLocalTranslation() const { return m_wantsLocalTranslation; }
-    QString apiKeyInput() const;
-    bool isValidatingOpenAIKey() const;
+    QString apiKeyInput() const { return m_key->input(); }
+    bool isValidatingOpenAIKey() const { return m_key->isChecking(); }
     // The key check's problem in the interface language, if there is one.
-    std::optional<QString> openAIKeyValidationError() const;
+    std::optional<QString> openAIKeyValidationError() const { return m_key->problemText(); }
     bool acceptedLicenseAgreement() const { return m_acceptedLicenseAgreement; }
     bool showCloudKeySkipConfirmation() const { return m_showCloudKeySkipConfirmation; }
     bool showLocalDownloadCancelConfirmation() const { return m_showLocalDownloadCancelConfirmation; }
@@ -95,35 +97,41 @@ public:
     // language (no space says how much is needed and free, the rest that it
     // could not be downloaded), until it is downloaded again or another model
     // is chosen.
-    std::optional<QString> selectedModelDownloadFailure() const;
+    std::optional<QString> selectedModelDownloadFailure() const { return m_downloads->selectedFailureText(); }
     // The downloader's own English reason for that failure (for the tooltip
     // and the log); empty when there is none.
-    QString selectedModelDownloadFailureDetail() const;
+    QString selectedModelDownloadFailureDetail() const { return m_downloads->selectedFailureDetail(); }
     // That failure as the downloader gave it, for the selected model only.
-    std::optional<ModelDownloader::Failure> selectedModelFailure() const;
+    std::optional<ModelDownloader::Failure> selectedModelFailure() const { return m_downloads->selectedFailure(); }
     // What the user can do about that failure: download again or skip; for
     // a model the server does not have, download the model offered instead
     // (modelInsteadOfSelected), or skip.
-    std::optional<QString> selectedModelDownloadWayOn() const;
+    std::optional<QString> selectedModelDownloadWayOn() const { return m_downloads->selectedWayOn(); }
     // The model to offer when the server does not have the selected one: a
     // model below it in quality that suits this machine and that the server
     // was not found to lack, if there is one.
-    std::optional<WhisperModel> modelInsteadOfSelected() const;
+    std::optional<WhisperModel> modelInsteadOfSelected() const { return m_downloads->modelInsteadOfSelected(); }
     // Whether the server is being asked for a model to offer in place of the
     // selected one (the page shows that it is looking).
-    bool isLookingForModelInstead() const;
+    bool isLookingForModelInstead() const { return m_downloads->isLookingForModelInsteadOfSelected(); }
     // What is wrong with the key in the field, as the key check found it.
-    OpenAIKeyEntry::Problem openAIKeyProblem() const;
+    OpenAIKeyEntry::Problem openAIKeyProblem() const { return m_key->problem(); }
     // Why the last download of a translation model failed, likewise (a
     // model the server does not have says so); nothing for a model whose
     // download did not fail.
-    std::optional<QString> translationDownloadFailure(LocalTranslationModel model) const;
+    std::optional<QString> translationDownloadFailure(LocalTranslationModel model) const
+    {
+        return m_downloads->translationFailureText(model);
+    }
     // The downloader's English reason for the last failed translation
     // download (the tooltip's); empty when there is none.
-    QString translationDownloadFailureDetail() const;
+    QString translationDownloadFailureDetail() const { return m_downloads->translationFailureDetail(); }
     // What the user can do about that failure: download again, or, for a
     // model the server does not have, go on without it.
-    std::optional<QString> translationDownloadWayOn(LocalTranslationModel model) const;
+    std::optional<QString> translationDownloadWayOn(LocalTranslationModel model) const
+    {
+        return m_downloads->translationWayOn(model);
+    }
 
     bool supportsLocalModels() const;
     HardwareProfile hardwareProfile() const;
@@ -174,27 +182,27 @@ public:
     void downloadModelInstead();
     void requestLocalDownloadCancel();
     void setWantsLocalTranslation(bool wants);
-    void startTranslationModelDownload(LocalTranslationModel model);
-    void cancelTranslationModelDownload();
+    void startTranslationModelDownload(LocalTranslationModel model) { m_downloads->downloadTranslationModel(model); }
+    void cancelTranslationModelDownload() { m_downloads->cancelTranslationDownload(); }
 
     // --- The OpenAI key ---
     // The key field's "test, then store" flow, shared with the settings
     // window; the setup adds the highlight, the focus and moving on.
     // Every change the user makes in the key field goes through here.
     void setApiKeyInput(const QString& text);
-    bool canValidateOpenAIKey() const;
+    bool canValidateOpenAIKey() const { return m_key->canCheck(); }
     // Checks the typed key and stores it once accepted; with
     // `advanceOnSuccess` the setup then moves on, but only from the key page
     // and only while the field still holds the key that was checked.
     void validateOpenAIKey(bool advanceOnSuccess);
     // The field shows the key the keyring holds, and no error.
-    bool isStoredKeyShown() const;
-    void deleteStoredOpenAIKey();
+    bool isStoredKeyShown() const { return m_key->isInputStored(); }
+    void deleteStoredOpenAIKey() { m_key->deleteKey(); }
     // Opens a web address; a string that is not one opens nothing. When no
     // browser opens it, the address is kept for the page to show as text to
     // copy, until a link opens or the step changes.
-    void openExternalURL(const QString& address);
-    std::optional<QString> unopenedAddress() const;
+    void openExternalURL(const QString& address) { m_key->openLink(address); }
+    std::optional<QString> unopenedAddress() const { return m_key->unopenedAddress(); }
 
     // --- The two confirmations ---
     void dismissCloudKeySkipConfirmation();
@@ -235,7 +243,7 @@ private:
     bool m_wantsLocalSetup = false;
     bool m_wantsLocalTranslation = false;
     SetupKeyStep* m_key;
-    SetupModels* m_models;
+    SetupDownloads* m_downloads;
     SetupPermissionsStep* m_permissions;
     bool m_acceptedLicenseAgreement = false;
     bool m_showCloudKeySkipConfirmation = false;

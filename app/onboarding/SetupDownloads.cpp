@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "onboarding/SetupModels.h"
+#include "onboarding/SetupDownloads.h"
 
 #include "capture/LocalWhisperService.h"
 #include "capture/ModelCompatibility.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
+#include "core/InterfaceLanguage.h"
 #include "core/Localizer.h"
 #include "core/ModelDownloadFailureText.h"
 #include "processing/TranslationModelStore.h"
@@ -18,16 +19,16 @@
 
 namespace qrv {
 
-SetupModels::SetupModels(AppSettings& settings, LocalWhisperService& whisperService, WhisperModelStore& whisperModels,
-                         TranslationModelStore& translationModels, std::function<HardwareProfile()> profile,
-                         QObject* parent)
+SetupDownloads::SetupDownloads(AppSettings& settings, LocalWhisperService& whisperService,
+                               WhisperModelStore& whisperModels, TranslationModelStore& translationModels,
+                               std::function<HardwareProfile()> profile, QObject* parent)
     : QObject(parent), m_settings(settings), m_whisperService(whisperService), m_whisperModels(whisperModels),
       m_translationModels(translationModels), m_profile(std::move(profile))
 {
     // The pages show the progress and the model states as they come.
-    connect(&m_whisperModels, &WhisperModelStore::modelStatesChanged, this, &SetupModels::changed);
-    connect(&m_translationModels, &TranslationModelStore::modelStatesChanged, this, &SetupModels::changed);
-    connect(&m_translationModels, &TranslationModelStore::downloadFailureChanged, this, &SetupModels::changed);
+    connect(&m_whisperModels, &WhisperModelStore::modelStatesChanged, this, &SetupDownloads::changed);
+    connect(&m_translationModels, &TranslationModelStore::modelStatesChanged, this, &SetupDownloads::changed);
+    connect(&m_translationModels, &TranslationModelStore::downloadFailureChanged, this, &SetupDownloads::changed);
     // A failed download says why on its page instead of silently offering
     // "Download" again.
     connect(&m_whisperModels, &WhisperModelStore::downloadEnded, this,
@@ -61,38 +62,38 @@ SetupModels::SetupModels(AppSettings& settings, LocalWhisperService& whisperServ
     });
 }
 
-SetupModels::~SetupModels() = default;
+SetupDownloads::~SetupDownloads() = default;
 
-void SetupModels::askHubAgainAboutMissing()
+void SetupDownloads::askHubAgainAboutMissing()
 {
     m_whisperModels.askHubAgainAboutMissing();
 }
 
-void SetupModels::refreshModelStates()
+void SetupDownloads::refreshModelStates()
 {
     m_whisperModels.refreshModelStates();
     m_translationModels.refreshModelStates();
 }
 
-bool SetupModels::isSelectedInstalled() const
+bool SetupDownloads::isSelectedInstalled() const
 {
     return m_whisperModels.modelState(m_selected.rawValue()).kind() == LocalWhisperModelState::Kind::installed;
 }
 
-void SetupModels::choose(WhisperModel model)
+void SetupDownloads::choose(WhisperModel model)
 {
     m_selected = model;
     m_downloadAsked = false;
     useSelected();
 }
 
-void SetupModels::useSelected()
+void SetupDownloads::useSelected()
 {
     m_settings.setWhisperModel(m_selected.rawValue());
     m_whisperService.selectModel(m_selected.rawValue());
 }
 
-void SetupModels::downloadSelected()
+void SetupDownloads::downloadSelected()
 {
     useSelected();
     if (isSelectedInstalled() || m_downloadAsked)
@@ -106,9 +107,9 @@ void SetupModels::downloadSelected()
         m_startedWhisper = name;
 }
 
-void SetupModels::cancelSelectedDownload(std::function<void()> then)
+void SetupDownloads::cancelSelectedDownload(std::function<void()> then)
 {
-    QPointer<SetupModels> self(this);
+    QPointer<SetupDownloads> self(this);
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [watcher, self, then = std::move(then)] {
         watcher->deleteLater();
@@ -120,19 +121,19 @@ void SetupModels::cancelSelectedDownload(std::function<void()> then)
     watcher->setFuture(m_whisperModels.cancelDownload(m_selected.rawValue()));
 }
 
-std::optional<SetupModels::WhisperFailure> SetupModels::whisperFailure(WhisperModel model) const
+std::optional<SetupDownloads::WhisperFailure> SetupDownloads::whisperFailure(WhisperModel model) const
 {
     if (!m_failedWhisper || m_failedWhisper->first != model.rawValue())
         return std::nullopt;
     return m_failedWhisper->second;
 }
 
-bool SetupModels::isNotOnServer(WhisperModel model) const
+bool SetupDownloads::isNotOnServer(WhisperModel model) const
 {
     return m_whisperModels.isMissingOnHub(model.rawValue());
 }
 
-std::vector<WhisperModel> SetupModels::offerOrder(WhisperModel missing, const HardwareProfile& profile)
+std::vector<WhisperModel> SetupDownloads::offerOrder(WhisperModel missing, const HardwareProfile& profile)
 {
     // Highest quality first: what follows the missing model is below it.
     const auto byQuality = WhisperModel::byQualityDescending();
@@ -152,7 +153,7 @@ std::vector<WhisperModel> SetupModels::offerOrder(WhisperModel missing, const Ha
     return order;
 }
 
-void SetupModels::lookForModelInstead(const QString& missing)
+void SetupDownloads::lookForModelInstead(const QString& missing)
 {
     const auto model = WhisperModel::fromModelName(missing);
     m_search = Search{m_search.id + 1, missing, true, std::nullopt};
@@ -163,7 +164,7 @@ void SetupModels::lookForModelInstead(const QString& missing)
     askForModelInstead(m_search.id, offerOrder(*model, m_profile ? m_profile() : HardwareProfile{}), 0);
 }
 
-void SetupModels::askForModelInstead(quint64 search, std::vector<WhisperModel> candidates, size_t next)
+void SetupDownloads::askForModelInstead(quint64 search, std::vector<WhisperModel> candidates, size_t next)
 {
     // Models already known to be missing are passed over without a question.
     while (next < candidates.size() && isNotOnServer(candidates[next]))
@@ -191,12 +192,12 @@ void SetupModels::askForModelInstead(quint64 search, std::vector<WhisperModel> c
                              });
 }
 
-bool SetupModels::isLookingForModelInstead(WhisperModel model) const
+bool SetupDownloads::isLookingForModelInstead(WhisperModel model) const
 {
     return m_search.looking && m_search.missing == model.rawValue();
 }
 
-std::optional<WhisperModel> SetupModels::modelInsteadOfMissing(WhisperModel model) const
+std::optional<WhisperModel> SetupDownloads::modelInsteadOfMissing(WhisperModel model) const
 {
     if (!isNotOnServer(model) || m_search.looking || m_search.missing != model.rawValue() || !m_search.instead
         || isNotOnServer(*m_search.instead))
@@ -204,19 +205,20 @@ std::optional<WhisperModel> SetupModels::modelInsteadOfMissing(WhisperModel mode
     return m_search.instead;
 }
 
-std::optional<QString> SetupModels::whisperFailureText(WhisperModel model, InterfaceLanguage language) const
+std::optional<QString> SetupDownloads::whisperFailureText(WhisperModel model) const
 {
     const auto failed = whisperFailure(model);
     if (!failed)
         return std::nullopt;
-    return modelDownloadFailureText(failed->failure, DownloadedModelKind::speech, language);
+    return modelDownloadFailureText(failed->failure, DownloadedModelKind::speech, m_settings.interfaceLanguage());
 }
 
-std::optional<QString> SetupModels::whisperWayOn(WhisperModel model, InterfaceLanguage language) const
+std::optional<QString> SetupDownloads::whisperWayOn(WhisperModel model) const
 {
     const auto failed = whisperFailure(model);
     if (!failed)
         return std::nullopt;
+    const InterfaceLanguage language = m_settings.interfaceLanguage();
     // Trying again cannot bring a file the server does not have, nor get
     // past a proxy that asks for a password before someone acts.
     if (networkFailureLasts(failed->failure.network))
@@ -231,7 +233,19 @@ std::optional<QString> SetupModels::whisperWayOn(WhisperModel model, InterfaceLa
     return localizedString(QStringLiteral("setup.local_download.not_on_server_no_other"), language);
 }
 
-void SetupModels::downloadTranslationModel(LocalTranslationModel model)
+QString SetupDownloads::selectedFailureDetail() const
+{
+    const auto failed = whisperFailure(m_selected);
+    return failed ? failed->detail : QString();
+}
+
+std::optional<ModelDownloader::Failure> SetupDownloads::selectedFailure() const
+{
+    const auto failed = whisperFailure(m_selected);
+    return failed ? std::optional(failed->failure) : std::nullopt;
+}
+
+void SetupDownloads::downloadTranslationModel(LocalTranslationModel model)
 {
     if (m_translationModels.downloadingModel())
         return;
@@ -239,38 +253,38 @@ void SetupModels::downloadTranslationModel(LocalTranslationModel model)
     m_startedTranslation = true;
 }
 
-void SetupModels::cancelTranslationDownload()
+void SetupDownloads::cancelTranslationDownload()
 {
     if (m_translationModels.downloadingModel())
         m_translationModels.cancelDownload();
 }
 
-std::optional<ModelDownloader::Failure> SetupModels::translationFailure(LocalTranslationModel model) const
+std::optional<ModelDownloader::Failure> SetupDownloads::translationFailure(LocalTranslationModel model) const
 {
     if (m_translationModels.failedModel() != model || m_translationModels.downloadFailureMessage().isEmpty())
         return std::nullopt;
     return m_translationModels.lastDownloadFailure();
 }
 
-QString SetupModels::translationFailureDetail() const
+QString SetupDownloads::translationFailureDetail() const
 {
     return m_translationModels.downloadFailureMessage();
 }
 
-std::optional<QString> SetupModels::translationFailureText(LocalTranslationModel model,
-                                                           InterfaceLanguage language) const
+std::optional<QString> SetupDownloads::translationFailureText(LocalTranslationModel model) const
 {
     const auto failure = translationFailure(model);
     if (!failure)
         return std::nullopt;
-    return modelDownloadFailureText(*failure, DownloadedModelKind::translation, language);
+    return modelDownloadFailureText(*failure, DownloadedModelKind::translation, m_settings.interfaceLanguage());
 }
 
-std::optional<QString> SetupModels::translationWayOn(LocalTranslationModel model, InterfaceLanguage language) const
+std::optional<QString> SetupDownloads::translationWayOn(LocalTranslationModel model) const
 {
     const auto failure = translationFailure(model);
     if (!failure)
         return std::nullopt;
+    const InterfaceLanguage language = m_settings.interfaceLanguage();
     if (networkFailureLasts(failure->network))
         return localizedString(QStringLiteral("setup.translation.fix_way_on"), language);
     return localizedString(failure->isNotOnServer() ? QStringLiteral("setup.translation.not_on_server_way_on")
@@ -278,7 +292,7 @@ std::optional<QString> SetupModels::translationWayOn(LocalTranslationModel model
                            language);
 }
 
-void SetupModels::abandon()
+void SetupDownloads::abandon()
 {
     if (m_startedWhisper && m_whisperModels.downloadingModelName() == *m_startedWhisper)
         m_whisperModels.cancelDownload(*m_startedWhisper);
@@ -290,4 +304,4 @@ void SetupModels::abandon()
 
 } // namespace qrv
 
-#include "moc_SetupModels.cpp"
+#include "moc_SetupDownloads.cpp"

@@ -3,7 +3,6 @@
 
 #include "capture/HardwareProfile.h"
 #include "capture/WhisperModel.h"
-#include "core/InterfaceLanguage.h"
 #include "core/ModelDownloader.h"
 #include "processing/LocalTranslationModel.h"
 
@@ -21,20 +20,20 @@ class LocalWhisperService;
 class TranslationModelStore;
 class WhisperModelStore;
 
-// The models the setup installs: the Whisper model chosen (medium until the
+// The setup's model downloads: the Whisper model chosen (medium until the
 // user picks another), written to the settings and the engine as it is
 // chosen, and its download, asked for once per choice; the translation
 // models' downloads. It remembers how the last Whisper download failed,
-// words those failures for the pages, finds the model to offer in place of
+// words those failures for the pages in the interface language, finds the model to offer in place of
 // one the model server does not have (asking the server, model by model, so
 // that only a model it has is offered), and cancels the downloads it started
 // when the setup is left unfinished. Which models the server lacks is the
 // Whisper store's record, shared with the settings window. The stores run
 // one download at a time each; a request while another runs is dropped.
 // Main thread only.
-class SetupModels final : public QObject {
+class SetupDownloads final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(SetupModels)
+    Q_DISABLE_COPY_MOVE(SetupDownloads)
 
 public:
     struct WhisperFailure {
@@ -43,10 +42,10 @@ public:
     };
 
     // `profile` gives the machine profile at each use.
-    SetupModels(AppSettings& settings, LocalWhisperService& whisperService, WhisperModelStore& whisperModels,
-                TranslationModelStore& translationModels, std::function<HardwareProfile()> profile,
-                QObject* parent = nullptr);
-    ~SetupModels() override;
+    SetupDownloads(AppSettings& settings, LocalWhisperService& whisperService, WhisperModelStore& whisperModels,
+                   TranslationModelStore& translationModels, std::function<HardwareProfile()> profile,
+                   QObject* parent = nullptr);
+    ~SetupDownloads() override;
 
     // Reads every model's state from the disk again.
     void refreshModelStates();
@@ -89,11 +88,21 @@ public:
     // error, does not rule a model out). Nothing while the server is asked,
     // nor when no model is left.
     std::optional<WhisperModel> modelInsteadOfMissing(WhisperModel model) const;
-    // That failure in `language`, only what happened, as the settings say it.
-    std::optional<QString> whisperFailureText(WhisperModel model, InterfaceLanguage language) const;
+    // That failure in the interface language, only what happened, as the
+    // settings say it.
+    std::optional<QString> whisperFailureText(WhisperModel model) const;
     // What the user can do about it: download again or skip; for a model the
     // server does not have, download the model offered instead, or skip.
-    std::optional<QString> whisperWayOn(WhisperModel model, InterfaceLanguage language) const;
+    std::optional<QString> whisperWayOn(WhisperModel model) const;
+
+    // The same lines for the chosen model, the ones its download page shows.
+    std::optional<QString> selectedFailureText() const { return whisperFailureText(m_selected); }
+    // The downloader's English reason ("" when none).
+    QString selectedFailureDetail() const;
+    std::optional<ModelDownloader::Failure> selectedFailure() const;
+    std::optional<QString> selectedWayOn() const { return whisperWayOn(m_selected); }
+    std::optional<WhisperModel> modelInsteadOfSelected() const { return modelInsteadOfMissing(m_selected); }
+    bool isLookingForModelInsteadOfSelected() const { return isLookingForModelInstead(m_selected); }
 
     void downloadTranslationModel(LocalTranslationModel model);
     void cancelTranslationDownload();
@@ -102,10 +111,10 @@ public:
     std::optional<ModelDownloader::Failure> translationFailure(LocalTranslationModel model) const;
     // The downloader's English reason for that failure ("" when none).
     QString translationFailureDetail() const;
-    // That failure in `language`, and what the user can do about it (go on
-    // without the model when the server does not have it).
-    std::optional<QString> translationFailureText(LocalTranslationModel model, InterfaceLanguage language) const;
-    std::optional<QString> translationWayOn(LocalTranslationModel model, InterfaceLanguage language) const;
+    // That failure in the interface language, and what the user can do about
+    // it (go on without the model when the server does not have it).
+    std::optional<QString> translationFailureText(LocalTranslationModel model) const;
+    std::optional<QString> translationWayOn(LocalTranslationModel model) const;
 
     // The setup was left unfinished: the downloads it started are cancelled
     // (their partial files go with them).
