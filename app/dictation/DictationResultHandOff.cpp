@@ -16,8 +16,7 @@ DictationResultHandOff::DictationResultHandOff(const AppSettings& settings, Clip
     : QObject(parent), m_pending(pending),
       m_delivery(std::make_unique<ResultDelivery>(settings, clipboard, injector, windows, clock, chain, this,
                                                   std::move(hooks)))
-{
-}
+{}
 
 DictationResultHandOff::~DictationResultHandOff() = default;
 

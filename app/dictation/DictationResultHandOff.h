@@ -39,8 +39,7 @@ public:
     // Delivers the request. `ended` is told how it ended (with the record of
     // the paste kept already), then `done` runs, then a press kept during
     // the paste is let go. Returns true while a paste is under way.
-    bool deliver(const ResultDelivery::Request& request, std::function<void(Ending)> ended,
-                 std::function<void()> done);
+    bool deliver(const ResultDelivery::Request& request, std::function<void(Ending)> ended, std::function<void()> done);
     // A result is being delivered.
     bool isInFlight() const { return m_inFlight; }
     // The user ends the dictation while its result is delivered: a paste

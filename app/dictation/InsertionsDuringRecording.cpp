@@ -16,8 +16,7 @@ namespace qrv {
 InsertionsDuringRecording::InsertionsDuringRecording(const AppSettings& settings, const TranscriptionState& state,
                                                      RecordingInsertions& insertions, SoundPlayer* sounds,
                                                      QuickInsertPanel* panel, QObject* parent)
-    : QObject(parent), m_settings(settings), m_state(state), m_insertions(insertions), m_sounds(sounds),
-      m_panel(panel)
+    : QObject(parent), m_settings(settings), m_state(state), m_insertions(insertions), m_sounds(sounds), m_panel(panel)
 {
     connect(&m_insertions, &RecordingInsertions::inserted, this, &InsertionsDuringRecording::showFeedback);
 }
