@@ -9,13 +9,10 @@
 #include "dictation/DictationRecognition.h"
 #include "dictation/InsertionText.h"
 #include "dictation/MarkerOnlyResult.h"
-#include "dictation/QuickInsertPanel.h"
 #include "dictation/RecognitionChoices.h"
 #include "dictation/RecognitionTask.h"
 #include "dictation/RecordingInsertions.h"
 #include "dictation/RecordingWatchers.h"
-#include "dictation/ResultDelivery.h"
-#include "dictation/SoundPlayer.h"
 #include "dictation/VoiceInputSound.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
@@ -46,8 +43,9 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
     deliveryHooks.setStatusMessage = [this](const QString& message) { setStatusMessage(message); };
     deliveryHooks.localize = [this](const QString& key) { return localized(key); };
     deliveryHooks.showToast = [this](const QString& message) { showToast(message); };
-    m_delivery = std::make_unique<ResultDelivery>(m_settings, m_parts.clipboard, m_parts.pasteInjector, m_parts.windows,
-                                                  m_parts.clock, *m_chain, this, deliveryHooks);
+    m_handOff = std::make_unique<DictationResultHandOff>(m_settings, m_parts.clipboard, m_parts.pasteInjector,
+                                                         m_parts.windows, m_parts.clock, *m_chain, *m_pending,
+                                                         deliveryHooks);
     m_markerOnly = std::make_unique<MarkerOnlyResult>(context(),
                                                       MarkerOnlyResult::Tools{m_settings, *m_chain, *m_analytics,
                                                                               m_parts.historyStore});
@@ -57,7 +55,10 @@ DictationCoordinator::DictationCoordinator(DictationCoordinatorParts parts, QObj
                                                          RecordingInsertions::Tools{m_settings, m_parts.clipboard,
                                                                                     m_parts.clock, host, *m_analytics,
                                                                                     m_counters});
-    connect(m_insertions.get(), &RecordingInsertions::inserted, this, &DictationCoordinator::showInsertionFeedback);
+    m_duringRecording = std::make_unique<InsertionsDuringRecording>(m_settings, m_state, *m_insertions, m_parts.sounds,
+                                                                    m_parts.quickInsertPanel);
+    connect(m_duringRecording.get(), &InsertionsDuringRecording::insertionFeedbackEventChanged, this,
+            &DictationCoordinator::insertionFeedbackEventChanged);
     connect(m_pending.get(), &PendingPress::changed, this, &DictationCoordinator::pendingPressChanged);
     connect(m_pending.get(), &PendingPress::recordingBegan, this, &DictationCoordinator::recordingBegan);
     connect(m_pending.get(), &PendingPress::startFailed, this, &DictationCoordinator::beginFailed);
@@ -175,7 +176,7 @@ bool DictationCoordinator::isDictating() const
 
 void DictationCoordinator::forgetTarget()
 {
-    m_delivery->forgetClipboardCopy();
+    m_handOff->forgetClipboardCopy();
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
 }
@@ -184,6 +185,48 @@ void DictationCoordinator::releaseTask(const QObject* task)
 {
     if (m_transcriptionTask.data() == task)
         m_transcriptionTask = nullptr;
+}
+
+// --- Recognition and delivery ------------------------------------------------
+
+CancelRequest DictationCoordinator::recognize(const QString& audioPath, RecognitionLanguage language,
+                                              const std::optional<QString>& prompt, const QString& label,
+                                              TextCompletion done)
+{
+    return m_recognition->recognize(audioPath, language, prompt, label, std::move(done));
+}
+
+CancelRequest DictationCoordinator::recognizeWithMarkers(const QString& audioPath, const ProjectFileMarkers& markers,
+                                                         RecognitionLanguage language,
+                                                         const std::optional<QString>& prompt, const QString& label,
+                                                         TextCompletion done)
+{
+    return m_recognition->recognizeWithMarkers(audioPath, markers, language, prompt, label, std::move(done));
+}
+
+void DictationCoordinator::deliverResult(const QString& output, const QString& originalText,
+                                         RecognitionLanguage language, const ProjectFileMarkers& markers,
+                                         const TranscriptionState& result, std::function<void()> done)
+{
+    const ResultDelivery::Request request{output,  originalText,           language,
+                                          markers, m_previousFrontmostApp, m_shouldInjectResult};
+    const quint64 dictation = m_dictationGeneration;
+    // The hand-off is the coordinator's own: while it reports, the
+    // coordinator is there.
+    const bool pasting = m_handOff->deliver(
+        request,
+        [this, dictation, result](DictationResultHandOff::Ending ending) {
+            if (m_dictationGeneration == dictation) {
+                forgetTarget();
+                setState(ending.endedByUser ? TranscriptionState::idle() : result);
+            }
+            if (ending.pasted || !ending.endedByUser)
+                emit resultDelivered();
+        },
+        std::move(done));
+    // A marker-only take comes here straight from the recording.
+    if (pasting && !m_state.isTranscribing())
+        setState(TranscriptionState::transcribing());
 }
 
 // --- Starting and stopping ---------------------------------------------------
@@ -212,21 +255,21 @@ void DictationCoordinator::handleProjectFileHotkey(const std::optional<Applicati
         return;
     }
     if (m_pending->isStarting()) {
-        if (m_isTemporaryProjectFileMode)
+        if (isTemporaryProjectFileMode())
             cancelPendingStart();
         return;
     }
     if (m_state.isRecording()) {
-        if (m_isTemporaryProjectFileMode) {
+        if (isTemporaryProjectFileMode()) {
             stopRecording();
             return;
         }
-        m_isTemporaryProjectFileMode = true;
+        setProjectFileMode(true);
         m_counters.projectFileModeWasActive = true;
-        showProjectQuickInsertPanel();
+        m_duringRecording->showQuickInsertPanel();
         return;
     }
-    m_isTemporaryProjectFileMode = true;
+    setProjectFileMode(true);
     m_previousFrontmostApp = frontmostApp;
     m_shouldInjectResult = true;
     startRecording();
@@ -274,7 +317,7 @@ void DictationCoordinator::startRecording()
     if (m_pending->isStarting() || m_state.isRecording() || m_state.isTranscribing())
         return;
     if (const auto refusal = engineAvailabilityMessage(m_settings.transcriptionEngine(), true)) {
-        m_isTemporaryProjectFileMode = false;
+        setProjectFileMode(false);
         m_shouldInjectResult = false;
         m_previousFrontmostApp.reset();
         setUnavailableError(m_settings.transcriptionEngine(), refusal);
@@ -298,14 +341,14 @@ void DictationCoordinator::recordingBegan()
     m_parts.permissions.refresh();
     setState(TranscriptionState::recording());
     const QDateTime now = m_parts.clock.now();
-    m_counters = DictationCounters{now, m_isTemporaryProjectFileMode, 0, 0};
+    m_counters = DictationCounters{now, isTemporaryProjectFileMode(), 0, 0};
     m_insertions->open(now);
     m_didUseProjectSearchDuringRecording = false;
-    if (m_isTemporaryProjectFileMode)
-        showProjectQuickInsertPanel();
-    m_analytics->logDictationStarted(currentLanguage(), m_isTemporaryProjectFileMode);
+    if (isTemporaryProjectFileMode())
+        m_duringRecording->showQuickInsertPanel();
+    m_analytics->logDictationStarted(currentLanguage(), isTemporaryProjectFileMode());
     startToggleWatchers();
-    playVoiceInputSound(QStringLiteral("Pop"), m_settings.voiceInputSoundVolumeMultiplier());
+    VoiceInputSound::play(m_parts.sounds, QStringLiteral("Pop"), m_settings.voiceInputSoundVolumeMultiplier());
 }
 
 void DictationCoordinator::cancelPendingStart()
@@ -314,7 +357,7 @@ void DictationCoordinator::cancelPendingStart()
     if (!m_pending->isStarting())
         return;
     ++m_dictationGeneration; // the start belongs to no dictation any more
-    m_isTemporaryProjectFileMode = false;
+    setProjectFileMode(false);
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
     m_pending->dropStart();
@@ -322,7 +365,7 @@ void DictationCoordinator::cancelPendingStart()
 
 void DictationCoordinator::beginFailed(const RecorderStartFailure& failure)
 {
-    m_isTemporaryProjectFileMode = false;
+    setProjectFileMode(false);
     QString key = failure.localizationKey;
     if (key.isEmpty() && failure.microphoneRefused)
         key = AudioRecorderError::kInputRefusedKey;
@@ -358,18 +401,12 @@ void DictationCoordinator::cancelToggleWatchers()
         m_parts.watchers->cancel();
 }
 
-void DictationCoordinator::closeQuickInsertPanel()
-{
-    if (m_parts.quickInsertPanel)
-        m_parts.quickInsertPanel->close();
-}
-
 void DictationCoordinator::resetRecordingSession()
 {
     m_counters.startedAt.reset();
     m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
-    m_isTemporaryProjectFileMode = false;
+    setProjectFileMode(false);
     m_transcriptionTask = nullptr;
     m_shouldInjectResult = false;
     m_previousFrontmostApp.reset();
@@ -384,15 +421,15 @@ void DictationCoordinator::stopRecording()
         resetRecordingSession();
         return;
     }
-    playVoiceInputSound(QStringLiteral("Tink"), m_settings.voiceInputSoundVolumeMultiplier());
-    closeQuickInsertPanel();
+    VoiceInputSound::play(m_parts.sounds, QStringLiteral("Tink"), m_settings.voiceInputSoundVolumeMultiplier());
+    m_duringRecording->closeQuickInsertPanel();
     m_didUseProjectSearchDuringRecording = false;
-    m_isTemporaryProjectFileMode = false;
+    setProjectFileMode(false);
 
     const bool speech = m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds;
     const bool mayDeliver = speech || !m_insertions->markers().isEmpty() || m_insertions->isReadingSnippets();
     if (m_shouldInjectResult && mayDeliver)
-        m_delivery->keepClipboardForPaste();
+        m_handOff->keepClipboardForPaste();
     if (m_insertions->isReadingSnippets()) {
         // A snippet pressed just before the stop is still being read: the
         // recording is over, and its text waits for the snippet (within the
@@ -466,7 +503,7 @@ void DictationCoordinator::cancelRecording()
         return;
     }
     cancelToggleWatchers();
-    closeQuickInsertPanel();
+    m_duringRecording->closeQuickInsertPanel();
     const std::optional<QString> file = m_parts.recorder.stopRecording();
     if (!file) {
         resetRecordingSession();
@@ -499,7 +536,7 @@ void DictationCoordinator::dropStoppedRecording(const QString& file, bool speech
 
 void DictationCoordinator::cancelTranscription()
 {
-    if (m_deliveryInFlight && !callOffDelivery())
+    if (m_handOff->isInFlight() && !m_handOff->callOff())
         return;
     if (auto* task = qobject_cast<RecognitionTask*>(m_transcriptionTask.data()))
         task->cancel();
@@ -510,7 +547,7 @@ void DictationCoordinator::cancelTranscription()
         dropStoppedRecording(*file, m_parts.recorder.speechDuration() >= kMinimumSpeechSeconds);
         m_counters.startedAt.reset();
     }
-    closeQuickInsertPanel();
+    m_duringRecording->closeQuickInsertPanel();
     m_insertions->close();
     m_didUseProjectSearchDuringRecording = false;
     forgetTarget();
@@ -527,7 +564,7 @@ void DictationCoordinator::resetToIdle()
         cancelTranscription();
     setErrorMessage(std::nullopt);
     setCurrentHistoryItemID(std::nullopt);
-    if (m_deliveryInFlight && !callOffDelivery())
+    if (m_handOff->isInFlight() && !m_handOff->callOff())
         return;
     if (m_state.isTranscribing() || m_transcriptionTask)
         cancelTranscription();

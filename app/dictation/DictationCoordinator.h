@@ -7,8 +7,10 @@
 #include "dictation/DictationAnalytics.h"
 #include "dictation/DictationContext.h"
 #include "dictation/DictationRecorder.h"
+#include "dictation/DictationResultHandOff.h"
 #include "dictation/DictationServices.h"
 #include "dictation/InsertionFeedbackEvent.h"
+#include "dictation/InsertionsDuringRecording.h"
 #include "dictation/LastInjection.h"
 #include "dictation/PendingPress.h"
 #include "dictation/PostProcessingChain.h"
@@ -40,7 +42,6 @@ class QuickInsertPanel;
 class RecordingInsertions;
 class RecordingWatchers;
 class SoundPlayer;
-class ResultDelivery;
 class TranscriptionHistoryStore;
 
 // What the coordinator works with. The app's wiring hands in the real ones;
@@ -68,11 +69,13 @@ struct DictationCoordinatorParts {
 
 // The dictation coordinator: owns a dictation from the hotkey to the pasted
 // text. It holds the state every view observes, the transient messages, and
-// the bookkeeping of the recording in progress. Its parts: the press that is
-// not a recording yet (PendingPress), the recording session, the insertions
-// during recording (RecordingInsertions), the recognition calls
-// (DictationRecognition), the recognition task, the marker-only ending, the
-// post-processing chain and the paste delivery. The
+// the bookkeeping of the recording in progress: pressing, stopping and
+// cancelling move it through its states. Its parts: the press that is not a
+// recording yet (PendingPress), the recording session, the insertions during
+// recording (RecordingInsertions, taken as InsertionsDuringRecording says),
+// the recognition calls (DictationRecognition), the recognition task, the
+// marker-only ending, the post-processing chain and the hand-off of the
+// result to its paste (DictationResultHandOff). The
 // parts that end a dictation or act on history items (RecognitionTask,
 // MarkerOnlyResult, RecordingInsertions, HistoryActions) see it only as a
 // DictationContext.
@@ -98,14 +101,17 @@ public:
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     bool isAIFixing() const { return m_isAIFixing; }
     const std::optional<QUuid>& currentHistoryItemID() const { return m_currentHistoryItemID; }
-    const std::optional<InsertionFeedbackEvent>& insertionFeedbackEvent() const { return m_insertionFeedbackEvent; }
-    const std::optional<LastInjection>& lastInjection() const { return m_lastInjection; }
+    const std::optional<InsertionFeedbackEvent>& insertionFeedbackEvent() const
+    {
+        return m_duringRecording->insertionFeedbackEvent();
+    }
+    const std::optional<LastInjection>& lastInjection() const { return m_handOff->lastInjection(); }
     const ProjectFileMarkers& projectFileMarkers() const;
-    bool isTemporaryProjectFileMode() const { return m_isTemporaryProjectFileMode; }
+    bool isTemporaryProjectFileMode() const { return m_duringRecording->isProjectFileMode(); }
     // The quick-insert panel of project-file dictations (the shell sets it
     // once at start; it outlives the coordinator); may be null.
-    void setQuickInsertPanel(QuickInsertPanel* panel) { m_parts.quickInsertPanel = panel; }
-    QuickInsertPanel* quickInsertPanel() const { return m_parts.quickInsertPanel; }
+    void setQuickInsertPanel(QuickInsertPanel* panel) { m_duringRecording->setQuickInsertPanel(panel); }
+    QuickInsertPanel* quickInsertPanel() const { return m_duringRecording->quickInsertPanel(); }
     // A press taken that is not a recording yet: its start waits for the
     // sound server, or it was kept until the paste under way ends.
     bool isStartingRecording() const { return m_pending->isStarting(); }
@@ -137,9 +143,13 @@ public:
     void cancelPendingStart();
     void cancelRecording();
     void cancelTranscription();
-    void insertClipboardDuringRecording();
-    void insertProjectFileMarker(const PinnedProjectFile& file, bool insertPath);
-    void showProjectQuickInsertPanel();
+    // Insertions, taken while the dictation records.
+    void insertClipboardDuringRecording() { m_duringRecording->insertClipboard(); }
+    void insertProjectFileMarker(const PinnedProjectFile& file, bool insertPath)
+    {
+        m_duringRecording->insertProjectFile(file, insertPath);
+    }
+    void showProjectQuickInsertPanel() { m_duringRecording->showQuickInsertPanel(); }
     // Back to idle from the main window; a running recording or recognition
     // is cancelled first, so the state never says idle while work runs.
     void resetToIdle();
@@ -154,7 +164,7 @@ public:
 
     // Copies a text to the clipboard as the formatting mode says; false when
     // the clipboard did not take it.
-    bool copyResultToClipboard(const QString& text);
+    bool copyResultToClipboard(const QString& text) { return m_handOff->copy(text); }
 
     // Shown for kStatusMessageDuration unless a newer one replaces it.
     void setStatusMessage(const QString& text);
@@ -217,12 +227,7 @@ private:
     void dropStoppedRecording(const QString& file, bool speech);
     void startToggleWatchers();
     void cancelToggleWatchers();
-    void playVoiceInputSound(const QString& name, double multiplier);
-    void showInsertionFeedback(const QString& text);
-    void closeQuickInsertPanel();
-    // The user ends the dictation while its result is being delivered: see
-    // callOffDelivery in the source.
-    bool callOffDelivery();
+    void setProjectFileMode(bool value) { m_duringRecording->setProjectFileMode(value); }
 
     DictationCoordinatorParts m_parts;
     AppSettings& m_settings;
@@ -233,9 +238,10 @@ private:
     std::unique_ptr<PendingPress> m_pending;
     std::unique_ptr<DictationAnalytics> m_analytics;
     std::unique_ptr<PostProcessingChain> m_chain;
-    std::unique_ptr<ResultDelivery> m_delivery;
+    std::unique_ptr<DictationResultHandOff> m_handOff;
     std::unique_ptr<DictationRecognition> m_recognition;
     std::unique_ptr<RecordingInsertions> m_insertions;
+    std::unique_ptr<InsertionsDuringRecording> m_duringRecording;
     std::unique_ptr<MarkerOnlyResult> m_markerOnly;
 
     TranscriptionState m_state;
@@ -248,8 +254,6 @@ private:
     quint64 m_statusGeneration = 0;
     bool m_isAIFixing = false;
     std::optional<QUuid> m_currentHistoryItemID;
-    std::optional<InsertionFeedbackEvent> m_insertionFeedbackEvent;
-    std::optional<LastInjection> m_lastInjection;
 
     quint64 m_dictationGeneration = 0;
     // What ends this dictation while it is recognised: its RecognitionTask.
@@ -258,13 +262,7 @@ private:
     std::optional<ApplicationWindow> m_previousFrontmostApp;
     // The stopped recording's file while the stop waits for its snippets.
     std::optional<QString> m_snippetWaitFile;
-    bool m_isTemporaryProjectFileMode = false;
     bool m_didUseProjectSearchDuringRecording = false;
-    // A result is being delivered; the user ended the dictation meanwhile
-    // (the state turns idle when the delivery ends, at once when it was
-    // called off before its shortcut).
-    bool m_deliveryInFlight = false;
-    bool m_resetAfterDelivery = false;
 };
 
 } // namespace qrv

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/VoiceInputSound.h"
 
+#include "dictation/SoundPlayer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,17 @@ std::optional<Copies> copiesFor(double multiplier)
     }
     const int count = std::max(1, static_cast<int>(std::ceil(loudness)));
     return Copies{count, static_cast<float>(std::min(loudness / count, 1.0))};
+}
+
+void play(SoundPlayer* player, const QString& name, double multiplier)
+{
+    if (!player)
+        return;
+    const auto copies = copiesFor(multiplier);
+    if (!copies)
+        return;
+    for (int i = 0; i < copies->count; ++i)
+        player->play(name, copies->volume);
 }
 
 } // namespace qrv::VoiceInputSound

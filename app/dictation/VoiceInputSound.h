@@ -3,6 +3,12 @@
 
 #include <optional>
 
+class QString;
+
+namespace qrv {
+class SoundPlayer;
+}
+
 namespace qrv::VoiceInputSound {
 
 // How a sound is played for a volume multiplier: how many copies at once
@@ -17,5 +23,9 @@ struct Copies {
 inline constexpr double kDefaultMultiplier = 1.0;
 
 std::optional<Copies> copiesFor(double multiplier);
+
+// Plays the named sound as loud as the multiplier says; nothing without a
+// player.
+void play(SoundPlayer* player, const QString& name, double multiplier);
 
 } // namespace qrv::VoiceInputSound
