@@ -3,10 +3,10 @@
 
 #include "capture/CaptureLog.h"
 #include "capture/NetworkTransportError.h"
-#include "core/HttpHeaderValue.h"
 #include "core/OpenAIApi.h"
 #include "core/OpenAIRequest.h"
 #include "core/TranscriptionError.h"
+#include "net/HttpHeaderValue.h"
 
 #include <QFile>
 #include <QFileInfo>

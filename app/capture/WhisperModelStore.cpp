@@ -4,9 +4,9 @@
 #include "capture/WhisperModel.h"
 #include "capture/WhisperModelFile.h"
 #include "core/AppPaths.h"
-#include "core/HttpExchange.h"
 #include "core/ModelDownloader.h"
 #include "core/ServiceEndpoints.h"
+#include "net/HttpExchange.h"
 #include "platform/AtomicFile.h"
 #include "threads/BackgroundWork.h"
 

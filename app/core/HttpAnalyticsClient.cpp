@@ -2,7 +2,7 @@
 #include "core/HttpAnalyticsClient.h"
 
 #include "core/CoreLog.h"
-#include "core/HttpExchange.h"
+#include "net/HttpExchange.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "core/ModelDownloadFailureText.h"
 
 #include "core/Localizer.h"
-#include "core/NetworkFailure.h"
+#include "core/NetworkFailureText.h"
 
 namespace qrv {
 

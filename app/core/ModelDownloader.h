@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/HttpBodySink.h"
-#include "core/HttpExchange.h"
 #include "core/InterfaceLanguage.h"
+#include "net/HttpBodySink.h"
+#include "net/HttpExchange.h"
 
 #include <QFile>
 #include <QObject>

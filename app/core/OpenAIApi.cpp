@@ -2,10 +2,10 @@
 #include "core/OpenAIApi.h"
 
 #include "core/GraphemeText.h"
-#include "core/HttpHeaderValue.h"
 #include "core/KeyRedaction.h"
 #include "core/OpenAIRequest.h"
 #include "core/ServiceEndpoints.h"
+#include "net/HttpHeaderValue.h"
 
 #include <QHash>
 #include <QJsonArray>

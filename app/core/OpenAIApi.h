@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/NetworkFailure.h"
 #include "core/RefusalKind.h"
+#include "net/NetworkFailure.h"
 
 #include <QByteArray>
 #include <QFuture>

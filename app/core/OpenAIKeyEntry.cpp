@@ -4,6 +4,7 @@
 #include <QFutureWatcher>
 
 #include "core/Localizer.h"
+#include "core/NetworkFailureText.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/TranscriptionError.h"
 

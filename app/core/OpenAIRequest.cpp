@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/OpenAIRequest.h"
 
-#include "core/HttpExchange.h"
-#include "core/HttpHeaderValue.h"
 #include "core/OpenAIApi.h"
+#include "net/HttpExchange.h"
+#include "net/HttpHeaderValue.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

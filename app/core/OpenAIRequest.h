@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/HttpBody.h"
-#include "core/HttpExchange.h"
-#include "core/NetworkFailure.h"
+#include "net/HttpBody.h"
+#include "net/HttpExchange.h"
+#include "net/NetworkFailure.h"
 
 #include <QByteArray>
 #include <QFuture>

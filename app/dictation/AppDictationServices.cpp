@@ -7,6 +7,7 @@
 #include "capture/WhisperModel.h"
 #include "capture/WhisperModelStore.h"
 #include "core/AppSettings.h"
+#include "core/NetworkFailureText.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/TranscriptionError.h"
 #include "processing/DictionaryAliasNormalizer.h"

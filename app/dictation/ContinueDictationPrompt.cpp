@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/ContinueDictationPrompt.h"
 
-#include "core/Clock.h"
 #include "core/LocalizedText.h"
 #include "core/Localizer.h"
+#include "threads/Clock.h"
 
 namespace qrv {
 

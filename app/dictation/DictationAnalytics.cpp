@@ -3,10 +3,10 @@
 
 #include "core/AppSettings.h"
 #include "core/BoolText.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/DiagnosticLog.h"
 #include "dictation/InsertionText.h"
+#include "threads/Clock.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,6 @@
 
 #include "capture/AudioRecorderError.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/Localizer.h"
 #include "dictation/DictationHost.h"
 #include "dictation/DictationRecognition.h"
@@ -18,6 +17,7 @@
 #include "permissions/PermissionsService.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/Clipboard.h"
+#include "threads/Clock.h"
 
 #include <utility>
 

@@ -5,7 +5,6 @@
 #include "capture/LocalWhisperService.h"
 #include "capture/OpenAIWhisperService.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/AppDictationServices.h"
 #include "dictation/AudioRecorderSession.h"
@@ -20,6 +19,7 @@
 #include "processing/LLMCorrector.h"
 #include "processing/LocalTranslationService.h"
 #include "processing/TranslationService.h"
+#include "threads/Clock.h"
 
 namespace qrv {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/HotkeyMonitorControl.h"
 
-#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/HotkeyManager.h"
 #include "permissions/PermissionsService.h"
 #include "platform/KeyEventSource.h"
+#include "threads/Clock.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

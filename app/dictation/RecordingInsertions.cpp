@@ -2,7 +2,6 @@
 #include "dictation/RecordingInsertions.h"
 
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/ClipboardInsertion.h"
@@ -11,6 +10,7 @@
 #include "dictation/DictationHost.h"
 #include "platform/Clipboard.h"
 #include "threads/BackgroundWork.h"
+#include "threads/Clock.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/RecordingWatchers.h"
 
-#include "core/Clock.h"
 #include "dictation/ContinueDictationPrompt.h"
 #include "dictation/WatchedRecording.h"
+#include "threads/Clock.h"
 
 namespace qrv {
 

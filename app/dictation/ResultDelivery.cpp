@@ -2,7 +2,6 @@
 #include "dictation/ResultDelivery.h"
 
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "dictation/InsertionText.h"
 #include "dictation/NotKeptNotice.h"
 #include "dictation/PostProcessingChain.h"
@@ -10,6 +9,7 @@
 #include "dictation/TextInjector.h"
 #include "platform/ActiveWindowTracker.h"
 #include "processing/MarkdownClipboardWriter.h"
+#include "threads/Clock.h"
 
 #include <QPointer>
 

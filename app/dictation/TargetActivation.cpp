@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/TargetActivation.h"
 
-#include "core/Clock.h"
 #include "platform/ActiveWindowTracker.h"
 #include "platform/ApplicationWindow.h"
+#include "threads/Clock.h"
 
 #include <memory>
 

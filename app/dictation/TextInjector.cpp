@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "dictation/TextInjector.h"
 
-#include "core/Clock.h"
 #include "platform/Clipboard.h"
 #include "platform/PasteInjector.h"
 #include "processing/MarkdownClipboardWriter.h"
+#include "threads/Clock.h"
 
 #include <QMimeData>
 #include <QPointer>

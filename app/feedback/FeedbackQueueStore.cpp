@@ -2,8 +2,8 @@
 #include "feedback/FeedbackQueueStore.h"
 
 #include "core/DiagnosticLog.h"
-#include "core/HttpHeaderValue.h"
 #include "core/JsonWriting.h"
+#include "net/HttpHeaderValue.h"
 
 #include <QJsonDocument>
 #include <QUuid>

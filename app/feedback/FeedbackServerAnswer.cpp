@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/FeedbackServerAnswer.h"
 
-#include "core/HttpHeaderValue.h"
+#include "net/HttpHeaderValue.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

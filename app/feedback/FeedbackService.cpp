@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "feedback/FeedbackService.h"
 
-#include "core/Clock.h"
-#include "core/HttpExchange.h"
 #include "core/Localizer.h"
+#include "core/NetworkFailureText.h"
 #include "feedback/FeedbackServerAnswer.h"
 #include "feedback/NetworkReachability.h"
+#include "net/HttpExchange.h"
+#include "threads/Clock.h"
 
 #include <QTimer>
 #include <QUrl>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/NetworkFailure.h"
+#include "net/NetworkFailure.h"
 
 #include <QString>
 

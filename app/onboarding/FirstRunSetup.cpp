@@ -3,10 +3,10 @@
 
 #include "capture/ModelCompatibility.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/Localizer.h"
 #include "onboarding/SetupPermissionsStep.h"
 #include "onboarding/SetupRecord.h"
+#include "threads/Clock.h"
 
 namespace qrv {
 

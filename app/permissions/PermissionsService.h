@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
 #include "platform/AudioSourceBackend.h"
 #include "platform/InputCapabilities.h"
+#include "threads/Clock.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,12 +3,12 @@
 
 #include "capture/HardwareProfile.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "core/ServiceEndpoints.h"
 #include "feedback/FeedbackService.h"
 #include "feedback/QtNetworkReachability.h"
 #include "feedback/ui/FeedbackWindows.h"
+#include "threads/Clock.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/AppUpdater.h"
 
-#include "core/HttpExchange.h"
+#include "core/NetworkFailureText.h"
 #include "core/ServiceEndpoints.h"
+#include "net/HttpExchange.h"
 #include "shell/ShellLog.h"
 
 #include <QJsonDocument>

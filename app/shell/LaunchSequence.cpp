@@ -4,12 +4,12 @@
 #include "capture/AudioRecorder.h"
 #include "core/AnalyticsService.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "dictation/DictationCoordinator.h"
 #include "dictation/HotkeyMonitorControl.h"
 #include "permissions/PermissionsService.h"
 #include "shell/SetupGate.h"
 #include "shell/ShellWindows.h"
+#include "threads/Clock.h"
 
 namespace qrv {
 

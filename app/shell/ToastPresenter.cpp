@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/ToastPresenter.h"
 
-#include "core/Clock.h"
 #include "shell/ToastPanel.h"
+#include "threads/Clock.h"
 #include "widgets/ScreenFit.h"
 
 #include <QGuiApplication>

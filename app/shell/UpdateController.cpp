@@ -3,11 +3,11 @@
 
 #include "core/AppSettings.h"
 #include "core/BoolText.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/LocalizedText.h"
 #include "shell/UpdateDialogs.h"
 #include "shell/UpdateState.h"
+#include "threads/Clock.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

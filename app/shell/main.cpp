@@ -6,7 +6,6 @@
 #include "core/AnalyticsService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/DiagnosticLog.h"
 #include "core/HttpAnalyticsClient.h"
@@ -29,6 +28,7 @@
 #include "shell/ToastPresenter.h"
 #include "shell/UpdateState.h"
 #include "threads/BackgroundWork.h"
+#include "threads/Clock.h"
 
 #include <QApplication>
 #include <QTimer>

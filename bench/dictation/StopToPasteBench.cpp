@@ -14,7 +14,6 @@
 // ("formatsBack", "pngBytesBack", "pixelsEqual").
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/AppDictationServices.h"
 #include "dictation/DictationCoordinator.h"
@@ -30,6 +29,7 @@
 #include "support/FakeSecretStore.h"
 #include "support/HungClipboardOwner.h"
 #include "support/PasteTarget.h"
+#include "threads/Clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

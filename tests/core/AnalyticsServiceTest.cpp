@@ -5,7 +5,7 @@
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
 #include "core/HttpAnalyticsClient.h"
-#include "core/HugeAnswerServer.h"
+#include "support/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 

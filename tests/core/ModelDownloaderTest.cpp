@@ -6,9 +6,9 @@
 // than announced, and downloads that do not fit the free space or meet a
 // full device.
 #include "core/ModelDownloader.h"
-#include "core/HugeAnswerServer.h"
 #include "core/Localizer.h"
 #include "core/ModelDownloadFailureText.h"
+#include "support/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
 

@@ -3,9 +3,9 @@
 // answers that never end, answers too large to read, text that is not
 // text, redirects that would carry the key away, and answers that echo it.
 #include "core/OpenAIRequest.h"
-#include "core/HttpHeaderValue.h"
-#include "core/HugeAnswerServer.h"
 #include "core/OpenAIApi.h"
+#include "net/HttpHeaderValue.h"
+#include "support/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/OpenAIBaseUrl.h"
 #include "support/TestUtil.h"

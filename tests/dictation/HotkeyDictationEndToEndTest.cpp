@@ -11,7 +11,6 @@
 #include "capture/OpenAIWhisperService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
@@ -37,6 +36,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -5,7 +5,6 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "permissions/PermissionsService.h"
 #include "platform/KeyEventSource.h"
 #include "platform/PlatformFactory.h"
@@ -14,6 +13,7 @@
 #include "support/FakeHotkeyActions.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QFile>
 

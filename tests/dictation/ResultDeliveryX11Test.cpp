@@ -7,7 +7,6 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/Localizer.h"
 #include "dictation/DictationAnalytics.h"
 #include "dictation/NotKeptNotice.h"
@@ -20,6 +19,7 @@
 #include "support/ManualClock.h"
 #include "support/PasteTarget.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -2,8 +2,8 @@
 // The feedback client against a real HTTP server on 127.0.0.1: the request
 // it sends, how each answer is read, and which failures end in the queue.
 #include "FeedbackServiceRig.h"
-#include "core/HugeAnswerServer.h"
 #include "support/HandlerGate.h"
+#include "support/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/RawAnswerServer.h"
 

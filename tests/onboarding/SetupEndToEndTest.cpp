@@ -13,7 +13,6 @@
 #include "core/AppKeychainSecretStore.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogEntry.h"
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
@@ -37,6 +36,7 @@
 #include "support/PasteTarget.h"
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

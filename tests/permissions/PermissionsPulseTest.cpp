@@ -8,12 +8,12 @@
 #include "permissions/PermissionKind.h"
 
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SoundServerWatch.h"
 #include "support/NextEvent.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QScopeGuard>
 

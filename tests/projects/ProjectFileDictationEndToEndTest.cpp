@@ -15,7 +15,6 @@
 #include "capture/OpenAIWhisperService.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/AppDictationServices.h"
 #include "dictation/AudioRecorderSession.h"
@@ -43,6 +42,7 @@
 #include "support/PasteTarget.h"
 #include "support/ProjectTrees.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

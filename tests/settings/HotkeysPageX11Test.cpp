@@ -5,7 +5,6 @@
 // from X clients of known WM_CLASS.
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/Localizer.h"
 #include "dictation/HotkeyManager.h"
 #include "permissions/PermissionsService.h"
@@ -19,6 +18,7 @@
 #include "settings/ui/HotkeysPage.h"
 #include "support/FakeHotkeyActions.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QCheckBox>
 #include <QDir>

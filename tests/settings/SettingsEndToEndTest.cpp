@@ -15,7 +15,6 @@
 #include "capture/WhisperModel.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/ModelStatus.h"
 #include "core/OpenAIKeyStorage.h"
@@ -42,6 +41,7 @@
 #include "support/PasteTarget.h"
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QDir>
 #include <QFile>

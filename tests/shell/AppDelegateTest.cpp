@@ -7,7 +7,6 @@
 #include "capture/WavFormat.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "core/OpenAIKeyStorage.h"
@@ -58,6 +57,7 @@
 #include "support/StoredSetup.h"
 #include "support/TestUtil.h"
 #include "support/ToastChecks.h"
+#include "threads/Clock.h"
 #include "utility_windows/ui/WhatsNewPresenter.h"
 #include "widgets/PillButton.h"
 

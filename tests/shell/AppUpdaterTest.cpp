@@ -3,7 +3,7 @@
 // cap, and the redirects it follows on the way to the feed.
 #include "shell/AppUpdater.h"
 
-#include "core/HugeAnswerServer.h"
+#include "support/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"

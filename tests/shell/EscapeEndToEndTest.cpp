@@ -13,7 +13,6 @@
 #include "capture/HardwareProfiler.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/OpenAIKeyStorage.h"
 #include "dictation/DictationCoordinator.h"
@@ -34,6 +33,7 @@
 #include "support/ProjectTrees.h"
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -12,7 +12,6 @@
 #include "capture/WhisperModelStore.h"
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
-#include "core/Clock.h"
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "core/ModelStatus.h"
@@ -34,6 +33,7 @@
 #include "support/ManualClock.h"
 #include "support/SessionServices.h"
 #include "support/TestUtil.h"
+#include "threads/Clock.h"
 #include "widgets/PillButton.h"
 
 #include <QAction>

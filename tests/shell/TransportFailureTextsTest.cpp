@@ -7,7 +7,7 @@
 #include "core/AppSettings.h"
 #include "core/Localizer.h"
 #include "core/ModelDownloadFailureText.h"
-#include "core/NetworkFailure.h"
+#include "core/NetworkFailureText.h"
 #include "core/TranscriptionError.h"
 #include "feedback/FeedbackService.h"
 #include "shell/UpdateDialogs.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/Clock.h"
+#include "threads/Clock.h"
 
 #include <QDateTime>
 #include <QObject>

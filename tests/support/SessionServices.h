@@ -7,8 +7,8 @@
 // with-services gave it.
 
 #include "capture/HardwareProfiler.h"
-#include "core/Clock.h"
 #include "permissions/PermissionsService.h"
+#include "threads/Clock.h"
 
 namespace qrv::test {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/NetworkFailure.h"
+#include "core/NetworkFailureText.h"
 
 #include "core/Localizer.h"
 
@@ -48,21 +48,6 @@ QString networkFailureText(NetworkFailure failure, InterfaceLanguage language, N
 {
     const QString key = networkFailureKey(failure, peer);
     return key.isEmpty() ? QString() : localizedString(key, language);
-}
-
-bool networkFailureLasts(NetworkFailure failure)
-{
-    switch (failure) {
-    case NetworkFailure::certificateNotTrusted:
-    case NetworkFailure::proxyNeedsPassword:
-    case NetworkFailure::proxyRefused:
-    case NetworkFailure::notHttp:
-    case NetworkFailure::tooLarge:
-    case NetworkFailure::redirectRefused:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace qrv

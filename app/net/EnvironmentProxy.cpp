@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/EnvironmentProxy.h"
+#include "net/EnvironmentProxy.h"
 
 #include <QByteArrayList>
 #include <QRegularExpression>

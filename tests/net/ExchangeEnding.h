@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/HttpExchange.h"
+#include "net/HttpExchange.h"
 #include "support/TestUtil.h"
 
 #include <QObject>

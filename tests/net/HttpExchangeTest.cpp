@@ -3,10 +3,10 @@
 // here (lengths, chunks, interim answers, answers cut off or malformed) and
 // against a real TLS server whose certificate is trusted, unknown, or for
 // another name.
-#include "core/HttpExchange.h"
-#include "core/CountingBody.h"
-#include "core/ExchangeEnding.h"
-#include "core/HugeAnswerServer.h"
+#include "net/HttpExchange.h"
+#include "net/CountingBody.h"
+#include "net/ExchangeEnding.h"
+#include "support/HugeAnswerServer.h"
 #include "support/ManualClock.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/HttpBody.h"
+#include "net/HttpBody.h"
 
 #include <QIODevice>
 #include <QUuid>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/HttpBody.h"
-#include "core/HttpBodySink.h"
-#include "core/NetworkFailure.h"
+#include "net/HttpBody.h"
+#include "net/HttpBodySink.h"
+#include "net/NetworkFailure.h"
 
 #include <QByteArray>
 #include <QList>

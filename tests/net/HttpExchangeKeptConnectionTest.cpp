@@ -2,8 +2,8 @@
 // Requests on the shared session's kept connection when the server closes it
 // as it is reused, sent again only where the server cannot have taken them,
 // and a form's file that cannot be read whole.
-#include "core/ExchangeEnding.h"
-#include "core/HttpExchange.h"
+#include "net/ExchangeEnding.h"
+#include "net/HttpExchange.h"
 #include "support/TestUtil.h"
 
 #include <QFile>

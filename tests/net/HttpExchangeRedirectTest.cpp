@@ -3,7 +3,7 @@
 // 127.0.0.1: any 3xx that names where to go, only to http or https
 // addresses; the one answer handed over is where they led, and a refused
 // one ends the exchange with that redirect's status.
-#include "core/HttpExchange.h"
+#include "net/HttpExchange.h"
 #include "support/Http2Server.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestCertificates.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // libcurl's calls into an exchange while its transfer runs: the answer's
 // head and body coming in, and the request's body going out.
-#include "core/HttpExchange.h"
+#include "net/HttpExchange.h"
 
-#include "core/CurlSession.h"
+#include "net/CurlSession.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -2,9 +2,9 @@
 // Requests over HTTP/2 (TLS, ALPN "h2"), as every request to the API travels:
 // forms sent whole on one kept connection, answers held unread, refusals far
 // past their cap, and answers that end badly or never come.
-#include "core/CountingBody.h"
-#include "core/HttpExchange.h"
 #include "core/OpenAIApi.h"
+#include "net/CountingBody.h"
+#include "net/HttpExchange.h"
 #include "support/Http2Server.h"
 #include "support/OpenAIBaseUrl.h"
 #include "support/TestCertificates.h"

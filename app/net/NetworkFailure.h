@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "core/InterfaceLanguage.h"
-
-#include <QString>
-
 namespace qrv {
 
 // Why a request ended without a whole answer; none when it has one.
@@ -26,15 +22,6 @@ enum class NetworkFailure {
     requestUnsendable,     // the request's own body failed, or its address is not http(s)
     other,
 };
-
-// Whose answer a failure's sentence speaks of.
-enum class NetworkPeer { server, openAI };
-
-// The string-table key of the sentence that tells `failure` to the user,
-// with what to do; empty for none.
-QString networkFailureKey(NetworkFailure failure, NetworkPeer peer = NetworkPeer::server);
-// That sentence in `language`.
-QString networkFailureText(NetworkFailure failure, InterfaceLanguage language, NetworkPeer peer = NetworkPeer::server);
 
 // Whether `failure` stays until the user or a network administrator acts (a
 // certificate not trusted, a proxy that asks for a password or refuses, an

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "core/CurlSession.h"
+#include "net/CurlSession.h"
 
-#include "core/CoreLog.h"
-#include "core/HttpExchange.h"
+#include "net/HttpExchange.h"
+#include "net/NetLog.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -71,7 +71,7 @@ CURLMcode CurlSession::add(HttpExchange* /*exchange*/, CURL* easy)
 void CurlSession::remove(HttpExchange* exchange, CURL* easy)
 {
     if (const CURLMcode code = curl_multi_remove_handle(m_multi, easy); code != CURLM_OK)
-        qCWarning(lcCore) << "libcurl did not take a transfer back:" << curl_multi_strerror(code);
+        qCWarning(lcNet) << "libcurl did not take a transfer back:" << curl_multi_strerror(code);
     m_touched.removeAll(exchange);
 }
 
@@ -154,7 +154,7 @@ void CurlSession::act(curl_socket_t socket, int events)
     // A failure here is libcurl's own (out of memory, a socket it does not
     // know): the transfers it concerns end through their messages or limits.
     if (const CURLMcode code = curl_multi_socket_action(m_multi, socket, events, &running); code != CURLM_OK)
-        qCWarning(lcCore) << "libcurl could not act on a socket:" << curl_multi_strerror(code);
+        qCWarning(lcNet) << "libcurl could not act on a socket:" << curl_multi_strerror(code);
     takeMessages();
     deliverTouched();
 }

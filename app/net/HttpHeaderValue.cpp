@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "core/HttpHeaderValue.h"
+#include "net/HttpHeaderValue.h"
 
 #include <QDate>
 #include <QLocale>

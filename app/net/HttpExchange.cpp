@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "core/HttpExchange.h"
+#include "net/HttpExchange.h"
 
-#include "core/Clock.h"
-#include "core/CurlSession.h"
-#include "core/EnvironmentProxy.h"
+#include "net/CurlSession.h"
+#include "net/EnvironmentProxy.h"
+#include "threads/Clock.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>

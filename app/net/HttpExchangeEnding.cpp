@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How an exchange's transfer ends: libcurl's result named as a failure, and
 // whether the request goes once more, where the server cannot have taken it.
-#include "core/CurlSession.h"
-#include "core/HttpExchange.h"
+#include "net/CurlSession.h"
+#include "net/HttpExchange.h"
 
 #include <curl/curl.h>
 
