@@ -79,7 +79,10 @@ void CurlSession::touch(HttpExchange* exchange)
 {
     if (!m_touched.contains(exchange))
         m_touched.append(exchange);
-    if (!m_deliveryQueued) {
+    // Inside act() the touched exchanges are delivered as it returns; only a
+    // touch from elsewhere (a reader's read letting a paused transfer go on)
+    // needs a turn of the event loop of its own.
+    if (!m_acting && !m_deliveryQueued) {
         m_deliveryQueued = true;
         QMetaObject::invokeMethod(this, &CurlSession::deliverTouched, Qt::QueuedConnection);
     }
@@ -151,11 +154,13 @@ int CurlSession::onTimer(CURLM* /*multi*/, long timeoutMs, void* self)
 void CurlSession::act(curl_socket_t socket, int events)
 {
     int running = 0;
+    m_acting = true;
     // A failure here is libcurl's own (out of memory, a socket it does not
     // know): the transfers it concerns end through their messages or limits.
     if (const CURLMcode code = curl_multi_socket_action(m_multi, socket, events, &running); code != CURLM_OK)
         qCWarning(lcNet) << "libcurl could not act on a socket:" << curl_multi_strerror(code);
     takeMessages();
+    m_acting = false;
     deliverTouched();
 }
 

@@ -62,6 +62,8 @@ private:
     QTimer m_timer;
     QList<QPointer<HttpExchange>> m_touched;
     bool m_deliveryQueued = false;
+    // Whether act() runs: it delivers what libcurl's callbacks touched.
+    bool m_acting = false;
 };
 
 } // namespace qrv
