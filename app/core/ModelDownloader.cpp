@@ -182,8 +182,11 @@ void ModelDownloader::onHead()
         if (total > 0)
             m_total = total;
     } else if (status == 200) {
-        // A full answer: whatever was on disk is replaced.
-        m_file.resize(0);
+        // A full answer: whatever was on disk is replaced. An empty file is
+        // left as it is: on ext4 a truncation to zero makes the file's close
+        // write back everything written since (about 0.2 s per 300 MB).
+        if (m_file.size() > 0)
+            m_file.resize(0);
         m_file.seek(0);
         m_onDisk = 0;
         bool number = false;
