@@ -467,10 +467,13 @@ TEST_F(PasteOnX11, AnOwnerThatGaveItsTextAndHangsOnItsImageGetsItsTextBackAtTheL
                                       {QStringLiteral("the caption the editor gave"), QStringLiteral("image")});
     ASSERT_TRUE(owner.ownsTheClipboard());
     // The text is read by the time the owner is asked for its picture.
-    beforeTheDelivery = [&] { ASSERT_TRUE(waitUntil([&] { return owner.hasSaid("hung on image/png"); })); };
+    bool askedForThePicture = false;
+    beforeTheDelivery = [&] { askedForThePicture = waitUntil([&] { return owner.hasSaid("hung on image/png"); }); };
     Ended ended;
     // The limit is the delivery's clock's: it is reached in a few turns.
     deliverPast(target, QStringLiteral("dictated past a hung drawing program"), &ended, {}, 100ms);
+    ASSERT_TRUE(askedForThePicture) << "the owner said: " << owner.said().join(' ').toStdString()
+                                    << (owner.isRunning() ? "" : "; it has ended");
     ASSERT_TRUE(ended.done);
     ASSERT_TRUE(injector.sentAt.has_value()) << status.toStdString();
     EXPECT_LE(stop.msecsTo(*injector.sentAt), std::chrono::milliseconds(kCopying + kTargetsReturns).count());

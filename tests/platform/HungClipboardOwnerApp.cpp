@@ -16,11 +16,24 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// A requestor that went away leaves our write to its window failing; that
+// ends its transfer, not this program (Xlib's own handler would exit, and
+// the clipboard would be left with no owner at all).
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
+    XSetErrorHandler(ignoreErrors);
     const char* text = argc > 1 ? argv[1] : nullptr;
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, window, PropertyChangeMask);

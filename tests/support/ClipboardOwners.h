@@ -74,6 +74,7 @@ public:
     ClipboardOwnerProcess(const ClipboardOwnerProcess&) = delete;
     ClipboardOwnerProcess& operator=(const ClipboardOwnerProcess&) = delete;
     bool ownsTheClipboard() const { return m_owns; }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     // Whether the program has printed `line` since it took the clipboard.
     bool hasSaid(const QByteArray& line) { return said().contains(line); }
     // What the program has printed since it took the clipboard, line by line.
