@@ -332,6 +332,144 @@ TEST(HttpExchange, AStalledAnswerEndsAtTheStallLimit)
     EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("0.3 s"))) << exchange.errorString().toStdString();
 }
 
+namespace {
+
+// The bytes a connection's end holds in the kernel: sent and not yet taken
+// by the peer (`unacknowledged`), and come and not yet read (`unread`).
+struct TcpQueues {
+    qint64 unacknowledged = -1;
+    qint64 unread = -1;
+};
+
+// The queues of the connection from `localPort` to `remotePort` on
+// 127.0.0.1, read from the kernel's table; -1 while it has no such line.
+TcpQueues tcpQueues(quint16 localPort, quint16 remotePort)
+{
+    // Lines of /proc/net/tcp: "sl local_address rem_address st tx:rx ...",
+    // the addresses as hex "ADDR:PORT", the queues as hex counts.
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray local = ":" + QByteArray::number(localPort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote = ":" + QByteArray::number(remotePort, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5 || !fields.at(1).endsWith(local) || !fields.at(2).endsWith(remote))
+            continue;
+        const QList<QByteArray> queues = fields.at(4).split(':');
+        if (queues.size() == 2)
+            return {queues.at(0).toLongLong(nullptr, 16), queues.at(1).toLongLong(nullptr, 16)};
+    }
+    return {};
+}
+
+// Answers the first request with `first` at once and `rest` only when told
+// (sendRest()), on a connection it leaves open.
+class TwoPartServer {
+public:
+    TwoPartServer(QByteArray first, QByteArray rest) : m_first(std::move(first)), m_rest(std::move(rest))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            if (m_socket) {
+                socket->abort();
+                return;
+            }
+            m_socket = socket;
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { m_closedByClient = true; });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                m_asked += socket->readAll();
+                if (m_asked.contains("\r\n\r\n") && !socket->property("answered").toBool()) {
+                    socket->setProperty("answered", true);
+                    socket->write(m_first);
+                    socket->flush();
+                }
+            });
+        });
+    }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    void sendRest()
+    {
+        m_socket->write(m_rest);
+        m_socket->flush();
+    }
+    // Everything written went out, the client's end took it all, and its
+    // reader read it out of the kernel: the bytes sit in the client now.
+    bool sentAndReadByTheClient() const
+    {
+        if (!m_socket || m_socket->bytesToWrite() > 0)
+            return false;
+        const TcpQueues server = tcpQueues(m_socket->localPort(), m_socket->peerPort());
+        const TcpQueues client = tcpQueues(m_socket->peerPort(), m_socket->localPort());
+        return server.unacknowledged == 0 && client.unread == 0;
+    }
+    bool closedByClient() const { return m_closedByClient; }
+
+private:
+    QByteArray m_first;
+    QByteArray m_rest;
+    QByteArray m_asked;
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    bool m_closedByClient = false;
+};
+
+} // namespace
+
+// A reader that takes nothing pauses the transfer once the read-ahead is
+// full; a piece that comes meanwhile is held by libcurl and handed over
+// inside the read that lets the transfer go on. When that piece passes the
+// answer's cap, the exchange ends there, at that read, as too large, and
+// lets the connection go: it does not wait for its stall limit or deadline
+// (neither is reached here: the clock is never moved, and the stall limit is
+// far longer than the test waits).
+TEST(HttpExchange, AnAnswerPassingItsCapInThePieceHeldByAPauseEndsAtTheReadThatLetsItGoOn)
+{
+    constexpr qint64 kReadAhead = HttpExchange::kReadAheadBytes;
+    constexpr qint64 kCap = kReadAhead + 100;
+    constexpr qint64 kRest = 1000;
+    // The answer announces far more than comes: only the end of the
+    // exchange ends it.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                            + QByteArray::number(100 * kReadAhead) + "\r\n\r\n";
+    TwoPartServer server(head + QByteArray(kReadAhead, 'a'), QByteArray(kRest, 'b'));
+    ManualClock clock;
+    HttpExchange exchange("GET", server.url(QStringLiteral("/v1/models")), {}, {});
+    exchange.setClock(clock);
+    exchange.setDeadline(60s);
+    exchange.setStallLimit(10min);
+    exchange.setBodyCap(kCap);
+    bool ended = false;
+    QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+    exchange.start();
+
+    // Nothing is read until the read-ahead is full.
+    ASSERT_TRUE(waitUntil([&] { return exchange.bytesAvailable() >= kReadAhead || ended; }, 30s));
+    ASSERT_FALSE(ended) << exchange.errorString().toStdString();
+    ASSERT_EQ(exchange.bytesAvailable(), kReadAhead);
+    // The piece that passes the cap comes, and the client takes it out of
+    // the connection: the exchange has no room for it, so libcurl holds it
+    // with the transfer paused.
+    server.sendRest();
+    ASSERT_TRUE(waitUntil([&] { return server.sentAndReadByTheClient() || ended; }, 30s));
+    ASSERT_FALSE(ended) << exchange.errorString().toStdString();
+    ASSERT_EQ(exchange.bytesAvailable(), kReadAhead);
+
+    QByteArray body = exchange.read(kReadAhead);
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 30s)) << "the exchange waits after the read that passed its cap";
+    body += exchange.read(kCap);
+    EXPECT_EQ(exchange.failure(), NetworkFailure::tooLarge);
+    EXPECT_EQ(exchange.errorString(), QStringLiteral("The answer (HTTP status 200) is larger than 65636 bytes."));
+    EXPECT_TRUE(exchange.exceeded());
+    EXPECT_EQ(exchange.status(), 200);
+    EXPECT_EQ(body, QByteArray(kReadAhead, 'a') + QByteArray(kCap - kReadAhead, 'b'));
+    EXPECT_TRUE(waitUntil([&] { return server.closedByClient(); }, 30s)) << "the connection is still held";
+}
+
 // An https upload is read from its source only as it goes out: to a server
 // that takes the connection and then reads nothing, the client reads no more
 // of a 64 MB body than the connection's buffers hold, then stalls.
