@@ -199,6 +199,8 @@ private:
     // libcurl's words while the transfer runs: a refused stream is noted.
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
     qint64 cap() const;
+    // How a proxy's 407 that libcurl did not answer is told.
+    static QString proxyPasswordMessage();
     // Emits what the callbacks gathered, outside of libcurl's calls.
     void deliver();
     // The transfer ended with libcurl's `code`.

@@ -33,6 +33,11 @@ void HttpExchange::transferDone(int result)
     if (m_callbackFailure != Failure::none) {
         failure = m_callbackFailure;
         message = m_callbackMessage;
+    } else if (connectCode == 407 || (code == CURLE_OK && !m_headDone && m_status == 407)) {
+        // A proxy's 407 that libcurl did not answer: to a CONNECT, or as
+        // the last answer to a request in absolute form.
+        failure = Failure::proxyNeedsPassword;
+        message = proxyPasswordMessage();
     } else if (code == CURLE_OK) {
         // libcurl takes a connection that closes inside the head for the
         // end of an answer: no whole head is no answer.
@@ -43,9 +48,6 @@ void HttpExchange::transferDone(int result)
             failure = Failure::closedWithoutAnswer;
             message = QStringLiteral("The connection closed without an answer.");
         }
-    } else if (connectCode == 407) {
-        failure = Failure::proxyNeedsPassword;
-        message = QStringLiteral("The proxy asks for a password (HTTP 407).");
     } else if (connectCode >= 300) {
         failure = Failure::proxyRefused;
         message = QStringLiteral("The proxy refused to connect to the server (HTTP %1).").arg(connectCode);
@@ -133,6 +135,11 @@ void HttpExchange::transferDone(int result)
         m_failure = failure;
         m_errorString = message;
     }
+}
+
+QString HttpExchange::proxyPasswordMessage()
+{
+    return QStringLiteral("The proxy asks for a password (HTTP 407).");
 }
 
 bool HttpExchange::maySendAgain(int code) const

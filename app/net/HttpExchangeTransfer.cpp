@@ -77,9 +77,12 @@ bool HttpExchange::endOfHead()
         return true;
     }
     if (m_status == 407) {
-        m_callbackFailure = Failure::proxyNeedsPassword;
-        m_callbackMessage = QStringLiteral("The proxy asks for a password (HTTP 407).");
-        return false;
+        // A proxy asks for a password: libcurl answers it itself, in the
+        // scheme the proxy names, when the proxy's address carries one, and
+        // the answer to that try follows. Otherwise (none given, or the one
+        // given refused) this is the last answer: its first body byte, or
+        // its end, tells it (onWrite, transferDone).
+        return true;
     }
     // One length, however often it is said: two different ones leave the
     // answer's end unknown.
@@ -127,6 +130,13 @@ size_t HttpExchange::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* exchange = static_cast<HttpExchange*>(self);
     const qint64 bytes = qint64(size * count);
+    if (!exchange->m_headDone && exchange->m_status == 407) {
+        // The body of a proxy's 407 that libcurl did not answer: the
+        // proxy's page, not the server's answer; nothing of it is taken.
+        exchange->m_callbackFailure = Failure::proxyNeedsPassword;
+        exchange->m_callbackMessage = proxyPasswordMessage();
+        return 0;
+    }
     if (!exchange->m_sink && exchange->m_unread.size() >= kReadAheadBytes) {
         // The reader has not taken what is held: the transfer waits for it.
         exchange->m_paused = true;

@@ -11,13 +11,17 @@
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +334,144 @@ TEST(HttpExchange, AStalledAnswerEndsAtTheStallLimit)
     EXPECT_EQ(exchange.failure(), NetworkFailure::timedOut);
     EXPECT_EQ(exchange.status(), 200);
     EXPECT_TRUE(exchange.errorString().contains(QStringLiteral("0.3 s"))) << exchange.errorString().toStdString();
+}
+
+namespace {
+
+// The bytes a connection's end holds in the kernel: sent and not yet taken
+// by the peer (`unacknowledged`), and come and not yet read (`unread`).
+struct TcpQueues {
+    qint64 unacknowledged = -1;
+    qint64 unread = -1;
+};
+
+// The queues of the connection from `localPort` to `remotePort` on
+// 127.0.0.1, read from the kernel's table; -1 while it has no such line.
+TcpQueues tcpQueues(quint16 localPort, quint16 remotePort)
+{
+    // Lines of /proc/net/tcp: "sl local_address rem_address st tx:rx ...",
+    // the addresses as hex "ADDR:PORT", the queues as hex counts.
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray local = ":" + QByteArray::number(localPort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote = ":" + QByteArray::number(remotePort, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5 || !fields.at(1).endsWith(local) || !fields.at(2).endsWith(remote))
+            continue;
+        const QList<QByteArray> queues = fields.at(4).split(':');
+        if (queues.size() == 2)
+            return {queues.at(0).toLongLong(nullptr, 16), queues.at(1).toLongLong(nullptr, 16)};
+    }
+    return {};
+}
+
+// Answers the first request with `first` at once and `rest` only when told
+// (sendRest()), on a connection it leaves open.
+class TwoPartServer {
+public:
+    TwoPartServer(QByteArray first, QByteArray rest) : m_first(std::move(first)), m_rest(std::move(rest))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            if (m_socket) {
+                socket->abort();
+                return;
+            }
+            m_socket = socket;
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { m_closedByClient = true; });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                m_asked += socket->readAll();
+                if (m_asked.contains("\r\n\r\n") && !socket->property("answered").toBool()) {
+                    socket->setProperty("answered", true);
+                    socket->write(m_first);
+                    socket->flush();
+                }
+            });
+        });
+    }
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    void sendRest()
+    {
+        m_socket->write(m_rest);
+        m_socket->flush();
+    }
+    // Everything written went out, the client's end took it all, and its
+    // reader read it out of the kernel: the bytes sit in the client now.
+    bool sentAndReadByTheClient() const
+    {
+        if (!m_socket || m_socket->bytesToWrite() > 0)
+            return false;
+        const TcpQueues server = tcpQueues(m_socket->localPort(), m_socket->peerPort());
+        const TcpQueues client = tcpQueues(m_socket->peerPort(), m_socket->localPort());
+        return server.unacknowledged == 0 && client.unread == 0;
+    }
+    bool closedByClient() const { return m_closedByClient; }
+
+private:
+    QByteArray m_first;
+    QByteArray m_rest;
+    QByteArray m_asked;
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    bool m_closedByClient = false;
+};
+
+} // namespace
+
+// A reader that takes nothing pauses the transfer once the read-ahead is
+// full; a piece that comes meanwhile is held by libcurl and handed over
+// inside the read that lets the transfer go on. When that piece passes the
+// answer's cap, the exchange ends there, at that read, as too large, and
+// lets the connection go: it does not wait for its stall limit or deadline
+// (neither is reached here: the clock is never moved, and the stall limit is
+// far longer than the test waits).
+TEST(HttpExchange, AnAnswerPassingItsCapInThePieceHeldByAPauseEndsAtTheReadThatLetsItGoOn)
+{
+    constexpr qint64 kReadAhead = HttpExchange::kReadAheadBytes;
+    constexpr qint64 kCap = kReadAhead + 100;
+    constexpr qint64 kRest = 1000;
+    // The answer announces far more than comes: only the end of the
+    // exchange ends it.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                            + QByteArray::number(100 * kReadAhead) + "\r\n\r\n";
+    TwoPartServer server(head + QByteArray(kReadAhead, 'a'), QByteArray(kRest, 'b'));
+    ManualClock clock;
+    HttpExchange exchange("GET", server.url(QStringLiteral("/v1/models")), {}, {});
+    exchange.setClock(clock);
+    exchange.setDeadline(60s);
+    exchange.setStallLimit(10min);
+    exchange.setBodyCap(kCap);
+    bool ended = false;
+    QObject::connect(&exchange, &HttpExchange::finished, [&] { ended = true; });
+    exchange.start();
+
+    // Nothing is read until the read-ahead is full.
+    ASSERT_TRUE(waitUntil([&] { return exchange.bytesAvailable() >= kReadAhead || ended; }, 30s));
+    ASSERT_FALSE(ended) << exchange.errorString().toStdString();
+    ASSERT_EQ(exchange.bytesAvailable(), kReadAhead);
+    // The piece that passes the cap comes, and the client takes it out of
+    // the connection: the exchange has no room for it, so libcurl holds it
+    // with the transfer paused.
+    server.sendRest();
+    ASSERT_TRUE(waitUntil([&] { return server.sentAndReadByTheClient() || ended; }, 30s));
+    ASSERT_FALSE(ended) << exchange.errorString().toStdString();
+    ASSERT_EQ(exchange.bytesAvailable(), kReadAhead);
+
+    QByteArray body = exchange.read(kReadAhead);
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 30s)) << "the exchange waits after the read that passed its cap";
+    body += exchange.read(kCap);
+    EXPECT_EQ(exchange.failure(), NetworkFailure::tooLarge);
+    EXPECT_EQ(exchange.errorString(), QStringLiteral("The answer (HTTP status 200) is larger than 65636 bytes."));
+    EXPECT_TRUE(exchange.exceeded());
+    EXPECT_EQ(exchange.status(), 200);
+    EXPECT_EQ(body, QByteArray(kReadAhead, 'a') + QByteArray(kCap - kReadAhead, 'b'));
+    EXPECT_TRUE(waitUntil([&] { return server.closedByClient(); }, 30s)) << "the connection is still held";
 }
 
 // An https upload is read from its source only as it goes out: to a server
@@ -677,5 +819,254 @@ TEST(HttpExchange, AProxyAskingForAPasswordOrRefusingIsNamed)
         const Ending ending = run(QUrl(QStringLiteral("https://api.example.localhost/v1/models")));
         EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
         EXPECT_EQ(ending.status, 0);
+    }
+}
+
+namespace {
+
+QByteArray md5Hex(const QByteArray& text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+// The parameters of an authorization's credentials ("a=\"b\", c=d").
+QHash<QByteArray, QByteArray> authParameters(const QByteArray& credentials)
+{
+    static const QRegularExpression parameter(QStringLiteral(R"re((\w+)=(?:"([^"]*)"|([^,\s]*)))re"));
+    QHash<QByteArray, QByteArray> parameters;
+    auto matches = parameter.globalMatch(QString::fromLatin1(credentials));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        parameters.insert(match.captured(1).toLatin1().toLower(),
+                          (match.hasCaptured(2) ? match.captured(2) : match.captured(3)).toLatin1());
+    }
+    return parameters;
+}
+
+// A forward proxy for plain http that carries a request only with the
+// password it knows, asked for in one scheme: Basic or Digest (MD5, qop
+// "auth"), whose credentials it checks, or NTLM, whose messages it checks by
+// their form only (a negotiation, then an authentication naming the user).
+// It answers for the server itself and keeps each request's
+// Proxy-Authorization ("" for none).
+class PasswordProxy {
+public:
+    enum class Scheme { basic, digest, ntlm };
+    static constexpr const char* kUser = "dictation";
+    static constexpr const char* kPassword = "c0rrect horse";
+    static constexpr const char* kRealm = "office proxy";
+    static constexpr const char* kNonce = "5ab3f0c1d2e94a7b8c6d";
+
+    explicit PasswordProxy(Scheme scheme) : m_scheme(scheme)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { take(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    // The proxy's address with `password` in it, as a user writes it in
+    // http_proxy; without a password for null.
+    QByteArray address(const char* password) const
+    {
+        QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+        if (password) {
+            url.setUserName(QString::fromLatin1(kUser));
+            url.setPassword(QString::fromLatin1(password));
+        }
+        return url.toEncoded();
+    }
+    QByteArrayList authorizations() const { return m_authorizations; }
+    // The request lines, in order.
+    QByteArrayList requestLines() const { return m_requestLines; }
+
+private:
+    void take(QTcpSocket* socket)
+    {
+        QByteArray& asked = m_pending[socket];
+        asked += socket->readAll();
+        // Requests without a body (a GET), one after another.
+        for (qsizetype end; (end = asked.indexOf("\r\n\r\n")) >= 0;) {
+            const QByteArray head = asked.left(end);
+            asked.remove(0, end + 4);
+            const QByteArrayList lines = head.split('\n');
+            QByteArray authorization;
+            for (const QByteArray& line : lines) {
+                if (line.toLower().startsWith("proxy-authorization:"))
+                    authorization = line.mid(20).trimmed();
+            }
+            m_requestLines.append(lines.constFirst().trimmed());
+            m_authorizations.append(authorization);
+            const QByteArrayList requestLine = lines.constFirst().trimmed().split(' ');
+            socket->write(answer(requestLine.value(0), requestLine.value(1), authorization));
+        }
+    }
+
+    QByteArray answer(const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const
+    {
+        if (m_scheme == Scheme::basic) {
+            if (authorization == "Basic " + (QByteArray(kUser) + ':' + kPassword).toBase64())
+                return carried();
+            return challenge("Basic realm=\"" + QByteArray(kRealm) + "\"");
+        }
+        if (m_scheme == Scheme::digest) {
+            if (authorization.startsWith("Digest ") && digestIsRight(method, target, authorization.mid(7)))
+                return carried();
+            // A refused password is told with a page, as proxies do.
+            return challenge("Digest realm=\"" + QByteArray(kRealm) + "\", nonce=\"" + kNonce
+                                 + "\", qop=\"auth\", algorithm=MD5",
+                             authorization.isEmpty() ? QByteArray() : QByteArray("<html>Access denied</html>"));
+        }
+        if (!authorization.startsWith("NTLM "))
+            return challenge("NTLM");
+        const QByteArray message = QByteArray::fromBase64(authorization.mid(5));
+        if (ntlmType(message) == 1)
+            return challenge("NTLM " + ntlmChallenge().toBase64());
+        if (ntlmType(message) == 3 && ntlmUser(message) == QString::fromLatin1(kUser))
+            return carried();
+        return challenge("NTLM", "<html>Access denied</html>");
+    }
+
+    // Whether Digest `credentials` answer the challenge with the password
+    // for the request's `method` and its `target` (the uri they name is
+    // the target or its path).
+    static bool digestIsRight(const QByteArray& method, const QByteArray& target, const QByteArray& credentials)
+    {
+        const QHash<QByteArray, QByteArray> said = authParameters(credentials);
+        if (said.value("uri").isEmpty() || !target.endsWith(said.value("uri")) || said.value("username") != kUser
+            || said.value("realm") != kRealm || said.value("nonce") != kNonce || said.value("qop") != "auth"
+            || said.value("cnonce").isEmpty() || said.value("nc").isEmpty())
+            return false;
+        const QByteArray ha1 = md5Hex(QByteArray(kUser) + ':' + kRealm + ':' + kPassword);
+        const QByteArray ha2 = md5Hex(method + ':' + said.value("uri"));
+        const QByteArray response = md5Hex(ha1 + ':' + kNonce + ':' + said.value("nc") + ':' + said.value("cnonce")
+                                           + ":auth:" + ha2);
+        return said.value("response") == response;
+    }
+
+    // An NTLM message's type: 1 for a negotiation, 3 for an authentication;
+    // 0 for what is no NTLM message.
+    static quint32 ntlmType(const QByteArray& message)
+    {
+        if (message.size() < 12 || !message.startsWith(QByteArray("NTLMSSP\0", 8)))
+            return 0;
+        return qFromLittleEndian<quint32>(message.constData() + 8);
+    }
+    // The user an authentication names, in UTF-16 as the challenge asked.
+    static QString ntlmUser(const QByteArray& message)
+    {
+        if (message.size() < 44)
+            return {};
+        const quint16 length = qFromLittleEndian<quint16>(message.constData() + 36);
+        const quint32 offset = qFromLittleEndian<quint32>(message.constData() + 40);
+        if (qint64(offset) + length > message.size() || length % 2)
+            return {};
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(message.constData() + offset), length / 2);
+    }
+    // A challenge: no target name, Unicode and NTLM asked for, 8 bytes to
+    // answer.
+    static QByteArray ntlmChallenge()
+    {
+        QByteArray message("NTLMSSP\0", 8);
+        const auto add32 = [&message](quint32 value) {
+            char bytes[4];
+            qToLittleEndian(value, bytes);
+            message.append(bytes, 4);
+        };
+        add32(2);          // type
+        add32(0);          // target name: length and room
+        add32(32);         // target name: offset
+        add32(0x00000201); // flags: Unicode, NTLM
+        message.append("\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
+        return message;
+    }
+
+    static QByteArray challenge(const QByteArray& authenticate, const QByteArray& page = {})
+    {
+        return "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + authenticate
+               + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size()) + "\r\n\r\n"
+               + page;
+    }
+    static QByteArray carried() { return "HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nthrough the proxy"; }
+
+    Scheme m_scheme;
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+    QByteArrayList m_authorizations;
+    QByteArrayList m_requestLines;
+};
+
+} // namespace
+
+// A proxy for plain http that asks for a password in a scheme other than
+// Basic is answered in its scheme with the password its address carries
+// (libcurl reads it from http_proxy): the request goes first without one,
+// then once with it, and the server's answer comes through. A password the
+// proxy refuses, or none, ends the exchange as the proxy asking for one.
+TEST(HttpExchange, APlainHttpProxyAskingForAPasswordInItsOwnSchemeIsAnsweredWithTheOneItsAddressCarries)
+{
+    using Scheme = PasswordProxy::Scheme;
+    const QString url = QStringLiteral("http://api.example.localhost/v1/models");
+    struct Row {
+        const char* name;
+        Scheme scheme;
+        const char* password; // null: none in the proxy's address
+        QByteArray body;
+        NetworkFailure failure;
+        // The scheme of each request's Proxy-Authorization, in order ("" for
+        // none).
+        QByteArrayList schemes;
+    };
+    const Row rows[] = {
+        {"Basic with the right password",
+         Scheme::basic,
+         PasswordProxy::kPassword,
+         "through the proxy",
+         NetworkFailure::none,
+         {"", "Basic"}},
+        {"Digest with the right password",
+         Scheme::digest,
+         PasswordProxy::kPassword,
+         "through the proxy",
+         NetworkFailure::none,
+         {"", "Digest"}},
+        {"Digest with a wrong password",
+         Scheme::digest,
+         "wrong",
+         "",
+         NetworkFailure::proxyNeedsPassword,
+         {"", "Digest"}},
+        {"Digest without a password", Scheme::digest, nullptr, "", NetworkFailure::proxyNeedsPassword, {""}},
+        {"NTLM with the right user",
+         Scheme::ntlm,
+         PasswordProxy::kPassword,
+         "through the proxy",
+         NetworkFailure::none,
+         {"", "NTLM", "NTLM"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PasswordProxy proxy(row.scheme);
+        ScopedVariable http("http_proxy", proxy.address(row.password).constData());
+        ScopedVariable httpUpper("HTTP_PROXY", nullptr);
+        ScopedVariable all("all_proxy", nullptr);
+        ScopedVariable allUpper("ALL_PROXY", nullptr);
+        ScopedVariable noProxy("no_proxy", nullptr);
+        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        const Ending ending = run(QUrl(url));
+        EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
+        EXPECT_EQ(ending.body, row.body);
+        EXPECT_EQ(ending.status, row.failure == NetworkFailure::none ? 200 : 0);
+        EXPECT_EQ(ending.errorString, row.failure == NetworkFailure::none
+                                          ? QString()
+                                          : QStringLiteral("The proxy asks for a password (HTTP 407)."));
+        QByteArrayList schemes;
+        for (const QByteArray& authorization : proxy.authorizations())
+            schemes.append(authorization.split(' ').constFirst());
+        EXPECT_EQ(schemes, row.schemes) << proxy.authorizations().join(" | ").constData();
+        for (const QByteArray& line : proxy.requestLines())
+            EXPECT_EQ(line, "GET " + url.toLatin1() + " HTTP/1.1");
     }
 }
