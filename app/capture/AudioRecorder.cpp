@@ -29,7 +29,8 @@ AudioRecorderError::Kind serverError(CaptureOpenFailure failure)
                                                              : AudioRecorderError::Kind::SoundServerUnavailable;
 }
 
-AudioRecorderError openError(const CaptureOpenResult& result)
+// Why `result` opened nothing, for the decision `choice` it was opened by.
+AudioRecorderError openError(const CaptureOpenResult& result, const AudioInputChoice& choice)
 {
     switch (result.failure) {
     case CaptureOpenFailure::ServerUnreachable:
@@ -40,7 +41,11 @@ AudioRecorderError openError(const CaptureOpenResult& result)
     case CaptureOpenFailure::DefaultInputIsMonitor:
         return AudioRecorderError(AudioRecorderError::Kind::DefaultInputIsMonitor, result.detail);
     case CaptureOpenFailure::ChosenMicrophoneMissing:
-        return AudioRecorderError(AudioRecorderError::Kind::ChosenMicrophoneMissing, result.detail);
+        // Said as the permission row says it, from the same listing.
+        return AudioRecorderError::chosenMicrophoneMissing(result.detail,
+                                                           choice.microphones.empty()
+                                                               ? AudioRecorderError::OtherMicrophones::None
+                                                               : AudioRecorderError::OtherMicrophones::Listed);
     case CaptureOpenFailure::None:
     case CaptureOpenFailure::StreamRefused:
         break;
@@ -154,7 +159,7 @@ void AudioRecorder::cancelPendingStart()
 QString AudioRecorder::finishStart(PendingCapture& pending)
 {
     if (!pending.opened.stream)
-        throw openError(pending.opened);
+        throw openError(pending.opened, pending.choice);
     // The level meter may have come back while the server was asked.
     releaseInput();
 
@@ -348,15 +353,16 @@ QFuture<void> AudioRecorder::requestMicrophonePermissionIfNeeded(const QString& 
         this,
         [backend, uid = preferredMicrophoneUID]() -> std::optional<AudioRecorderError> {
             // The input the recording would open, decided as it decides.
-            CaptureOpenResult opened = openChosenInput(*backend, uid, CaptureInputOpener::format(kMeterBlockFrames),
-                                                       {});
+            AudioInputChoice choice;
+            CaptureOpenResult opened = openChosenInput(*backend, uid, CaptureInputOpener::format(kMeterBlockFrames), {},
+                                                       &choice);
             if (opened.stream)
                 return std::nullopt;
             // A server that answered and refused the stream says that the
             // input may not be used.
             if (opened.failure == CaptureOpenFailure::StreamRefused)
                 return AudioRecorderError(AudioRecorderError::Kind::MicrophonePermissionDenied);
-            return openError(opened);
+            return openError(opened, choice);
         },
         [promise](const std::optional<AudioRecorderError>& refusal) {
             if (refusal)

@@ -11,6 +11,13 @@ AudioRecorderError::AudioRecorderError(Kind kind, QString detail, QString path)
     : m_kind(kind), m_detail(std::move(detail)), m_path(std::move(path)), m_what(description().toUtf8())
 {}
 
+AudioRecorderError AudioRecorderError::chosenMicrophoneMissing(const QString& name, OtherMicrophones others)
+{
+    AudioRecorderError error(Kind::ChosenMicrophoneMissing, name);
+    error.m_otherMicrophones = others;
+    return error;
+}
+
 QString AudioRecorderError::description() const
 {
     const auto withDetail = [this](const char* text) {
@@ -58,7 +65,8 @@ QString AudioRecorderError::localizationKey() const
     case Kind::DefaultInputIsMonitor:
         return kDefaultInputIsMonitorKey;
     case Kind::ChosenMicrophoneMissing:
-        return kChosenMicrophoneMissingKey;
+        return m_otherMicrophones == OtherMicrophones::None ? kChosenMicrophoneMissingNoneOtherKey
+                                                            : kChosenMicrophoneMissingKey;
     case Kind::SoundServerUnavailable:
         return QStringLiteral("capture.error.sound_server_unavailable");
     case Kind::SoundServerNotAnswering:

@@ -30,7 +30,15 @@ public:
         SliceExportFailed,
     };
 
+    // Whether the server lists a microphone other than a missing chosen one:
+    // with none, there is nothing to choose instead.
+    enum class OtherMicrophones { Listed, None };
+
     explicit AudioRecorderError(Kind kind, QString detail = {}, QString path = {});
+    // A chosen microphone that is not connected, called `name`; `others` says
+    // whether the microphones a choice is made from (chooseInput's, which
+    // the permission row lists too) hold any.
+    static AudioRecorderError chosenMicrophoneMissing(const QString& name, OtherMicrophones others);
 
     Kind kind() const { return m_kind; }
     // The microphone cannot be used as things are (refused, none there, or
@@ -42,6 +50,7 @@ public:
                || m_kind == Kind::DefaultInputIsMonitor || m_kind == Kind::ChosenMicrophoneMissing;
     }
     QString detail() const { return m_detail; }
+    OtherMicrophones otherMicrophones() const { return m_otherMicrophones; }
     QString path() const { return m_path; }
 
     // The English text for logs (for the permission case it is fixed:
@@ -77,21 +86,26 @@ public:
     // say where to choose one.
     static inline const QString kDefaultInputIsMonitorKey = QStringLiteral(
         "permission.notice.default_input_is_monitor");
-    // Its "%1" takes the missing microphone's name.
+    // Its "%1" takes the missing microphone's name; the second is said when
+    // no other microphone is there to choose.
     static inline const QString kChosenMicrophoneMissingKey = QStringLiteral(
         "permission.notice.chosen_microphone_missing");
+    static inline const QString kChosenMicrophoneMissingNoneOtherKey = QStringLiteral(
+        "permission.notice.chosen_microphone_missing_none_other");
 
     const char* what() const noexcept override { return m_what.constData(); }
 
     friend bool operator==(const AudioRecorderError& a, const AudioRecorderError& b)
     {
-        return a.m_kind == b.m_kind && a.m_detail == b.m_detail && a.m_path == b.m_path;
+        return a.m_kind == b.m_kind && a.m_detail == b.m_detail && a.m_path == b.m_path
+               && a.m_otherMicrophones == b.m_otherMicrophones;
     }
 
 private:
     Kind m_kind;
     QString m_detail;
     QString m_path;
+    OtherMicrophones m_otherMicrophones = OtherMicrophones::Listed;
     QByteArray m_what;
 };
 

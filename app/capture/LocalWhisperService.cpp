@@ -60,11 +60,11 @@ LocalWhisperService::LocalWhisperService(WhisperModelStore& models, const QStrin
                 }
             });
     connect(&m_models, &WhisperModelStore::removingModel, this, &LocalWhisperService::onRemovingModel);
-    connect(&m_models, &WhisperModelStore::modelDeleted, this, [this](const QString&, const QString& error) {
-        if (error.isEmpty())
+    connect(&m_models, &WhisperModelStore::modelDeleted, this, [this](const QString&, const QString& unremovedPath) {
+        if (unremovedPath.isEmpty())
             setSelectedModelStatus();
         else
-            setStatus(ModelStatus::clearCacheFailed(error));
+            setStatus(ModelStatus::clearCacheFailed(unremovedPath));
     });
     connect(&m_models, &WhisperModelStore::modelRemoved, this, [this] { setSelectedModelStatus(); });
 }

@@ -227,8 +227,10 @@ QFuture<QString> WhisperModelStore::deletePaths(const QStringList& paths)
                     continue;
                 const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively()
                                                                        : QFile::remove(path);
-                if (!removed)
-                    return QStringLiteral("Could not remove %1.").arg(path);
+                if (!removed) {
+                    qCWarning(lcWhisperModels) << "could not remove" << path;
+                    return path;
+                }
             }
             return QString();
         },
@@ -307,13 +309,13 @@ void WhisperModelStore::runDownload(const QString& name)
     emit downloadStarted(name);
 
     // Leftovers of an earlier attempt go first: each download starts clean.
-    whenFinished(deletePaths(cacheLeftovers(name, true)), this, [this, name](QString error) {
+    whenFinished(deletePaths(cacheLeftovers(name, true)), this, [this, name](QString unremoved) {
         if (m_downloadCancelRequested) {
             endDownload(name, std::nullopt, true);
             return;
         }
-        if (!error.isEmpty()) {
-            endDownload(name, error, false);
+        if (!unremoved.isEmpty()) {
+            endDownload(name, QStringLiteral("Could not remove %1.").arg(unremoved), false);
             return;
         }
         const QString repository = modelRepositoryDirectory();
@@ -488,10 +490,10 @@ QFuture<void> WhisperModelStore::deleteModel(const QString& name)
     }
     emit removingModel(name);
     auto promise = startedPromise();
-    whenFinished(deletePaths(modelFolderCandidates(name)), this, [this, name, promise](QString error) {
+    whenFinished(deletePaths(modelFolderCandidates(name)), this, [this, name, promise](QString unremoved) {
         // The states are read again either way: some folders may be gone.
         refreshModelStates();
-        emit modelDeleted(name, error);
+        emit modelDeleted(name, unremoved);
         promise->finish();
     });
     return promise->future();

@@ -143,9 +143,10 @@ signals:
     // Emitted right before a model's folders are deleted, so that whoever
     // uses the model lets go of it.
     void removingModel(const QString& name);
-    // deleteModel is done and the states are read again; `error` says what
-    // could not be removed, or is empty.
-    void modelDeleted(const QString& name, const QString& error);
+    // deleteModel is done and the states are read again; `unremovedPath` is
+    // the folder or file that could not be removed (the log says so in
+    // English), or is empty.
+    void modelDeleted(const QString& name, const QString& unremovedPath);
     // removeModel is done and the states are read again.
     void modelRemoved(const QString& name);
 
@@ -158,6 +159,8 @@ private:
     void setModelState(const QString& name, const LocalWhisperModelState& state);
     QString partialFileOf(const QString& folder, const QString& name) const;
     QStringList cacheLeftovers(const QString& name, bool withPartialFiles) const;
+    // Removes the paths off the thread; the result is the first one that
+    // could not be removed, or empty.
     QFuture<QString> deletePaths(const QStringList& paths);
     void runDownload(const QString& name);
     void endDownload(const QString& name, const std::optional<QString>& error, bool cancelled);

@@ -131,6 +131,13 @@ QString localizedModelStatus(const ModelStatus& status, InterfaceLanguage langua
     return format(QStringLiteral("whisper.status.error"), detail.mid(start, end - start), language);
 }
 
+QString localizedClearCacheFailure(const ModelStatus& status, InterfaceLanguage language)
+{
+    if (status.kind != ModelStatus::Kind::clearCacheFailed || status.detail.isEmpty())
+        return {};
+    return format(QStringLiteral("whisper.status.could_not_remove"), status.detail, language);
+}
+
 QString appVersionString()
 {
     const QString version = QCoreApplication::applicationVersion();

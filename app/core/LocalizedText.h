@@ -51,6 +51,11 @@ QString exclusionMatchModeTitle(const QString& matchModeRawValue, InterfaceLangu
 // failure keeps its detail, trimmed of blanks and tabs at the ends.
 QString localizedModelStatus(const ModelStatus& status, InterfaceLanguage language);
 
+// What a failed deletion left, in the interface language, the folder or file
+// named whole (the line says only that the cache was not cleared); empty for
+// every other status.
+QString localizedClearCacheFailure(const ModelStatus& status, InterfaceLanguage language);
+
 // The app's version (QCoreApplication::applicationVersion), or "unknown".
 QString appVersionString();
 

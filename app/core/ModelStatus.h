@@ -9,7 +9,9 @@ namespace qrv {
 // translation models): what the service is doing with its selected model, or
 // what went wrong last. Views decide from the kind alone and translate it
 // only where they show it (localizedModelStatus); the detail holds the
-// service's own English words about a failure, for the tooltip and the log.
+// service's own English words about a failure, for the tooltip and the log,
+// or, for a deletion that failed, the path that is left (a name the app did
+// not word, so it is shown in every language).
 struct ModelStatus {
     enum class Kind {
         notInitialized, // no model loaded or installed
@@ -17,7 +19,7 @@ struct ModelStatus {
         installed,
         failed,           // a download or a load failed; detail says why
         cacheCorrupted,   // a download left partial files behind; detail says which
-        clearCacheFailed, // deleting a model's files failed; detail says why
+        clearCacheFailed, // deleting a model's files failed; detail is the folder or file left
     };
 
     Kind kind = Kind::notInitialized;

@@ -3,6 +3,7 @@
 
 #include "core/AppPaths.h"
 #include "core/Localizer.h"
+#include "processing/ProcessingLog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -265,7 +266,10 @@ void TranslationModelStore::deleteModel(LocalTranslationModel model)
     }
     for (const QString& folder : {modelFolder(model), incompleteFolder(model), previousFolder(model)}) {
         if (!removeFolder(folder)) {
-            setStatus(ModelStatus::clearCacheFailed(QStringLiteral("Could not remove %1.").arg(folder)));
+            // The status carries the folder alone; the views word it in the
+            // interface language.
+            qCWarning(lcProcessing) << "could not remove the translation model folder" << folder;
+            setStatus(ModelStatus::clearCacheFailed(folder));
             return;
         }
     }

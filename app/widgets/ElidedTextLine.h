@@ -19,6 +19,10 @@ public:
     // The text as drawn at the current width.
     QString shownText() const;
     void setColor(const QColor& color);
+    // Fills the background behind `length` units of the text from `start`
+    // (what a search matched) with `fill`; where the cut takes part of that
+    // run, the ellipsis is filled with the rest of it.
+    void setMarkedRange(qsizetype start, qsizetype length, const QColor& fill);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,6 +34,9 @@ private:
     QString m_text;
     Qt::TextElideMode m_mode;
     QColor m_color;
+    qsizetype m_markStart = 0;
+    qsizetype m_markLength = 0;
+    QColor m_markFill;
 };
 
 } // namespace qrv

@@ -12,7 +12,9 @@
 #include "core/AppPaths.h"
 #include "core/ModelDownloader.h"
 #include "core/TranscriptionError.h"
+#include "support/ClearCacheFailureChecks.h"
 #include "support/TestUtil.h"
+#include "support/UnremovableFolder.h"
 #include "threads/ThreadBudget.h"
 
 #include <QCoreApplication>
@@ -368,6 +370,23 @@ TEST_F(LocalWhisperServiceTest, AFailedDeleteIsReportedAndTheStatesAreRefreshedA
     EXPECT_GT(before, 0);
     EXPECT_EQ(store.modelState(kLarge), LocalWhisperModelState::notDownloaded());
     EXPECT_EQ(store.downloadedModelsSizeBytes(), 0);
+}
+
+TEST_F(LocalWhisperServiceTest, AModelFolderThatCannotBeRemovedIsNamedInTheInterfaceLanguage)
+{
+    installByHand(QStringLiteral("openai_whisper-large-v3"), QStringLiteral("ggml-large-v3-q5_0.bin"),
+                  QByteArray(10'000, 'x'));
+    const QString folder = repository() + QStringLiteral("/openai_whisper-large-v3");
+    test::UnremovableFolder stuck(folder + QStringLiteral("/nested"));
+    ASSERT_TRUE(stuck.isMade());
+
+    WhisperModelStore store;
+    LocalWhisperService service(store, kTiny);
+    service.setThreadCount(2);
+    ASSERT_TRUE(waitForFuture(store.deleteModel(kLarge)));
+
+    ASSERT_TRUE(QFileInfo::exists(folder)) << "the removal did not fail";
+    ASSERT_NO_FATAL_FAILURE(test::expectClearCacheFailureNames(service.status(), folder));
 }
 
 TEST_F(LocalWhisperServiceTest, RecognitionWithoutAUsableModelThrowsModelNotReady)

@@ -101,9 +101,9 @@ TEST_F(OnlyAMonitor, ARecordingIsRefusedWhicheverDeviceIsChosenAndAChosenOneIsNa
     const Chosen chosen[] = {
         {QString(), AudioRecorderError::Kind::NoMicrophone, AudioRecorderError::kNoMicrophoneKey},
         {QStringLiteral("qrv_unplugged_microphone"), AudioRecorderError::Kind::ChosenMicrophoneMissing,
-         AudioRecorderError::kChosenMicrophoneMissingKey},
+         AudioRecorderError::kChosenMicrophoneMissingNoneOtherKey},
         {QStringLiteral("qrv_null_sink.monitor"), AudioRecorderError::Kind::ChosenMicrophoneMissing,
-         AudioRecorderError::kChosenMicrophoneMissingKey},
+         AudioRecorderError::kChosenMicrophoneMissingNoneOtherKey},
     };
     for (const Chosen& row : chosen) {
         const QString& uid = row.uid;
@@ -278,7 +278,13 @@ TEST_F(AMonitorDefaultBesideAMicrophone, TheSystemDefaultIsRefusedAlikeByThePres
     EXPECT_TRUE(noStreamLeft()) << PrivateSoundServer::recordStreams() << " record stream(s) on the monitor";
 
     // An unplugged choice cannot stand on the monitor default either: the
-    // press names the microphone that is missing.
+    // press names the microphone that is missing, and the one beside the
+    // monitor is there to choose instead.
     EXPECT_EQ(refusal(recorder->requestMicrophonePermissionIfNeeded(QStringLiteral("qrv_unplugged"))),
               AudioRecorderError::Kind::ChosenMicrophoneMissing);
+    const std::optional<AudioRecorderError> unplugged = startAndWait(*recorder, QStringLiteral("qrv_unplugged"));
+    ASSERT_TRUE(unplugged.has_value()) << "the speakers' monitor was recorded";
+    EXPECT_EQ(unplugged->kind(), AudioRecorderError::Kind::ChosenMicrophoneMissing);
+    EXPECT_EQ(unplugged->localizationKey(), AudioRecorderError::kChosenMicrophoneMissingKey);
+    EXPECT_FALSE(recorder->isRecording());
 }

@@ -313,9 +313,9 @@ TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensN
     ASSERT_TRUE(sources.trimmed().isEmpty()) << sources.toStdString();
 
     // The microphone chosen in the settings (the test's own, unloaded above)
-    // is named as the one not connected; with "System default" there is
-    // simply no microphone. Its name is the one the server gave it while it
-    // was there.
+    // is named as the one not connected, with no other to choose instead;
+    // with "System default" there is simply no microphone. Its name is the
+    // one the server gave it while it was there.
     const QString chosen = settings->selectedMicrophoneUID().value_or(QString());
     ASSERT_FALSE(chosen.isEmpty());
     const QString chosenName = chooseInput(AudioSourceList{}, chosen).chosenName;
@@ -330,10 +330,11 @@ TEST_F(EndToEnd, WithNoInputOnTheSoundServerAHotkeyPressSaysSoInANoticeAndOpensN
             ASSERT_TRUE(waitUntil([&] { return !host.toasts.isEmpty() && !vm->isStartingRecording(); }));
             // The true reason and what to do, as the help's microphone row says,
             // in a notice: no window comes up to take the focus from the target.
-            const QString reason =
-                systemDefault
-                    ? localizedString(QStringLiteral("permission.missing.no_microphone"), language)
-                    : localizedString(AudioRecorderError::kChosenMicrophoneMissingKey, language).arg(chosenName);
+            const QString reason = systemDefault
+                                       ? localizedString(QStringLiteral("permission.missing.no_microphone"), language)
+                                       : localizedString(AudioRecorderError::kChosenMicrophoneMissingNoneOtherKey,
+                                                         language)
+                                             .arg(chosenName);
             EXPECT_EQ(host.toasts, QStringList{reason});
             EXPECT_EQ(vm->errorMessage(), reason);
             EXPECT_TRUE(host.microphoneAlerts.isEmpty());

@@ -4,8 +4,10 @@
 #include "core/ModelDownloader.h"
 #include "core/ModelStatus.h"
 #include "processing/TranslationModelStore.h"
+#include "support/ClearCacheFailureChecks.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
+#include "support/UnremovableFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -471,6 +473,18 @@ TEST_F(TranslationModels, DeletingAModelRemovesItsFolderAndALeftoverIncompleteOn
     EXPECT_FALSE(QFileInfo::exists(TranslationModelStore::incompleteFolder(kUk)));
     EXPECT_EQ(store.modelState(kRu).kind, State::Kind::installed);
     EXPECT_EQ(store.downloadedModelsSizeBytes(), store.modelState(kRu).sizeBytes);
+}
+
+TEST_F(TranslationModels, AModelFolderThatCannotBeRemovedIsNamedInTheInterfaceLanguage)
+{
+    installOld(kUk);
+    const QString folder = TranslationModelStore::modelFolder(kUk);
+    test::UnremovableFolder stuck(folder + QStringLiteral("/nested"));
+    ASSERT_TRUE(stuck.isMade());
+    TranslationModelStore store;
+    store.deleteModel(kUk);
+    ASSERT_TRUE(QFileInfo::exists(folder)) << "the removal did not fail";
+    ASSERT_NO_FATAL_FAILURE(test::expectClearCacheFailureNames(store.status(), folder));
 }
 
 TEST_F(TranslationModels, AModelLeftAsideByAnInterruptedReplacementIsPutBack)

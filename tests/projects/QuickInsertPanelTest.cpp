@@ -313,6 +313,36 @@ TEST_F(QuickInsertPanelTest, TypingSearchesAndReturnInsertsTheSelectedPath)
               localizedString("projects.search_no_results", InterfaceLanguage::english));
 }
 
+TEST_F(QuickInsertPanelTest, ASearchResultWithALongNameGivesWayInItsMiddleAndKeepsItsEnd)
+{
+    // As long a Cyrillic name as a file may have (255 bytes of UTF-8), with
+    // an end of its own; the highlight falls on its head, then on its end.
+    const QString name = "годовой-" + QString("очень-").repeated(19) + "итог-7.md";
+    const QString path = "отчёты/" + name;
+    writeTreeFile(root, path);
+    store.startIndexing(id, IndexStart::Forced);
+    waitIndexed();
+    show(InterfaceLanguage::russian);
+    const QString dir = test::artifactsDir(QStringLiteral("projects"));
+    const std::pair<QString, QString> queries[] = {{"годовой", "head"}, {"итог-7", "end"}};
+    for (const auto& [query, picture] : queries) {
+        presenter.handleSearchKeyDown(typed(query));
+        QCoreApplication::processEvents();
+        const auto results = rows<QuickInsertSearchResultRow>();
+        ASSERT_EQ(results.size(), 1) << query.toStdString();
+        const QuickInsertSearchResultRow* row = results[0];
+        const QString shown = row->shownName();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("годов")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("итог-7.md")) << shown.toStdString();
+        EXPECT_EQ(row->highlightedText(), query);
+        EXPECT_TRUE(row->toolTip().contains(name.toHtmlEscaped())) << "the whole name is in the tooltip";
+        EXPECT_LE(row->geometry().right(), row->parentWidget()->width()) << "the row stays inside the list";
+        ASSERT_TRUE(presenter.window()->grab().save(dir + "/panel-search-long-name-" + picture + ".png"));
+        EXPECT_TRUE(presenter.handleEscape());
+    }
+}
+
 TEST_F(QuickInsertPanelTest, TheModeSwitchAnswersAClickAndAScreenReadersToggleAlike)
 {
     QuickInsertPanelPlacement::saveDisplayMode(QuickInsertPanelPlacement::DisplayMode::Tree);

@@ -19,11 +19,14 @@
 #include "support/LocalHttpServer.h"
 #include "support/OpenAIRefusals.h"
 #include "support/ScreenshotChecks.h"
+#include "support/UnremovableFolder.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 #include "widgets/TinyLoadingSpinner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -631,6 +634,41 @@ TEST_F(SpeechPageTest, ATranslationModelTheServerDoesNotHaveIsSaidSo)
     ASSERT_TRUE(waitUntil([&] { return !m_translation->downloadingModel(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(mark->isHidden());
     EXPECT_TRUE(page()->translationAction(0)->isHidden());
+}
+
+// A model whose folder cannot be removed: the line says the cache was not
+// cleared and its tooltip names the folder, both in the interface language,
+// for a speech model and a translation model alike.
+TEST_F(SpeechPageTest, AModelFolderThatCannotBeRemovedIsNamedInTheInterfaceLanguage)
+{
+    settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
+    const auto expectNamed = [](const QLabel* status, const QString& folder) {
+        ASSERT_TRUE(waitUntil([&] { return !status->isHidden(); }));
+        EXPECT_EQ(status->text(), QStringLiteral("Не вдалося очистити кеш"));
+        EXPECT_EQ(status->toolTip(), plainToolTip(QStringLiteral("Не вдалося видалити папку «%1».").arg(folder)));
+    };
+
+    modelsSection()->actionButton(WhisperModel::tiny)->click();
+    ASSERT_TRUE(waitUntil([&] { return action(WhisperModel::tiny) == QStringLiteral("model.delete"); }));
+    const QString speechFolder = repository() + QStringLiteral("/openai_whisper-tiny");
+    const UnremovableFolder speechStuck(speechFolder + QStringLiteral("/nested"));
+    ASSERT_TRUE(speechStuck.isMade());
+    modelsSection()->actionButton(WhisperModel::tiny)->click();
+    ASSERT_NO_FATAL_FAILURE(expectNamed(modelsSection()->statusLabel(), speechFolder));
+
+    const QString translationFolder = TranslationModelStore::modelFolder(LocalTranslationModel::opusMtRuEn);
+    for (const QString& name : localTranslationModelFiles()) {
+        QDir().mkpath(translationFolder);
+        QFile file(translationFolder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const UnremovableFolder translationStuck(translationFolder + QStringLiteral("/nested"));
+    ASSERT_TRUE(translationStuck.isMade());
+    m_translation->refreshModelStates();
+    ASSERT_EQ(page()->translationAction(0)->property("modelAction").toString(), QStringLiteral("model.delete"));
+    page()->translationAction(0)->click();
+    ASSERT_NO_FATAL_FAILURE(
+        expectNamed(page()->findChild<QLabel*>(QStringLiteral("qrv-translation-status")), translationFolder));
 }
 
 TEST_F(SpeechPageTest, ThePreferenceControlsWriteTheirSettings)

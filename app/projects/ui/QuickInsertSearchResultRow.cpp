@@ -3,6 +3,8 @@
 
 #include "core/Localizer.h"
 #include "projects/ProjectRelativePath.h"
+#include "widgets/ElidedTextLine.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Motion.h"
 #include "widgets/Palette.h"
 #include "widgets/RowHighlight.h"
@@ -10,7 +12,6 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -109,8 +110,8 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
     m_cornerRadius = 7;
     setSelectedImmediately(selected);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(localizedString(QStringLiteral("projects.insert_file_path"), language) + QStringLiteral(": ")
-               + relativePath);
+    setToolTip(plainToolTip(localizedString(QStringLiteral("projects.insert_file_path"), language)
+                            + QStringLiteral(": ") + relativePath));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(8);
@@ -125,29 +126,21 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
     texts->setSpacing(1);
     const QString name = ProjectRelativePath::fileName(relativePath);
     const auto [start, length] = highlightRange(name, query);
-    // The texts are the row's face, not controls of their own: a click on
-    // them is a click on the row (a rich-text label would otherwise take it).
-    auto* nameLabel = new QLabel(this);
-    nameLabel->setTextFormat(Qt::RichText);
-    nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The file's own name and path, as they are; a long one gives way in its
+    // middle, so its end stays readable, and the row's tooltip holds it
+    // whole. The texts are the row's face: a click on them is a click on
+    // the row.
+    m_name = new ElidedTextLine(name, Qt::ElideMiddle, this);
     if (length > 0) {
         m_highlighted = name.mid(start, length);
-        nameLabel->setText(
-            name.left(start).toHtmlEscaped()
-            + QStringLiteral("<span style=\"background-color: %1;\">%2</span>")
-                  .arg(Palette::css(Palette::withAlpha(Palette::accent(this), 0.28)), m_highlighted.toHtmlEscaped())
-            + name.mid(start + length).toHtmlEscaped());
-    } else {
-        nameLabel->setText(name.toHtmlEscaped());
+        m_name->setMarkedRange(start, length, Palette::withAlpha(Palette::accent(this), 0.28));
     }
-    texts->addWidget(nameLabel);
-    auto* path = new QLabel(relativePath, this);
-    path->setAttribute(Qt::WA_TransparentForMouseEvents);
-    path->setTextFormat(Qt::PlainText);
+    texts->addWidget(m_name);
+    auto* path = new ElidedTextLine(relativePath, Qt::ElideMiddle, this);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(font().pointSizeF() * 0.8);
     path->setFont(mono);
-    path->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::secondary(this))));
+    path->setColor(Palette::secondary(this));
     texts->addWidget(path);
     layout->addLayout(texts, 1);
     // Always in the row, drawn only as far as the row is selected, so that
@@ -160,6 +153,11 @@ QuickInsertSearchResultRow::QuickInsertSearchResultRow(const QString& relativePa
         m_icon->update();
         m_return->update();
     });
+}
+
+QString QuickInsertSearchResultRow::shownName() const
+{
+    return m_name->shownText();
 }
 
 qreal QuickInsertSearchResultRow::returnSymbolOpacity() const

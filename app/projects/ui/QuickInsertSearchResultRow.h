@@ -6,12 +6,13 @@
 
 #include <QString>
 
-class QLabel;
-
 namespace qrv {
 
+class ElidedTextLine;
+
 // One search result: the file name with the typed text highlighted where the
-// name contains it (ignoring case and accents), the path under it, and the
+// name contains it (ignoring case and accents), the path under it (each
+// shortened in its middle when long), and the
 // Return symbol while it is the keyboard selection. A click asks for its path
 // to be inserted (selectRequested). The selected look (its fill, the icon in
 // the accent colour, the Return symbol) and the hover fill ease in and out
@@ -28,6 +29,8 @@ public:
     const QString& relativePath() const { return m_relativePath; }
     // The part of the name shown highlighted; empty when none is.
     const QString& highlightedText() const { return m_highlighted; }
+    // The name as drawn at the row's width: a long one shortened in its middle.
+    QString shownName() const;
     // How strongly the Return symbol shows now: 0 to 1, with the selection.
     qreal returnSymbolOpacity() const;
 
@@ -44,6 +47,7 @@ protected:
 private:
     QString m_relativePath;
     QString m_highlighted;
+    ElidedTextLine* m_name = nullptr;
     QWidget* m_icon = nullptr;
     QWidget* m_return = nullptr;
 };

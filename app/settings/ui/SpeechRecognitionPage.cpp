@@ -267,9 +267,9 @@ void SpeechRecognitionPage::refreshTranslation()
                                                                     m_interfaceLanguage));
         // What the server answered, in the interface language; the service's
         // English words only where no server answered. A cache that could
-        // not be cleared: the system's detail alone.
+        // not be cleared: the folder left, named whole.
         m_translationStatus->setToolTip(status.kind == ModelStatus::Kind::clearCacheFailed
-                                            ? plainToolTip(status.detail)
+                                            ? plainToolTip(localizedClearCacheFailure(status, m_interfaceLanguage))
                                             : modelDownloadFailureTooltip(m_parts.translation.lastDownloadFailure(),
                                                                           status.englishText(), m_interfaceLanguage));
     }

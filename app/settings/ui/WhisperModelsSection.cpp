@@ -293,11 +293,14 @@ void WhisperModelsSection::refresh()
             m_status->setText(text("settings.models.failed"));
         // The tooltip says what the server answered, in the interface
         // language; the service's English words only where no server answered.
-        // Without a download, the line says it all for a damaged cache, and
-        // the system's own detail is all the tooltip adds otherwise.
+        // Without a download, the line says it all for a damaged cache, a
+        // cache not cleared names the folder left, and the system's own
+        // detail is all the tooltip adds otherwise.
         m_status->setToolTip(downloadFailed ? modelDownloadFailureTooltip(failure, status.englishText(), m_language)
                              : status.kind == ModelStatus::Kind::cacheCorrupted ? QString()
-                                                                                : plainToolTip(status.detail));
+                             : status.kind == ModelStatus::Kind::clearCacheFailed
+                                 ? plainToolTip(localizedClearCacheFailure(status, m_language))
+                                 : plainToolTip(status.detail));
     }
 }
 
