@@ -134,11 +134,16 @@ TEST_F(FeedbackFormGrowingLogTest, ThePreviewFollowsALogWrittenAllTheTimeAndSend
     ASSERT_TRUE(waitUntil([&] { return lastGrowingLine(preview()) > writtenAtOpening; }, std::chrono::seconds(20)))
         << "the preview stayed at " << preview().right(200).toStdString();
 
+    // Send is pressed while the log holds lines the preview does not show
+    // yet: the preview changes only on a turn of the loop, the writer's
+    // count only grows, so both are taken together just before the press.
+    ASSERT_TRUE(waitUntil([&] { return writer.written() > lastGrowingLine(preview()); }, std::chrono::seconds(20)))
+        << "the writer stopped";
     const QString shown = preview();
+    ASSERT_GT(writer.written(), lastGrowingLine(shown)) << "the log was still being written";
     sendButton()->click();
     ASSERT_TRUE(waitUntil([this] { return received() == 1; }, std::chrono::seconds(2)))
         << "nothing was sent while the log kept changing";
-    EXPECT_TRUE(writer.written() > lastGrowingLine(shown)) << "the log was still being written";
     const QString sent = lastSentLogs();
     EXPECT_EQ(sent, shown) << "what is sent is the tail the preview showed";
     EXPECT_TRUE(sent.startsWith(QStringLiteral("--- App diagnostic log, last 50 lines ---\n")));
