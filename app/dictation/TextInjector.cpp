@@ -221,7 +221,9 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::
         done(PasteOutcome::Failed);
         return;
     }
-    const QMimeData* ours = m_clipboard.mimeData();
+    // What was written, not what the clipboard holds now: an application
+    // that takes the clipboard over at once must not pass for our text.
+    const QMimeData* ours = m_clipboard.writtenContent();
 
     const PasteKeystroke keystroke = onlyInto ? m_injector.postPasteInto(*onlyInto)
                                               : (m_injector.postPaste() ? PasteKeystroke::sent

@@ -95,6 +95,12 @@ public:
     // object stays valid until the clipboard changes. Reading the formats of
     // another application's content waits for that application.
     virtual const QMimeData* mimeData() const = 0;
+    // The content the last successful setMimeData put on the clipboard, as
+    // the clipboard holds it; nullptr after a write that did not take. Only
+    // to compare with mimeData(): another application may have taken the
+    // clipboard over as soon as the write was made, and mimeData() then
+    // gives its content. Never read through: it may be gone.
+    virtual const QMimeData* writtenContent() const = 0;
 
     // A copy of the current content, handed to `done` on the main thread
     // unless `context` is gone by then (at once where the content is at

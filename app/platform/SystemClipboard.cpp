@@ -174,7 +174,9 @@ bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
         // keep the data in the process: then it is ours when it reads back.
         QMimeData* raw = data.release();
         clipboard->setMimeData(raw, QClipboard::Clipboard);
-        return clipboard->ownsClipboard() || clipboard->mimeData(QClipboard::Clipboard) == raw;
+        const bool taken = clipboard->ownsClipboard() || clipboard->mimeData(QClipboard::Clipboard) == raw;
+        m_written = taken ? raw : nullptr;
+        return taken;
     }
     // On X11 the claim takes only when the server made us the selection's
     // owner, and QClipboard does not notice a refusal: ask the server. A claim
@@ -183,13 +185,17 @@ bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
         m_requests = std::make_unique<X11ClipboardRequestWatch>();
     const auto answers = m_requests->restart();
     auto fetches = std::make_shared<int>(0);
-    clipboard->setMimeData(countedCopyOf(*data, fetches, answers).release(), QClipboard::Clipboard);
+    m_written = nullptr;
+    QMimeData* copy = countedCopyOf(*data, fetches, answers).release();
+    clipboard->setMimeData(copy, QClipboard::Clipboard);
     if (!X11ClipboardOwnership::ownedByUs()) {
         X11ClipboardOwnership::refreshServerTime();
-        clipboard->setMimeData(countedCopyOf(*data, fetches, answers).release(), QClipboard::Clipboard);
+        copy = countedCopyOf(*data, fetches, answers).release();
+        clipboard->setMimeData(copy, QClipboard::Clipboard);
         if (!X11ClipboardOwnership::ownedByUs())
             return false;
     }
+    m_written = copy;
     m_fetches = std::move(fetches);
     return true;
 }

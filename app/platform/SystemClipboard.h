@@ -25,6 +25,7 @@ public:
 
     bool setMimeData(std::unique_ptr<QMimeData> data) override;
     const QMimeData* mimeData() const override;
+    const QMimeData* writtenContent() const override { return m_written; }
     // On X11 the count of data requests the written content has answered:
     // from other applications and from this one alike, or only from the
     // application of `byClientOf` (another one, as the X server tells by the
@@ -59,6 +60,8 @@ private:
     };
 
     std::shared_ptr<int> m_fetches;
+    // What the last write handed to Qt, which owns it (compared, never read).
+    const QMimeData* m_written = nullptr;
     std::unique_ptr<X11ClipboardRequestWatch> m_requests;
     QList<std::shared_ptr<Read>> m_reads;
 };

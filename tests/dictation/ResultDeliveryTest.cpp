@@ -42,10 +42,12 @@ public:
     bool setMimeData(std::unique_ptr<QMimeData> data) override
     {
         m_data = std::move(data);
+        m_written = m_data.get();
         ownerChanged();
         return true;
     }
     const QMimeData* mimeData() const override { return m_data.get(); }
+    const QMimeData* writtenContent() const override { return m_written; }
     std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
     {
         const ClipboardCopy copy{copyOfMimeData(m_data.get()), {}};
@@ -81,6 +83,7 @@ private:
     std::chrono::milliseconds m_interval;
     std::chrono::milliseconds m_answerDelay;
     std::unique_ptr<QMimeData> m_data;
+    const QMimeData* m_written = nullptr;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_watchers;
     QObject m_owner;
 };

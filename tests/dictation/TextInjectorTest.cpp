@@ -697,3 +697,24 @@ TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNam
     textInjector.forgetUsersClipboard(); // nothing more under way
     EXPECT_EQ(clipboard.stoppedReads, 1);
 }
+
+// Another application takes the clipboard over as soon as the dictation is
+// written, before the injector looks at it again (a clipboard sync beside a
+// busy app): its content is never taken for the dictation. The paste is told
+// as taken over, and the newcomer stays on the clipboard.
+TEST(TextInjector, AnOwnerTakingTheClipboardAtTheWriteIsNeverTakenForTheDictation)
+{
+    test::MemoryClipboard clipboard;
+    clipboard.external(QStringLiteral("the user's text"));
+    clipboard.takenOverAtWrite = QStringLiteral("synced at once");
+    clipboard.fetches = 0; // the target never asks
+    test::CountingPasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector(clipboard, injector, clock);
+    Injection injection;
+    textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_EQ(injector.posts, 1);
+    clock.advance(TextInjector::kFetchDeadline + TextInjector::kFetchCheckInterval);
+    EXPECT_EQ(injection.outcome, PasteOutcome::TakenOver);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("synced at once"));
+}

@@ -32,10 +32,17 @@ public:
         if (refuseWrites)
             return false;
         m_data = std::move(data);
+        m_written = m_data.get();
         ++writes;
+        if (takenOverAtWrite)
+            external(*takenOverAtWrite);
         return true;
     }
     const QMimeData* mimeData() const override { return m_data.get(); }
+    const QMimeData* writtenContent() const override { return m_written; }
+    // As on X11, where the target fetches the text when it pastes: a count
+    // the test raises (nullopt: the data is handed over when written).
+    std::optional<int> fetchesOfWrittenContent(std::optional<quint64>) const override { return fetches; }
 
     void external(const QString& text)
     {
@@ -60,6 +67,10 @@ public:
     }
 
     bool refuseWrites = false;
+    // Another application takes the clipboard over with this text as soon
+    // as a write is made, before the writer looks again.
+    std::optional<QString> takenOverAtWrite;
+    std::optional<int> fetches;
     QList<ClipboardLoss> notKept;
     bool holdReads = false;
     ClipboardReadState readState = ClipboardReadState::waiting;
@@ -95,6 +106,7 @@ private:
     };
 
     std::unique_ptr<QMimeData> m_data;
+    const QMimeData* m_written = nullptr;
 };
 
 class CountingPasteInjector final : public PasteInjector {
