@@ -203,7 +203,12 @@ TEST_F(AppWithoutASoundServer, TheRowAndTheDeviceListFollowAServerThatComesAndGo
     const int descriptors = entries(QStringLiteral("/proc/self/fd"));
     for (int round = 1; round <= 20; ++round)
         ASSERT_NO_FATAL_FAILURE(comeAndGo(round));
-    EXPECT_EQ(int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()),
-              threads);
-    EXPECT_EQ(entries(QStringLiteral("/proc/self/fd")), descriptors);
+    // A thread of the last round may still be ending: what stays is a leak.
+    const auto threadsNow = [] {
+        return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    };
+    EXPECT_TRUE(waitUntil([&] { return threadsNow() <= threads; }, 10s))
+        << threadsNow() << " thread(s), " << threads << " before the twenty rounds";
+    EXPECT_TRUE(waitUntil([&] { return entries(QStringLiteral("/proc/self/fd")) <= descriptors; }, 10s))
+        << entries(QStringLiteral("/proc/self/fd")) << " descriptor(s), " << descriptors << " before the twenty rounds";
 }
