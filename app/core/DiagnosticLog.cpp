@@ -287,54 +287,73 @@ void DiagnosticLog::mirrorToDeveloperLog(const Entry& entry)
 
 QStringList DiagnosticLog::readLastLines(qsizetype maxLines, qint64 maxBytes)
 {
-    QStringList lines;
+    Tail tail = readTail(maxLines, maxBytes);
+    return tail.lineCut ? QStringList() : std::move(tail.lines);
+}
+
+DiagnosticLog::Tail DiagnosticLog::readTail(qsizetype maxLines, qint64 maxBytes)
+{
+    Tail tail;
+    QStringList& lines = tail.lines;
     const auto path = logFileURL();
     if (!path || maxLines <= 0 || maxBytes <= 0 || isLinkOrSpecial(*path))
-        return lines;
+        return tail;
     // Read backwards a block at a time until the lines are there or the
     // bytes are spent: the time and memory of the read follow what is
     // asked for, not how long the file has grown.
     constexpr qint64 kBlockBytes = 65'536;
     QByteArray content;
-    bool fromStart = false;
+    bool atLineStart = false;
     {
         QMutexLocker lock(&appendMutex());
         QFile file(*path);
         if (!file.open(QIODevice::ReadOnly))
-            return lines;
+            return tail;
         const qint64 size = file.size();
         qint64 start = size;
         qsizetype lineFeeds = 0;
         while (start > 0 && size - start < maxBytes && lineFeeds <= maxLines) {
             const qint64 from = qMax<qint64>(0, qMax(start - kBlockBytes, size - maxBytes));
             if (!file.seek(from))
-                return lines;
+                return tail;
             const QByteArray block = file.read(start - from);
             if (block.size() != start - from)
-                return lines;
+                return tail;
             lineFeeds += block.count('\n');
             content.prepend(block);
             start = from;
         }
-        fromStart = start == 0;
+        // The read begins at a line's start when the byte before it ends one.
+        char before = '\n';
+        if (start > 0 && (!file.seek(start - 1) || !file.getChar(&before)))
+            return tail;
+        atLineStart = before == '\n';
     }
     // Only whole lines: drop what follows the last line feed, and what
     // precedes the first one when the read began inside a line.
     const qsizetype end = content.lastIndexOf('\n');
     if (end < 0)
-        return lines;
+        return tail;
     content.truncate(end);
-    if (!fromStart) {
+    if (!atLineStart) {
         const qsizetype cut = content.indexOf('\n');
-        if (cut < 0)
-            return lines;
+        if (cut < 0) {
+            // One line longer than the read: its end, from the first whole
+            // character (the read may begin inside one).
+            qsizetype first = 0;
+            while (first < content.size() && (static_cast<unsigned char>(content.at(first)) & 0xC0) == 0x80)
+                ++first;
+            lines.append(QString::fromUtf8(QByteArrayView(content).sliced(first)));
+            tail.lineCut = true;
+            return tail;
+        }
         content.remove(0, cut + 1);
     }
     const QList<QByteArray> parts = content.split('\n');
     const qsizetype first = qMax<qsizetype>(0, parts.size() - maxLines);
     for (qsizetype i = first; i < parts.size(); ++i)
         lines.append(QString::fromUtf8(parts.at(i)));
-    return lines;
+    return tail;
 }
 
 } // namespace qrv

@@ -86,6 +86,18 @@ public:
     // bytes read; a missing file gives none.
     static QStringList readLastLines(qsizetype maxLines, qint64 maxBytes = kRotationThresholdBytes);
 
+    // The end of the log as readTail() found it.
+    struct Tail {
+        QStringList lines;
+        // The one line in `lines` is the end of a line that starts before
+        // the bytes read (from the first whole character read on).
+        bool lineCut = false;
+    };
+    // As readLastLines(), except when the bytes read hold no whole line but
+    // end one (the last line is longer than `maxBytes`): then the end of
+    // that line, marked cut, rather than nothing.
+    static Tail readTail(qsizetype maxLines, qint64 maxBytes = kRotationThresholdBytes);
+
     // `path` with the home folder written as "~".
     static QString abbreviatingHome(const QString& path);
 };

@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qrv {
 
 FeedbackAttachments::FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine,
@@ -97,20 +99,44 @@ AudioFileFacts FeedbackAttachments::audioFileFacts(const std::optional<QUrl>& ur
     return facts;
 }
 
-QStringList FeedbackAttachments::readLogLines()
+DiagnosticLog::Tail FeedbackAttachments::readLogLines()
 {
-    return DiagnosticLog::readLastLines(kLogTailLines + kRedactionContextLines);
+    return DiagnosticLog::readTail(kLogTailLines + kRedactionContextLines);
 }
 
-QString FeedbackAttachments::redactedTail(const QStringList& lines, const FeedbackRedaction& redaction)
+QString FeedbackAttachments::redactedTail(const DiagnosticLog::Tail& tail, const FeedbackRedaction& redaction)
 {
     // Redacted before the cut: the rest of a key broken over lines is known
     // by the line before it, which a cut first would drop. A whole log of
     // 1 MiB would take a quarter of a second.
-    QStringList redacted = redaction.redact(lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n'));
+    const QString text = redaction.redact(tail.lines.join(QLatin1Char('\n')));
+    if (tail.lineCut)
+        return endOfCutLine(text);
+    QStringList redacted = text.split(QLatin1Char('\n'));
     if (redacted.size() > kLogTailLines)
         redacted.remove(0, redacted.size() - kLogTailLines);
     return redacted.join(QLatin1Char('\n'));
+}
+
+QString FeedbackAttachments::endOfCutLine(const QString& redactedLine)
+{
+    // Redacted whole before this cut, so a secret that runs across it is
+    // already replaced. The line's first characters were read from inside
+    // it: a secret the read cut may be left there, unrecognisable, so they
+    // are never shown. A cut that falls inside a replacement shows the
+    // replacement whole, and never half a character.
+    const QString& replacement = FeedbackRedaction::replacement();
+    const QStringView line(redactedLine);
+    qsizetype start = std::min(std::max(kCutLineContextChars, line.size() - kCutLineShownChars), line.size());
+    for (qsizetype at = start - 1; at >= 0 && at > start - replacement.size(); --at) {
+        if (line.sliced(at).startsWith(replacement)) {
+            start = at;
+            break;
+        }
+    }
+    if (start < line.size() && line.at(start).isLowSurrogate())
+        ++start;
+    return QChar(0x2026) + line.sliced(start).toString();
 }
 
 } // namespace qrv

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/DiagnosticLog.h"
 #include "core/InterfaceLanguage.h"
 #include "feedback/FeedbackInitialContext.h"
 #include "feedback/FeedbackRedaction.h"
@@ -58,6 +59,14 @@ public:
     // key holds fewer characters than this, so even one broken after every
     // character starts within these lines.
     static constexpr int kRedactionContextLines = 256;
+    // Of a line longer than the log's read, its last characters that are
+    // shown and sent: a line of a megabyte would hold the form up for a
+    // second each time the preview is laid out.
+    static constexpr qsizetype kCutLineShownChars = 65'536;
+    // And the characters at the start of what was read of it that are never
+    // shown, however little was read: a secret that the read cut is left in
+    // them. Far more than any key or token holds.
+    static constexpr qsizetype kCutLineContextChars = 16'384;
 
     FeedbackAttachments(const AppSettings& settings, FeedbackMachine machine, FeedbackRedaction redaction);
 
@@ -79,16 +88,20 @@ public:
 
     // The lines of the log the tail is made from: the tail and the lines
     // before it that are redacted with it, read from the file's end (bytes
-    // that are not UTF-8 replaced); none when there is no log. Any thread.
-    static QStringList readLogLines();
+    // that are not UTF-8 replaced); none when there is no log. A last line
+    // longer than the read comes as its end, marked cut. Any thread.
+    static DiagnosticLog::Tail readLogLines();
     // Those lines redacted together and then cut to the last 50, joined
-    // with "\n". Any thread.
-    static QString redactedTail(const QStringList& lines, const FeedbackRedaction& redaction);
+    // with "\n". Of a cut line, its last kCutLineShownChars characters once
+    // redacted (never its first kCutLineContextChars), after "…". Any thread.
+    static QString redactedTail(const DiagnosticLog::Tail& tail, const FeedbackRedaction& redaction);
 
 private:
     // A general report's attachment around a redacted tail: the tail under
     // its header, or the text saying there is no log.
     static QString logAttachment(const QString& redactedTail, InterfaceLanguage language);
+    // The shown end of a redacted cut line, after "…".
+    static QString endOfCutLine(const QString& redactedLine);
 
     const AppSettings& m_settings;
     FeedbackMachine m_machine;

@@ -221,6 +221,11 @@ FeedbackRedaction::FeedbackRedaction(QString apiKey, QString replyEmail, QString
     }
 }
 
+const QString& FeedbackRedaction::replacement()
+{
+    return kRedacted;
+}
+
 qint64 FeedbackRedaction::redactedCharacters()
 {
     return redactedCharacterCount.load(std::memory_order_relaxed);

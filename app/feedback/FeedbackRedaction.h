@@ -49,6 +49,9 @@ public:
 
     QString redact(const QString& text) const;
 
+    // What stands in the text for each thing removed: "<redacted>".
+    static const QString& replacement();
+
     // The characters redact() has gone through in this process, on every
     // thread: the measure of redaction work, which the feedback form keeps
     // to what the log and the reply address make necessary.

@@ -296,6 +296,25 @@ TEST_F(DiagnosticLogTest, ReadLastLinesReadsOnlyTheEndOfALargeLog)
     EXPECT_EQ(whole.front().size(), (16 << 20) - 1);
 }
 
+// For the feedback form's tail: a last line longer than the read comes as
+// its end, from the first whole character read, marked cut; a line that
+// starts exactly where the read begins is whole.
+TEST_F(DiagnosticLogTest, ReadTailGivesTheEndOfALineLongerThanTheRead)
+{
+    const QByteArray letters = QString(400, QChar(0x4E16)).toUtf8(); // three bytes each
+    writeLog("{\"action\":\"before\"}\n" + letters + '\n');
+    const DiagnosticLog::Tail cut = DiagnosticLog::readTail(50, 1001);
+    EXPECT_TRUE(cut.lineCut);
+    EXPECT_EQ(cut.lines, QStringList{QString(333, QChar(0x4E16))})
+        << "the last 1,000 bytes of the line begin inside a letter";
+    EXPECT_TRUE(DiagnosticLog::readLastLines(50, 1001).isEmpty()) << "readLastLines shows no part of a line";
+
+    const DiagnosticLog::Tail whole = DiagnosticLog::readTail(50, letters.size() + 1);
+    EXPECT_FALSE(whole.lineCut);
+    EXPECT_EQ(whole.lines, QStringList{QString::fromUtf8(letters)}) << "the read begins at the line's start";
+    EXPECT_EQ(DiagnosticLog::readTail(50).lines.size(), 2);
+}
+
 TEST_F(DiagnosticLogTest, AWriteThatFailsLeavesTheFileAsItWas)
 {
     const QByteArray before = sampleEntry(QStringLiteral("before")).toJsonLine() + '\n';

@@ -2,6 +2,7 @@
 // The text attached to a problem report: which parts, in which form, and
 // that no key, token, stranger's e-mail address or home folder reaches it.
 #include "feedback/FeedbackAttachments.h"
+#include "LongLogLine.h"
 #include "core/AppSettings.h"
 #include "core/DiagnosticLog.h"
 #include "core/Localizer.h"
@@ -167,6 +168,63 @@ TEST_F(FeedbackAttachmentsTest, NoLogOrABlankLogSaysSo)
     writeLog("\n  \n\n");
     EXPECT_EQ(logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false}), none);
 }
+
+namespace {
+
+// A secret in a log line longer than the tail's read, cut where the read
+// begins (its start is not read) or where the shown end of the line begins
+// (its start is read and redacted with the rest, but not shown).
+struct CutSecretCase {
+    const char* name;
+    QByteArray secret;
+    qsizetype cutAt;         // the characters before the cut (the first stands before the secret)
+    bool cutWhereReadBegins; // else where the shown end begins
+    QString hidden;          // what must not be sent of it
+};
+
+class CutLogLine : public FeedbackAttachmentsTest, public ::testing::WithParamInterface<CutSecretCase> {};
+
+} // namespace
+
+// The log is one line, 4 KiB longer than the tail reads: the report carries
+// the line's end, and no piece of a secret that either cut falls in.
+TEST_P(CutLogLine, ShowsTheLinesEndWithNoPieceOfTheSecret)
+{
+    const CutSecretCase& row = GetParam();
+    constexpr qsizetype kUnread = 4096;
+    const qsizetype size = DiagnosticLog::kRotationThresholdBytes + kUnread - 1;
+    const qsizetype cut = row.cutWhereReadBegins ? kUnread : size - FeedbackAttachments::kCutLineShownChars;
+    const QByteArray line = longLogLine(size, row.secret, cut - row.cutAt);
+    ASSERT_NO_FATAL_FAILURE(writeLog(line + '\n'));
+
+    const QString text = logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false});
+    const QString header = QStringLiteral("--- App diagnostic log, last 50 lines ---\n");
+    ASSERT_TRUE(text.startsWith(header + QChar(0x2026))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith(QLatin1String(kLongLineEnd)));
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1);
+    EXPECT_GE(text.size(), header.size() + FeedbackAttachments::kCutLineShownChars - 64) << "the line's end is shown";
+    EXPECT_LE(text.size(), header.size() + 1 + FeedbackAttachments::kCutLineShownChars);
+    for (qsizetype i = 0; i + 6 <= row.hidden.size(); ++i)
+        EXPECT_FALSE(text.contains(row.hidden.mid(i, 6))) << "sent " << row.hidden.mid(i, 6).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FeedbackAttachments, CutLogLine,
+    ::testing::Values(
+        CutSecretCase{"an_openai_key_cut_where_the_read_begins", " sk-live-Qz7Xw2Lp9Rt4Vb6Nm8Kj3Hg5Fd1Sa0Ye", 21, true,
+                      QStringLiteral("sk-live-Qz7Xw2Lp9Rt4Vb6Nm8Kj3Hg5Fd1Sa0Ye")},
+        CutSecretCase{"a_json_password_cut_where_the_read_begins", ",\"password\":\"correct horse battery staple\"", 18,
+                      true, QStringLiteral("correct horse battery staple")},
+        CutSecretCase{"an_assignment_cut_in_its_name_where_the_read_begins", " token = Zq81LmNx02PwRt", 4, true,
+                      QStringLiteral("Zq81LmNx02PwRt")},
+        CutSecretCase{"an_openai_key_cut_where_the_shown_end_begins", " sk-live-Qz7Xw2Lp9Rt4Vb6Nm8Kj3Hg5Fd1Sa0Ye", 21,
+                      false, QStringLiteral("sk-live-Qz7Xw2Lp9Rt4Vb6Nm8Kj3Hg5Fd1Sa0Ye")},
+        CutSecretCase{"a_json_password_cut_where_the_shown_end_begins",
+                      ",\"password\":\"correct horse battery staple\"", 18, false,
+                      QStringLiteral("correct horse battery staple")},
+        CutSecretCase{"an_email_address_cut_where_the_shown_end_begins", " stranger.person@mail.example", 9, false,
+                      QStringLiteral("stranger.person@mail.example")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FeedbackAttachmentsTest, APlantedKeyEmailAndHomePathLeaveNoAttachment)
 {

@@ -161,7 +161,7 @@ TEST_F(FeedbackFormGrowingLogTest, ChangesWithinTheRefreshIntervalAreReadOnceWhe
     FeedbackForm& form = openWithTheLog();
     ASSERT_TRUE(waitForAttachment());
     ASSERT_TRUE(preview().endsWith(QStringLiteral("entry.60\"}")));
-    const qint64 oneRead = FeedbackAttachments::readLogLines().join(QLatin1Char('\n')).size();
+    const qint64 oneRead = FeedbackAttachments::readLogLines().lines.join(QLatin1Char('\n')).size();
     const qint64 before = FeedbackRedaction::redactedCharacters();
 
     for (int i = 61; i <= 70; ++i) {
