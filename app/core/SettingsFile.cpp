@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/SettingsFile.h"
 
+#include "core/AppPaths.h"
 #include "core/DiagnosticLog.h"
 #include "core/StorageFailures.h"
 
@@ -47,6 +48,13 @@ void makePrivate(const QString& path, mode_t mode)
         ::chmod(name.constData(), mode);
 }
 
+// Whether `folder` is the one AppPaths names for the preferences file.
+bool isAppPreferencesFolder(const QString& folder)
+{
+    const QString own = QFileInfo(AppPaths::settingsFilePath()).absolutePath();
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) == QDir::cleanPath(own);
+}
+
 // A copy of `path` beside it, named with the time; a hard link when the
 // folder allows it (no data is copied), else a copy.
 std::optional<QString> keepAside(const QString& path)
@@ -75,7 +83,11 @@ bool inspectOnce(const QString& path)
     bool writable = true;
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
-    makePrivate(info.absolutePath(), 0700);
+    // Only the app's own preferences folder is narrowed: a preferences file
+    // elsewhere (given by a test, or by hand) sits in a folder that is not
+    // the app's, a temporary folder or even "/", whose mode others rely on.
+    if (isAppPreferencesFolder(info.absolutePath()))
+        makePrivate(info.absolutePath(), 0700);
     if (info.exists() || info.isSymLink()) {
         QFile file(path);
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {

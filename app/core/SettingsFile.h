@@ -16,8 +16,9 @@ namespace qrv {
 // full disk); after the write, the file must end with a whole line and hold
 // one line per key. A file that came out short is replaced by the previous
 // one at once (one rename), the failure is logged and the user told
-// (StorageFailures). The preferences file and its folder are kept private
-// (0600, 0700).
+// (StorageFailures). The preferences file is kept private (0600), and so is
+// its folder (0700) when it is the app's own (AppPaths): a file elsewhere
+// leaves the mode of the folder it sits in as it was.
 //
 // The first opening of a path in the process inspects the file: one that
 // does not read as INI (binary garbage, lines that are not "key=value") is

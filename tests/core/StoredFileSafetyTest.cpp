@@ -225,6 +225,38 @@ TEST_F(StoredFileSafety, APreferencesWriteWithRoomKeepsEveryKeyAndMakesTheFilePr
     EXPECT_EQ(reread.value(QStringLiteral("transcriptionHistoryItems")).toByteArray(), historyJson(50));
 }
 
+// Only the app's own preferences folder is made private. A preferences file
+// elsewhere (a test's, in a temporary folder, or beside the root when a
+// temporary folder was missing) leaves its folder's mode as it was, for
+// those who rely on it; the file itself is still private.
+TEST_F(StoredFileSafety, APreferencesFileOutsideTheAppsFolderLeavesThatFoldersModeAsItWas)
+{
+    for (const mode_t mode : {mode_t(0755), mode_t(01777), mode_t(0750)}) {
+        const QString folder = test::testTempDir() + QStringLiteral("/plain-%1").arg(mode, 0, 8);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        writeRaw(folder + QStringLiteral("/existing.conf"), "[General]\na=1\n");
+        for (const QString& name : {QStringLiteral("new.conf"), QStringLiteral("existing.conf")}) {
+            SettingsFile settings(folder + QLatin1Char('/') + name);
+            settings.setValue(QStringLiteral("b"), 2);
+            EXPECT_TRUE(settings.commit());
+            EXPECT_EQ(modeOf(folder), mode) << "mode " << std::oct << mode << ", " << name.toStdString();
+            EXPECT_EQ(modeOf(folder + QLatin1Char('/') + name), 0600u) << name.toStdString();
+        }
+    }
+
+    // The app's own folder, left open by an older version, is narrowed.
+    const QString own = QFileInfo(AppPaths::settingsFilePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    {
+        auto settings = AppPaths::openSettings();
+        settings->setValue(QStringLiteral("b"), 2);
+        EXPECT_TRUE(settings->commit());
+    }
+    EXPECT_EQ(modeOf(own), 0700u);
+}
+
 TEST_F(StoredFileSafety, APreferencesFileOfGarbageIsCopiedAsideBeforeAnythingIsWritten)
 {
     QByteArray garbage;
