@@ -7,6 +7,7 @@
 // and picks its tests, so each source still runs in a process of its own with
 // the services its test entry asked for. A --gtest_filter narrows them further.
 #include "ChildEntry.h"
+#include "Harness.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -94,6 +95,8 @@ bool selectTestsOf(std::string_view source)
 
 int main(int argc, char** argv)
 {
+    // Before anything else: nothing may be written outside the harness's folders.
+    qrv::test::stopUnlessUnderHarness(argc > 0 ? argv[0] : "this test program");
     ::testing::InitGoogleMock(&argc, argv);
     // A child entry runs instead of the tests (see ChildEntry.h).
     const char* child = std::getenv(qrv::test::kChildEntryVariable);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/TestUtil.h"
+#include "support/Harness.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,7 +23,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 QString testTempDir()
 {
-    return qEnvironmentVariable("QRV_TEST_TMP");
+    // Never empty: a path built on it would land in "/".
+    stopUnlessUnderHarness("test program");
+    return qEnvironmentVariable(kTestTempVariable);
 }
 
 QString sourceDir()

@@ -22,6 +22,7 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 inline constexpr int kWindowWaitMs = 60000;
 
 // The temporary folder with-services made for this test (QRV_TEST_TMP).
+// Without one the program stops at once, saying how to run it (Harness.h).
 QString testTempDir();
 
 // The repository's root (QRV_SOURCE_DIR) and the build tree (QRV_BINARY_DIR).
