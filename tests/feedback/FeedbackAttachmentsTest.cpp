@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         CutSecretCase{"a_json_password_cut_where_the_shown_end_begins",
                       ",\"password\":\"correct horse battery staple\"", 18, false,
                       QStringLiteral("correct horse battery staple")},
-        CutSecretCase{"an_email_address_cut_where_the_shown_end_begins", " stranger.person@mail.example", 9, false,
-                      QStringLiteral("stranger.person@mail.example")}),
+        CutSecretCase{"an_email_address_cut_after_its_at_sign_where_the_shown_end_begins",
+                      " stranger.person@mail.example", 17, false, QStringLiteral("stranger.person@mail.example")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FeedbackAttachmentsTest, APlantedKeyEmailAndHomePathLeaveNoAttachment)
