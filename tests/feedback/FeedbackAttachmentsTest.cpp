@@ -226,6 +226,30 @@ INSTANTIATE_TEST_SUITE_P(
                       " stranger.person@mail.example", 17, false, QStringLiteral("stranger.person@mail.example")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Redaction may leave less of the line than is shown (a value of most of a
+// megabyte becomes one "<redacted>"): the start of what was read, where the
+// read may have cut a secret, is still never shown.
+TEST_F(FeedbackAttachmentsTest, TheStartOfACutLineStaysHiddenWhenRedactionShortensIt)
+{
+    constexpr qsizetype kUnread = 4096;
+    const qsizetype size = DiagnosticLog::kRotationThresholdBytes + kUnread - 1;
+    const QByteArray key = " sk-live-Qz7Xw2Lp9Rt4Vb6Nm8Kj3Hg5Fd1Sa0Ye";
+    QByteArray line = longLogLine(size, key, kUnread - 21);
+    const qsizetype valueAt = kUnread + 32 * 1024;
+    const QByteArray value = " token=" + QByteArray(size - 4096 - valueAt - 8, 'v') + ' ';
+    line.replace(valueAt, value.size(), value);
+    ASSERT_NO_FATAL_FAILURE(writeLog(line + '\n'));
+
+    const QString text = logs(FeedbackType::bugReport, FeedbackInitialContext::general(), {true, false, false});
+    ASSERT_TRUE(text.startsWith(QStringLiteral("--- App diagnostic log, last 50 lines ---\n") + QChar(0x2026)))
+        << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("<redacted> ") + QString::fromLatin1(line.right(4096))));
+    EXPECT_LT(text.size(), 32 * 1024 - FeedbackAttachments::kCutLineContextChars + 4096 + 64);
+    EXPECT_FALSE(text.contains(QStringLiteral("vvvvvv")));
+    for (qsizetype i = 1; i + 6 <= key.size(); ++i)
+        EXPECT_FALSE(text.contains(QString::fromLatin1(key.mid(i, 6)))) << "sent " << key.mid(i, 6).constData();
+}
+
 TEST_F(FeedbackAttachmentsTest, APlantedKeyEmailAndHomePathLeaveNoAttachment)
 {
     const QString home = QDir::homePath();
