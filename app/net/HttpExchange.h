@@ -147,6 +147,13 @@ public:
     Failure failure() const { return m_failure; }
     // The body was longer than its cap: the first cap bytes are what was read.
     bool exceeded() const { return m_exceeded; }
+    // Of an exchange that ended without its whole answer (failure() is not
+    // none): whether the server may have taken the request all the same.
+    // It went out whole (a request without a body: its head went out) and
+    // the server did not say it took none of it. A request that closed
+    // without an answer then may have had its effect: one that must not
+    // happen twice is not asked again on its own.
+    bool mayHaveBeenTaken() const;
     // From now on the body goes to `sink`, the bytes not read yet first, each
     // piece as libcurl hands it over, in place of read() and readyRead;
     // bodyWritten tells that more went. Caps and the stall limit hold as for
@@ -193,6 +200,9 @@ private:
     bool hand();
     // Whether the body went to libcurl whole: every byte read out of it.
     bool bodyReadWhole() const;
+    // Whether the last attempt's body went out whole, as far as libcurl
+    // counts what it sent; a request without a body always does.
+    bool bodyWentOutWhole() const;
     // Whether the request may go again after its transfer ended without a
     // byte of an answer.
     bool maySendAgain(int code) const;
