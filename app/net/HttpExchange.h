@@ -208,6 +208,9 @@ private:
     bool maySendAgain(int code) const;
     // libcurl's words while the transfer runs: a refused stream is noted.
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
+    // A GOAWAY came on `connection` naming `lastStream` as the last one the
+    // server took: a request on a later stream of it was not taken.
+    void goawayHeard(const QByteArray& connection, quint32 lastStream);
     qint64 cap() const;
     // How a proxy's 407 that libcurl did not answer is told.
     static QString proxyPasswordMessage();
@@ -254,6 +257,8 @@ private:
     bool m_untaken = false;
     // The HTTP/2 stream the request went on last; 0 for none.
     quint32 m_streamId = 0;
+    // The connection that stream is on, by its two ends; "" when unknown.
+    QByteArray m_streamConnection;
     std::chrono::milliseconds m_stallLimit{0};
     std::chrono::milliseconds m_deadlineLimit{0};
     qint64 m_successCap = -1;

@@ -194,6 +194,7 @@ bool HttpExchange::sendAgain()
     m_headBytes = 0;
     m_untaken = false;
     m_streamId = 0;
+    m_streamConnection.clear();
     m_easy = curl_easy_init();
     if (!m_easy || !configure().isEmpty()
         || curl_easy_setopt(endingEasy(m_easy), CURLOPT_FRESH_CONNECT, 1L) != CURLE_OK)
