@@ -142,7 +142,9 @@ TEST(HttpExchangeHttp2, FormsInARowGoWholeOverOneConnection)
 // connection as the form's head came, before taking its body. A form it
 // took whole and then closed the connection without a word on may have been
 // transcribed (and billed): it is not sent again, and ends as closed without
-// an answer.
+// an answer. So does a form whose stream is refused on a kept connection:
+// libcurl tells that refusal apart from a connection closing unanswered
+// only on a new connection, so the form keeps to the safe side there.
 TEST(HttpExchangeHttp2, AFormGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
 {
     struct Row {
@@ -160,6 +162,7 @@ TEST(HttpExchangeHttp2, AFormGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
         {"its connection closed with word that it was not taken", "/closesecond", 2, true, 3, 2},
         {"its connection dropped without a word before its body was taken", "/dropunread", 2, true, 2, 2},
         {"its connection dropped without a word once it was taken whole", "/dropsecond", 2, false, 2, 0},
+        {"its stream refused on a kept connection", "/refusesecond", 2, false, 2, 0},
     };
     const QByteArray recording = recordingBytes(2 * 1024 * 1024 + 5);
     for (const Row& row : rows) {

@@ -27,6 +27,9 @@ The first segment of a request's path names the answer:
   /refusefirst/...   the first such request the server gets: its stream is
                      refused (RST_STREAM REFUSED_STREAM) once it came whole;
                      later ones as below
+  /refusesecond/...  the second such request on a connection: its stream is
+                     refused (RST_STREAM REFUSED_STREAM) once it came whole;
+                     others as below
   /closesecond/...   the second such request on a connection: the server
                      says it processed nothing past the first (GOAWAY) and
                      closes the connection; others as below
@@ -265,11 +268,14 @@ class Connection:
         first = path.split('/')[1] if path.count('/') >= 1 else ''
         huge = re.fullmatch(r'huge(\d{3})', first)
         big = re.fullmatch(r'big(\d+)', first)
-        if first in ('closesecond', 'dropsecond'):
+        if first in ('closesecond', 'dropsecond', 'refusesecond'):
             self.closing_requests += 1
         if first == 'early':
             self.h2.send_headers(stream.id, [(':status', '103'), ('link', '</style.css>; rel=preload')])
         if first == 'refusefirst' and self.stats.first_time(first):
+            self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.REFUSED_STREAM)
+            self.streams.pop(stream.id, None)
+        elif first == 'refusesecond' and self.closing_requests == 2:
             self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.REFUSED_STREAM)
             self.streams.pop(stream.id, None)
         elif first == 'closesecond' and self.closing_requests == 2:
