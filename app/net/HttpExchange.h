@@ -52,9 +52,12 @@ class CurlSession;
 // from the start, only where the server cannot have taken it: its kept
 // connection closed without any byte of an answer before the request went
 // out whole, or the server said it took nothing of it (an HTTP/2 stream
-// refused, or above the last one a GOAWAY says was taken). A request whose
-// delivery() is mayRepeat (a GET, a HEAD) is sent again whenever its kept
-// connection closed without an answer.
+// refused on a new connection, or any stream in flight above the last one a
+// GOAWAY says was taken). libcurl does not tell a stream refused on a kept
+// connection apart from that connection closing unanswered: such a request
+// goes again only as the rule for a closed kept connection allows. A request
+// whose delivery() is mayRepeat (a GET, a HEAD) is sent again whenever its
+// kept connection closed without an answer.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
