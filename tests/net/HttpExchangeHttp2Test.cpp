@@ -158,7 +158,7 @@ TEST(HttpExchangeHttp2, AFormGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
         int connections;
     };
     const Row rows[] = {
-        {"its stream refused", "/refusefirst", 1, true, 2, 2},
+        {"its stream refused on a new connection", "/refusefirst", 1, true, 2, 2},
         {"its connection closed with word that it was not taken", "/closesecond", 2, true, 3, 2},
         {"its connection dropped without a word before its body was taken", "/dropunread", 2, true, 2, 2},
         {"its connection dropped without a word once it was taken whole", "/dropsecond", 2, false, 2, 0},
