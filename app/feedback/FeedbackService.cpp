@@ -149,6 +149,11 @@ void FeedbackService::send(const FeedbackRequestPayload& payload, QObject* conte
         if (code == 0 || (failure != NetworkFailure::none && failure != NetworkFailure::tooLarge)) {
             // What went wrong, with what to do, when it is known.
             submission.error = networkError(failure, language());
+            // A connection that closed once the report went out whole may
+            // have closed after the service filed it.
+            submission.error->mayHaveArrived = (failure == NetworkFailure::closedWithoutAnswer
+                                                || failure == NetworkFailure::closedEarly)
+                                               && exchange->mayHaveBeenTaken();
         } else if (code >= 200 && code <= 299) {
             submission.outcome = FeedbackSubmission::Outcome::sent;
             submission.message = text("feedback.sent_message");
@@ -311,7 +316,8 @@ void FeedbackService::finishPass(const QUuid& sent, const QDateTime& passStart, 
         removeSent();
         m_queueStore.setNextRetryAt(std::nullopt);
         m_nextNetworkBackoff = kFirstNetworkBackoff;
-    } else if (outcome.error && outcome.error->kind == FeedbackSubmissionError::Kind::network) {
+    } else if (outcome.error && outcome.error->isRetryable()
+               && outcome.error->kind == FeedbackSubmissionError::Kind::network) {
         // Without an answer the queue waits a growing while and tries again,
         // also when no network monitor ever reports a change.
         m_queueStore.setNextRetryAt(passStart.addSecs(m_nextNetworkBackoff.count()));
@@ -325,7 +331,9 @@ void FeedbackService::finishPass(const QUuid& sent, const QDateTime& passStart, 
         m_queueStore.setNextRetryAt(passStart.addMSecs(toMilliseconds(wait)));
     } else {
         // Refused for good (400, 403, 404, ...): another attempt would be
-        // refused the same way.
+        // refused the same way. Or it went out whole and the connection
+        // closed unanswered: the service may have filed it, and another
+        // attempt could file it twice.
         removeSent();
         m_queueStore.setNextRetryAt(std::nullopt);
     }

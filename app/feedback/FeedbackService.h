@@ -52,6 +52,11 @@ struct FeedbackServiceParts {
 // a delivered report clears it. A successful submission from the form wakes
 // the queue at once. The stored queue and retry date outlive the process.
 //
+// A report goes to the service at most once where it may have been filed: one
+// that went out whole and met a connection closing without a whole answer is
+// never queued (the form tells the failure, and the user may send it again),
+// and a queued one that meets it leaves the queue.
+//
 // Main thread only; every callback runs there.
 class FeedbackService final : public QObject {
     Q_OBJECT

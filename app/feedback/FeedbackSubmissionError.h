@@ -21,14 +21,20 @@ struct FeedbackSubmissionError {
     QString message;                                 // localised, or the server's own text
     std::optional<double> retryAfterSeconds;         // server only: the wait it asked for
     NetworkFailure transport = NetworkFailure::none; // network only: what the transport said
+    // Network only: the report went out whole and the connection closed
+    // without a whole answer, so the service may have filed it.
+    bool mayHaveArrived = false;
 
     QString errorDescription() const { return message; }
 
     // Network failures, rate limits (429) and server errors (500 and up) are
-    // worth another attempt later; every other answer is final.
+    // worth another attempt later; every other answer is final. A report
+    // that may have arrived is not sent again on its own: it would be filed
+    // twice.
     bool isRetryable() const
     {
-        return kind == Kind::network || (kind == Kind::server && (statusCode == 429 || statusCode >= 500));
+        return (kind == Kind::network && !mayHaveArrived)
+               || (kind == Kind::server && (statusCode == 429 || statusCode >= 500));
     }
 };
 

@@ -61,11 +61,14 @@ CurlSession* CurlSession::shared()
     return main;
 }
 
-CURLMcode CurlSession::add(HttpExchange* /*exchange*/, CURL* easy)
+CURLMcode CurlSession::add(HttpExchange* exchange, CURL* easy)
 {
     if (m_setUp != CURLM_OK)
         return m_setUp;
-    return curl_multi_add_handle(m_multi, easy);
+    const CURLMcode code = curl_multi_add_handle(m_multi, easy);
+    if (code == CURLM_OK)
+        m_running.append(exchange);
+    return code;
 }
 
 void CurlSession::remove(HttpExchange* exchange, CURL* easy)
@@ -73,6 +76,14 @@ void CurlSession::remove(HttpExchange* exchange, CURL* easy)
     if (const CURLMcode code = curl_multi_remove_handle(m_multi, easy); code != CURLM_OK)
         qCWarning(lcNet) << "libcurl did not take a transfer back:" << curl_multi_strerror(code);
     m_touched.removeAll(exchange);
+    m_running.removeAll(exchange);
+}
+
+void CurlSession::goawayHeard(const QByteArray& connection, quint32 lastStream)
+{
+    // Called inside libcurl's callback: each exchange only notes it.
+    for (HttpExchange* exchange : std::as_const(m_running))
+        exchange->goawayHeard(connection, lastStream);
 }
 
 void CurlSession::touch(HttpExchange* exchange)

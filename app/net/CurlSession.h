@@ -42,6 +42,9 @@ public:
     void touch(HttpExchange* exchange);
     // Emits, now, what the touched exchanges gathered.
     void deliverTouched();
+    // Tells every running exchange that the server sent a GOAWAY on
+    // `connection` naming `lastStream` as the last stream it took.
+    void goawayHeard(const QByteArray& connection, quint32 lastStream);
 
 private:
     struct Watch {
@@ -61,6 +64,8 @@ private:
     QHash<curl_socket_t, Watch> m_watches;
     QTimer m_timer;
     QList<QPointer<HttpExchange>> m_touched;
+    // The exchanges whose transfers the multi handle holds.
+    QList<HttpExchange*> m_running;
     bool m_deliveryQueued = false;
     // Whether act() runs: it delivers what libcurl's callbacks touched.
     bool m_acting = false;

@@ -52,9 +52,12 @@ class CurlSession;
 // from the start, only where the server cannot have taken it: its kept
 // connection closed without any byte of an answer before the request went
 // out whole, or the server said it took nothing of it (an HTTP/2 stream
-// refused, or above the last one a GOAWAY says was taken). A request whose
-// delivery() is mayRepeat (a GET, a HEAD) is sent again whenever its kept
-// connection closed without an answer.
+// refused on a new connection, or any stream in flight above the last one a
+// GOAWAY says was taken). libcurl does not tell a stream refused on a kept
+// connection apart from that connection closing unanswered: such a request
+// goes again only as the rule for a closed kept connection allows. A request
+// whose delivery() is mayRepeat (a GET, a HEAD) is sent again whenever its
+// kept connection closed without an answer.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
@@ -147,6 +150,13 @@ public:
     Failure failure() const { return m_failure; }
     // The body was longer than its cap: the first cap bytes are what was read.
     bool exceeded() const { return m_exceeded; }
+    // Of an exchange that ended without its whole answer (failure() is not
+    // none): whether the server may have taken the request all the same.
+    // It went out whole (a request without a body: its head went out) and
+    // the server did not say it took none of it. A request that closed
+    // without an answer then may have had its effect: one that must not
+    // happen twice is not asked again on its own.
+    bool mayHaveBeenTaken() const;
     // From now on the body goes to `sink`, the bytes not read yet first, each
     // piece as libcurl hands it over, in place of read() and readyRead;
     // bodyWritten tells that more went. Caps and the stall limit hold as for
@@ -193,11 +203,17 @@ private:
     bool hand();
     // Whether the body went to libcurl whole: every byte read out of it.
     bool bodyReadWhole() const;
+    // Whether the last attempt's body went out whole, as far as libcurl
+    // counts what it sent; a request without a body always does.
+    bool bodyWentOutWhole() const;
     // Whether the request may go again after its transfer ended without a
     // byte of an answer.
     bool maySendAgain(int code) const;
     // libcurl's words while the transfer runs: a refused stream is noted.
     static int onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
+    // A GOAWAY came on `connection` naming `lastStream` as the last one the
+    // server took: a request on a later stream of it was not taken.
+    void goawayHeard(const QByteArray& connection, quint32 lastStream);
     qint64 cap() const;
     // How a proxy's 407 that libcurl did not answer is told.
     static QString proxyPasswordMessage();
@@ -244,6 +260,8 @@ private:
     bool m_untaken = false;
     // The HTTP/2 stream the request went on last; 0 for none.
     quint32 m_streamId = 0;
+    // The connection that stream is on, by its two ends; "" when unknown.
+    QByteArray m_streamConnection;
     std::chrono::milliseconds m_stallLimit{0};
     std::chrono::milliseconds m_deadlineLimit{0};
     qint64 m_successCap = -1;

@@ -156,14 +156,26 @@ bool HttpExchange::maySendAgain(int code) const
         return false;
     if (delivery() == Delivery::mayRepeat || m_untaken)
         return true;
+    return !bodyWentOutWhole();
+}
+
+bool HttpExchange::bodyWentOutWhole() const
+{
     // A request that did not go out whole cannot have been taken: the
-    // server waits for all of a body its length announced.
+    // server waits for all of a body its length announced. Where libcurl
+    // cannot say, it may have gone whole.
+    CURL* easy = endingEasy(m_easy);
     curl_off_t sent = 0;
     curl_off_t whole = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) != CURLE_OK
+    if (!easy || curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent) != CURLE_OK
         || curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &whole) != CURLE_OK)
-        return false;
-    return whole > 0 && sent < whole;
+        return true;
+    return !(whole > 0 && sent < whole);
+}
+
+bool HttpExchange::mayHaveBeenTaken() const
+{
+    return m_state == State::Ended && m_failure != Failure::none && !m_untaken && bodyWentOutWhole();
 }
 
 bool HttpExchange::bodyReadWhole() const
@@ -182,6 +194,7 @@ bool HttpExchange::sendAgain()
     m_headBytes = 0;
     m_untaken = false;
     m_streamId = 0;
+    m_streamConnection.clear();
     m_easy = curl_easy_init();
     if (!m_easy || !configure().isEmpty()
         || curl_easy_setopt(endingEasy(m_easy), CURLOPT_FRESH_CONNECT, 1L) != CURLE_OK)

@@ -14,6 +14,24 @@ namespace qrv {
 
 namespace {
 
+// The connection `easy` uses, by its two ends' addresses and ports; "" where
+// libcurl does not say.
+QByteArray connectionOf(CURL* easy)
+{
+    char* localAddress = nullptr;
+    char* serverAddress = nullptr;
+    long localPort = 0;
+    long serverPort = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_LOCAL_IP, &localAddress) != CURLE_OK
+        || curl_easy_getinfo(easy, CURLINFO_LOCAL_PORT, &localPort) != CURLE_OK
+        || curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &serverAddress) != CURLE_OK
+        || curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &serverPort) != CURLE_OK || !localAddress || !serverAddress
+        || localPort <= 0 || serverPort <= 0)
+        return {};
+    return QByteArray(localAddress) + ' ' + QByteArray::number(qint64(localPort)) + ' ' + QByteArray(serverAddress)
+           + ' ' + QByteArray::number(qint64(serverPort));
+}
+
 // Whether libcurl follows an answer of `status` that names a Location: every
 // 3xx does (300 and 304 too), so each of them is checked as a redirect.
 bool isRedirectStatus(int status)
@@ -219,7 +237,7 @@ int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)
     return exchange->rewind(exchange->m_body, offset, origin);
 }
 
-int HttpExchange::onDebug(CURL* /*easy*/, curl_infotype type, char* data, size_t size, void* self)
+int HttpExchange::onDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self)
 {
     if (type != CURLINFO_TEXT)
         return 0;
@@ -233,13 +251,27 @@ int HttpExchange::onDebug(CURL* /*easy*/, curl_infotype type, char* data, size_t
         exchange->m_untaken = true;
     } else if (text.startsWith("Using Stream ID: ")) {
         exchange->m_streamId = text.sliced(17).toByteArray().split(' ').constFirst().toUInt();
+        exchange->m_streamConnection = connectionOf(easy);
     } else if (text.contains("GOAWAY")) {
         static const QRegularExpression goaway(QStringLiteral("GOAWAY, error=\\d+, last_stream=(\\d+)"));
         const QRegularExpressionMatch match = goaway.match(QString::fromLatin1(text));
-        if (match.hasMatch() && exchange->m_streamId > match.captured(1).toUInt())
-            exchange->m_untaken = true;
+        if (!match.hasMatch())
+            return 0;
+        // libcurl tells only the transfer that read the frame: every other
+        // one on the same connection hears of it through the session.
+        const quint32 lastStream = match.captured(1).toUInt();
+        if (exchange->m_session && !exchange->m_streamConnection.isEmpty())
+            exchange->m_session->goawayHeard(exchange->m_streamConnection, lastStream);
+        else
+            exchange->goawayHeard(exchange->m_streamConnection, lastStream);
     }
     return 0;
+}
+
+void HttpExchange::goawayHeard(const QByteArray& connection, quint32 lastStream)
+{
+    if (connection == m_streamConnection && m_streamId > lastStream)
+        m_untaken = true;
 }
 
 } // namespace qrv

@@ -7,6 +7,7 @@
 #include "support/ChildEntry.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
+#include "support/RawAnswerServer.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -316,6 +317,50 @@ TEST(FeedbackQueue, AReportQueuedDuringAPassIsKept)
     for (const QueuedFeedback& record : rig.storedQueue())
         stored << record.payload.message;
     EXPECT_EQ(stored, (QStringList{"old", "new"}));
+}
+
+// A report the service read whole before it closed the connection without a
+// word may have been filed: it is never sent again on its own, whatever asks
+// for a pass afterwards (a back-off running out, the network coming back).
+// From the form it is told as closed without an answer and not queued, so
+// the user decides whether to send it again; a queued report that meets it
+// leaves the queue.
+TEST(FeedbackQueue, AReportReadWholeAndLeftUnansweredIsSentOnceOnly)
+{
+    // Reads each request whole, then closes without a byte of an answer.
+    RawAnswerServer server{QByteArray()};
+    const auto expectNothingMoreSent = [&server](FeedbackServiceRig& rig) {
+        const int requests = server.requests();
+        rig.clock.advance(std::chrono::seconds(FeedbackService::kLongestNetworkBackoff));
+        rig.reachability.report(false);
+        rig.reachability.report(true);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return !rig.service->isProcessingQueue(); }));
+        EXPECT_EQ(server.requests(), requests) << "the report went again";
+        EXPECT_TRUE(rig.storedQueue().isEmpty());
+        EXPECT_FALSE(rig.service->queueStore().nextRetryAt().has_value());
+    };
+    {
+        SCOPED_TRACE("sent from the form");
+        FeedbackServiceRig rig(server.address());
+        rig.service->startRetryLoop();
+        const FeedbackSubmission submission = rig.submit(samplePayload(QStringLiteral("from the form")));
+        EXPECT_EQ(submission.outcome, FeedbackSubmission::Outcome::failed);
+        ASSERT_TRUE(submission.error);
+        EXPECT_EQ(submission.error->kind, FeedbackSubmissionError::Kind::network);
+        EXPECT_EQ(submission.error->message, english("network.failure.closed_without_answer"));
+        EXPECT_EQ(server.requests(), 1);
+        ASSERT_NO_FATAL_FAILURE(expectNothingMoreSent(rig));
+    }
+    {
+        SCOPED_TRACE("queued earlier");
+        FeedbackServiceRig rig(server.address());
+        plantQueue(rig, {QStringLiteral("queued"), QStringLiteral("next")});
+        rig.service->startRetryLoop();
+        ASSERT_TRUE(waitUntil([&] { return server.requests() >= 3 && !rig.service->isProcessingQueue(); }));
+        EXPECT_EQ(server.requests(), 3) << "each queued report goes once, the next at once";
+        ASSERT_NO_FATAL_FAILURE(expectNothingMoreSent(rig));
+    }
 }
 
 TEST(FeedbackQueue, AnEmptyQueueSchedulesNothing)

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -141,7 +142,9 @@ TEST(HttpExchangeHttp2, FormsInARowGoWholeOverOneConnection)
 // connection as the form's head came, before taking its body. A form it
 // took whole and then closed the connection without a word on may have been
 // transcribed (and billed): it is not sent again, and ends as closed without
-// an answer.
+// an answer. So does a form whose stream is refused on a kept connection:
+// libcurl tells that refusal apart from a connection closing unanswered
+// only on a new connection, so the form keeps to the safe side there.
 TEST(HttpExchangeHttp2, AFormGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
 {
     struct Row {
@@ -155,10 +158,11 @@ TEST(HttpExchangeHttp2, AFormGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
         int connections;
     };
     const Row rows[] = {
-        {"its stream refused", "/refusefirst", 1, true, 2, 2},
+        {"its stream refused on a new connection", "/refusefirst", 1, true, 2, 2},
         {"its connection closed with word that it was not taken", "/closesecond", 2, true, 3, 2},
         {"its connection dropped without a word before its body was taken", "/dropunread", 2, true, 2, 2},
         {"its connection dropped without a word once it was taken whole", "/dropsecond", 2, false, 2, 0},
+        {"its stream refused on a kept connection", "/refusesecond", 2, false, 2, 0},
     };
     const QByteArray recording = recordingBytes(2 * 1024 * 1024 + 5);
     for (const Row& row : rows) {
@@ -189,6 +193,38 @@ TEST(HttpExchangeHttp2, AFormGoesAgainOnlyWhereTheServerCannotHaveTakenIt)
         if (row.connections > 0)
             h2.expectHttp2Connections(row.connections);
     }
+}
+
+// Two forms in flight at once on one HTTP/2 connection, both above the last
+// stream the server's GOAWAY says it took: libcurl tells the GOAWAY to the
+// transfer that read it only, yet the server took neither form, so each goes
+// once more, on a new connection, its recording read from the start.
+TEST(HttpExchangeHttp2, FormsInFlightAboveAGoawaysLastStreamAllGoAgain)
+{
+    Http2Fixture h2;
+    ASSERT_NO_FATAL_FAILURE(h2.start());
+    const QByteArray recording = recordingBytes(1024 * 1024 + 3);
+    std::vector<std::unique_ptr<HttpExchange>> exchanges;
+    int ended = 0;
+    for (int form = 0; form < 2; ++form) {
+        exchanges.push_back(
+            std::make_unique<HttpExchange>("POST",
+                                           urlOf(h2.server, QStringLiteral("/goawaytwo/v1/audio/transcriptions")),
+                                           QList<HttpExchange::Header>{}, HttpBody()));
+        HttpExchange& exchange = *exchanges.back();
+        exchange.setForm(formWith(recording));
+        exchange.setDelivery(HttpExchange::Delivery::atMostOnce);
+        QObject::connect(&exchange, &HttpExchange::finished, [&ended] { ++ended; });
+        exchange.start();
+    }
+    ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
+    for (const std::unique_ptr<HttpExchange>& exchange : exchanges) {
+        EXPECT_EQ(exchange->status(), 200) << exchange->errorString().toStdString();
+        EXPECT_EQ(exchange->read(1024), "the transcript\n");
+    }
+    h2.expectFileArrived(recording);
+    // Two requests on the connection the GOAWAY ended, and each once more.
+    EXPECT_EQ(h2.server.stats().value(QLatin1String("requests")).toInt(), 4);
 }
 
 // An answer of 4 MB whose reader takes it only once the exchange holds its

@@ -82,9 +82,11 @@ private:
                 socket->abort();
                 return;
             }
-            const qsizetype at = pending.toLower().indexOf("content-length: ");
-            const qint64 length = at < 0 || at > headEnd ? 0
-                                                         : pending.mid(at + 16, 12).split('\r').first().toLongLong();
+            // Only the head is looked at: a body of megabytes coming in
+            // small pieces would otherwise be gone through at every piece.
+            const QByteArray head = pending.left(headEnd).toLower();
+            const qsizetype at = head.indexOf("content-length: ");
+            const qint64 length = at < 0 ? 0 : head.mid(at + 16, 12).split('\r').first().toLongLong();
             if (pending.size() < headEnd + 4 + length)
                 return;
             const QByteArray request = pending.left(headEnd + 4 + length);

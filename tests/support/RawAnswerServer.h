@@ -38,6 +38,7 @@ public:
                     if (!asked.startsWith("CONNECT ") && asked.size() < headEnd + 4 + length)
                         return;
                     socket->setProperty("answered", true);
+                    ++m_requests;
                     socket->write(m_answer);
                     socket->disconnectFromHost();
                 });
@@ -45,9 +46,12 @@ public:
         });
     }
     QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // Requests taken whole (a CONNECT: its head) and answered.
+    int requests() const { return m_requests; }
 
 private:
     QByteArray m_answer;
+    int m_requests = 0;
     QHash<QTcpSocket*, QByteArray> m_asked;
     QTcpServer m_server;
 };

@@ -27,12 +27,20 @@ The first segment of a request's path names the answer:
   /refusefirst/...   the first such request the server gets: its stream is
                      refused (RST_STREAM REFUSED_STREAM) once it came whole;
                      later ones as below
+  /refusesecond/...  the second such request on a connection: its stream is
+                     refused (RST_STREAM REFUSED_STREAM) once it came whole;
+                     others as below
   /closesecond/...   the second such request on a connection: the server
                      says it processed nothing past the first (GOAWAY) and
                      closes the connection; others as below
   /dropsecond/...    the second such request on a connection: the server
                      takes it whole, then closes the connection without a
                      word; others as below
+  /goawaytwo/...     until it happened once: two such requests in flight at
+                     once on a connection, both come whole, are left
+                     unanswered, and the server says it processed none of
+                     them (GOAWAY naming the last stream it answered) and
+                     closes the connection; later ones as below
   /dropunread/...    the second such request on a connection: the server
                      closes the connection without a word as its head comes,
                      taking none of its body (no flow-control window is
@@ -111,6 +119,11 @@ class Stats:
             self.firsts.add(name)
             return first
 
+    def happened(self, name):
+        """Whether `name` was asked about with first_time()."""
+        with self.lock:
+            return name in self.firsts
+
     def update(self, **changes):
         with self.lock:
             self.values.update(changes)
@@ -172,6 +185,7 @@ class Connection:
         self.h2 = h2.connection.H2Connection(h2.config.H2Configuration(client_side=False, header_encoding='utf-8'))
         self.streams = {}
         self.closing_requests = 0
+        self.held_requests = 0
         self.unread_requests = 0
         self.last_answered = 0
         self.closing = False
@@ -254,11 +268,14 @@ class Connection:
         first = path.split('/')[1] if path.count('/') >= 1 else ''
         huge = re.fullmatch(r'huge(\d{3})', first)
         big = re.fullmatch(r'big(\d+)', first)
-        if first in ('closesecond', 'dropsecond'):
+        if first in ('closesecond', 'dropsecond', 'refusesecond'):
             self.closing_requests += 1
         if first == 'early':
             self.h2.send_headers(stream.id, [(':status', '103'), ('link', '</style.css>; rel=preload')])
         if first == 'refusefirst' and self.stats.first_time(first):
+            self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.REFUSED_STREAM)
+            self.streams.pop(stream.id, None)
+        elif first == 'refusesecond' and self.closing_requests == 2:
             self.h2.reset_stream(stream.id, error_code=h2.errors.ErrorCodes.REFUSED_STREAM)
             self.streams.pop(stream.id, None)
         elif first == 'closesecond' and self.closing_requests == 2:
@@ -266,6 +283,13 @@ class Connection:
             self.closing = True
         elif first == 'dropsecond' and self.closing_requests == 2:
             self.closing = True
+        elif first == 'goawaytwo' and not self.stats.happened(first):
+            self.held_requests += 1
+            if self.held_requests == 2:
+                self.stats.first_time(first)
+                self.h2.close_connection(error_code=h2.errors.ErrorCodes.NO_ERROR,
+                                         last_stream_id=self.last_answered)
+                self.closing = True
         elif huge:
             stream.behaviour = 'send'
             stream.huge = True
