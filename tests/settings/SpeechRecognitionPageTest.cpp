@@ -705,16 +705,16 @@ TEST_F(SpeechPageTest, ATranslationModelTheServerDoesNotHaveIsSaidSo)
     EXPECT_TRUE(page()->translationAction(0)->isHidden());
 }
 
-// A model whose folder cannot be removed: the line says the cache was not
-// cleared and its tooltip names the folder, both in the interface language,
+// A model whose folder cannot be removed: the line says the model was not
+// deleted and its tooltip names the folder, both in the interface language,
 // for a speech model and a translation model alike.
 TEST_F(SpeechPageTest, AModelFolderThatCannotBeRemovedIsNamedInTheInterfaceLanguage)
 {
     settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
     const auto expectNamed = [](const QLabel* status, const QString& folder) {
         ASSERT_TRUE(waitUntil([&] { return !status->isHidden(); }));
-        EXPECT_EQ(status->text(), QStringLiteral("Не вдалося очистити кеш"));
-        EXPECT_EQ(status->toolTip(), plainToolTip(QStringLiteral("Не вдалося видалити папку «%1».").arg(folder)));
+        EXPECT_EQ(status->text(), QStringLiteral("Не вдалося видалити модель"));
+        EXPECT_EQ(status->toolTip(), plainToolTip(QStringLiteral("Не вдалося видалити «%1».").arg(folder)));
     };
 
     modelsSection()->actionButton(WhisperModel::tiny)->click();
