@@ -140,7 +140,8 @@ const AnswerCase kAnswers[] = {
      "text",
      {},
      Error::apiError(QStringLiteral("OpenAI request failed with HTTP status 500.")),
-     "transcription.error.server"},
+     // A page is not OpenAI's own answer.
+     "transcription.error.proxy_page"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ChatCompletions, CorrectionAnswers, ::testing::ValuesIn(kAnswers),
