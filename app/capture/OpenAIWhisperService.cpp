@@ -44,19 +44,6 @@ std::optional<QString> utf8Text(const QByteArray& body)
     return text;
 }
 
-// A refusal as the user is told it. The status says what kind of failure it
-// is, the answer's code whether a 429 is a rate limit or the quota, and
-// OpenAIApi::refusalOf whose refusal it is: the key is called refused only
-// on OpenAI's own word that it is wrong. The service's own message, or a
-// page's title, is the detail.
-TranscriptionError serviceErrorOf(const OpenAIReply& reply, const QString& key)
-{
-    const OpenAIApi::Refusal refusal = OpenAIApi::refusalOf(reply, key);
-    const ServiceAnswer said{refusal.kind, refusal.answer.isQuotaExhausted(), reply.retryAfter,
-                             refusal.answer.isRegionRefused()};
-    return TranscriptionError::serviceError(reply.status, refusal.answer.detail(), said);
-}
-
 } // namespace
 
 OpenAIWhisperService::OpenAIWhisperService(KeyProvider apiKey, std::chrono::milliseconds requestTimeout,
@@ -148,7 +135,7 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                 // never OpenAI's own refusal of the key.
                 qCWarning(lcCapture) << "Recognition request answered with status" << reply.status
                                      << "and a body too large to read";
-                promise->setException(std::make_exception_ptr(serviceErrorOf(reply, key)));
+                promise->setException(std::make_exception_ptr(OpenAIApi::refusalError(reply, key)));
                 break;
             case OpenAIReply::Outcome::InvalidText:
                 qCWarning(lcCapture) << "Recognition answer not usable:" << reply.failureText();
@@ -163,7 +150,7 @@ QFuture<QString> OpenAIWhisperService::transcribe(const QString& audioPath, cons
                     qCWarning(lcCapture) << "Recognition request answered with status" << reply.status << "and"
                                          << reply.body.size() << "bytes:"
                                          << OpenAIApi::redactSecrets(QString::fromUtf8(reply.body.left(2048)), key);
-                    promise->setException(std::make_exception_ptr(serviceErrorOf(reply, key)));
+                    promise->setException(std::make_exception_ptr(OpenAIApi::refusalError(reply, key)));
                 }
                 break;
             }

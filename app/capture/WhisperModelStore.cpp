@@ -315,6 +315,9 @@ void WhisperModelStore::runDownload(const QString& name)
             return;
         }
         if (!unremoved.isEmpty()) {
+            m_lastDownloadFailure.kind = ModelDownloader::FailureKind::Remove;
+            m_lastDownloadFailure.fileName = ggmlFileOf(name);
+            m_lastDownloadFailure.path = unremoved;
             endDownload(name, QStringLiteral("Could not remove %1.").arg(unremoved), false);
             return;
         }
@@ -362,6 +365,8 @@ void WhisperModelStore::runDownload(const QString& name)
                             AtomicFile::write(QFileInfo(destination).absolutePath() + u'/' + kDownloadRecord,
                                               QJsonDocument(json).toJson(QJsonDocument::Compact));
                         if (!record.ok()) {
+                            m_lastDownloadFailure.kind = ModelDownloader::FailureKind::Rename;
+                            m_lastDownloadFailure.path = destination;
                             endDownload(name,
                                         QStringLiteral("The downloaded model couldn't be moved into place: %1")
                                             .arg(record.describe()),

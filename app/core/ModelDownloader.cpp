@@ -87,6 +87,7 @@ void ModelDownloader::start(const QUrl& url, const QString& destination)
     // Unbuffered: the body is written straight from the one buffer.
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         m_failure.detail = m_file.errorString();
+        m_failure.path = m_file.fileName();
         fail(FailureKind::Write, QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_file.errorString()));
         return;
     }
@@ -174,7 +175,7 @@ void ModelDownloader::onHead()
         if (start != m_onDisk) {
             m_file.resize(0);
             m_onDisk = 0;
-            stopAttempt(FailureKind::Network,
+            stopAttempt(FailureKind::Misplaced,
                         QStringLiteral("The server resumed %1 at the wrong place.").arg(m_url.fileName()), false);
             return;
         }
@@ -245,6 +246,7 @@ QString ModelDownloader::writeFailure(int error)
                + QStringLiteral(" (%1)").arg(m_failure.detail);
     }
     m_stopFailure = FailureKind::Write;
+    m_failure.path = m_file.fileName();
     return QStringLiteral("Could not write %1: %2").arg(m_file.fileName(), m_failure.detail);
 }
 
@@ -293,6 +295,7 @@ void ModelDownloader::onExchangeFinished()
     const bool stalled = m_exchange->failure() == HttpExchange::Failure::timedOut;
     const bool proxyAsksForPassword = m_exchange->failure() == HttpExchange::Failure::proxyNeedsPassword;
     const int refusedRedirect = m_exchange->refusedRedirectStatus();
+    const bool redirectRefused = transport == NetworkFailure::redirectRefused;
     const QString errorText = m_exchange->errorString();
     const bool answered = m_headersChecked;
     dropExchange();
@@ -309,17 +312,17 @@ void ModelDownloader::onExchangeFinished()
                     QStringLiteral("A proxy asked for a password for %1: %2").arg(m_url.fileName(), errorText));
         return;
     }
-    if (refusedRedirect != 0) {
-        // A redirect too many, or to an address not followed: the hub's
-        // answer, the same on every attempt.
+    if (redirectRefused) {
+        // A redirect too many, or to an address not followed: the same on
+        // every attempt. Told as every other request tells a refused
+        // redirect, with the redirect's status kept for the log.
         m_failure.httpStatus = refusedRedirect;
-        m_failure.network = NetworkFailure::none;
         m_failure.detail = errorText;
         m_fatal = true;
-        retryOrFail(FailureKind::HttpStatus, QStringLiteral("The model hub answered HTTP %1 for %2 with a redirect "
-                                                            "that is not followed: %3")
-                                                 .arg(refusedRedirect)
-                                                 .arg(m_url.fileName(), errorText));
+        retryOrFail(FailureKind::Network, QStringLiteral("The model hub answered HTTP %1 for %2 with a redirect "
+                                                         "that is not followed: %3")
+                                              .arg(refusedRedirect)
+                                              .arg(m_url.fileName(), errorText));
         return;
     }
     if (stalled) {
@@ -374,6 +377,7 @@ void ModelDownloader::completeFile()
     }
     QFile::remove(m_destination);
     if (!QFile::rename(m_file.fileName(), m_destination)) {
+        m_failure.path = m_destination;
         fail(FailureKind::Rename,
              QStringLiteral("The downloaded file couldn't be moved into place at %1.").arg(m_destination));
         return;
@@ -402,6 +406,9 @@ void ModelDownloader::retryOrFail(FailureKind kind, const QString& error)
 
 void ModelDownloader::fail(FailureKind kind, const QString& error)
 {
+    // The English words (the system's, the verifier's, the network
+    // layer's) stay here; the windows word the failure from its kind.
+    qCWarning(lcCore) << "the download of" << m_url.fileName() << "failed:" << error;
     m_failure.kind = kind;
     finish(Outcome::Failed, error);
 }

@@ -37,9 +37,9 @@ namespace qrv {
 //
 // A redirect (the hub handing the file to its storage) is followed by the
 // exchange: at most kMaxRedirects in a row, http(s) only, never from https to
-// http; one refused fails the download at once as an answer of that
-// redirect's status. An attempt in which no byte moves for the stall limit
-// ends as Stalled.
+// http; one refused fails the download at once, without a retry, as the
+// exchange's redirectRefused (asking again brings the same redirect). An
+// attempt in which no byte moves for the stall limit ends as Stalled.
 // Used for every model the app fetches (recognition and translation models).
 // Lives on the main thread; everything arrives through the event loop.
 class ModelDownloader final : public QObject, private HttpBodySink {
@@ -54,7 +54,7 @@ public:
     enum class FailureKind {
         None,
         HttpStatus, // the model server answered with an error status
-        Network,    // the connection failed or dropped (after the retries), or a proxy refused
+        Network,    // the connection failed or dropped (after the retries), a proxy refused, or a redirect was refused
         Stalled,    // no data came for the transfer timeout (after the retries)
         Incomplete, // the body ended short of the announced size (after the retries)
         Write,      // the partial file could not be written
@@ -62,6 +62,10 @@ public:
         Rename,     // the finished file could not be moved into place
         NoSpace,    // the file does not fit the free space of its folder
         Oversized,  // the body ran past the size the server announced
+        Misplaced,  // the server resumed the file at another place than asked (after the retries)
+        // Set by the model stores, before or after a downloader's work:
+        Remove,  // an earlier download's leftovers could not be removed
+        Prepare, // the folder for the download could not be made
     };
     Q_ENUM(FailureKind)
 
@@ -89,6 +93,9 @@ public:
 
         // The name of the file asked for ("ggml-medium-q5_0.bin").
         QString fileName;
+        // The file or folder the app could not write, move, remove or make
+        // (Write, Rename, Remove, Prepare); empty otherwise.
+        QString path;
 
         // The server answered that it has no such file: trying again
         // cannot bring it.

@@ -206,6 +206,14 @@ Refusal refusalOf(const OpenAIReply& reply, const QString& apiKey)
     return refusal;
 }
 
+TranscriptionError refusalError(const OpenAIReply& reply, const QString& apiKey)
+{
+    const Refusal refusal = refusalOf(reply, apiKey);
+    const ServiceAnswer said{refusal.kind, refusal.answer.isQuotaExhausted(), reply.retryAfter,
+                             refusal.answer.isRegionRefused()};
+    return TranscriptionError::serviceError(reply.status, refusal.answer.detail(), said);
+}
+
 QString answerDetail(const QByteArray& body, const QString& apiKey)
 {
     return readErrorAnswer(body, apiKey).detail();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/RefusalKind.h"
+#include "core/TranscriptionError.h"
 #include "net/NetworkFailure.h"
 
 #include <QByteArray>
@@ -99,6 +100,14 @@ struct Refusal {
 // other 401s and 403s are requestRefused; a page of any status, or a 401/403
 // without OpenAI's error object, is answeredInPlace.
 Refusal refusalOf(const OpenAIReply& reply, const QString& apiKey);
+
+// A refusal as the user is told it, by every client that words it the way
+// recognition does. The status says what kind of failure it is, the
+// answer's code whether a 429 is a rate limit or the quota, and refusalOf
+// whose refusal it is: the key is called refused only on OpenAI's own word
+// that it is wrong. The service's own message, or a page's title, is the
+// detail.
+TranscriptionError refusalError(const OpenAIReply& reply, const QString& apiKey);
 
 // The text of an HTML title as a reader sees it: character references
 // decoded once, named (&amp; &lt; &gt; &quot; &apos; &nbsp; and a few

@@ -28,6 +28,18 @@ namespace {
 
 const QString kUnexpected = QStringLiteral("dictation.error.unexpected");
 
+// Words `failure` as `error` is worded: its sentence, the service's own words
+// as the detail, and the key's place when OpenAI refused the key.
+void wordAs(ServiceFailure& failure, const TranscriptionError& error)
+{
+    failure.localizationKey = error.localizationKey();
+    failure.localizationArguments = error.localizationArguments();
+    failure.serviceDetail = error.detail();
+    failure.detailSource = error.detailSource();
+    if (error.isKeyRefused())
+        failure.remedy = FailureRemedy::checkOpenAIKey;
+}
+
 } // namespace
 
 ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
@@ -57,11 +69,8 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
             type = QStringLiteral("audio_file_error");
             break;
         }
-        ServiceFailure failure{e.localizedDescription(), type, false, e.localizationKey(), e.localizationArguments()};
-        failure.serviceDetail = e.detail();
-        failure.detailSource = e.detailSource();
-        if (e.isKeyRefused())
-            failure.remedy = FailureRemedy::checkOpenAIKey;
+        ServiceFailure failure{e.localizedDescription(), type, false};
+        wordAs(failure, e);
         return failure;
     } catch (const AudioRecorderError& e) {
         return ServiceFailure::withDetail(e.description(), QStringLiteral("audio_recorder_error"), e.localizationKey(),
@@ -88,7 +97,17 @@ ServiceFailure AppDictationServices::failureFrom(std::exception_ptr error)
                 QStringLiteral("transcription.error.network"),
                 {e.localizedDescription()}};
     } catch (const LLMCorrector::CorrectionError& e) {
-        return {e.localizedDescription(), QStringLiteral("CorrectionError"), false};
+        // A key removed meanwhile says where to add one; OpenAI's refusal and
+        // a transport failure are told as a recognition's; an answer
+        // without a usable text has no sentence.
+        ServiceFailure failure{e.localizedDescription(), QStringLiteral("CorrectionError"), false};
+        if (e.kind() == LLMCorrector::CorrectionError::Kind::noAPIKey)
+            failure.localizationKey = QStringLiteral("ai_correction_key_required");
+        else if (e.refusal())
+            wordAs(failure, *e.refusal());
+        else if (e.transportFailure() != NetworkFailure::none)
+            failure.localizationKey = networkFailureKey(e.transportFailure(), NetworkPeer::openAI);
+        return failure;
     } catch (const PromptTranslationError& e) {
         return {e.localizedDescription(), QStringLiteral("PromptTranslationError"), false, e.localizationKey(),
                 e.localizationArguments()};

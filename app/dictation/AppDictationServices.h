@@ -66,13 +66,15 @@ public:
     // The term dictionaries of the processing library.
     static AliasResult dictionaryAliases(const QString& text, const QStringList& categories,
                                          RecognitionLanguage language);
+    // Calls `done` on the main thread (in `context`) when the future of a
+    // text request (the corrector's, a translation's) finishes, with its
+    // text or its failure as the user is told it.
+    static void complete(QFuture<QString> future, QObject* context, TextCompletion done);
 
 private:
     // The failure a service's error stands for: its text for the user, its
     // analytics error type, and whether it was a cancellation.
     static ServiceFailure failureFrom(std::exception_ptr error);
-    // Calls `done` on the main thread (in `context`) when the future finishes.
-    static void complete(QFuture<QString> future, QObject* context, TextCompletion done);
 
     Backends m_backends;
     QObject* m_context;

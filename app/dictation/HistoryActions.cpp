@@ -247,7 +247,14 @@ void HistoryActions::improveTranscription(const TranscriptionHistoryItem& item)
             DictationContext& context = self->m_context;
             const Tools& tools = self->m_tools;
             if (!outcome.text) {
-                context.showToast(self->localized(QStringLiteral("ai_correction_unavailable")));
+                // Says why, as a dictation's notice says it: the transport's
+                // failure or OpenAI's refusal. An answer without a usable
+                // text has no sentence of its own.
+                const ServiceFailure& failure = outcome.failure;
+                const QString cause = failure.localizationKey.isEmpty()
+                                          ? QString()
+                                          : failure.text(tools.settings.interfaceLanguage());
+                context.showToast(self->localized(QStringLiteral("ai_correction_failed")).arg(cause).trimmed());
                 context.setAIFixing(false);
                 return;
             }

@@ -223,6 +223,10 @@ std::optional<QString> SetupDownloads::whisperWayOn(WhisperModel model) const
     // past a proxy that asks for a password before someone acts.
     if (networkFailureLasts(failed->failure.network))
         return localizedString(QStringLiteral("setup.local_download.fix_way_on"), language);
+    // A transport failure that may pass: the red line already says to try
+    // again, so this line only says how.
+    if (failed->failure.network != NetworkFailure::none)
+        return localizedString(QStringLiteral("setup.local_download.again_way_on"), language);
     if (!failed->failure.isNotOnServer())
         return localizedString(QStringLiteral("setup.local_download.failed_way_on"), language);
     if (isLookingForModelInstead(model))
@@ -287,6 +291,8 @@ std::optional<QString> SetupDownloads::translationWayOn(LocalTranslationModel mo
     const InterfaceLanguage language = m_settings.interfaceLanguage();
     if (networkFailureLasts(failure->network))
         return localizedString(QStringLiteral("setup.translation.fix_way_on"), language);
+    if (failure->network != NetworkFailure::none)
+        return localizedString(QStringLiteral("setup.translation.again_way_on"), language);
     return localizedString(failure->isNotOnServer() ? QStringLiteral("setup.translation.not_on_server_way_on")
                                                     : QStringLiteral("setup.translation.failed_way_on"),
                            language);

@@ -124,18 +124,28 @@ QFuture<QString> LLMCorrector::correct(const QString& text, const QString& syste
                 promise->future().cancel();
                 break;
             case OpenAIReply::Outcome::TimedOut:
-                fail(CorrectionError::timeout());
+                fail(CorrectionError::timeout(reply.failure == NetworkFailure::none ? NetworkFailure::timedOut
+                                                                                    : reply.failure));
                 break;
             case OpenAIReply::Outcome::TransportFailed:
-                fail(CorrectionError::networkFailure());
+                fail(CorrectionError::networkFailure(reply.failure));
                 break;
             case OpenAIReply::Outcome::TooLarge:
+                // A refusal too large to read is still told by its first
+                // bytes; an answer far past any correction's size by the
+                // transport's words.
+                if (reply.status >= 200 && reply.status <= 299)
+                    fail(CorrectionError::apiError(reply.failureText(), std::nullopt, NetworkFailure::tooLarge));
+                else
+                    fail(CorrectionError::apiError(reply.failureText(), OpenAIApi::refusalError(reply, key)));
+                break;
             case OpenAIReply::Outcome::InvalidText:
-                fail(CorrectionError::apiError(reply.failureText()));
+                fail(CorrectionError::apiError(reply.failureText(), TranscriptionError::answerNotText(reply.status)));
                 break;
             case OpenAIReply::Outcome::Answered: {
                 if (!reply.isSuccess()) {
-                    fail(CorrectionError::apiError(OpenAIApi::errorMessage(reply, key)));
+                    fail(CorrectionError::apiError(OpenAIApi::errorMessage(reply, key),
+                                                   OpenAIApi::refusalError(reply, key)));
                     break;
                 }
                 bool isJson = false;

@@ -3,6 +3,8 @@
 
 #include "core/OpenAIKeyStorage.h"
 #include "core/RecognitionLanguage.h"
+#include "core/TranscriptionError.h"
+#include "net/NetworkFailure.h"
 
 #include <QFuture>
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 namespace qrv {
 
@@ -38,24 +41,48 @@ public:
             truncatedResponse, // the answer was cut off at the token limit
         };
 
-        static CorrectionError apiError(const QString& message) { return {Kind::apiError, message}; }
+        // `refusal`: OpenAI's refusal as recognition words it; `failure`:
+        // an answer the transport would not take (one far too large).
+        static CorrectionError apiError(const QString& message, std::optional<TranscriptionError> refusal = {},
+                                        NetworkFailure failure = NetworkFailure::none)
+        {
+            return {Kind::apiError, message, failure, std::move(refusal)};
+        }
         static CorrectionError noAPIKey() { return {Kind::noAPIKey, {}}; }
-        static CorrectionError networkFailure() { return {Kind::networkFailure, {}}; }
-        static CorrectionError timeout() { return {Kind::timeout, {}}; }
+        static CorrectionError networkFailure(NetworkFailure failure = NetworkFailure::none)
+        {
+            return {Kind::networkFailure, {}, failure};
+        }
+        static CorrectionError timeout(NetworkFailure failure = NetworkFailure::timedOut)
+        {
+            return {Kind::timeout, {}, failure};
+        }
         static CorrectionError emptyResponse() { return {Kind::emptyResponse, {}}; }
         static CorrectionError truncatedResponse() { return {Kind::truncatedResponse, {}}; }
 
         Kind kind() const { return m_kind; }
         const QString& message() const { return m_message; }
+        // What the transport said of a request without a usable answer (a
+        // time-out, a proxy asking for a password), for the user's sentence;
+        // none when it said nothing of a known kind.
+        NetworkFailure transportFailure() const { return m_failure; }
+        // OpenAI's refusal (or its answer that is not text), worded as a
+        // recognition's; nothing for the other failures.
+        const std::optional<TranscriptionError>& refusal() const { return m_refusal; }
         // Fixed English texts; an apiError describes itself by its message.
         QString localizedDescription() const;
 
         friend bool operator==(const CorrectionError&, const CorrectionError&) = default;
 
     private:
-        CorrectionError(Kind kind, const QString& message) : m_kind(kind), m_message(message) {}
+        CorrectionError(Kind kind, const QString& message, NetworkFailure failure = NetworkFailure::none,
+                        std::optional<TranscriptionError> refusal = {})
+            : m_kind(kind), m_message(message), m_failure(failure), m_refusal(std::move(refusal))
+        {}
         Kind m_kind;
         QString m_message;
+        NetworkFailure m_failure = NetworkFailure::none;
+        std::optional<TranscriptionError> m_refusal;
     };
 
     static constexpr int kAIFixMaxTokens = 512;

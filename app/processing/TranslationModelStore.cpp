@@ -148,8 +148,7 @@ void TranslationModelStore::setStatus(const ModelStatus& status)
 void TranslationModelStore::setFailure(std::optional<LocalTranslationModel> model, const QString& message,
                                        const ModelDownloader::Failure& why)
 {
-    if (model == m_failedModel && message == m_downloadFailureMessage && why.kind == m_lastDownloadFailure.kind
-        && why.httpStatus == m_lastDownloadFailure.httpStatus)
+    if (model == m_failedModel && message == m_downloadFailureMessage && why == m_lastDownloadFailure)
         return;
     m_failedModel = model;
     m_downloadFailureMessage = message;
@@ -186,8 +185,11 @@ void TranslationModelStore::download(LocalTranslationModel model)
 
     const QString incomplete = incompleteFolder(model);
     if (!removeFolder(incomplete) || !QDir().mkpath(incomplete)) {
+        ModelDownloader::Failure why;
+        why.kind = ModelDownloader::FailureKind::Prepare;
+        why.path = incomplete;
         onDownloadFinished(model, TranslationModelDownload::Outcome::Failed,
-                           QStringLiteral("Could not prepare the folder %1.").arg(incomplete));
+                           QStringLiteral("Could not prepare the folder %1.").arg(incomplete), why);
         return;
     }
     auto* download = new TranslationModelDownload(model, incomplete, this);
@@ -232,8 +234,13 @@ void TranslationModelStore::onDownloadFinished(LocalTranslationModel model, Tran
                                                const QString& description, const ModelDownloader::Failure& why)
 {
     QString failure = description;
+    ModelDownloader::Failure cause = outcome == TranslationModelDownload::Outcome::Failed ? why
+                                                                                          : ModelDownloader::Failure{};
     if (outcome == TranslationModelDownload::Outcome::Completed) {
         failure = install(model);
+        // The finished files could not be moved into the model's folder.
+        cause.kind = ModelDownloader::FailureKind::Rename;
+        cause.path = modelFolder(model);
         if (failure.isEmpty()) {
             m_downloadingModel.reset();
             m_download = nullptr;
@@ -254,8 +261,9 @@ void TranslationModelStore::onDownloadFinished(LocalTranslationModel model, Tran
         setStatus(ModelStatus::notInitialized());
         return;
     }
+    qCWarning(lcProcessing) << "the download of the translation model" << rawValue(model) << "failed:" << failure;
     setStatus(ModelStatus::failed(failure));
-    setFailure(model, failure, outcome == TranslationModelDownload::Outcome::Failed ? why : ModelDownloader::Failure{});
+    setFailure(model, failure, cause);
 }
 
 void TranslationModelStore::deleteModel(LocalTranslationModel model)

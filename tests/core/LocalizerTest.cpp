@@ -401,7 +401,7 @@ TEST(LocalizedText, ModelStatusIsWordedByItsKind)
         {"installed", ModelStatus::installed(), "Установлена"},
         {"a corrupted cache drops the detail", ModelStatus::cacheCorrupted("ggml-base.bin.incomplete"),
          "Ошибка скачивания"},
-        {"failed to clear cache drops the detail", ModelStatus::clearCacheFailed("busy"), "Не удалось очистить кэш"},
+        {"a model not deleted drops the detail", ModelStatus::clearCacheFailed("busy"), "Не удалось удалить модель"},
         {"an error keeps its trimmed detail", ModelStatus::failed(" \t disk full  "), "Ошибка: disk full"},
         {"an error keeps line ends in the detail", ModelStatus::failed("a\nb\n"), "Ошибка: a\nb\n"},
         {"an empty error detail", ModelStatus::failed(""), "Ошибка: "},

@@ -497,6 +497,79 @@ TEST_F(ModelDownloaderTest, ABodyThatRunsPastItsAnnouncedSizeIsStopped)
     EXPECT_EQ(m_requests.load(), 1);
 }
 
+// The app's own causes of a failed download (a file it cannot write, a file
+// that is not a model, a body past its announced size) are told in the
+// interface language, with the file and, for a write, the system's own words;
+// the downloader's English, the verifier's included, stays out of them.
+TEST_F(ModelDownloaderTest, TheAppsOwnCausesAreToldInTheInterfaceLanguage)
+{
+    using Kind = ModelDownloader::FailureKind;
+    // A folder that cannot be written, even by root: its path runs through a
+    // regular file.
+    const QString blocked = testTempDir() + QStringLiteral("/models/blocked-by-a-file");
+    {
+        QDir().mkpath(QFileInfo(blocked).absolutePath());
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString unwritable = blocked + QStringLiteral("/ggml-test.bin");
+    const QString unwritablePartial = ModelDownloader::partialPath(unwritable);
+    const QString notADirectory = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    const struct {
+        const char* name;
+        const char* path;
+        QString destination; // empty: the test's own
+        QString refusal;     // the verifier's words
+        Kind kind;
+        QString english;
+        QString russian;
+    } rows[] = {
+        {"a folder that cannot be written", "/whole.bin", unwritable, QString(), Kind::Write,
+         QStringLiteral("Could not write “%1”: %2").arg(unwritablePartial, notADirectory),
+         QStringLiteral("Не удалось записать файл «%1»: %2").arg(unwritablePartial, notADirectory)},
+        {"a file that is not a model", "/whole.bin", QString(), QStringLiteral("tensor data is missing"),
+         Kind::Rejected, QStringLiteral("The downloaded file whole.bin is not a model."),
+         QStringLiteral("Скачанный файл whole.bin не является моделью.")},
+        {"a body past its announced size", "/oversized.bin", QString(), QString(), Kind::Oversized,
+         QStringLiteral("The server sent more of oversized.bin than it announced."),
+         QStringLiteral("Сервер прислал файл oversized.bin больше объявленного размера.")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString target = row.destination.isEmpty() ? destination() : row.destination;
+        QFile::remove(target);
+        QFile::remove(ModelDownloader::partialPath(target));
+        ModelDownloader downloader;
+        if (!row.refusal.isEmpty())
+            downloader.setVerifier([&row](const QString&) { return row.refusal; });
+        std::optional<ModelDownloader::Outcome> outcome;
+        QString english;
+        QObject::connect(&downloader, &ModelDownloader::finished,
+                         [&](ModelDownloader::Outcome o, const QString& error, qint64) {
+                             outcome = o;
+                             english = error;
+                         });
+        downloader.start(QUrl(m_server.baseUrl() + QString::fromLatin1(row.path)), target);
+        ASSERT_TRUE(waitUntil([&outcome] { return outcome.has_value(); }));
+        ASSERT_EQ(outcome, ModelDownloader::Outcome::Failed);
+        const ModelDownloader::Failure& failure = downloader.failure();
+        EXPECT_EQ(failure.kind, row.kind);
+        EXPECT_EQ(modelDownloadFailureTooltip(failure, InterfaceLanguage::english), row.english);
+        EXPECT_EQ(modelDownloadFailureTooltip(failure, InterfaceLanguage::russian), row.russian);
+        const QString ukrainian = modelDownloadFailureTooltip(failure, InterfaceLanguage::ukrainian);
+        EXPECT_FALSE(ukrainian.isEmpty());
+        EXPECT_NE(ukrainian, row.english);
+        for (const InterfaceLanguage language : kAllInterfaceLanguages) {
+            EXPECT_FALSE(modelDownloadFailureTooltip(failure, language).contains(english))
+                << "the downloader's English stays in the log";
+            if (!row.refusal.isEmpty()) {
+                EXPECT_FALSE(modelDownloadFailureTooltip(failure, language).contains(row.refusal));
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
 // An answer that ends the transfer (a missing file) ends the exchange once:
 // nothing logs a complaint about a transfer finished twice.
 TEST_F(ModelDownloaderTest, ARefusedDownloadEndsItsReplyOnceWithoutAWarning)
@@ -571,12 +644,24 @@ TEST_F(ModelDownloaderTest, RedirectsAreFollowedAFewTimesToHttpAddressesOnly)
             continue;
         }
         ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Failed);
-        EXPECT_EQ(downloader.failure().kind, Kind::HttpStatus);
-        EXPECT_EQ(downloader.failure().httpStatus, 302);
-        EXPECT_FALSE(downloader.failure().isNotOnServer());
-        EXPECT_EQ(modelDownloadFailureTooltip(downloader.failure(), r.error, InterfaceLanguage::english),
-                  QStringLiteral("The model server answered HTTP\u00A0302 for %1.")
-                      .arg(QUrl(QString::fromLatin1(row.path)).fileName()));
+        // Told as every other request tells a refused redirect: the same
+        // on every attempt, so no "try again" and no tooltip beside the
+        // sentence, which says what to check.
+        const ModelDownloader::Failure& failure = downloader.failure();
+        EXPECT_EQ(failure.kind, Kind::Network);
+        EXPECT_EQ(failure.network, NetworkFailure::redirectRefused);
+        EXPECT_EQ(failure.httpStatus, 302) << "the redirect's status stays for the log";
+        EXPECT_FALSE(failure.isNotOnServer());
+        EXPECT_FALSE(modelDownloadRetryMayHelp(failure));
+        for (const InterfaceLanguage language : kAllInterfaceLanguages) {
+            EXPECT_EQ(modelDownloadFailureLine(failure, DownloadedModelKind::speech, language),
+                      localizedString(QStringLiteral("model.download.failed.speech"), language) + u' '
+                          + localizedString(QStringLiteral("network.failure.redirect"), language));
+            EXPECT_EQ(modelDownloadFailureTooltip(failure, language), QString());
+        }
+        EXPECT_EQ(modelDownloadFailureLine(failure, DownloadedModelKind::speech, InterfaceLanguage::russian),
+                  QStringLiteral("Не удалось скачать модель. Сервер перенаправил запрос на адрес, по которому "
+                                 "приложение не переходит. Проверьте сеть или прокси."));
         EXPECT_EQ(m_redirectsServed.load(), row.redirects) << "asked once, without a retry";
         EXPECT_EQ(m_requests.load(), 0) << "the file was never asked for";
         EXPECT_FALSE(QFileInfo::exists(destination()));
@@ -614,7 +699,7 @@ TEST(ModelDownloaderRefusals, AHugeRefusalIsNotReadAndNotRetried)
                 EXPECT_EQ(modelDownloadFailureLine(failure, DownloadedModelKind::speech, language),
                           localizedString(QStringLiteral("model.download.failed_network.speech"), language)
                               .arg(localizedString(QStringLiteral("network.failure.proxy_password"), language)));
-                EXPECT_EQ(modelDownloadFailureTooltip(failure, QStringLiteral("English"), language), QString());
+                EXPECT_EQ(modelDownloadFailureTooltip(failure, language), QString());
             }
         } else {
             EXPECT_EQ(failure.kind, ModelDownloader::FailureKind::HttpStatus);

@@ -66,8 +66,7 @@ protected:
         services.onIsLocalModelInstalled = [](bool) { return false; };
         services.onAIFix = [this](const QString& text, RecognitionLanguage, TextCompletion done) {
             aiRequests << text;
-            done(aiAnswer ? TextOutcome::success(*aiAnswer)
-                          : TextOutcome::failed({QStringLiteral("timeout"), QStringLiteral("CorrectionError")}));
+            done(aiAnswer ? TextOutcome::success(*aiAnswer) : TextOutcome::failed(aiFailure));
         };
         services.onIsAcceptableCorrection = [](const QString&, const QString&, RecognitionLanguage) { return true; };
         DictationCoordinatorParts parts{*settings, recorder, services, *history, clipboard,
@@ -120,6 +119,8 @@ protected:
     PermissionsService permissions{PermissionProbes{}, clock};
     QList<TextCompletion> pending;
     std::optional<QString> aiAnswer;
+    // What a failed AI fix says; by default an answer without a usable text.
+    ServiceFailure aiFailure{QStringLiteral("OpenAI returned an empty response."), QStringLiteral("CorrectionError")};
     QStringList aiRequests;
     QStringList& toasts = host.toasts;
     // Declared before the coordinator, which holds on to it.
@@ -363,7 +364,7 @@ TEST_F(History, TheAIFixSaysWhenThereIsNothingToDo)
         {"no key says so and where to add it", QStringLiteral("words"), QStringLiteral("Words."), false,
          "ai_correction_key_required"},
         {"blank item", QStringLiteral(" \n"), QStringLiteral("x"), true, "nothing_to_fix"},
-        {"failed request", QStringLiteral("words"), std::nullopt, true, "ai_correction_unavailable"},
+        {"failed request", QStringLiteral("words"), std::nullopt, true, nullptr},
         {"same text back", QStringLiteral("words"), QStringLiteral("words"), true, "looks_correct_already"},
     };
     for (const Row& row : rows) {
@@ -373,8 +374,60 @@ TEST_F(History, TheAIFixSaysWhenThereIsNothingToDo)
         aiAnswer = row.answer;
         toasts.clear();
         actions->improveTranscription(*history->item(item.id));
-        EXPECT_EQ(toasts, QStringList{text(row.toast)}) << row.name;
+        // A failure with no cause to name says only that the fix failed,
+        // not that the feature is unavailable.
+        const QString expected = row.toast ? text(row.toast)
+                                           : QStringLiteral("The text could not be corrected with AI.");
+        EXPECT_EQ(toasts, QStringList{expected}) << row.name;
         EXPECT_EQ(history->item(item.id)->text, row.text.trimmed()) << row.name;
         EXPECT_FALSE(vm->isAIFixing()) << row.name;
+    }
+}
+
+// An AI fix whose request failed says why, as a dictation's notice says it:
+// the transport's sentence (OpenAI as the peer) or OpenAI's refusal, in the
+// interface language, never "unavailable".
+TEST_F(History, TheAIFixThatFailsSaysWhy)
+{
+    struct Row {
+        const char* name;
+        QString key;
+        QStringList arguments;
+        QString english;
+        QString russian;
+    };
+    const std::vector<Row> rows{
+        {"a time-out",
+         QStringLiteral("transcription.error.timeout"),
+         {},
+         QStringLiteral("The text could not be corrected with AI. OpenAI did not answer in time. Check the connection "
+                        "and try again."),
+         QStringLiteral("Не удалось исправить текст с помощью ИИ. ")
+             + localizedString(QStringLiteral("transcription.error.timeout"), InterfaceLanguage::russian)},
+        {"too many requests",
+         QStringLiteral("transcription.error.rate_limited"),
+         {QStringLiteral("429")},
+         QStringLiteral("The text could not be corrected with AI. Too many requests to OpenAI (HTTP\u00a0429). Try "
+                        "again a little later."),
+         QStringLiteral("Не удалось исправить текст с помощью ИИ. ")
+             + localizedText(QStringLiteral("transcription.error.rate_limited"), {QStringLiteral("429")},
+                             InterfaceLanguage::russian)},
+    };
+    for (const Row& row : rows) {
+        for (const auto& [language, expected] :
+             {std::pair{InterfaceLanguage::english, row.english}, std::pair{InterfaceLanguage::russian, row.russian}}) {
+            SCOPED_TRACE(std::string(row.name) + " in " + rawValue(language).toStdString());
+            settings->setInterfaceLanguage(language);
+            aiAnswer.reset();
+            aiFailure = ServiceFailure{QStringLiteral("Request timed out."), QStringLiteral("CorrectionError"), false,
+                                       row.key, row.arguments};
+            const auto item = *history->add(QStringLiteral("words"), QStringLiteral("words"),
+                                            RecognitionLanguage::english, std::nullopt, {}, 50);
+            toasts.clear();
+            actions->improveTranscription(*history->item(item.id));
+            EXPECT_EQ(toasts, QStringList{expected});
+            EXPECT_EQ(history->item(item.id)->text, QStringLiteral("words")) << "the item keeps its text";
+            EXPECT_FALSE(vm->isAIFixing());
+        }
     }
 }

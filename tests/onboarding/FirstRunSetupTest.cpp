@@ -5,6 +5,9 @@
 // a local stand-in for the OpenAI key check.
 #include "SetupFixture.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 using namespace qrv;
@@ -702,6 +705,42 @@ TEST_F(FirstRunSetupTest, AProxyAskingForAPasswordIsNamedWithWhatToDo)
     EXPECT_EQ(*s.selectedModelDownloadFailure(),
               text("model.download.failed_network.speech").arg(text("network.failure.proxy_password")));
     EXPECT_EQ(s.selectedModelDownloadWayOn(), text("setup.local_download.fix_way_on"));
+}
+
+// A transport failure that may pass (nothing listens where the model server
+// should be): the red line says what happened and to try again, and the
+// line under it says only how, for a speech model and a translation model
+// alike.
+TEST_F(FirstRunSetupTest, ATransportFailureThatMayPassSaysOnlyHowToTryAgain)
+{
+    m_settings->setInterfaceLanguage(InterfaceLanguage::russian);
+    walkThroughMode(SetupMode::local);
+    FirstRunSetup& s = setup();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv("QRV_MODEL_HUB_URL", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
+    s.handlePrimaryAction();
+    ASSERT_EQ(s.step(), S::localDownload);
+    ASSERT_TRUE(waitUntil([&s] { return s.selectedModelDownloadFailure().has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(*s.selectedModelDownloadFailure(),
+              text("model.download.failed_network.speech").arg(text("network.failure.cannot_connect")));
+    EXPECT_EQ(s.selectedModelDownloadWayOn(),
+              QStringLiteral("Нажмите «Скачать» ещё раз или «Пропустить», чтобы продолжить и скачать модель позже в "
+                             "настройках."));
+
+    s.startTranslationModelDownload(LocalTranslationModel::opusMtRuEn);
+    ASSERT_TRUE(waitUntil([&s] { return s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn).has_value(); },
+                          std::chrono::seconds(60)));
+    EXPECT_EQ(*s.translationDownloadFailure(LocalTranslationModel::opusMtRuEn),
+              text("model.download.failed_network.translation").arg(text("network.failure.cannot_connect")));
+    EXPECT_EQ(s.translationDownloadWayOn(LocalTranslationModel::opusMtRuEn),
+              QStringLiteral("Нажмите «Скачать» ещё раз или продолжайте без перевода: модели перевода можно скачать "
+                             "позже в настройках."));
+    m_settings->setInterfaceLanguage(InterfaceLanguage::english);
+    EXPECT_EQ(s.selectedModelDownloadWayOn(),
+              QStringLiteral("Press Download again, or Skip to go on and download the model later in Settings."));
 }
 
 // A server that has no model that suits this machine: every one is asked

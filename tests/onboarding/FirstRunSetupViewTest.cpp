@@ -8,6 +8,7 @@
 #include "onboarding/ui/FirstRunSetupView.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
+#include "widgets/ForeignName.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -312,7 +313,7 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
         {InterfaceLanguage::ukrainian,
          QStringLiteral("Сервер моделей відповів кодом HTTP\u00a0404 на запит файлу ggml-medium-q5_0.bin.")},
     };
-    EXPECT_EQ(tooltip, answered.at(language));
+    EXPECT_EQ(tooltip, plainToolTip(answered.at(language)));
     EXPECT_EQ(labelsOf("downloadWayOn"),
               QStringList{tr("setup.local_download.not_on_server_way_on").arg(QStringLiteral("Whisper Base"))});
     EXPECT_EQ(button("download"), nullptr);
@@ -362,6 +363,10 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(tr("model.download.failed.speech"))) << error->join('|').toStdString();
     EXPECT_EQ(labelsOf("downloadWayOn"), QStringList{tr("setup.local_download.failed_way_on")});
+    // Its tooltip says the file is not a model, in the interface language;
+    // the verifier's own words stay in the log.
+    EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("downloadError"))->toolTip(),
+              plainToolTip(tr("model.download.not_a_model").arg(QStringLiteral("ggml-tiny.bin"))));
     EXPECT_EQ(button("downloadInstead"), nullptr);
     ASSERT_NE(button("download"), nullptr);
     shoot(&v, QStringLiteral("06-local-download-failed"));
@@ -423,8 +428,8 @@ TEST_P(SetupTroubleScreenshots, FailuresSayWhatHappenedAndWhatToDoInTheInterface
     // Its tooltip says what the server answered in the interface language too.
     const QString translationTooltip =
         view().findChild<QWidget*>(QStringLiteral("translationDownloadError"))->toolTip();
-    EXPECT_TRUE(translationTooltip.startsWith(tr("model.download.server_answered").section(QStringLiteral("%1"), 0, 0)
-                                              + QStringLiteral("404")))
+    EXPECT_TRUE(translationTooltip.contains(tr("model.download.server_answered").section(QStringLiteral("%1"), 0, 0)
+                                            + QStringLiteral("404")))
         << translationTooltip.toStdString();
     // The row of the missing model offers no "Download" that cannot bring
     // it; the other model's row still does.

@@ -45,6 +45,8 @@ struct AnswerCase {
     const char* userText;
     std::optional<QString> text; // the expected result, or
     std::optional<Error> error;  // the expected failure
+    // For a refusal: the key of the sentence it is told by, as recognition's.
+    const char* refusalKey = nullptr;
 };
 
 class CorrectionAnswers : public ::testing::TestWithParam<AnswerCase> {};
@@ -62,7 +64,16 @@ TEST_P(CorrectionAnswers, AreJudgedAsExpected)
         EXPECT_EQ(std::get<QString>(outcome), *c.text);
     } else {
         ASSERT_TRUE(std::holds_alternative<Error>(outcome)) << std::get<QString>(outcome).toStdString();
-        EXPECT_EQ(std::get<Error>(outcome), *c.error) << std::get<Error>(outcome).localizedDescription().toStdString();
+        const Error& error = std::get<Error>(outcome);
+        EXPECT_EQ(error.kind(), c.error->kind()) << error.localizedDescription().toStdString();
+        EXPECT_EQ(error.message(), c.error->message());
+        EXPECT_EQ(error.transportFailure(), c.error->transportFailure());
+        if (c.refusalKey) {
+            ASSERT_TRUE(error.refusal().has_value());
+            EXPECT_EQ(error.refusal()->localizationKey(), QString::fromLatin1(c.refusalKey));
+        } else {
+            EXPECT_FALSE(error.refusal().has_value());
+        }
     }
 }
 
@@ -121,13 +132,16 @@ const AnswerCase kAnswers[] = {
      "text",
      {},
      Error::apiError(QStringLiteral("Rate limit reached for gpt-4o-mini on requests per min (RPM): Limit 3, Used 3, "
-                                    "Requested 1."))},
+                                    "Requested 1.")),
+     "transcription.error.rate_limited"},
     {"a_server_error_without_an_error_object_gives_the_status_not_the_body",
      500,
      "<html><body>Internal error, key sk-leaked-secret-value</body></html>",
      "text",
      {},
-     Error::apiError(QStringLiteral("OpenAI request failed with HTTP status 500."))},
+     Error::apiError(QStringLiteral("OpenAI request failed with HTTP status 500.")),
+     // A page is not OpenAI's own answer.
+     "transcription.error.proxy_page"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ChatCompletions, CorrectionAnswers, ::testing::ValuesIn(kAnswers),
@@ -213,7 +227,8 @@ TEST(CorrectionRequest, NoServerIsANetworkFailure)
     LLMCorrector corrector([] { return kKey; });
     const Outcome outcome = await(corrector.correct(QStringLiteral("a"), QStringLiteral("p"), 512, 8s));
     ASSERT_TRUE(std::holds_alternative<Error>(outcome));
-    EXPECT_EQ(std::get<Error>(outcome), Error::networkFailure());
+    // What the transport said stays with the failure, for the user's sentence.
+    EXPECT_EQ(std::get<Error>(outcome), Error::networkFailure(NetworkFailure::cannotConnect));
 }
 
 TEST(ProjectCleanup, BlankTextComesBackUnchangedWithoutARequestEvenWithoutAKey)

@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using namespace qrv;
 using namespace qrv::test;
@@ -481,7 +483,74 @@ TEST_F(SpeechPageTest, AFailedDownloadIsShownInTheInterfaceLanguage)
     // setup's does.
     EXPECT_EQ(modelsSection()->statusLabel()->text(), QStringLiteral("Модели Whisper Small нет на сервере моделей."));
     EXPECT_EQ(modelsSection()->statusLabel()->toolTip(),
-              QStringLiteral("Сервер моделей ответил кодом HTTP\u00a0404 на запрос файла ggml-small.bin."));
+              plainToolTip(
+                  QStringLiteral("Сервер моделей ответил кодом HTTP\u00a0404 на запрос файла ggml-small.bin.")));
+}
+
+// A download into a folder that cannot be written (its path runs through a
+// regular file, which stops root too): the line names the model, the tooltip
+// the cause with the file or folder, both in the interface language, for a
+// speech model and a translation model alike. The system's own words stay
+// as they are.
+TEST_F(SpeechPageTest, ADownloadIntoAFolderThatCannotBeWrittenNamesTheModelAndTheCause)
+{
+    const QString shots = artifactsDir(QStringLiteral("settings-models"));
+    const auto blockWithAFile = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    const QString speechFolder = repository() + QStringLiteral("/openai_whisper-tiny");
+    ASSERT_TRUE(blockWithAFile(speechFolder));
+    const QString partial = speechFolder + QStringLiteral("/ggml-tiny.bin.incomplete");
+    const QString translationFolder = TranslationModelStore::incompleteFolder(LocalTranslationModel::opusMtRuEn);
+    ASSERT_TRUE(blockWithAFile(translationFolder));
+    const QString notADirectory = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    const struct {
+        InterfaceLanguage language;
+        QString speechLine;
+        QString speechTip;
+        QString translationLine;
+        QString translationTip;
+    } rows[] = {
+        {InterfaceLanguage::russian, QStringLiteral("Не удалось скачать модель Whisper Tiny. Попробуйте ещё раз."),
+         QStringLiteral("Не удалось записать файл «%1»: %2").arg(partial, notADirectory),
+         QStringLiteral("Не удалось скачать модель перевода «Русский → английский». Попробуйте ещё раз."),
+         QStringLiteral("Не удалось подготовить папку «%1».").arg(translationFolder)},
+        {InterfaceLanguage::english, QStringLiteral("Whisper Tiny could not be downloaded. Try again."),
+         QStringLiteral("Could not write “%1”: %2").arg(partial, notADirectory),
+         QStringLiteral("The translation model “Russian → English” could not be downloaded. Try again."),
+         QStringLiteral("Could not prepare the folder “%1”.").arg(translationFolder)},
+    };
+    for (const auto& row : rows) {
+        const std::string where = rawValue(row.language).toStdString();
+        SCOPED_TRACE(where);
+        settings->setInterfaceLanguage(row.language);
+        view.reset();
+        makeView(SettingsPage::speechRecognition);
+        view->resize(view->sizeHint().expandedTo(QSize(640, 600)));
+        view->show();
+
+        modelsSection()->actionButton(WhisperModel::tiny)->click();
+        QLabel* speech = modelsSection()->statusLabel();
+        ASSERT_TRUE(waitUntil([&] { return !speech->isHidden() && !m_models->downloadingModelName(); }));
+        EXPECT_EQ(speech->text(), row.speechLine);
+        EXPECT_EQ(speech->toolTip(), plainToolTip(row.speechTip));
+        EXPECT_EQ(action(WhisperModel::tiny), QStringLiteral("download")) << "it can be asked for again";
+
+        page()->translationAction(0)->click();
+        auto* translation = page()->findChild<QLabel*>(QStringLiteral("qrv-translation-status"));
+        ASSERT_NE(translation, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !translation->isHidden() && !m_translation->downloadingModel(); }));
+        EXPECT_EQ(translation->text(), row.translationLine);
+        EXPECT_EQ(translation->toolTip(), plainToolTip(row.translationTip));
+
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        page()->grab().save(shots + QStringLiteral("/cannot-write-%1.png").arg(rawValue(row.language)));
+    }
 }
 
 // A proxy that asks for a password is named in the line, in the interface
@@ -492,10 +561,10 @@ TEST_F(SpeechPageTest, AProxyAskingForAPasswordIsNamedInTheLine)
     answerWith("ggml-small.bin", 407);
     modelsSection()->actionButton(WhisperModel::small)->click();
     ASSERT_TRUE(waitUntil([&] { return !modelsSection()->statusLabel()->isHidden(); }));
+    // Named, as the list shows several models.
     EXPECT_EQ(modelsSection()->statusLabel()->text(),
-              QStringLiteral("Не вдалося завантажити модель. Проксі вимагає пароль, а застосунок не може його "
-                             "передати. Дозвольте застосунку доступ через проксі без пароля або зверніться до "
-                             "адміністратора мережі."));
+              QStringLiteral("Не вдалося завантажити модель Whisper Small. ")
+                  + localizedString(QStringLiteral("network.failure.proxy_password"), InterfaceLanguage::ukrainian));
     EXPECT_EQ(modelsSection()->statusLabel()->toolTip(), QString());
 }
 
@@ -636,16 +705,16 @@ TEST_F(SpeechPageTest, ATranslationModelTheServerDoesNotHaveIsSaidSo)
     EXPECT_TRUE(page()->translationAction(0)->isHidden());
 }
 
-// A model whose folder cannot be removed: the line says the cache was not
-// cleared and its tooltip names the folder, both in the interface language,
+// A model whose folder cannot be removed: the line says the model was not
+// deleted and its tooltip names the folder, both in the interface language,
 // for a speech model and a translation model alike.
 TEST_F(SpeechPageTest, AModelFolderThatCannotBeRemovedIsNamedInTheInterfaceLanguage)
 {
     settings->setInterfaceLanguage(InterfaceLanguage::ukrainian);
     const auto expectNamed = [](const QLabel* status, const QString& folder) {
         ASSERT_TRUE(waitUntil([&] { return !status->isHidden(); }));
-        EXPECT_EQ(status->text(), QStringLiteral("Не вдалося очистити кеш"));
-        EXPECT_EQ(status->toolTip(), plainToolTip(QStringLiteral("Не вдалося видалити папку «%1».").arg(folder)));
+        EXPECT_EQ(status->text(), QStringLiteral("Не вдалося видалити модель"));
+        EXPECT_EQ(status->toolTip(), plainToolTip(QStringLiteral("Не вдалося видалити «%1».").arg(folder)));
     };
 
     modelsSection()->actionButton(WhisperModel::tiny)->click();

@@ -84,9 +84,12 @@ TEST(TransportFailureTexts, EveryLanguagesOwnTableHoldsEachFailuresSentence)
             }
         }
     }
-    for (const char* key : {"model.download.failed_network.speech", "model.download.failed_network.translation",
-                            "feedback.saved_not_sent", "shell.update.checking", "transcription.error.not_text",
-                            "setup.local_download.fix_way_on", "setup.translation.fix_way_on"}) {
+    for (const char* key :
+         {"model.download.failed_network.speech", "model.download.failed_network.translation",
+          "feedback.saved_not_sent", "shell.update.checking", "transcription.error.not_text",
+          "setup.local_download.fix_way_on", "setup.translation.fix_way_on",
+          "model.download.failed_named_network.speech", "model.download.failed_named_network.translation",
+          "setup.local_download.again_way_on", "setup.translation.again_way_on", "ai_correction_failed"}) {
         for (const InterfaceLanguage language : kAllInterfaceLanguages) {
             EXPECT_TRUE(Localizer::shared().ownString(QString::fromLatin1(key), language).has_value())
                 << key << " in " << rawValue(language).toStdString();
@@ -119,8 +122,12 @@ TEST(TransportFailureTexts, EveryFailureIsNamedInEveryWindowInTheInterfaceLangua
                 EXPECT_TRUE(setupText.endsWith(sentence)) << where(failure, language, "setup");
                 EXPECT_EQ(settingsLine, setupText) << where(failure, language, "settings: no second remedy");
                 EXPECT_FALSE(foreign && hasLatinOnlySentence(settingsLine)) << where(failure, language, "settings");
-                EXPECT_TRUE(modelDownloadFailureTooltip(download, QStringLiteral("English detail"), language).isEmpty())
+                EXPECT_TRUE(modelDownloadFailureTooltip(download, language).isEmpty())
                     << where(failure, language, "tooltip");
+                // Named in the settings' list, where several models stand.
+                const QString named = modelDownloadFailureLine(download, kind, language, QStringLiteral("Whisper M"));
+                EXPECT_TRUE(named.contains(QStringLiteral("Whisper M"))) << where(failure, language, "named");
+                EXPECT_TRUE(named.endsWith(u' ' + sentence)) << where(failure, language, "named");
             }
             EXPECT_EQ(modelDownloadRetryMayHelp(download), !networkFailureLasts(failure));
 

@@ -7,6 +7,7 @@
 #include "core/Localizer.h"
 #include "onboarding/FirstRunSetup.h"
 #include "onboarding/ui/SetupPieces.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 
 #include <QHBoxLayout>
@@ -174,7 +175,8 @@ QWidget* SetupModelPages::localDownloadPage()
         QWidget* error = statusLabel(*m_state.whisperFailure, QStringLiteral("exclamationmark.triangle.fill"),
                                      Palette::red(), TypeScale::Stepped::caption);
         error->setObjectName(QStringLiteral("downloadError"));
-        error->setToolTip(m_state.whisperFailureDetail);
+        // It may name a path: shown as it stands.
+        error->setToolTip(plainToolTip(m_state.whisperFailureDetail));
         layout->addWidget(error);
         QLabel* wayOn = wrappingLabel(m_state.whisperWayOn.value_or(QString()), TypeScale::Stepped::caption);
         wayOn->setObjectName(QStringLiteral("downloadWayOn"));

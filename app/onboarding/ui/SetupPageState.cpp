@@ -46,9 +46,7 @@ SetupPageState SetupPageState::read(const FirstRunSetup& setup, SetupStep step)
         state.whisperModels << whisperModels.modelState(state.selectedWhisperModel.rawValue()).kind();
         state.whisperFailure = setup.selectedModelDownloadFailure();
         if (const auto failure = setup.selectedModelFailure())
-            state.whisperFailureDetail = modelDownloadFailureTooltip(*failure,
-                                                                     setup.selectedModelDownloadFailureDetail(),
-                                                                     state.language);
+            state.whisperFailureDetail = modelDownloadFailureTooltip(*failure, state.language);
         state.whisperWayOn = setup.selectedModelDownloadWayOn();
         state.selectedModelNotOnServer = setup.selectedModelFailure() && setup.selectedModelFailure()->isNotOnServer();
         state.lookingForModelInstead = setup.isLookingForModelInstead();
@@ -62,8 +60,7 @@ SetupPageState SetupPageState::read(const FirstRunSetup& setup, SetupStep step)
             if (const auto failure = setup.translationDownloadFailure(model))
                 state.translationFailure = TranslationFailure{
                     model, *failure, setup.translationDownloadWayOn(model).value_or(QString()),
-                    modelDownloadFailureTooltip(translationModels.lastDownloadFailure(),
-                                                setup.translationDownloadFailureDetail(), state.language)};
+                    modelDownloadFailureTooltip(translationModels.lastDownloadFailure(), state.language)};
         }
         break;
     case SetupStep::cloudKey:

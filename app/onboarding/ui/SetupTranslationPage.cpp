@@ -5,6 +5,7 @@
 #include "core/Localizer.h"
 #include "onboarding/FirstRunSetup.h"
 #include "onboarding/ui/SetupPieces.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 
 #include <QCheckBox>
@@ -103,7 +104,7 @@ QWidget* SetupTranslationPage::build()
             QWidget* error = statusLabel(failure->text, QStringLiteral("exclamationmark.triangle.fill"), Palette::red(),
                                          TypeScale::Stepped::caption);
             error->setObjectName(QStringLiteral("translationDownloadError"));
-            error->setToolTip(failure->detail);
+            error->setToolTip(plainToolTip(failure->detail));
             rowColumn->addWidget(error);
             QLabel* wayOn = wrappingLabel(failure->wayOn, TypeScale::Stepped::caption);
             wayOn->setObjectName(QStringLiteral("translationDownloadWayOn"));

@@ -258,20 +258,25 @@ void SpeechRecognitionPage::refreshTranslation()
     const ModelStatus& status = m_parts.translation.status();
     m_translationStatus->setVisible(status.isTrouble());
     if (status.isTrouble()) {
-        // Worded as the setup words it: a model the server does not have is
-        // said as such, with no "try again" that cannot bring it.
+        // Worded as the setup words it, naming the model as its row does: a
+        // model the server does not have is said as such, with no "try
+        // again" that cannot bring it.
+        const std::optional<LocalTranslationModel> failed = m_parts.translation.failedModel();
+        const QString failedName = failed ? localizedString(QStringLiteral("translation_model.") + rawValue(*failed),
+                                                            m_interfaceLanguage)
+                                          : QString();
         m_translationStatus->setText(status.kind == ModelStatus::Kind::clearCacheFailed
                                          ? localizedModelStatus(status, m_interfaceLanguage)
                                          : modelDownloadFailureLine(m_parts.translation.lastDownloadFailure(),
                                                                     DownloadedModelKind::translation,
-                                                                    m_interfaceLanguage));
-        // What the server answered, in the interface language; the service's
-        // English words only where no server answered. A cache that could
-        // not be cleared: the folder left, named whole.
-        m_translationStatus->setToolTip(status.kind == ModelStatus::Kind::clearCacheFailed
-                                            ? plainToolTip(localizedClearCacheFailure(status, m_interfaceLanguage))
-                                            : modelDownloadFailureTooltip(m_parts.translation.lastDownloadFailure(),
-                                                                          status.englishText(), m_interfaceLanguage));
+                                                                    m_interfaceLanguage, failedName));
+        // Why, in the interface language: what the server answered, or the
+        // file or folder the app could not write, move or remove. A model
+        // that could not be deleted: the folder left, named whole.
+        m_translationStatus->setToolTip(plainToolTip(
+            status.kind == ModelStatus::Kind::clearCacheFailed
+                ? localizedClearCacheFailure(status, m_interfaceLanguage)
+                : modelDownloadFailureTooltip(m_parts.translation.lastDownloadFailure(), m_interfaceLanguage)));
     }
 }
 

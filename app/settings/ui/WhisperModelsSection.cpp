@@ -266,7 +266,10 @@ void WhisperModelsSection::refresh()
     // Only trouble is shown; the ordinary states stay quiet.
     const ModelStatus& status = m_parts.service.status();
     const ModelDownloader::Failure& failure = m_parts.store.lastDownloadFailure();
-    const bool downloadFailed = status.kind == ModelStatus::Kind::failed
+    // A download that left its partial file unwritten or unmoved is a
+    // failed download too: the failure says why.
+    const bool downloadFailed = (status.kind == ModelStatus::Kind::failed
+                                 || status.kind == ModelStatus::Kind::cacheCorrupted)
                                 && failure.kind != ModelDownloader::FailureKind::None;
     // The model the failed download was for: a line about a file the server
     // lacked names it (the list shows several), and goes once the server
@@ -282,21 +285,22 @@ void WhisperModelsSection::refresh()
     if (status.isTrouble() && !stale) {
         // The line says it in the interface language, as the setup words it;
         // a failure with no download behind it is a model that would not load.
-        if (status.kind != ModelStatus::Kind::failed)
+        if (status.kind != ModelStatus::Kind::failed && !downloadFailed)
             m_status->setText(localizedModelStatus(status, m_language));
         else if (notOnServer && failedModel)
             m_status->setText(localizedString(QStringLiteral("model.download.not_on_server.speech_named"), m_language)
                                   .arg(failedModel->displayName()));
         else if (downloadFailed)
-            m_status->setText(modelDownloadFailureLine(failure, DownloadedModelKind::speech, m_language));
+            m_status->setText(modelDownloadFailureLine(failure, DownloadedModelKind::speech, m_language,
+                                                       failedModel ? failedModel->displayName() : QString()));
         else
             m_status->setText(text("settings.models.failed"));
-        // The tooltip says what the server answered, in the interface
-        // language; the service's English words only where no server answered.
-        // Without a download, the line says it all for a damaged cache, a
-        // cache not cleared names the folder left, and the system's own
-        // detail is all the tooltip adds otherwise.
-        m_status->setToolTip(downloadFailed ? modelDownloadFailureTooltip(failure, status.englishText(), m_language)
+        // The tooltip says why, in the interface language: what the server
+        // answered, or the file or folder the app could not write, move or
+        // remove. Without a download, the line says it all for a damaged
+        // cache, a model not deleted names what is left, and the system's
+        // own detail is all the tooltip adds otherwise.
+        m_status->setToolTip(downloadFailed ? plainToolTip(modelDownloadFailureTooltip(failure, m_language))
                              : status.kind == ModelStatus::Kind::cacheCorrupted ? QString()
                              : status.kind == ModelStatus::Kind::clearCacheFailed
                                  ? plainToolTip(localizedClearCacheFailure(status, m_language))
