@@ -544,7 +544,12 @@ public:
         // It says where it listens: "ACCEPT 127.0.0.1:<port>".
         QByteArray said;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (m_port == 0 && std::chrono::steady_clock::now() < deadline && m_process.waitForReadyRead(1000)) {
+        // On a loaded machine it may print nothing for more than a second:
+        // only a server that ended, or the deadline, ends the wait.
+        while (m_port == 0 && std::chrono::steady_clock::now() < deadline
+               && m_process.state() != QProcess::NotRunning) {
+            if (!m_process.waitForReadyRead(1000))
+                continue;
             said += m_process.readAll();
             const qsizetype at = said.indexOf("ACCEPT ");
             const qsizetype end = said.indexOf('\n', at);
