@@ -18,4 +18,11 @@ struct ProxyAddress {
 
 ProxyAddress readProxyAddress(const QByteArray& address);
 
+// `text` (libcurl's words about a transfer) with the user name and password
+// taken out of every address in it: out of `proxy` (the proxy's address as
+// given, however malformed) wherever it stands, and out of any other
+// "scheme://user:password@host" or "user:password@host". A text libcurl cut
+// at its buffer's end loses its last, unfinished word.
+QString withoutPasswords(QString text, const QByteArray& proxy, bool cutAtEnd = false);
+
 } // namespace qrv

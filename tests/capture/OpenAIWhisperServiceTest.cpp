@@ -4,6 +4,7 @@
 #include "capture/OpenAIWhisperService.h"
 #include "capture/NetworkTransportError.h"
 #include "capture/TranscriptionOutcome.h"
+#include "core/NetworkFailureText.h"
 #include "core/TranscriptionError.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
@@ -533,6 +534,39 @@ TEST(OpenAIWhisperService, ARecordingGoesThroughAPlainHttpProxyThatAsksForAPassw
         const QByteArrayList carried = proxy.carriedBodies();
         ASSERT_EQ(carried.size(), 1);
         EXPECT_EQ(carried.constFirst().count(audio), 1);
+    }
+}
+
+// A proxy address libcurl cannot read (an unclosed bracket, a port past
+// 65535) or of no proxy's scheme: the recording fails as a proxy setting
+// that cannot be used, said so to the user, and no log line holds the
+// password libcurl would quote with the address.
+TEST(OpenAIWhisperService, AProxySettingThatCannotBeUsedIsToldAsSuchAndNoLogLineHoldsItsPassword)
+{
+    const QString path = writeFile(QStringLiteral("unproxied.wav"), QByteArray(3200, '\0'));
+    for (const char* address : {"http://user:PASSWORD@[::1", "http://user:PASSWORD@127.0.0.1:65536",
+                                "gopher://user:PASSWORD@127.0.0.1:3128"}) {
+        SCOPED_TRACE(address);
+        LogCapture logs;
+        ScopedVariable http("http_proxy", address);
+        ScopedVariable all("all_proxy", nullptr);
+        ScopedVariable allUpper("ALL_PROXY", nullptr);
+        ScopedVariable noProxy("no_proxy", nullptr);
+        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        BaseUrlOverride base(QStringLiteral("http://api.openai.localhost"));
+        OpenAIWhisperService service([] { return kKey; });
+        const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("en"), std::nullopt));
+        const auto* error = std::get_if<NetworkTransportError>(&outcome);
+        ASSERT_NE(error, nullptr) << describe(outcome).toStdString();
+        EXPECT_EQ(error->failure, NetworkFailure::proxyUnusable) << error->message.toStdString();
+        EXPECT_TRUE(networkFailureText(error->failure, InterfaceLanguage::english, NetworkPeer::openAI)
+                        .startsWith(QStringLiteral("The proxy setting cannot be used")));
+        // The failure was logged, in the exchange's words, and without the
+        // password or the user's name.
+        EXPECT_TRUE(logs.all().contains(QStringLiteral("The proxy setting cannot be used")))
+            << logs.all().toStdString();
+        for (const QString& secret : {QStringLiteral("PASSWORD"), QStringLiteral("user:"), kKey})
+            EXPECT_FALSE(logs.all().contains(secret)) << logs.all().toStdString();
     }
 }
 

@@ -794,6 +794,43 @@ TEST(HttpExchange, AProxyAskingForAPasswordOrRefusingIsNamed)
     }
 }
 
+// A proxy address libcurl cannot use (it cannot read it, or its scheme is
+// no proxy's) ends the request as a proxy setting that cannot be used, and
+// the exchange's words, which every log line about it quotes, hold nothing
+// of the password libcurl's own words would quote with the address.
+TEST(HttpExchange, AProxyAddressThatCannotBeUsedIsToldWithoutItsPassword)
+{
+    const QByteArray port = QByteArray::number(closedPort());
+    const QByteArray rows[] = {
+        "http://user:PASSWORD@[::1",
+        "http://user:PASSWORD@127.0.0.1:65536",
+        "gopher://user:PASSWORD@127.0.0.1:" + port,
+        "http://user:PASS/WORD@127.0.0.1:" + port,
+        "user:PASSWORD@127.0.0.1:99999",
+    };
+    for (const QByteArray& proxy : rows) {
+        SCOPED_TRACE(proxy.constData());
+        for (const QByteArray method : {"POST", "GET"}) {
+            SCOPED_TRACE(method.constData());
+            ScopedVariable http("http_proxy", proxy.constData());
+            ScopedVariable all("all_proxy", nullptr);
+            ScopedVariable allUpper("ALL_PROXY", nullptr);
+            ScopedVariable noProxy("no_proxy", nullptr);
+            ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+            HttpBody body;
+            if (method == "POST")
+                body.append("a recording");
+            const Ending ending = run(QUrl(QStringLiteral("http://api.example.localhost/v1/audio/transcriptions")),
+                                      std::move(body), method);
+            EXPECT_EQ(ending.failure, NetworkFailure::proxyUnusable) << ending.errorString.toStdString();
+            EXPECT_TRUE(ending.errorString.startsWith(QStringLiteral("The proxy setting cannot be used: ")))
+                << ending.errorString.toStdString();
+            for (const char* secret : {"PASSWORD", "PASS/", "WORD", "user:"})
+                EXPECT_FALSE(ending.errorString.contains(QLatin1String(secret))) << ending.errorString.toStdString();
+        }
+    }
+}
+
 // A proxy for plain http that asks for a password in a scheme other than
 // Basic is answered in its scheme with the password its address carries
 // (libcurl reads it from http_proxy): the request goes first without one,
