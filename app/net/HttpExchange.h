@@ -54,7 +54,9 @@ class CurlSession;
 // out whole, or the server said it took nothing of it (an HTTP/2 stream
 // refused, or above the last one a GOAWAY says was taken). A request whose
 // delivery() is mayRepeat (a GET, a HEAD) is sent again whenever its kept
-// connection closed without an answer.
+// connection closed without an answer. A body that a plain-http proxy read
+// before it asked for a password (407), and passed nothing of on, goes again
+// with the password libcurl answers it with.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
