@@ -33,6 +33,8 @@ QString networkFailureKey(NetworkFailure failure, NetworkPeer peer)
         return QStringLiteral("network.failure.cannot_resolve");
     case NetworkFailure::proxyUnreachable:
         return QStringLiteral("network.failure.proxy_unreachable");
+    case NetworkFailure::proxyUnusable:
+        return QStringLiteral("network.failure.proxy_unusable");
     case NetworkFailure::tooLarge:
         return QStringLiteral("network.failure.too_large");
     case NetworkFailure::redirectRefused:

@@ -38,18 +38,17 @@ bool noProxyNames(const QString& host)
 
 } // namespace
 
-bool environmentProxyApplies(const QUrl& url)
+QByteArray environmentProxyFor(const QUrl& url)
 {
     QString host = url.host();
     if (host.endsWith(QLatin1Char('.')))
         host.chop(1);
     if (noProxyNames(host))
-        return false;
+        return {};
     const QByteArray scheme = url.scheme().toLower().toLatin1();
     const QByteArray own = scheme + "_proxy";
-    const QByteArray proxy = scheme == "http" ? firstSet({own, "all_proxy", "ALL_PROXY"})
-                                              : firstSet({own, own.toUpper(), "all_proxy", "ALL_PROXY"});
-    return !proxy.isEmpty();
+    return scheme == "http" ? firstSet({own, "all_proxy", "ALL_PROXY"})
+                            : firstSet({own, own.toUpper(), "all_proxy", "ALL_PROXY"});
 }
 
 } // namespace qrv

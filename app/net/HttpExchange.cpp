@@ -3,6 +3,7 @@
 
 #include "net/CurlSession.h"
 #include "net/EnvironmentProxy.h"
+#include "net/ProxyAddress.h"
 #include "threads/Clock.h"
 
 #include <QHostAddress>
@@ -267,17 +268,18 @@ QString HttpExchange::configure()
     if (const QByteArray folder = qgetenv("SSL_CERT_DIR"); !folder.isEmpty())
         set(CURLOPT_CAPATH, folder.constData());
 
+    m_proxy.clear();
     if (isLoopbackHost(m_url.host())) {
         set(CURLOPT_PROXY, ""); // loopback goes direct
-        m_throughProxy = false;
     } else if (!environmentNamesProxy()) {
-        const QByteArray proxy = desktopProxyFor(m_url);
-        set(CURLOPT_PROXY, proxy.constData());
-        m_throughProxy = !proxy.isEmpty();
+        m_proxy = desktopProxyFor(m_url);
+        set(CURLOPT_PROXY, m_proxy.constData());
     } else {
         // libcurl reads http_proxy, https_proxy and no_proxy itself.
-        m_throughProxy = environmentProxyApplies(m_url);
+        m_proxy = environmentProxyFor(m_url);
     }
+    m_throughProxy = !m_proxy.isEmpty();
+    m_throughHttpProxy = m_throughProxy && readProxyAddress(m_proxy).http;
     // A proxy that asks for a password is answered in whichever scheme it
     // names (Basic, Digest, NTLM, Negotiate) with the one it was given.
     set(CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));

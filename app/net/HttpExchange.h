@@ -57,7 +57,9 @@ class CurlSession;
 // connection apart from that connection closing unanswered: such a request
 // goes again only as the rule for a closed kept connection allows. A request
 // whose delivery() is mayRepeat (a GET, a HEAD) is sent again whenever its
-// kept connection closed without an answer.
+// kept connection closed without an answer. A body that a plain-http proxy
+// read before it asked for a password (407), and passed nothing of on, goes
+// again with the password libcurl answers it with.
 class HttpExchange final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
@@ -186,6 +188,9 @@ private:
     size_t readBody(HttpBody& body, char* data, size_t max);
     // onSeek: back to `body`'s start, where it may go again.
     int rewind(HttpBody& body, curl_off_t offset, int origin);
+    // Whether libcurl is answering a plain-http proxy's 407 that nothing
+    // but the proxy answered: the request went no further than the proxy.
+    bool answeringProxyPassword() const;
     // Hands `size` body bytes to the sink; false when it refused them.
     bool writeToSink(const char* data, qint64 size);
     // Lets a paused transfer go on.
@@ -275,6 +280,10 @@ private:
     // The request goes through a proxy: a connection that cannot be made is
     // the proxy's.
     bool m_throughProxy = false;
+    // The proxy is an HTTP one (not SOCKS): a 407 on plain http is its own.
+    bool m_throughHttpProxy = false;
+    // The proxy's address as given (its password too); "" for none.
+    QByteArray m_proxy;
 
     // The answer.
     int m_status = 0;
@@ -286,6 +295,9 @@ private:
     bool m_headDone = false;
     bool m_headAnnounced = false;
     bool m_anyAnswerByte = false;
+    // A head other than a proxy's 407 came (an interim answer, a redirect,
+    // the answer): the request went past the proxy.
+    bool m_pastProxy = false;
     qint64 m_bodyTaken = 0;
     QByteArray m_unread;
     bool m_newData = false;

@@ -3,8 +3,11 @@
 // whether the request goes once more, where the server cannot have taken it.
 #include "net/CurlSession.h"
 #include "net/HttpExchange.h"
+#include "net/ProxyAddress.h"
 
 #include <curl/curl.h>
+
+#include <cstring>
 
 namespace qrv {
 
@@ -25,8 +28,11 @@ void HttpExchange::transferDone(int result)
     long connectCode = 0;
     if (curl_easy_getinfo(endingEasy(m_easy), CURLINFO_HTTP_CONNECTCODE, &connectCode) != CURLE_OK)
         connectCode = 0; // no proxy's answer known
-    // libcurl's own words, for the log (never for a screen on their own).
-    const QString detail = QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
+    // libcurl's own words, for the log (never for a screen on their own),
+    // without the password of any address they quote (a proxy's above all).
+    const QString detail = m_errorBuffer[0] ? withoutPasswords(QString::fromUtf8(m_errorBuffer), m_proxy,
+                                                               std::strlen(m_errorBuffer) + 1 >= sizeof(m_errorBuffer))
+                                            : QString::fromUtf8(curl_easy_strerror(code));
 
     Failure failure = Failure::none;
     QString message;
@@ -48,6 +54,12 @@ void HttpExchange::transferDone(int result)
             failure = Failure::closedWithoutAnswer;
             message = QStringLiteral("The connection closed without an answer.");
         }
+    } else if (const QString problem = m_throughProxy ? readProxyAddress(m_proxy).problem : QString();
+               !problem.isEmpty()) {
+        // An address libcurl cannot read, or of no proxy's scheme: libcurl
+        // quotes it whole, password and all, so its words are left out.
+        failure = Failure::proxyUnusable;
+        message = QStringLiteral("The proxy setting cannot be used: %1.").arg(problem);
     } else if (connectCode >= 300) {
         failure = Failure::proxyRefused;
         message = QStringLiteral("The proxy refused to connect to the server (HTTP %1).").arg(connectCode);

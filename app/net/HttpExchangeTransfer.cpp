@@ -74,6 +74,7 @@ bool HttpExchange::takeHeaderLine(QByteArray line)
             m_callbackMessage = QStringLiteral("The server's answer is not HTTP.");
             return false;
         }
+        m_pastProxy = m_pastProxy || m_status != 407;
         return true;
     }
     // The header lines themselves (a value folded over lines included) are
@@ -219,16 +220,28 @@ size_t HttpExchange::onRead(char* data, size_t size, size_t count, void* self)
 int HttpExchange::rewind(HttpBody& body, curl_off_t offset, int origin)
 {
     // libcurl asks to go back to a body's start only, to send the request
-    // again on a new connection: its kept one closed without an answer, or
-    // the server refused the stream. A body read whole may have been taken
-    // whole by a server that then closed; a request that must not go twice
-    // is then not sent again (libcurl ends it, and it is told as closed
-    // without an answer).
+    // again: on a new connection when its kept one closed without an answer
+    // or the server refused the stream, or with the password a proxy's 407
+    // asked for. A body read whole may have been taken whole by a server
+    // that then closed; a request that must not go twice is then not sent
+    // again (libcurl ends it, and it is told as closed without an answer).
+    // A body only the proxy took, which passed nothing on, goes again.
     if (origin != SEEK_SET || offset != 0)
         return CURL_SEEKFUNC_CANTSEEK;
-    if (delivery() == Delivery::atMostOnce && !m_untaken && bodyReadWhole())
+    if (delivery() == Delivery::atMostOnce && !m_untaken && bodyReadWhole() && !answeringProxyPassword())
         return CURL_SEEKFUNC_CANTSEEK;
     return body.rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+bool HttpExchange::answeringProxyPassword() const
+{
+    // A proxy carrying plain http reads the request in absolute form
+    // itself and asks for a password before it passes anything on; over
+    // https it asks at the CONNECT, before any of the body goes. Any other
+    // head (even an interim one) may be the server's: the request may have
+    // gone past the proxy.
+    return m_throughHttpProxy && m_status == 407 && !m_pastProxy
+           && m_hopUrl.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
 }
 
 int HttpExchange::onSeek(void* self, curl_off_t offset, int origin)

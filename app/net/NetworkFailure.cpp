@@ -9,6 +9,7 @@ bool networkFailureLasts(NetworkFailure failure)
     case NetworkFailure::certificateNotTrusted:
     case NetworkFailure::proxyNeedsPassword:
     case NetworkFailure::proxyRefused:
+    case NetworkFailure::proxyUnusable:
     case NetworkFailure::notHttp:
     case NetworkFailure::tooLarge:
     case NetworkFailure::redirectRefused:

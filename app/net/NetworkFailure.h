@@ -16,6 +16,7 @@ enum class NetworkFailure {
     timedOut,              // the stall limit or the deadline passed
     cannotConnect,         // no connection to the server
     proxyUnreachable,      // no connection to the proxy, or its name is unknown
+    proxyUnusable,         // the proxy setting names no proxy libcurl can use
     cannotResolve,         // the server's name is unknown
     tooLarge,              // the body passed its cap
     redirectRefused,       // too many redirects, or one to an address not allowed
@@ -24,8 +25,8 @@ enum class NetworkFailure {
 };
 
 // Whether `failure` stays until the user or a network administrator acts (a
-// certificate not trusted, a proxy that asks for a password or refuses, an
-// answer that is not the server's): asking again on its own brings the same
+// certificate not trusted, a proxy that asks for a password or refuses, a
+// proxy setting that cannot be used, an answer that is not the server's): asking again on its own brings the same
 // failure, and its sentence says what to do instead of "try again".
 bool networkFailureLasts(NetworkFailure failure);
 

@@ -4,10 +4,13 @@
 #include "capture/OpenAIWhisperService.h"
 #include "capture/NetworkTransportError.h"
 #include "capture/TranscriptionOutcome.h"
+#include "core/NetworkFailureText.h"
 #include "core/TranscriptionError.h"
 #include "support/HandlerGate.h"
 #include "support/LocalHttpServer.h"
 #include "support/OpenAIRefusals.h"
+#include "support/PasswordProxy.h"
+#include "support/ScopedVariable.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -498,6 +501,73 @@ TEST(OpenAIWhisperService, NoAnswerIsATransportErrorNotATranscriptionError)
         EXPECT_FALSE(std::get<NetworkTransportError>(refused).timedOut);
     }
     EXPECT_FALSE(logs.all().contains(kKey));
+}
+
+// Plain http to a compatible service on the company network, through a
+// proxy that asks for the password http_proxy carries (Basic or Digest): the
+// recording goes first without it, the proxy reads it and passes nothing on,
+// and it goes once more with the password. It is transcribed, and what went
+// past the proxy holds the recording once.
+TEST(OpenAIWhisperService, ARecordingGoesThroughAPlainHttpProxyThatAsksForAPassword)
+{
+    using Scheme = PasswordProxy::Scheme;
+    QByteArray audio(96 * 1024, '\0');
+    for (qsizetype i = 0; i < audio.size(); ++i)
+        audio[i] = char(i * 7 % 251);
+    const QString path = writeFile(QStringLiteral("proxied.wav"), audio);
+    const QByteArray target = "POST http://api.openai.localhost/v1/audio/transcriptions HTTP/1.1";
+    for (const Scheme scheme : {Scheme::basic, Scheme::digest}) {
+        SCOPED_TRACE(scheme == Scheme::basic ? "Basic" : "Digest");
+        const QByteArray text = QStringLiteral("  Привіт, проксі \n").toUtf8();
+        PasswordProxy proxy(scheme, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                        + QByteArray::number(text.size()) + "\r\n\r\n" + text);
+        ScopedVariable http("http_proxy", proxy.address(PasswordProxy::kPassword).constData());
+        ScopedVariable all("all_proxy", nullptr);
+        ScopedVariable allUpper("ALL_PROXY", nullptr);
+        ScopedVariable noProxy("no_proxy", nullptr);
+        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        BaseUrlOverride base(QStringLiteral("http://api.openai.localhost"));
+        OpenAIWhisperService service([] { return kKey; });
+        const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("uk"), std::nullopt));
+        EXPECT_EQ(describe(outcome), describe(Outcome(QStringLiteral("Привіт, проксі"))));
+        EXPECT_EQ(proxy.requestLines(), QByteArrayList({target, target}));
+        const QByteArrayList carried = proxy.carriedBodies();
+        ASSERT_EQ(carried.size(), 1);
+        EXPECT_EQ(carried.constFirst().count(audio), 1);
+    }
+}
+
+// A proxy address libcurl cannot read (an unclosed bracket, a port past
+// 65535) or of no proxy's scheme: the recording fails as a proxy setting
+// that cannot be used, said so to the user, and no log line holds the
+// password libcurl would quote with the address.
+TEST(OpenAIWhisperService, AProxySettingThatCannotBeUsedIsToldAsSuchAndNoLogLineHoldsItsPassword)
+{
+    const QString path = writeFile(QStringLiteral("unproxied.wav"), QByteArray(3200, '\0'));
+    for (const char* address : {"http://user:PASSWORD@[::1", "http://user:PASSWORD@127.0.0.1:65536",
+                                "gopher://user:PASSWORD@127.0.0.1:3128"}) {
+        SCOPED_TRACE(address);
+        LogCapture logs;
+        ScopedVariable http("http_proxy", address);
+        ScopedVariable all("all_proxy", nullptr);
+        ScopedVariable allUpper("ALL_PROXY", nullptr);
+        ScopedVariable noProxy("no_proxy", nullptr);
+        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        BaseUrlOverride base(QStringLiteral("http://api.openai.localhost"));
+        OpenAIWhisperService service([] { return kKey; });
+        const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("en"), std::nullopt));
+        const auto* error = std::get_if<NetworkTransportError>(&outcome);
+        ASSERT_NE(error, nullptr) << describe(outcome).toStdString();
+        EXPECT_EQ(error->failure, NetworkFailure::proxyUnusable) << error->message.toStdString();
+        EXPECT_TRUE(networkFailureText(error->failure, InterfaceLanguage::english, NetworkPeer::openAI)
+                        .startsWith(QStringLiteral("The proxy setting cannot be used")));
+        // The failure was logged, in the exchange's words, and without the
+        // password or the user's name.
+        EXPECT_TRUE(logs.all().contains(QStringLiteral("The proxy setting cannot be used")))
+            << logs.all().toStdString();
+        for (const QString& secret : {QStringLiteral("PASSWORD"), QStringLiteral("user:"), kKey})
+            EXPECT_FALSE(logs.all().contains(secret)) << logs.all().toStdString();
+    }
 }
 
 TEST(OpenAIWhisperService, AnAnswerThatStallsAfterItsStatusIsATimeOutNotAPartialText)

@@ -8,20 +8,19 @@
 #include "net/ExchangeEnding.h"
 #include "support/HugeAnswerServer.h"
 #include "support/ManualClock.h"
+#include "support/PasswordProxy.h"
+#include "support/ScopedVariable.h"
 #include "support/TestCertificates.h"
 #include "support/TestUtil.h"
 
-#include <QCryptographicHash>
+#include <QBuffer>
 #include <QDir>
-#include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -610,33 +609,6 @@ TEST(HttpExchange, HttpsIsReadOnlyFromAServerWhoseCertificateIsTrustedForItsName
 
 namespace {
 
-// Sets (or, for nullptr, unsets) an environment variable for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value)
-        : m_name(name), m_before(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
-    {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_was)
-            qputenv(m_name, m_before);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    QByteArray m_before;
-    bool m_was;
-};
-
 // A forward proxy that answers a request in absolute form itself and a
 // CONNECT with `connectAnswer`; it keeps what it was asked.
 class RecordingProxy {
@@ -827,193 +799,59 @@ TEST(HttpExchange, AProxyAskingForAPasswordOrRefusingIsNamed)
     }
 }
 
-namespace {
-
-QByteArray md5Hex(const QByteArray& text)
+// A proxy address libcurl cannot use (it cannot read it, or its scheme is
+// no proxy's) ends the request as a proxy setting that cannot be used, and
+// the exchange's words, which every log line about it quotes, hold nothing
+// of the password libcurl's own words would quote with the address.
+TEST(HttpExchange, AProxyAddressThatCannotBeUsedIsToldWithoutItsPassword)
 {
-    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+    const QByteArray port = QByteArray::number(closedPort());
+    const QByteArray rows[] = {
+        "http://user:PASSWORD@[::1",
+        "http://user:PASSWORD@127.0.0.1:65536",
+        "gopher://user:PASSWORD@127.0.0.1:" + port,
+        "http://user:PASS/WORD@127.0.0.1:" + port,
+        "user:PASSWORD@127.0.0.1:99999",
+    };
+    for (const QByteArray& proxy : rows) {
+        SCOPED_TRACE(proxy.constData());
+        for (const QByteArray method : {"POST", "GET"}) {
+            SCOPED_TRACE(method.constData());
+            ScopedVariable http("http_proxy", proxy.constData());
+            ScopedVariable all("all_proxy", nullptr);
+            ScopedVariable allUpper("ALL_PROXY", nullptr);
+            ScopedVariable noProxy("no_proxy", nullptr);
+            ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+            HttpBody body;
+            if (method == "POST")
+                body.append("a recording");
+            const Ending ending = run(QUrl(QStringLiteral("http://api.example.localhost/v1/audio/transcriptions")),
+                                      std::move(body), method);
+            EXPECT_EQ(ending.failure, NetworkFailure::proxyUnusable) << ending.errorString.toStdString();
+            EXPECT_TRUE(ending.errorString.startsWith(QStringLiteral("The proxy setting cannot be used: ")))
+                << ending.errorString.toStdString();
+            for (const char* secret : {"PASSWORD", "PASS/", "WORD", "user:"})
+                EXPECT_FALSE(ending.errorString.contains(QLatin1String(secret))) << ending.errorString.toStdString();
+        }
+    }
 }
-
-// The parameters of an authorization's credentials ("a=\"b\", c=d").
-QHash<QByteArray, QByteArray> authParameters(const QByteArray& credentials)
-{
-    static const QRegularExpression parameter(QStringLiteral(R"re((\w+)=(?:"([^"]*)"|([^,\s]*)))re"));
-    QHash<QByteArray, QByteArray> parameters;
-    auto matches = parameter.globalMatch(QString::fromLatin1(credentials));
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        parameters.insert(match.captured(1).toLatin1().toLower(),
-                          (match.hasCaptured(2) ? match.captured(2) : match.captured(3)).toLatin1());
-    }
-    return parameters;
-}
-
-// A forward proxy for plain http that carries a request only with the
-// password it knows, asked for in one scheme: Basic or Digest (MD5, qop
-// "auth"), whose credentials it checks, or NTLM, whose messages it checks by
-// their form only (a negotiation, then an authentication naming the user).
-// It answers for the server itself and keeps each request's
-// Proxy-Authorization ("" for none).
-class PasswordProxy {
-public:
-    enum class Scheme { basic, digest, ntlm };
-    static constexpr const char* kUser = "dictation";
-    static constexpr const char* kPassword = "c0rrect horse";
-    static constexpr const char* kRealm = "office proxy";
-    static constexpr const char* kNonce = "5ab3f0c1d2e94a7b8c6d";
-
-    explicit PasswordProxy(Scheme scheme) : m_scheme(scheme)
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { take(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    // The proxy's address with `password` in it, as a user writes it in
-    // http_proxy; without a password for null.
-    QByteArray address(const char* password) const
-    {
-        QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
-        if (password) {
-            url.setUserName(QString::fromLatin1(kUser));
-            url.setPassword(QString::fromLatin1(password));
-        }
-        return url.toEncoded();
-    }
-    QByteArrayList authorizations() const { return m_authorizations; }
-    // The request lines, in order.
-    QByteArrayList requestLines() const { return m_requestLines; }
-
-private:
-    void take(QTcpSocket* socket)
-    {
-        QByteArray& asked = m_pending[socket];
-        asked += socket->readAll();
-        // Requests without a body (a GET), one after another.
-        for (qsizetype end; (end = asked.indexOf("\r\n\r\n")) >= 0;) {
-            const QByteArray head = asked.left(end);
-            asked.remove(0, end + 4);
-            const QByteArrayList lines = head.split('\n');
-            QByteArray authorization;
-            for (const QByteArray& line : lines) {
-                if (line.toLower().startsWith("proxy-authorization:"))
-                    authorization = line.mid(20).trimmed();
-            }
-            m_requestLines.append(lines.constFirst().trimmed());
-            m_authorizations.append(authorization);
-            const QByteArrayList requestLine = lines.constFirst().trimmed().split(' ');
-            socket->write(answer(requestLine.value(0), requestLine.value(1), authorization));
-        }
-    }
-
-    QByteArray answer(const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const
-    {
-        if (m_scheme == Scheme::basic) {
-            if (authorization == "Basic " + (QByteArray(kUser) + ':' + kPassword).toBase64())
-                return carried();
-            return challenge("Basic realm=\"" + QByteArray(kRealm) + "\"");
-        }
-        if (m_scheme == Scheme::digest) {
-            if (authorization.startsWith("Digest ") && digestIsRight(method, target, authorization.mid(7)))
-                return carried();
-            // A refused password is told with a page, as proxies do.
-            return challenge("Digest realm=\"" + QByteArray(kRealm) + "\", nonce=\"" + kNonce
-                                 + "\", qop=\"auth\", algorithm=MD5",
-                             authorization.isEmpty() ? QByteArray() : QByteArray("<html>Access denied</html>"));
-        }
-        if (!authorization.startsWith("NTLM "))
-            return challenge("NTLM");
-        const QByteArray message = QByteArray::fromBase64(authorization.mid(5));
-        if (ntlmType(message) == 1)
-            return challenge("NTLM " + ntlmChallenge().toBase64());
-        if (ntlmType(message) == 3 && ntlmUser(message) == QString::fromLatin1(kUser))
-            return carried();
-        return challenge("NTLM", "<html>Access denied</html>");
-    }
-
-    // Whether Digest `credentials` answer the challenge with the password
-    // for the request's `method` and its `target` (the uri they name is
-    // the target or its path).
-    static bool digestIsRight(const QByteArray& method, const QByteArray& target, const QByteArray& credentials)
-    {
-        const QHash<QByteArray, QByteArray> said = authParameters(credentials);
-        if (said.value("uri").isEmpty() || !target.endsWith(said.value("uri")) || said.value("username") != kUser
-            || said.value("realm") != kRealm || said.value("nonce") != kNonce || said.value("qop") != "auth"
-            || said.value("cnonce").isEmpty() || said.value("nc").isEmpty())
-            return false;
-        const QByteArray ha1 = md5Hex(QByteArray(kUser) + ':' + kRealm + ':' + kPassword);
-        const QByteArray ha2 = md5Hex(method + ':' + said.value("uri"));
-        const QByteArray response = md5Hex(ha1 + ':' + kNonce + ':' + said.value("nc") + ':' + said.value("cnonce")
-                                           + ":auth:" + ha2);
-        return said.value("response") == response;
-    }
-
-    // An NTLM message's type: 1 for a negotiation, 3 for an authentication;
-    // 0 for what is no NTLM message.
-    static quint32 ntlmType(const QByteArray& message)
-    {
-        if (message.size() < 12 || !message.startsWith(QByteArray("NTLMSSP\0", 8)))
-            return 0;
-        return qFromLittleEndian<quint32>(message.constData() + 8);
-    }
-    // The user an authentication names, in UTF-16 as the challenge asked.
-    static QString ntlmUser(const QByteArray& message)
-    {
-        if (message.size() < 44)
-            return {};
-        const quint16 length = qFromLittleEndian<quint16>(message.constData() + 36);
-        const quint32 offset = qFromLittleEndian<quint32>(message.constData() + 40);
-        if (qint64(offset) + length > message.size() || length % 2)
-            return {};
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(message.constData() + offset), length / 2);
-    }
-    // A challenge: no target name, Unicode and NTLM asked for, 8 bytes to
-    // answer.
-    static QByteArray ntlmChallenge()
-    {
-        QByteArray message("NTLMSSP\0", 8);
-        const auto add32 = [&message](quint32 value) {
-            char bytes[4];
-            qToLittleEndian(value, bytes);
-            message.append(bytes, 4);
-        };
-        add32(2);          // type
-        add32(0);          // target name: length and room
-        add32(32);         // target name: offset
-        add32(0x00000201); // flags: Unicode, NTLM
-        message.append("\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
-        return message;
-    }
-
-    static QByteArray challenge(const QByteArray& authenticate, const QByteArray& page = {})
-    {
-        return "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + authenticate
-               + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size()) + "\r\n\r\n"
-               + page;
-    }
-    static QByteArray carried() { return "HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nthrough the proxy"; }
-
-    Scheme m_scheme;
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_pending;
-    QByteArrayList m_authorizations;
-    QByteArrayList m_requestLines;
-};
-
-} // namespace
 
 // A proxy for plain http that asks for a password in a scheme other than
 // Basic is answered in its scheme with the password its address carries
 // (libcurl reads it from http_proxy): the request goes first without one,
 // then once with it, and the server's answer comes through. A password the
 // proxy refuses, or none, ends the exchange as the proxy asking for one.
+// A request that may go only once (a POST: a recording) is answered the same
+// way: the proxy read its body and passed nothing on, so the body goes again
+// with the password, and what the proxy carries on has it once, whole.
 TEST(HttpExchange, APlainHttpProxyAskingForAPasswordInItsOwnSchemeIsAnsweredWithTheOneItsAddressCarries)
 {
     using Scheme = PasswordProxy::Scheme;
     const QString url = QStringLiteral("http://api.example.localhost/v1/models");
+    // More than one upload buffer, read from a device as a recording is.
+    QByteArray recording(HttpExchange::kUploadBufferBytes + 40 * 1024, '\0');
+    for (qsizetype i = 0; i < recording.size(); ++i)
+        recording[i] = char('a' + i % 23);
     struct Row {
         const char* name;
         Scheme scheme;
@@ -1023,6 +861,7 @@ TEST(HttpExchange, APlainHttpProxyAskingForAPasswordInItsOwnSchemeIsAnsweredWith
         // The scheme of each request's Proxy-Authorization, in order ("" for
         // none).
         QByteArrayList schemes;
+        QByteArray method = "GET";
     };
     const Row rows[] = {
         {"Basic with the right password",
@@ -1050,6 +889,34 @@ TEST(HttpExchange, APlainHttpProxyAskingForAPasswordInItsOwnSchemeIsAnsweredWith
          "through the proxy",
          NetworkFailure::none,
          {"", "NTLM", "NTLM"}},
+        {"a POST, Basic with the right password",
+         Scheme::basic,
+         PasswordProxy::kPassword,
+         "through the proxy",
+         NetworkFailure::none,
+         {"", "Basic"},
+         "POST"},
+        {"a POST, Digest with the right password",
+         Scheme::digest,
+         PasswordProxy::kPassword,
+         "through the proxy",
+         NetworkFailure::none,
+         {"", "Digest"},
+         "POST"},
+        {"a POST, NTLM with the right user",
+         Scheme::ntlm,
+         PasswordProxy::kPassword,
+         "through the proxy",
+         NetworkFailure::none,
+         {"", "NTLM", "NTLM"},
+         "POST"},
+        {"a POST, Digest with a wrong password",
+         Scheme::digest,
+         "wrong",
+         "",
+         NetworkFailure::proxyNeedsPassword,
+         {"", "Digest"},
+         "POST"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1060,7 +927,17 @@ TEST(HttpExchange, APlainHttpProxyAskingForAPasswordInItsOwnSchemeIsAnsweredWith
         ScopedVariable allUpper("ALL_PROXY", nullptr);
         ScopedVariable noProxy("no_proxy", nullptr);
         ScopedVariable noProxyUpper("NO_PROXY", nullptr);
-        const Ending ending = run(QUrl(url));
+        const bool posts = row.method == "POST";
+        HttpBody body;
+        if (posts) {
+            auto device = std::make_unique<QBuffer>();
+            device->setData(recording);
+            device->open(QIODevice::ReadOnly);
+            body.append(std::move(device), recording.size());
+        }
+        HttpExchange exchange(row.method, QUrl(url), {{"Content-Type", "application/octet-stream"}}, std::move(body));
+        ASSERT_EQ(exchange.delivery(), posts ? HttpExchange::Delivery::atMostOnce : HttpExchange::Delivery::mayRepeat);
+        const Ending ending = runToEnd(exchange);
         EXPECT_EQ(ending.failure, row.failure) << ending.errorString.toStdString();
         EXPECT_EQ(ending.body, row.body);
         EXPECT_EQ(ending.status, row.failure == NetworkFailure::none ? 200 : 0);
@@ -1072,6 +949,13 @@ TEST(HttpExchange, APlainHttpProxyAskingForAPasswordInItsOwnSchemeIsAnsweredWith
             schemes.append(authorization.split(' ').constFirst());
         EXPECT_EQ(schemes, row.schemes) << proxy.authorizations().join(" | ").constData();
         for (const QByteArray& line : proxy.requestLines())
-            EXPECT_EQ(line, "GET " + url.toLatin1() + " HTTP/1.1");
+            EXPECT_EQ(line, row.method + " " + url.toLatin1() + " HTTP/1.1");
+        // What went past the proxy: the request once, its body whole.
+        const QByteArrayList carried = proxy.carriedBodies();
+        if (row.failure != NetworkFailure::none)
+            EXPECT_TRUE(carried.isEmpty());
+        else
+            EXPECT_TRUE(carried == QByteArrayList{posts ? recording : QByteArray()})
+                << carried.size() << " carried, the first of " << carried.value(0).size() << " bytes";
     }
 }
