@@ -64,6 +64,7 @@ signals:
 private:
     QString text(const char* key) const;
     bool isSuccessStatus(const QString& status) const;
+    void showStatus(const QString& status);
 
     const AppSettings& m_settings;
     const DictationCoordinator& m_coordinator;
