@@ -266,9 +266,13 @@ void FeedbackFormState::send()
         case FeedbackSubmission::Outcome::sent:
             showResult({true, text("feedback.sent"), submission.message});
             break;
-        case FeedbackSubmission::Outcome::queued:
-            showResult({true, text("feedback.queued"), submission.message});
+        case FeedbackSubmission::Outcome::queued: {
+            // Saved either way; one that waits for someone to fix what
+            // stopped it is marked as not sent, not with the tick of success.
+            const bool waitsForAFix = submission.error && submission.error->lastsUntilFixed();
+            showResult({!waitsForAFix, text("feedback.queued"), submission.message});
             break;
+        }
         case FeedbackSubmission::Outcome::failed: {
             QString message = submission.error ? submission.error->errorDescription() : QString();
             if (message.trimmed().isEmpty())

@@ -62,6 +62,8 @@ public:
     static constexpr std::chrono::milliseconds kLogRefreshInterval{250};
 
     struct Result {
+        // Marked with the tick of success: a report sent, or saved to go by
+        // itself; not one that waits for someone to act.
         bool isSuccess = false;
         QString title;
         QString message;

@@ -3,6 +3,8 @@
 
 #include "core/Localizer.h"
 #include "core/NetworkFailureText.h"
+#include "core/OpenAIApi.h"
+#include "core/TranscriptionError.h"
 #include "feedback/FeedbackServerAnswer.h"
 #include "feedback/NetworkReachability.h"
 #include "net/HttpExchange.h"
@@ -78,7 +80,7 @@ FeedbackSubmissionError FeedbackService::networkError(NetworkFailure failure, In
 QString FeedbackService::queuedMessage(const FeedbackSubmissionError& error, InterfaceLanguage language)
 {
     // "Later" alone would not come by itself after a lasting failure.
-    if (networkFailureLasts(error.transport))
+    if (error.lastsUntilFixed())
         return localizedString(QStringLiteral("feedback.saved_not_sent"), language).arg(error.message);
     return localizedString(QStringLiteral("feedback.queued_message"), language);
 }
@@ -93,11 +95,14 @@ QString FeedbackService::serverMessage(int status, const QByteArray& body) const
         return text("feedback.error.rate_limit");
     if (status >= 500 && status <= 599)
         return text("feedback.error.server");
-    // Any other status shows the service's own words; a blank message would
-    // leave the user with an empty error, so it reads as no message.
+    // Any other status shows the service's own words, quoted after a
+    // sentence in the interface language and made fit for a label; a blank
+    // message would leave an empty quote, so it reads as no message.
     const std::optional<FeedbackServerAnswer::ErrorBody> error = FeedbackServerAnswer::readErrorBody(body);
-    if (error && !error->message.trimmed().isEmpty())
-        return error->message;
+    const QString words = error ? OpenAIApi::shownDetail(error->message) : QString();
+    if (!words.isEmpty())
+        return localizedText(QStringLiteral("feedback.error.service_said"), {QString::number(status), words},
+                             language());
     return text("feedback.error.generic");
 }
 
@@ -191,6 +196,7 @@ void FeedbackService::submit(const FeedbackRequestPayload& payload, QObject* con
             FeedbackSubmission queued;
             queued.outcome = FeedbackSubmission::Outcome::queued;
             queued.message = queuedMessage(*attempt.error, language());
+            queued.error = attempt.error;
             deliver(queued);
             return;
         }

@@ -36,6 +36,12 @@ struct FeedbackSubmissionError {
         return (kind == Kind::network && !mayHaveArrived)
                || (kind == Kind::server && (statusCode == 429 || statusCode >= 500));
     }
+
+    // A network failure that comes back on every attempt until someone acts
+    // (a proxy that asks for a password, a certificate the system does not
+    // trust, an answer that is not HTTP): a report queued after it waits for
+    // that, not for time to pass.
+    bool lastsUntilFixed() const { return kind == Kind::network && networkFailureLasts(transport); }
 };
 
 // How one submission ended: delivered now, queued for a later attempt, or
@@ -44,7 +50,7 @@ struct FeedbackSubmission {
     enum class Outcome { sent, queued, failed };
     Outcome outcome = Outcome::failed;
     QString message;                              // sent and queued: the text to show
-    std::optional<FeedbackSubmissionError> error; // failed only
+    std::optional<FeedbackSubmissionError> error; // failed, and queued: why it was not delivered now
 };
 
 } // namespace qrv

@@ -2,6 +2,8 @@
 // The feedback client against a real HTTP server on 127.0.0.1: the request
 // it sends, how each answer is read, and which failures end in the queue.
 #include "FeedbackServiceRig.h"
+#include "core/OpenAIApi.h"
+#include "core/TranscriptionError.h"
 #include "support/HandlerGate.h"
 #include "support/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
@@ -188,8 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
                    FeedbackSubmission::Outcome::failed, english("feedback.error.form"), std::nullopt},
         StatusCase{"a_403_says_feedback_is_unavailable", Answer{403, "{}", {}}, FeedbackSubmission::Outcome::failed,
                    english("feedback.error.unavailable"), std::nullopt},
-        StatusCase{"a_404_shows_the_servers_own_message", Answer{404, R"({"message":"Ce service a déménagé."})", {}},
-                   FeedbackSubmission::Outcome::failed, QStringLiteral("Ce service a déménagé."), std::nullopt},
+        StatusCase{"a_404_quotes_the_servers_own_message", Answer{404, R"({"message":"Ce service a déménagé."})", {}},
+                   FeedbackSubmission::Outcome::failed,
+                   localizedText(QStringLiteral("feedback.error.service_said"),
+                                 {QStringLiteral("404"), QStringLiteral("Ce service a déménagé.")},
+                                 InterfaceLanguage::english),
+                   std::nullopt},
         StatusCase{"a_404_without_an_error_body_shows_the_generic_error", Answer{404, "<html>nope</html>", {}},
                    FeedbackSubmission::Outcome::failed, english("feedback.error.generic"), std::nullopt},
         StatusCase{"a_404_with_a_blank_message_shows_the_generic_error", Answer{404, R"({"message":"  "})", {}},
@@ -211,6 +217,54 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    42.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The service's own words, in whatever language it speaks, never stand
+// bare on the form: a sentence in the interface language says the service
+// did not take the report, and quotes them made fit for a label (one line,
+// no turn of the text's direction, never longer than a label shows).
+TEST(FeedbackClient, TheServicesOwnWordsAreQuotedAfterASentenceInTheInterfaceLanguage)
+{
+    const std::string longWords = QStringLiteral("closed ").repeated(100).toStdString();
+    struct Row {
+        const char* what;
+        std::string body;
+        QString quoted; // null: cut short, with "…" at its end
+    };
+    const Row rows[] = {
+        {"a sentence of its own", R"({"message":"Feedback for this version is closed."})",
+         QStringLiteral("Feedback for this version is closed.")},
+        {"words over two lines and with a turn of direction",
+         R"({"message":"  Feedback is closed.\n\u202eUse the forum.  "})",
+         QStringLiteral("Feedback is closed. Use the forum.")},
+        {"words longer than a label shows", R"({"message":")" + longWords + R"("})", QString()},
+    };
+    for (InterfaceLanguage language :
+         {InterfaceLanguage::russian, InterfaceLanguage::ukrainian, InterfaceLanguage::english}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(rawValue(language).toStdString() + ": " + row.what);
+            SeenRequests seen;
+            LocalHttpServer server;
+            serve(server, seen, Answer{410, row.body, {}});
+            FeedbackServiceRig rig(server.baseUrl());
+            rig.language = language;
+            const FeedbackSubmission submission = rig.submit(samplePayload());
+            EXPECT_EQ(submission.outcome, FeedbackSubmission::Outcome::failed);
+            ASSERT_TRUE(submission.error);
+            const QString said = submission.error->errorDescription();
+            if (!row.quoted.isNull()) {
+                EXPECT_EQ(said, localizedText(QStringLiteral("feedback.error.service_said"),
+                                              {QStringLiteral("410"), row.quoted}, language));
+                continue;
+            }
+            const QString sentence = localizedText(QStringLiteral("feedback.error.service_said"),
+                                                   {QStringLiteral("410"), QString()}, language);
+            const QString closing = sentence.right(1);
+            EXPECT_TRUE(said.startsWith(sentence.chopped(1))) << said.toStdString();
+            EXPECT_TRUE(said.endsWith(QStringLiteral("…") + closing)) << said.toStdString();
+            EXPECT_LE(said.size(), sentence.size() + OpenAIApi::kMaxShownDetail + 1) << said.toStdString();
+        }
+    }
+}
 
 TEST(FeedbackClient, ARefusedConnectionIsQueued)
 {

@@ -2,9 +2,10 @@
 // Pictures of the feedback form, written under the build tree
 // (artifacts/feedback/) for people to look at, in the three interface
 // languages: a dictation report with its attachments, a general report,
-// invalid input, a report that was not sent, one being sent, and a build
-// without a service address. Each also checks that no text is cut off.
+// invalid input, a report that was not sent, one saved after a failure that
+// lasts, one being sent, and a build without a service address. Each also checks that no text is cut off.
 #include "FeedbackFormFixture.h"
+#include "support/RawAnswerServer.h"
 #include "support/ScreenshotChecks.h"
 #include "widgets/TextFieldChrome.h"
 
@@ -40,6 +41,7 @@ protected:
     {
         QCursor::setPos(0, 0);
         settings->setInterfaceLanguage(GetParam());
+        rig->language = GetParam();
     }
 
     QString message() const { return kMessages[std::size_t(GetParam())]; }
@@ -103,6 +105,21 @@ TEST_P(FeedbackScreenshots, AReportThatWasNotSent)
     sendButton()->click();
     ASSERT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
     shoot(QStringLiteral("not-sent"));
+}
+
+// Kept after an answer that is not HTTP: a failure that lasts until
+// someone acts, told with what to do, under the mark of a report not sent.
+TEST_P(FeedbackScreenshots, AReportSavedAfterALastingFailure)
+{
+    RawAnswerServer notHttp("SSH-2.0-OpenSSH_9.2\r\n");
+    rig = std::make_unique<FeedbackServiceRig>(notHttp.address());
+    rig->language = GetParam();
+    FeedbackForm& form = open(FeedbackInitialContext::general());
+    messageEdit()->setPlainText(message());
+    sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return form.state().result().has_value(); }));
+    ASSERT_EQ(rig->storedQueue().size(), 1);
+    shoot(QStringLiteral("saved-after-lasting-failure"));
 }
 
 TEST_P(FeedbackScreenshots, AReportBeingSent)

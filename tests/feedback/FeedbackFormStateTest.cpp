@@ -6,6 +6,7 @@
 #include "FeedbackServiceRig.h"
 #include "core/AppSettings.h"
 #include "support/LocalHttpServer.h"
+#include "support/RawAnswerServer.h"
 
 #include <QDir>
 #include <QPointer>
@@ -45,7 +46,13 @@ protected:
     // A state on a service at the local server, or without an address.
     std::unique_ptr<FeedbackFormState> open(bool configured = true)
     {
-        m_rig = std::make_unique<FeedbackServiceRig>(configured ? m_server.baseUrl() : QString());
+        return open(configured ? m_server.baseUrl() : QString());
+    }
+
+    // A state on a service at `baseUrl`.
+    std::unique_ptr<FeedbackFormState> open(const QString& baseUrl)
+    {
+        m_rig = std::make_unique<FeedbackServiceRig>(baseUrl);
         FeedbackFormStateParts parts{*m_settings,
                                      *m_rig->service,
                                      FeedbackMachine{QStringLiteral("AMD Ryzen 7 7840U"), 32, QStringLiteral("Debian")},
@@ -146,6 +153,22 @@ TEST_F(FeedbackFormStateTest, EachAnswerOfTheServiceLeadsToItsResult)
         EXPECT_FALSE(state->isSubmitting()) << row.what << ": a form with a result sends nothing more";
     }
     EXPECT_TRUE(m_rig->storedQueue().isEmpty()) << "a refused report is not queued";
+}
+
+// A report kept after a failure that comes back until someone acts (an
+// answer that is not HTTP, a proxy asking for a password) is saved, but not
+// sent and not on its way by itself: it is not marked as a success.
+TEST_F(FeedbackFormStateTest, AReportSavedAfterALastingFailureIsNotMarkedAsASuccess)
+{
+    RawAnswerServer notHttp("SSH-2.0-OpenSSH_9.2\r\n");
+    auto state = open(notHttp.address());
+    state->editMessage(kMessage);
+    state->submit();
+    ASSERT_TRUE(waitUntil([&] { return state->result().has_value(); }));
+    EXPECT_FALSE(state->result()->isSuccess);
+    EXPECT_EQ(state->result()->title, english("feedback.queued"));
+    EXPECT_EQ(state->result()->message, english("feedback.saved_not_sent").arg(english("network.failure.not_http")));
+    EXPECT_EQ(m_rig->storedQueue().size(), 1) << "the report is kept for when the failure is fixed";
 }
 
 TEST_F(FeedbackFormStateTest, WithoutAServiceAddressNothingCanBeSentOrEdited)

@@ -35,7 +35,7 @@ struct FeedbackServiceRig {
         parts.clock = &clock;
         parts.reachability = &reachability;
         parts.baseUrl = m_baseUrl;
-        parts.language = [] { return InterfaceLanguage::english; };
+        parts.language = [this] { return language; };
         parts.requestTimeout = m_timeout;
         service = std::make_unique<FeedbackService>(std::move(parts));
     }
@@ -46,6 +46,8 @@ struct FeedbackServiceRig {
 
     QList<QueuedFeedback> storedQueue() { return service->queueStore().load(); }
 
+    // The interface language the service words its messages in.
+    InterfaceLanguage language = InterfaceLanguage::english;
     ManualClock clock;
     FakeNetworkReachability reachability;
     std::unique_ptr<SettingsFile> settings;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Pictures of the main window in its four states and of the tour, in the
-// three interface languages, written under the build tree
-// (artifacts/mainview/) for people to look at; each also checks that no
-// text of the window is cut off at its width.
+// Pictures of the main window in its four states, with the longest notices
+// in its status line, and of the tour, in the three interface languages,
+// written under the build tree (artifacts/mainview/) for people to look at;
+// each also checks that no text of the window is cut off at its width.
 #include "MainViewFixture.h"
 
 #include "history/ui/TranscriptionHistoryView.h"
 #include "support/ScreenshotChecks.h"
 #include "support/TestUtil.h"
+#include "widgets/Palette.h"
 #include "widgets/PillButton.h"
 
 #include <QAbstractButton>
@@ -95,6 +96,37 @@ TEST_P(Screenshots, IdleStartingRecordingTranscribingAndResult)
     ASSERT_TRUE(test::waitUntil([&] { return vm->state().isResult(); }));
     vm->setStatusMessage(text("copied"));
     shoot(QStringLiteral("result"));
+}
+
+// The status line under a result shows the whole of a long notice (the
+// take-over of the clipboard, the longest there is), wrapped inside the
+// window, which stays within its widest; only what went through is green.
+TEST_P(Screenshots, TheStatusLineShowsALongNoticeWhole)
+{
+    settings->setInterfaceLanguage(GetParam());
+    AppPaths::openSettings()->setValue(QStringLiteral("hasSeenMainOnboarding"), true);
+    installModel();
+    makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), qrv::test::kWindowWaitMs));
+    ASSERT_NO_FATAL_FAILURE(finishWithText(QStringLiteral("Raise the retry limit to five.")));
+    ASSERT_TRUE(vm->state().isResult());
+    auto* status = view->findChild<QLabel*>(QStringLiteral("resultStatus"));
+    ASSERT_NE(status, nullptr);
+    for (const char* key : {"paste_taken_over", "clipboard_insertion_not_answered", "target_not_active_copied"}) {
+        SCOPED_TRACE(key);
+        vm->setStatusMessage(text(key));
+        ASSERT_NO_FATAL_FAILURE(shoot(QStringLiteral("status-%1").arg(QLatin1String(key))));
+        EXPECT_TRUE(status->isVisibleTo(view.get()));
+        EXPECT_EQ(status->text(), text(key)) << "the whole notice, nothing cut";
+        EXPECT_LE(status->heightForWidth(status->width()), status->height() + 1) << "every line of it shows";
+        EXPECT_LE(view->minimumSizeHint().width(), ContentView::kMaximumWidth);
+        EXPECT_NE(status->palette().color(QPalette::WindowText), Palette::green()) << "a note is not a success";
+    }
+    vm->setStatusMessage(text("inserted"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->text(), QStringLiteral("✓ ") + text("inserted"));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), Palette::green());
 }
 
 TEST_P(Screenshots, EngineNotReadyAndTheTour)

@@ -9,6 +9,8 @@
 #include "shell/mainview/ResultCard.h"
 #include "shell/mainview/StateArea.h"
 #include "widgets/ActionButton.h"
+#include "widgets/ForeignName.h"
+#include "widgets/Palette.h"
 #include "widgets/PillButton.h"
 
 #include <QAbstractButton>
@@ -102,12 +104,28 @@ TEST_F(MainViewResult, OnlyASuccessfulStatusCarriesATick)
         {"no speech is not a success", english("no_speech_detected"), false},
         {"a failure's own words are not either", QStringLiteral("Network error: 500"), false},
     };
+    QLabel* status = card->statusLabel();
     for (const Row& row : rows) {
         vm->setStatusMessage(row.status);
         view->refresh();
-        EXPECT_EQ(card->statusLabel()->text().startsWith(QStringLiteral("✓")), row.ticked) << row.sentence;
-        EXPECT_TRUE(card->statusLabel()->text().endsWith(row.status)) << row.sentence;
+        EXPECT_EQ(status->text().startsWith(QStringLiteral("✓")), row.ticked) << row.sentence;
+        EXPECT_TRUE(status->text().endsWith(row.status)) << row.sentence;
+        // Green says it went through; the rest is in the text's colour.
+        status->ensurePolished();
+        EXPECT_EQ(status->palette().color(QPalette::WindowText) == Palette::green(), row.ticked) << row.sentence;
     }
+
+    // A run with no place to break (an address in a failure's words) gives
+    // way in its middle rather than widen the window; the tooltip has it all.
+    const QString address = QStringLiteral("https://proxy.example/") + QStringLiteral("a").repeated(300);
+    const QString failure = QStringLiteral("Network error at ") + address + QStringLiteral(", try again.");
+    vm->setStatusMessage(failure);
+    view->refresh();
+    EXPECT_FALSE(status->text().contains(address));
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Network error at https://proxy.example/")));
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral(", try again.")));
+    EXPECT_EQ(status->toolTip(), plainToolTip(failure));
+    EXPECT_LE(view->minimumSizeHint().width(), ContentView::kMaximumWidth);
 }
 
 TEST_F(MainViewResult, DeletingTheShownResultAsksFirstAndReturnsToIdle)

@@ -404,6 +404,13 @@ void FeedbackForm::refresh()
 
 void FeedbackForm::fitHeight()
 {
+    // The panels are laid out before the column that holds them: a new text
+    // in a panel's label (a result's message) is then sized in this pass,
+    // not in a later one, and no frame shows it cut to one line.
+    for (QWidget* panel : {m_formPanel, m_resultPanel}) {
+        if (panel->isVisibleTo(this))
+            panel->layout()->activate();
+    }
     QLayout* layout = m_column->layout();
     layout->activate();
     const int width = kWidth;

@@ -11,6 +11,11 @@
 
 namespace qrv {
 
+// The widest a run of a wrapping caption of the main window with no place to
+// break may be: a name in it (a device's, a model's) gives way in its middle
+// rather than widen the window.
+inline constexpr int kLongestCaptionRunWidth = 360;
+
 // A string of the main window in the interface language of this moment.
 inline QString mainViewText(const AppSettings& settings, const char* key)
 {

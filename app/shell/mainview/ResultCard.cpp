@@ -8,6 +8,7 @@
 #include "platform/SystemClipboard.h"
 #include "shell/mainview/MainViewText.h"
 #include "widgets/ActionButton.h"
+#include "widgets/ForeignName.h"
 #include "widgets/Palette.h"
 
 #include <QHBoxLayout>
@@ -45,7 +46,10 @@ ResultCard::ResultCard(const AppSettings& settings, const DictationCoordinator& 
     small.setPixelSize(10);
     m_status->setFont(small);
     m_status->setAlignment(Qt::AlignCenter);
-    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::green())));
+    // A notice of a few sentences stays whole: it wraps within the card, and
+    // is never read as markup (it may quote a server's words).
+    m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
     m_column->addWidget(m_status);
 
     auto* row = new QHBoxLayout(m_actions);
@@ -104,6 +108,21 @@ bool ResultCard::isSuccessStatus(const QString& status) const
     return false;
 }
 
+void ResultCard::showStatus(const QString& status)
+{
+    // Green and a tick only for what went through: a failure or a note is
+    // shown in the text's own colour.
+    const bool success = isSuccessStatus(status);
+    const QString shown = withLongRunsElided(status, m_status->fontMetrics(), kLongestCaptionRunWidth);
+    m_status->setText(success ? QStringLiteral("✓ ") + shown : shown);
+    m_status->setToolTip(shown == status ? QString() : plainToolTip(status));
+    const QString style =
+        QStringLiteral("color: %1;").arg(Palette::css(success ? Palette::green() : Palette::primary(this)));
+    // Set only when it changes: a new style sheet restyles the label.
+    if (m_status->styleSheet() != style)
+        m_status->setStyleSheet(style);
+}
+
 ActionButton* ResultCard::button(const QString& objectName) const
 {
     return m_actions->findChild<ActionButton*>(objectName);
@@ -131,7 +150,7 @@ void ResultCard::refresh(const QString& shown, ResultActivity activity)
     const auto& status = m_coordinator.statusMessage();
     m_status->setVisible(status.has_value());
     if (status)
-        m_status->setText(isSuccessStatus(*status) ? QStringLiteral("✓ ") + *status : *status);
+        showStatus(*status);
 
     m_item = m_history.item(m_coordinator.currentHistoryItemID());
     m_actions->setVisible(m_item.has_value());

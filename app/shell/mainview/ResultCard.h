@@ -32,11 +32,12 @@ enum class ResultActivity {
 };
 
 // The result of the last dictation in the state area: the text as a
-// click-to-copy block, the coordinator's short status line, and the five
-// actions on the dictation's history item (retry, improve, download audio,
-// report a problem, delete). Parts are updated in place, so a hover or
-// "copied" hint survives a change of the status line. The actions are
-// signals with the item they act on; the main window carries them out.
+// click-to-copy block, the coordinator's status line (wrapped, whole; green
+// only for what went through), and the five actions on the dictation's
+// history item (retry, improve, download audio, report a problem, delete).
+// Parts are updated in place, so a hover or "copied" hint survives a change
+// of the status line. The actions are signals with the item they act on;
+// the main window carries them out.
 class ResultCard final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ResultCard)
@@ -64,6 +65,7 @@ signals:
 private:
     QString text(const char* key) const;
     bool isSuccessStatus(const QString& status) const;
+    void showStatus(const QString& status);
 
     const AppSettings& m_settings;
     const DictationCoordinator& m_coordinator;

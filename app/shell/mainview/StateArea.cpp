@@ -33,11 +33,6 @@ QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidge
     return label;
 }
 
-// The widest a run of a caption with no place to break may be: a name in
-// it (a device's, a model's) gives way in its middle rather than widen the
-// main window.
-constexpr int kLongestRunWidth = 360;
-
 QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -47,7 +42,7 @@ QLabel* captionLabel(const QString& text, const QColor& color, int pixelSize, QW
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);
-    label->setText(withLongRunsElided(text, label->fontMetrics(), kLongestRunWidth));
+    label->setText(withLongRunsElided(text, label->fontMetrics(), kLongestCaptionRunWidth));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(color)));
     return label;
 }
