@@ -286,10 +286,7 @@ void TextInjector::appCopies(const QMimeData& copy)
     // Decided on the dictation's own content, before the copy takes its
     // place: the fetches counted are still those of our text. Nothing is put
     // back over the copy.
-    PendingRestore pending = std::move(*m_pending);
-    m_pending.reset();
-    if (pending.newcomerRead)
-        pending.newcomerRead->stop();
+    const PendingRestore pending = takePending();
     const QString dictation = pending.text.trimmed();
     PasteOutcome outcome = PasteOutcome::Pasted;
     if (ourTextFetched(pending)) {
@@ -374,14 +371,20 @@ void TextInjector::checkAgainLater()
     });
 }
 
-void TextInjector::restoreNow()
+TextInjector::PendingRestore TextInjector::takePending()
 {
-    if (!m_pending)
-        return;
     PendingRestore pending = std::move(*m_pending);
     m_pending.reset();
     if (pending.newcomerRead)
         pending.newcomerRead->stop();
+    return pending;
+}
+
+void TextInjector::restoreNow()
+{
+    if (!m_pending)
+        return;
+    const PendingRestore pending = takePending();
     // Decided before the restore writes: our text taken by the target, or a
     // clipboard that held the dictation throughout (whatever the target
     // fetched was the dictation), is a paste; gone to another content before

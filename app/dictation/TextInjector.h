@@ -197,6 +197,9 @@ private:
     void readNewcomer();
     void settleOrWait();
     void checkAgainLater();
+    // Ends the paste waiting for its restore (its newcomer's read too) and
+    // hands it over to be told.
+    PendingRestore takePending();
     void restoreNow();
 
     Clipboard& m_clipboard;

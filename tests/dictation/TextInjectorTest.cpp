@@ -733,20 +733,32 @@ TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNam
     EXPECT_EQ(clipboard.stoppedReads, 1);
 }
 
+namespace {
+
+// A paste over a clipboard in memory, whose target never asks for the text
+// unless the test says so.
+struct InMemoryPaste : ::testing::Test {
+    InMemoryPaste()
+    {
+        clipboard.external(QStringLiteral("the user's text"));
+        clipboard.fetches = 0;
+    }
+    test::MemoryClipboard clipboard;
+    test::CountingPasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector{clipboard, injector, clock};
+    Injection injection;
+};
+
+} // namespace
+
 // Another application takes the clipboard over as soon as the dictation is
 // written, before the injector looks at it again (a clipboard sync beside a
 // busy app): its content is never taken for the dictation. The paste is told
 // as taken over, and the newcomer stays on the clipboard.
-TEST(TextInjector, AnOwnerTakingTheClipboardAtTheWriteIsNeverTakenForTheDictation)
+TEST_F(InMemoryPaste, AnOwnerTakingTheClipboardAtTheWriteIsNeverTakenForTheDictation)
 {
-    test::MemoryClipboard clipboard;
-    clipboard.external(QStringLiteral("the user's text"));
     clipboard.takenOverAtWrite = QStringLiteral("synced at once");
-    clipboard.fetches = 0; // the target never asks
-    test::CountingPasteInjector injector;
-    test::ManualClock clock;
-    TextInjector textInjector(clipboard, injector, clock);
-    Injection injection;
     textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
     ASSERT_EQ(injector.posts, 1);
     clock.advance(TextInjector::kFetchDeadline + TextInjector::kFetchCheckInterval);
@@ -756,15 +768,8 @@ TEST(TextInjector, AnOwnerTakingTheClipboardAtTheWriteIsNeverTakenForTheDictatio
 
 // Another application's content that lies where our freed text lay is not
 // our text: the restore leaves it alone, and the paste is told taken over.
-TEST(TextInjector, ANewContentAtTheAddressOfOursIsNeverTakenForIt)
+TEST_F(InMemoryPaste, ANewContentAtTheAddressOfOursIsNeverTakenForIt)
 {
-    test::MemoryClipboard clipboard;
-    clipboard.external(QStringLiteral("the user's text"));
-    clipboard.fetches = 0; // the target has not asked yet
-    test::CountingPasteInjector injector;
-    test::ManualClock clock;
-    TextInjector textInjector(clipboard, injector, clock);
-    Injection injection;
     textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
     ASSERT_EQ(injector.posts, 1);
     clipboard.externalInPlace(QStringLiteral("another application's text"));
