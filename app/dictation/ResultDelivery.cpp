@@ -33,8 +33,8 @@ ResultDelivery::~ResultDelivery()
 bool ResultDelivery::copy(const QString& text)
 {
     m_chain.logFinalMarkdownOutput(text, QStringLiteral("copy"));
-    // A paste waiting for its restore never puts anything back over it.
-    m_textInjector->userCopies();
+    // A paste waiting for its restore never puts anything back over it: the
+    // injector sees the write first.
     return MarkdownClipboardWriter::write(text, m_settings.markdownFormattingMode(), m_clipboard)
            == MarkdownClipboardWriter::WriteResult::Written;
 }
@@ -245,6 +245,12 @@ void ResultDelivery::inject(const Request& request, int activations)
                                    // clipboard is left alone. The text stays in the result
                                    // and the history, where the notice sends the user.
                                    tell(m_hooks.localize(QStringLiteral("paste_taken_over")));
+                                   break;
+                               case PasteOutcome::CopiedInTheApp:
+                                   // A copy made in the app (by the user, or of a result
+                                   // for them) took the dictation's place before the
+                                   // target asked: it stays on the clipboard.
+                                   tell(m_hooks.localize(QStringLiteral("paste_replaced_by_app_copy")));
                                    break;
                                case PasteOutcome::CopiedInstead:
                                    tell(m_hooks.localize(QStringLiteral("paste_unavailable_copied")));

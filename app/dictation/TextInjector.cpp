@@ -30,6 +30,11 @@ TextInjector::TextInjector(Clipboard& clipboard, PasteInjector& injector, Clock&
         if ((m_reading || m_kept) && !m_pending)
             readAgain();
     });
+    // The app's own copies for the user, seen before they are written.
+    m_clipboard.watchWrites(this, [this](const QMimeData& copy) {
+        if (!m_writing)
+            appCopies(copy);
+    });
 }
 
 bool TextInjector::canPaste() const
@@ -223,7 +228,7 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::
     }
     // What was written, not what the clipboard holds now: an application
     // that takes the clipboard over at once must not pass for our text.
-    const QMimeData* ours = m_clipboard.writtenContent();
+    const QPointer<const QMimeData> ours = m_clipboard.writtenContent();
 
     const PasteKeystroke keystroke = onlyInto ? m_injector.postPasteInto(*onlyInto)
                                               : (m_injector.postPaste() ? PasteKeystroke::sent
@@ -257,7 +262,6 @@ void TextInjector::paste(const QString& text, MarkdownFormattingMode mode, std::
                                m_clock.now().addMSecs(kFetchDeadline.count()),
                                nullptr,
                                std::nullopt,
-                               false,
                                done};
     const quint64 generation = ++m_generation;
     QPointer<TextInjector> self(this);
@@ -275,17 +279,30 @@ bool TextInjector::ourTextFetched(const PendingRestore& pending) const
     return *fetches > *pending.fetchesBeforePaste;
 }
 
-void TextInjector::userCopies()
+void TextInjector::appCopies(const QMimeData& copy)
 {
-    if (m_pending)
-        m_pending->copiedInTheApp = true;
+    if (!m_pending)
+        return;
+    // Decided on the dictation's own content, before the copy takes its
+    // place: the fetches counted are still those of our text. Nothing is put
+    // back over the copy.
+    const PendingRestore pending = takePending();
+    const QString dictation = pending.text.trimmed();
+    PasteOutcome outcome = PasteOutcome::Pasted;
+    if (ourTextFetched(pending)) {
+        // The target has taken the dictation.
+    } else if (!holdsDictation(pending)) {
+        outcome = PasteOutcome::TakenOver; // another application's content came first
+    } else if (dictation.isEmpty() || copy.text().trimmed() != dictation) {
+        outcome = PasteOutcome::CopiedInTheApp;
+    } // otherwise the copy is the dictation: whatever the target fetches is our text
+    if (pending.report)
+        pending.report(outcome);
 }
 
 bool TextInjector::holdsDictation(const PendingRestore& pending) const
 {
-    if (pending.copiedInTheApp)
-        return false;
-    return m_clipboard.mimeData() == pending.ours
+    return (pending.ours && m_clipboard.mimeData() == pending.ours.data())
            || (pending.dictationCopyAt && *pending.dictationCopyAt == m_ownerChanges);
 }
 
@@ -303,7 +320,7 @@ void TextInjector::settleOrWait()
         return;
     }
     if (!holdsDictation(pending) && !pending.newcomerRead) {
-        if (pastDeadline || pending.copiedInTheApp) {
+        if (pastDeadline) {
             restoreNow();
             return;
         }
@@ -354,14 +371,20 @@ void TextInjector::checkAgainLater()
     });
 }
 
-void TextInjector::restoreNow()
+TextInjector::PendingRestore TextInjector::takePending()
 {
-    if (!m_pending)
-        return;
     PendingRestore pending = std::move(*m_pending);
     m_pending.reset();
     if (pending.newcomerRead)
         pending.newcomerRead->stop();
+    return pending;
+}
+
+void TextInjector::restoreNow()
+{
+    if (!m_pending)
+        return;
+    const PendingRestore pending = takePending();
     // Decided before the restore writes: our text taken by the target, or a
     // clipboard that held the dictation throughout (whatever the target
     // fetched was the dictation), is a paste; gone to another content before

@@ -38,6 +38,11 @@ enum class PasteOutcome {
     // that, or nothing. The newcomer's content is left alone; nothing is
     // written over it.
     TakenOver,
+    // The shortcut was sent, but before the target was seen asking for our
+    // text the app itself put another text on the clipboard for the user (a
+    // Copy in one of its windows, a result copied): the target pasted that,
+    // or nothing. The app's copy is left alone.
+    CopiedInTheApp,
 };
 
 // Pastes a text into the focused window through the clipboard: it keeps a
@@ -63,6 +68,15 @@ enum class PasteOutcome {
 // (notKeptInLastPaste()); when it kept nothing at all of what there was, the
 // text stays on the clipboard rather than an empty clipboard taking the
 // place of the user's.
+//
+// Every write of the app to the clipboard passes the injector first (it
+// watches the clipboard's writes, Clipboard::watchWrites): a copy the app
+// makes for the user while a restore waits ends that paste at once, and the
+// user's earlier content never comes back over the copy. The paste is told
+// pasted when the target had fetched our text or the copy is the dictation's
+// own text, as the app's copy (CopiedInTheApp) when the clipboard held the
+// dictation until then, and taken over when another application had taken
+// it before.
 //
 // From the claim to the restore the injector alone decides what the
 // clipboard holds and how the paste ends (the outcome its caller tells):
@@ -139,11 +153,6 @@ public:
     // why; read in the `done` of insert().
     const QList<ClipboardLoss>& notKeptInLastPaste() const { return m_notKeptInLastPaste; }
 
-    // The app is about to write the clipboard for the user (a Copy in one of
-    // its windows, a result copied): a paste still waiting for its restore
-    // leaves that content alone, whatever it holds.
-    void userCopies();
-
     // Whether synthetic input can be sent on this display.
     bool canPaste() const;
 
@@ -154,8 +163,8 @@ public:
 private:
     struct PendingRestore {
         ClipboardCopy saved;
-        QString text; // the dictation as plain text
-        const QMimeData* ours = nullptr;
+        QString text;                      // the dictation as plain text
+        QPointer<const QMimeData> ours;    // null once the clipboard let it go
         std::optional<quint64> pastedInto; // the window that had the focus at the shortcut
         std::optional<int> fetchesBeforePaste;
         QDateTime deadline; // kFetchDeadline after the shortcut
@@ -164,7 +173,6 @@ private:
         // the dictation's own text, the owner change it came with.
         std::shared_ptr<ClipboardRead> newcomerRead;
         std::optional<quint64> dictationCopyAt;
-        bool copiedInTheApp = false; // see userCopies()
         // The paste's `done`, told once the outcome is known (empty when
         // no one waits for it any more).
         std::function<void(PasteOutcome)> report;
@@ -184,9 +192,14 @@ private:
     // Whether the clipboard holds the dictation: our own content, or a
     // copy of its text another application took it over with.
     bool holdsDictation(const PendingRestore& pending) const;
+    // The app is about to write `copy` to the clipboard for the user.
+    void appCopies(const QMimeData& copy);
     void readNewcomer();
     void settleOrWait();
     void checkAgainLater();
+    // Ends the paste waiting for its restore (its newcomer's read too) and
+    // hands it over to be told.
+    PendingRestore takePending();
     void restoreNow();
 
     Clipboard& m_clipboard;

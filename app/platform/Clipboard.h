@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QList>
+#include <QMimeData>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <optional>
 #include <utility>
 
-class QMimeData;
 class QObject;
 
 namespace qrv {
@@ -88,19 +89,27 @@ public:
     // Replaces the clipboard's content with `data`, all of its formats as one
     // item. Returns true when the app owns the clipboard afterwards, so other
     // applications now paste `data`; false when the write did not take (no
-    // display, or the display refused the ownership).
-    virtual bool setMimeData(std::unique_ptr<QMimeData> data) = 0;
+    // display, or the display refused the ownership). Every write is shown
+    // first to those who watch the writes (watchWrites()).
+    bool setMimeData(std::unique_ptr<QMimeData> data);
+    // Calls `writing` on the calling thread with the content about to be
+    // written, right before each write made through this clipboard, for as
+    // long as `context` lives. The paste's owner learns this way of every
+    // copy the app makes while a paste of its own waits for its restore.
+    void watchWrites(QObject* context, std::function<void(const QMimeData& data)> writing);
 
     // The current content, whoever owns it; nullptr when there is none. The
     // object stays valid until the clipboard changes. Reading the formats of
     // another application's content waits for that application.
     virtual const QMimeData* mimeData() const = 0;
     // The content the last successful setMimeData put on the clipboard, as
-    // the clipboard holds it; nullptr after a write that did not take. Only
-    // to compare with mimeData(): another application may have taken the
-    // clipboard over as soon as the write was made, and mimeData() then
-    // gives its content. Never read through: it may be gone.
-    virtual const QMimeData* writtenContent() const = 0;
+    // the clipboard holds it; null after a write that did not take, and once
+    // the clipboard has let that content go (another owner took over, or a
+    // newer write replaced it). Only to compare with mimeData(): another
+    // application may have taken the clipboard over as soon as the write was
+    // made, and mimeData() then gives its content. Guarded, so that a newer
+    // content that happens to lie where the freed one lay never passes for it.
+    virtual QPointer<const QMimeData> writtenContent() const = 0;
 
     // A copy of the current content, handed to `done` on the main thread
     // unless `context` is gone by then (at once where the content is at
@@ -140,6 +149,13 @@ public:
         Q_UNUSED(byClientOf);
         return std::nullopt;
     }
+
+protected:
+    // The write itself, once the watchers of writes have been told.
+    virtual bool writeContent(std::unique_ptr<QMimeData> data) = 0;
+
+private:
+    QList<std::pair<QPointer<QObject>, std::function<void(const QMimeData&)>>> m_writeWatchers;
 };
 
 } // namespace qrv

@@ -164,7 +164,7 @@ void SystemClipboard::watchOwnerChanges(QObject* context, std::function<void()> 
     });
 }
 
-bool SystemClipboard::setMimeData(std::unique_ptr<QMimeData> data)
+bool SystemClipboard::writeContent(std::unique_ptr<QMimeData> data)
 {
     QClipboard* clipboard = systemClipboard();
     if (!clipboard || !data)

@@ -5,6 +5,7 @@
 #include "platform/x11/X11ClipboardReader.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <atomic>
 #include <future>
@@ -23,9 +24,8 @@ public:
     SystemClipboard(const SystemClipboard&) = delete;
     SystemClipboard& operator=(const SystemClipboard&) = delete;
 
-    bool setMimeData(std::unique_ptr<QMimeData> data) override;
     const QMimeData* mimeData() const override;
-    const QMimeData* writtenContent() const override { return m_written; }
+    QPointer<const QMimeData> writtenContent() const override { return m_written.data(); }
     // On X11 the count of data requests the written content has answered:
     // from other applications and from this one alike, or only from the
     // application of `byClientOf` (another one, as the X server tells by the
@@ -44,6 +44,9 @@ public:
     // writes are passed on too.
     void watchOwnerChanges(QObject* context, std::function<void()> changed) override;
 
+protected:
+    bool writeContent(std::unique_ptr<QMimeData> data) override;
+
 private:
     std::shared_ptr<ClipboardRead> startRead(QObject* context, std::function<void(ClipboardCopy)> done,
                                              X11ClipboardReader::Kinds kinds);
@@ -60,8 +63,9 @@ private:
     };
 
     std::shared_ptr<int> m_fetches;
-    // What the last write handed to Qt, which owns it (compared, never read).
-    const QMimeData* m_written = nullptr;
+    // What the last write handed to Qt, which owns it and deletes it when
+    // the clipboard lets it go (compared, never read).
+    QPointer<QMimeData> m_written;
     std::unique_ptr<X11ClipboardRequestWatch> m_requests;
     QList<std::shared_ptr<Read>> m_reads;
 };

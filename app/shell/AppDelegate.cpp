@@ -86,9 +86,11 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
     // "Open Settings" in the microphone alert opens the desktop's sound
     // settings; without any, the permissions service asks for the help
     // window instead (settingsPaneUnavailable below).
-    m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_toasts, m_analytics, [this] {
+    const auto openMicrophoneSettings = [this] {
         m_permissions.openSystemSettingsURL(PermissionsService::kMicrophonePane);
-    });
+    };
+    m_dictationHost = std::make_unique<ShellDictationHost>(m_settings, m_services->clipboard(), m_toasts, m_analytics,
+                                                           openMicrophoneSettings);
     m_wiring = m_services->makeDictation(m_openAIKey, *m_dictationHost, m_permissions);
     // The microphone row follows the sound server through the app's one
     // watch of it, the one the recorder's device list follows.
@@ -124,7 +126,8 @@ AppDelegate::AppDelegate(AppDelegateParts parts, QObject* parent)
                                                                       .permissions = m_permissions});
 
     m_updates = std::make_unique<UpdateController>(m_settings, m_updateState, m_developerLog, m_clock);
-    m_updates->setShowDeveloperLogPanel([this] { showDeveloperLogPanel(m_settings.interfaceLanguage()); });
+    m_updates->setShowDeveloperLogPanel(
+        [this] { showDeveloperLogPanel(m_settings.interfaceLanguage(), m_services->clipboard()); });
     m_navigator = std::make_unique<ShellNavigator>(*m_setupGate, *m_shellWindows, *m_popup, *m_updates);
     m_feedback = std::make_unique<AppFeedback>(m_settings, m_openAIKey, m_hardwareProfiler.profile());
     m_navigator->setFeedbackWindows(&m_feedback->windows());
@@ -159,6 +162,8 @@ AppDelegate::~AppDelegate()
 {
     // The windows go while everything their views show is still there.
     windows().closeAll();
+    // The developer log's Copy writes to the services' clipboard.
+    closeDeveloperLogPanel();
     delete m_menu.data();
 }
 

@@ -46,7 +46,9 @@ QWidget* makeSettingsContent(const SettingsContentParts& parts, SettingsPage pag
     QObject::connect(settingsView, &SettingsView::websiteRequested, settingsView,
                      [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
     QObject::connect(settingsView, &SettingsView::developerLogRequested, settingsView,
-                     [&settings = parts.settings] { showDeveloperLogPanel(settings.interfaceLanguage()); });
+                     [&settings = parts.settings, &clipboard = parts.services.clipboard()] {
+                         showDeveloperLogPanel(settings.interfaceLanguage(), clipboard);
+                     });
     settingsView->setUpdateAvailable(parts.updateState.isUpdateAvailable());
     QObject::connect(&parts.updateState, &UpdateState::isUpdateAvailableChanged, settingsView,
                      &SettingsView::setUpdateAvailable);

@@ -12,9 +12,9 @@
 
 namespace qrv {
 
-ShellDictationHost::ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts, AnalyticsService* analytics,
-                                       std::function<void()> openMicrophoneSettings)
-    : m_settings(settings), m_toasts(toasts), m_analytics(analytics),
+ShellDictationHost::ShellDictationHost(const AppSettings& settings, Clipboard& clipboard, ToastPresenter& toasts,
+                                       AnalyticsService* analytics, std::function<void()> openMicrophoneSettings)
+    : m_settings(settings), m_clipboard(clipboard), m_toasts(toasts), m_analytics(analytics),
       m_openMicrophoneSettings(std::move(openMicrophoneSettings))
 {}
 
@@ -36,7 +36,7 @@ void ShellDictationHost::sendAnalytics(const QString& name, const QMap<QString, 
 
 void ShellDictationHost::showDeveloperLogPanel()
 {
-    qrv::showDeveloperLogPanel(m_settings.interfaceLanguage());
+    qrv::showDeveloperLogPanel(m_settings.interfaceLanguage(), m_clipboard);
 }
 
 void ShellDictationHost::showMicrophonePermissionAlert(const QString& message)

@@ -13,6 +13,7 @@ namespace qrv {
 
 class AnalyticsService;
 class AppSettings;
+class Clipboard;
 class ToastPresenter;
 
 // The app shell's answers to the dictation: toasts go to the toast
@@ -28,8 +29,9 @@ class ToastPresenter;
 // Main thread only.
 class ShellDictationHost final : public DictationHost {
 public:
-    ShellDictationHost(const AppSettings& settings, ToastPresenter& toasts, AnalyticsService* analytics,
-                       std::function<void()> openMicrophoneSettings);
+    // The developer log window copies to `clipboard`, the app's one.
+    ShellDictationHost(const AppSettings& settings, Clipboard& clipboard, ToastPresenter& toasts,
+                       AnalyticsService* analytics, std::function<void()> openMicrophoneSettings);
     ~ShellDictationHost() override;
 
     void showToast(const QString& message) override;
@@ -39,6 +41,7 @@ public:
 
 private:
     const AppSettings& m_settings;
+    Clipboard& m_clipboard;
     ToastPresenter& m_toasts;
     AnalyticsService* m_analytics;
     std::function<void()> m_openMicrophoneSettings;

@@ -90,9 +90,9 @@ private:
 class GatedClipboard final : public Clipboard {
 public:
     explicit GatedClipboard(Clipboard& real) : m_real(real) {}
-    bool setMimeData(std::unique_ptr<QMimeData> data) override { return m_real.setMimeData(std::move(data)); }
+    bool writeContent(std::unique_ptr<QMimeData> data) override { return m_real.setMimeData(std::move(data)); }
     const QMimeData* mimeData() const override { return m_real.mimeData(); }
-    const QMimeData* writtenContent() const override { return m_real.writtenContent(); }
+    QPointer<const QMimeData> writtenContent() const override { return m_real.writtenContent(); }
     std::optional<int> fetchesOfWrittenContent(std::optional<quint64> byClientOf) const override
     {
         return m_real.fetchesOfWrittenContent(byClientOf);

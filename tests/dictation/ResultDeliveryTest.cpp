@@ -39,7 +39,7 @@ public:
         takeOverLater();
     }
 
-    bool setMimeData(std::unique_ptr<QMimeData> data) override
+    bool writeContent(std::unique_ptr<QMimeData> data) override
     {
         m_data = std::move(data);
         m_written = m_data.get();
@@ -47,7 +47,7 @@ public:
         return true;
     }
     const QMimeData* mimeData() const override { return m_data.get(); }
-    const QMimeData* writtenContent() const override { return m_written; }
+    QPointer<const QMimeData> writtenContent() const override { return m_written.data(); }
     std::shared_ptr<ClipboardRead> readContent(QObject* context, std::function<void(ClipboardCopy)> done) override
     {
         const ClipboardCopy copy{copyOfMimeData(m_data.get()), {}};
@@ -83,7 +83,7 @@ private:
     std::chrono::milliseconds m_interval;
     std::chrono::milliseconds m_answerDelay;
     std::unique_ptr<QMimeData> m_data;
-    const QMimeData* m_written = nullptr;
+    QPointer<QMimeData> m_written;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_watchers;
     QObject m_owner;
 };

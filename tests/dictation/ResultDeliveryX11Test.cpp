@@ -7,13 +7,17 @@
 
 #include "core/AppPaths.h"
 #include "core/AppSettings.h"
+#include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
 #include "dictation/DictationAnalytics.h"
 #include "dictation/NotKeptNotice.h"
 #include "dictation/PostProcessingChain.h"
+#include "dictation/TextInjector.h"
+#include "history/ui/TranscriptionTextView.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SystemClipboard.h"
 #include "platform/x11/X11PasteInjector.h"
+#include "shell/mainview/DeveloperLogView.h"
 #include "support/ClipboardOwners.h"
 #include "support/FakeDictationServices.h"
 #include "support/ManualClock.h"
@@ -26,6 +30,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -127,6 +132,64 @@ void turnTheLoop()
     loop.exec();
 }
 
+// How a paste past an owner that keeps taking the clipboard over ended.
+struct PasteEnd {
+    std::optional<LastInjection> record;
+    QString status;
+    QStringList toasts;
+    int posts = 0; // keystrokes sent
+};
+
+enum class RightEnd { inserted, takenOver, refused };
+
+// Every way such a paste may rightly end, each checked against what the
+// field got and what the clipboard holds afterwards; a failure for any
+// other.
+RightEnd expectARightEnd(const test::PasteTarget& target, const QString& dictation, const QString& ownersText,
+                         const PasteEnd& end)
+{
+    const auto english = [](const char* key) {
+        return localizedString(QString::fromLatin1(key), InterfaceLanguage::english);
+    };
+    RightEnd kind = RightEnd::refused;
+    if (end.record) {
+        // Told inserted, saying what of the user's clipboard could not be
+        // kept, if anything: the field got the dictation.
+        kind = RightEnd::inserted;
+        EXPECT_EQ(end.posts, 1);
+        EXPECT_TRUE(waitUntil([&] { return target.text() == dictation; }, 5s))
+            << "told inserted, but the field has: " << target.text().toStdString();
+        const bool allKept = end.status == english("inserted");
+        EXPECT_TRUE(allKept || end.status.contains(QStringLiteral("not restored to your clipboard")))
+            << end.status.toStdString();
+        EXPECT_EQ(end.toasts, allKept ? QStringList() : QStringList{end.status});
+    } else if (end.status == english("paste_taken_over")) {
+        // The owner took the clipboard back before the target asked: the
+        // field has the owner's text, or nothing, once it has handled the
+        // keystroke; never the dictation.
+        kind = RightEnd::takenOver;
+        EXPECT_EQ(end.posts, 1);
+        waitUntil([&] { return !target.text().isEmpty(); }, 2s);
+        EXPECT_TRUE(target.text().isEmpty() || target.text() == ownersText) << target.text().toStdString();
+        EXPECT_EQ(end.toasts, QStringList{end.status});
+    } else {
+        // The owner took the clipboard back as our text was being put there,
+        // and the X server refused our claim: no keystroke, and the user is
+        // told the clipboard did not take the text.
+        EXPECT_EQ(end.status, english("copy_failed"));
+        EXPECT_EQ(end.posts, 0);
+        EXPECT_EQ(target.text(), QString());
+        EXPECT_EQ(end.toasts, QStringList{end.status});
+    }
+    // Whatever the end, the clipboard is the owner's: it is never left with
+    // the dictation.
+    EXPECT_TRUE(
+        waitUntil([&] { return test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")) == ownersText.toUtf8(); },
+                  5s))
+        << "the clipboard holds: " << test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")).toStdString();
+    return kind;
+}
+
 } // namespace
 
 // Owners that take the clipboard over every 50, 100, 200 and 300 ms and
@@ -136,15 +199,16 @@ void turnTheLoop()
 TEST_F(RestlessOwnerOnX11, ThePasteComesWithinItsBoundFromTheStopAndSaysWhatWasNotKept)
 {
     manualClock.runTimersEarlyBy(5);
+    const QString dictation = QStringLiteral("dictated past a restless owner");
+    const QString ownersText = QStringLiteral("the owner's text");
     for (const int retakeMs : {50, 100, 200, 300}) {
         SCOPED_TRACE(retakeMs);
         status.clear();
         toasts.clear();
         test::PasteTarget target;
         ASSERT_TRUE(target.waitUntilActive());
-        test::ClipboardOwnerProcess owner(
-            QStringLiteral("qrv-restless-clipboard-owner"),
-            test::restlessOwnerAnsweringAfterItsNextClaimArgs(QStringLiteral("the owner's text"), retakeMs, 20));
+        test::ClipboardOwnerProcess owner(QStringLiteral("qrv-restless-clipboard-owner"),
+                                          test::restlessOwnerAnsweringAfterItsNextClaimArgs(ownersText, retakeMs, 20));
         ASSERT_TRUE(owner.ownsTheClipboard());
 
         SystemClipboard clipboard;
@@ -161,27 +225,34 @@ TEST_F(RestlessOwnerOnX11, ThePasteComesWithinItsBoundFromTheStopAndSaysWhatWasN
             manualClock.advance(5ms);
         }
         bool done = false;
-        delivery.deliver(request(target, QStringLiteral("dictated past a restless owner")),
-                         [&](std::optional<LastInjection>) { done = true; });
+        PasteEnd end;
+        QDateTime endedAt;
+        delivery.deliver(request(target, dictation), [&](std::optional<LastInjection> record) {
+            done = true;
+            end.record = record;
+            endedAt = manualClock.now();
+        });
         // A minute, far past the bound, as long as a user would wait.
         for (auto waited = 0ms; waited < 60s && !done; waited += 5ms) {
             turnTheLoop();
             manualClock.advance(5ms);
         }
         ASSERT_TRUE(done);
-        ASSERT_TRUE(injector.sentAt.has_value()) << status.toStdString();
-        const qint64 after = stop.msecsTo(*injector.sentAt);
+        end.status = status;
+        end.toasts = toasts;
+        end.posts = injector.posts;
+        // The keystroke, or the write the clipboard refused in its place,
+        // comes within the bound.
+        const qint64 after = stop.msecsTo(injector.sentAt.value_or(endedAt));
         std::cout << "[ figures  ] every " << retakeMs << " ms: Ctrl+V " << after << " ms after the stop; "
                   << status.toStdString() << std::endl;
-        EXPECT_EQ(injector.posts, 1);
         EXPECT_LE(after, std::chrono::milliseconds(kCopying + kTargetsReturns).count());
-        // The user is told that their clipboard could not be kept, or, when
-        // the owner took our text over too before the target asked for it,
-        // that the text was copied instead.
-        EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))
-                    || status == localizedString(QStringLiteral("paste_taken_over"), InterfaceLanguage::english))
-            << status.toStdString();
-        EXPECT_EQ(toasts.size(), 1);
+        const RightEnd kind = expectARightEnd(target, dictation, ownersText, end);
+        // Told inserted, the user hears that their clipboard could not be
+        // kept: no copy of the owner's was ever read whole.
+        if (kind == RightEnd::inserted) {
+            EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))) << status.toStdString();
+        }
     }
 }
 
@@ -190,9 +261,10 @@ TEST_F(RestlessOwnerOnX11, OnTheRealClockThePasteComesWithinItsBoundToo)
 {
     test::PasteTarget target;
     ASSERT_TRUE(target.waitUntilActive());
-    test::ClipboardOwnerProcess owner(
-        QStringLiteral("qrv-restless-clipboard-owner"),
-        test::restlessOwnerAnsweringAfterItsNextClaimArgs(QStringLiteral("the owner's text"), 250, 20));
+    const QString dictation = QStringLiteral("dictated past a restless owner");
+    const QString ownersText = QStringLiteral("the owner's text");
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-restless-clipboard-owner"),
+                                      test::restlessOwnerAnsweringAfterItsNextClaimArgs(ownersText, 250, 20));
     ASSERT_TRUE(owner.ownsTheClipboard());
 
     SystemClock clock;
@@ -205,22 +277,30 @@ TEST_F(RestlessOwnerOnX11, OnTheRealClockThePasteComesWithinItsBoundToo)
     const QDateTime stop = clock.now();
     delivery.keepClipboardForPaste();
     bool done = false;
-    delivery.deliver(request(target, QStringLiteral("dictated past a restless owner")),
-                     [&](std::optional<LastInjection>) { done = true; });
+    PasteEnd end;
+    QDateTime endedAt;
+    delivery.deliver(request(target, dictation), [&](std::optional<LastInjection> record) {
+        done = true;
+        end.record = record;
+        endedAt = clock.now();
+    });
     QElapsedTimer waited;
     waited.start();
     while (!done && waited.elapsed() < 60000)
         turnTheLoop();
     ASSERT_TRUE(done);
-    ASSERT_TRUE(injector.sentAt.has_value()) << status.toStdString();
-    const qint64 after = stop.msecsTo(*injector.sentAt);
-    std::cout << "[ figures  ] real clock, every 250 ms: Ctrl+V " << after << " ms after the stop" << std::endl;
+    end.status = status;
+    end.toasts = toasts;
+    end.posts = injector.posts;
+    const qint64 after = stop.msecsTo(injector.sentAt.value_or(endedAt));
+    std::cout << "[ figures  ] real clock, every 250 ms: Ctrl+V " << after << " ms after the stop; "
+              << status.toStdString() << std::endl;
     // A busy machine runs the timers a little late: a second of slack, far
     // below the half minute such an owner held the paste for.
     EXPECT_LE(after, std::chrono::milliseconds(kCopying + kTargetsReturns + 1s).count());
-    EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))
-                || status == localizedString(QStringLiteral("paste_taken_over"), InterfaceLanguage::english))
-        << status.toStdString();
+    if (expectARightEnd(target, dictation, ownersText, end) == RightEnd::inserted) {
+        EXPECT_TRUE(status.contains(QStringLiteral("not restored to your clipboard"))) << status.toStdString();
+    }
 }
 
 // Owners that take the clipboard over again and again, our text too, and
@@ -254,6 +334,7 @@ TEST_F(RestlessOwnerOnX11, AnOwnerTakingTheClipboardBackBeforeTheTargetAskedIsNe
         Tally tally;
         for (int run = 0; run < 5; ++run) {
             status.clear();
+            toasts.clear();
             test::PasteTarget target(/*ownClipboard=*/false, c.pasteDelayMs);
             ASSERT_TRUE(target.waitUntilActive());
             test::ClipboardOwnerProcess owner(QStringLiteral("qrv-restless-clipboard-owner"),
@@ -280,36 +361,21 @@ TEST_F(RestlessOwnerOnX11, AnOwnerTakingTheClipboardBackBeforeTheTargetAskedIsNe
             ASSERT_TRUE(done);
             // What the target pasted: its field, once it has handled the
             // keystroke (it asks after its delay).
-            const QString dictation = QStringLiteral("dictated beside a clipboard sync");
             if (injector.posts == 1)
                 waitUntil([&] { return !target.text().isEmpty(); }, 5s);
-            if (record) {
+            switch (expectARightEnd(target, QStringLiteral("dictated beside a clipboard sync"),
+                                    QStringLiteral("the owner's text"),
+                                    PasteEnd{record, status, toasts, injector.posts})) {
+            case RightEnd::inserted:
                 ++tally.inserted;
-                // Reported inserted: the field gets the dictation, nothing else.
-                EXPECT_TRUE(waitUntil([&] { return target.text() == dictation; }, 5s))
-                    << "reported inserted, but the target pasted: " << target.text().toStdString();
-                EXPECT_EQ(status, QStringLiteral("Inserted"));
-            } else if (status == localizedString(QStringLiteral("paste_taken_over"), InterfaceLanguage::english)) {
+                break;
+            case RightEnd::takenOver:
                 ++tally.takenOver;
-                EXPECT_EQ(injector.posts, 1);
-                // Not reported inserted: the field has the owner's text (or
-                // nothing), and the app wrote nothing over the owner's.
-                EXPECT_NE(target.text(), dictation);
-            } else {
-                // The owner took the clipboard back as our text was being
-                // put there, and the X server refused our claim: no
-                // keystroke, and the user is told the clipboard did not take
-                // the text.
+                break;
+            case RightEnd::refused:
                 ++tally.refused;
-                EXPECT_EQ(status, localizedString(QStringLiteral("copy_failed"), InterfaceLanguage::english));
-                EXPECT_EQ(injector.posts, 0);
-                EXPECT_EQ(target.text(), QString());
+                break;
             }
-            // Whatever the outcome, the clipboard is the owner's: it is never
-            // given the dictation to keep.
-            EXPECT_TRUE(waitUntil(
-                [] { return test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")) == "the owner's text"; },
-                5s));
         }
         std::cout << "[ figures  ] every " << c.retakeMs << " ms, target asking after " << c.pasteDelayMs
                   << " ms: " << tally.inserted << " reported inserted, " << tally.takenOver
@@ -449,6 +515,91 @@ TEST_F(PasteOnX11, AUsersCopyMadeAfterTheKeystrokeIsNeverOverwritten)
         } else {
             EXPECT_FALSE(ended.record.has_value());
             EXPECT_EQ(status, english(QStringLiteral("paste_taken_over")));
+            EXPECT_EQ(toasts, QStringList{status});
+        }
+        std::cout << "[ figures  ] " << row.name << ": the field has \"" << target.text().toStdString() << "\"; "
+                  << status.toStdString() << std::endl;
+    }
+}
+
+// A copy the app makes while a paste waits for its restore (the result
+// card's click on the dictation, the developer log's Copy, the automatic copy
+// of a retried history item), beside a target that asks for the text at once
+// or 1.5 s late: the copy stays on the clipboard, the user's earlier content
+// never comes back over it, and the paste is told for what happened: inserted
+// when the field got the dictation, otherwise the app's own copy named, never
+// another application's.
+TEST_F(PasteOnX11, ACopyMadeInTheAppWhileTheRestoreWaitsStaysAndIsToldAsTheAppsOwn)
+{
+    const QString dictation = QStringLiteral("dictated while the app copies");
+    DeveloperLogStore log;
+    log.log(QStringLiteral("Hotkey"), {QStringLiteral("pressed")});
+    enum class Copy { resultCard, developerLog, automatic };
+    struct Row {
+        const char* name;
+        Copy copy;
+        int pasteDelayMs; // the target's (real) delay
+    };
+    const Row rows[] = {
+        {"the result card's click on the dictation, a target asking 1.5 s late", Copy::resultCard, 1500},
+        {"the result card's click on the dictation, a target asking at once", Copy::resultCard, 0},
+        {"the developer log's Copy, a target asking 1.5 s late", Copy::developerLog, 1500},
+        {"the automatic copy of a retried history item, a target asking 1.5 s late", Copy::automatic, 1500},
+        {"the automatic copy of a retried history item, a target asking at once", Copy::automatic, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        status.clear();
+        toasts.clear();
+        ASSERT_NO_FATAL_FAILURE(xclipCopies("the user's earlier text"));
+        test::PasteTarget target(false, row.pasteDelayMs);
+        ASSERT_TRUE(target.waitUntilActive());
+        // The app's windows write to the app's one clipboard, the delivery's.
+        TranscriptionTextView resultText(dictation, QStringLiteral("copied"), QStringLiteral("click to copy"),
+                                         MarkdownFormattingMode::plain, clipboard);
+        DeveloperLogView logView(log, InterfaceLanguage::english, clipboard);
+        const QString copy = row.copy == Copy::resultCard     ? dictation
+                             : row.copy == Copy::developerLog ? log.exportText()
+                                                              : QStringLiteral("a retried history item");
+        bool copied = false;
+        Ended ended;
+        // The copy lands 0.2 s after Ctrl+V, while the restore waits.
+        deliverPast(target, dictation, &ended, [&] {
+            if (copied || !injector.sentAt || injector.sentAt->msecsTo(manualClock.now()) < 200)
+                return;
+            copied = true;
+            switch (row.copy) {
+            case Copy::resultCard:
+                resultText.copyToClipboard();
+                break;
+            case Copy::developerLog:
+                logView.copyButton()->click();
+                break;
+            case Copy::automatic:
+                ASSERT_TRUE(delivery->copy(copy));
+                break;
+            }
+        });
+        ASSERT_TRUE(ended.done);
+        ASSERT_TRUE(copied) << status.toStdString();
+        ASSERT_EQ(injector.posts, 1);
+        // The field has what the clipboard held when it asked; long past
+        // the fetch's deadline nothing has been put back over the copy.
+        ASSERT_TRUE(waitUntil([&] { return !target.text().isEmpty(); }, 10s));
+        for (auto waited = 0ms; waited < TextInjector::kFetchDeadline + 1s; waited += 50ms) {
+            turnTheLoop();
+            manualClock.advance(50ms);
+        }
+        EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), copy.toUtf8());
+        if (target.text() == dictation) {
+            EXPECT_TRUE(ended.record.has_value());
+            EXPECT_EQ(status, english(QStringLiteral("inserted")));
+        } else {
+            // Only a copy other than the dictation can have been pasted in
+            // its place.
+            EXPECT_NE(row.copy, Copy::resultCard) << target.text().toStdString();
+            EXPECT_FALSE(ended.record.has_value());
+            EXPECT_EQ(status, english(QStringLiteral("paste_replaced_by_app_copy")));
             EXPECT_EQ(toasts, QStringList{status});
         }
         std::cout << "[ figures  ] " << row.name << ": the field has \"" << target.text().toStdString() << "\"; "

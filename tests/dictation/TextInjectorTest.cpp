@@ -447,6 +447,41 @@ TEST_F(LatePaste, TextCopiedByTheUserWhileTheRestoreWaitsIsLeftAlone)
     EXPECT_EQ(clipboardText(), QByteArray("copied meanwhile"));
 }
 
+// A copy the app makes for the user while the restore waits (a Copy in one
+// of its windows, a result copied, all through the app's one clipboard)
+// ends the paste at once, told by what the target could have pasted, and is
+// never written over, not even at the fetch's deadline.
+TEST_F(LatePaste, ACopyTheAppMakesWhileTheRestoreWaitsEndsThePasteAndStays)
+{
+    struct Row {
+        const char* name;
+        const char* copy;
+        bool fetchedFirst; // the target fetched our text before the copy
+        PasteOutcome told;
+    };
+    const Row rows[] = {
+        {"the dictation's own text, not fetched yet", "dictated", false, PasteOutcome::Pasted},
+        {"another text, not fetched yet", "copied in the app", false, PasteOutcome::CopiedInTheApp},
+        {"another text, after the target fetched the dictation", "copied in the app", true, PasteOutcome::Pasted},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(paste(QStringLiteral("dictated")));
+        if (row.fetchedFirst) {
+            ASSERT_EQ(clipboardText(), QByteArray("dictated"));
+        }
+        ASSERT_TRUE(textInjector->restorePending());
+        auto data = std::make_unique<QMimeData>();
+        data->setText(QString::fromLatin1(row.copy));
+        ASSERT_TRUE(clipboard.setMimeData(std::move(data)));
+        EXPECT_EQ(injection.outcome, row.told);
+        EXPECT_FALSE(textInjector->restorePending());
+        clock.advance(TextInjector::kFetchDeadline + TextInjector::kRestoreDelay);
+        EXPECT_EQ(clipboardText(), QByteArray(row.copy));
+        ASSERT_NO_FATAL_FAILURE(ownClipboardWithXclip(QStringLiteral("UTF8_STRING"), "the user's text"));
+    }
+}
+
 TEST_F(LatePaste, AClipboardManagersCopyOfTheDictationStillHoldsItAndTheUsersContentComesBackOverIt)
 {
     paste(QStringLiteral("dictated and kept by a manager"));
@@ -698,23 +733,47 @@ TEST(TextInjector, AtTheLimitAndWhenNoPasteFollowsTheReadUnderWayIsStoppedAndNam
     EXPECT_EQ(clipboard.stoppedReads, 1);
 }
 
+namespace {
+
+// A paste over a clipboard in memory, whose target never asks for the text
+// unless the test says so.
+struct InMemoryPaste : ::testing::Test {
+    InMemoryPaste()
+    {
+        clipboard.external(QStringLiteral("the user's text"));
+        clipboard.fetches = 0;
+    }
+    test::MemoryClipboard clipboard;
+    test::CountingPasteInjector injector;
+    test::ManualClock clock;
+    TextInjector textInjector{clipboard, injector, clock};
+    Injection injection;
+};
+
+} // namespace
+
 // Another application takes the clipboard over as soon as the dictation is
 // written, before the injector looks at it again (a clipboard sync beside a
 // busy app): its content is never taken for the dictation. The paste is told
 // as taken over, and the newcomer stays on the clipboard.
-TEST(TextInjector, AnOwnerTakingTheClipboardAtTheWriteIsNeverTakenForTheDictation)
+TEST_F(InMemoryPaste, AnOwnerTakingTheClipboardAtTheWriteIsNeverTakenForTheDictation)
 {
-    test::MemoryClipboard clipboard;
-    clipboard.external(QStringLiteral("the user's text"));
     clipboard.takenOverAtWrite = QStringLiteral("synced at once");
-    clipboard.fetches = 0; // the target never asks
-    test::CountingPasteInjector injector;
-    test::ManualClock clock;
-    TextInjector textInjector(clipboard, injector, clock);
-    Injection injection;
     textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
     ASSERT_EQ(injector.posts, 1);
     clock.advance(TextInjector::kFetchDeadline + TextInjector::kFetchCheckInterval);
     EXPECT_EQ(injection.outcome, PasteOutcome::TakenOver);
     EXPECT_EQ(clipboard.text(), QStringLiteral("synced at once"));
+}
+
+// Another application's content that lies where our freed text lay is not
+// our text: the restore leaves it alone, and the paste is told taken over.
+TEST_F(InMemoryPaste, ANewContentAtTheAddressOfOursIsNeverTakenForIt)
+{
+    textInjector.insert(QStringLiteral("dictated"), MarkdownFormattingMode::plain, injection.callback());
+    ASSERT_EQ(injector.posts, 1);
+    clipboard.externalInPlace(QStringLiteral("another application's text"));
+    clock.advance(TextInjector::kFetchDeadline);
+    EXPECT_EQ(injection.outcome, PasteOutcome::TakenOver);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("another application's text"));
 }

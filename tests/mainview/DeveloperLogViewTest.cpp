@@ -70,16 +70,17 @@ TEST(DeveloperLogView, ClearEmptiesTheLogAndLeavesNothingToCopy)
 
 TEST(DeveloperLogPanel, OneWindowKeepsItsLanguageUntilItIsClosed)
 {
-    QWidget* first = showDeveloperLogPanel(InterfaceLanguage::russian);
+    test::MemoryClipboard clipboard;
+    QWidget* first = showDeveloperLogPanel(InterfaceLanguage::russian, clipboard);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->size(), QSize(760, 520));
     EXPECT_EQ(first->windowTitle(), localizedString(QStringLiteral("developer_logs"), InterfaceLanguage::russian));
-    QWidget* again = showDeveloperLogPanel(InterfaceLanguage::english);
+    QWidget* again = showDeveloperLogPanel(InterfaceLanguage::english, clipboard);
     EXPECT_EQ(again, first);
     EXPECT_EQ(again->windowTitle(), localizedString(QStringLiteral("developer_logs"), InterfaceLanguage::russian));
 
     first->close();
-    QWidget* fresh = showDeveloperLogPanel(InterfaceLanguage::english);
+    QWidget* fresh = showDeveloperLogPanel(InterfaceLanguage::english, clipboard);
     EXPECT_EQ(developerLogPanel(), fresh);
     EXPECT_TRUE(fresh->isVisible());
     EXPECT_EQ(fresh->windowTitle(), localizedString(QStringLiteral("developer_logs"), InterfaceLanguage::english));

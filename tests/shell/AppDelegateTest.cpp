@@ -1109,7 +1109,7 @@ TEST_F(Delegate, TerminationFromOutsideRelaunchesAfterARequestOfThisRun)
 TEST_F(Delegate, EscapeAlsoClosesTheDeveloperLogWindow)
 {
     launch();
-    QWidget* log = showDeveloperLogPanel(InterfaceLanguage::english);
+    QWidget* log = showDeveloperLogPanel(InterfaceLanguage::english, delegate->services().clipboard());
     ASSERT_TRUE(log->isVisible());
     EXPECT_TRUE(delegate->hotkeyPolicy().escapePressed());
     EXPECT_FALSE(log->isVisible());
@@ -1127,14 +1127,14 @@ TEST_F(Delegate, DeveloperModeSwitchedOffOrAResetTakesTheDeveloperLogAway)
     auto* view = qobject_cast<SettingsView*>(windows.window(AppWindow::settings)->content());
     ASSERT_NE(view, nullptr);
 
-    showDeveloperLogPanel(InterfaceLanguage::english);
+    showDeveloperLogPanel(InterfaceLanguage::english, delegate->services().clipboard());
     settings->setDeveloperModeEnabled(true); // no change: the log stays
     EXPECT_NE(developerLogPanel(), nullptr);
     settings->setDeveloperModeEnabled(false);
     EXPECT_EQ(developerLogPanel(), nullptr);
 
     // A reset also closes a log opened while developer mode was off.
-    showDeveloperLogPanel(InterfaceLanguage::english);
+    showDeveloperLogPanel(InterfaceLanguage::english, delegate->services().clipboard());
     emit view->resettingAllSettings();
     EXPECT_EQ(developerLogPanel(), nullptr);
 }

@@ -83,6 +83,7 @@ TEST_P(FailureNotices, ThePastesClipboardNoticesAreShownWholeInTheInterfaceLangu
          "lost-latest-copy-took-too-long-and-earlier-image"},
         {notKeptNotice({{ClipboardKind::everything, ClipboardLossReason::tookTooLong}}, localize),
          "lost-everything-took-too-long"},
+        {localize(QStringLiteral("paste_replaced_by_app_copy")), "paste_replaced_by_app_copy"},
         {localize(QStringLiteral("target_not_active_copied")), "target_not_active_copied"},
     };
     for (const Notice& notice : notices) {

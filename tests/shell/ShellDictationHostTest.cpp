@@ -5,6 +5,7 @@
 
 #include "core/AppSettings.h"
 #include "shell/ToastPresenter.h"
+#include "support/DictationFakes.h"
 #include "support/ManualClock.h"
 
 #include <QApplication>
@@ -36,7 +37,8 @@ protected:
         environment.systemDefaultLanguage = InterfaceLanguage::russian;
         settings = std::make_unique<AppSettings>(std::move(environment));
         settings->setInterfaceLanguage(InterfaceLanguage::russian);
-        host = std::make_unique<ShellDictationHost>(*settings, toasts, nullptr, [this] { ++settingsOpened; });
+        host = std::make_unique<ShellDictationHost>(*settings, clipboard, toasts, nullptr,
+                                                    [this] { ++settingsOpened; });
     }
     ~MicrophoneAlert() override
     {
@@ -50,6 +52,7 @@ protected:
     }
 
     std::unique_ptr<AppSettings> settings;
+    test::MemoryClipboard clipboard;
     test::ManualClock clock;
     ToastPresenter toasts{clock};
     std::unique_ptr<ShellDictationHost> host;

@@ -27,7 +27,7 @@ namespace qrv::test {
 // another application taking the clipboard.
 class MemoryClipboard final : public Clipboard {
 public:
-    bool setMimeData(std::unique_ptr<QMimeData> data) override
+    bool writeContent(std::unique_ptr<QMimeData> data) override
     {
         if (refuseWrites)
             return false;
@@ -39,7 +39,7 @@ public:
         return true;
     }
     const QMimeData* mimeData() const override { return m_data.get(); }
-    const QMimeData* writtenContent() const override { return m_written; }
+    QPointer<const QMimeData> writtenContent() const override { return m_written.data(); }
     // As on X11, where the target fetches the text when it pastes: a count
     // the test raises (nullopt: the data is handed over when written).
     std::optional<int> fetchesOfWrittenContent(std::optional<quint64>) const override { return fetches; }
@@ -49,6 +49,16 @@ public:
         auto data = std::make_unique<QMimeData>();
         data->setText(text);
         m_data = std::move(data);
+    }
+    // Another application's content taking the place of ours in memory, as
+    // the next content may be given the address of a freed one: ours is
+    // destroyed (its guards cleared) and the new one made in its storage.
+    void externalInPlace(const QString& text)
+    {
+        QMimeData* place = m_data.get();
+        place->~QMimeData();
+        new (place) QMimeData();
+        place->setText(text);
     }
     QString text() const { return m_data ? m_data->text() : QString(); }
 
@@ -106,7 +116,7 @@ private:
     };
 
     std::unique_ptr<QMimeData> m_data;
-    const QMimeData* m_written = nullptr;
+    QPointer<QMimeData> m_written;
 };
 
 class CountingPasteInjector final : public PasteInjector {

@@ -3,7 +3,7 @@
 
 #include "core/DeveloperLogStore.h"
 #include "core/Localizer.h"
-#include "platform/SystemClipboard.h"
+#include "platform/Clipboard.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -89,11 +89,6 @@ QPointer<QWidget>& panelReference()
     static QPointer<QWidget> panel;
     return panel;
 }
-SystemClipboard& panelClipboard()
-{
-    static SystemClipboard clipboard;
-    return clipboard;
-}
 } // namespace
 
 QWidget* developerLogPanel()
@@ -110,7 +105,7 @@ void closeDeveloperLogPanel()
     delete panel.data();
 }
 
-QWidget* showDeveloperLogPanel(InterfaceLanguage language)
+QWidget* showDeveloperLogPanel(InterfaceLanguage language, Clipboard& clipboard)
 {
     QPointer<QWidget>& panel = panelReference();
     if (panel && panel->isVisible()) {
@@ -124,7 +119,7 @@ QWidget* showDeveloperLogPanel(InterfaceLanguage language)
     window->setWindowTitle(localizedString(QStringLiteral("developer_logs"), language));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DeveloperLogView(DeveloperLogStore::shared(), language, panelClipboard(), window));
+    layout->addWidget(new DeveloperLogView(DeveloperLogStore::shared(), language, clipboard, window));
     window->resize(760, 520);
     if (const QScreen* screen = window->screen())
         window->move(screen->availableGeometry().center() - window->rect().center());

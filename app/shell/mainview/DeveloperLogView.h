@@ -42,8 +42,10 @@ private:
 
 // Shows the one developer-log window (760 × 520, an ordinary window) in the
 // given language, or brings a visible one forward keeping its language. A
-// closed window is replaced by a new one at the next call.
-QWidget* showDeveloperLogPanel(InterfaceLanguage language);
+// closed window is replaced by a new one at the next call. Its Copy writes
+// to `clipboard`, the app's one (whose writes the paste sees first), which
+// outlives the window.
+QWidget* showDeveloperLogPanel(InterfaceLanguage language, Clipboard& clipboard);
 // The current window, if any (visible or not).
 QWidget* developerLogPanel();
 // Closes the panel, if there is one, and forgets it.
