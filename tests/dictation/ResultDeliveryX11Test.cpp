@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -579,14 +580,25 @@ TEST_F(PasteOnX11, AnImageOwnerEncodingForCopyQInTheMiddleOfTheCopyGetsItsImageB
         30s))
         << "copyq never read the picture";
     const qsizetype beforeTheStop = imageRequests();
+    // CopyQ's second read, made ready now (it has the list of formats and
+    // the caption already, so it asks for the picture at once) and let go
+    // the moment the app has asked for the picture (a file appears), while
+    // the owner encodes it for the app.
+    QTemporaryDir triggers;
+    const QString go = triggers.filePath(QStringLiteral("go"));
     QProcess copyqReadsAgain;
+    copyqReadsAgain.start(QStringLiteral("copyq"),
+                          {QStringLiteral("eval"),
+                           QStringLiteral("clipboard('text/plain'); while (!File('%1').exists()) sleep(10); "
+                                          "print(clipboard('image/png').length)")
+                               .arg(go)});
+    ASSERT_TRUE(copyqReadsAgain.waitForStarted());
     bool readAgain = false;
     Ended ended;
     deliverPast(target, QStringLiteral("dictated beside a picture being read twice"), &ended, [&] {
-        // The app has asked for the picture: the owner is encoding it.
         if (!readAgain && imageRequests() > beforeTheStop) {
             readAgain = true;
-            copyqReadsAgain.start(QStringLiteral("copyq"), {QStringLiteral("clipboard"), QStringLiteral("image/png")});
+            EXPECT_TRUE(QFile(go).open(QIODevice::WriteOnly));
         }
     });
     EXPECT_TRUE(readAgain);
@@ -600,8 +612,32 @@ TEST_F(PasteOnX11, AnImageOwnerEncodingForCopyQInTheMiddleOfTheCopyGetsItsImageB
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
               test::photoLikeImage(kWidth, kHeight, kSeed).convertToFormat(QImage::Format_RGB32))
         << "the picture did not come back";
-    copyqReadsAgain.waitForFinished(20000);
-    std::cout << "[ figures  ] the picture was asked for " << imageRequests() << " times; Ctrl+V "
+    EXPECT_TRUE(copyqReadsAgain.waitForFinished(20000));
+    std::cout << "[ figures  ] copyq read again " << copyqReadsAgain.readAllStandardOutput().toStdString()
+              << " bytes; the picture was asked for " << imageRequests() << " times; Ctrl+V "
               << stop.msecsTo(injector.sentAt.value_or(stop)) << " ms after the stop; " << status.toStdString()
               << std::endl;
+}
+
+// An owner that sends its text in pieces and pauses 1.5 s before each (as
+// one does that encodes its picture again for a clipboard manager between
+// two pieces of the app's): it is sending all along, and the user's text
+// comes back whole.
+TEST_F(PasteOnX11, AnOwnerPausingBetweenThePiecesItSendsIsNotTakenForHungAndItsTextComesBack)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    const QByteArray text = test::slowOwnerText(3 * 1024);
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                      test::slowOwnerArgs(int(text.size()), 1024, 1500));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    Ended ended;
+    deliverPast(target, QStringLiteral("dictated past an owner pausing between pieces"), &ended);
+    ASSERT_TRUE(ended.done);
+    ASSERT_TRUE(waitUntil([&] {
+        return target.text() == QStringLiteral("dictated past an owner pausing between pieces");
+    })) << target.text().toStdString();
+    EXPECT_EQ(status, english(QStringLiteral("inserted")));
+    EXPECT_TRUE(ended.record.has_value());
+    EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), text);
 }
