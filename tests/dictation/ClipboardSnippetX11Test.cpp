@@ -274,6 +274,30 @@ protected:
         EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("text/html")), "<p>" + snippet.toUtf8() + "</p>");
     }
 
+    // The whole dictation behind an editor answering one request at a time
+    // in 400 ms, with a clipboard manager running (its reads come first) or
+    // none.
+    void dictateBehindAnOwnerAnsweringOneRequestAtATime(bool besideAManager)
+    {
+        const QString snippet = QStringLiteral("snippet from a one-at-a-time editor");
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        test::ClipboardOwnerProcess owner(QStringLiteral("qrv-late-clipboard-owner"),
+                                          {snippet, QStringLiteral("400"), QStringLiteral("serial")});
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        QSet<QByteArray> managers;
+        if (besideAManager) {
+            // The manager has asked for the editor's formats and had the list.
+            ASSERT_TRUE(waitUntil([&] { return !answeredWindows(owner).isEmpty(); }, 20s))
+                << "the manager never read the editor";
+            const QList<QByteArray> windows = answeredWindows(owner);
+            managers = QSet<QByteArray>(windows.cbegin(), windows.cend());
+        }
+        ASSERT_NO_FATAL_FAILURE(dictateTheSnippetInto(target, owner, managers));
+        ASSERT_NO_FATAL_FAILURE(expectPastedWithTheClipboardBack(target, snippet));
+        std::cout << "[ figures  ] the editor answered: " << owner.said().join(' ').toStdString() << std::endl;
+    }
+
     X11PasteInjector realInjector;
     std::unique_ptr<ActiveWindowTracker> realWindows = PlatformFactory::createActiveWindowTracker();
 };
@@ -282,34 +306,17 @@ protected:
 
 TEST_F(SnippetAndPasteOnX11, ASnippetBehindAnOwnerAnsweringOneRequestAtATimeIsPastedAndTheClipboardComesBack)
 {
-    const QString snippet = QStringLiteral("snippet from a one-at-a-time editor");
-    test::PasteTarget target;
-    ASSERT_TRUE(target.waitUntilActive());
-    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-late-clipboard-owner"),
-                                      {snippet, QStringLiteral("400"), QStringLiteral("serial")});
-    ASSERT_TRUE(owner.ownsTheClipboard());
-    ASSERT_NO_FATAL_FAILURE(dictateTheSnippetInto(target, owner, {}));
-    ASSERT_NO_FATAL_FAILURE(expectPastedWithTheClipboardBack(target, snippet));
+    ASSERT_NO_FATAL_FAILURE(dictateBehindAnOwnerAnsweringOneRequestAtATime(false));
 }
 
 // Beside CopyQ, which reads the editor's new content as the user starts
-// dictating: the editor serves it too, one request at a time.
+// dictating, and again while the app reads it: the editor serves it too,
+// one request at a time.
 TEST_F(SnippetAndPasteOnX11, BesideCopyQASnippetBehindAnOwnerAnsweringOneRequestAtATimeIsPastedAndTheClipboardComesBack)
 {
     test::ClipboardManagerProcess manager(QStringLiteral("copyq"));
     if (!manager.installed())
         GTEST_SKIP() << "copyq is not installed; scripts/install-deps installs it";
     ASSERT_TRUE(manager.watching()) << "copyq did not start watching the clipboard";
-    const QString snippet = QStringLiteral("snippet from a one-at-a-time editor");
-    test::PasteTarget target;
-    ASSERT_TRUE(target.waitUntilActive());
-    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-late-clipboard-owner"),
-                                      {snippet, QStringLiteral("400"), QStringLiteral("serial")});
-    ASSERT_TRUE(owner.ownsTheClipboard());
-    // The manager has asked for the editor's formats and had the list.
-    ASSERT_TRUE(waitUntil([&] { return !answeredWindows(owner).isEmpty(); }, 20s)) << "copyq never read the editor";
-    const QList<QByteArray> managers = answeredWindows(owner);
-    ASSERT_NO_FATAL_FAILURE(dictateTheSnippetInto(target, owner, QSet<QByteArray>(managers.cbegin(), managers.cend())));
-    ASSERT_NO_FATAL_FAILURE(expectPastedWithTheClipboardBack(target, snippet));
-    std::cout << "[ figures  ] the editor answered: " << owner.said().join(' ').toStdString() << std::endl;
+    ASSERT_NO_FATAL_FAILURE(dictateBehindAnOwnerAnsweringOneRequestAtATime(true));
 }
