@@ -25,8 +25,10 @@
 #include "support/TestUtil.h"
 #include "threads/BackgroundWork.h"
 
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -282,9 +284,16 @@ protected:
         const QString snippet = QStringLiteral("snippet from a one-at-a-time editor");
         test::PasteTarget target;
         ASSERT_TRUE(target.waitUntilActive());
+        // The app has seen the editor take the clipboard before the user
+        // dictates, as it has when the user copied a moment before.
+        bool seenTheCopy = false;
+        QObject watch;
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &watch,
+                         [&](QClipboard::Mode mode) { seenTheCopy = seenTheCopy || mode == QClipboard::Clipboard; });
         test::ClipboardOwnerProcess owner(QStringLiteral("qrv-late-clipboard-owner"),
                                           {snippet, QStringLiteral("400"), QStringLiteral("serial")});
         ASSERT_TRUE(owner.ownsTheClipboard());
+        ASSERT_TRUE(waitUntil([&] { return seenTheCopy; }));
         QSet<QByteArray> managers;
         if (besideAManager) {
             // The manager has asked for the editor's formats and had the list.
@@ -294,8 +303,8 @@ protected:
             managers = QSet<QByteArray>(windows.cbegin(), windows.cend());
         }
         ASSERT_NO_FATAL_FAILURE(dictateTheSnippetInto(target, owner, managers));
-        ASSERT_NO_FATAL_FAILURE(expectPastedWithTheClipboardBack(target, snippet));
         std::cout << "[ figures  ] the editor answered: " << owner.said().join(' ').toStdString() << std::endl;
+        ASSERT_NO_FATAL_FAILURE(expectPastedWithTheClipboardBack(target, snippet));
     }
 
     X11PasteInjector realInjector;

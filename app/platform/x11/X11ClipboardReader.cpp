@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -470,24 +471,16 @@ void addNotKept(ClipboardContent& content, ClipboardKind kind, ClipboardLossReas
         content.notKept.append(ClipboardLoss{kind, reason});
 }
 
-} // namespace
-
-namespace {
-
-bool ofTextOrHtml(ClipboardKind kind)
-{
-    return kind == ClipboardKind::text || kind == ClipboardKind::formattedText || kind == ClipboardKind::everything;
-}
-
-// What a read of the text and HTML alone gives of `formats` kept and
-// `notKept` so far.
+// What a read of the text and HTML alone gives of the formats kept and
+// the kinds not kept so far.
 ClipboardContent textAndHtmlOf(const QList<std::pair<QString, QByteArray>>& formats,
                                const QList<ClipboardLoss>& notKept)
 {
     ClipboardContent content{formats, {}};
-    for (const ClipboardLoss& loss : notKept)
-        if (ofTextOrHtml(loss.kind))
-            content.notKept.append(loss);
+    std::copy_if(notKept.cbegin(), notKept.cend(), std::back_inserter(content.notKept), [](const ClipboardLoss& loss) {
+        return loss.kind == ClipboardKind::text || loss.kind == ClipboardKind::formattedText
+               || loss.kind == ClipboardKind::everything;
+    });
     return content;
 }
 
