@@ -50,8 +50,10 @@ public:
     // pressed the clipboard hotkey just before the stop expects the snippet
     // in the text, and accepts a short pause for it; the reader gives an
     // owner a second for each answer and a snippet takes three (the list of
-    // formats, the text, its HTML), so an owner that is slow but alive
-    // (some hundred milliseconds an answer) has its snippet in within this,
+    // formats, the text, its HTML; the copy of the clipboard a paste starts
+    // at the stop shares that read, and asks the owner nothing beside it),
+    // so an owner that is slow but alive (some hundred milliseconds an
+    // answer, one at a time) has its snippet in within this,
     // while a hung one holds the result up no longer than a pause a user
     // barely notices after a dictation.
     static constexpr std::chrono::milliseconds kSnippetWait{1500};

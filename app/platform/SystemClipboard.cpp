@@ -9,8 +9,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPromise>
 
 #include <algorithm>
+#include <utility>
 
 namespace qrv {
 
@@ -62,17 +64,34 @@ std::unique_ptr<QMimeData> countedCopyOf(const QMimeData& data, const std::share
 
 } // namespace
 
-SystemClipboard::SystemClipboard() = default;
+SystemClipboard::SystemClipboard()
+{
+    // Counted before anyone else hears of a change: a reader told of it
+    // then never shares the read of the content that went.
+    countOwnerChanges();
+}
 
 SystemClipboard::~SystemClipboard()
 {
     // A cancelled read ends within a few tens of milliseconds; its thread
     // holds only its own X connection and what it read, but it is waited for
     // here so that none outlives the clipboard it reads for.
-    for (const std::shared_ptr<Read>& read : std::as_const(m_reads))
+    for (const std::shared_ptr<SharedRead>& read : std::as_const(m_reads))
         read->cancelled.store(true);
-    for (const std::shared_ptr<Read>& read : std::as_const(m_reads))
+    for (const std::shared_ptr<SharedRead>& read : std::as_const(m_reads))
         read->finished.wait_for(std::chrono::seconds(2));
+}
+
+void SystemClipboard::countOwnerChanges()
+{
+    QClipboard* clipboard = systemClipboard();
+    if (m_ownerWatch || !clipboard)
+        return;
+    m_ownerWatch = std::make_unique<QObject>();
+    QObject::connect(clipboard, &QClipboard::changed, m_ownerWatch.get(), [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard)
+            ++m_ownerChanges;
+    });
 }
 
 std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
@@ -93,47 +112,96 @@ std::shared_ptr<ClipboardRead> SystemClipboard::startRead(QObject* context, std:
         // Our own content (or none) is at hand.
         return Clipboard::readContent(context, std::move(done));
     }
+    countOwnerChanges();
     // Another application serves it: asking through Qt would wait for it on
-    // this thread, up to Qt's clipboard timeout for every format.
+    // this thread, up to Qt's clipboard timeout for every format. A read of
+    // the same content under way is shared, so that its owner, which most
+    // likely answers one request at a time, is not asked twice at once.
+    const std::shared_ptr<SharedRead> last = m_reads.isEmpty() ? nullptr : m_reads.last();
+    const bool shares = last && last->waiting > 0 && !last->cancelled.load() && !last->ended()
+                        && last->ownerChange == m_ownerChanges
+                        && (kinds == X11ClipboardReader::Kinds::textAndHtml || last->progress.widen());
     auto read = std::make_shared<Read>();
+    read->shared = shares ? last : startSharedRead(context, kinds);
+    ++read->shared->waiting;
+    const QFuture<ClipboardContent> answer = kinds == X11ClipboardReader::Kinds::textAndHtml ? read->shared->textAndHtml
+                                                                                             : read->shared->whole;
+    background::whenFinished(answer, context, [read, done = std::move(done)](const ClipboardContent& content) {
+        // A reader stopped, or a read the quit gave up on, answers no one.
+        if (!read->waiting || read->shared->cancelled.load())
+            return;
+        read->release();
+        auto copy = std::make_unique<QMimeData>();
+        for (const auto& [format, bytes] : std::as_const(content.formats))
+            copy->setData(format, bytes);
+        done(ClipboardCopy{std::move(copy), content.notKept});
+    });
+    return read;
+}
+
+std::shared_ptr<SystemClipboard::SharedRead> SystemClipboard::startSharedRead(QObject* context,
+                                                                              X11ClipboardReader::Kinds kinds)
+{
+    auto shared = std::make_shared<SharedRead>();
+    shared->ownerChange = m_ownerChanges;
+    shared->progress.kinds = kinds;
+    auto textAndHtml = std::make_shared<QPromise<ClipboardContent>>();
+    auto whole = std::make_shared<QPromise<ClipboardContent>>();
+    textAndHtml->start();
+    whole->start();
+    shared->textAndHtml = textAndHtml->future();
+    shared->whole = whole->future();
+    // Handed on from the read's thread; the futures' watchers take it to
+    // the readers on theirs.
+    shared->progress.textAndHtmlRead = [textAndHtml](ClipboardContent content) {
+        textAndHtml->addResult(std::move(content));
+        textAndHtml->finish();
+    };
     std::promise<void> finished;
-    read->finished = finished.get_future().share();
+    shared->finished = finished.get_future().share();
+    // The thread answers through the futures: `context` (the first reader's)
+    // only ties the thread to the quit, which does not wait for a slow owner.
     background::runOnOwnThread(
         context,
-        [read, finished = std::move(finished), display = X11ClipboardOwnership::displayName(), kinds]() mutable {
-            ClipboardContent content = X11ClipboardReader::read(display, read->cancelled, {}, &read->receiving,
-                                                                &read->progress, kinds);
+        [shared, whole, finished = std::move(finished), display = X11ClipboardOwnership::displayName()]() mutable {
+            ClipboardContent content = X11ClipboardReader::read(display, shared->cancelled, {}, &shared->receiving,
+                                                                &shared->progress);
             // A read given up on lets go of what it received here and now.
-            if (read->cancelled.load())
+            if (shared->cancelled.load())
                 content = {};
+            shared->progress.textAndHtmlRead = nullptr;
+            whole->addResult(std::move(content));
+            whole->finish();
             finished.set_value();
-            return content;
         },
-        [read, done = std::move(done)](ClipboardContent content) {
-            if (read->cancelled.load())
-                return;
-            auto copy = std::make_unique<QMimeData>();
-            for (const auto& [format, bytes] : std::as_const(content.formats))
-                copy->setData(format, bytes);
-            done(ClipboardCopy{std::move(copy), content.notKept});
-        },
-        // The quit does not wait for a slow owner.
-        [read] { read->cancelled.store(true); });
+        [] {}, [shared] { shared->cancelled.store(true); });
     // Reads that have ended are forgotten; the destructor waits for the others.
-    m_reads.removeIf([](const std::shared_ptr<Read>& old) { return old->ended(); });
-    m_reads.append(read);
-    return read;
+    m_reads.removeIf([](const std::shared_ptr<SharedRead>& old) { return old->ended(); });
+    m_reads.append(shared);
+    return shared;
+}
+
+void SystemClipboard::Read::release()
+{
+    if (!std::exchange(waiting, false))
+        return;
+    if (--shared->waiting == 0)
+        shared->cancelled.store(true);
 }
 
 ClipboardReadState SystemClipboard::Read::stop()
 {
-    if (cancelled.exchange(true) || ended())
+    if (!waiting)
         return ClipboardReadState::none;
-    return receiving.load() ? ClipboardReadState::receiving : ClipboardReadState::waiting;
+    release();
+    if (shared->ended())
+        return ClipboardReadState::none;
+    return shared->receiving.load() ? ClipboardReadState::receiving : ClipboardReadState::waiting;
 }
 
 std::optional<ClipboardCopy> SystemClipboard::Read::receivedSoFar(ClipboardLossReason reason) const
 {
+    const X11ClipboardReader::Progress& progress = shared->progress;
     const std::lock_guard<std::mutex> lock(progress.lock);
     if (progress.kept.formats.isEmpty())
         return std::nullopt;

@@ -12,7 +12,9 @@
 #include "dictation/RecordingInsertions.h"
 #include "history/TranscriptionHistoryStore.h"
 #include "permissions/PermissionsService.h"
+#include "platform/PlatformFactory.h"
 #include "platform/SystemClipboard.h"
+#include "platform/x11/X11PasteInjector.h"
 #include "support/ClipboardOwners.h"
 #include "support/DictationFakes.h"
 #include "support/FakeDictationHost.h"
@@ -23,11 +25,18 @@
 #include "support/TestUtil.h"
 #include "threads/BackgroundWork.h"
 
+#include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 using namespace qrv;
 using namespace std::chrono_literals;
@@ -187,4 +196,136 @@ TEST_F(SnippetOnX11, ACancelAndAQuitWaitForNoSnippet)
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.toasts.isEmpty());
     EXPECT_TRUE(history->items().isEmpty());
+}
+
+namespace {
+
+// The requestor windows the owner has answered (its "answered NAME for
+// WINDOW" lines), each as often as it was answered.
+QList<QByteArray> answeredWindows(test::ClipboardOwnerProcess& owner)
+{
+    QList<QByteArray> windows;
+    for (const QByteArray& line : owner.said())
+        if (line.startsWith("answered "))
+            windows.append(line.split(' ').last());
+    return windows;
+}
+
+// The same dictation with automatic paste on, as the app runs by default:
+// the stop starts the paste's copy of the user's clipboard while the
+// snippet is still being read, and the text is pasted into a real field
+// that has the keyboard focus.
+class SnippetAndPasteOnX11 : public SnippetOnX11 {
+protected:
+    SnippetAndPasteOnX11()
+    {
+        settings->setAutoPasteEnabled(true);
+        DictationCoordinatorParts parts{*settings,    recorder,     services, *history, clipboard,
+                                        realInjector, *realWindows, clock,    host,     permissions};
+        vm = std::make_unique<DictationCoordinator>(parts);
+    }
+
+    // Behind an owner that answers one request at a time in 400 ms (the
+    // user's editor, which holds `snippet` as its text and HTML), the
+    // snippet is pressed 0.15 s before the stop of a dictation into
+    // `target`. The test's clock stands still until the owner has given the
+    // app its fourth answer: by then at least 1.6 s have passed since the
+    // stop, and the stop's 1.5 s for the snippet are up. The answers to
+    // `othersWindows` (a clipboard manager's) are not the app's. Then the
+    // paste runs to its end, the clock moving 5 ms a turn of the loop.
+    void dictateTheSnippetInto(const test::PasteTarget& target, test::ClipboardOwnerProcess& owner,
+                               const QSet<QByteArray>& othersWindows)
+    {
+        vm->startRecordingFromHotkey(ApplicationWindow{target.windowId(), target.pid(), QString(), QString()});
+        ASSERT_TRUE(waitUntil([&] { return vm->state().isRecording(); }));
+        clock.advance(2s);
+        vm->insertClipboardDuringRecording();
+        clock.advance(150ms);
+        vm->stopRecording();
+        bool boundUp = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QList<QByteArray> windows = answeredWindows(owner);
+                const auto toTheApp = std::count_if(windows.cbegin(), windows.cend(), [&](const QByteArray& window) {
+                    return !othersWindows.contains(window);
+                });
+                if (!boundUp && toTheApp >= 4) {
+                    boundUp = true;
+                    clock.advance(RecordingInsertions::kSnippetWait);
+                }
+                return !history->items().isEmpty() || vm->state().isIdle();
+            },
+            30s));
+        for (auto waited = 0ms; waited < 60s && vm->state().isTranscribing(); waited += 5ms) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+            clock.advance(5ms);
+        }
+    }
+
+    void expectPastedWithTheClipboardBack(const test::PasteTarget& target, const QString& snippet)
+    {
+        ASSERT_EQ(history->items().size(), 1) << host.toasts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(history->items().first().text, snippet);
+        EXPECT_FALSE(host.toasts.contains(text("clipboard_insertion_not_answered")));
+        EXPECT_TRUE(waitUntil([&] { return target.text() == snippet; }, 10s)) << target.text().toStdString();
+        ASSERT_TRUE(vm->state().isResult());
+        EXPECT_EQ(vm->statusMessage(), text("inserted"));
+        EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), snippet.toUtf8());
+        EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("text/html")), "<p>" + snippet.toUtf8() + "</p>");
+    }
+
+    // The whole dictation behind an editor answering one request at a time
+    // in 400 ms, with a clipboard manager running (its reads come first) or
+    // none.
+    void dictateBehindAnOwnerAnsweringOneRequestAtATime(bool besideAManager)
+    {
+        const QString snippet = QStringLiteral("snippet from a one-at-a-time editor");
+        test::PasteTarget target;
+        ASSERT_TRUE(target.waitUntilActive());
+        // The app has seen the editor take the clipboard before the user
+        // dictates, as it has when the user copied a moment before.
+        bool seenTheCopy = false;
+        QObject watch;
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &watch,
+                         [&](QClipboard::Mode mode) { seenTheCopy = seenTheCopy || mode == QClipboard::Clipboard; });
+        test::ClipboardOwnerProcess owner(QStringLiteral("qrv-late-clipboard-owner"),
+                                          {snippet, QStringLiteral("400"), QStringLiteral("serial")});
+        ASSERT_TRUE(owner.ownsTheClipboard());
+        ASSERT_TRUE(waitUntil([&] { return seenTheCopy; }));
+        QSet<QByteArray> managers;
+        if (besideAManager) {
+            // The manager has asked for the editor's formats and had the list.
+            ASSERT_TRUE(waitUntil([&] { return !answeredWindows(owner).isEmpty(); }, 20s))
+                << "the manager never read the editor";
+            const QList<QByteArray> windows = answeredWindows(owner);
+            managers = QSet<QByteArray>(windows.cbegin(), windows.cend());
+        }
+        ASSERT_NO_FATAL_FAILURE(dictateTheSnippetInto(target, owner, managers));
+        std::cout << "[ figures  ] the editor answered: " << owner.said().join(' ').toStdString() << std::endl;
+        ASSERT_NO_FATAL_FAILURE(expectPastedWithTheClipboardBack(target, snippet));
+    }
+
+    X11PasteInjector realInjector;
+    std::unique_ptr<ActiveWindowTracker> realWindows = PlatformFactory::createActiveWindowTracker();
+};
+
+} // namespace
+
+TEST_F(SnippetAndPasteOnX11, ASnippetBehindAnOwnerAnsweringOneRequestAtATimeIsPastedAndTheClipboardComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(dictateBehindAnOwnerAnsweringOneRequestAtATime(false));
+}
+
+// Beside CopyQ, which reads the editor's new content as the user starts
+// dictating, and again while the app reads it: the editor serves it too,
+// one request at a time.
+TEST_F(SnippetAndPasteOnX11, BesideCopyQASnippetBehindAnOwnerAnsweringOneRequestAtATimeIsPastedAndTheClipboardComesBack)
+{
+    test::ClipboardManagerProcess manager(QStringLiteral("copyq"));
+    if (!manager.installed())
+        GTEST_SKIP() << "copyq is not installed; scripts/install-deps installs it";
+    ASSERT_TRUE(manager.watching()) << "copyq did not start watching the clipboard";
+    ASSERT_NO_FATAL_FAILURE(dictateBehindAnOwnerAnsweringOneRequestAtATime(true));
 }

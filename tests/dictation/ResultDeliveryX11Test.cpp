@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -635,60 +636,6 @@ TEST_F(PasteOnX11, AnOwnerThatGaveItsTextAndHangsOnItsImageGetsItsTextBackAtTheL
         << status.toStdString();
 }
 
-namespace {
-
-// A clipboard manager of the desktop, started by the test like any
-// neighbour with the test's own home: nothing when its program is absent.
-class ClipboardManagerProcess final {
-public:
-    explicit ClipboardManagerProcess(const QString& program) : m_program(program)
-    {
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            return;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, {});
-        m_started = m_process.waitForStarted();
-    }
-    ~ClipboardManagerProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    ClipboardManagerProcess(const ClipboardManagerProcess&) = delete;
-    ClipboardManagerProcess& operator=(const ClipboardManagerProcess&) = delete;
-    bool installed() const { return !QStandardPaths::findExecutable(m_program).isEmpty(); }
-    // Whether it is up and watching the clipboard, within a bound.
-    bool watching()
-    {
-        if (!m_started)
-            return false;
-        if (m_program != QLatin1String("copyq")) {
-            // Parcellite says nothing: its window on the display is its sign.
-            return waitUntil([&] {
-                       QByteArray found;
-                       test::runProgram(QStringLiteral("xdotool"),
-                                        {QStringLiteral("search"), QStringLiteral("--classname"), m_program}, &found);
-                       return !found.trimmed().isEmpty() || m_process.state() == QProcess::NotRunning;
-                   })
-                   && m_process.state() == QProcess::Running;
-        }
-        return waitUntil([&] {
-                   QByteArray answer;
-                   test::runProgram(QStringLiteral("copyq"), {QStringLiteral("eval"), QStringLiteral("monitoring()")},
-                                    &answer);
-                   return answer.trimmed() == "true" || m_process.state() == QProcess::NotRunning;
-               })
-               && m_process.state() == QProcess::Running;
-    }
-
-private:
-    QString m_program;
-    QProcess m_process;
-    bool m_started = false;
-};
-
-} // namespace
-
 // The app's paste beside the clipboard managers users run, with a text and
 // an image owner, and a target that pastes at once or 1.5 s late: the field
 // gets the dictation, the user's content is back, and the paste is told
@@ -714,7 +661,7 @@ TEST_F(PasteOnX11, BesideAClipboardManagerTheUsersTextOrImageComesBackAfterThePa
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         status.clear();
-        ClipboardManagerProcess manager(QString::fromLatin1(row.manager));
+        test::ClipboardManagerProcess manager(QString::fromLatin1(row.manager));
         if (!manager.installed())
             GTEST_SKIP() << row.manager << " is not installed; scripts/install-deps installs it";
         ASSERT_TRUE(manager.watching()) << row.manager << " did not start watching the clipboard";
@@ -753,4 +700,96 @@ TEST_F(PasteOnX11, BesideAClipboardManagerTheUsersTextOrImageComesBackAfterThePa
         std::cout << "[ figures  ] " << row.name << ": Ctrl+V " << stop.msecsTo(injector.sentAt.value_or(stop))
                   << " ms after the stop; " << status.toStdString() << std::endl;
     }
+}
+
+// A picture whose owner encodes it anew for each request (1.5 s) and
+// answers one request at a time. CopyQ fetched it as the user copied it, and
+// reads it again at the stop just as the app's copy has asked for it: the
+// owner sends the app the first piece, then encodes the picture for CopyQ
+// before it sends the next. It was sending all along, never hung: the
+// picture comes back.
+TEST_F(PasteOnX11, AnImageOwnerEncodingForCopyQInTheMiddleOfTheCopyGetsItsImageBack)
+{
+    test::ClipboardManagerProcess manager(QStringLiteral("copyq"));
+    if (!manager.installed())
+        GTEST_SKIP() << "copyq is not installed; scripts/install-deps installs it";
+    ASSERT_TRUE(manager.watching()) << "copyq did not start watching the clipboard";
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    constexpr int kWidth = 1280, kHeight = 720;
+    constexpr quint32 kSeed = 11;
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-clipboard-owner"),
+                                      test::slowImageOwnerArgs(kWidth, kHeight, kSeed, 1500));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    const auto imageRequests = [&] { return owner.said().count("image asked"); };
+    // CopyQ has fetched the picture and kept the new content.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QByteArray count;
+            test::runProgram(QStringLiteral("copyq"), {QStringLiteral("count")}, &count);
+            return imageRequests() > 0 && count.trimmed().toInt() > 0;
+        },
+        30s))
+        << "copyq never read the picture";
+    const qsizetype beforeTheStop = imageRequests();
+    // CopyQ's second read, made ready now (it has the list of formats and
+    // the caption already, so it asks for the picture at once) and let go
+    // the moment the app has asked for the picture (a file appears), while
+    // the owner encodes it for the app.
+    QTemporaryDir triggers;
+    const QString go = triggers.filePath(QStringLiteral("go"));
+    QProcess copyqReadsAgain;
+    copyqReadsAgain.start(QStringLiteral("copyq"),
+                          {QStringLiteral("eval"),
+                           QStringLiteral("clipboard('text/plain'); while (!File('%1').exists()) sleep(10); "
+                                          "print(clipboard('image/png').length)")
+                               .arg(go)});
+    ASSERT_TRUE(copyqReadsAgain.waitForStarted());
+    bool readAgain = false;
+    Ended ended;
+    deliverPast(target, QStringLiteral("dictated beside a picture being read twice"), &ended, [&] {
+        if (!readAgain && imageRequests() > beforeTheStop) {
+            readAgain = true;
+            EXPECT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+        }
+    });
+    EXPECT_TRUE(readAgain);
+    ASSERT_TRUE(ended.done);
+    ASSERT_TRUE(
+        waitUntil([&] { return target.text() == QStringLiteral("dictated beside a picture being read twice"); }, 10s))
+        << target.text().toStdString();
+    EXPECT_EQ(status, english(QStringLiteral("inserted")));
+    EXPECT_TRUE(ended.record.has_value());
+    const QImage back = QImage::fromData(test::clipboardAsAnotherAppSees(QStringLiteral("image/png")), "PNG");
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32),
+              test::photoLikeImage(kWidth, kHeight, kSeed).convertToFormat(QImage::Format_RGB32))
+        << "the picture did not come back";
+    EXPECT_TRUE(copyqReadsAgain.waitForFinished(20000));
+    std::cout << "[ figures  ] copyq read again " << copyqReadsAgain.readAllStandardOutput().toStdString()
+              << " bytes; the picture was asked for " << imageRequests() << " times; Ctrl+V "
+              << stop.msecsTo(injector.sentAt.value_or(stop)) << " ms after the stop; " << status.toStdString()
+              << std::endl;
+}
+
+// An owner that sends its text in pieces and pauses 1.5 s before each (as
+// one does that encodes its picture again for a clipboard manager between
+// two pieces of the app's): it is sending all along, and the user's text
+// comes back whole.
+TEST_F(PasteOnX11, AnOwnerPausingBetweenThePiecesItSendsIsNotTakenForHungAndItsTextComesBack)
+{
+    test::PasteTarget target;
+    ASSERT_TRUE(target.waitUntilActive());
+    const QByteArray text = test::slowOwnerText(3 * 1024);
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-slow-clipboard-owner"),
+                                      test::slowOwnerArgs(int(text.size()), 1024, 1500));
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    Ended ended;
+    deliverPast(target, QStringLiteral("dictated past an owner pausing between pieces"), &ended);
+    ASSERT_TRUE(ended.done);
+    ASSERT_TRUE(waitUntil([&] {
+        return target.text() == QStringLiteral("dictated past an owner pausing between pieces");
+    })) << target.text().toStdString();
+    EXPECT_EQ(status, english(QStringLiteral("inserted")));
+    EXPECT_TRUE(ended.record.has_value());
+    EXPECT_EQ(test::clipboardAsAnotherAppSees(QStringLiteral("UTF8_STRING")), text);
 }

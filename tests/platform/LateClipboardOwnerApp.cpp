@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // An application that owns the clipboard and answers every request late, as
 // a busy editor or a remote session does:
-//   qrv-late-clipboard-owner TEXT ANSWER_DELAY_MS
+//   qrv-late-clipboard-owner TEXT ANSWER_DELAY_MS [serial]
 // It offers TEXT as UTF8_STRING and as HTML (text/html), and beside them an
 // RTF text and a PNG picture, as office programs and browsers do; each
 // request (the list of formats included) is answered ANSWER_DELAY_MS after
-// it came. Prints "owner" once the clipboard is its own, then "asked NAME"
-// for every format it is asked for, as the request comes; runs until killed.
+// it came, or with "serial" one at a time, as most applications answer in
+// their event loop: ANSWER_DELAY_MS after it came or after the answer
+// before it, whichever is later. Prints "owner" once the clipboard is its
+// own, then "asked NAME" for every format it is asked for, as the request
+// comes, and "answered NAME for WINDOW" (the requestor's, in hex) as it
+// answers; runs until killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -45,10 +49,11 @@ const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "serial") == 0))
         return 2;
     const std::string text = argv[1];
     const auto answerDelay = std::chrono::milliseconds(std::atoi(argv[2]));
+    const bool serial = argc == 4;
     const std::string html = "<p>" + text + "</p>";
     const std::string rtf = "{\\rtf1\\ansi " + text + "}";
     Display* display = XOpenDisplay(nullptr);
@@ -82,7 +87,9 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             if (name)
                 XFree(name);
-            pending.push_back({event.xselectionrequest, Clock::now() + answerDelay});
+            const Clock::time_point from = serial && !pending.empty() ? std::max(Clock::now(), pending.back().due)
+                                                                      : Clock::now();
+            pending.push_back({event.xselectionrequest, from + answerDelay});
         }
         const Clock::time_point now = Clock::now();
         while (!pending.empty() && pending.front().due <= now) {
@@ -114,6 +121,12 @@ int main(int argc, char** argv)
             else
                 notify.property = None;
             XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+            XFlush(display);
+            char* name = XGetAtomName(display, request.target);
+            std::printf("answered %s for %lx\n", name ? name : "?", request.requestor);
+            std::fflush(stdout);
+            if (name)
+                XFree(name);
         }
         XFlush(display);
         long waitUs = 100000;

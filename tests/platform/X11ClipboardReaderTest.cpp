@@ -170,6 +170,24 @@ TEST(X11ClipboardReader, AnOwnerBusyServingAnotherReaderFirstIsWaitedForAndReadW
     manager.waitForFinished();
 }
 
+// An owner that kept the read waiting 1.2 s for its list of formats (it
+// was serving another reader first) and then answers every request as late:
+// it is alive, and each of its answers is waited for, not taken for a hang
+// a second after it was asked. The whole of its content is read.
+TEST(X11ClipboardReader, AnOwnerThatKeptTheReadWaitingIsGivenAsLongForEachNextAnswer)
+{
+    test::ClipboardOwnerProcess owner(QStringLiteral("qrv-late-clipboard-owner"),
+                                      {QStringLiteral("the text of a busy editor"), QStringLiteral("1200")});
+    ASSERT_TRUE(owner.ownsTheClipboard());
+    const std::atomic_bool cancelled{false};
+    const ClipboardContent content = X11ClipboardReader::read(QByteArray(), cancelled);
+    EXPECT_TRUE(content.notKept.isEmpty());
+    EXPECT_EQ(formatData(content, QStringLiteral("text/plain")), QByteArray("the text of a busy editor"));
+    EXPECT_EQ(formatData(content, QStringLiteral("text/html")), QByteArray("<p>the text of a busy editor</p>"));
+    EXPECT_TRUE(hasFormat(content, QStringLiteral("text/rtf")));
+    EXPECT_TRUE(hasFormat(content, QStringLiteral("image/png")));
+}
+
 // A caller that gives up on a read has every kind read whole so far, and
 // the kinds still to read.
 TEST(X11ClipboardReader, AReadGivenUpOnHasWhatItReadWholeSoFar)

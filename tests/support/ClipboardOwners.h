@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstdint>
@@ -151,5 +152,55 @@ inline QByteArray clipboardAsAnotherAppSees(const QString& target)
     out += xclip.readAllStandardOutput();
     return out;
 }
+
+// A clipboard manager of the desktop, started by the test like any
+// neighbour with the test's own home: nothing when its program is absent.
+class ClipboardManagerProcess final {
+public:
+    explicit ClipboardManagerProcess(const QString& program) : m_program(program)
+    {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, {});
+        m_started = m_process.waitForStarted();
+    }
+    ~ClipboardManagerProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    ClipboardManagerProcess(const ClipboardManagerProcess&) = delete;
+    ClipboardManagerProcess& operator=(const ClipboardManagerProcess&) = delete;
+    bool installed() const { return !QStandardPaths::findExecutable(m_program).isEmpty(); }
+    // Whether it is up and watching the clipboard, within a bound.
+    bool watching()
+    {
+        if (!m_started)
+            return false;
+        if (m_program != QLatin1String("copyq")) {
+            // Parcellite says nothing: its window on the display is its sign.
+            return waitUntil([&] {
+                       QByteArray found;
+                       test::runProgram(QStringLiteral("xdotool"),
+                                        {QStringLiteral("search"), QStringLiteral("--classname"), m_program}, &found);
+                       return !found.trimmed().isEmpty() || m_process.state() == QProcess::NotRunning;
+                   })
+                   && m_process.state() == QProcess::Running;
+        }
+        return waitUntil([&] {
+                   QByteArray answer;
+                   test::runProgram(QStringLiteral("copyq"), {QStringLiteral("eval"), QStringLiteral("monitoring()")},
+                                    &answer);
+                   return answer.trimmed() == "true" || m_process.state() == QProcess::NotRunning;
+               })
+               && m_process.state() == QProcess::Running;
+    }
+
+private:
+    QString m_program;
+    QProcess m_process;
+    bool m_started = false;
+};
 
 } // namespace qrv::test

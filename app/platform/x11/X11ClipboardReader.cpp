@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -156,6 +157,7 @@ struct Step {
     ClipboardKind kind;
     QList<qsizetype> candidates; // indexes into the owner's targets
     bool mayEncodeSlowly = false;
+    bool textOrHtml = false; // what a read of the text and HTML alone asks for
 };
 
 class Session final {
@@ -230,10 +232,11 @@ public:
         xcb_delete_property(m_connection, m_window, m_property);
         xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
-        const SteadyClock::time_point firstAnswerBy = mayEncodeSlowly ? m_deadline
-                                                      : firstAnswer
-                                                          ? std::min(m_deadline, SteadyClock::now() + *firstAnswer)
-                                                          : answerBy();
+        const SteadyClock::time_point asked = SteadyClock::now();
+        const SteadyClock::time_point firstAnswerBy = mayEncodeSlowly
+                                                          ? m_deadline
+                                                          : std::min(m_deadline,
+                                                                     asked + firstAnswer.value_or(answerAllowance()));
         End waitEnd = End::answered;
         Reply<xcb_generic_event_t> event = waitFor(
             [&](const xcb_generic_event_t* next) {
@@ -245,6 +248,7 @@ public:
             firstAnswerBy, &waitEnd);
         if (!event)
             return Answer::none(waitEnd);
+        m_longestWait = std::max(m_longestWait, SteadyClock::now() - asked);
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
             return Answer::none(End::refused);
         // Looked at before it is taken: deleting the first value of a
@@ -258,7 +262,9 @@ public:
         }
         // A large content comes in pieces: each new value of the property
         // is one, taking it (deleting the property) asks for the next, and
-        // an empty one ends it. An owner whose pieces stop coming has hung.
+        // an empty one ends it. The owner is sending: a next piece that waits
+        // while it serves another reader (encoding the same image anew for
+        // a clipboard manager) may take until the read's time is up.
         // The transfer's first value is the size the owner means to send (at
         // least); a content we would not keep is not asked for at all.
         uint32_t announced = 0;
@@ -285,7 +291,7 @@ public:
                     return change->window == m_window && change->atom == m_property
                            && change->state == XCB_PROPERTY_NEW_VALUE;
                 },
-                answerBy(), &waitEnd);
+                m_deadline, &waitEnd);
             if (!piece)
                 return Answer::none(waitEnd == End::outOfTime ? End::tookTooLong : waitEnd);
             Answer part = takeProperty(true);
@@ -318,7 +324,14 @@ private:
         m_property = x11::internXcbAtom(m_connection, name.constData());
     }
 
-    SteadyClock::time_point answerBy() const { return std::min(m_deadline, SteadyClock::now() + m_limits.answer); }
+    // How long a request waits for its first answer: `answer`, or as long
+    // as the owner has kept this read waiting already plus `answer` (it
+    // was serving another reader first), within `listAnswer`.
+    std::chrono::milliseconds answerAllowance() const
+    {
+        const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(m_longestWait);
+        return std::clamp(longest + m_limits.answer, m_limits.answer, std::max(m_limits.answer, m_limits.listAnswer));
+    }
 
     // Says that the owner is sending, for as long as it lives.
     class Receiving final {
@@ -390,6 +403,7 @@ private:
     const std::atomic_bool& m_cancelled;
     std::atomic_bool* m_receiving;
     SteadyClock::time_point m_deadline;
+    SteadyClock::duration m_longestWait{}; // the longest a request waited for its first answer
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;
     xcb_atom_t m_incr = XCB_ATOM_NONE;
@@ -398,12 +412,13 @@ private:
     int m_propertiesLeft = 0;
 };
 
-// What to ask the owner for, in the order to ask: the small kinds first, the
-// image last; only the text and the HTML when that is all `kinds` wants.
-QList<Step> plan(const QList<QByteArray>& names, X11ClipboardReader::Kinds kinds)
+// What to ask the owner for, in the order to ask: the text and the HTML
+// first (all a read of those two asks for), the other small kinds next, the
+// image last.
+QList<Step> plan(const QList<QByteArray>& names)
 {
-    Step text{ClipboardKind::text, {}};
-    Step html{ClipboardKind::formattedText, {}};
+    Step text{ClipboardKind::text, {}, false, true};
+    Step html{ClipboardKind::formattedText, {}, false, true};
     Step rtf{ClipboardKind::formattedText, {}};
     Step image{ClipboardKind::image, {}, true};
     QList<Step> files;
@@ -438,12 +453,6 @@ QList<Step> plan(const QList<QByteArray>& names, X11ClipboardReader::Kinds kinds
                           [&](qsizetype i) { return names[i] == "image/png"; });
 
     QList<Step> steps;
-    if (kinds == X11ClipboardReader::Kinds::textAndHtml) {
-        for (const Step& step : {text, html})
-            if (!step.candidates.isEmpty())
-                steps.append(step);
-        return steps;
-    }
     for (const Step& step : {text, html, rtf})
         if (!step.candidates.isEmpty())
             steps.append(step);
@@ -462,19 +471,47 @@ void addNotKept(ClipboardContent& content, ClipboardKind kind, ClipboardLossReas
         content.notKept.append(ClipboardLoss{kind, reason});
 }
 
+// What a read of the text and HTML alone gives of the formats kept and
+// the kinds not kept so far.
+ClipboardContent textAndHtmlOf(const QList<std::pair<QString, QByteArray>>& formats,
+                               const QList<ClipboardLoss>& notKept)
+{
+    ClipboardContent content{formats, {}};
+    std::copy_if(notKept.cbegin(), notKept.cend(), std::back_inserter(content.notKept), [](const ClipboardLoss& loss) {
+        return loss.kind == ClipboardKind::text || loss.kind == ClipboardKind::formattedText
+               || loss.kind == ClipboardKind::everything;
+    });
+    return content;
+}
+
 } // namespace
 
 ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const std::atomic_bool& cancelled,
-                                          const Limits& limits, std::atomic_bool* receiving, Progress* progress,
-                                          Kinds kinds)
+                                          const Limits& limits, std::atomic_bool* receiving, Progress* progress)
 {
     ClipboardContent content;
+    // Those waiting for the text and HTML hear of them however the read
+    // ends; its kinds are decided once they are done.
+    QList<std::pair<QString, QByteArray>> textAndHtmlKept;
+    bool textAndHtmlTold = false;
+    const auto tellTextAndHtml = [&] {
+        if (textAndHtmlTold || !progress)
+            return;
+        textAndHtmlTold = true;
+        {
+            const std::lock_guard<std::mutex> lock(progress->lock);
+            progress->textAndHtmlDone = true;
+        }
+        if (progress->textAndHtmlRead)
+            progress->textAndHtmlRead(textAndHtmlOf(textAndHtmlKept, content.notKept));
+    };
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(),
                                                &screenNumber);
     const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
     if (xcb_connection_has_error(connection)) {
         addNotKept(content, ClipboardKind::everything, ClipboardLossReason::notAnswered);
+        tellTextAndHtml();
         return content;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -486,8 +523,10 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
 
     Session session(connection, window, limits, cancelled, receiving);
-    if (!session.hasOwner())
+    if (!session.hasOwner()) {
+        tellTextAndHtml();
         return content;
+    }
     QList<xcb_atom_t> targets;
     const Session::End listed = session.targets(&targets).end;
     if (listed != Session::End::answered || targets.isEmpty()) {
@@ -496,10 +535,11 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
                    listed == Session::End::answered || listed == Session::End::refused
                        ? ClipboardLossReason::refused
                        : ClipboardLossReason::notAnswered);
+        tellTextAndHtml();
         return content;
     }
     const QList<QByteArray> names = session.names(targets);
-    const QList<Step> steps = plan(names, kinds);
+    const QList<Step> steps = plan(names);
     // Tells a caller that gives up on the read what it has so far: the data
     // is shared with what the read hands on, not copied.
     const auto report = [&](qsizetype doneSteps) {
@@ -516,6 +556,14 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
     QHash<qsizetype, std::pair<QString, QByteArray>> kept; // place offered -> (format, data)
     for (qsizetype s = 0; s < steps.size(); ++s) {
         const Step& step = steps[s];
+        if (progress && !step.textOrHtml && !textAndHtmlTold) {
+            tellTextAndHtml();
+            const std::lock_guard<std::mutex> lock(progress->lock);
+            if (progress->kinds == Kinds::textAndHtml) {
+                progress->notYetRead.clear();
+                break;
+            }
+        }
         bool stop = false;
         for (qsizetype index : step.candidates) {
             const QByteArray& name = names[index];
@@ -558,6 +606,8 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
                 const std::lock_guard<std::mutex> lock(progress->lock);
                 progress->kept.formats.append({format, data});
             }
+            if (step.textOrHtml)
+                textAndHtmlKept.append({format, data});
             kept.insert(index, {format, std::move(data)});
             break;
         }
@@ -565,6 +615,7 @@ ClipboardContent X11ClipboardReader::read(const QByteArray& displayName, const s
             break;
         report(s + 1);
     }
+    tellTextAndHtml();
 
     QList<qsizetype> places = kept.keys();
     std::sort(places.begin(), places.end());
