@@ -287,17 +287,23 @@ void TextInjector::appCopies(const QMimeData& copy)
     // place: the fetches counted are still those of our text. Nothing is put
     // back over the copy.
     const PendingRestore pending = takePending();
-    const QString dictation = pending.text.trimmed();
-    PasteOutcome outcome = PasteOutcome::Pasted;
-    if (ourTextFetched(pending)) {
-        // The target has taken the dictation.
-    } else if (!holdsDictation(pending)) {
-        outcome = PasteOutcome::TakenOver; // another application's content came first
-    } else if (dictation.isEmpty() || copy.text().trimmed() != dictation) {
-        outcome = PasteOutcome::CopiedInTheApp;
-    } // otherwise the copy is the dictation: whatever the target fetches is our text
+    const PasteOutcome outcome = outcomeOfAppCopy(pending, copy.text(), holdsDictation(pending));
     if (pending.report)
         pending.report(outcome);
+}
+
+PasteOutcome TextInjector::outcomeOfAppCopy(const PendingRestore& pending, const QString& copied,
+                                            bool heldDictation) const
+{
+    if (ourTextFetched(pending))
+        return PasteOutcome::Pasted; // the target has taken the dictation
+    if (!heldDictation)
+        return PasteOutcome::TakenOver; // another application's content came first
+    const QString dictation = pending.text.trimmed();
+    if (dictation.isEmpty() || copied.trimmed() != dictation)
+        return PasteOutcome::CopiedInTheApp;
+    // The copy is the dictation: whatever the target fetches is our text.
+    return PasteOutcome::Pasted;
 }
 
 bool TextInjector::holdsDictation(const PendingRestore& pending) const
@@ -351,6 +357,16 @@ void TextInjector::readNewcomer()
         pending.newcomerRead.reset();
         if (change != self->m_ownerChanges)
             return; // changed hands again: the next look reads the newest owner
+        if (self->m_clipboard.heldByThisApplication()) {
+            // Copied in one of the app's own windows past its clipboard
+            // writer (a text field's Copy): the user's new copy, told as the
+            // app's own and never written over, whatever its text.
+            const PendingRestore taken = self->takePending();
+            const PasteOutcome outcome = self->outcomeOfAppCopy(taken, copy.data->text(), true);
+            if (taken.report)
+                taken.report(outcome);
+            return;
+        }
         const QString dictation = pending.text.trimmed();
         if (!dictation.isEmpty() && copy.data->text().trimmed() == dictation)
             pending.dictationCopyAt = change;

@@ -194,6 +194,10 @@ private:
     bool holdsDictation(const PendingRestore& pending) const;
     // The app is about to write `copy` to the clipboard for the user.
     void appCopies(const QMimeData& copy);
+    // What a paste whose restore waits comes to when the app copies `copied`
+    // for the user: `heldDictation` says whether the clipboard held the
+    // dictation up to that copy. Nothing is put back over the copy.
+    PasteOutcome outcomeOfAppCopy(const PendingRestore& pending, const QString& copied, bool heldDictation) const;
     void readNewcomer();
     void settleOrWait();
     void checkAgainLater();

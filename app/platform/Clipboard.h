@@ -110,6 +110,10 @@ public:
     // made, and mimeData() then gives its content. Guarded, so that a newer
     // content that happens to lie where the freed one lay never passes for it.
     virtual QPointer<const QMimeData> writtenContent() const = 0;
+    // Whether this application put the current content there, through this
+    // object or past it (a text field's own Copy writes through the toolkit
+    // directly); false where that cannot be told.
+    virtual bool heldByThisApplication() const { return false; }
 
     // A copy of the current content, handed to `done` on the main thread
     // unless `context` is gone by then (at once where the content is at

@@ -94,6 +94,14 @@ void SystemClipboard::countOwnerChanges()
     });
 }
 
+bool SystemClipboard::heldByThisApplication() const
+{
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        return false;
+    return onX11() ? X11ClipboardOwnership::ownedByUs() : clipboard->ownsClipboard();
+}
+
 std::shared_ptr<ClipboardRead> SystemClipboard::readContent(QObject* context, std::function<void(ClipboardCopy)> done)
 {
     return startRead(context, std::move(done), X11ClipboardReader::Kinds::all);

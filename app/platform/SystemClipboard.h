@@ -28,6 +28,9 @@ public:
 
     const QMimeData* mimeData() const override;
     QPointer<const QMimeData> writtenContent() const override { return m_written.data(); }
+    // On X11 asked of the display: whether a window of this application's
+    // connection owns the selection.
+    bool heldByThisApplication() const override;
     // On X11 the count of data requests the written content has answered:
     // from other applications and from this one alike, or only from the
     // application of `byClientOf` (another one, as the X server tells by the

@@ -29,6 +29,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -535,7 +536,9 @@ TEST_F(PasteOnX11, ACopyMadeInTheAppWhileTheRestoreWaitsStaysAndIsToldAsTheAppsO
     const QString dictation = QStringLiteral("dictated while the app copies");
     DeveloperLogStore log;
     log.log(QStringLiteral("Hotkey"), {QStringLiteral("pressed")});
-    enum class Copy { resultCard, developerLog, automatic };
+    // A text field's Copy writes through the toolkit, past the app's
+    // clipboard: the paste learns of it only once it has landed.
+    enum class Copy { resultCard, developerLog, automatic, textFieldDictation, textFieldOther };
     struct Row {
         const char* name;
         Copy copy;
@@ -547,6 +550,8 @@ TEST_F(PasteOnX11, ACopyMadeInTheAppWhileTheRestoreWaitsStaysAndIsToldAsTheAppsO
         {"the developer log's Copy, a target asking 1.5 s late", Copy::developerLog, 1500},
         {"the automatic copy of a retried history item, a target asking 1.5 s late", Copy::automatic, 1500},
         {"the automatic copy of a retried history item, a target asking at once", Copy::automatic, 0},
+        {"a text field's Copy of the dictation, a target asking 1.5 s late", Copy::textFieldDictation, 1500},
+        {"a text field's Copy of another text, a target asking 1.5 s late", Copy::textFieldOther, 1500},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -559,9 +564,12 @@ TEST_F(PasteOnX11, ACopyMadeInTheAppWhileTheRestoreWaitsStaysAndIsToldAsTheAppsO
         TranscriptionTextView resultText(dictation, QStringLiteral("copied"), QStringLiteral("click to copy"),
                                          MarkdownFormattingMode::plain, clipboard);
         DeveloperLogView logView(log, InterfaceLanguage::english, clipboard);
-        const QString copy = row.copy == Copy::resultCard     ? dictation
-                             : row.copy == Copy::developerLog ? log.exportText()
-                                                              : QStringLiteral("a retried history item");
+        const QString copy = row.copy == Copy::resultCard || row.copy == Copy::textFieldDictation ? dictation
+                             : row.copy == Copy::developerLog                                     ? log.exportText()
+                             : row.copy == Copy::textFieldOther ? QStringLiteral("a note typed in the app")
+                                                                : QStringLiteral("a retried history item");
+        QLineEdit field(copy);
+        field.selectAll();
         bool copied = false;
         Ended ended;
         // The copy lands 0.2 s after Ctrl+V, while the restore waits.
@@ -578,6 +586,10 @@ TEST_F(PasteOnX11, ACopyMadeInTheAppWhileTheRestoreWaitsStaysAndIsToldAsTheAppsO
                 break;
             case Copy::automatic:
                 ASSERT_TRUE(delivery->copy(copy));
+                break;
+            case Copy::textFieldDictation:
+            case Copy::textFieldOther:
+                field.copy();
                 break;
             }
         });
@@ -599,6 +611,7 @@ TEST_F(PasteOnX11, ACopyMadeInTheAppWhileTheRestoreWaitsStaysAndIsToldAsTheAppsO
             // Only a copy other than the dictation can have been pasted in
             // its place.
             EXPECT_NE(row.copy, Copy::resultCard) << target.text().toStdString();
+            EXPECT_NE(row.copy, Copy::textFieldDictation) << target.text().toStdString();
             EXPECT_FALSE(ended.record.has_value());
             EXPECT_EQ(status, english(QStringLiteral("paste_replaced_by_app_copy")));
             EXPECT_EQ(toasts, QStringList{status});
