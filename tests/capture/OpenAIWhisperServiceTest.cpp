@@ -521,11 +521,7 @@ TEST(OpenAIWhisperService, ARecordingGoesThroughAPlainHttpProxyThatAsksForAPassw
         const QByteArray text = QStringLiteral("  Привіт, проксі \n").toUtf8();
         PasswordProxy proxy(scheme, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
                                         + QByteArray::number(text.size()) + "\r\n\r\n" + text);
-        ScopedVariable http("http_proxy", proxy.address(PasswordProxy::kPassword).constData());
-        ScopedVariable all("all_proxy", nullptr);
-        ScopedVariable allUpper("ALL_PROXY", nullptr);
-        ScopedVariable noProxy("no_proxy", nullptr);
-        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        HttpProxyOnly proxied(proxy.address(PasswordProxy::kPassword).constData());
         BaseUrlOverride base(QStringLiteral("http://api.openai.localhost"));
         OpenAIWhisperService service([] { return kKey; });
         const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("uk"), std::nullopt));
@@ -548,11 +544,7 @@ TEST(OpenAIWhisperService, AProxySettingThatCannotBeUsedIsToldAsSuchAndNoLogLine
                                 "gopher://user:PASSWORD@127.0.0.1:3128"}) {
         SCOPED_TRACE(address);
         LogCapture logs;
-        ScopedVariable http("http_proxy", address);
-        ScopedVariable all("all_proxy", nullptr);
-        ScopedVariable allUpper("ALL_PROXY", nullptr);
-        ScopedVariable noProxy("no_proxy", nullptr);
-        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        HttpProxyOnly proxied(address);
         BaseUrlOverride base(QStringLiteral("http://api.openai.localhost"));
         OpenAIWhisperService service([] { return kKey; });
         const Outcome outcome = outcomeOf(service.transcribe(path, QStringLiteral("en"), std::nullopt));

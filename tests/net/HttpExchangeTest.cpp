@@ -817,11 +817,7 @@ TEST(HttpExchange, AProxyAddressThatCannotBeUsedIsToldWithoutItsPassword)
         SCOPED_TRACE(proxy.constData());
         for (const QByteArray method : {"POST", "GET"}) {
             SCOPED_TRACE(method.constData());
-            ScopedVariable http("http_proxy", proxy.constData());
-            ScopedVariable all("all_proxy", nullptr);
-            ScopedVariable allUpper("ALL_PROXY", nullptr);
-            ScopedVariable noProxy("no_proxy", nullptr);
-            ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+            HttpProxyOnly proxied(proxy.constData());
             HttpBody body;
             if (method == "POST")
                 body.append("a recording");
@@ -921,12 +917,7 @@ TEST(HttpExchange, APlainHttpProxyAskingForAPasswordInItsOwnSchemeIsAnsweredWith
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         PasswordProxy proxy(row.scheme);
-        ScopedVariable http("http_proxy", proxy.address(row.password).constData());
-        ScopedVariable httpUpper("HTTP_PROXY", nullptr);
-        ScopedVariable all("all_proxy", nullptr);
-        ScopedVariable allUpper("ALL_PROXY", nullptr);
-        ScopedVariable noProxy("no_proxy", nullptr);
-        ScopedVariable noProxyUpper("NO_PROXY", nullptr);
+        HttpProxyOnly proxied(proxy.address(row.password).constData());
         const bool posts = row.method == "POST";
         HttpBody body;
         if (posts) {

@@ -33,4 +33,19 @@ private:
     bool m_was;
 };
 
+// Names `address` as the only proxy, for plain http, for one scope: the
+// variables that would name another one, or send a host past it, are unset.
+class HttpProxyOnly {
+public:
+    explicit HttpProxyOnly(const char* address) : m_http("http_proxy", address) {}
+
+private:
+    ScopedVariable m_http;
+    ScopedVariable m_httpUpper{"HTTP_PROXY", nullptr};
+    ScopedVariable m_all{"all_proxy", nullptr};
+    ScopedVariable m_allUpper{"ALL_PROXY", nullptr};
+    ScopedVariable m_noProxy{"no_proxy", nullptr};
+    ScopedVariable m_noProxyUpper{"NO_PROXY", nullptr};
+};
+
 } // namespace qrv::test
