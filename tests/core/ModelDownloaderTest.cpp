@@ -8,6 +8,7 @@
 #include "core/ModelDownloader.h"
 #include "core/Localizer.h"
 #include "core/ModelDownloadFailureText.h"
+#include "net/HttpExchange.h"
 #include "support/HugeAnswerServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestUtil.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,33 @@ TEST_F(ModelDownloaderTest, ABodyLargerThanTheReadAheadArrivesWhole)
         ASSERT_FALSE(r.progress.empty()) << row.name;
         EXPECT_EQ(r.progress.back(), std::make_pair(qint64(kLargeBody.size()), row.total)) << row.name;
     }
+}
+
+// Each piece goes from libcurl straight into the file: the exchange never
+// holds the body for the downloader to read (its read-ahead, readyRead and
+// read() are for answers that are used whole), so a large model costs no
+// copy through memory and no wait for the event loop between pieces.
+TEST_F(ModelDownloaderTest, TheBodyGoesIntoTheFileAsItArrivesNeverThroughTheExchangesReadAhead)
+{
+    ModelDownloader downloader;
+    Result r;
+    download(QStringLiteral("/large.bin"), downloader, r, false);
+    QPointer<HttpExchange> exchange = downloader.findChild<HttpExchange*>();
+    ASSERT_TRUE(exchange);
+    int readyReads = 0;
+    int pieces = 0;
+    qint64 mostHeld = 0;
+    QObject::connect(exchange, &HttpExchange::readyRead, [&] { ++readyReads; });
+    QObject::connect(exchange, &HttpExchange::bodyWritten, [&] {
+        ++pieces;
+        mostHeld = std::max(mostHeld, exchange->bytesAvailable());
+    });
+    ASSERT_TRUE(waitUntil([&r] { return r.outcome.has_value(); }));
+    ASSERT_EQ(r.outcome, ModelDownloader::Outcome::Finished) << r.error.toStdString();
+    EXPECT_TRUE(fileBytes(destination()) == QByteArray::fromStdString(kLargeBody));
+    EXPECT_GT(pieces, 0);
+    EXPECT_EQ(readyReads, 0);
+    EXPECT_EQ(mostHeld, 0);
 }
 
 TEST_F(ModelDownloaderTest, ADroppedConnectionIsResumedWithARange)
