@@ -88,10 +88,7 @@ void SystemClipboard::countOwnerChanges()
     if (m_ownerWatch || !clipboard)
         return;
     m_ownerWatch = std::make_unique<QObject>();
-    QObject::connect(clipboard, &QClipboard::changed, m_ownerWatch.get(), [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            ++m_ownerChanges;
-    });
+    watchOwnerChanges(m_ownerWatch.get(), [this] { ++m_ownerChanges; });
 }
 
 bool SystemClipboard::heldByThisApplication() const
